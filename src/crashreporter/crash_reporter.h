@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tsr {
+
+// The whole run of the crash reporter; returns the process exit code.
+int WinMain();
+
+}  // namespace tsr

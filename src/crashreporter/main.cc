@@ -1,0 +1,7 @@
+#include "crashreporter/crash_reporter.h"
+#include "platform/arguments.h"
+
+int main(int argc, char** argv) {
+  tsr::platform::SetArguments(argc, argv);
+  return tsr::WinMain();
+}

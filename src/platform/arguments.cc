@@ -1,0 +1,17 @@
+#include "platform/arguments.h"
+
+namespace tsr::platform {
+namespace {
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+}  // namespace
+
+void SetArguments(int argc, char** argv) {
+  Arguments().assign(argv, argv + argc);
+}
+
+const std::vector<std::string>& GetArguments() { return Arguments(); }
+
+}  // namespace tsr::platform
