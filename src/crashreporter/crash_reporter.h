@@ -1,8 +1,58 @@
 #pragma once
+// One run of the crash reporter, from reading the event description to the
+// process exit code.
+
+#include <cstdint>
+#include <optional>
+
+#include "crashreporter/input_record.h"
+#include "system/disable_copy.h"
+#include "system/dyn_string.h"
+#include "system/string_view.h"
 
 namespace tsr {
 
-// The whole run of the crash reporter; returns the process exit code.
+// The ways a run ends.
+enum class RunEnd {
+  kInputUnreadable,     // the input could not be opened
+  kNoProfilePath,       // nothing to log to: the game gave no profile folder
+  kNotReportable,       // no error type or no backend token
+  kIgnoredException,    // the exception text holds an ignored text
+  kVmeWithAddons,       // script exceptions are not reported while add-ons run
+  kVmeFromForgedesk,    // nor from the editor
+  kReadyForHttpClient,  // passed every filter; sending starts with the HTTP client
+};
+
+int ExitCode(RunEnd end);
+
+// The state of one run. The record views into the input text, which this
+// object holds until the run is over.
+class ReporterRun : private CDisableCopyMove {
+ public:
+  RunEnd Run();
+
+  const ReportInputRecord& record() const { return record_; }
+  StringView userName() const { return userName_.view(); }
+
+ private:
+  bool ReadInput();
+  void ReadUserName();
+  void ParseInput();
+  bool OpenLog();
+  void SetDumpPath();
+  std::optional<RunEnd> FilterEvent();
+  void DecideWindow();
+  std::optional<RunEnd> FilterScriptException();
+
+  uint64_t startTime_ = 0;
+  DynStringBase inputText_;
+  DynStringBase userName_;
+  ReportInputRecord record_;
+  DynStringBase dumpPathCopy_;  // the mini-dump path in '/' form; the record views it
+};
+
+// The whole run of the crash reporter; returns the process exit code. The
+// command line is read from the platform layer, where main() stored it.
 int WinMain();
 
 }  // namespace tsr

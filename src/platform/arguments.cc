@@ -1,5 +1,7 @@
 #include "platform/arguments.h"
 
+#include <utility>
+
 namespace tsr::platform {
 namespace {
 std::vector<std::string>& Arguments() {
@@ -12,6 +14,12 @@ void SetArguments(int argc, char** argv) {
   Arguments().assign(argv, argv + argc);
 }
 
-const std::vector<std::string>& GetArguments() { return Arguments(); }
+void SetArguments(std::vector<std::string> arguments) {
+  Arguments() = std::move(arguments);
+}
+
+const std::vector<std::string>& GetArguments() {
+  return Arguments();
+}
 
 }  // namespace tsr::platform

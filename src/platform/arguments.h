@@ -7,7 +7,9 @@
 
 namespace tsr::platform {
 
+// Stores the arguments as given (UTF-8), the program path (argument 0) included.
 void SetArguments(int argc, char** argv);
+void SetArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& GetArguments();
 
 }  // namespace tsr::platform

@@ -1,0 +1,326 @@
+// Packing a crash report's two archives: a 64 MB dump-like file (half random, half
+// repetitive) and 20 text logs of 10 MB in all. BuildZipArchive, from memory and from disk,
+// against Info-ZIP's zip -6 (a separate process over the same files) and libzip at the same
+// deflate level. Every run reports the archive size, which must agree within 1%.
+//
+// With --peak_memory_mb=N the program instead packs one N MB dump read from disk and reports
+// the peak resident memory (VmHWM) against the dump's size.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "crashreporter/zip_archive.h"
+#include "platform/native_file.h"
+
+namespace tsr {
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+
+struct DataSet {
+  const char* label;
+  std::vector<std::string> names;
+};
+
+// xorshift64*: fast enough that generating the data costs little next to deflating it.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed | 1) {}
+  uint64_t Next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+  }
+
+ private:
+  uint64_t state_;
+};
+
+void WriteFile(const std::string& path, uint64_t size, const auto& fill_chunk) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) std::abort();
+  std::string chunk;
+  for (uint64_t done = 0; done < size; done += chunk.size()) {
+    fill_chunk(done, std::min<uint64_t>(kMiB, size - done), &chunk);
+    std::fwrite(chunk.data(), 1, chunk.size(), file);
+  }
+  std::fclose(file);
+}
+
+// First half random (compressed memory, images), second half repetitive (stack pages and
+// tables that differ in a few words).
+void WriteDump(const std::string& path, uint64_t size) {
+  Random random(42);
+  WriteFile(path, size, [&](uint64_t offset, uint64_t length, std::string* chunk) {
+    chunk->resize(length);
+    auto* words = reinterpret_cast<uint64_t*>(chunk->data());
+    for (uint64_t i = 0; i < length / 8; ++i) {
+      const uint64_t at = offset + i * 8;
+      if (at < size / 2) {
+        words[i] = random.Next();
+      } else {
+        words[i] = (i % 8 == 0) ? (at >> 6) : 0x00007FF612340000ull + (i % 512) * 16;
+      }
+    }
+  });
+}
+
+void WriteLog(const std::string& path, uint64_t size, uint64_t seed) {
+  static const char* const kSystems[] = {"Render", "Audio", "Net", "Script", "Physics"};
+  static const char* const kMessages[] = {
+      "frame took %u.%u ms, %u draw calls", "loaded resource 'levels/%u/mesh_%u.bin' (%u KB)",
+      "player %u joined from 10.0.%u.%u", "GC pass freed %u objects in %u us (%u left)"};
+  Random random(seed);
+  WriteFile(path, size, [&](uint64_t, uint64_t length, std::string* chunk) {
+    chunk->clear();
+    char line[256];
+    while (chunk->size() < length) {
+      const uint64_t r = random.Next();
+      int n =
+          std::snprintf(line, sizeof(line), "[12:%02u:%02u.%03u] [%s] ", unsigned(r % 60),
+                        unsigned(r >> 8) % 60, unsigned(r >> 16) % 1000, kSystems[(r >> 26) % 5]);
+      n += std::snprintf(line + n, sizeof(line) - n, kMessages[(r >> 30) % 4],
+                         unsigned(r >> 33) % 100, unsigned(r >> 40) % 1000,
+                         unsigned(r >> 50) % 4096);
+      line[n++] = '\n';
+      chunk->append(line, n);
+    }
+    chunk->resize(length);
+  });
+}
+
+class Fixture {
+ public:
+  static Fixture& Get() {
+    static Fixture fixture;
+    return fixture;
+  }
+  ~Fixture() { std::filesystem::remove_all(dir_); }
+
+  const std::string& dir() const { return dir_; }
+  const DataSet& set(int index) const { return sets_[index]; }
+  const std::string& bytes(const std::string& name) const { return bytes_.at(name); }
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  Fixture() {
+    char pattern[] = "/tmp/tsr_zip_bench_XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    dir_ = pattern;
+    sets_.push_back({"dump", {"dump.mdmp"}});
+    WriteDump(PathOf("dump.mdmp"), 64 * kMiB);
+    sets_.push_back({"logs", {}});
+    for (int i = 0; i < 20; ++i) {
+      const std::string name = "log" + std::to_string(i) + ".txt";
+      WriteLog(PathOf(name), 10 * kMiB / 20, i + 1);
+      sets_.back().names.push_back(name);
+    }
+    for (const DataSet& set : sets_) {
+      for (const std::string& name : set.names) {
+        FILE* file = std::fopen(PathOf(name).c_str(), "rb");
+        std::string& bytes = bytes_[name];
+        bytes.resize(std::filesystem::file_size(PathOf(name)));
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+        std::fclose(file);
+      }
+    }
+  }
+
+  std::string dir_;
+  std::vector<DataSet> sets_;
+  std::map<std::string, std::string> bytes_;
+};
+
+uint64_t InputSize(const DataSet& set) {
+  uint64_t total = 0;
+  for (const std::string& name : set.names) total += Fixture::Get().bytes(name).size();
+  return total;
+}
+
+void Report(benchmark::State& state, const DataSet& set, uint64_t archive_size) {
+  state.SetBytesProcessed(int64_t(state.iterations() * InputSize(set)));
+  state.counters["zip_bytes"] = double(archive_size);
+  state.SetLabel(set.label);
+}
+
+FileBlob BlobOf(const std::string& name, const void* data, uint32_t size) {
+  FileBlob blob;
+  blob.name = StringView(name);
+  blob.bytes.Resize(size);
+  std::memcpy(blob.bytes.Data(), data, size);
+  return blob;
+}
+
+// As the reporter reads a file: whole, into a blob of exactly its size.
+bool ReadBlob(const std::string& path, const std::string& name, FileGroup* group) {
+  platform::NativeFile file;
+  if (!file.Open(path, platform::NativeFile::Mode::kRead)) return false;
+  FileBlob blob;
+  blob.name = StringView(name);
+  blob.bytes.Resize(uint32_t(file.Size()));
+  if (file.Read(blob.bytes.Data(), blob.bytes.Size()) != blob.bytes.Size()) return false;
+  group->total_size += blob.bytes.Size();
+  group->blobs.Push(std::move(blob));
+  return true;
+}
+
+void BM_BuildZipArchive(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  uint64_t archive_size = 0;
+  for (auto _ : state) {
+    state.PauseTiming();  // the writer consumes its group; copying the input is not its cost
+    FileGroup group;
+    for (const std::string& name : set.names) {
+      const std::string& bytes = Fixture::Get().bytes(name);
+      group.blobs.Push(BlobOf(name, bytes.data(), uint32_t(bytes.size())));
+      group.total_size += uint32_t(bytes.size());
+    }
+    state.ResumeTiming();
+    MemoryBuffer archive = BuildZipArchive(std::move(group));
+    archive_size = archive.Size();
+  }
+  Report(state, set, archive_size);
+}
+
+void BM_BuildZipArchiveFromDisk(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  uint64_t archive_size = 0;
+  for (auto _ : state) {
+    FileGroup group;
+    for (const std::string& name : set.names) {
+      if (!ReadBlob(Fixture::Get().PathOf(name), name, &group)) state.SkipWithError("read");
+    }
+    MemoryBuffer archive = BuildZipArchive(std::move(group));
+    archive_size = archive.Size();
+  }
+  Report(state, set, archive_size);
+}
+
+void BM_InfoZip(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  const std::string out = Fixture::Get().dir() + "/infozip.zip";
+  std::string command = "cd '" + Fixture::Get().dir() + "' && zip -q -6 -X '" + out + "'";
+  for (const std::string& name : set.names) command += " '" + name + "'";
+  uint64_t archive_size = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::remove(out.c_str());
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("zip failed");
+    state.PauseTiming();
+    archive_size = std::filesystem::file_size(out);
+    state.ResumeTiming();
+  }
+  Report(state, set, archive_size);
+}
+
+// libzip into an archive held in memory, from memory or from the files.
+uint64_t LibzipArchive(const DataSet& set, bool from_disk) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(target);
+  zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+  for (const std::string& name : set.names) {
+    const std::string& bytes = Fixture::Get().bytes(name);
+    zip_source_t* source =
+        from_disk ? zip_source_file(archive, Fixture::Get().PathOf(name).c_str(), 0, -1)
+                  : zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_RAW);
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+  }
+  if (zip_close(archive) != 0) std::abort();
+  // Take the bytes out, as a caller of an in-memory archive would.
+  zip_stat_t stat;
+  zip_source_stat(target, &stat);
+  std::vector<char> bytes(stat.size);
+  zip_source_open(target);
+  zip_source_read(target, bytes.data(), bytes.size());
+  zip_source_close(target);
+  zip_source_free(target);
+  zip_error_fini(&error);
+  return bytes.size();
+}
+
+void BM_Libzip(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  uint64_t archive_size = 0;
+  for (auto _ : state) archive_size = LibzipArchive(set, false);
+  Report(state, set, archive_size);
+}
+
+void BM_LibzipFromDisk(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  uint64_t archive_size = 0;
+  for (auto _ : state) archive_size = LibzipArchive(set, true);
+  Report(state, set, archive_size);
+}
+
+#define ZIP_BENCHMARK(fn) \
+  BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
+ZIP_BENCHMARK(BM_BuildZipArchive);
+ZIP_BENCHMARK(BM_BuildZipArchiveFromDisk);
+ZIP_BENCHMARK(BM_InfoZip);
+ZIP_BENCHMARK(BM_Libzip);
+ZIP_BENCHMARK(BM_LibzipFromDisk);
+
+uint64_t ReadVmHwmKiB() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  uint64_t kib = 0;
+  while (status && std::fgets(line, sizeof(line), status)) {
+    if (std::sscanf(line, "VmHWM: %lu kB", &kib) == 1) break;
+  }
+  if (status) std::fclose(status);
+  return kib;
+}
+
+int MeasurePeakMemory(uint64_t dump_mib) {
+  char pattern[] = "/tmp/tsr_zip_peak_XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::string path = std::string(pattern) + "/dump.mdmp";
+  WriteDump(path, dump_mib * kMiB);
+  const uint64_t before = ReadVmHwmKiB();
+  FileGroup group;
+  if (!ReadBlob(path, "dump.mdmp", &group)) return 1;
+  const uint64_t after_read = ReadVmHwmKiB();
+  MemoryBuffer archive = BuildZipArchive(std::move(group));
+  const uint64_t after_zip = ReadVmHwmKiB();
+  std::filesystem::remove_all(pattern);
+  const double dump_kib = double(dump_mib) * 1024;
+  std::printf("dump %lu MiB, archive %.1f MiB\n", dump_mib, archive.Size() / double(kMiB));
+  std::printf("VmHWM before reading  %8.1f MiB\n", before / 1024.0);
+  std::printf("VmHWM after reading   %8.1f MiB\n", after_read / 1024.0);
+  std::printf("VmHWM after packing   %8.1f MiB  (%.2f x dump; %.2f x dump above the start)\n",
+              after_zip / 1024.0, after_zip / dump_kib, (after_zip - before) / dump_kib);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tsr
+
+int main(int argc, char** argv) {
+  constexpr char kPeakFlag[] = "--peak_memory_mb=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], kPeakFlag, sizeof(kPeakFlag) - 1) == 0) {
+      return tsr::MeasurePeakMemory(std::strtoull(argv[i] + sizeof(kPeakFlag) - 1, nullptr, 10));
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,8 @@
+#include "crashreporter/amd_dump_search.h"
+
+namespace tsr {
+
+void FindAmdDumpFiles(StringView sourceFolder, StringView targetFolder, ReportInputRecord& record) {
+}
+
+}  // namespace tsr

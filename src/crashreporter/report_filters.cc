@@ -1,0 +1,31 @@
+#include "crashreporter/report_filters.h"
+
+#include "system/text.h"
+
+namespace tsr {
+namespace {
+
+GenericArray<const char*> MakeIgnoredExceptionTexts() {
+  GenericArray<const char*> texts;
+  texts.Push("Breakpoint");
+  return texts;
+}
+
+}  // namespace
+
+GenericArray<const char*> IgnoredExceptionTexts = MakeIgnoredExceptionTexts();
+
+bool PassesReportGate(const ReportInputRecord& record) {
+  return record.errorType != ReportErrorType::NONE && !record.backendToken.empty();
+}
+
+bool ContainsIgnoredText(StringView exceptionText) {
+  for (const char* ignored : IgnoredExceptionTexts) {
+    const SearchView haystack{exceptionText.text, exceptionText.length};
+    const SearchView needle{ignored, StrLen(ignored)};
+    if (FindSubstring(haystack, needle) != haystack.length) return true;
+  }
+  return false;
+}
+
+}  // namespace tsr

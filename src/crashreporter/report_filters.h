@@ -1,0 +1,20 @@
+#pragma once
+// The tests that decide whether an event is reported at all.
+
+#include "crashreporter/input_record.h"
+#include "system/generic_array.h"
+#include "system/string_view.h"
+
+namespace tsr {
+
+// Exception texts that mark events nobody wants reported; set at start-up.
+extern GenericArray<const char*> IgnoredExceptionTexts;
+
+// Only events with a known error type and a backend token are reported.
+bool PassesReportGate(const ReportInputRecord& record);
+
+// True when `exceptionText` contains an entry of IgnoredExceptionTexts
+// (case-sensitive). The whole text is searched, however long it is.
+bool ContainsIgnoredText(StringView exceptionText);
+
+}  // namespace tsr

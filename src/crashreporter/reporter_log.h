@@ -1,0 +1,31 @@
+#pragma once
+// The crash reporter's own log: one timestamped line per step of a run.
+
+#include <cstdint>
+
+#include "crashreporter/input_record.h"
+#include "system/dyn_string.h"
+
+namespace tsr {
+
+// The log file's path; empty until the run has chosen it. Lines logged before
+// then are dropped.
+extern DynStringBase ReporterLogPath;
+
+// A message is cut to this many characters.
+inline constexpr uint32_t kReporterLogMaxMessage = 16382;
+
+// printf-style. Appends "hh:mm:ss:mmm CRASH REPORT : <message>\n" (local time)
+// to ReporterLogPath, opening and closing the file for every line so that the
+// game can read it at any time and nothing is lost if the reporter dies. A
+// line that cannot be written is dropped silently.
+void ReporterLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The log file of a run whose record has a logs path. A CRASH logs into the
+// game's own "console.log" when that file is attached, else "CrashReporter.log";
+// any other event gets a file of its own in ".crashReporter/", named by the
+// local `startTime`, the error type and the sequence number. That folder is
+// created here when missing.
+DynStringBase MakeReporterLogPath(const ReportInputRecord& record, uint64_t startTime);
+
+}  // namespace tsr

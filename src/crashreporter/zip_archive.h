@@ -1,0 +1,18 @@
+#pragma once
+// Packs a group of named byte blocks into one ZIP archive in memory: every entry raw-deflated
+// with zlib, a fixed modification time, no ZIP64 records, data descriptors, extra fields or
+// comments. Entries without bytes are left out; a group with none gives the 22-byte archive
+// that holds only the end record.
+
+#include "crashreporter/file_group.h"
+#include "system/memory_buffer.h"
+
+namespace tsr {
+
+// Frees the group's blobs when done. The archive is the returned buffer's bytes up to its
+// size. Sizes and offsets in the format are 32-bit and entry counts 16-bit: an entry that
+// would carry the archive to 4 GiB, or past 65535 entries, is left out, as one that fails to
+// deflate is, so the archive always reads back whole.
+MemoryBuffer BuildZipArchive(FileGroup group);
+
+}  // namespace tsr

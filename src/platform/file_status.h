@@ -1,0 +1,20 @@
+#pragma once
+// Whether a path exists and making folders, with Windows-style paths accepted: a backslash
+// in a path is a separator.
+
+#include <string>
+#include <string_view>
+
+namespace tsr::platform {
+
+// `path` with every '\\' turned into '/'.
+std::string ToSystemPath(std::string_view path);
+
+// True when `path` names anything stat() can see: a file, a folder or another kind of node.
+bool PathExists(std::string_view path);
+
+// Creates one folder (mode 0755, parents are not made). Returns 0, or the errno (EEXIST
+// when something of that name is already there).
+int CreateFolder(std::string_view path);
+
+}  // namespace tsr::platform
