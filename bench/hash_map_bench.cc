@@ -141,12 +141,16 @@ void BM_Erase(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
-#define TSR_MAP_BENCHMARKS(Map)                                                   \
-  BENCHMARK_TEMPLATE(BM_Insert, Map)->Arg(1 << 10)->Arg(1 << 17);                 \
-  BENCHMARK_TEMPLATE(BM_Find, Map, true)->Name("BM_FindHit<" #Map ">")            \
-      ->Arg(1 << 10)->Arg(1 << 17);                                               \
-  BENCHMARK_TEMPLATE(BM_Find, Map, false)->Name("BM_FindMiss<" #Map ">")          \
-      ->Arg(1 << 10)->Arg(1 << 17);                                               \
+#define TSR_MAP_BENCHMARKS(Map)                                   \
+  BENCHMARK_TEMPLATE(BM_Insert, Map)->Arg(1 << 10)->Arg(1 << 17); \
+  BENCHMARK_TEMPLATE(BM_Find, Map, true)                          \
+      ->Name("BM_FindHit<" #Map ">")                              \
+      ->Arg(1 << 10)                                              \
+      ->Arg(1 << 17);                                             \
+  BENCHMARK_TEMPLATE(BM_Find, Map, false)                         \
+      ->Name("BM_FindMiss<" #Map ">")                             \
+      ->Arg(1 << 10)                                              \
+      ->Arg(1 << 17);                                             \
   BENCHMARK_TEMPLATE(BM_Erase, Map)->Arg(1 << 10)->Arg(1 << 17)
 
 TSR_MAP_BENCHMARKS(OurIntMap);

@@ -1,8 +1,148 @@
 #include "crashreporter/amd_dump_search.h"
 
-namespace tsr {
+#include <optional>
+#include <string>
+#include <string_view>
 
-void FindAmdDumpFiles(StringView sourceFolder, StringView targetFolder, ReportInputRecord& record) {
+#include "crashreporter/reporter_log.h"
+#include "platform/file_ops.h"
+#include "system/dyn_string.h"
+#include "system/fixed_string.h"
+#include "system/text.h"
+
+namespace tsr {
+namespace {
+
+using PathText = FixedString512;
+
+constexpr const char* kDumpPattern = "*.rgd";
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+StringView TrimRight(StringView text) {
+  while (text.length > 0 && IsTextSpace(text.text[text.length - 1])) --text.length;
+  return text;
+}
+
+// The folder ready for a name to be appended, or nothing when it does not fit.
+std::optional<PathText> FolderPath(StringView folder) {
+  PathText path;
+  if (!path.Assign(TrimRight(folder))) return std::nullopt;
+  if (path.IsEmpty() || !IsSeparator(path.c_str()[path.Length() - 1])) {
+    if (!path.AppendChar('/')) return std::nullopt;
+  }
+  return path;
+}
+
+std::optional<PathText> Join(const PathText& folder, StringView name) {
+  PathText path(folder);
+  if (!path.Append(name)) return std::nullopt;
+  return path;
+}
+
+// The text after the second-to-last run of separators; the whole path when it
+// has fewer than two runs.
+StringView AttachedNameOf(StringView path) {
+  uint32_t last_start = StringView::kNotFound;      // just after the last run
+  uint32_t previous_start = StringView::kNotFound;  // just after the run before it
+  for (uint32_t i = 0; i < path.length; ++i) {
+    if (!IsSeparator(path.text[i])) continue;
+    while (i + 1 < path.length && IsSeparator(path.text[i + 1])) ++i;
+    previous_start = last_start;
+    last_start = i + 1;
+  }
+  if (previous_start == StringView::kNotFound) return path;
+  return StringView(path.text + previous_start, path.length - previous_start);
+}
+
+// Milliseconds from `reference` to `time`, rounded toward zero.
+int64_t SignedDiffMs(uint64_t time, uint64_t reference) {
+  return (static_cast<int64_t>(time) - static_cast<int64_t>(reference)) / 10000;
+}
+
+bool SearchLimitReached(const AmdSearchWaits& waits, uint64_t reference) {
+  uint64_t now = 0;
+  waits.get_time(&now);
+  // A clock set back counts as the end too, so the wait cannot stretch.
+  return now < reference || FileTimeDiffMs(now, reference) >= kAmdSearchLimitMs;
+}
+
+// The first dump in listing order written within the freshness window.
+std::optional<std::string> FindFreshDump(const PathText& pattern, uint64_t reference) {
+  platform::FileSearch search;
+  if (!search.Open(pattern.view().sv())) return std::nullopt;
+  platform::FoundFile found;
+  while (search.Next(&found)) {
+    // Only a Windows name can come from the tool; a backslash would lead this
+    // name into another folder.
+    if (found.name.find('\\') != std::string::npos) continue;
+    const int64_t diff = SignedDiffMs(found.info.last_write_time, reference);
+    if (diff > -kAmdFreshnessMs && diff < kAmdFreshnessMs) {
+      ReporterLog("RGD file %s found (time %d)", found.name.c_str(), static_cast<int>(diff));
+      return found.name;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WaitForFreshDump(const PathText& pattern, const AmdSearchWaits& waits) {
+  uint64_t reference = 0;
+  waits.get_time(&reference);
+  for (;;) {
+    waits.sleep(kAmdPollPeriodMs);
+    if (std::optional<std::string> dump = FindFreshDump(pattern, reference)) return dump;
+    if (SearchLimitReached(waits, reference)) return std::nullopt;
+  }
+}
+
+bool IsPresentFile(const PathText& path) {
+  platform::FileInfo info;
+  return platform::GetFileInfo(path.view().sv(), &info) && !info.is_directory;
+}
+
+// The companion is written a little after the dump.
+void CopyCompanion(ReportInputRecord& record, PathText target, PathText source,
+                   const AmdSearchWaits& waits) {
+  if (!target.SetExtension("txt") || !source.SetExtension("txt")) return;
+  for (uint32_t poll = 0; poll < kAmdCompanionPolls; ++poll) {
+    waits.sleep(kAmdCompanionPollPeriodMs);
+    if (IsPresentFile(source)) {
+      CopyAmdDumpFile(record, target.view(), source.view());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void FindAmdDumpFiles(StringView sourceFolder, StringView targetFolder, ReportInputRecord& record,
+                      const AmdSearchWaits& waits) {
+  ReporterLog("Looking for AMD file...");
+  const std::optional<PathText> source_folder = FolderPath(sourceFolder);
+  const std::optional<PathText> target_folder = FolderPath(targetFolder);
+  if (!source_folder || !target_folder) return;
+  const std::optional<PathText> pattern = Join(*source_folder, kDumpPattern);
+  if (!pattern) return;
+
+  const std::optional<std::string> dump = WaitForFreshDump(*pattern, waits);
+  if (!dump) return;
+  const std::optional<PathText> target = Join(*target_folder, std::string_view(*dump));
+  const std::optional<PathText> source = Join(*source_folder, std::string_view(*dump));
+  if (!target || !source) return;
+  CopyAmdDumpFile(record, target->view(), source->view());
+  CopyCompanion(record, *target, *source, waits);
+}
+
+void CopyAmdDumpFile(ReportInputRecord& record, StringView targetPath, StringView sourcePath) {
+  if (!platform::CopyFileReplacing(sourcePath.sv(), targetPath.sv())) {
+    ReporterLog("Cannot copy %.*s to %.*s", static_cast<int>(sourcePath.length), sourcePath.text,
+                static_cast<int>(targetPath.length), targetPath.text);
+    return;
+  }
+  DynStringBase& name = record.addedFileNames.Push(DynStringBase(AttachedNameOf(targetPath)));
+  record.attachedFiles.Push(name.view());
 }
 
 }  // namespace tsr

@@ -1,10 +1,15 @@
 #include "crashreporter/crash_reporter.h"
 
 #include <string>
+#include <utility>
 
 #include "crashreporter/input_text.h"
+#include "crashreporter/report_files.h"
 #include "crashreporter/report_filters.h"
+#include "crashreporter/report_history.h"
 #include "crashreporter/reporter_log.h"
+#include "crashreporter/script_call_stack.h"
+#include "crashreporter/zip_archive.h"
 #include "platform/user_name.h"
 #include "system/date_time.h"
 
@@ -12,6 +17,8 @@ namespace tsr {
 namespace {
 
 constexpr StringView kDefaultDumpFileName = "dump.mdmp";
+constexpr StringView kDxDiagFileName = "dxDiag.txt";
+constexpr StringView kMissingContent = "<missing>";
 
 uint32_t FindLastChar(StringView text, char c) {
   for (uint32_t i = text.length; i > 0; --i) {
@@ -51,6 +58,9 @@ RunEnd ReporterRun::Run() {
   DecideWindow();
   if (std::optional<RunEnd> end = FilterScriptException()) return *end;
   if (record_.noDialog) ReporterLog("Started without dialog window! Automatically send Report.");
+  // The HTTP client starts here; the analytics post, CancelIfDisabled,
+  // PackReportFiles, ChooseCrashContent, the summary window and the upload
+  // follow it.
   return RunEnd::kReadyForHttpClient;
 }
 
@@ -72,6 +82,7 @@ void ReporterRun::ParseInput() {
 bool ReporterRun::OpenLog() {
   if (record_.profilePath.empty()) return false;
   if (record_.logsPath.empty()) record_.logsPath = record_.profilePath;
+  ReporterLogPath = MakeReporterLogPath(record_, startTime_);
   ReporterLog("Crash reporter started!");
   return true;
 }
@@ -111,6 +122,58 @@ std::optional<RunEnd> ReporterRun::FilterScriptException() {
     return RunEnd::kVmeFromForgedesk;
   }
   return std::nullopt;
+}
+
+bool CancelIfDisabled(const ReportInputRecord& record) {
+  if (!record.disabled) return false;
+  ReporterLog("Automatically canceled Crash Report!");
+  AppendCrashReportsLog(record, DynStringBase("DISABLED"));
+  return true;
+}
+
+GenericArray<StringView> MakeReportFileList(const ReportInputRecord& record) {
+  GenericArray<StringView> files;
+  files.Reserve(record.attachedFiles.Count() + 1);
+  files.Push(kDxDiagFileName);
+  for (const StringView& file : record.attachedFiles) files.Push(file);
+  return files;
+}
+
+ReportArchives PackReportFiles(const ReportInputRecord& record,
+                               const GenericArray<StringView>& fileList) {
+  FileGroup logs = CollectReportFiles(record, fileList);
+  FileGroup dump = CollectDumpFile(record);
+  ReportArchives archives;
+  archives.logs = BuildZipArchive(std::move(logs));
+  archives.dump = BuildZipArchive(std::move(dump));
+  return archives;
+}
+
+void ChooseCrashContent(ReportInputRecord& record) {
+  CrashContent& content = record.crashContent;
+  switch (record.errorType) {
+    case ReportErrorType::CRASH:
+      ParseScriptCallStack(&content, record);
+      // A native crash without script lines has nothing worth sending as content.
+      if (content.noTextLines) {
+        content.content.Assign(StringView());
+        content.variables.Clear();
+      }
+      break;
+    case ReportErrorType::VME:
+      ParseScriptCallStack(&content, record);
+      if (content.content.IsEmpty() || content.content == kMissingContent) {
+        content.content.Assign(record.exceptionType);
+      }
+      break;
+    case ReportErrorType::ASSERT:
+      ParseScriptCallStack(&content, record);
+      if (content.noTextLines) content.content.Assign(record.exceptionType);
+      break;
+    default:
+      content.content.Assign(record.errorText);
+      break;
+  }
 }
 
 int WinMain() {

@@ -8,6 +8,8 @@
 #include "crashreporter/input_record.h"
 #include "system/disable_copy.h"
 #include "system/dyn_string.h"
+#include "system/generic_array.h"
+#include "system/memory_buffer.h"
 #include "system/string_view.h"
 
 namespace tsr {
@@ -50,6 +52,31 @@ class ReporterRun : private CDisableCopyMove {
   ReportInputRecord record_;
   DynStringBase dumpPathCopy_;  // the mini-dump path in '/' form; the record views it
 };
+
+// The steps after the analytics post. Each takes what it needs of the record by
+// value where the record is handed on, as the steps that follow may change it.
+
+// When the input disabled reporting: logs the cancel, writes "DISABLED" to the
+// report history and answers true; the run then ends.
+bool CancelIfDisabled(const ReportInputRecord& record);
+
+// "dxDiag.txt", then the record's attached files in input order.
+GenericArray<StringView> MakeReportFileList(const ReportInputRecord& record);
+
+struct ReportArchives {
+  MemoryBuffer dump;  // the mini-dump
+  MemoryBuffer logs;  // the listed files and the settings files
+};
+
+// Reads the report's files and packs them into the two ZIP archives.
+ReportArchives PackReportFiles(const ReportInputRecord& record,
+                               const GenericArray<StringView>& fileList);
+
+// Sets the record's crash content from its error text by error type: the
+// script call-stack pass for CRASH, VME and ASSERT, with the exception text
+// standing in where that pass finds nothing; the error text as given for the
+// other types.
+void ChooseCrashContent(ReportInputRecord& record);
 
 // The whole run of the crash reporter; returns the process exit code. The
 // command line is read from the platform layer, where main() stored it.

@@ -1,5 +1,6 @@
 #include "crashreporter/reporter_log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
@@ -48,10 +49,9 @@ void ReporterLog(const char* format, ...) {
   DateTime local;
   FileTimeToLocalDateTime(now, &local);
   char prefix[64];
-  const int prefix_length =
-      std::snprintf(prefix, sizeof(prefix), "%02u:%02u:%02u:%03u CRASH REPORT : ",
-                    unsigned{local.hour}, unsigned{local.minute}, unsigned{local.second},
-                    unsigned{local.millisecond});
+  const int prefix_length = std::snprintf(
+      prefix, sizeof(prefix), "%02u:%02u:%02u:%03u CRASH REPORT : ", unsigned{local.hour},
+      unsigned{local.minute}, unsigned{local.second}, unsigned{local.millisecond});
 
   std::string line;
   line.reserve(static_cast<size_t>(prefix_length) + message_length + 1);

@@ -63,9 +63,10 @@ class RecordWriter {
   uint8_t* out_;
 };
 
-void WriteLocalHeader(COutputStream& out, const ZipEntry& entry) {
-  uint8_t record[kLocalHeaderSize];
-  RecordWriter(record)
+// The local header and name go in front of data already deflated in place, so they are
+// written into the buffer rather than appended.
+void WriteLocalHeader(uint8_t* out, const ZipEntry& entry) {
+  RecordWriter(out)
       .U32(kLocalHeaderSignature)
       .U16(kVersion)
       .U16(kFlags)
@@ -77,8 +78,7 @@ void WriteLocalHeader(COutputStream& out, const ZipEntry& entry) {
       .U32(entry.uncompressed_size)
       .U16(static_cast<uint16_t>(entry.name_length))
       .U16(0);
-  out.Write(record, sizeof(record));
-  out.Write(entry.name, entry.name_length);
+  std::memcpy(out + kLocalHeaderSize, entry.name, entry.name_length);
 }
 
 void WriteCentralHeader(COutputStream& out, const ZipEntry& entry) {
@@ -120,8 +120,8 @@ void WriteEndRecord(COutputStream& out, uint32_t entries, uint32_t directory_siz
   out.Write(record, sizeof(record));
 }
 
-// One raw deflate stream reused for every entry, with one output block of the largest bound
-// seen so far.
+// One raw deflate stream reused for every entry. Entries are deflated straight into the
+// archive, so the archive is the only copy of the compressed bytes.
 class EntryDeflater {
  public:
   EntryDeflater() {
@@ -132,36 +132,31 @@ class EntryDeflater {
   EntryDeflater& operator=(const EntryDeflater&) = delete;
   ~EntryDeflater() {
     if (ok_) deflateEnd(&stream_);
-    if (block_) MemFree(block_);
   }
 
-  // Compresses `size` bytes in one call. False when zlib cannot finish, also when the output
-  // would not fit the 32-bit room of one call (it would not fit a ZIP entry either).
-  bool Deflate(const uint8_t* data, uint32_t size) {
+  // The room one call needs, capped at what a 32-bit entry could hold.
+  uint64_t Bound(uint32_t size) {
+    return std::min<uint64_t>(deflateBound(&stream_, size), UINT32_MAX);
+  }
+
+  // Compresses `size` bytes in one call into `out`. False when zlib cannot finish, also when
+  // the output would not fit `room` (then it would not fit a ZIP entry either).
+  bool Deflate(const uint8_t* data, uint32_t size, uint8_t* out, uint64_t room) {
     if (!ok_) return false;
     deflateReset(&stream_);
-    const uint64_t room = std::min<uint64_t>(deflateBound(&stream_, size), UINT32_MAX);
-    if (room > block_size_) {
-      if (block_) MemFree(block_);
-      block_ = static_cast<uint8_t*>(MemAlloc(room));
-      block_size_ = room;
-    }
     stream_.next_in = const_cast<Bytef*>(data);
     stream_.avail_in = size;
-    stream_.next_out = block_;
+    stream_.next_out = out;
     stream_.avail_out = static_cast<uInt>(room);
     return deflate(&stream_, Z_FINISH) == Z_STREAM_END;
   }
 
-  const uint8_t* Output() const { return block_; }
   uint64_t OutputSize() const { return stream_.total_out; }
   bool IsText() const { return stream_.data_type == Z_TEXT; }
 
  private:
   z_stream stream_{};
   bool ok_ = false;
-  uint8_t* block_ = nullptr;
-  uint64_t block_size_ = 0;
 };
 
 uint32_t Crc32Of(const uint8_t* data, uint64_t size) {
@@ -188,11 +183,14 @@ MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits) {
     const uint32_t name_length = blob.name.Length();
     if (size == 0 || name_length > kMaxNameLength) continue;
     if (written.Count() >= limits.max_entries) break;
-    if (!deflater.Deflate(blob.bytes.Data(), size)) continue;
+    const uint64_t offset = buffer.Position();
+    const uint64_t header_size = kLocalHeaderSize + name_length;
+    const uint64_t room = deflater.Bound(size);
+    uint8_t* local = buffer.PrepareWrite(header_size + room);
+    if (!local || !deflater.Deflate(blob.bytes.Data(), size, local + header_size, room)) continue;
 
     // Everything after this entry must still fit: its own central record and the end record.
-    const uint64_t offset = out.Tell();
-    const uint64_t entry_end = offset + kLocalHeaderSize + name_length + deflater.OutputSize();
+    const uint64_t entry_end = offset + header_size + deflater.OutputSize();
     const uint64_t entry_directory = kCentralHeaderSize + name_length;
     if (entry_end + directory_size + entry_directory + kEndRecordSize > limits.max_archive_size) {
       continue;
@@ -210,8 +208,8 @@ MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits) {
     entry.compressed_size = static_cast<uint32_t>(deflater.OutputSize());
     entry.uncompressed_size = size;
     entry.local_header_offset = static_cast<uint32_t>(offset);
-    WriteLocalHeader(out, entry);
-    out.Write(deflater.Output(), entry.compressed_size);
+    WriteLocalHeader(local, entry);
+    buffer.CommitWrite(header_size + entry.compressed_size);
     written.Push(entry);
     directory_size += entry_directory;
   }

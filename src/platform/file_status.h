@@ -7,9 +7,6 @@
 
 namespace tsr::platform {
 
-// `path` with every '\\' turned into '/'.
-std::string ToSystemPath(std::string_view path);
-
 // True when `path` names anything stat() can see: a file, a folder or another kind of node.
 bool PathExists(std::string_view path);
 

@@ -1,5 +1,7 @@
 #include "platform/native_file.h"
 
+#include "platform/native_path.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 
 #include <limits>
 
-#include "platform/file_status.h"
 
 namespace tsr::platform {
 namespace {
@@ -19,11 +20,12 @@ constexpr uint64_t kMaxTransfer = 0x7FFFF000;
 
 bool NativeFile::Open(std::string_view path, Mode mode) {
   Close();
-  if (path.empty()) return false;
+  const auto native = NativePath(path);
+  if (path.empty() || !native) return false;
   const int flags = mode == Mode::kRead ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
   int fd;
   do {
-    fd = ::open(ToSystemPath(path).c_str(), flags | O_CLOEXEC, 0644);
+    fd = ::open(native->c_str(), flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat info {};

@@ -52,7 +52,9 @@ Semaphore::Semaphore(uint32_t initial_count) {
   sem_init(&semaphore_, 0, initial_count > kMaxCount ? kMaxCount : initial_count);
 }
 
-Semaphore::~Semaphore() { sem_destroy(&semaphore_); }
+Semaphore::~Semaphore() {
+  sem_destroy(&semaphore_);
+}
 
 bool Semaphore::Release(uint32_t count) {
   std::lock_guard<std::mutex> lock(release_mutex_);

@@ -61,8 +61,7 @@ bool NativeThread::Start(uint32_t stack_size, ThreadEntry entry, void* argument)
 
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
-  if (stack_size != 0 &&
-      pthread_attr_setstacksize(&attributes, UsableStackSize(stack_size)) != 0) {
+  if (stack_size != 0 && pthread_attr_setstacksize(&attributes, UsableStackSize(stack_size)) != 0) {
     pthread_attr_destroy(&attributes);
     return false;
   }
@@ -97,7 +96,9 @@ void NativeThread::Detach() {
   id_ = 0;
 }
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t CurrentThreadId() {
+  return static_cast<uint32_t>(syscall(SYS_gettid));
+}
 
 void SetCurrentThreadName(const char* name) {
   char truncated[kMaxThreadNameBytes + 1] = {};
@@ -124,7 +125,9 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
   setpriority(PRIO_PROCESS, thread_id, wanted);
 }
 
-ThreadPriority GetCurrentThreadPriority() { return t_priority; }
+ThreadPriority GetCurrentThreadPriority() {
+  return t_priority;
+}
 
 size_t CurrentThreadStackSize() {
   pthread_attr_t attributes;

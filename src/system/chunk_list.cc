@@ -5,7 +5,9 @@
 namespace tsr {
 
 namespace {
-constexpr uint64_t AlignUp8(uint64_t offset) { return (offset + 7) & ~uint64_t{7}; }
+constexpr uint64_t AlignUp8(uint64_t offset) {
+  return (offset + 7) & ~uint64_t{7};
+}
 }  // namespace
 
 ChunkList::~ChunkList() {

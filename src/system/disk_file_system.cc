@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_status.h"
+#include "platform/native_path.h"
 #include "platform/native_file.h"
 
 namespace tsr {
@@ -73,11 +73,19 @@ void DiskFileSystem::AddFileId(uint32_t file_id, std::string_view path) {
   file_ids_.emplace_back(file_id, path);
 }
 
+namespace {
+bool AssignNativePath(std::string_view path, std::string* native_path) {
+  auto native = platform::NativePath(path);
+  if (!native) return false;
+  *native_path = std::move(*native);
+  return true;
+}
+}  // namespace
+
 bool DiskFileSystem::Resolve(std::string_view engine_path, std::string* native_path) const {
   const size_t colon = engine_path.find(':');
   if (engine_path.empty() || engine_path[0] != '$' || colon == std::string_view::npos) {
-    *native_path = platform::ToSystemPath(engine_path);
-    return true;
+    return AssignNativePath(engine_path, native_path);
   }
   const std::string_view name = engine_path.substr(1, colon - 1);
   const std::string_view rest = engine_path.substr(colon + 1);
@@ -88,8 +96,7 @@ bool DiskFileSystem::Resolve(std::string_view engine_path, std::string* native_p
       path += '/';
     }
     path += rest;
-    *native_path = platform::ToSystemPath(path);
-    return true;
+    return AssignNativePath(path, native_path);
   }
   return false;
 }

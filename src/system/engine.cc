@@ -11,7 +11,9 @@ std::atomic<Engine*> g_engine{nullptr};
 
 }  // namespace
 
-Engine* Engine::Get() { return g_engine.load(std::memory_order_acquire); }
+Engine* Engine::Get() {
+  return g_engine.load(std::memory_order_acquire);
+}
 
 Engine* Engine::Install(Engine* engine) {
   return g_engine.exchange(engine, std::memory_order_acq_rel);

@@ -162,7 +162,7 @@ class GenericArray : private Policy {
   const Policy& policy() const { return *this; }
 
  private:
-  static constexpr bool kHasInlineRoom = requires(Policy& p, T* items, uint32_t* capacity) {
+  static constexpr bool kHasInlineRoom = requires(Policy & p, T* items, uint32_t* capacity) {
     { p.TakeInlineRoom(capacity) } -> std::same_as<T*>;
     { p.ReleaseInlineRoom(items) } -> std::same_as<bool>;
   };

@@ -15,8 +15,8 @@ namespace tsr {
 class LogFile {
  public:
   enum Flags : uint32_t {
-    kTruncate = 1,             // the first open empties the file ("w" instead of "a+")
-    kOpened = 0x80000000,      // the first open has succeeded
+    kTruncate = 1,         // the first open empties the file ("w" instead of "a+")
+    kOpened = 0x80000000,  // the first open has succeeded
   };
   static constexpr uint32_t kMaxPath = 280;
   static constexpr uint32_t kPrintfBufferSize = 16384;

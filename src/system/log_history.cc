@@ -162,7 +162,9 @@ uint32_t LogHistory::GetListenerCount() {
   return listeners_.Count();
 }
 
-LogHistory& GetLogHistory() { return GetProcessLogHistory().history; }
+LogHistory& GetLogHistory() {
+  return GetProcessLogHistory().history;
+}
 
 LogHistory* FindLogHistory() {
   if (g_history_destroyed.load(std::memory_order_acquire)) return nullptr;

@@ -50,7 +50,9 @@ thread_local LogScopeStack t_scopes;
 
 }  // namespace
 
-LogScopeStack& GetThreadLogScopes() { return t_scopes; }
+LogScopeStack& GetThreadLogScopes() {
+  return t_scopes;
+}
 
 int32_t InheritLogCategory(int32_t category) {
   if (category != 0) return category;
@@ -82,8 +84,7 @@ void LogScope::ReleaseSubject() {
   subject_ = nullptr;
 }
 
-LogScope* LogScope::PushText(int32_t category, CStr title, const char* subject,
-                             uint32_t flags) {
+LogScope* LogScope::PushText(int32_t category, CStr title, const char* subject, uint32_t flags) {
   return PushPointer(category, title, flags, subject, kLogScopeText);
 }
 
@@ -92,8 +93,8 @@ LogScope* LogScope::PushRefString(int32_t category, CStr title, const DynStringB
   return PushString(category, title, flags, subject);
 }
 
-LogScope* LogScope::PushPointer(int32_t category, CStr title, uint32_t flags,
-                                const void* subject, uint32_t kind) {
+LogScope* LogScope::PushPointer(int32_t category, CStr title, uint32_t flags, const void* subject,
+                                uint32_t kind) {
   LogScope* entry = Fill(category, title, flags, kind);
   if (entry == nullptr) return nullptr;
   entry->subject_ = subject;

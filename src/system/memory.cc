@@ -138,11 +138,14 @@ void* HeapReallocCounted(void* block, uint64_t size) {
 
 void* MemAlloc(uint64_t size) {
   ValidateIfEnabled();
+  if (void* block = HeapAllocCounted(size)) return block;
+  // The clock is read only once the heap has failed: the success path stays
+  // free of it.
   const double start = GetElapsedTime(1000);
   for (;;) {
-    if (void* block = HeapAllocCounted(size)) return block;
     if (GetElapsedTime(1000) - start > kGiveUpAfterMs) FatalOutOfMemory();
     if (!HandleOutOfMemory(kSourceFile, kMemAllocLine, kOutOfMemoryGeneral, size)) return nullptr;
+    if (void* block = HeapAllocCounted(size)) return block;
   }
 }
 
@@ -159,11 +162,15 @@ void* MemRealloc(void* block, uint64_t size) {
     HeapFreeCounted(block);
     return nullptr;
   }
+  if (void* resized = HeapReallocCounted(block, size)) return resized;
+  // Like MemAlloc, a failure that lasts gives up rather than retrying forever.
+  const double start = GetElapsedTime(1000);
   for (;;) {
-    if (void* resized = HeapReallocCounted(block, size)) return resized;
+    if (GetElapsedTime(1000) - start > kGiveUpAfterMs) FatalOutOfMemory();
     if (!HandleOutOfMemory(kSourceFile, kMemReallocLine, kOutOfMemoryGeneral, size)) {
       return nullptr;
     }
+    if (void* resized = HeapReallocCounted(block, size)) return resized;
   }
 }
 
@@ -229,7 +236,8 @@ bool ValidateHeap() {
 
 bool HandleOutOfMemory(const char* file, int32_t line, uint32_t kind, uint64_t size) {
   HandlerDepth depth;
-  if (depth.depth() == kRefusedDepth) return false;
+  // At or beyond the limit: other threads' handlers may count in the depth too.
+  if (depth.depth() >= kRefusedDepth) return false;
 
   LogPrintf(ERROR, MEMORY, "%s(%d) Out of memory when requested %zd Type: %s %s %s\n", file, line,
             static_cast<ssize_t>(size), (kind & kOutOfMemoryGeneral) ? "General" : "",

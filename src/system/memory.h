@@ -14,7 +14,7 @@ void* MemAlloc(uint64_t size);
 // Frees a block of MemAlloc or MemRealloc; null does nothing.
 void MemFree(void* block);
 // A null block allocates; size 0 frees and answers null. On failure the given
-// block stays valid.
+// block stays valid; a failure that lasts 5 seconds ends the process too.
 void* MemRealloc(void* block, uint64_t size);
 // `alignment` is a power of two from 4 to 512; smaller ones are served as 4,
 // larger or uneven ones get null.

@@ -69,6 +69,18 @@ uint64_t MemoryBuffer::Write(const void* source, uint64_t count) {
   return count;
 }
 
+uint8_t* MemoryBuffer::PrepareWrite(uint64_t count) {
+  if (count > UINT64_MAX - position_) return nullptr;
+  const uint64_t end = position_ + count;
+  if (end > capacity_) GrowTo(end);
+  return data_ + position_;
+}
+
+void MemoryBuffer::CommitWrite(uint64_t count) {
+  position_ = std::min(position_ + count, capacity_);
+  size_ = std::max(size_, position_);
+}
+
 ByteBuffer::ByteBuffer(const ByteBuffer& other) {
   *this = other;
 }

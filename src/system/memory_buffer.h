@@ -32,6 +32,11 @@ class MemoryBuffer {
   // Copies `count` bytes at the position, growing first; returns the bytes written (count,
   // or 0 for a count that no buffer could hold).
   uint64_t Write(const void* source, uint64_t count);
+  // Room for `count` bytes at the position, for a producer that writes in place (a
+  // compressor); null for a count that no buffer could hold. CommitWrite then takes the bytes
+  // actually written (at most `count`) as if they had been written by Write.
+  uint8_t* PrepareWrite(uint64_t count);
+  void CommitWrite(uint64_t count);
 
   uint8_t* Data() { return data_; }
   const uint8_t* Data() const { return data_; }

@@ -1,12 +1,18 @@
 #include "system/system_info.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string_view>
+
+#include "platform/host_name.h"
+#include "system/dyn_string.h"
 
 namespace tsr {
 namespace {
@@ -102,6 +108,67 @@ void GetMemoryUsage(MemoryUsage* usage) {
   usage->working_set = FindKilobytes(status, "VmRSS");
   // Private writable memory: what the system has committed to the process.
   usage->page_file_usage = FindKilobytes(status, "VmData") + FindKilobytes(status, "VmStk");
+}
+
+namespace system_info_internal {
+
+void AssignComputerName(const char* name, FixedString32& out) {
+  // The name is read into 32 bytes with room for 30 characters; a longer one
+  // is cut to 28 and marked with "...".
+  constexpr uint32_t kLongestWhole = 30;
+  constexpr uint32_t kCutLength = 28;
+  out = "Unknown";
+  if (name == nullptr || name[0] == '\0') return;
+  uint32_t length = static_cast<uint32_t>(strnlen(name, kLongestWhole + 1));
+  if (length <= kLongestWhole) {
+    out = name;
+    return;
+  }
+  out.Assign(name, kCutLength);
+  out.Append("...");
+}
+
+}  // namespace system_info_internal
+
+void GetComputerNameString(FixedString32& out) {
+  char name[HOST_NAME_MAX + 1];
+  bool read = platform::GetHostName(name, sizeof name);
+  system_info_internal::AssignComputerName(read ? name : nullptr, out);
+}
+
+namespace {
+
+// Without a display the clipboard is a text of this process.
+struct LocalClipboard {
+  std::mutex lock;
+  bool has_text = false;
+  DynStringBase text;
+};
+
+LocalClipboard& GetLocalClipboard() {
+  static LocalClipboard clipboard;
+  return clipboard;
+}
+
+}  // namespace
+
+int32_t SetClipboardText(const char* text) {
+  LocalClipboard& clipboard = GetLocalClipboard();
+  std::lock_guard<std::mutex> guard(clipboard.lock);
+  clipboard.has_text = clipboard.text.Assign(text ? text : "");
+  return clipboard.has_text ? 1 : 0;
+}
+
+const char* GetClipboardText() {
+  static DynStringBase result;
+  LocalClipboard& clipboard = GetLocalClipboard();
+  std::lock_guard<std::mutex> guard(clipboard.lock);
+  if (clipboard.has_text && uint64_t{clipboard.text.Length()} + 1 < kClipboardBlockLimit &&
+      result.Assign(clipboard.text.view())) {
+    return result.c_str();
+  }
+  result.Release();
+  return "";
 }
 
 }  // namespace tsr

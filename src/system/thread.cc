@@ -14,7 +14,9 @@ platform::ThreadPriority PriorityForLevel(uint32_t level) {
   return static_cast<platform::ThreadPriority>(step);
 }
 
-void NativeEntry(void* record) { ThreadStartRoutine(static_cast<CThread::Params*>(record)); }
+void NativeEntry(void* record) {
+  ThreadStartRoutine(static_cast<CThread::Params*>(record));
+}
 
 }  // namespace
 
@@ -23,9 +25,13 @@ void* CThread::Params::operator new(size_t size) {
   return GlobalAllocator->Alloc(static_cast<uint32_t>(size));
 }
 
-void CThread::Params::operator delete(void* block) { GlobalAllocator->Free(block); }
+void CThread::Params::operator delete(void* block) {
+  GlobalAllocator->Free(block);
+}
 
-CThread::~CThread() { id_ = 0; }
+CThread::~CThread() {
+  id_ = 0;
+}
 
 bool CThread::Start(const char* name, const ThreadStartSettings& settings) {
   return StartWithParams(new ParamsRun(this), name, settings);
@@ -62,7 +68,9 @@ void ThreadStartRoutine(CThread::Params* record) {
   ReleaseReference(record);
 }
 
-void SetCurrentThreadName(const char* name) { platform::SetCurrentThreadName(name); }
+void SetCurrentThreadName(const char* name) {
+  platform::SetCurrentThreadName(name);
+}
 
 bool ThreadEvent::CreateEx(bool manual_reset, bool initially_signalled) {
   object_ = std::make_unique<platform::Event>(manual_reset, initially_signalled);
@@ -91,9 +99,13 @@ void ThreadSemaphore::Release(uint32_t count) {
   semaphore()->Release(count);
 }
 
-void CloseKernelHandle(WaitHandle& handle) { handle.object_.reset(); }
+void CloseKernelHandle(WaitHandle& handle) {
+  handle.object_.reset();
+}
 
-bool IsHandleSignalled(const WaitHandle& handle) { return WaitForHandleTimeout(handle, 0); }
+bool IsHandleSignalled(const WaitHandle& handle) {
+  return WaitForHandleTimeout(handle, 0);
+}
 
 bool WaitForHandleTimeout(const WaitHandle& handle, uint32_t milliseconds) {
   return handle.object_ != nullptr && handle.object_->Wait(milliseconds);
@@ -103,8 +115,12 @@ bool WaitForHandle(const WaitHandle& handle) {
   return WaitForHandleTimeout(handle, platform::kWaitForever);
 }
 
-void ThreadId::GetCurrent() { value_ = platform::CurrentThreadId(); }
+void ThreadId::GetCurrent() {
+  value_ = platform::CurrentThreadId();
+}
 
-void SleepMs(uint32_t milliseconds) { platform::Sleep(milliseconds); }
+void SleepMs(uint32_t milliseconds) {
+  platform::Sleep(milliseconds);
+}
 
 }  // namespace tsr

@@ -19,7 +19,9 @@ void* CThreadJob::operator new(size_t size) {
   return GlobalAllocator->Alloc(static_cast<uint32_t>(size));
 }
 
-void CThreadJob::operator delete(void* block) { GlobalAllocator->Free(block); }
+void CThreadJob::operator delete(void* block) {
+  GlobalAllocator->Free(block);
+}
 
 LightweightSemaphore::LightweightSemaphore(int32_t initial_count, int32_t max_count)
     : count_(initial_count), max_count_(max_count) {
@@ -94,8 +96,7 @@ JobTicket CThreadManager::Submit(CThreadJob* job) {
       if (position - finished >= capacity_ - 2) break;
       // The capacity test and the claim are one step: the claim fails when
       // another submitter took this position after the test.
-      if (write_index_.compare_exchange_strong(position, position + 1,
-                                               std::memory_order_acq_rel)) {
+      if (write_index_.compare_exchange_strong(position, position + 1, std::memory_order_acq_rel)) {
         StoreJob(position, job);
         work_signal_.Signal();
         return {static_cast<int64_t>(position), this};

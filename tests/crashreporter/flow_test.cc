@@ -3,11 +3,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crashreporter/crash_reporter.h"
 #include "crashreporter/report_filters.h"
+#include "crashreporter/reporter_log.h"
+#include "crashreporter/reporter_log_capture.h"
 #include "crashreporter/temp_dir.h"
 #include "platform/arguments.h"
 
@@ -15,7 +20,30 @@ namespace tsr {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::SizeIs;
+using ::testing::UnorderedElementsAre;
+using testing_support::ReadReporterLogMessages;
+using testing_support::ReporterLogCapture;
 using testing_support::TempDir;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Replaces every "$P" of `text` by `path`.
+std::string WithPath(std::string text, const std::string& path) {
+  for (size_t at = text.find("$P"); at != std::string::npos; at = text.find("$P", at)) {
+    text.replace(at, 2, path);
+    at += path.size();
+  }
+  return text;
+}
 
 std::string Quote(const std::string& text) {
   return "'" + text + "'";
@@ -67,10 +95,13 @@ TEST(ReporterExitTest, StandardInputIsRead) {
 // Drives one run in this process over an input file.
 class ReporterRunTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::SetArguments(std::vector<std::string>{}); }
+  void TearDown() override {
+    platform::SetArguments(std::vector<std::string>{});
+    ReporterLogPath = DynStringBase();
+  }
 
   RunEnd Run(const std::string& input) {
-    const std::string path = dir_.Write("input.txt", input);
+    const std::string path = dir_.Write("input.txt", WithPath(input, dir_.path()));
     platform::SetArguments({"crashreporter", "--input", path});
     return run_.Run();
   }
@@ -79,40 +110,81 @@ class ReporterRunTest : public ::testing::Test {
   ReporterRun run_;
 };
 
-// The lines every reportable event carries.
-const std::string kReportable =
-    "profile-path:/home/p\ndumpvault-config:https://dv.example/;token\n";
+// The lines every reportable event carries; "$P" stands for the test's folder.
+const std::string kReportable = "profile-path:$P\ndumpvault-config:https://dv.example/;token\n";
 
-TEST(ReporterRunEndTest, WaysOut) {
+TEST(ReporterRunEndTest, WaysOutAndTheirLastLogLines) {
+  const std::string kStarted = "Crash reporter started!";
   const struct {
     std::string input;
     RunEnd end;
+    std::vector<std::string> log;
   } cases[] = {
-      {"error-type:CRASH\ndumpvault-config:u;t\n", RunEnd::kNoProfilePath},
-      {"profile-path:/p\nerror-type:CRASH\n", RunEnd::kNotReportable},
-      {"profile-path:/p\nerror-type:CRASH\ndumpvault-config:u;\n", RunEnd::kNotReportable},
-      {"profile-path:/p\nerror-type:CRASH\ndumpvault-config:u\n", RunEnd::kNotReportable},
-      {kReportable + "error-type:crash\n", RunEnd::kNotReportable},
-      {kReportable + "error-type:CRASH\nexception-type:Breakpoint\n", RunEnd::kIgnoredException},
+      {"profile-path:$P\nerror-type:CRASH\n", RunEnd::kNotReportable, {kStarted}},
+      {"profile-path:$P\nerror-type:CRASH\ndumpvault-config:u;\n",
+       RunEnd::kNotReportable,
+       {kStarted}},
+      {"profile-path:$P\nerror-type:CRASH\ndumpvault-config:u\n",
+       RunEnd::kNotReportable,
+       {kStarted}},
+      {kReportable + "error-type:crash\n", RunEnd::kNotReportable, {kStarted}},
+      {kReportable + "error-type:CRASH\nexception-type:Breakpoint\n",
+       RunEnd::kIgnoredException,
+       {kStarted}},
       {kReportable + "error-type:CRASH\nexception-type:at Breakpoint 3\n",
-       RunEnd::kIgnoredException},
-      {kReportable + "error-type:CRASH\nexception-type:BREAKPOINT\n", RunEnd::kReadyForHttpClient},
-      {kReportable + "error-type:VME\naddons:M,1,1\n", RunEnd::kVmeWithAddons},
-      {kReportable + "error-type:VME\naddons:M,1,1\nmode:Forgedesk\n", RunEnd::kVmeWithAddons},
-      {kReportable + "error-type:VME\nmode:Forgedesk\n", RunEnd::kVmeFromForgedesk},
-      {kReportable + "error-type:VME\nmode:Forgedesk\r\n", RunEnd::kReadyForHttpClient},
+       RunEnd::kIgnoredException,
+       {kStarted}},
+      {kReportable + "error-type:CRASH\nexception-type:BREAKPOINT\n",
+       RunEnd::kReadyForHttpClient,
+       {kStarted}},
+      {kReportable + "error-type:VME\naddons:M,1,1\n",
+       RunEnd::kVmeWithAddons,
+       {kStarted, "Crash reporter shutdown! VME Reports with addons are disabled!"}},
+      {kReportable + "error-type:VME\naddons:M,1,1\nmode:Forgedesk\n",
+       RunEnd::kVmeWithAddons,
+       {kStarted, "Crash reporter shutdown! VME Reports with addons are disabled!"}},
+      {kReportable + "error-type:VME\nmode:Forgedesk\n",
+       RunEnd::kVmeFromForgedesk,
+       {kStarted, "Crash reporter shutdown! VME Reports from Forgedesk are disabled!"}},
+      {kReportable + "error-type:VME\nmode:Forgedesk\r\n", RunEnd::kReadyForHttpClient, {kStarted}},
       {kReportable + "error-type:CRASH\naddons:M,1,1\nmode:Forgedesk\n",
-       RunEnd::kReadyForHttpClient},
-      {kReportable + "error-type:SCRIPT_LEAK\n", RunEnd::kReadyForHttpClient},
+       RunEnd::kReadyForHttpClient,
+       {kStarted}},
+      {kReportable + "error-type:SCRIPT_LEAK\nmode:Server\n",
+       RunEnd::kReadyForHttpClient,
+       {kStarted, "Started without dialog window! Automatically send Report."}},
+      {kReportable + "error-type:ASSERT\nnoDialog:1\n",
+       RunEnd::kReadyForHttpClient,
+       {kStarted, "Started without dialog window! Automatically send Report."}},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    platform::SetArguments({"crashreporter", "--input", dir.Write("input.txt", c.input)});
+    platform::SetArguments(
+        {"crashreporter", "--input", dir.Write("input.txt", WithPath(c.input, dir.path()))});
     ReporterRun run;
     EXPECT_EQ(run.Run(), c.end) << c.input;
-    EXPECT_THAT(dir.List(), ElementsAre("input.txt")) << c.input;
+    const std::string log_path = ReporterLogPath.view().str();
+    EXPECT_THAT(log_path, HasSubstr(dir.path())) << c.input;
+    EXPECT_EQ(ReadReporterLogMessages(log_path), c.log) << c.input;
+    ReporterLogPath = DynStringBase();
   }
   platform::SetArguments(std::vector<std::string>{});
+}
+
+TEST_F(ReporterRunTest, WithoutProfilePathNothingIsLogged) {
+  EXPECT_EQ(Run("error-type:CRASH\ndumpvault-config:u;t\nlogs-path:$P\n"), RunEnd::kNoProfilePath);
+  EXPECT_TRUE(ReporterLogPath.IsEmpty());
+  EXPECT_THAT(dir_.List(), ElementsAre("input.txt"));
+}
+
+TEST_F(ReporterRunTest, CrashLogsIntoTheGamesConsoleLogInTheLogsFolder) {
+  dir_.MakeDir("logs");
+  dir_.Write("logs/console.log", "game line\n");
+  ASSERT_EQ(Run(kReportable + "error-type:CRASH\nlogs-path:$P/logs\nattached-files:console.log\n"),
+            RunEnd::kReadyForHttpClient);
+  const std::string text = ReadFile(dir_.path() + "/logs/console.log");
+  EXPECT_EQ(text.rfind("game line\n", 0), 0u) << "the game's lines stay first";
+  EXPECT_THAT(text, HasSubstr(" CRASH REPORT : Crash reporter started!\n"));
 }
 
 TEST(ReporterRunEndTest, ExitCodes) {
@@ -132,8 +204,9 @@ TEST_F(ReporterRunTest, IgnoredTextIsFoundInALongExceptionText) {
 }
 
 TEST_F(ReporterRunTest, LogsPathDefaultsToProfilePath) {
-  Run("profile-path:/home/p\n");
-  EXPECT_EQ(run_.record().logsPath, "/home/p");
+  Run("profile-path:$P\nerror-type:CRASH\n");
+  EXPECT_EQ(run_.record().logsPath.str(), dir_.path());
+  EXPECT_EQ(ReporterLogPath.view().str(), dir_.path() + "/CrashReporter.log");
 }
 
 TEST_F(ReporterRunTest, UnknownExceptionBecomesEmpty) {
@@ -163,8 +236,8 @@ TEST(ReporterRunDumpTest, DumpFileNameAndPath) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string input =
-        "profile-path:/p\nerror-type:CRASH\nmini-dump-path:" + std::string(c.path) + "\n";
+    const std::string input = "profile-path:" + dir.path() +
+                              "\nerror-type:CRASH\nmini-dump-path:" + std::string(c.path) + "\n";
     platform::SetArguments({"crashreporter", "--input", dir.Write("input.txt", input)});
     ReporterRun run;
     run.Run();
@@ -172,6 +245,7 @@ TEST(ReporterRunDumpTest, DumpFileNameAndPath) {
     EXPECT_EQ(run.record().miniDumpPath.str(), c.shownPath) << c.path;
   }
   platform::SetArguments(std::vector<std::string>{});
+  ReporterLogPath = DynStringBase();
 }
 
 TEST(ReportFiltersTest, IgnoredTexts) {
@@ -180,6 +254,137 @@ TEST(ReportFiltersTest, IgnoredTexts) {
   EXPECT_FALSE(ContainsIgnoredText(StringView()));
   EXPECT_FALSE(ContainsIgnoredText("Breakpoin"));
   EXPECT_TRUE(ContainsIgnoredText("BreakBreakpoint"));
+}
+
+TEST(ReporterExecutableTest, SampleInputWritesTheLogInOrder) {
+  TempDir dir;
+  dir.MakeDir("logs");
+  const std::string input =
+      dir.Write("input.txt", WithPath("mode:Server\nerror-type:CRASH\nseqNum:3\nprofile-path:$P\n"
+                                      "logs-path:$P/logs\nattached-files:crash.txt\n"
+                                      "dumpvault-config:https://dv.example/;token\n"
+                                      "exception-type:Access violation\nerror-text:\nline 1\n",
+                                      dir.path()));
+  EXPECT_EQ(RunReporter("--input " + Quote(input)), 0);
+  EXPECT_THAT(ReadReporterLogMessages(dir.path() + "/logs/CrashReporter.log"),
+              ElementsAre("Crash reporter started!",
+                          "Started without dialog window! Automatically send Report."));
+}
+
+TEST(ReporterExecutableTest, ScriptExceptionLogsIntoADatedFileOfItsOwn) {
+  TempDir dir;
+  const std::string input =
+      dir.Write("input.txt", WithPath("error-type:VME\nseqNum:7\nprofile-path:$P\naddons:M,1,1\n"
+                                      "dumpvault-config:https://dv.example/;token\n",
+                                      dir.path()));
+  EXPECT_EQ(RunReporter("--input " + Quote(input)), 0);
+  const std::vector<std::string> files = dir.List();
+  ASSERT_THAT(files, SizeIs(3));
+  std::string log_name;
+  for (const std::string& file : files) {
+    if (file.rfind(".crashReporter/", 0) == 0) log_name = file;
+  }
+  EXPECT_TRUE(std::regex_match(
+      log_name, std::regex(R"(\.crashReporter/\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_VME_7\.log)")))
+      << log_name;
+  EXPECT_THAT(ReadReporterLogMessages(dir.path() + "/" + log_name),
+              ElementsAre("Crash reporter started!",
+                          "Crash reporter shutdown! VME Reports with addons are disabled!"));
+}
+
+TEST(CancelIfDisabledTest, DisabledReportIsCanceledAndRecorded) {
+  TempDir dir;
+  ReporterLogCapture log;
+  ReportInputRecord record;
+  record.errorType = ReportErrorType::CRASH;
+  record.profilePath = dir.path().c_str();
+  record.logsPath = dir.path().c_str();
+  record.attachedFiles.Push("console.log");
+  EXPECT_FALSE(CancelIfDisabled(record));
+  EXPECT_THAT(log.Messages(), IsEmpty());
+  EXPECT_THAT(dir.List(), IsEmpty());
+
+  record.disabled = true;
+  EXPECT_TRUE(CancelIfDisabled(record));
+  EXPECT_THAT(log.Messages(), ElementsAre("Automatically canceled Crash Report!"));
+  EXPECT_THAT(ReadFile(dir.path() + "/CrashReports.log"), testing::EndsWith(" - DISABLED\n"));
+}
+
+TEST(PackReportFilesTest, FileListAndTwoArchives) {
+  TempDir dir;
+  dir.Write("dxDiag.txt", "dx");
+  dir.Write("console.log", "console");
+  const std::string dump = dir.Write("a.mdmp", "MDMP");
+  ReportInputRecord record;
+  record.profilePath = dir.path().c_str();
+  record.logsPath = dir.path().c_str();
+  record.attachedFiles.Push("console.log");
+  record.attachedFiles.Push("missing.txt");
+  record.miniDumpPath = dump.c_str();
+  record.dumpFileName = "a.mdmp";
+
+  const GenericArray<StringView> files = MakeReportFileList(record);
+  std::vector<std::string> names;
+  for (const StringView& name : files) names.push_back(name.str());
+  EXPECT_THAT(names, ElementsAre("dxDiag.txt", "console.log", "missing.txt"));
+
+  const ReportArchives archives = PackReportFiles(record, files);
+  const std::string logs(reinterpret_cast<const char*>(archives.logs.Data()), archives.logs.Size());
+  const std::string dump_zip(reinterpret_cast<const char*>(archives.dump.Data()),
+                             archives.dump.Size());
+  EXPECT_EQ(logs.rfind("PK\x03\x04", 0), 0u);
+  EXPECT_THAT(logs, HasSubstr("dxDiag.txt"));
+  EXPECT_THAT(logs, HasSubstr("console.log"));
+  EXPECT_THAT(logs, Not(HasSubstr("missing.txt")));
+  EXPECT_THAT(dump_zip, HasSubstr("a.mdmp"));
+
+  // A dump that cannot be read leaves the dump archive without entries.
+  const std::string missing = dir.path() + "/b.mdmp";
+  record.miniDumpPath = missing.c_str();
+  EXPECT_EQ(PackReportFiles(record, files).dump.Size(), 22u);
+}
+
+TEST(ChooseCrashContentTest, ByErrorType) {
+  const struct {
+    ReportErrorType type;
+    const char* errorText;
+    const char* before;  // what the content held before
+    const char* content;
+    uint32_t variables;
+  } cases[] = {
+      // A crash without text lines sends no content, not even what was there.
+      {ReportErrorType::CRASH, "", "old", "", 0},
+      {ReportErrorType::CRASH, "addr: 0x10\n", "old", "", 0},
+      {ReportErrorType::CRASH, "Foo (a.cpp:10)\n", "", "Foo ({lineNum0})\n", 1},
+      // Script exceptions fall back to the exception text when nothing else is there; the
+      // variables found stay.
+      {ReportErrorType::VME, "", "", "Exception text", 0},
+      {ReportErrorType::VME, "", "<missing>", "Exception text", 0},
+      {ReportErrorType::VME, "Class:      'Foo'\n", "", "Exception text", 1},
+      {ReportErrorType::VME, "scripts/a.c:12 Function Bar\n", "",
+       "scripts/a.c:{lineNum0} Function Bar\n", 1},
+      // Asserts skip two header lines; with no lines after them the exception text is sent.
+      {ReportErrorType::ASSERT, "h1\nh2\n", "", "Exception text", 0},
+      {ReportErrorType::ASSERT, "h1\nh2\nbody\n", "", "body\n", 0},
+      {ReportErrorType::SCRIPT_LEAK, "Leak (x.c:1)\n", "old", "Leak (x.c:1)\n", 1},
+      {ReportErrorType::NONE, "as given", "", "as given", 0},
+  };
+  for (const auto& c : cases) {
+    ReportInputRecord record;
+    record.errorType = c.type;
+    record.errorText = c.errorText;
+    record.exceptionType = "Exception text";
+    record.crashContent.content = c.before;
+    if (std::string(c.before) == "old") {
+      // A variable from before: kept unless the content is cleared.
+      record.crashContent.variables.Push(ContentVariable{DynStringBase("v"), StringView("1")});
+    }
+    ChooseCrashContent(record);
+    EXPECT_EQ(record.crashContent.content.view().str(), c.content)
+        << static_cast<int>(c.type) << " " << c.errorText;
+    EXPECT_EQ(record.crashContent.variables.Count(), c.variables)
+        << static_cast<int>(c.type) << " " << c.errorText;
+  }
 }
 
 }  // namespace

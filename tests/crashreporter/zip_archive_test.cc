@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "crashreporter/temp_dir.h"

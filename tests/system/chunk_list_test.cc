@@ -21,7 +21,7 @@ TEST(ChunkListTest, CarvesAlignedRecordsAndMovesOnWhenFull) {
   EXPECT_EQ(list.Allocated(), 2u);
   EXPECT_EQ(c, list.CurrentChunk());
   EXPECT_EQ(list.Allocate(65), nullptr);  // can never fit
-  void* whole = list.Allocate(64);  // exactly a chunk: the third
+  void* whole = list.Allocate(64);        // exactly a chunk: the third
   EXPECT_EQ(whole, list.CurrentChunk());
   EXPECT_EQ(list.Allocated(), 3u);
 }

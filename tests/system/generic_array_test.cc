@@ -15,15 +15,20 @@ using testing::CountedItem;
 using testing::NoLeakTest;
 using testing::Tracked;
 
-std::vector<int> Contents(const GenericArray<int>& array) { return {array.begin(), array.end()}; }
+std::vector<int> Contents(const GenericArray<int>& array) {
+  return {array.begin(), array.end()};
+}
 
 TEST(GrowPolicyTest, NextCapacity) {
   struct Case {
     uint32_t capacity, needed, expected;
   } cases[] = {
-      {0, 1, 4},           {2, 3, 6},  // below the doubling threshold: +4
-      {3, 4, 7},           {4, 5, 9},  // capacity + 1 >= 4: 2c + 1
-      {0, 10, 10},         {9, 40, 40},  // never below the need
+      {0, 1, 4},
+      {2, 3, 6},  // below the doubling threshold: +4
+      {3, 4, 7},
+      {4, 5, 9},  // capacity + 1 >= 4: 2c + 1
+      {0, 10, 10},
+      {9, 40, 40},                             // never below the need
       {0x90000000u, 0x90000001u, UINT32_MAX},  // saturates instead of wrapping
   };
   for (const Case& c : cases) {
@@ -52,7 +57,7 @@ TEST(GenericArrayTest, RemovalKeepsTheBlock) {
   for (int i = 0; i < 6; ++i) array.Push(i);
   const int* block = array.Data();
   array.RemoveAt(0);
-  array.RemoveAt(2);  // was 3
+  array.RemoveAt(2);   // was 3
   array.RemoveAt(10);  // out of range: nothing
   EXPECT_EQ(Contents(array), (std::vector<int>{1, 2, 4, 5}));
   while (!array.IsEmpty()) array.RemoveAt(array.Count() - 1);
@@ -68,11 +73,11 @@ TEST(GenericArrayTest, RemovalKeepsTheBlock) {
 TEST(GenericArrayTest, InsertPtrAt) {
   GenericArray<int> array;
   for (int i : {10, 20, 30, 40}) array.Push(i);  // full at capacity 4
-  int* inserted = array.InsertPtrAt(1, 15);  // grows while inserting
+  int* inserted = array.InsertPtrAt(1, 15);      // grows while inserting
   EXPECT_EQ(*inserted, 15);
   EXPECT_EQ(inserted, &array[1]);
   EXPECT_EQ(array.Capacity(), 9u);
-  array.InsertPtrAt(0, 5);  // room left: moves in place
+  array.InsertPtrAt(0, 5);    // room left: moves in place
   array.InsertPtrAt(99, 50);  // past the end: appends
   array.InsertPtrAt(array.Count(), 60);
   EXPECT_EQ(Contents(array), (std::vector<int>{5, 10, 15, 20, 30, 40, 50, 60}));
@@ -137,7 +142,7 @@ TEST_F(GenericArrayOwnershipTest, MovedItemsKeepOneReferenceEach) {
   {
     GenericArray<CountedItem> array;
     for (int i = 0; i < 25; ++i) array.Push(CountedItem(i));  // several reallocations
-    array.InsertPtrAt(3, CountedItem(100));  // in place
+    array.InsertPtrAt(3, CountedItem(100));                   // in place
     for (int i = 0; i < 20; ++i) array.RemoveAt(5);
     while (array.Count() < array.Capacity()) array.Push(CountedItem(200));
     array.InsertPtrAt(2, CountedItem(300));  // grows while inserting

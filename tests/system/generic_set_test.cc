@@ -21,10 +21,17 @@ TEST(GenericSetTest, Find) {
   struct Case {
     uint32_t key, expected;
   } cases[] = {
-      {10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4},  // every position
-      {5, IndexSet::kNotFound},  {0, IndexSet::kNotFound},  // below the first
-      {51, IndexSet::kNotFound}, {0xFFFFFFFF, IndexSet::kNotFound},  // above the last
-      {15, IndexSet::kNotFound}, {45, IndexSet::kNotFound},  // gaps
+      {10, 0},
+      {20, 1},
+      {30, 2},
+      {40, 3},
+      {50, 4},  // every position
+      {5, IndexSet::kNotFound},
+      {0, IndexSet::kNotFound},  // below the first
+      {51, IndexSet::kNotFound},
+      {0xFFFFFFFF, IndexSet::kNotFound},  // above the last
+      {15, IndexSet::kNotFound},
+      {45, IndexSet::kNotFound},  // gaps
   };
   for (const Case& c : cases) EXPECT_EQ(set.Find(c.key), c.expected) << c.key;
   EXPECT_EQ(IndexSet().Find(0), IndexSet::kNotFound);

@@ -36,8 +36,8 @@ TEST(HashMapHashTest, IntegerAndPointerKeys) {
     uint64_t key;
     uint32_t hash;
   } cases[] = {
-      {0, 0x8601B7DF},           {1, 0x8601B62C},          {0x84222325, 0},
-      {0xFFFFFFFF, 0x79FE466E},  {0x123456789, 0x7479B044},  // only the low 32 bits count
+      {0, 0x8601B7DF},          {1, 0x8601B62C},           {0x84222325, 0},
+      {0xFFFFFFFF, 0x79FE466E}, {0x123456789, 0x7479B044},  // only the low 32 bits count
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HashKeyTraits<uint64_t>::Hash(c.key), c.hash) << c.key;
@@ -51,11 +51,15 @@ TEST(HashMapHashTest, TextKeys) {
     const char* text;
     uint32_t hash;
   } cases[] = {
-      {nullptr, 0},     {"", 0},
-      {"a", 97},        {"ab", 97 * 37 + 98},
+      {nullptr, 0},
+      {"", 0},
+      {"a", 97},
+      {"ab", 97 * 37 + 98},
       {"Hello", 0x085B6590},
-      {"\xFF", 0xFFFFFFFF},               // bytes are signed
-      {"\x80" "a", 0xFFFFEDE1},           // -128 * 37 + 97
+      {"\xFF", 0xFFFFFFFF},  // bytes are signed
+      {"\x80"
+       "a",
+       0xFFFFEDE1},  // -128 * 37 + 97
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HashTextKey(c.text), c.hash) << (c.text ? c.text : "(null)");
@@ -88,7 +92,7 @@ TEST(HashMapTest, ThirteenthInsertDoublesTheTable) {
   IntMap map;
   for (uint32_t key = 0; key < 12; ++key) map.Insert(key, key);
   EXPECT_EQ(map.Capacity(), 16u);  // 11/16 <= 0.7 before the 12th
-  map.Insert(12, 12);  // 12/16 > 0.7 and > 0.4
+  map.Insert(12, 12);              // 12/16 > 0.7 and > 0.4
   EXPECT_EQ(map.Capacity(), 32u);
   for (uint32_t key = 0; key < 13; ++key) EXPECT_EQ(*map.Get(key), static_cast<int>(key));
 }
@@ -117,12 +121,12 @@ TEST(HashMapTest, ProbesPassDeletedSlotsAndStopAtEmptyOnes) {
 
   EXPECT_TRUE(map.Erase(keys[1]));
   EXPECT_EQ(map.ControlAt(4), 0xFE);
-  EXPECT_EQ(map.Find(keys[2]), 5u);  // passes the deleted slot
+  EXPECT_EQ(map.Find(keys[2]), 5u);   // passes the deleted slot
   EXPECT_EQ(map.Find(keys[3]), 16u);  // stops at the empty slot 6
 
   EXPECT_TRUE(map.Insert(keys[3], 3));  // the first free slot is the deleted one
   EXPECT_EQ(map.Find(keys[3]), 4u);
-  EXPECT_EQ(map.DeletedCount(), 1u);  // reuse does not lower the count
+  EXPECT_EQ(map.DeletedCount(), 1u);     // reuse does not lower the count
   EXPECT_FALSE(map.Insert(keys[2], 9));  // still found past the reused slot
 
   map.Rehash(16);  // same size: only the flags go
@@ -157,12 +161,11 @@ TEST(HashMapTest, CopyFromSizesTheTable) {
   struct Case {
     uint32_t capacity, live, expected;
   } cases[] = {
-      {0, 0, 0},      // nothing to copy: no table either
-      {0, 5, 16},     {0, 13, 16},   // max(16, trunc(13 * 1.3) = 16)
-      {0, 50, 128},   // trunc(50 * 1.3) = 65
-      {64, 5, 64},    {16, 12, 16},  // fits within 0.8: kept
-      {16, 20, 32},   {128, 110, 256},
-      {256, 20, 256},  // never shrinks
+      {0, 0, 0},                                      // nothing to copy: no table either
+      {0, 5, 16},   {0, 13, 16},                      // max(16, trunc(13 * 1.3) = 16)
+      {0, 50, 128},                                   // trunc(50 * 1.3) = 65
+      {64, 5, 64},  {16, 12, 16},                     // fits within 0.8: kept
+      {16, 20, 32}, {128, 110, 256}, {256, 20, 256},  // never shrinks
   };
   for (const Case& c : cases) {
     IntMap other = MapWithKeys(c.live, 1000);

@@ -18,7 +18,9 @@ struct Entry56 {
 static_assert(sizeof(Entry56) == 56);
 using EntryArray = LocalArray<Entry56, 10>;
 
-Entry56 MakeEntry(uint64_t n) { return {{n, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6}}; }
+Entry56 MakeEntry(uint64_t n) {
+  return {{n, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6}};
+}
 
 void ExpectEntries(const EntryArray& array, uint32_t count) {
   ASSERT_EQ(array.Count(), count);

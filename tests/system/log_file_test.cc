@@ -61,11 +61,10 @@ TEST_F(LogFileTest, FirstWriteTruncatesAndWritesTheHeader) {
     EXPECT_EQ(file.path(), native);
     // Flushed per line: complete before the file is closed.
     const std::string text = ReadFile(native);
-    const std::regex expected(
-        "-{45}\nLog " + native +
-        " started at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
-        "\\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\\)\n\n"
-        "09:05:03\\.007 first line\n");
+    const std::regex expected("-{45}\nLog " + native +
+                              " started at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                              "\\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\\)\n\n"
+                              "09:05:03\\.007 first line\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 
     file.WriteLineAt(kNineFiveThree, "second line\n");
@@ -80,8 +79,7 @@ TEST_F(LogFileTest, WithoutTruncateAppendsAfterTheOldContent) {
   file.SetName("console.log");
   file.WriteLine("now\n");
   const std::string text = ReadFile(native);
-  EXPECT_EQ(text.rfind("old content\n---------------------------------------------\nLog ", 0),
-            0u)
+  EXPECT_EQ(text.rfind("old content\n---------------------------------------------\nLog ", 0), 0u)
       << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("\n\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} now\n$")))
       << text;

@@ -148,8 +148,8 @@ TEST(LogHistoryTest, ListenersRunInAddressOrderAndMayRemoveThemselves) {
   listeners[0].on_event = [&] { history.RemoveListener(&listeners[0]); };
   history.AddEntry(8, 1, "second");
   history.AddEntry(8, 1, "third");
-  EXPECT_EQ(calls, (std::vector<std::string>{"0:8:second", "1:8:second", "2:8:second",
-                                             "1:8:third", "2:8:third"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"0:8:second", "1:8:second", "2:8:second", "1:8:third",
+                                             "2:8:third"}));
 }
 
 TEST(LogHistoryTest, RemovingAnUnknownListenerChangesNothing) {

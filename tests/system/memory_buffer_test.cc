@@ -27,6 +27,21 @@ TEST(MemoryBufferTest, WritesGrowByDoublingOrToWhatIsNeeded) {
   EXPECT_EQ(std::memcmp(large.Data(), bytes.data(), 100), 0);
 }
 
+TEST(MemoryBufferTest, InPlaceWriteTakesOnlyTheCommittedBytes) {
+  MemoryBuffer buffer;
+  buffer.Init(4);
+  buffer.Write("ab", 2);
+  uint8_t* room = buffer.PrepareWrite(10);
+  ASSERT_NE(room, nullptr);
+  EXPECT_GE(buffer.Capacity(), 12u);
+  EXPECT_EQ(buffer.Size(), 2u);  // prepared room is not content yet
+  std::memcpy(room, "xyz", 3);
+  buffer.CommitWrite(3);
+  EXPECT_EQ(buffer.Position(), 5u);
+  EXPECT_EQ(buffer.Size(), 5u);
+  EXPECT_EQ(std::memcmp(buffer.Data(), "abxyz", 5), 0);
+}
+
 TEST(MemoryBufferTest, WriteAfterSeekBackOverwritesWithoutShrinking) {
   MemoryBuffer buffer;
   buffer.Init(16);

@@ -131,10 +131,14 @@ TEST(MemoryTest, StatsCombineHeapAndSmallBlocks) {
   GlobalAllocator->Free(small);
 }
 
-// Allocations fail while `g_failures_left` is above zero.
+// Allocations fail while `g_failures_left` is above zero; with `g_failing_size` set, only
+// allocations of that size do (the log's own allocations during a report then succeed).
 std::atomic<int> g_failures_left{0};
+std::atomic<uint64_t> g_failing_size{0};
 
-bool FailWhileCounting(uint64_t) {
+bool FailWhileCounting(uint64_t size) {
+  const uint64_t failing_size = g_failing_size.load();
+  if (failing_size != 0 && size != failing_size) return false;
   int left = g_failures_left.load();
   while (left > 0 && !g_failures_left.compare_exchange_weak(left, left - 1)) {
   }
@@ -169,11 +173,13 @@ class OutOfMemoryTest : public testing::Test {
   void TearDown() override {
     platform::SetHeapFailureHookForTesting(nullptr);
     g_failures_left = 0;
+    g_failing_size = 0;
     g_resource_manager = nullptr;
   }
 };
 
 TEST_F(OutOfMemoryTest, AllocRetriesAfterTheReport) {
+  g_failing_size = 123;
   g_failures_left = 2;
   testing::internal::CaptureStderr();
   void* block = MemAlloc(123);
@@ -191,14 +197,13 @@ TEST_F(OutOfMemoryTest, AllocRetriesAfterTheReport) {
 TEST_F(OutOfMemoryTest, ReallocRetriesWithTheOldBlock) {
   auto* block = static_cast<char*>(MemAlloc(8));
   std::memcpy(block, "kept", 5);
-  const int64_t blocks = GetHeapBlockCount();
+  g_failing_size = 4096;
   g_failures_left = 1;
   testing::internal::CaptureStderr();
   block = static_cast<char*>(MemRealloc(block, 4096));
   std::string log = testing::internal::GetCapturedStderr();
   ASSERT_NE(block, nullptr);
   EXPECT_STREQ(block, "kept");
-  EXPECT_EQ(GetHeapBlockCount(), blocks);
   EXPECT_EQ(CountOccurrences(log, "src/system/memory.cc(628) Out of memory when requested 4096"),
             1u);
   MemFree(block);
@@ -299,19 +304,36 @@ TEST_F(OutOfMemoryTest, HundredthNestedHandlerRefusesWithoutLogging) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Out of memory"), std::string::npos);
 }
 
-TEST_F(OutOfMemoryTest, AllocThatKeepsFailingEndsTheProcessAfterFiveSeconds) {
+// Nothing is released, so each round of the report waits 5 ms.
+void FailForever() {
+  static RecordingResourceManager manager;
+  g_resource_manager = &manager;
+  platform::SetHeapFailureHookForTesting(FailWhileCounting);
+  g_failures_left = 1 << 30;
+}
+
+TEST_F(OutOfMemoryTest, FailureThatLastsEndsTheProcessAfterFiveSeconds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   EXPECT_EXIT(
       {
-        // Nothing is released, so each round waits 5 ms: a paced report.
-        RecordingResourceManager manager;
-        g_resource_manager = &manager;
-        platform::SetHeapFailureHookForTesting(FailWhileCounting);
-        g_failures_left = 1 << 30;
+        FailForever();
         MemAlloc(64);
       },
-      testing::ExitedWithCode(kOutOfMemoryExitStatus), "Out of memory when requested 64");
+      testing::ExitedWithCode(kOutOfMemoryExitStatus),
+      "memory.cc.545. Out of memory when requested 64");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+
+  // A resize does not retry forever either.
+  start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        void* block = MemAlloc(8);
+        FailForever();
+        MemRealloc(block, 4096);
+      },
+      testing::ExitedWithCode(kOutOfMemoryExitStatus),
+      "memory.cc.628. Out of memory when requested 4096");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
 }
 

@@ -89,8 +89,8 @@ TEST(ThreadTest, NamesKeepTheFirst15Bytes) {
 TEST(ThreadTest, PriorityLevelsMapToFiveSteps) {
   using P = platform::ThreadPriority;
   const std::pair<uint32_t, P> cases[] = {
-      {0, P::kLowest}, {1, P::kBelowNormal}, {2, P::kNormal},
-      {3, P::kAboveNormal}, {4, P::kHighest}, {7, P::kHighest},
+      {0, P::kLowest},      {1, P::kBelowNormal}, {2, P::kNormal},
+      {3, P::kAboveNormal}, {4, P::kHighest},     {7, P::kHighest},
   };
   for (const auto& [level, expected] : cases) {
     EXPECT_EQ(RunAndLook("prio", {0, level}).priority, expected) << "level " << level;
@@ -264,8 +264,8 @@ TEST(ThreadTest, WaitsTimeOutWithoutASignal) {
   ASSERT_TRUE(event.Create());
   ThreadSemaphore semaphore;
   ASSERT_TRUE(semaphore.Create(0));
-  for (const WaitHandle* handle : {static_cast<const WaitHandle*>(&event),
-                                   static_cast<const WaitHandle*>(&semaphore)}) {
+  for (const WaitHandle* handle :
+       {static_cast<const WaitHandle*>(&event), static_cast<const WaitHandle*>(&semaphore)}) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(WaitForHandleTimeout(*handle, 50));
     EXPECT_GE(MillisecondsSince(start), 50);
