@@ -6,7 +6,8 @@ TSR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages every build needs.
 TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev zlib1g-dev unzip zip python3 libcurl4-openssl-dev)
+  libbenchmark-dev zlib1g-dev unzip zip python3 libcurl4-openssl-dev
+  libgtk-3-dev xvfb xdotool rapidjson-dev nodejs openssl)
 
 tsr_install_packages() {
   local missing=()

@@ -1,17 +1,28 @@
 #include "crashreporter/crash_reporter.h"
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "crashreporter/crash_dialog.h"
 #include "crashreporter/input_text.h"
 #include "crashreporter/report_files.h"
 #include "crashreporter/report_filters.h"
 #include "crashreporter/report_history.h"
+#include "crashreporter/report_json.h"
+#include "crashreporter/report_upload.h"
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/script_call_stack.h"
+#include "crashreporter/summary_text.h"
 #include "crashreporter/zip_archive.h"
+#include "platform/message_box.h"
 #include "platform/user_name.h"
 #include "system/date_time.h"
+#include "system/fixed_string.h"
+#include "system/http_client.h"
+#include "system/system_info.h"
+#include "system/thread_manager.h"
 
 namespace tsr {
 namespace {
@@ -41,13 +52,88 @@ StringView DumpFileNameOf(StringView path) {
   return StringView(path.text + separator + 1, path.length - separator - 1);
 }
 
+// Stops the HTTP client when the run leaves, whichever way it leaves.
+class HttpClientRun : private CDisableCopyMove {
+ public:
+  bool Start() {
+    started_ = StartHttpClient();
+    return started_;
+  }
+  ~HttpClientRun() {
+    if (started_) StopHttpClient();
+  }
+
+ private:
+  bool started_ = false;
+};
+
+ReportPayload MakeAnalyticsPayload(const ReportInputRecord& record) {
+  ReportPayload payload;
+  payload.modeId = ParseModeId(record.mode);
+  payload.addons = record.addons;
+  payload.groupId = static_cast<int32_t>(record.errorType);
+  payload.identity = record.clientIdentity;
+  payload.roomId = record.serverRoomId;
+  payload.serverId = record.serverId;
+  payload.sessionId = record.sessionId;
+  payload.environment = record.backendEnv;
+  payload.build = record.build;
+  payload.engineRevision = record.engineRevision;
+  payload.gamecodeRevision = record.gamecodeRevision;
+  payload.version = record.versionText;
+  payload.branch = record.branch;
+  payload.systemInfo = record.systemInfo;
+  payload.reason = record.exceptionType;
+  return payload;
+}
+
+ReportBytes BytesOf(const MemoryBuffer& buffer) {
+  return ReportBytes{buffer.Data(), buffer.Size()};
+}
+
 }  // namespace
 
 int ExitCode(RunEnd end) {
-  return end == RunEnd::kInputUnreadable ? 1 : 0;
+  return end == RunEnd::kInputUnreadable || end == RunEnd::kHttpClientFailed ? 1 : 0;
+}
+
+bool StartHttpClient() {
+  RefPtr<SharedState<bool>> started = HttpClient::Init(new HttpClientConfig());
+  if (started) {
+    if (!started->IsDone()) started->Wait();
+    if (started->result) return true;
+  }
+  StopHttpClient();
+  return false;
+}
+
+void StopHttpClient() {
+  RefPtr<SharedState<void>> stopped = HttpClient::Shutdown();
+  if (stopped && !stopped->IsDone()) stopped->Wait();
+  HttpClient::DestroyThread();
+}
+
+void ReportHttpClientFailure(bool noWindow) {
+  ReporterLog("%s", kHttpClientFailedText);
+  if (noWindow) {
+    std::fprintf(stderr, "%s: %s\n", kErrorBoxCaption, kHttpClientFailedText);
+    std::fflush(stderr);
+    return;
+  }
+  platform::ShowErrorMessageBox(kHttpClientFailedText, kErrorBoxCaption);
+}
+
+bool AnalyticsPostSucceeded(int32_t error, int32_t status) {
+  return error == kHttpOk && status == 200;
 }
 
 RunEnd ReporterRun::Run() {
+  const RunEnd prepared = Prepare();
+  if (prepared != RunEnd::kReadyForHttpClient) return prepared;
+  return Report();
+}
+
+RunEnd ReporterRun::Prepare() {
   GetSystemFileTime(&startTime_);
   if (!ReadInput()) return RunEnd::kInputUnreadable;
   ReadUserName();
@@ -58,10 +144,57 @@ RunEnd ReporterRun::Run() {
   DecideWindow();
   if (std::optional<RunEnd> end = FilterScriptException()) return *end;
   if (record_.noDialog) ReporterLog("Started without dialog window! Automatically send Report.");
-  // The HTTP client starts here; the analytics post, CancelIfDisabled,
-  // PackReportFiles, ChooseCrashContent, the summary window and the upload
-  // follow it.
   return RunEnd::kReadyForHttpClient;
+}
+
+RunEnd ReporterRun::Report() {
+  HttpClientRun client;
+  if (!client.Start()) {
+    ReportHttpClientFailure(record_.noDialog);
+    return RunEnd::kHttpClientFailed;
+  }
+  PostAnalyticsRecord();
+  if (CancelIfDisabled(record_)) return RunEnd::kDisabled;
+  const GenericArray<StringView> fileList = MakeReportFileList(record_);
+  const ReportArchives archives = PackReportFiles(record_, fileList);
+  ChooseCrashContent(record_);
+  DynStringBase message;
+  if (!record_.noDialog && !AskUserToSend(fileList, &message)) return RunEnd::kCanceledByUser;
+  ReporterLog("Preparing Report");
+  SendCrashReport(userName_.view(), record_, BytesOf(archives.dump), BytesOf(archives.logs),
+                  message.view());
+  ReporterLog("Crash Reporter Finished!");
+  return RunEnd::kFinished;
+}
+
+// A failed post is only logged: the crash report matters more than the record.
+void ReporterRun::PostAnalyticsRecord() {
+  const ReportPayload payload = MakeAnalyticsPayload(record_);
+  const DynStringBase body = WriteAnalyticsJson(payload);
+  ReporterLog("Sending analytical data.");
+  const HttpResult result = PostAnalytics(record_, body, kReportAttemptLimit);
+  if (AnalyticsPostSucceeded(result.error, result.status)) {
+    ReporterLog("Crash Analytics: OK");
+  } else {
+    ReporterLog("Failed so send analytical data.");
+  }
+}
+
+// Shows the summary window; false, with the cancel recorded, unless the user
+// pressed Send.
+bool ReporterRun::AskUserToSend(const GenericArray<StringView>& fileList, DynStringBase* message) {
+  FixedString32 computerName;
+  GetComputerNameString(computerName);
+  const DynStringBase summary =
+      BuildSummaryText(record_, fileList, userName_.view(), computerName.view());
+  CrashDialogResult answer = ShowCrashDialog(summary.view());
+  if (!answer.sent) {
+    ReporterLog("User canceled Crash Report!");
+    AppendCrashReportsLog(record_, DynStringBase("CANCELED by user"));
+    return false;
+  }
+  *message = std::move(answer.message);
+  return true;
 }
 
 bool ReporterRun::ReadInput() {
@@ -101,6 +234,9 @@ void ReporterRun::SetDumpPath() {
 
 std::optional<RunEnd> ReporterRun::FilterEvent() {
   if (!PassesReportGate(record_)) return RunEnd::kNotReportable;
+  // The token, user name, command line and dump never travel in the clear: a backend that is
+  // not reached over https is treated like one without a token.
+  if (!CheckBackendUrl(record_)) return RunEnd::kNotReportable;
   if (ContainsIgnoredText(record_.exceptionType)) return RunEnd::kIgnoredException;
   if (record_.exceptionType == "Unknown") record_.exceptionType = StringView();
   return std::nullopt;
@@ -144,8 +280,10 @@ ReportArchives PackReportFiles(const ReportInputRecord& record,
   FileGroup logs = CollectReportFiles(record, fileList);
   FileGroup dump = CollectDumpFile(record);
   ReportArchives archives;
-  archives.logs = BuildZipArchive(std::move(logs));
+  // The archives are independent, so the logs are packed beside the dump rather than after it.
+  std::thread logs_packer([&] { archives.logs = BuildZipArchive(std::move(logs)); });
   archives.dump = BuildZipArchive(std::move(dump));
+  logs_packer.join();
   return archives;
 }
 

@@ -23,6 +23,10 @@ enum class RunEnd {
   kVmeWithAddons,       // script exceptions are not reported while add-ons run
   kVmeFromForgedesk,    // nor from the editor
   kReadyForHttpClient,  // passed every filter; sending starts with the HTTP client
+  kHttpClientFailed,    // the HTTP client did not start
+  kDisabled,            // the input disabled reporting
+  kCanceledByUser,      // the summary window was closed without sending
+  kFinished,            // the report was sent, whatever the backend answered
 };
 
 int ExitCode(RunEnd end);
@@ -31,7 +35,15 @@ int ExitCode(RunEnd end);
 // object holds until the run is over.
 class ReporterRun : private CDisableCopyMove {
  public:
+  // The whole run: Prepare, then Report when the event is to be reported.
   RunEnd Run();
+  // Reads the input, opens the log and filters the event; kReadyForHttpClient
+  // when it is to be reported.
+  RunEnd Prepare();
+  // Starts the HTTP client, posts the analytics record, packs the files, shows
+  // the summary window unless the run has none, and sends the report. The
+  // client is stopped again before this returns.
+  RunEnd Report();
 
   const ReportInputRecord& record() const { return record_; }
   StringView userName() const { return userName_.view(); }
@@ -45,6 +57,8 @@ class ReporterRun : private CDisableCopyMove {
   std::optional<RunEnd> FilterEvent();
   void DecideWindow();
   std::optional<RunEnd> FilterScriptException();
+  void PostAnalyticsRecord();
+  bool AskUserToSend(const GenericArray<StringView>& fileList, DynStringBase* message);
 
   uint64_t startTime_ = 0;
   DynStringBase inputText_;
@@ -52,6 +66,26 @@ class ReporterRun : private CDisableCopyMove {
   ReportInputRecord record_;
   DynStringBase dumpPathCopy_;  // the mini-dump path in '/' form; the record views it
 };
+
+// Starts the process-wide HTTP client and waits until it is ready; false when
+// it did not start, in which case it is already stopped again.
+bool StartHttpClient();
+
+// Stops the HTTP client's connections and threads and waits until they are
+// gone. Every run that started the client stops it before returning, so that no
+// connection thread is still inside libcurl while the process exits.
+void StopHttpClient();
+
+// The text of the error shown when the HTTP client does not start.
+inline constexpr char kHttpClientFailedText[] = "Failed to initialize Http Client!";
+inline constexpr char kErrorBoxCaption[] = "Tessaryn Crash Reporter Error";
+
+// Logs and shows that the HTTP client did not start. A run without a window
+// has nobody to close a message box, so the text goes to standard error.
+void ReportHttpClientFailure(bool noWindow);
+
+// The analytics post counts as done only for an answer of 200 without error.
+bool AnalyticsPostSucceeded(int32_t error, int32_t status);
 
 // The steps after the analytics post. Each takes what it needs of the record by
 // value where the record is handed on, as the steps that follow may change it.

@@ -19,7 +19,9 @@ void WriteText(JsonWriter& writer, const DynStringBase& text) {
   writer.String(text.c_str(), text.Length());
 }
 
-void WriteKey(JsonWriter& writer, const char* key) { writer.Key(key); }
+void WriteKey(JsonWriter& writer, const char* key) {
+  writer.Key(key);
+}
 
 // The backend takes 32-bit numbers: keep the low 32 bits, signed.
 void WriteLow32(JsonWriter& writer, int64_t value) {
@@ -64,7 +66,8 @@ std::string JoinSurrogatePairs(StringView text) {
       i += 3;
       continue;
     }
-    const uint32_t code = 0x10000u + ((high - 0xD800u) << 10) + (SurrogateUnit(bytes + i + 3) - 0xDC00u);
+    const uint32_t code =
+        0x10000u + ((high - 0xD800u) << 10) + (SurrogateUnit(bytes + i + 3) - 0xDC00u);
     out.push_back(static_cast<char>(0xF0 | (code >> 18)));
     out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
@@ -176,7 +179,9 @@ DynStringBase TakeText(const rapidjson::StringBuffer& buffer) {
 
 }  // namespace
 
-void ReportPayload::Init() { *this = ReportPayload(); }
+void ReportPayload::Init() {
+  *this = ReportPayload();
+}
 
 int32_t ParseModeId(StringView mode) {
   if (mode == "Client") return kModeClient;

@@ -26,7 +26,7 @@ enum class ControlKind {
   kButton,
 };
 
-struct ControlSpec {
+struct ControlSetup {
   int id = 0;
   ControlKind kind = ControlKind::kLabel;
   const char* text = "";  // UTF-8
@@ -34,13 +34,13 @@ struct ControlSpec {
   bool tabStop = false;   // reachable with the keyboard's focus keys, in creation order
 };
 
-struct WindowSpec {
+struct WindowSetup {
   const char* title = "";  // UTF-8
   int width = 0;           // client area when first shown
   int height = 0;
   int minWidth = 0;  // the client area cannot be made smaller
   int minHeight = 0;
-  const ControlSpec* controls = nullptr;  // in creation order
+  const ControlSetup* controls = nullptr;  // in creation order
   int controlCount = 0;
 };
 
@@ -77,6 +77,6 @@ using WindowProc = std::function<void(Window& window, const WindowEvent& event)>
 // thread until the window is destroyed. Nothing happens on its own: a window
 // the user leaves alone stays open. False, with nothing shown, when the window
 // cannot be created (no display to show it on).
-bool RunWindow(const WindowSpec& spec, const WindowProc& proc);
+bool RunWindow(const WindowSetup& setup, const WindowProc& proc);
 
 }  // namespace tsr::platform

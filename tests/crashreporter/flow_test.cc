@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "crashreporter/crash_reporter.h"
+#include "crashreporter/report_files.h"
 #include "crashreporter/report_filters.h"
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/reporter_log_capture.h"
+#include "crashreporter/summary_text.h"
 #include "crashreporter/temp_dir.h"
 #include "platform/arguments.h"
+#include "system/http_client.h"
 
 namespace tsr {
 namespace {
@@ -103,7 +106,7 @@ class ReporterRunTest : public ::testing::Test {
   RunEnd Run(const std::string& input) {
     const std::string path = dir_.Write("input.txt", WithPath(input, dir_.path()));
     platform::SetArguments({"crashreporter", "--input", path});
-    return run_.Run();
+    return run_.Prepare();
   }
 
   TempDir dir_;
@@ -162,7 +165,7 @@ TEST(ReporterRunEndTest, WaysOutAndTheirLastLogLines) {
     platform::SetArguments(
         {"crashreporter", "--input", dir.Write("input.txt", WithPath(c.input, dir.path()))});
     ReporterRun run;
-    EXPECT_EQ(run.Run(), c.end) << c.input;
+    EXPECT_EQ(run.Prepare(), c.end) << c.input;
     const std::string log_path = ReporterLogPath.view().str();
     EXPECT_THAT(log_path, HasSubstr(dir.path())) << c.input;
     EXPECT_EQ(ReadReporterLogMessages(log_path), c.log) << c.input;
@@ -189,9 +192,10 @@ TEST_F(ReporterRunTest, CrashLogsIntoTheGamesConsoleLogInTheLogsFolder) {
 
 TEST(ReporterRunEndTest, ExitCodes) {
   EXPECT_EQ(ExitCode(RunEnd::kInputUnreadable), 1);
-  for (RunEnd end :
-       {RunEnd::kNoProfilePath, RunEnd::kNotReportable, RunEnd::kIgnoredException,
-        RunEnd::kVmeWithAddons, RunEnd::kVmeFromForgedesk, RunEnd::kReadyForHttpClient}) {
+  EXPECT_EQ(ExitCode(RunEnd::kHttpClientFailed), 1);
+  for (RunEnd end : {RunEnd::kNoProfilePath, RunEnd::kNotReportable, RunEnd::kIgnoredException,
+                     RunEnd::kVmeWithAddons, RunEnd::kVmeFromForgedesk, RunEnd::kDisabled,
+                     RunEnd::kCanceledByUser, RunEnd::kFinished}) {
     EXPECT_EQ(ExitCode(end), 0);
   }
 }
@@ -240,7 +244,7 @@ TEST(ReporterRunDumpTest, DumpFileNameAndPath) {
                               "\nerror-type:CRASH\nmini-dump-path:" + std::string(c.path) + "\n";
     platform::SetArguments({"crashreporter", "--input", dir.Write("input.txt", input)});
     ReporterRun run;
-    run.Run();
+    run.Prepare();
     EXPECT_EQ(run.record().dumpFileName.str(), c.fileName) << c.path;
     EXPECT_EQ(run.record().miniDumpPath.str(), c.shownPath) << c.path;
   }
@@ -254,21 +258,6 @@ TEST(ReportFiltersTest, IgnoredTexts) {
   EXPECT_FALSE(ContainsIgnoredText(StringView()));
   EXPECT_FALSE(ContainsIgnoredText("Breakpoin"));
   EXPECT_TRUE(ContainsIgnoredText("BreakBreakpoint"));
-}
-
-TEST(ReporterExecutableTest, SampleInputWritesTheLogInOrder) {
-  TempDir dir;
-  dir.MakeDir("logs");
-  const std::string input =
-      dir.Write("input.txt", WithPath("mode:Server\nerror-type:CRASH\nseqNum:3\nprofile-path:$P\n"
-                                      "logs-path:$P/logs\nattached-files:crash.txt\n"
-                                      "dumpvault-config:https://dv.example/;token\n"
-                                      "exception-type:Access violation\nerror-text:\nline 1\n",
-                                      dir.path()));
-  EXPECT_EQ(RunReporter("--input " + Quote(input)), 0);
-  EXPECT_THAT(ReadReporterLogMessages(dir.path() + "/logs/CrashReporter.log"),
-              ElementsAre("Crash reporter started!",
-                          "Started without dialog window! Automatically send Report."));
 }
 
 TEST(ReporterExecutableTest, ScriptExceptionLogsIntoADatedFileOfItsOwn) {
@@ -385,6 +374,127 @@ TEST(ChooseCrashContentTest, ByErrorType) {
     EXPECT_EQ(record.crashContent.variables.Count(), c.variables)
         << static_cast<int>(c.type) << " " << c.errorText;
   }
+}
+
+TEST(SummaryTextTest, WholeText) {
+  ReportInputRecord record;
+  record.profilePath = "/home/p/Game";
+  record.logsPath = "/home/p/Game/logs";
+  record.engineSettingsPath = "Engine.conf";
+  record.gameSettingsPath = "Game.conf";
+  record.miniDumpPath = "C:/dumps/a.mdmp";
+  record.mode = "Client";
+  record.versionText = "1.2.3";
+  record.build = 4567;
+  record.commandLine = "game.exe -x";
+  record.systemInfo.cpu = "CPU X";
+  record.systemInfo.memory = 16384;
+  record.exceptionType = "Access violation";
+  record.errorText = "line 1\nline 2\n";
+  record.crashContent.noTextLines = false;
+  GenericArray<StringView> files;
+  files.Push("dxDiag.txt");
+  files.Push("C:\\x\\crash.txt");
+
+  const std::string expected =
+      "This report includes files that may contain personal information. For more information "
+      "about how we process your personal data, please visit\n " +
+      std::string(kPrivacyPolicyUrl) +
+      ".\n\nFollowing files will be included in the report (if they exist):\n"
+      "\t/home/p/Game/logs/dxDiag.txt\n"
+      "\tC:/x/crash.txt\n"
+      "\t/home/p/Game/.save/settings/Engine.conf\n"
+      "\t/home/p/Game/.save/settings/Game.conf\n"
+      "\tC:/dumps/a.mdmp\n"
+      "\nIn addition, following summary information will also be included in the report.\n\n"
+      "User: host\\me\n"
+      "Computer: box\n"
+      "Mode: Client\n"
+      "Version: 1.2.3.4567\n"
+      "Command line: game.exe -x\n\n"
+      "OS: Linux\n"
+      "CPU: CPU X\n"
+      "RAM: 16384 MB\n"
+      "\n\nException: Access violation\n"
+      "\nline 1\nline 2\n";
+  EXPECT_EQ(BuildSummaryText(record, files, "host\\me", "box").view().str(), expected);
+
+  // The GPU lines come with any render fact; the error text only when the script pass
+  // found text lines.
+  record.systemInfo.renderInfo.vram = 8192;
+  record.crashContent.noTextLines = true;
+  const std::string text = BuildSummaryText(record, files, "u", "c").view().str();
+  EXPECT_THAT(text, HasSubstr("RAM: 16384 MB\nGPU: \nVRAM: 8192MB \nGPU Driver:  [  ]\n\n\n"));
+  EXPECT_THAT(text, testing::EndsWith("Exception: Access violation\n"));
+}
+
+TEST(SummaryTextTest, ShownFilePaths) {
+  const struct {
+    const char* logsPath;
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"/g/logs", "console.log", "/g/logs/console.log"},
+      {"/g/logs/", "console.log", "/g/logs/console.log"},
+      {"C:\\g\\logs", "sub\\a.txt", "C:/g/logs/sub/a.txt"},
+      {"/g/logs", "/abs/a.txt", "/abs/a.txt"},
+      {"/g/logs", "\\\\share\\a.txt", "//share/a.txt"},
+      {"/g/logs", "D:\\x\\a.txt", "D:/x/a.txt"},
+      {"/g/logs", "./a.txt", "./a.txt"},
+      {"/g/logs", ".hidden", "/g/logs/.hidden"},
+      {"/g/logs", "$profile:a.txt", "/g/logs/$profile:a.txt"},
+      {"/g/logs", "ab:/x", "/g/logs/ab:/x"},
+      {"/g/logs", "", "/g/logs/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownReportFilePath(c.logsPath, c.name).view().str(), c.shown)
+        << c.logsPath << " " << c.name;
+  }
+}
+
+// The summary names the settings files that are really packed.
+TEST(SummaryTextTest, SettingsPathsAreTheFilesRead) {
+  TempDir dir;
+  dir.MakeDir(".save");
+  dir.MakeDir(".save/settings");
+  dir.MakeDir(".save/settings/sub");
+  dir.Write(".save/settings/sub/Engine.conf", "engine");
+  dir.Write(".save/settings/sub/Game.conf", "game");
+  const std::string profile = dir.path() + "/";
+  ReportInputRecord record;
+  record.profilePath = profile.c_str();
+  record.logsPath = record.profilePath;
+  record.engineSettingsPath = "sub\\Engine.conf";
+  record.gameSettingsPath = "Game.conf";
+
+  EXPECT_EQ(ShownEngineSettingsPath(record).view().str(),
+            dir.path() + "/.save/settings/sub/Engine.conf");
+  EXPECT_EQ(ShownGameSettingsPath(record).view().str(),
+            dir.path() + "/.save/settings/sub/Game.conf");
+  const FileGroup group = CollectReportFiles(record, GenericArray<StringView>());
+  EXPECT_EQ(group.blobs.Count(), 2u) << "both shown files are read";
+
+  record.engineSettingsPath = StringView();
+  EXPECT_EQ(ShownEngineSettingsPath(record).view().str(), "");
+  EXPECT_EQ(ShownGameSettingsPath(record).view().str(), dir.path() + "/.save/settings/Game.conf");
+}
+
+TEST(HttpClientFailureTest, WithoutWindowTheErrorGoesToStandardError) {
+  ReporterLogCapture log;
+  testing::internal::CaptureStderr();
+  ReportHttpClientFailure(/*noWindow=*/true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tessaryn Crash Reporter Error: Failed to initialize Http Client!\n");
+  EXPECT_THAT(log.Messages(), ElementsAre("Failed to initialize Http Client!"));
+}
+
+TEST(AnalyticsOutcomeTest, OnlyAnAnswerOf200WithoutErrorIsSuccess) {
+  EXPECT_TRUE(AnalyticsPostSucceeded(kHttpOk, 200));
+  EXPECT_FALSE(AnalyticsPostSucceeded(kHttpOk, 500));
+  EXPECT_FALSE(AnalyticsPostSucceeded(kHttpOk, 0));
+  EXPECT_FALSE(AnalyticsPostSucceeded(kHttpCreate, 0));
+  EXPECT_FALSE(AnalyticsPostSucceeded(kHttpBadResponse, 200));
+  EXPECT_FALSE(AnalyticsPostSucceeded(kHttpTimeout, 0));
 }
 
 }  // namespace

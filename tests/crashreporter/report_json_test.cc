@@ -9,7 +9,9 @@
 namespace tsr {
 namespace {
 
-std::string Text(const DynStringBase& text) { return std::string(text.sv()); }
+std::string Text(const DynStringBase& text) {
+  return std::string(text.sv());
+}
 
 rapidjson::Document Parse(const DynStringBase& text) {
   rapidjson::Document document;
@@ -47,7 +49,7 @@ bool IsValidUtf8(const std::string& text) {
     } else {
       return false;
     }
-    if (i + extra >= text.size() + (extra ? 0 : 1) && i + extra > text.size() - 1) return false;
+    if (i + extra >= text.size()) return false;
     for (size_t k = 1; k <= extra; ++k) {
       if ((bytes[i + k] & 0xC0) != 0x80) return false;
       code = (code << 6) | (bytes[i + k] & 0x3F);
@@ -99,8 +101,8 @@ TEST(ReportJsonTest, ModeIdTable) {
   const struct {
     const char* mode;
     int32_t id;
-  } cases[] = {{"Client", 1},   {"Server", 2},  {"Forgedesk", 3}, {"", 4},
-               {"client", 4},   {"Server ", 4}, {"Serv", 4},      {"<missing>", 4}};
+  } cases[] = {{"Client", 1}, {"Server", 2},  {"Forgedesk", 3}, {"", 4},
+               {"client", 4}, {"Server ", 4}, {"Serv", 4},      {"<missing>", 4}};
   for (const auto& c : cases) EXPECT_EQ(c.id, ParseModeId(c.mode)) << c.mode;
 }
 
@@ -122,9 +124,9 @@ TEST(ReportJsonTest, AnalyticsBodyMembersInOrder) {
                                       "reason", "attributes", "addons"}),
             Keys(body));
   EXPECT_EQ((std::vector<std::string>{"backend", "systemInfo"}), Keys(body["attributes"]));
-  EXPECT_EQ((std::vector<std::string>{"roomId", "serverId", "sessionId", "identity",
-                                      "environment"}),
-            Keys(body["attributes"]["backend"]));
+  EXPECT_EQ(
+      (std::vector<std::string>{"roomId", "serverId", "sessionId", "identity", "environment"}),
+      Keys(body["attributes"]["backend"]));
   EXPECT_STREQ("ident", body["attributes"]["backend"]["identity"].GetString());
   EXPECT_EQ(16384, body["attributes"]["systemInfo"]["memory"].GetInt());
   EXPECT_EQ((std::vector<std::string>{"id", "name", "version"}), Keys(body["addons"][0]));
@@ -141,8 +143,7 @@ TEST(ReportJsonTest, CrashBodyMembersInOrder) {
                                       "addons", "revisions", "version"}),
             Keys(body));
   const rapidjson::Value& attributes = body["attributes"];
-  EXPECT_EQ((std::vector<std::string>{"backend", "systemInfo", "variables", "worldInfo",
-                                      "branch"}),
+  EXPECT_EQ((std::vector<std::string>{"backend", "systemInfo", "variables", "worldInfo", "branch"}),
             Keys(attributes));
   EXPECT_EQ((std::vector<std::string>{"cpu", "memory", "os", "renderInfo"}),
             Keys(attributes["systemInfo"]));
@@ -159,9 +160,8 @@ TEST(ReportJsonTest, CrashBodyMembersInOrder) {
   EXPECT_STREQ("it broke", body["message"].GetString());
   EXPECT_STREQ("main", attributes["branch"].GetString());
   const std::string text = Text(WriteCrashJson(payload));
-  EXPECT_NE(std::string::npos,
-            text.find(R"("revisions":[{"name":"engine","version":5},)"
-                      R"({"name":"gamecode","version":-6}],"version":"1.0"})"));
+  EXPECT_NE(std::string::npos, text.find(R"("revisions":[{"name":"engine","version":5},)"
+                                         R"({"name":"gamecode","version":-6}],"version":"1.0"})"));
 }
 
 TEST(ReportJsonTest, CrashBodyOfFreshPayload) {
@@ -207,11 +207,15 @@ TEST(ReportJsonTest, WorldInfoCoordinates) {
 
 TEST(ReportJsonTest, EscapesAndNumbers) {
   ReportPayload payload;
-  payload.reason = StringView("q\"b\\t\tc\x01" "d\x7f", 9);
+  payload.reason = StringView(
+      "q\"b\\t\tc\x01"
+      "d\x7f",
+      10);
   payload.systemInfo.memory = -5;
   payload.systemInfo.renderInfo.vram = 0x100000007;  // low 32 bits only
   const std::string text = Text(WriteAnalyticsJson(payload));
-  EXPECT_NE(std::string::npos, text.find(R"("reason":"q\"b\\t\tc\u0001d)" "\x7f\""));
+  EXPECT_NE(std::string::npos, text.find(R"("reason":"q\"b\\t\tc\u0001d)"
+                                         "\x7f\""));
   EXPECT_NE(std::string::npos, text.find(R"("memory":-5)"));
   EXPECT_NE(std::string::npos, text.find(R"("vram":7)"));
   payload.reason = StringView("a\0b\x1f", 4);
@@ -231,7 +235,8 @@ TEST(ReportJsonTest, MessageSurrogatesBecomeValidUtf8) {
       {"a\xED\xA0\xBDz", "a\xEF\xBF\xBDz"},
       {"\xED\xB8\x80\xED\xA0\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       // Ordinary UTF-8 passes unchanged.
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\x9F\xBF", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\x9F\xBF"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\x9F\xBF",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\x9F\xBF"},
   };
   for (const auto& c : cases) {
     ReportPayload payload;

@@ -43,7 +43,7 @@ struct RecordedRequest {
   int connection = 0;  // One id per TLS connection (HTTP/2 session or HTTP/1.1 socket).
   std::string method;
   std::string path;
-  std::string http_version;  // "2.0" or "1.1"
+  std::string http_version;                                  // "2.0" or "1.1"
   std::vector<std::pair<std::string, std::string>> headers;  // Arrival order.
   std::string body;
   int status = 0;  // What the script answered; 0 for a held stream.
@@ -119,9 +119,8 @@ class LoopbackBackend {
   }
 
   // Waits (bounded) until at least `count` requests are recorded.
-  std::vector<RecordedRequest> WaitForRequests(size_t count,
-                                               std::chrono::milliseconds limit =
-                                                   std::chrono::seconds(10)) const {
+  std::vector<RecordedRequest> WaitForRequests(
+      size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<RecordedRequest> requests = Requests();
     while (requests.size() < count && std::chrono::steady_clock::now() < deadline) {
@@ -166,7 +165,9 @@ class LoopbackBackend {
 #endif
   }
 
-  std::string ScriptPath() const { return dir_ + "/script.json"; }
+  std::string ScriptPath() const {
+    return dir_ + "/script.json";
+  }
 
   ::testing::AssertionResult MakeCertificates() {
     const std::string ext = dir_ + "/server_ext.cnf";
@@ -179,15 +180,31 @@ class LoopbackBackend {
     }
     const std::string log = dir_ + "/openssl.log";
     const std::vector<std::vector<std::string>> steps = {
-        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-         "-nodes", "-keyout", dir_ + "/ca.key", "-out", dir_ + "/ca.pem", "-days", "2", "-subj",
-         "/CN=Tessaryn Loopback Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-         "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+        {"openssl",
+         "req",
+         "-x509",
+         "-newkey",
+         "ec",
+         "-pkeyopt",
+         "ec_paramgen_curve:prime256v1",
+         "-nodes",
+         "-keyout",
+         dir_ + "/ca.key",
+         "-out",
+         dir_ + "/ca.pem",
+         "-days",
+         "2",
+         "-subj",
+         "/CN=Tessaryn Loopback Test CA",
+         "-addext",
+         "basicConstraints=critical,CA:TRUE",
+         "-addext",
+         "keyUsage=critical,keyCertSign,cRLSign"},
         {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
          "-keyout", dir_ + "/server.key", "-out", dir_ + "/server.csr", "-subj", "/CN=127.0.0.1"},
-        {"openssl", "x509", "-req", "-in", dir_ + "/server.csr", "-CA", dir_ + "/ca.pem",
-         "-CAkey", dir_ + "/ca.key", "-CAcreateserial", "-out", dir_ + "/server.pem", "-days",
-         "2", "-extfile", ext},
+        {"openssl", "x509", "-req", "-in", dir_ + "/server.csr", "-CA", dir_ + "/ca.pem", "-CAkey",
+         dir_ + "/ca.key", "-CAcreateserial", "-out", dir_ + "/server.pem", "-days", "2",
+         "-extfile", ext},
     };
     for (const auto& step : steps) {
       const pid_t pid = Spawn(step, log);
@@ -245,8 +262,8 @@ class LoopbackBackend {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);

@@ -1,0 +1,31 @@
+#pragma once
+// The text of the summary window: which files a crash report carries and
+// which facts about the machine go with them.
+
+#include "crashreporter/input_record.h"
+#include "system/dyn_string.h"
+#include "system/generic_array.h"
+#include "system/string_view.h"
+
+namespace tsr {
+
+// The publisher's privacy-policy page, set when the program is built.
+extern const char* const kPrivacyPolicyUrl;
+
+// The path under which a report file is listed: a full path as given, any
+// other name inside the logs folder; backslashes shown as '/'.
+DynStringBase ShownReportFilePath(StringView logsPath, StringView name);
+
+// The settings files as they are read: the engine settings file under the
+// profile's ".save/settings/" folder, the game settings file in the engine
+// settings file's folder. Empty names give empty paths.
+DynStringBase ShownEngineSettingsPath(const ReportInputRecord& record);
+DynStringBase ShownGameSettingsPath(const ReportInputRecord& record);
+
+// The whole summary. `record.miniDumpPath` is expected in its '/' form;
+// `fileList` is the list the logs archive is made from.
+DynStringBase BuildSummaryText(const ReportInputRecord& record,
+                               const GenericArray<StringView>& fileList, StringView userName,
+                               StringView computerName);
+
+}  // namespace tsr

@@ -1,0 +1,559 @@
+#include "crashreporter/crash_dialog.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crashreporter/temp_dir.h"
+#include "platform/message_box.h"
+
+extern char** environ;
+
+namespace tsr {
+namespace {
+
+using platform::WindowEvent;
+using platform::WindowEventKind;
+using platform::WindowRect;
+
+// ---------------------------------------------------------------------------
+// The window's own logic, without a window system.
+
+struct LayoutCase {
+  int width;
+  int height;
+  CrashDialogLayout expected;
+};
+
+TEST(CrashDialogLayoutTest, PlacesControlsByTheTable) {
+  // clang-format off
+  const LayoutCase cases[] = {
+      // The smallest window: 387 pixels for the boxes, 129 to the description.
+      {800, 480, {{7, 7, 786, 32}, {7, 46, 786, 129}, {7, 182, 786, 258}, {610, 447, 88, 26},
+                  {705, 447, 88, 26}}},
+      // 388 and 389 pixels: the description's third rounds down, the summary takes the rest.
+      {800, 481, {{7, 7, 786, 32}, {7, 46, 786, 129}, {7, 182, 786, 259}, {610, 448, 88, 26},
+                  {705, 448, 88, 26}}},
+      {800, 482, {{7, 7, 786, 32}, {7, 46, 786, 129}, {7, 182, 786, 260}, {610, 449, 88, 26},
+                  {705, 449, 88, 26}}},
+      {1920, 1080, {{7, 7, 1906, 32}, {7, 46, 1906, 329}, {7, 382, 1906, 658},
+                    {1730, 1047, 88, 26}, {1825, 1047, 88, 26}}},
+  };
+  // clang-format on
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    const CrashDialogLayout layout = LayoutCrashDialog(c.width, c.height);
+    EXPECT_EQ(layout.apology, c.expected.apology);
+    EXPECT_EQ(layout.description, c.expected.description);
+    EXPECT_EQ(layout.summary, c.expected.summary);
+    EXPECT_EQ(layout.send, c.expected.send);
+    EXPECT_EQ(layout.close, c.expected.close);
+    // The summary box ends where the button row's margin begins.
+    EXPECT_EQ(layout.summary.y + layout.summary.height, c.height - 40);
+  }
+}
+
+TEST(CrashDialogSummaryTextTest, EndsWhereTheDecoderStops) {
+  const struct {
+    const char* summary;
+    const char* shown;
+  } cases[] = {
+      {"User: HOST\\jos\xC3\xA9\nComputer: HOST\n", "User: HOST\\jos\xC3\xA9\nComputer: HOST\n"},
+      {"\xE2\x82\xAC 5\r\nnext", "\xE2\x82\xAC 5\r\nnext"},
+      {"smile \xF0\x9F\x98\x80 after", "smile "},  // a 4-byte sequence
+      {"bad \xFF byte", "bad "},
+      {"cut \xE2\x82", "cut "},  // truncated sequence at the end
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    EXPECT_EQ(CrashDialogSummaryText(c.summary).sv(), c.shown);
+  }
+}
+
+// Records what the handler does to the window.
+class FakeWindow final : public platform::Window {
+ public:
+  std::string description;
+  std::map<int, WindowRect> places;
+  int destroyCount = 0;
+
+  void PlaceControl(int id, const WindowRect& rect) override { places[id] = rect; }
+  std::string ControlText(int id) const override {
+    return id == kCrashDialogDescriptionId ? description : std::string("unexpected");
+  }
+  void Destroy() override { ++destroyCount; }
+};
+
+WindowEvent Command(int id) {
+  WindowEvent event;
+  event.kind = WindowEventKind::kCommand;
+  event.controlId = id;
+  return event;
+}
+
+WindowEvent CloseBox() {
+  WindowEvent event;
+  event.kind = WindowEventKind::kClose;
+  return event;
+}
+
+TEST(CrashDialogProcTest, SizeEventPlacesEveryControl) {
+  FakeWindow window;
+  CrashDialogState state;
+  WindowEvent event;
+  event.kind = WindowEventKind::kSize;
+  event.width = 1000;
+  event.height = 600;
+  CrashDialogProc(state, window, event);
+  const CrashDialogLayout layout = LayoutCrashDialog(1000, 600);
+  const std::map<int, WindowRect> expected = {{kCrashDialogApologyId, layout.apology},
+                                              {kCrashDialogDescriptionId, layout.description},
+                                              {kCrashDialogSummaryId, layout.summary},
+                                              {kCrashDialogSendId, layout.send},
+                                              {kCrashDialogCloseId, layout.close}};
+  EXPECT_EQ(window.places, expected);
+  EXPECT_EQ(window.destroyCount, 0);
+  EXPECT_FALSE(state.sent);
+}
+
+TEST(CrashDialogProcTest, ButtonsAndCloseBox) {
+  const struct {
+    const char* name;
+    WindowEvent event;
+    const char* typed;
+    bool sent;
+    const char* message;  // starts as "before"
+  } cases[] = {
+      {"send keeps LF line ends", Command(kCrashDialogSendId), "one\r\ntwo\r\n", true,
+       "one\ntwo\n"},
+      {"send drops lone CRs", Command(kCrashDialogSendId), "a\rb\nc", true, "ab\nc"},
+      {"send with UTF-8", Command(kCrashDialogSendId), "caf\xC3\xA9\n\xF0\x9F\x98\x80", true,
+       "caf\xC3\xA9\n\xF0\x9F\x98\x80"},
+      {"send with nothing typed", Command(kCrashDialogSendId), "", true, "before"},
+      {"send with only CRs", Command(kCrashDialogSendId), "\r\r", true, ""},
+      {"close", Command(kCrashDialogCloseId), "typed", false, "before"},
+      {"close box", CloseBox(), "typed", false, "before"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWindow window;
+    window.description = c.typed;
+    DynStringBase message("before");
+    CrashDialogState state;
+    state.message = &message;
+    CrashDialogProc(state, window, c.event);
+    EXPECT_EQ(state.sent, c.sent);
+    EXPECT_EQ(message.sv(), c.message);
+    EXPECT_EQ(window.destroyCount, 1);
+  }
+}
+
+TEST(CrashDialogProcTest, OtherCommandsAndNoMessageString) {
+  FakeWindow window;
+  window.description = "text";
+  CrashDialogState state;  // no message string: Send still counts
+  CrashDialogProc(state, window, Command(kCrashDialogSummaryId));
+  EXPECT_EQ(window.destroyCount, 0);
+  CrashDialogProc(state, window, Command(kCrashDialogSendId));
+  EXPECT_TRUE(state.sent);
+  EXPECT_EQ(window.destroyCount, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The real window, in a child process: this test program started again with
+// TSR_WINDOW_TEST_MODE set shows the window instead of running tests, and
+// writes what it returned to the file TSR_WINDOW_TEST_RESULT names.
+
+constexpr char kModeVariable[] = "TSR_WINDOW_TEST_MODE";
+constexpr char kSummaryVariable[] = "TSR_WINDOW_TEST_SUMMARY";
+constexpr char kResultVariable[] = "TSR_WINDOW_TEST_RESULT";
+constexpr char kMessageBoxCaption[] = "Tessaryn Crash Reporter Error";
+constexpr char kMessageBoxText[] = "Failed to initialize Http Client!";
+
+constexpr char kSampleSummary[] =
+    "This report includes files that may contain personal information. For more information "
+    "about how we process your personal data, please visit\n"
+    " https://www.example.com/privacy-policy.\n\n"
+    "Following files will be included in the report (if they exist):\n"
+    "\t/home/jos\xC3\xA9/.local/share/Tessaryn/logs/dxDiag.txt\n"
+    "\t/home/jos\xC3\xA9/.local/share/Tessaryn/logs/console.log\n"
+    "\t/home/jos\xC3\xA9/.local/share/Tessaryn/profile/.save/engine.cfg\n"
+    "\t/home/jos\xC3\xA9/.local/share/Tessaryn/dumps/2024-03-05_14-02-09.mdmp\n"
+    "\nIn addition, following summary information will also be included in the report.\n\n"
+    "User: workstation\\jos\xC3\xA9\n"
+    "Computer: workstation\n"
+    "Mode: Game\n"
+    "Version: 1.4.2.10582\n"
+    "Command line: -profile default -windowed\n\n"
+    "OS: Linux\n"
+    "CPU: 16-core processor, 3.4 GHz\n"
+    "RAM: 32768 MB\n"
+    "GPU: Example Graphics 7800\n"
+    "VRAM: 16384MB \n"
+    "GPU Driver: 23.40.2 [ 2024-02-14 ]\n"
+    "\n\nException: Access violation reading address 0000000000000010\n";
+
+class WindowTestMode : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* mode = std::getenv(kModeVariable);
+    if (!mode) return;
+    const char* resultPath = std::getenv(kResultVariable);
+    std::string result;
+    if (std::string(mode) == "crash-dialog") {
+      const char* summary = std::getenv(kSummaryVariable);
+      const CrashDialogResult shown = ShowCrashDialog(summary ? summary : kSampleSummary);
+      result = std::string(shown.sent ? "sent\n" : "canceled\n") + shown.message.c_str();
+    } else if (std::string(mode) == "message-box") {
+      platform::ShowErrorMessageBox(kMessageBoxText, kMessageBoxCaption);
+      result = "closed\n";
+    } else {
+      result = "unknown mode\n";
+    }
+    if (resultPath) {
+      std::ofstream(resultPath, std::ios::binary) << result;
+    }
+    std::fflush(nullptr);
+    // GTK's process-wide state is never released; skip the exit-time leak report.
+    _exit(0);
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kWindowTestMode =
+    ::testing::AddGlobalTestEnvironment(new WindowTestMode);
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// This process's environment with some variables replaced (a value) or
+// removed (no value).
+std::vector<std::string> EnvironmentWith(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (!changes.contains(text.substr(0, text.find('=')))) env.push_back(text);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) env.push_back(name + "=" + *value);
+  }
+  return env;
+}
+
+// A child process with its output in files. It never outlives its owner.
+class Process {
+ public:
+  // `passFd`, when given, reaches the child as its descriptor 3.
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const std::string& outputPrefix, int passFd = -1)
+      : outPath_(outputPrefix + ".out"), errPath_(outputPrefix + ".err") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() { Kill(); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
+
+  // Waits for the exit; a process still running at the deadline is killed and
+  // the answer is false.
+  bool Wait(Clock::duration timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (running()) {
+      if (Clock::now() >= deadline) {
+        Kill();
+        return false;
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return WIFEXITED(status_);
+  }
+  int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    pid_ = -1;
+  }
+
+  std::string out() const { return ReadFile(outPath_); }
+  std::string err() const { return ReadFile(errPath_); }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  std::string outPath_;
+  std::string errPath_;
+};
+
+std::string SelfPath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  return std::string(path, length > 0 ? length : 0);
+}
+
+// Starts this program in one of its window modes.
+std::unique_ptr<Process> StartWindowChild(const testing_support::TempDir& dir, const char* mode,
+                                          std::optional<std::string> display) {
+  const std::vector<std::string> env = EnvironmentWith({
+      {kModeVariable, mode},
+      {kResultVariable, dir.path() + "/result"},
+      {"DISPLAY", display},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"NO_AT_BRIDGE", "1"},  // no accessibility bus on a test server
+  });
+  // The filter picks one quick test, so that the mode (set up before any test) runs.
+  return std::make_unique<Process>(
+      std::vector<std::string>{SelfPath(), "--gtest_filter=CrashDialogLayoutTest.*"}, env,
+      dir.path() + "/child");
+}
+
+// An X server of its own for the window tests, started once and stopped after
+// the last of them.
+class CrashDialogWindowTest : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    server_.reset();
+    serverDir_.reset();
+  }
+
+  void SetUp() override {
+    if (!server_) StartServer();
+    ASSERT_TRUE(server_ && server_->running() && !display_.empty())
+        << "Xvfb did not start: " << serverError_;
+  }
+
+  // Runs an X tool against the test server, bounded in time; its standard output.
+  std::string Tool(const std::vector<std::string>& argv, bool* ok = nullptr) {
+    Process tool(argv, EnvironmentWith({{"DISPLAY", display_}}), dir_.path() + "/tool");
+    const bool exited = tool.Wait(seconds(10)) && tool.exitCode() == 0;
+    if (ok) {
+      *ok = exited;
+    } else {
+      EXPECT_TRUE(exited) << argv[0] << " " << argv[1] << ": " << tool.err();
+    }
+    return tool.out();
+  }
+
+  // The id of the visible window titled `title`, waiting for it to appear.
+  std::string FindWindow(const std::string& title, Process& owner) {
+    const Clock::time_point deadline = Clock::now() + seconds(30);
+    while (Clock::now() < deadline && owner.running()) {
+      bool ok = false;
+      std::string found =
+          Tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &ok);
+      if (ok && !found.empty()) return found.substr(0, found.find('\n'));
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+    ADD_FAILURE() << "no window \"" << title << "\" appeared; child: " << owner.err();
+    return {};
+  }
+
+  // Waits for the child to end and returns its result file.
+  std::string ChildResult(Process& child) {
+    EXPECT_TRUE(child.Wait(seconds(30))) << "the window did not close: " << child.err();
+    EXPECT_EQ(child.exitCode(), 0) << child.err();
+    EXPECT_EQ(child.err().find("-CRITICAL"), std::string::npos) << child.err();
+    return ReadFile(dir_.path() + "/result");
+  }
+
+  testing_support::TempDir dir_;
+
+ private:
+  static void StartServer() {
+    serverDir_ = std::make_unique<testing_support::TempDir>();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    // Above 3, so that handing the write end over as descriptor 3 really copies it.
+    const int readFd = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+    const int writeFd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    close(fds[0]);
+    close(fds[1]);
+    // -displayfd: the server picks a free display number and writes it once it
+    // accepts clients.
+    server_ =
+        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
+                                                           "0", "1280x1024x24", "-nolisten", "tcp"},
+                                  EnvironmentWith({}), serverDir_->path() + "/xvfb", writeFd);
+    close(writeFd);
+    std::string number;
+    const Clock::time_point deadline = Clock::now() + seconds(15);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      pollfd poller = {readFd, POLLIN, 0};
+      if (poll(&poller, 1, 100) <= 0) continue;
+      char buffer[32];
+      const ssize_t got = read(readFd, buffer, sizeof(buffer));
+      if (got <= 0) break;  // the server ended without telling
+      number.append(buffer, got);
+    }
+    close(readFd);
+    if (number.find('\n') == std::string::npos) {
+      serverError_ = server_->started() ? server_->err() : "Xvfb could not be run";
+      server_.reset();
+      return;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+  }
+
+ protected:
+  static inline std::unique_ptr<testing_support::TempDir> serverDir_;
+  static inline std::unique_ptr<Process> server_;
+  static inline std::string display_;
+  static inline std::string serverError_;
+};
+
+// What a window manager sends when the close box is pressed.
+constexpr char kPressCloseBox[] = R"(
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(2)
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = int(sys.argv[1])
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+x.XCloseDisplay(display)
+)";
+
+TEST_F(CrashDialogWindowTest, TypedLinesArriveWithLfEndsWhenSendIsPressed) {
+  std::unique_ptr<Process> child = StartWindowChild(dir_, "crash-dialog", display_);
+  ASSERT_TRUE(child->started());
+  const std::string window = FindWindow(kCrashDialogTitle, *child);
+  ASSERT_FALSE(window.empty());
+
+  const std::string geometry = Tool({"xdotool", "getwindowgeometry", "--shell", window});
+  EXPECT_NE(geometry.find("WIDTH=800\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=480\n"), std::string::npos) << geometry;
+
+  // The description box has the focus from the start; Tab and Enter go into
+  // the text there rather than moving the focus or pressing the default button.
+  Tool({"xdotool", "windowfocus", "--sync", window});
+  Tool({"xdotool", "type", "--delay", "5", "first line"});
+  Tool({"xdotool", "key", "Tab", "Return"});
+  Tool({"xdotool", "type", "--delay", "5", "second line"});
+  EXPECT_TRUE(child->running()) << "Enter closed the window";
+
+  const WindowRect send = LayoutCrashDialog(800, 480).send;
+  Tool({"xdotool", "mousemove", "--window", window, std::to_string(send.x + send.width / 2),
+        std::to_string(send.y + send.height / 2), "click", "1"});
+  const std::string result = ChildResult(*child);
+  EXPECT_EQ(result, "sent\nfirst line\t\nsecond line");
+  EXPECT_EQ(result.find('\r'), std::string::npos);
+}
+
+TEST_F(CrashDialogWindowTest, CloseBoxCancels) {
+  std::unique_ptr<Process> child = StartWindowChild(dir_, "crash-dialog", display_);
+  ASSERT_TRUE(child->started());
+  const std::string window = FindWindow(kCrashDialogTitle, *child);
+  ASSERT_FALSE(window.empty());
+  Tool({"xdotool", "windowfocus", "--sync", window});
+  Tool({"xdotool", "type", "--delay", "5", "typed but not sent"});
+  Tool({"python3", "-c", kPressCloseBox, window});
+  EXPECT_EQ(ChildResult(*child), "canceled\n");
+}
+
+TEST_F(CrashDialogWindowTest, MessageBoxWaitsForTheUser) {
+  std::unique_ptr<Process> child = StartWindowChild(dir_, "message-box", display_);
+  ASSERT_TRUE(child->started());
+  const std::string window = FindWindow(kMessageBoxCaption, *child);
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(child->running()) << "the message box closed by itself";
+  Tool({"xdotool", "windowfocus", "--sync", window});
+  // Enter presses OK once the dialog has put the focus on it; a key that comes
+  // earlier is lost, so press again until it closes.
+  const Clock::time_point deadline = Clock::now() + seconds(15);
+  while (child->running() && Clock::now() < deadline) {
+    bool ok = false;
+    Tool({"xdotool", "key", "Return"}, &ok);
+    std::this_thread::sleep_for(milliseconds(500));
+  }
+  EXPECT_EQ(ChildResult(*child), "closed\n");
+}
+
+// Without a display the window cannot be made (a cancel) and the message box
+// falls back to standard error; neither waits for anyone.
+TEST(CrashDialogNoDisplayTest, WindowCancelsAndMessageGoesToStandardError) {
+  testing_support::TempDir dir;
+  std::unique_ptr<Process> window = StartWindowChild(dir, "crash-dialog", std::nullopt);
+  ASSERT_TRUE(window->Wait(seconds(30))) << window->err();
+  EXPECT_EQ(ReadFile(dir.path() + "/result"), "canceled\n");
+
+  std::unique_ptr<Process> box = StartWindowChild(dir, "message-box", std::nullopt);
+  ASSERT_TRUE(box->Wait(seconds(30))) << box->err();
+  EXPECT_EQ(ReadFile(dir.path() + "/result"), "closed\n");
+  EXPECT_NE(box->err().find(std::string(kMessageBoxCaption) + ": " + kMessageBoxText + "\n"),
+            std::string::npos)
+      << box->err();
+}
+
+}  // namespace
+}  // namespace tsr
