@@ -28,10 +28,19 @@ inline uint32_t HashIntegerKey(uint64_t key) {
 }
 
 // h = h * 37 + c over the characters taken as signed bytes; null and "" hash to 0.
+// Four characters are folded per step with the powers of 37 (the same value modulo 2^32), so
+// the multiplications do not form one long dependency chain.
 inline uint32_t HashTextKey(const char* text) {
   uint32_t hash = 0;
   if (text == nullptr) return hash;
-  for (; *text; ++text) hash = hash * 37 + static_cast<uint32_t>(static_cast<int8_t>(*text));
+  const size_t length = std::strlen(text);
+  const auto c = [text](size_t i) { return static_cast<uint32_t>(static_cast<int8_t>(text[i])); };
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    hash = hash * (37u * 37 * 37 * 37) + c(i) * (37u * 37 * 37) + c(i + 1) * (37u * 37) +
+           c(i + 2) * 37u + c(i + 3);
+  }
+  for (; i < length; ++i) hash = hash * 37 + c(i);
   return hash;
 }
 

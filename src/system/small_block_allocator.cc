@@ -4,14 +4,10 @@
 #include <cstdlib>
 
 #include "system/memory.h"
+#include "system/small_block_cache.h"
 
 namespace tsr {
 namespace small_block_internal {
-
-// A freed block holds the next freed block of its page.
-struct FreeBlock {
-  FreeBlock* next;
-};
 
 // The header at the start of every page.
 struct Page {
@@ -41,6 +37,7 @@ namespace {
 using small_block_internal::FreeBlock;
 using small_block_internal::Page;
 using small_block_internal::Superblock;
+using small_block_internal::ThreadCache;
 
 constexpr uintptr_t kPageMask = ~uintptr_t{ISmallBlockAllocator::kPageSize - 1};
 
@@ -95,16 +92,101 @@ ISmallBlockAllocator::~ISmallBlockAllocator() {
   ReleaseAll();
 }
 
+// Only the process-wide object has thread stacks: they are bound to it.
+bool ISmallBlockAllocator::UsesThreadCache() const {
+  return this == &g_small_block_allocator;
+}
+
 void* ISmallBlockAllocator::Alloc(uint32_t size) {
   const uint32_t index = ClassIndexFor(size);
-  SmallBlockClass& size_class = classes_[index];
+  if (UsesThreadCache()) {
+    ThreadCache& cache = ThreadCache::Current();
+    if (cache.IsCurrent()) [[likely]] {
+      if (void* block = cache.Pop(index)) [[likely]]
+        return block;
+    }
+    return cache.AllocSlow(*this, index);
+  }
+  return AllocFromClass(index);
+}
+
+int32_t ISmallBlockAllocator::Free(void* block) {
+  if (block == nullptr) return 0;
+  const uint32_t index = PageOf(block)->class_index;
+  const int32_t block_size = static_cast<int32_t>(8 * (index + 1));
+  if (UsesThreadCache()) {
+    ThreadCache& cache = ThreadCache::Current();
+    if (!cache.IsCurrent() || !cache.Push(index, block)) [[unlikely]]
+      cache.FreeSlow(*this, index, block);
+    return block_size;
+  }
+  FreeToClass(index, block);
+  return block_size;
+}
+
+void* ISmallBlockAllocator::AllocFromClass(uint32_t class_index) {
+  SmallBlockClass& size_class = classes_[class_index];
   size_class.lock.Lock();
   Add(size_class.blocks_in_use, 1);
   Add(size_class.bytes_in_use, size_class.block_size);
+  void* block = PopBlock(class_index);
+  size_class.lock.Unlock();
+  return block;
+}
 
+void ISmallBlockAllocator::FreeToClass(uint32_t class_index, void* block) {
+  SmallBlockClass& size_class = classes_[class_index];
+  size_class.lock.Lock();
+  Subtract(size_class.blocks_in_use, 1);
+  Subtract(size_class.bytes_in_use, size_class.block_size);
+  Page* empty = PushBlock(size_class, block);
+  size_class.lock.Unlock();
+  if (empty != nullptr) ReleasePage(empty);
+}
+
+ISmallBlockAllocator::FreeBlock* ISmallBlockAllocator::TakeBlocks(uint32_t class_index,
+                                                                   uint32_t count) {
+  SmallBlockClass& size_class = classes_[class_index];
+  size_class.lock.Lock();
+  Add(size_class.blocks_in_use, count);
+  Add(size_class.bytes_in_use, count * size_class.block_size);
+  FreeBlock* blocks = nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    FreeBlock* block = static_cast<FreeBlock*>(PopBlock(class_index));
+    block->next = blocks;
+    blocks = block;
+  }
+  size_class.lock.Unlock();
+  return blocks;
+}
+
+void ISmallBlockAllocator::GiveBlocks(uint32_t class_index, FreeBlock* blocks, uint32_t count) {
+  SmallBlockClass& size_class = classes_[class_index];
+  Page* empty_pages = nullptr;  // linked through Page::next once unlinked
+  size_class.lock.Lock();
+  Subtract(size_class.blocks_in_use, count);
+  Subtract(size_class.bytes_in_use, count * size_class.block_size);
+  while (blocks != nullptr) {
+    FreeBlock* next = blocks->next;
+    if (Page* empty = PushBlock(size_class, blocks)) {
+      empty->next = empty_pages;
+      empty_pages = empty;
+    }
+    blocks = next;
+  }
+  size_class.lock.Unlock();
+  while (empty_pages != nullptr) {
+    Page* next = empty_pages->next;
+    ReleasePage(empty_pages);
+    empty_pages = next;
+  }
+}
+
+void* ISmallBlockAllocator::PopBlock(uint32_t class_index) {
+  SmallBlockClass& size_class = classes_[class_index];
   Page* page = size_class.partial_pages;
   if (page == nullptr) [[unlikely]]
-    page = AddPartialPage(index);
+    page = AddPartialPage(class_index);
 
   void* block;
   if (page->free_list != nullptr) {
@@ -118,7 +200,6 @@ void* ISmallBlockAllocator::Alloc(uint32_t size) {
     Unlink(page);
     PushFront(size_class.full_pages, page);
   }
-  size_class.lock.Unlock();
   return block;
 }
 
@@ -134,15 +215,11 @@ ISmallBlockAllocator::Page* ISmallBlockAllocator::AddPartialPage(uint32_t class_
   return page;
 }
 
-int32_t ISmallBlockAllocator::Free(void* block) {
-  if (block == nullptr) return 0;
+// Returns the page when it became empty and left the class: the caller hands
+// it to its superblock once the class lock is released.
+ISmallBlockAllocator::Page* ISmallBlockAllocator::PushBlock(SmallBlockClass& size_class,
+                                                            void* block) {
   Page* page = PageOf(block);
-  SmallBlockClass& size_class = classes_[page->class_index];
-  const int32_t block_size = size_class.block_size;
-  size_class.lock.Lock();
-  Subtract(size_class.blocks_in_use, 1);
-  Subtract(size_class.bytes_in_use, size_class.block_size);
-
   FreeBlock* freed = static_cast<FreeBlock*>(block);
   freed->next = page->free_list;
   page->free_list = freed;
@@ -150,28 +227,17 @@ int32_t ISmallBlockAllocator::Free(void* block) {
     Unlink(page);
     PushFront(size_class.partial_pages, page);
   }
-  if (--page->used == 0) [[unlikely]] {
-    DropEmptyPage(size_class, page);  // lets the class lock go
-    return block_size;
-  }
-  size_class.lock.Unlock();
-  return block_size;
-}
-
-// Called with the class lock held; returns with it released.
-void ISmallBlockAllocator::DropEmptyPage(SmallBlockClass& size_class, Page* page) {
-  const bool only_partial_page = size_class.partial_pages == page && page->next == nullptr;
-  if (only_partial_page) {
+  if (--page->used != 0) [[likely]]
+    return nullptr;
+  if (size_class.partial_pages == page && page->next == nullptr) {
     // The class keeps one page so that alloc/free at the edge does not churn.
     page->free_list = nullptr;
     page->bump_offset = kPageHeaderSize;
-    size_class.lock.Unlock();
-    return;
+    return nullptr;
   }
   Unlink(page);
   Subtract(size_class.pages, 1);
-  size_class.lock.Unlock();
-  ReleasePage(page);
+  return page;
 }
 
 ISmallBlockAllocator::Page* ISmallBlockAllocator::TakePage(uint32_t class_index) {
@@ -246,6 +312,7 @@ void ISmallBlockAllocator::FreeSuperblock(Superblock* superblock) {
 }
 
 void ISmallBlockAllocator::Trim() {
+  if (UsesThreadCache()) ThreadCache::Current().Flush(*this);
   for (SmallBlockClass& size_class : classes_) {
     SpinLockGuard guard(size_class.lock);
     Page* page = size_class.partial_pages;
@@ -273,6 +340,7 @@ void ISmallBlockAllocator::Trim() {
 }
 
 void ISmallBlockAllocator::ReleaseAll() {
+  if (UsesThreadCache()) ThreadCache::Invalidate();
   // Class locks before the pool lock, the order Trim takes them in.
   for (SmallBlockClass& size_class : classes_) size_class.lock.Lock();
   pool_lock_.Lock();

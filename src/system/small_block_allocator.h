@@ -1,7 +1,9 @@
 #pragma once
 // The small-block allocator: blocks of 1 to 640 bytes in 80 size classes of
 // 8-byte steps, cut from 16 KB pages that come from superblocks of 64 pages
-// on the engine heap. A block finds its page by masking its address.
+// on the engine heap. A block finds its page by masking its address. The
+// process-wide object puts a per-thread stack of free blocks in front of each
+// class (system/small_block_cache.h).
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +13,7 @@
 namespace tsr {
 
 // Figures of GetStats, in this order.
+// For the process-wide allocator, blocks on threads' stacks count as in use.
 struct SmallBlockStats {
   uint64_t bytes_in_use;
   uint64_t free_bytes;  // unused room in the pages the classes hold
@@ -27,16 +30,21 @@ class SmallBlockAllocator {
   // Frees a block of this allocator's Alloc; returns the block's class size.
   virtual int32_t Free(void* block) = 0;
   // Frees every superblock and empties every class: blocks still held are gone.
+  // Every thread's stack of the process-wide allocator is dropped.
   virtual void ReleaseAll() = 0;
   // Sums the class counters without locks: the figures may be a moment old.
   virtual void GetStats(SmallBlockStats* stats) = 0;
   // Gives empty pages back to their superblocks and frees empty superblocks.
+  // The calling thread's stacks go back to the classes first; other threads'
+  // stacks keep their blocks, and the pages that hold them.
   virtual void Trim() = 0;
 };
 
 namespace small_block_internal {
+struct FreeBlock;
 struct Page;
 struct Superblock;
+class ThreadCache;
 }  // namespace small_block_internal
 
 class ISmallBlockAllocator final : public SmallBlockAllocator {
@@ -62,6 +70,8 @@ class ISmallBlockAllocator final : public SmallBlockAllocator {
   void Trim() override;
 
  private:
+  friend class small_block_internal::ThreadCache;
+  using FreeBlock = small_block_internal::FreeBlock;
   using Page = small_block_internal::Page;
   using Superblock = small_block_internal::Superblock;
 
@@ -84,8 +94,17 @@ class ISmallBlockAllocator final : public SmallBlockAllocator {
     Page* full_pages = nullptr;
   };
 
+  bool UsesThreadCache() const;
+  // Out of line, so that the stacked fast paths stay small.
+  [[gnu::noinline]] void* AllocFromClass(uint32_t class_index);
+  [[gnu::noinline]] void FreeToClass(uint32_t class_index, void* block);
+  // `count` blocks linked through their first 8 bytes, under one lock.
+  FreeBlock* TakeBlocks(uint32_t class_index, uint32_t count);
+  void GiveBlocks(uint32_t class_index, FreeBlock* blocks, uint32_t count);
+  // Under the class lock: one block off the class's pages, and one back.
+  void* PopBlock(uint32_t class_index);
+  Page* PushBlock(SmallBlockClass& size_class, void* block);
   [[gnu::noinline]] Page* AddPartialPage(uint32_t class_index);
-  [[gnu::noinline]] void DropEmptyPage(SmallBlockClass& size_class, Page* page);
   Page* TakePage(uint32_t class_index);
   Superblock* AllocSuperblock();
   void ReleasePage(Page* page);

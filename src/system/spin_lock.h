@@ -61,8 +61,10 @@ class SpinLock {
       }
     }
     for (;;) {
+      // Read before writing: a failed exchange would still take the line.
       int32_t announced = kWriterAnnounced;
-      if (word_.compare_exchange_weak(announced, kWriterHolds, std::memory_order_acquire,
+      if (word_.load(std::memory_order_relaxed) == kWriterAnnounced &&
+          word_.compare_exchange_weak(announced, kWriterHolds, std::memory_order_acquire,
                                       std::memory_order_relaxed)) {
         return;
       }

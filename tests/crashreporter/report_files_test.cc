@@ -169,7 +169,7 @@ TEST_F(CollectReportFilesTest, LogsPathWithOrWithoutItsOwnSeparator) {
   dir_.Write("logs/console.log", "console");
   const std::string with_slash = logs_ + "/";
   const std::string with_backslash = dir_.path() + "\\logs\\";
-  for (const std::string logs : {logs_, with_slash, with_backslash}) {
+  for (const std::string& logs : {logs_, with_slash, with_backslash}) {
     record_.logsPath = logs.c_str();
     EXPECT_THAT(Collect({"console.log"}), ElementsAre(Pair("console.log", "console"))) << logs;
   }

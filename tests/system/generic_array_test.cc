@@ -131,7 +131,9 @@ TEST(ManipulationPolicyTest, OverlappingMovesKeepEveryItem) {
     for (uint32_t i = 0; i < 8; ++i) {
       bool vacated = i >= c.source && i < c.source + c.count &&
                      !(i >= c.target && i < c.target + c.count) && c.source != c.target;
-      if (!vacated) EXPECT_EQ(owning[i], std::string(20, char('a' + c.expected[i])));
+      if (!vacated) {
+        EXPECT_EQ(owning[i], std::string(20, char('a' + c.expected[i])));
+      }
     }
   }
 }

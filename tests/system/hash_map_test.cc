@@ -64,6 +64,15 @@ TEST(HashMapHashTest, TextKeys) {
   for (const Case& c : cases) {
     EXPECT_EQ(HashTextKey(c.text), c.hash) << (c.text ? c.text : "(null)");
   }
+
+  // Every length around the four-character steps against the one-character rule.
+  std::string text;
+  for (int length = 0; length < 40; ++length) {
+    uint32_t expected = 0;
+    for (char ch : text) expected = expected * 37 + static_cast<uint32_t>(static_cast<int8_t>(ch));
+    EXPECT_EQ(HashTextKey(text.c_str()), expected) << length;
+    text.push_back(static_cast<char>(0x41 + length * 53 % 190));
+  }
 }
 
 TEST(HashMapTest, EntriesLandAtTheirHomeWithTheirTag) {
@@ -75,7 +84,9 @@ TEST(HashMapTest, EntriesLandAtTheirHomeWithTheirTag) {
   EXPECT_EQ(slot, HomeSlot(5, 16));
   EXPECT_EQ(map.ControlAt(slot), HashKeyTraits<uint32_t>::Hash(5) & 0x7F);
   for (uint32_t i = 0; i < 16; ++i) {
-    if (i != slot) EXPECT_EQ(map.ControlAt(i), 0x80) << i;
+    if (i != slot) {
+      EXPECT_EQ(map.ControlAt(i), 0x80) << i;
+    }
   }
   EXPECT_EQ(map.Find(6), 16u);
 }
@@ -192,7 +203,9 @@ TEST(HashMapTest, CopyFromAtTheSameSizeKeepsTheSlots) {
   ASSERT_EQ(map.Capacity(), other.Capacity());
   for (uint32_t slot = 0; slot < map.Capacity(); ++slot) {
     ASSERT_EQ(map.ControlAt(slot), other.ControlAt(slot)) << slot;
-    if (map.IsLive(slot)) EXPECT_EQ(map.EntryAt(slot).key, other.EntryAt(slot).key);
+    if (map.IsLive(slot)) {
+      EXPECT_EQ(map.EntryAt(slot).key, other.EntryAt(slot).key);
+    }
   }
   map.CopyFrom(map);  // onto itself: nothing
   EXPECT_EQ(map.Count(), 20u);
@@ -295,7 +308,9 @@ TEST(HashMapDifferentialTest, MatchesUnorderedMap) {
         auto it = reference.find(key);
         const int* value = map.Get(key);
         ASSERT_EQ(value != nullptr, it != reference.end()) << step;
-        if (value) ASSERT_EQ(*value, it->second);
+        if (value) {
+          ASSERT_EQ(*value, it->second);
+        }
       }
     }
     ASSERT_EQ(map.Count(), reference.size());

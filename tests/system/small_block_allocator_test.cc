@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -244,6 +246,109 @@ TEST(GlobalAllocatorTest, ServesBlocks) {
   void* block = GlobalAllocator->Alloc(24);
   std::memset(block, 0x5A, 24);
   EXPECT_EQ(GlobalAllocator->Free(block), 24);
+}
+
+// The process-wide allocator keeps per-thread stacks of free blocks, which
+// count as in use until they go back to the classes. Figures are compared
+// with those at the start, after Trim has emptied this thread's stacks.
+class GlobalAllocatorCacheTest : public testing::Test {
+ protected:
+  static SmallBlockStats Stats() {
+    SmallBlockStats stats;
+    GlobalAllocator->GetStats(&stats);
+    return stats;
+  }
+  void ExpectFiguresAsAtStart() {
+    SmallBlockStats stats = Stats();
+    EXPECT_EQ(stats.blocks_in_use, start_.blocks_in_use);
+    EXPECT_EQ(stats.bytes_in_use, start_.bytes_in_use);
+  }
+
+  void SetUp() override {
+    GlobalAllocator->Trim();
+    start_ = Stats();
+  }
+
+  SmallBlockStats start_{};
+};
+
+TEST_F(GlobalAllocatorCacheTest, BlocksFreedOnOtherThreadsReturnWhenTheThreadsEnd) {
+  // Each thread frees the blocks its neighbour allocated, all at once.
+  constexpr int kThreads = 4;
+  constexpr int kBlocks = 3000;
+  struct Handover {
+    std::mutex mutex;
+    std::vector<uint32_t*> blocks;
+  };
+  std::vector<Handover> handovers(kThreads);
+  auto work = [&](int index) {
+    std::mt19937 random(static_cast<uint32_t>(index));
+    Handover& mine = handovers[static_cast<size_t>(index)];
+    Handover& next = handovers[static_cast<size_t>((index + 1) % kThreads)];
+    for (int i = 0; i < kBlocks; ++i) {
+      const uint32_t size = 8 * (1 + random() % 80);
+      auto* block = static_cast<uint32_t*>(GlobalAllocator->Alloc(size));
+      block[0] = size;
+      block[size / 4 - 1] = size;
+      {
+        std::lock_guard<std::mutex> lock(next.mutex);
+        next.blocks.push_back(block);
+      }
+      std::vector<uint32_t*> taken;
+      {
+        std::lock_guard<std::mutex> lock(mine.mutex);
+        if (i % 16 == 15 || i == kBlocks - 1) taken.swap(mine.blocks);
+      }
+      for (uint32_t* freed : taken) {
+        const uint32_t freed_size = freed[0];
+        ASSERT_EQ(freed[freed_size / 4 - 1], freed_size);
+        ASSERT_EQ(GlobalAllocator->Free(freed), static_cast<int32_t>(freed_size));
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back(work, i);
+  for (std::thread& thread : threads) thread.join();
+  for (Handover& left : handovers) {
+    for (uint32_t* block : left.blocks) GlobalAllocator->Free(block);
+  }
+  GlobalAllocator->Trim();  // what this thread freed last
+  ExpectFiguresAsAtStart();
+  EXPECT_EQ(Stats().pages, start_.pages);
+}
+
+TEST_F(GlobalAllocatorCacheTest, EndingThreadHandsItsStacksBackAndTrimFreesTheirPages) {
+  std::promise<void> checked;
+  std::promise<void> freed;
+  std::thread thread([&] {
+    // Three pages of 640-byte blocks, freed: the stack keeps a few.
+    std::vector<void*> blocks(75);
+    for (void*& block : blocks) block = GlobalAllocator->Alloc(640);
+    for (void* block : blocks) GlobalAllocator->Free(block);
+    freed.set_value();
+    checked.get_future().wait();
+  });
+  freed.get_future().wait();
+  SmallBlockStats held = Stats();
+  EXPECT_GT(held.blocks_in_use, start_.blocks_in_use);  // on the thread's stack
+  EXPECT_EQ(held.bytes_in_use - start_.bytes_in_use,
+            (held.blocks_in_use - start_.blocks_in_use) * 640);
+  checked.set_value();
+  thread.join();
+
+  ExpectFiguresAsAtStart();
+  GlobalAllocator->Trim();
+  EXPECT_EQ(Stats().pages, start_.pages);
+}
+
+TEST_F(GlobalAllocatorCacheTest, TrimHandsBackTheCallingThreadsStacks) {
+  std::vector<void*> blocks(2 * 680);  // two pages of 24-byte blocks
+  for (void*& block : blocks) block = GlobalAllocator->Alloc(24);
+  for (void* block : blocks) EXPECT_EQ(GlobalAllocator->Free(block), 24);
+  EXPECT_GT(Stats().blocks_in_use, start_.blocks_in_use);
+  GlobalAllocator->Trim();
+  ExpectFiguresAsAtStart();
+  EXPECT_EQ(Stats().pages, start_.pages);
 }
 
 }  // namespace

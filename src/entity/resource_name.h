@@ -1,0 +1,61 @@
+#pragma once
+// Resource names: a shared, counted record {index, path, 64-bit GUID} held
+// through ResourceName, whose null holder is the empty name. The text form is
+// "{" 16 upper-case hex digits "}" and the path; a bare path is identified by
+// the CRC-64 of its normalised text. No engine name table exists in this
+// program, so the makers always make new records.
+
+#include <cstdint>
+
+#include "system/dyn_string.h"
+#include "system/ref_count.h"
+
+namespace tsr {
+
+class ResourceNameRef final : public RefCountObject {
+ public:
+  // A path holding a backslash is stored normalised ('\\' and '/' written as
+  // one '/' per run); any other path shares the caller's string.
+  ResourceNameRef(uint64_t guid, const DynStringBase& path, int32_t index);
+  ~ResourceNameRef() override;
+
+  // Records live in the GlobalAllocator.
+  void Delete() override;
+
+  int32_t index;
+  DynStringBase path;
+  uint64_t guid;
+};
+
+class ResourceName : public RefPtr<ResourceNameRef> {
+ public:
+  using RefPtr::RefPtr;
+  ResourceName() = default;
+  ResourceName(const RefPtr<ResourceNameRef>& other) : RefPtr(other) {}  // NOLINT
+
+  // -1, 0 or 1: empty first; without GUID before with; GUIDs by value then by
+  // index (unsigned, so -1 last); paths byte-wise.
+  static int Compare(const ResourceName& a, const ResourceName& b);
+  // The path, or the shared empty string for the empty name.
+  static const DynStringBase& GetPath(const ResourceName& name);
+};
+static_assert(sizeof(ResourceName) == sizeof(void*));
+
+// "{" upper-case hex digits "}": stores the GUID (the last 16 digits count,
+// "{}" is 0) and returns the text after the brace; null, *out untouched, for
+// anything else.
+const char* ParseResourceGuid(uint64_t* out_guid, const char* text);
+// Writes 16 upper-case hex digits and a NUL into `buffer` (17 bytes).
+char* FormatResourceGuid(uint64_t guid, char* buffer);
+// CRC-64/WE of the path with 'a'-'z' upper-cased and each run of '/' or '\\'
+// fed as one '/'.
+uint64_t ResourcePathHash(const char* path);
+
+// A braced GUID gives a name with that GUID and the rest as path; a bare path
+// a name with GUID 0; null or empty text the empty name.
+ResourceName& ResourceNameFromText(ResourceName& out, const char* text);
+// Always a new record; GUID 0 with an empty path gives the empty name.
+ResourceName& ResourceNameCreate(ResourceName& out, uint64_t guid, const DynStringBase& path,
+                                 int32_t index);
+
+}  // namespace tsr

@@ -1,0 +1,97 @@
+#include "reflection/base_class.h"
+
+#include <utility>
+
+#include "reflection/class_registry.h"
+#include "reflection/value_text.h"
+#include "system/dyn_string.h"
+#include "system/engine.h"
+
+namespace tsr {
+namespace {
+
+// Descriptors are filled on one thread at start-up, one at a time.
+int32_t g_current_category = -1;
+
+}  // namespace
+
+void VariableCategories::SetCategory(const char* name, int32_t sort_order) {
+  for (uint32_t i = 0; i < categories_.Count(); ++i) {
+    if (TextKeysEqual(categories_[i].name, name)) {
+      g_current_category = static_cast<int32_t>(i);
+      return;
+    }
+  }
+  g_current_category = static_cast<int32_t>(categories_.Count());
+  categories_.Push(VariableCategory{InternName(name), nullptr, sort_order});
+}
+
+int32_t VariableCategories::GetCurrentCategory() {
+  return g_current_category;
+}
+
+void VariableCategories::SetCurrentCategory(int32_t index) {
+  g_current_category = index;
+}
+
+BaseClass::BaseClass(const char* name, BaseClass* parent)
+    : parent_(parent), name_(InternName(name)) {
+  ResetEditorInfo();
+}
+
+BaseClass::~BaseClass() = default;
+
+uint32_t BaseClass::FindVariable(const char* name) const {
+  const uint32_t* index = name_index_.Get(name);
+  return index ? *index : kNotFound;
+}
+
+uint32_t BaseClass::RegisterVariable(VariableDecl& decl) {
+  return AddDeclaration(std::move(decl));
+}
+
+uint32_t BaseClass::RegisterVariableCopy(const VariableDecl& decl) {
+  return AddDeclaration(VariableDecl(decl));
+}
+
+uint32_t BaseClass::AddDeclaration(VariableDecl&& decl) {
+  const uint32_t index = declarations_.Count();
+  VariableDecl& added = declarations_.Emplace(std::move(decl));
+  added.index = static_cast<uint16_t>(index);
+  added.category = static_cast<uint8_t>(GetCurrentCategory() & 0xFF);
+  if (added.name != nullptr && added.name[0] != '\0') name_index_.Insert(added.name, index);
+  ParseVariableDefault(added);
+  return index;
+}
+
+bool BaseClass::InheritVariables(const BaseClass* parent) {
+  if (parent != this) declarations_ = parent->declarations_;
+  name_index_.CopyFrom(parent->name_index_);
+  if (parent != this) categories_ = parent->categories_;
+  return parent->GetTypeKey() == GetTypeKey();
+}
+
+void BaseClass::RegisterVariablesInheritOnly(ClassRegistry* registry, const BaseClass* parent) {
+  if (parent != nullptr) {
+    InheritVariables(parent);
+  } else {
+    SetCurrentCategory(-1);
+  }
+}
+
+void BaseClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  SetCurrentCategory(-1);
+}
+
+void BaseClass::ResetEditorInfo() {
+  editor_info_ = ClassEditorInfo();
+}
+
+BaseClass* BaseClass::FindObjectClass(ClassRegistry* registry, const char* name) {
+  if (registry != nullptr) {
+    if (BaseClass* found = ItemCast<BaseClass>(registry->FindClass(name))) return found;
+  }
+  return EngineFindClass(Engine::Get(), nullptr, name);
+}
+
+}  // namespace tsr
