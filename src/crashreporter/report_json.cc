@@ -24,6 +24,13 @@ void WriteKey(JsonWriter& writer, const char* key) {
 }
 
 // The backend takes 32-bit numbers: keep the low 32 bits, signed.
+// A member whose value is a text.
+template <typename Text>
+void WriteTextMember(JsonWriter& writer, const char* key, const Text& text) {
+  WriteKey(writer, key);
+  WriteText(writer, text);
+}
+
 void WriteLow32(JsonWriter& writer, int64_t value) {
   writer.Int(static_cast<int32_t>(static_cast<uint32_t>(value)));
 }
@@ -80,38 +87,28 @@ std::string JoinSurrogatePairs(StringView text) {
 void WriteBackend(JsonWriter& writer, const ReportPayload& payload) {
   WriteKey(writer, "backend");
   writer.StartObject();
-  WriteKey(writer, "roomId");
-  WriteText(writer, payload.roomId);
-  WriteKey(writer, "serverId");
-  WriteText(writer, payload.serverId);
-  WriteKey(writer, "sessionId");
-  WriteText(writer, payload.sessionId);
-  WriteKey(writer, "identity");
-  WriteText(writer, payload.identity);
-  WriteKey(writer, "environment");
-  WriteText(writer, payload.environment);
+  WriteTextMember(writer, "roomId", payload.roomId);
+  WriteTextMember(writer, "serverId", payload.serverId);
+  WriteTextMember(writer, "sessionId", payload.sessionId);
+  WriteTextMember(writer, "identity", payload.identity);
+  WriteTextMember(writer, "environment", payload.environment);
   writer.EndObject();
 }
 
 void WriteSystemInfo(JsonWriter& writer, const SystemInfo& info) {
   WriteKey(writer, "systemInfo");
   writer.StartObject();
-  WriteKey(writer, "cpu");
-  WriteText(writer, info.cpu);
+  WriteTextMember(writer, "cpu", info.cpu);
   WriteKey(writer, "memory");
   WriteLow32(writer, info.memory);
-  WriteKey(writer, "os");
-  WriteText(writer, info.os);
+  WriteTextMember(writer, "os", info.os);
   WriteKey(writer, "renderInfo");
   writer.StartObject();
-  WriteKey(writer, "gpu");
-  WriteText(writer, info.renderInfo.gpu);
+  WriteTextMember(writer, "gpu", info.renderInfo.gpu);
   WriteKey(writer, "vram");
   WriteLow32(writer, info.renderInfo.vram);
-  WriteKey(writer, "driverVersion");
-  WriteText(writer, info.renderInfo.driverVersion);
-  WriteKey(writer, "driverVersionDate");
-  WriteText(writer, info.renderInfo.driverVersionDate);
+  WriteTextMember(writer, "driverVersion", info.renderInfo.driverVersion);
+  WriteTextMember(writer, "driverVersionDate", info.renderInfo.driverVersionDate);
   WriteKey(writer, "outputDevices");
   writer.StartArray();
   for (const StringView& device : info.renderInfo.outputDevices) WriteText(writer, device);
@@ -125,12 +122,9 @@ void WriteAddons(JsonWriter& writer, const GenericArray<AddonEntry>& addons) {
   writer.StartArray();
   for (const AddonEntry& addon : addons) {
     writer.StartObject();
-    WriteKey(writer, "id");
-    WriteText(writer, addon.id);
-    WriteKey(writer, "name");
-    WriteText(writer, addon.name);
-    WriteKey(writer, "version");
-    WriteText(writer, addon.version);
+    WriteTextMember(writer, "id", addon.id);
+    WriteTextMember(writer, "name", addon.name);
+    WriteTextMember(writer, "version", addon.version);
     writer.EndObject();
   }
   writer.EndArray();
@@ -159,8 +153,7 @@ void WriteWorldInfo(JsonWriter& writer, const ReportPayload& payload) {
   WriteCoordinate(writer, payload.yPos);
   WriteKey(writer, "zPos");
   WriteCoordinate(writer, payload.zPos);
-  WriteKey(writer, "world");
-  WriteText(writer, payload.world);
+  WriteTextMember(writer, "world", payload.world);
   writer.EndObject();
 }
 
@@ -200,12 +193,10 @@ DynStringBase WriteAnalyticsJson(const ReportPayload& payload) {
   writer.Int(payload.modeId);
   WriteKey(writer, "build");
   writer.Int(payload.build);
-  WriteKey(writer, "version");
-  WriteText(writer, payload.version);
+  WriteTextMember(writer, "version", payload.version);
   WriteKey(writer, "platformId");
   writer.Int(1);
-  WriteKey(writer, "reason");
-  WriteText(writer, payload.reason);
+  WriteTextMember(writer, "reason", payload.reason);
   WriteKey(writer, "attributes");
   writer.StartObject();
   WriteBackend(writer, payload);
@@ -228,16 +219,11 @@ DynStringBase WriteCrashJson(const ReportPayload& payload) {
   writer.Int(1);
   WriteKey(writer, "modeId");
   writer.Int(payload.modeId);
-  WriteKey(writer, "user");
-  WriteText(writer, payload.user);
-  WriteKey(writer, "pc");
-  WriteText(writer, payload.pc);
-  WriteKey(writer, "commandLine");
-  WriteText(writer, payload.commandLine);
-  WriteKey(writer, "content");
-  WriteText(writer, payload.content);
-  WriteKey(writer, "reason");
-  WriteText(writer, payload.reason);
+  WriteTextMember(writer, "user", payload.user);
+  WriteTextMember(writer, "pc", payload.pc);
+  WriteTextMember(writer, "commandLine", payload.commandLine);
+  WriteTextMember(writer, "content", payload.content);
+  WriteTextMember(writer, "reason", payload.reason);
   WriteKey(writer, "message");
   const std::string message = JoinSurrogatePairs(payload.message);
   writer.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
@@ -247,8 +233,7 @@ DynStringBase WriteCrashJson(const ReportPayload& payload) {
   WriteSystemInfo(writer, payload.systemInfo);
   WriteVariables(writer, payload.variables);
   WriteWorldInfo(writer, payload);
-  WriteKey(writer, "branch");
-  WriteText(writer, payload.branch);
+  WriteTextMember(writer, "branch", payload.branch);
   writer.EndObject();
   WriteAddons(writer, payload.addons);
   WriteKey(writer, "revisions");
@@ -256,8 +241,7 @@ DynStringBase WriteCrashJson(const ReportPayload& payload) {
   WriteRevision(writer, "engine", payload.engineRevision);
   WriteRevision(writer, "gamecode", payload.gamecodeRevision);
   writer.EndArray();
-  WriteKey(writer, "version");
-  WriteText(writer, payload.version);
+  WriteTextMember(writer, "version", payload.version);
   writer.EndObject();
   return TakeText(buffer);
 }

@@ -6,7 +6,9 @@
 
 namespace tsr {
 
-IntGrid::~IntGrid() { MemFree(values); }
+IntGrid::~IntGrid() {
+  MemFree(values);
+}
 
 void IntGrid::Resize(uint32_t new_width, uint32_t new_height) {
   if (new_width == width && new_height == height) return;

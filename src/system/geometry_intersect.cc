@@ -5,7 +5,9 @@
 namespace tsr {
 namespace {
 
-float Axis(const Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+float Axis(const Vector3& v, int axis) {
+  return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
 
 bool WithinOnAxis(float value, const Vector3& min, const Vector3& max, int axis) {
   return value >= Axis(min, axis) && value <= Axis(max, axis);

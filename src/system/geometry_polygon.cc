@@ -7,10 +7,18 @@
 namespace tsr {
 namespace {
 
-float Cross2(const Vector2& u, const Vector2& v) { return u.x * v.y - u.y * v.x; }
-Vector2 Sub2(const Vector2& a, const Vector2& b) { return {a.x - b.x, a.y - b.y}; }
-float LengthSq2(const Vector2& v) { return v.x * v.x + v.y * v.y; }
-bool Equal2(const Vector2& a, const Vector2& b) { return a.x == b.x && a.y == b.y; }
+float Cross2(const Vector2& u, const Vector2& v) {
+  return u.x * v.y - u.y * v.x;
+}
+Vector2 Sub2(const Vector2& a, const Vector2& b) {
+  return {a.x - b.x, a.y - b.y};
+}
+float LengthSq2(const Vector2& v) {
+  return v.x * v.x + v.y * v.y;
+}
+bool Equal2(const Vector2& a, const Vector2& b) {
+  return a.x == b.x && a.y == b.y;
+}
 
 // One edge's part of the crossing count; -1 when the point lies on the edge.
 int EdgeCrossing(float px, float py, float x0, float y0, float x1, float y1) {
@@ -31,8 +39,8 @@ bool ContainsPointOn(const Point* points, uint64_t count, float px, float py, Ge
   int total = 0;
   const Point* previous = &points[count - 1];
   for (uint64_t i = 0; i < count; previous = &points[i++]) {
-    const int crossing = EdgeCrossing(px, py, get_x(*previous), get_y(*previous),
-                                      get_x(points[i]), get_y(points[i]));
+    const int crossing = EdgeCrossing(px, py, get_x(*previous), get_y(*previous), get_x(points[i]),
+                                      get_y(points[i]));
     if (crossing < 0) return true;
     total += crossing;
   }

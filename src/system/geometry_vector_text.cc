@@ -10,8 +10,12 @@ namespace {
 // and PowInt from looping billions of times on a long exponent.
 constexpr int32_t kMaxDecimalExponent = 64;
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Reads an optional sign; returns true for '-'.
 bool ReadSign(const char** p) {
@@ -73,16 +77,28 @@ float PowInt(int32_t base, int32_t exponent) {
   const float b = static_cast<float>(base);
   float result = 1.0f;
   for (; exponent >= 8; exponent -= 8) {
-    result *= b; result *= b; result *= b; result *= b;
-    result *= b; result *= b; result *= b; result *= b;
+    result *= b;
+    result *= b;
+    result *= b;
+    result *= b;
+    result *= b;
+    result *= b;
+    result *= b;
+    result *= b;
   }
   for (; exponent > 0; --exponent) result *= b;
   return result;
 }
 
-void ParseFloats2(float* out, const char* text) { ParseFloats(out, 2, text); }
-void ParseFloats3(float* out, const char* text) { ParseFloats(out, 3, text); }
-void ParseFloats4(float* out, const char* text) { ParseFloats(out, 4, text); }
+void ParseFloats2(float* out, const char* text) {
+  ParseFloats(out, 2, text);
+}
+void ParseFloats3(float* out, const char* text) {
+  ParseFloats(out, 3, text);
+}
+void ParseFloats4(float* out, const char* text) {
+  ParseFloats(out, 4, text);
+}
 
 Vector2& StringToVector2(Vector2& out, const char* text) {
   float v[2];

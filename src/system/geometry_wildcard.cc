@@ -3,7 +3,9 @@
 namespace tsr {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 const char* SkipStars(const char* pattern) {
   while (*pattern == '*') ++pattern;

@@ -360,14 +360,16 @@ void Transfer::ReleaseResponseBuffer() {
   body_capacity_ = 0;
 }
 
-void Transfer::StopWhenShuttingDown() {
-  if (HttpClient::IsStopping()) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 1L);
+// Every body callback counts as activity, and ends the transfer soon once the client stops.
+Transfer* Transfer::FromBodyCallback(void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  transfer->last_activity_ = HttpNowSeconds();
+  if (HttpClient::IsStopping()) curl_easy_setopt(transfer->easy_, CURLOPT_TIMEOUT_MS, 1L);
+  return transfer;
 }
 
 size_t Transfer::WriteToMemory(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
-  transfer->last_activity_ = HttpNowSeconds();
-  transfer->StopWhenShuttingDown();
+  Transfer* transfer = FromBodyCallback(context);
   const uint64_t n = static_cast<uint64_t>(size) * count;
   const uint64_t end = transfer->body_length_ + n;
   if (end >= kMaxBodySize || transfer->response_buffer_ == nullptr) {
@@ -391,9 +393,7 @@ size_t Transfer::WriteToMemory(char* data, size_t size, size_t count, void* cont
 }
 
 size_t Transfer::WriteToStream(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
-  transfer->last_activity_ = HttpNowSeconds();
-  transfer->StopWhenShuttingDown();
+  Transfer* transfer = FromBodyCallback(context);
   COutputStream* stream = transfer->request->downloadStream;
   if (!stream->IsOpen()) return 0;
   const uint64_t written = stream->Write(data, static_cast<uint64_t>(size) * count);
@@ -404,9 +404,7 @@ size_t Transfer::WriteToStream(char* data, size_t size, size_t count, void* cont
 }
 
 size_t Transfer::ReadFromMemory(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
-  transfer->last_activity_ = HttpNowSeconds();
-  transfer->StopWhenShuttingDown();
+  Transfer* transfer = FromBodyCallback(context);
   const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size) * count, transfer->body_left_);
   if (n != 0) memcpy(data, transfer->body_cursor_, n);
   transfer->body_cursor_ += n;
@@ -415,9 +413,7 @@ size_t Transfer::ReadFromMemory(char* data, size_t size, size_t count, void* con
 }
 
 size_t Transfer::ReadFromStream(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
-  transfer->last_activity_ = HttpNowSeconds();
-  transfer->StopWhenShuttingDown();
+  Transfer* transfer = FromBodyCallback(context);
   CInputStream* stream = transfer->request->uploadStream;
   if (!stream->IsOpen()) return 0;
   const uint64_t read = stream->Read(data, static_cast<uint64_t>(size) * count);

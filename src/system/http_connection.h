@@ -104,7 +104,7 @@ class Transfer final : public BaseTransfer {
   void ParseAndPost(int32_t status);
   bool ParseHeaderBlock(uint64_t text_length);
   void PostResponse(HttpResponse* response);
-  void StopWhenShuttingDown();
+  static Transfer* FromBodyCallback(void* context);
 
   uint64_t body_length_ = 0;
   uint64_t body_capacity_ = 0;

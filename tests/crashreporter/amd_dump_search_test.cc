@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "crashreporter/reporter_log_capture.h"
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/clock.h"
 
 namespace tsr {
@@ -48,12 +48,7 @@ int64_t ElapsedMs() {
   return static_cast<int64_t>(fake_now - kStart) / 10000;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 // Writes `name` (its own name as content) with a last-write time `ms` after the start.
 void WriteAt(const std::string& folder, const std::string& name, int64_t ms) {

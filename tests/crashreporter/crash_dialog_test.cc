@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/message_box.h"
 
 extern char** environ;
@@ -243,12 +243,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 // This process's environment with some variables replaced (a value) or
 // removed (no value).

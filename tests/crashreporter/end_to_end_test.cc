@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "crashreporter/crash_dialog.h"
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/loopback_backend.h"
 
 extern char** environ;
@@ -45,12 +45,7 @@ using testing_support::LoopbackBackend;
 using testing_support::RecordedRequest;
 using testing_support::TempDir;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 // The reporter's own lines of a log file the game shares with it, without the
 // time prefix.

@@ -15,7 +15,7 @@
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/reporter_log_capture.h"
 #include "crashreporter/summary_text.h"
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/arguments.h"
 #include "system/http_client.h"
 
@@ -32,12 +32,7 @@ using testing_support::ReadReporterLogMessages;
 using testing_support::ReporterLogCapture;
 using testing_support::TempDir;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 // Replaces every "$P" of `text` by `path`.
 std::string WithPath(std::string text, const std::string& path) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/arguments.h"
 
 namespace tsr {

@@ -1,4 +1,5 @@
 #include "crashreporter/report_history.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <regex.h>
@@ -18,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 StringView View(const std::string& text) {
   return StringView(text.data(), static_cast<uint32_t>(text.size()));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "crashreporter/reporter_log_capture.h"
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/loopback_backend.h"
 #include "system/thread_manager.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "crashreporter/reporter_log.h"
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tsr::testing_support {
 

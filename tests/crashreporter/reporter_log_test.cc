@@ -10,7 +10,7 @@
 
 #include "crashreporter/input_record.h"
 #include "crashreporter/reporter_log_capture.h"
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "system/date_time.h"
 
 namespace tsr {
@@ -20,12 +20,7 @@ using ::testing::ElementsAre;
 using testing_support::ReporterLogCapture;
 using testing_support::TempDir;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 TEST(ReporterLogTest, LineFormatAndAppending) {
   ReporterLogCapture log;

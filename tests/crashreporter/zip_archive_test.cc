@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crashreporter/temp_dir.h"
+#include "support/temp_dir.h"
 #include "crashreporter/zip_archive_internal.h"
 
 namespace tsr {

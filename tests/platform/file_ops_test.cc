@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/native_path.h"
+#include "support/temp_dir.h"
 
 namespace tsr::platform {
 namespace {
@@ -30,12 +31,7 @@ class ScratchFolder {
   std::string path_;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 TEST(NativePathTest, BackslashesBecomeSlashesAndANulIsRefused) {
   EXPECT_EQ(NativePath("C:\\a/b\\c"), "C:/a/b/c");

@@ -20,14 +20,14 @@ TEST(FoldCharactersTest, FullCaseFolding) {
     std::u16string expected;
   } const cases[] = {
       {u"Hello World", u"hello world"},
-      {u"stra\u00DFe", u"strasse"},              // sharp s folds to two units
-      {u"\u1E9E", u"ss"},                         // capital sharp s: full before simple
-      {u"I\u0130", u"ii\u0307"},                  // common and full entries, not Turkic
-      {u"\u0390", u"\u03B9\u0308\u0301"},         // three units
+      {u"stra\u00DFe", u"strasse"},        // sharp s folds to two units
+      {u"\u1E9E", u"ss"},                  // capital sharp s: full before simple
+      {u"I\u0130", u"ii\u0307"},           // common and full entries, not Turkic
+      {u"\u0390", u"\u03B9\u0308\u0301"},  // three units
       {u"\u0391\u03A3\u00C9\u0416", u"\u03B1\u03C3\u00E9\u0436"},
-      {u"\u00B5", u"\u03BC"},                     // micro sign
-      {u"abc123\u4E2D", u"abc123\u4E2D"},         // nothing to fold
-      {u"\U0001F600", u"\U0001F600"},             // surrogates pass unchanged
+      {u"\u00B5", u"\u03BC"},              // micro sign
+      {u"abc123\u4E2D", u"abc123\u4E2D"},  // nothing to fold
+      {u"\U0001F600", u"\U0001F600"},      // surrogates pass unchanged
       {u"", u""},
   };
   for (const Case& c : cases) EXPECT_EQ(Fold(c.text), c.expected);

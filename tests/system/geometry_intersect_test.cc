@@ -75,10 +75,8 @@ TEST(IntersectRaySphereTest, EntryParameter) {
     bool hit;
     float t;
   } const cases[] = {
-      {"in front", {0, 0, -5}, true, 4.0f},
-      {"tangent", {1, 0, -5}, true, 5.0f},
-      {"inside", {0, 0, 0}, true, -1.0f},
-      {"beyond", {0, 0, 5}, true, -6.0f},
+      {"in front", {0, 0, -5}, true, 4.0f}, {"tangent", {1, 0, -5}, true, 5.0f},
+      {"inside", {0, 0, 0}, true, -1.0f},   {"beyond", {0, 0, 5}, true, -6.0f},
       {"beside", {2, 0, -5}, false, 0.0f},
   };
   for (const Case& c : cases) {

@@ -18,14 +18,13 @@ TEST(PolygonContainsPointTest, EvenOddWithEdgesAndVerticesInside) {
     Vector2 point;
     bool inside;
   } const cases[] = {
-      {{1, 4}, true},     {{5, 4}, true},    {{3, 1}, true},
-      {{3, 4}, false},    // in the notch
-      {{7, 3}, false},    {{-1, 3}, false},  {{3, -1}, false}, {{3, 7}, false},
-      {{6, 3}, true},     // on a vertical edge
-      {{3, 0}, true},     // on a horizontal edge
-      {{3, 2}, true},     // on the notch's horizontal edge
-      {{0, 0}, true},     {{4, 6}, true},    {{2, 2}, true},   // vertices
-      {{3, 6}, false},    // on the line of the top edges, inside the notch
+      {{1, 4}, true},  {{5, 4}, true},   {{3, 1}, true},   {{3, 4}, false},  // in the notch
+      {{7, 3}, false}, {{-1, 3}, false}, {{3, -1}, false}, {{3, 7}, false},
+      {{6, 3}, true},                                     // on a vertical edge
+      {{3, 0}, true},                                     // on a horizontal edge
+      {{3, 2}, true},                                     // on the notch's horizontal edge
+      {{0, 0}, true},  {{4, 6}, true},   {{2, 2}, true},  // vertices
+      {{3, 6}, false},  // on the line of the top edges, inside the notch
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Polygon2D::ContainsPoint(polygon, c.point), c.inside)

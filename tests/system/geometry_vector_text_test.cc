@@ -28,7 +28,8 @@ TEST(ParseFloatsTest, ReadsWhiteSpaceSeparatedComponents) {
   for (const ParseCase& c : cases) {
     float out[3] = {-1, -1, -1};
     ParseFloats3(out, c.text);
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.text << " [" << i << "]";
+    for (int i = 0; i < 3; ++i)
+      EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.text << " [" << i << "]";
   }
 }
 
@@ -54,12 +55,10 @@ TEST(ParseFloatsTest, HugeExponentsSaturateQuickly) {
     const char* text;
     float expected;
   } const cases[] = {
-      {"1e9999999999", kInf},    // beyond a 32-bit exponent: must not wrap or spin
-      {"-1e2147483648", -kInf},
-      {"1e-9999999999", 0.0f},
-      {"0e9999999999", 0.0f},    // zero stays zero, not NaN
-      {"1e39", kInf},
-      {"1e38", 1e38f},
+      {"1e9999999999", kInf},  // beyond a 32-bit exponent: must not wrap or spin
+      {"-1e2147483648", -kInf}, {"1e-9999999999", 0.0f},
+      {"0e9999999999", 0.0f},  // zero stays zero, not NaN
+      {"1e39", kInf},           {"1e38", 1e38f},
   };
   for (const Case& c : cases) {
     float out[2] = {-1, -1};

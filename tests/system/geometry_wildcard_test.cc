@@ -34,7 +34,8 @@ TEST(WildcardMatchTest, Table) {
       {"[\\]", "{|}", false},  // only 'A'-'Z' fold
   };
   for (const WildcardCase& c : cases) {
-    EXPECT_EQ(WildcardMatch(c.text, c.pattern), c.match) << '"' << c.text << "\" vs \"" << c.pattern << '"';
+    EXPECT_EQ(WildcardMatch(c.text, c.pattern), c.match)
+        << '"' << c.text << "\" vs \"" << c.pattern << '"';
   }
 }
 

@@ -12,16 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "system/disk_file_system.h"
+#include "support/temp_dir.h"
 
 namespace tsr {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -19,6 +19,7 @@
 #include "system/log_history.h"
 #include "system/log_scope.h"
 #include "system/on_log_added.h"
+#include "support/temp_dir.h"
 
 namespace tsr {
 namespace {
@@ -309,12 +310,7 @@ TEST_F(LogTest, ScopesBelongToTheirThread) {
   EXPECT_EQ(output.out, "DEFAULT      : other thread\n");
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 // Lines of the file after its header, without their time prefixes.
 std::vector<std::string> FileLines(const std::string& path) {
