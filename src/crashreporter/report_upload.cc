@@ -1,5 +1,7 @@
 #include "crashreporter/report_upload.h"
 
+#include <string.h>
+
 #include <sys/types.h>
 
 #include <algorithm>
@@ -40,13 +42,14 @@ void SleepForRetry(uint32_t milliseconds) {
   }
 }
 
+// The parts are megabytes of archive: glibc's memmem scans them several times faster than a
+// byte-at-a-time search, with the same answer.
 bool OccursInSomePart(const GenericArray<MultipartPart>& parts, StringView candidate) {
-  const SearchView needle{candidate.text, candidate.length};
   for (const MultipartPart& part : parts) {
-    const SearchView haystack{static_cast<const char*>(part.data.data),
-                              static_cast<uint32_t>(part.data.size)};
-    if (haystack.text == nullptr) continue;
-    if (FindSubstring(haystack, needle) < haystack.length) return true;
+    if (part.data.data == nullptr) continue;
+    if (memmem(part.data.data, part.data.size, candidate.text, candidate.length) != nullptr) {
+      return true;
+    }
   }
   return false;
 }

@@ -46,9 +46,6 @@ class PolygonTriangulator {
   // The same over 2D points, every one of them part of the outline.
   bool Triangulate(const Polygon2D& polygon, TriangleIndexList& out);
 
-  const std::vector<Vector2>& projected() const { return points_; }
-  const std::vector<uint32_t>& outline() const { return outline_; }
-
  private:
   std::vector<Vector2> points_;
   std::vector<uint32_t> outline_;

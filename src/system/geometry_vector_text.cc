@@ -77,14 +77,7 @@ float PowInt(int32_t base, int32_t exponent) {
   const float b = static_cast<float>(base);
   float result = 1.0f;
   for (; exponent >= 8; exponent -= 8) {
-    result *= b;
-    result *= b;
-    result *= b;
-    result *= b;
-    result *= b;
-    result *= b;
-    result *= b;
-    result *= b;
+    for (int i = 0; i < 8; ++i) result *= b;
   }
   for (; exponent > 0; --exponent) result *= b;
   return result;

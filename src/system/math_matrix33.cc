@@ -28,35 +28,17 @@ Vector3 ZAxisOrthogonalTo(const Vector3& v) {
   return {-v.x * v.z, -v.y * v.z, v.x * v.x + v.y * v.y};
 }
 
-// A column of the matrix being reduced and the same column of the matrix
-// being built, rows in lanes 0 to 2 (lane 3 stays 0). Each lane does exactly
-// the float operations of a scalar elimination.
-struct Column {
-  __m128 a;
-  __m128 inv;
+// The columns of a matrix as Vector3s, indexed by row.
+struct Columns {
+  Vector3 c[3];
 };
 
-template <int i>
-__m128 Broadcast(__m128 v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
+float At(const Vector3& v, int i) {
+  return i == 0 ? v.x : i == 1 ? v.y : v.z;
 }
 
-__m128 Abs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-
-__m128 Select(__m128 mask, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-Column Select(__m128 mask, const Column& a, const Column& b) {
-  return {Select(mask, a.a, b.a), Select(mask, a.inv, b.inv)};
-}
-
-// Removes column `pivot`'s multiple from `c` so that its row j becomes 0.
-template <int j>
-void Eliminate(const Column& pivot, Column& c) {
-  const __m128 f = Broadcast<j>(c.a);
-  c.a = _mm_sub_ps(c.a, _mm_mul_ps(pivot.a, f));
-  c.inv = _mm_sub_ps(c.inv, _mm_mul_ps(pivot.inv, f));
+Vector3 Select(bool take, const Vector3& a, const Vector3& b) {
+  return {take ? a.x : b.x, take ? a.y : b.y, take ? a.z : b.z};
 }
 
 // One step of Gauss-Jordan elimination on columns: the column holding the
@@ -64,27 +46,32 @@ void Eliminate(const Column& pivot, Column& c) {
 // to a unit pivot and eliminated from the other columns. Written with
 // selects, as the pivot choice on mixed data defeats branch prediction.
 template <int j>
-void EliminateStep(Column (&c)[3]) {
-  __m128 largest = Abs(Broadcast<j>(c[j].a));
-  __m128 take[3] = {};
-  for (int k = j + 1; k < 3; ++k) {
-    const __m128 candidate = Abs(Broadcast<j>(c[k].a));
-    take[k] = _mm_cmpgt_ps(candidate, largest);
-    largest = Select(take[k], candidate, largest);
+void EliminateStep(Columns& a, Columns& inv) {
+  int pivot = j;
+  float largest = std::fabs(At(a.c[j], j));
+  for (int c = j + 1; c < 3; ++c) {
+    const float candidate = std::fabs(At(a.c[c], j));
+    pivot = candidate > largest ? c : pivot;
+    largest = candidate > largest ? candidate : largest;
   }
-  if (j == 0) take[1] = _mm_andnot_ps(take[2], take[1]);  // a later, larger one wins
-  const Column old_j = c[j];
-  for (int k = j + 1; k < 3; ++k) {
-    c[j] = Select(take[k], c[k], c[j]);
-    c[k] = Select(take[k], old_j, c[k]);
+  const Vector3 a_j = a.c[j];
+  const Vector3 inv_j = inv.c[j];
+  for (int c = j + 1; c < 3; ++c) {
+    a.c[j] = Select(pivot == c, a.c[c], a.c[j]);
+    inv.c[j] = Select(pivot == c, inv.c[c], inv.c[j]);
+    a.c[c] = Select(pivot == c, a_j, a.c[c]);
+    inv.c[c] = Select(pivot == c, inv_j, inv.c[c]);
   }
-  const __m128 p = Broadcast<j>(c[j].a);
-  if (_mm_cvtss_f32(p) == 0.0f) return;
-  const __m128 scale = _mm_div_ps(_mm_set1_ps(1.0f), p);
-  c[j].a = _mm_mul_ps(c[j].a, scale);
-  c[j].inv = _mm_mul_ps(c[j].inv, scale);
-  for (int k = 0; k < 3; ++k) {
-    if (k != j) Eliminate<j>(c[j], c[k]);
+  const float p = At(a.c[j], j);
+  if (p == 0.0f) return;
+  const float scale = 1.0f / p;
+  a.c[j] = a.c[j] * scale;
+  inv.c[j] = inv.c[j] * scale;
+  for (int c = 0; c < 3; ++c) {
+    if (c == j) continue;
+    const float f = At(a.c[c], j);
+    a.c[c] = a.c[c] - a.c[j] * f;
+    inv.c[c] = inv.c[c] - inv.c[j] * f;
   }
 }
 
@@ -215,19 +202,16 @@ void Matrix33::FromUpVector(const Vector3& u) {
 // operations turn the identity into the inverse. A zero pivot skips its step,
 // leaving a result that is not an inverse.
 void math_internal::GeneralInverse(const Matrix33& src, Matrix33& out) {
-  Column c[3] = {
-      {_mm_setr_ps(src.right.x, src.up.x, src.forward.x, 0.0f), _mm_setr_ps(1, 0, 0, 0)},
-      {_mm_setr_ps(src.right.y, src.up.y, src.forward.y, 0.0f), _mm_setr_ps(0, 1, 0, 0)},
-      {_mm_setr_ps(src.right.z, src.up.z, src.forward.z, 0.0f), _mm_setr_ps(0, 0, 1, 0)},
-  };
-  EliminateStep<0>(c);
-  EliminateStep<1>(c);
-  EliminateStep<2>(c);
-  alignas(16) float columns[3][4];
-  for (int k = 0; k < 3; ++k) _mm_store_ps(columns[k], c[k].inv);
-  out.right = {columns[0][0], columns[1][0], columns[2][0]};
-  out.up = {columns[0][1], columns[1][1], columns[2][1]};
-  out.forward = {columns[0][2], columns[1][2], columns[2][2]};
+  Columns a = {{{src.right.x, src.up.x, src.forward.x},
+                {src.right.y, src.up.y, src.forward.y},
+                {src.right.z, src.up.z, src.forward.z}}};
+  Columns inv = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  EliminateStep<0>(a, inv);
+  EliminateStep<1>(a, inv);
+  EliminateStep<2>(a, inv);
+  out.right = {inv.c[0].x, inv.c[1].x, inv.c[2].x};
+  out.up = {inv.c[0].y, inv.c[1].y, inv.c[2].y};
+  out.forward = {inv.c[0].z, inv.c[1].z, inv.c[2].z};
 }
 
 }  // namespace tsr

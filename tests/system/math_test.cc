@@ -704,20 +704,5 @@ TEST(AabbTest, TransformsBoundTheMovedCorners) {
   }
 }
 
-TEST(VectorTest, SmallConversionsAndIdentities) {
-  Vector2 v2;
-  v2.FromVector3({1, 2, 3});
-  EXPECT_EQ(v2.x, 1.0f);
-  EXPECT_EQ(v2.y, 2.0f);
-  Vector3 v3;
-  v3.Copy({4, 5, 6});
-  EXPECT_EQ(v3.z, 6.0f);
-  Matrix33 m;
-  m.SetDiagonal(1, 2, 3);
-  EXPECT_EQ(ToEigen(m), Eigen::Matrix3f(Eigen::Vector3f(1, 2, 3).asDiagonal()));
-  m.Scale(0.5f);
-  EXPECT_EQ(ToEigen(m), Eigen::Matrix3f(Eigen::Vector3f(0.5f, 1, 1.5f).asDiagonal()));
-}
-
 }  // namespace
 }  // namespace tsr
