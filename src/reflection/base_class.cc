@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "reflection/base_container.h"
 #include "reflection/class_registry.h"
 #include "reflection/value_text.h"
 #include "system/dyn_string.h"
@@ -92,6 +93,38 @@ BaseClass* BaseClass::FindObjectClass(ClassRegistry* registry, const char* name)
     if (BaseClass* found = ItemCast<BaseClass>(registry->FindClass(name))) return found;
   }
   return EngineFindClass(Engine::Get(), nullptr, name);
+}
+
+void BaseClass::GetDefaultText(uint32_t index, const BaseContainer* container,
+                               DynStringBase& out) const {
+  ::tsr::GetDefaultText(GetVariable(index), out);
+}
+
+bool BaseClass::GetValueText(uint32_t index, const BaseContainer* container,
+                             DynStringBase& out) const {
+  const VariableDecl& decl = container->GetClass()->GetVariable(index);
+  if (!container->IsSet(index)) {
+    out = DynStringBase();
+    return false;
+  }
+  if (!IsArrayType(decl.type)) {
+    return ValueToText(container->FindValueInherited(index), decl, out, /*no_options=*/true);
+  }
+  // Element types without an array text leave `out` as it was.
+  return ArrayValueToText(container->FindEffectiveValue(index), decl, out);
+}
+
+void BaseClass::SetValueText(uint32_t index, BaseContainer* container, const char* text) const {
+  VariableType type = container->GetClass()->GetVariable(index).type;
+  if (!IsArrayType(type)) {
+    container->SetValueFromText(index, text);
+    return;
+  }
+  // An array's text replaces it as a whole; without a text form it stays unset.
+  if (container->IsSetHere(index)) container->ClearValue(index);
+  VariableType element = ElementType(type);
+  if (!HasArrayTextForm(element)) return;
+  if (void* array = container->GetWritableValue(index)) ParseArrayText(element, array, text);
 }
 
 }  // namespace tsr

@@ -120,6 +120,15 @@ class BaseClass : public BaseItem, public VariableCategories, private CDisableCo
     return true;
   }
 
+  // Text of variable `index` for editors and tools. GetDefaultText does not
+  // read the container; GetValueText gives false when the container sees no
+  // own or inherited value; SetValueText replaces an array as a whole.
+  virtual void GetDefaultText(uint32_t index, const BaseContainer* container,
+                              DynStringBase& out) const;
+  virtual bool GetValueText(uint32_t index, const BaseContainer* container,
+                            DynStringBase& out) const;
+  virtual void SetValueText(uint32_t index, BaseContainer* container, const char* text) const;
+
   // Values of variables whose type has no built-in storage.
   virtual void* CreateCustomValue(uint32_t index, ValueAllocator* allocator) const {
     return nullptr;

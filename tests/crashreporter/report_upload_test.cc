@@ -42,6 +42,9 @@ MultipartPart Part(uint32_t kind, const char* name, const std::string& bytes,
   part.contentType = contentType;
   return part;
 }
+// A part only views its bytes: a temporary would leave it dangling.
+MultipartPart Part(uint32_t kind, const char* name, std::string&& bytes, const char* fileName = "",
+                   const char* contentType = "") = delete;
 
 // One scripted answer of the fake transport.
 struct FakeAnswer {
@@ -144,11 +147,12 @@ TEST(MultipartTest, BodyFramingIsByteExact) {
 
 TEST(MultipartTest, BoundaryIsShortestPrefixAbsentFromParts) {
   const std::string alphabet = kAlphabet;
+  const std::string json = "{}";  // parts only view their bytes
   for (size_t present : {0, 5, 6, 7, 20, 69}) {
     // The part holds the prefix of `present` characters, cut into the middle of other bytes.
     const std::string bytes = "xx" + alphabet.substr(0, present) + "yy";
     GenericArray<MultipartPart> parts;
-    parts.Push(Part(kMultipartJson, "dto", "{}"));
+    parts.Push(Part(kMultipartJson, "dto", json));
     parts.Push(Part(kMultipartFile, "log", bytes, "l.zip", "application/zip"));
     EXPECT_EQ(alphabet.substr(0, std::max<size_t>(6, present + 1)),
               Text(MakeMultipartBoundary(parts)))

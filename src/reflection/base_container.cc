@@ -1,0 +1,249 @@
+#include "reflection/base_container.h"
+
+#include <cstring>
+#include <utility>
+
+#include "reflection/value_text.h"
+#include "system/geometry_vector_text.h"
+#include "system/small_block_allocator.h"
+
+namespace tsr {
+namespace {
+
+// Each accessor type must be exactly the value block its VariableType stores.
+template <VariableType... kTypes>
+constexpr bool StorageTypesMatch() {
+  return ((sizeof(typename ContainerValue<kTypes>::Type) == VariableStorageSize(kTypes)) && ...);
+}
+static_assert(StorageTypesMatch<
+              VariableType::kScalar, VariableType::kInteger, VariableType::kFlags,
+              VariableType::kBoolean, VariableType::kVector2, VariableType::kVector3,
+              VariableType::kVector4, VariableType::kMatrix, VariableType::kColor,
+              VariableType::kString, VariableType::kPointer, VariableType::kObject,
+              VariableType::kResourceName, VariableType::kScalarArray, VariableType::kIntegerArray,
+              VariableType::kFlagsArray, VariableType::kBooleanArray, VariableType::kVector2Array,
+              VariableType::kVector3Array, VariableType::kVector4Array, VariableType::kMatrixArray,
+              VariableType::kColorArray, VariableType::kStringArray, VariableType::kPointerArray,
+              VariableType::kObjectArray, VariableType::kResourceNameArray>());
+
+}  // namespace
+
+namespace container_internal {
+
+const char* StringText::Read(const void* value) {
+  const char* text = value ? static_cast<const DynStringBase*>(value)->data() : nullptr;
+  return text ? text : "";
+}
+
+BaseContainer* ObjectPointer::Read(const void* value) {
+  if (value == nullptr) return nullptr;
+  return ItemCast<BaseContainer>(static_cast<const RefPtr<SharedItem>*>(value)->Get());
+}
+
+}  // namespace container_internal
+
+namespace {
+
+// A braced GUID keeps the rest as path; any other text is a path without GUID.
+void ResourceNameFromTextUnregistered(ResourceName& out, const char* text) {
+  if (text == nullptr || *text == '\0') {
+    out.Release();
+    return;
+  }
+  uint64_t guid = 0;
+  const char* rest = ParseResourceGuid(&guid, text);
+  if (rest == nullptr) {
+    guid = 0;
+    rest = text;
+  }
+  ResourceNameCreate(out, guid, DynStringBase(rest), -1);
+}
+
+// An option name gives the option's value; otherwise the text as a number.
+bool FindOption(const VariableDecl& decl, const char* text, int32_t* out_value) {
+  return text != nullptr && decl.FindEnumValueByName(text, out_value) != nullptr;
+}
+
+float ScalarFromText(const VariableDecl& decl, const char* text) {
+  int32_t option = 0;
+  if (FindOption(decl, text, &option)) return static_cast<float>(option);
+  double number = 0;
+  if (text == nullptr || *text == '\0' || !ParseDouble(&number, text)) return 0.0f;
+  return static_cast<float>(number);
+}
+
+int32_t IntFromText(const VariableDecl& decl, const char* text) {
+  int32_t option = 0;
+  if (FindOption(decl, text, &option)) return option;
+  return ParseIntOr(text, 0);
+}
+
+}  // namespace
+
+void BaseResourceObject::SwapResourceName(ResourceName& name) {
+  ResourceName held = std::move(name_);
+  name_ = std::move(name);
+  name = std::move(held);
+}
+
+BaseContainer::BaseContainer(BaseClass* container_class) : class_(container_class) {}
+
+BaseContainer::~BaseContainer() {
+  ReleaseChildren();
+  ReleaseReference(std::exchange(ancestor_, nullptr));
+}
+
+bool BaseContainer::CanInheritFrom(BaseContainer* const* containers, uint32_t count) const {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (containers[i] != nullptr && containers[i]->ancestor_ == this) return false;
+  }
+  return true;
+}
+
+const void* BaseContainer::FindValueInherited(uint32_t index) const {
+  for (const BaseContainer* c = this; c != nullptr; c = c->ancestor_) {
+    if (!c->DeclaresIndex(index)) return nullptr;
+    if (const void* value = c->FindOwnValue(index)) return value;
+  }
+  return nullptr;
+}
+
+const void* BaseContainer::FindEffectiveValue(uint32_t index) const {
+  const void* value = FindGetterValue(index);
+  return value ? value : class_->GetVariable(index).default_value;
+}
+
+void BaseContainer::GetDefaultText(uint32_t index, DynStringBase& out) const {
+  class_->GetDefaultText(index, this, out);
+}
+
+bool BaseContainer::GetValueText(uint32_t index, DynStringBase& out) const {
+  return class_->GetValueText(index, this, out);
+}
+
+void BaseContainer::SetValueText(uint32_t index, const char* text) {
+  class_->SetValueText(index, this, text);
+}
+
+bool BaseContainer::AttachChild(BaseContainer* child) {
+  if (child == nullptr || child == this || child->owner_ != nullptr) return false;
+  if (children_ == nullptr) {
+    children_ = new GenericArray<BaseContainer*>();
+    children_->Reserve(1);
+  }
+  children_->Push(child);
+  child->owner_ = this;
+  AddReference(child);
+  return true;
+}
+
+bool BaseContainer::DetachChild(BaseContainer* child) {
+  if (child == nullptr || child->owner_ != this || children_ == nullptr) return false;
+  for (uint32_t i = 0; i < children_->Count(); ++i) {
+    if ((*children_)[i] != child) continue;
+    children_->RemoveAt(i);
+    if (children_->IsEmpty()) {
+      delete children_;
+      children_ = nullptr;
+    }
+    child->owner_ = nullptr;
+    ReleaseReference(child);
+    return true;
+  }
+  return false;
+}
+
+void BaseContainer::ReleaseChildren() {
+  if (GenericArray<BaseContainer*>* children = std::exchange(children_, nullptr)) {
+    for (BaseContainer* child : *children) {
+      child->owner_ = nullptr;
+      ReleaseReference(child);
+    }
+    delete children;
+  }
+  if (owner_ != nullptr) owner_->DetachChild(this);
+}
+
+BaseContainer* BaseContainer::FindInstanceRoot() {
+  for (BaseContainer* c = this; c != nullptr; c = c->owner_) {
+    BaseContainer* ancestor = c->ancestor_;
+    if (ancestor == nullptr) return nullptr;
+    if (ancestor->owner_ == nullptr && ancestor->IsResourceNameSet()) return c;
+  }
+  return nullptr;
+}
+
+BaseContainer* BaseContainer::FindOwningResource() {
+  BaseContainer* root = this;
+  while (root->owner_ != nullptr) root = root->owner_;
+  return root->IsResourceNameSet() ? root : nullptr;
+}
+
+void* BaseContainer::AllocateValue(uint32_t index) const {
+  VariableType type = class_->GetVariable(index).type;
+  uint32_t size = VariableStorageSize(type);
+  if (size == 0) return class_->CreateCustomValue(index, value_allocator_);
+  void* block = value_allocator_ ? value_allocator_->Allocate(size, VariableStorageAlignment(type))
+                                 : GlobalAllocator->Alloc(size);
+  return InitVariableValue(block, type);
+}
+
+void* BaseContainer::CopyValue(const BaseClass* source_class, uint32_t index,
+                               const void* source) const {
+  VariableType type = source_class->GetVariable(index).type;
+  uint32_t size = VariableStorageSize(type);
+  if (size == 0) return source_class->CopyCustomValue(index, source, value_allocator_);
+  void* block = value_allocator_ ? value_allocator_->Allocate(size, VariableStorageAlignment(type))
+                                 : GlobalAllocator->Alloc(size);
+  return CopyVariableValue(block, type, source);
+}
+
+void BaseContainer::DestroyValue(uint32_t index, void* value) const {
+  if (!DestroyVariableValue(class_->GetVariable(index).type, value, value_allocator_)) {
+    class_->DestroyCustomValue(index, value, value_allocator_);
+  }
+}
+
+void BaseContainer::AssignValueFromText(uint32_t index, void* value, const char* text) const {
+  if (value == nullptr) return;
+  const VariableDecl& decl = class_->GetVariable(index);
+  switch (decl.type) {
+    case VariableType::kScalar:
+      *static_cast<float*>(value) = ScalarFromText(decl, text);
+      break;
+    case VariableType::kVector2:
+      StringToVector2(*static_cast<Vector2*>(value), text);
+      break;
+    case VariableType::kVector3:
+      StringToVector3(*static_cast<Vector3*>(value), text);
+      break;
+    case VariableType::kVector4:
+    case VariableType::kColor:
+      StringToVector4(*static_cast<Vector4*>(value), text);
+      break;
+    case VariableType::kInteger:
+    case VariableType::kFlags:
+      *static_cast<int32_t*>(value) = IntFromText(decl, text);
+      break;
+    case VariableType::kBoolean:
+      *static_cast<bool*>(value) = text != nullptr && std::strcmp(text, "1") == 0;
+      break;
+    case VariableType::kString:
+      StringAssignCStr(*static_cast<DynStringBase*>(value), text);
+      break;
+    case VariableType::kResourceName:
+      ResourceNameFromTextUnregistered(*static_cast<ResourceName*>(value), text);
+      break;
+    default:
+      // Matrices, pointers, objects and arrays have no text form here.
+      break;
+  }
+}
+
+void SetAncestor(BaseContainer* container, BaseContainer* ancestor) {
+  if (container->ancestor_ == ancestor) return;
+  AddReference(ancestor);
+  ReleaseReference(std::exchange(container->ancestor_, ancestor));
+}
+
+}  // namespace tsr

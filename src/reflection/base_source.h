@@ -1,0 +1,60 @@
+#pragma once
+// BaseSource: the container kind with one value slot per variable of its
+// class, so a variable is read or written by one table access. Values are
+// inherited only along the bounded chain of a variable: the walk stops at the
+// first ancestor whose class does not declare it.
+
+#include <cstdint>
+
+#include "entity/resource_name.h"
+#include "reflection/base_container.h"
+
+namespace tsr {
+
+class BaseSource : public BaseContainer {
+  TSR_TYPED_ITEM(BaseSource, BaseContainer);
+
+ public:
+  explicit BaseSource(BaseClass* source_class);
+  BaseSource(BaseClass* source_class, const ResourceName& name);
+  ~BaseSource() override;
+
+  // A source named by `text` taken whole as a path without GUID.
+  static RefPtr<BaseSource> ConstructFromText(BaseClass* source_class, const char* text);
+
+  uint32_t GetSlotCount() const { return slot_count_; }
+
+  uint64_t GetMemorySize() const override;
+  void SetClass(BaseClass* source_class) override;
+  void SetClassKeepValues(BaseClass* source_class) override;
+  void ResetValues() override;
+  void CopyValuesFrom(const BaseContainer& source) override;
+  void SetValueFromText(uint32_t index, const char* text) override;
+  const void* FindOwnValue(uint32_t index) const override;
+  // True when the class declares no variables; values are not looked at.
+  bool IsEmpty() const override { return slot_count_ == 0; }
+  bool IsSet(uint32_t index) const override { return FindValueInherited(index) != nullptr; }
+  bool IsSetHere(uint32_t index) const override { return FindOwnValue(index) != nullptr; }
+  bool DiffersFromAncestor(uint32_t index) const override;
+  bool OverridesAncestorValue(uint32_t index) const override;
+  void ClearValue(uint32_t index) override;
+  // Destroys every own value; the table stays, every slot reads as not set.
+  void ClearAllValues() override;
+  void FirstSetValue(ContainerIterator& iterator) const override;
+  void NextSetValue(uint32_t& word) const override;
+
+ protected:
+  const void* FindGetterValue(uint32_t index) const override { return FindValueInherited(index); }
+  void* WritableStorage(uint32_t index) override;
+
+ private:
+  // The first non-null slot at or after `index`, else kNoValue.
+  uint32_t NextFilledSlot(uint32_t index) const;
+  void BuildSlots(uint32_t count);
+  void FreeSlots();
+
+  void** slots_ = nullptr;
+  uint32_t slot_count_ = 0;
+};
+
+}  // namespace tsr
