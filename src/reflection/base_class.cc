@@ -1,12 +1,15 @@
 #include "reflection/base_class.h"
 
+#include <new>
 #include <utility>
 
 #include "reflection/base_container.h"
+#include "reflection/base_source.h"
 #include "reflection/class_registry.h"
 #include "reflection/value_text.h"
 #include "system/dyn_string.h"
 #include "system/engine.h"
+#include "system/memory.h"
 
 namespace tsr {
 namespace {
@@ -82,6 +85,14 @@ void BaseClass::RegisterVariablesInheritOnly(ClassRegistry* registry, const Base
 
 void BaseClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   SetCurrentCategory(-1);
+}
+
+RefPtr<BaseContainer> BaseClass::CreateContainer(const ResourceName& name) {
+  // Taken by hand so that an exhausted heap gives null instead of throwing;
+  // the container's deleting destructor frees the block the same way.
+  void* block = MemAlloc(sizeof(BaseSource));
+  if (block == nullptr) return nullptr;
+  return RefPtr<BaseContainer>(::new (block) BaseSource(this, name));
 }
 
 void BaseClass::ResetEditorInfo() {

@@ -26,6 +26,7 @@
 #include "system/base_item.h"
 #include "system/disable_copy.h"
 #include "system/generic_array.h"
+#include "system/ref_count.h"
 #include "system/string_hash_map.h"
 
 namespace tsr {
@@ -33,6 +34,8 @@ namespace tsr {
 class BaseContainer;
 class ClassRegistry;
 class DynStringBase;
+class ResourceName;
+class SharedItem;
 
 struct VariableCategory {
   const char* name = nullptr;  // interned
@@ -138,6 +141,17 @@ class BaseClass : public BaseItem, public VariableCategories, private CDisableCo
                                 ValueAllocator* allocator) const {
     return nullptr;
   }
+
+  // Called after an object array read from a file was merged with the one
+  // the container inherits.
+  virtual void OnObjectArrayMerged(BaseContainer* container,
+                                   GenericArray<RefPtr<SharedItem>>* objects,
+                                   uint32_t index) const {}
+
+  // A new container of this class without values, named `name` (may be
+  // null); null when no memory is left for it. The default kind is a
+  // BaseSource.
+  virtual RefPtr<BaseContainer> CreateContainer(const ResourceName& name);
 
   // Fills the declaration table. The root only resets the current category.
   virtual void RegisterVariables(ClassRegistry* registry, const BaseClass* parent);

@@ -1,5 +1,7 @@
 #include "reflection/base_container.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <utility>
 
@@ -177,6 +179,101 @@ BaseContainer* BaseContainer::FindOwningResource() {
   BaseContainer* root = this;
   while (root->owner_ != nullptr) root = root->owner_;
   return root->IsResourceNameSet() ? root : nullptr;
+}
+
+namespace {
+
+using ObjectArray = GenericArray<RefPtr<SharedItem>>;
+
+bool SameName(const BaseContainer* a, const BaseContainer* b) {
+  return ResourceName::Compare(a->GetName(), b->GetName()) == 0;
+}
+
+// `object` inherits from `ancestor` unless it already inherits from a stored
+// resource; either way its own nested objects are linked in turn.
+void LinkNestedObject(BaseContainer* object, BaseContainer* ancestor) {
+  // A shared object would become its own ancestor.
+  if (object == ancestor) return;
+  BaseContainer* current = object->GetAncestor();
+  if (current == nullptr || !current->IsResourceNameSet()) SetAncestor(object, ancestor);
+  BaseContainer::LinkNestedAncestors(object);
+}
+
+}  // namespace
+
+void BaseContainer::LinkNestedAncestors(BaseContainer* container) {
+  BaseContainer* ancestor = container->ancestor_;
+  if (ancestor == nullptr) return;
+  const BaseClass* container_class = container->class_;
+  // Variables beyond the ancestor's class are not inherited from it.
+  uint32_t count =
+      std::min(container_class->GetVariableCount(), ancestor->class_->GetVariableCount());
+  for (uint32_t i = 0; i < count; ++i) {
+    VariableType type = container_class->GetVariable(i).type;
+    if (type != VariableType::kObject && type != VariableType::kObjectArray) continue;
+    if (!container->IsSetHere(i) || !ancestor->IsSet(i)) continue;
+    if (type == VariableType::kObject) {
+      BaseContainer* own = container->GetObject(i);
+      BaseContainer* inherited = ancestor->GetObject(i);
+      if (own != nullptr && inherited != nullptr) LinkNestedObject(own, inherited);
+      continue;
+    }
+    const ObjectArray* own = container->GetArray<VariableType::kObjectArray>(i);
+    const ObjectArray* inherited = ancestor->GetArray<VariableType::kObjectArray>(i);
+    for (const RefPtr<SharedItem>& item : *own) {
+      BaseContainer* element = ItemCast<BaseContainer>(item.Get());
+      if (element == nullptr) continue;
+      for (const RefPtr<SharedItem>& candidate_item : *inherited) {
+        BaseContainer* candidate = ItemCast<BaseContainer>(candidate_item.Get());
+        if (candidate == nullptr || candidate == element || !SameName(candidate, element)) continue;
+        LinkNestedObject(element, candidate);
+        break;
+      }
+    }
+    MergeInheritedObjectArray(container, i);
+  }
+}
+
+void MergeInheritedObjectArray(BaseContainer* container, uint32_t index) {
+  BaseContainer* source = container->GetAncestor();
+  while (source != nullptr && !source->IsSetHere(index)) source = source->GetAncestor();
+  if (source == nullptr) return;
+  const ObjectArray* inherited = source->GetArray<VariableType::kObjectArray>(index);
+  ObjectArray* own = container->GetWritableArray<VariableType::kObjectArray>(index);
+  if (own == nullptr) return;
+
+  ObjectArray merged;
+  merged.Reserve(inherited->Count() + own->Count());
+  auto contains = [&merged](const SharedItem* item) {
+    for (const RefPtr<SharedItem>& m : merged) {
+      if (m.Get() == item) return true;
+    }
+    return false;
+  };
+  for (const RefPtr<SharedItem>& item : *inherited) {
+    BaseContainer* base = ItemCast<BaseContainer>(item.Get());
+    if (base == nullptr || !base->IsResourceNameSet()) continue;
+    const RefPtr<SharedItem>* match = &item;
+    for (const RefPtr<SharedItem>& own_item : *own) {
+      BaseContainer* candidate = ItemCast<BaseContainer>(own_item.Get());
+      if (candidate == nullptr) continue;
+      if (candidate->GetAncestor() == base || candidate == base || SameName(candidate, base)) {
+        match = &own_item;
+        break;
+      }
+    }
+    merged.Push(*match);
+  }
+  for (const RefPtr<SharedItem>& own_item : *own) {
+    if (!contains(own_item.Get())) merged.Push(own_item);
+  }
+  if (merged.IsEmpty()) return;
+  // `merged` keeps every element alive while the own array is refilled; the
+  // elements left out are released with it.
+  own->Clear();
+  own->Reserve(merged.Count());
+  for (const RefPtr<SharedItem>& item : merged) own->Push(item);
+  container->GetClass()->OnObjectArrayMerged(container, own, index);
 }
 
 void* BaseContainer::AllocateValue(uint32_t index) const {

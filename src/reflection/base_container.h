@@ -262,6 +262,12 @@ class BaseContainer : public BaseResourceObject {
   BaseContainer* FindInstanceRoot();
   BaseContainer* FindOwningResource();
 
+  // Makes the objects that the container holds itself in OBJECT and OBJECT
+  // array variables inherit from their counterparts in its ancestor (same
+  // variable, or same name within an array), recursively. An object that
+  // already inherits from a stored resource keeps that ancestor.
+  static void LinkNestedAncestors(BaseContainer* container);
+
  protected:
   friend void SetAncestor(BaseContainer* container, BaseContainer* ancestor);
 
@@ -297,5 +303,11 @@ class BaseContainer : public BaseResourceObject {
 // Makes `ancestor` (a counted reference) the container's ancestor and
 // releases the old one; nothing when it is the current one.
 void SetAncestor(BaseContainer* container, BaseContainer* ancestor);
+
+// Reorders the container's own object array `index` after the array of the
+// nearest ancestor that sets it: each named inherited object in the
+// ancestor's order, replaced by the own object that derives from it or has
+// its name, then the own objects that match none.
+void MergeInheritedObjectArray(BaseContainer* container, uint32_t index);
 
 }  // namespace tsr

@@ -73,6 +73,51 @@ void BaseSource::CopyValuesFrom(const BaseContainer& source) {
   }
 }
 
+RefPtr<BaseContainer> BaseSource::Clone() const {
+  RefPtr<BaseContainer> copy = GetClass()->CreateContainer(GetName());
+  if (!copy) return nullptr;
+  copy->CopyValuesFrom(*this);
+  SetAncestor(copy.Get(), GetAncestor());
+  return copy;
+}
+
+BaseContainer* BaseSource::MakeOwnObject(uint32_t index) {
+  // Other storage would be misread as an object reference.
+  if (GetClass()->GetVariable(index).type != VariableType::kObject) return nullptr;
+  BaseContainer* effective = GetObject(index);
+  BaseContainer* ancestor = GetAncestor();
+  // An ancestor whose class stops before the variable has no object for it.
+  BaseContainer* inherited = ancestor != nullptr && index < ancestor->GetClass()->GetVariableCount()
+                                 ? ancestor->GetObject(index)
+                                 : nullptr;
+  if (effective != nullptr && effective != inherited) return effective;
+
+  BaseClass* object_class = GetClass()->GetVariable(index).object_class;
+  if (object_class == nullptr) return nullptr;
+  RefPtr<BaseContainer> created = object_class->CreateContainer(ResourceName());
+  if (!created) return nullptr;
+  if (inherited != nullptr) {
+    SetAncestor(created.Get(), inherited);
+    LinkNestedAncestors(created.Get());
+  }
+  RefPtr<SharedItem>* slot = GetWritableValue<VariableType::kObject>(index);
+  if (slot == nullptr) return nullptr;
+  *slot = RefPtr<SharedItem>(created.Get());
+  return created.Get();
+}
+
+BaseContainer* BaseSource::FindObjectByClass(const BaseClass* object_class) {
+  const BaseClass* own_class = GetClass();
+  for (uint32_t i = 0; i < own_class->GetVariableCount(); ++i) {
+    const VariableDecl& decl = own_class->GetVariable(i);
+    // Object arrays name an element class too, but hold no single object.
+    if (decl.type == VariableType::kObject && decl.object_class == object_class) {
+      return MakeOwnObject(i);
+    }
+  }
+  return nullptr;
+}
+
 void BaseSource::SetValueFromText(uint32_t index, const char* text) {
   AssignValueFromText(index, WritableStorage(index), text);
 }

@@ -24,6 +24,19 @@ class BaseSource : public BaseContainer {
 
   uint32_t GetSlotCount() const { return slot_count_; }
 
+  // A new container of the same class and name holding copies of the values
+  // set here, with the same ancestor; null when the class makes none.
+  RefPtr<BaseContainer> Clone() const;
+  // The container this source holds itself for OBJECT variable `index`. An
+  // object that is only inherited (or shared with the ancestor) is replaced
+  // by a new container of the declared object class that inherits from it.
+  // Null for a variable that is not an OBJECT, declares no object class or
+  // whose class makes no container.
+  BaseContainer* MakeOwnObject(uint32_t index);
+  // MakeOwnObject of the first OBJECT variable declared with `object_class`;
+  // null when there is none.
+  BaseContainer* FindObjectByClass(const BaseClass* object_class);
+
   uint64_t GetMemorySize() const override;
   void SetClass(BaseClass* source_class) override;
   void SetClassKeepValues(BaseClass* source_class) override;
