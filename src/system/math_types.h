@@ -238,38 +238,121 @@ namespace math_internal {
 // Gauss-Jordan elimination with partial pivoting, for axes that are not
 // pairwise orthogonal.
 void GeneralInverse(const Matrix33& src, Matrix33& out);
+
+// |det| / (|row 0| |row 1| |row 2|), squared, above which the adjugate over
+// the determinant is used instead of elimination. The ratio is at most 1 and
+// bounds the condition number, so above it both give the same inverse within
+// float rounding; below it (near-singular, singular, tiny, huge or NaN input,
+// where the squares underflow or overflow) elimination keeps its own results.
+inline constexpr float kAdjugateMinDetRatioSq = 1e-4f;
+
+inline __m128 RotateLanes1(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+}
+inline __m128 RotateLanes2(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));
+}
+
+// Inverts the axes whose x, y and z components (lane i: row i) are given,
+// writing the rows of the result; false when elimination must do it. All
+// three rows at once in packed lanes, with the operations in the same order
+// as the scalar formulas, so each lane is rounded as they would be. Rows count
+// as pairwise orthogonal when M * transpose(M), their table of dot products,
+// is diagonal within a relative tolerance. (Testing transpose(M) * M instead
+// would pass matrices whose columns alone are orthogonal, a rotation followed
+// by a non-uniform scale, whose inverse is not the scaled transpose.)
+inline bool InvertLanes(__m128 x, __m128 y, __m128 z, __m128 rows[3]) {
+  const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+  const __m128 x1 = RotateLanes1(x), y1 = RotateLanes1(y), z1 = RotateLanes1(z);
+  const __m128 x2 = RotateLanes2(x), y2 = RotateLanes2(y), z2 = RotateLanes2(z);
+  // Lane i: |row i . row i+1| below 1e-6 times both squared lengths. A NaN
+  // fails the comparison.
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 o = _mm_andnot_ps(
+      sign, _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x1), _mm_mul_ps(y, y1)), _mm_mul_ps(z, z1)));
+  const __m128 t = _mm_mul_ps(_mm_set1_ps(1e-6f), d);
+  const bool orthogonal =
+      (_mm_movemask_ps(_mm_cmplt_ps(o, _mm_min_ps(t, RotateLanes1(t)))) & 7) == 7;
+  // Lane i of cx, cy, cz: the cross product of rows i+1 and i+2, which is
+  // column i of the inverse times the determinant.
+  const __m128 cx = _mm_sub_ps(_mm_mul_ps(y1, z2), _mm_mul_ps(z1, y2));
+  const __m128 cy = _mm_sub_ps(_mm_mul_ps(z1, x2), _mm_mul_ps(x1, z2));
+  const __m128 cz = _mm_sub_ps(_mm_mul_ps(x1, y2), _mm_mul_ps(y1, x2));
+  if (!orthogonal) {
+    // In lane 0, kept in registers: the determinant (row 0 . its cross
+    // product) and d0 * d1 * d2.
+    const __m128 det =
+        _mm_add_ss(_mm_add_ss(_mm_mul_ss(x, cx), _mm_mul_ss(y, cy)), _mm_mul_ss(z, cz));
+    const __m128 bound = _mm_mul_ss(_mm_set_ss(kAdjugateMinDetRatioSq),
+                                    _mm_mul_ss(_mm_mul_ss(d, RotateLanes1(d)), RotateLanes2(d)));
+    if (!(_mm_movemask_ps(_mm_cmpgt_ss(_mm_mul_ss(det, det), bound)) & 1)) return false;
+    const __m128 r =
+        _mm_div_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(det, det, _MM_SHUFFLE(0, 0, 0, 0)));
+    rows[0] = _mm_mul_ps(cx, r);
+    rows[1] = _mm_mul_ps(cy, r);
+    rows[2] = _mm_mul_ps(cz, r);
+    return true;
+  }
+  // The transpose with each axis divided by its squared length.
+  const __m128 s = _mm_div_ps(_mm_set1_ps(1.0f), d);
+  rows[0] = _mm_mul_ps(x, s);
+  rows[1] = _mm_mul_ps(y, s);
+  rows[2] = _mm_mul_ps(z, s);
+  return true;
+}
 }  // namespace math_internal
 
-// Inline so that the common case, orthogonal axes, costs no call. The rows
-// count as pairwise orthogonal when M * transpose(M), their table of dot
-// products, is diagonal within a relative tolerance. (Testing
-// transpose(M) * M instead would pass matrices whose columns alone are
-// orthogonal, a rotation followed by a non-uniform scale, whose inverse is not
-// the scaled transpose.)
+// Inline so that the common cases cost no call.
 inline void Matrix33::Invert(const Matrix33& src, Matrix33& out) {
-  const float d0 = LengthSq(src.right);
-  const float d1 = LengthSq(src.up);
-  const float d2 = LengthSq(src.forward);
-  const float o01 = std::fabs(Dot(src.right, src.up));
-  const float o02 = std::fabs(Dot(src.right, src.forward));
-  const float o12 = std::fabs(Dot(src.up, src.forward));
-  const float t0 = 1e-6f * std::fabs(d0);
-  const float t1 = 1e-6f * std::fabs(d1);
-  const float t2 = 1e-6f * std::fabs(d2);
-  // Each dot product below the tolerance of both rows it joins (a NaN row
-  // makes its dot products NaN, which fail); one branch instead of six.
-  if (!((o01 < std::min(t0, t1)) & (o02 < std::min(t0, t2)) & (o12 < std::min(t1, t2)))) {
+  __m128 rows[3];
+  if (!math_internal::InvertLanes(_mm_setr_ps(src.right.x, src.up.x, src.forward.x, 0.0f),
+                                  _mm_setr_ps(src.right.y, src.up.y, src.forward.y, 0.0f),
+                                  _mm_setr_ps(src.right.z, src.up.z, src.forward.z, 0.0f), rows)) {
     math_internal::GeneralInverse(src, out);
     return;
   }
-  InvertOrthogonal(src, out);
+  alignas(16) float r[3][4];
+  for (int i = 0; i < 3; ++i) _mm_store_ps(r[i], rows[i]);
+  out.right = {r[0][0], r[0][1], r[0][2]};
+  out.up = {r[1][0], r[1][1], r[1][2]};
+  out.forward = {r[2][0], r[2][1], r[2][2]};
 }
 
+// The 12 floats are loaded as three packed groups of four.
 inline void Matrix34::Invert(const Matrix34& src, Matrix34& out) {
-  const Vector3 p = src.position;  // out may alias src
-  Matrix33::Invert(src.axes, out.axes);
-  const Matrix33& axes = out.axes;
-  out.position = (axes.right * p.x + axes.up * p.y + axes.forward * p.z) * -1.0f;
+  static_assert(sizeof(Matrix34) == 12 * sizeof(float));
+  const float* in = &src.axes.right.x;
+  const __m128 a = _mm_loadu_ps(in);      // r0x r0y r0z r1x
+  const __m128 b = _mm_loadu_ps(in + 4);  // r1y r1z r2x r2y
+  const __m128 c = _mm_loadu_ps(in + 8);  // r2z px py pz
+  const __m128 x = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 2, 3, 0));
+  const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 0, 1, 1));
+  const __m128 y = _mm_shuffle_ps(ab, ab, _MM_SHUFFLE(3, 3, 2, 0));
+  const __m128 abz = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 z = _mm_shuffle_ps(abz, c, _MM_SHUFFLE(0, 0, 2, 0));
+  __m128 rows[3];
+  if (!math_internal::InvertLanes(x, y, z, rows)) {
+    const Vector3 p = src.position;  // out may alias src
+    math_internal::GeneralInverse(src.axes, out.axes);
+    const Matrix33& axes = out.axes;
+    out.position = (axes.right * p.x + axes.up * p.y + axes.forward * p.z) * -1.0f;
+    return;
+  }
+  const __m128 px = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 py = _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 pz = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 p =
+      _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rows[0], px), _mm_mul_ps(rows[1], py)),
+                            _mm_mul_ps(rows[2], pz)),
+                 _mm_set1_ps(-1.0f));
+  // Overlapping stores, in this order, each writing over the spare lane of
+  // the one before.
+  float* o = &out.axes.right.x;
+  _mm_storeu_ps(o, rows[0]);
+  _mm_storeu_ps(o + 3, rows[1]);
+  _mm_storeu_ps(o + 6, rows[2]);
+  const __m128 fp = _mm_shuffle_ps(rows[2], p, _MM_SHUFFLE(0, 0, 2, 2));
+  _mm_storeu_ps(o + 8, _mm_shuffle_ps(fp, p, _MM_SHUFFLE(2, 1, 2, 0)));
 }
 
 // The engine's process-wide random state: state = state * 214013 + 2531011.

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -440,6 +441,74 @@ TEST(Matrix33Test, InvertMayWriteOverItsInput) {
   const Eigen::Matrix3f expected = ToEigen(m).inverse();
   Matrix33::Invert(m, m);
   ExpectNear(m, expected, 1e-5f);
+}
+
+// Bit-for-bit equality, shown as matrices on failure.
+void ExpectSameBits(const Matrix33& a, const Matrix33& b, const Eigen::Matrix3f& input) {
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof(Matrix33)), 0) << "input\n"
+                                                      << input << "\ngot\n"
+                                                      << ToEigen(a) << "\nexpected\n"
+                                                      << ToEigen(b);
+}
+
+TEST(Matrix33Test, InvertAgreesWithEliminationAndTheOrthogonalFormula) {
+  MathRandom rnd;
+  for (int i = 0; i < kRandomRounds; ++i) {
+    const Eigen::DiagonalMatrix<float, 3> s(rnd.Uniform(0.5f, 3), rnd.Uniform(0.5f, 3),
+                                            rnd.Uniform(0.5f, 3));
+    const Eigen::Matrix3f orthogonal = s * RandomRotation(rnd);
+    Eigen::Matrix3f general;
+    do {
+      general = Eigen::Matrix3f::Random() * 4;
+    } while (std::fabs(general.determinant()) < 0.5f);
+    for (const Eigen::Matrix3f& m :
+         {general, Eigen::Matrix3f(Eigen::Matrix3f::Random() + 2 * Eigen::Matrix3f::Identity())}) {
+      Matrix33 inverse, eliminated;
+      Matrix33::Invert(FromEigen(m), inverse);
+      math_internal::GeneralInverse(FromEigen(m), eliminated);
+      ExpectNear(inverse, ToEigen(eliminated), 2e-5f);
+    }
+    Matrix33 inverse, expected;
+    Matrix33::Invert(FromEigen(orthogonal), inverse);
+    Matrix33::InvertOrthogonal(FromEigen(orthogonal), expected);
+    ExpectSameBits(inverse, expected, orthogonal);
+    // The transform's axes come out exactly as the 3x3 inverse, and its
+    // position is the negated position times them.
+    for (const Eigen::Matrix3f& m : {orthogonal, general}) {
+      const Matrix34 t = {FromEigen(m), {rnd.Uniform(-9, 9), rnd.Uniform(-9, 9), 3}};
+      Matrix34 inverse34;
+      Matrix34::Invert(t, inverse34);
+      Matrix33::Invert(t.axes, inverse);
+      ExpectSameBits(inverse34.axes, inverse, m);
+      const Eigen::RowVector3f p = -ToEigen(t.position).transpose() * ToEigen(inverse);
+      ExpectNear(inverse34.position, p.transpose(), 1e-5f * (1 + p.norm()));
+    }
+  }
+}
+
+TEST(Matrix33Test, InvertLeavesNearSingularInputToElimination) {
+  const Matrix33 cases[] = {
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {{1, 2, 3}, {2, 4, 6}, {0, 0, 1}},  // rank 2
+      {{0.3f, 1.7f, 2.9f},
+       {0.61f, 3.39f, 5.81f},
+       {1.3f, -0.7f, 0.2f}},                                            // |det| small for the scale
+      {{0, 2e-14f, 1e-14f}, {3e-14f, 0, 1e-14f}, {1e-14f, 1e-14f, 0}},  // products underflow
+      {{0, 2e13f, 1e13f}, {3e13f, 0, 1e13f}, {1e13f, 1e13f, 0}},        // products overflow
+  };
+  for (const Matrix33& m : cases) {
+    Matrix33 expected;
+    math_internal::GeneralInverse(m, expected);
+    Matrix33 inverse;
+    Matrix33::Invert(m, inverse);
+    ExpectSameBits(inverse, expected, ToEigen(m));
+    Matrix34 t = {m, {1, -2, 3}};
+    Matrix34::Invert(t, t);  // in place, through the same fallback
+    ExpectSameBits(t.axes, expected, ToEigen(m));
+    EXPECT_TRUE(IsFinite(t.axes) && std::isfinite(t.position.x) && std::isfinite(t.position.y) &&
+                std::isfinite(t.position.z))
+        << ToEigen(m);
+  }
 }
 
 TEST(Matrix34Test, InvertUndoesTheTransform) {
