@@ -53,6 +53,17 @@ struct Vector3 {
   // Normalises in place and returns the former length (0 for a small vector).
   float NormalizeSize();
   static void Normalized(const Vector3& v, Vector3& out);
+  // A vector at right angles to `v`, not normalised: v crossed with the axis it is least
+  // aligned with among X, then Y, then Z. Negations keep their signed zeros.
+  static void Perpendicular(const Vector3& v, Vector3& out) {
+    if (std::fabs(v.x) < 0.5f) {
+      out = {0.0f, v.z, -v.y};
+    } else if (std::fabs(v.z) >= 0.5f) {
+      out = {-v.z, 0.0f, v.x};
+    } else {
+      out = {v.y, -v.x, 0.0f};
+    }
+  }
 };
 
 struct Vector4 {

@@ -775,3 +775,30 @@ TEST(AabbTest, TransformsBoundTheMovedCorners) {
 
 }  // namespace
 }  // namespace tsr
+
+namespace tsr {
+namespace {
+
+TEST(Vector3PerpendicularTest, CrossesWithTheLeastAlignedAxis) {
+  struct Case {
+    Vector3 v;
+    Vector3 expected;
+  } cases[] = {
+      {{1, 0, 0}, {0, -1, 0}},
+      {{0, 1, 0}, {0, 0, -1}},
+      {{0, 0, 1}, {0, 1, -0.0f}},
+      {{0.6f, 0.2f, 0.7f}, {-0.7f, 0, 0.6f}},
+  };
+  for (const Case& c : cases) {
+    Vector3 out;
+    Vector3::Perpendicular(c.v, out);
+    EXPECT_EQ(out.x, c.expected.x);
+    EXPECT_EQ(out.y, c.expected.y);
+    EXPECT_EQ(out.z, c.expected.z);
+    EXPECT_EQ(std::signbit(out.z), std::signbit(c.expected.z));
+    EXPECT_EQ(out.x * c.v.x + out.y * c.v.y + out.z * c.v.z, 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace tsr
