@@ -388,7 +388,11 @@ class CrashDialogWindowTest : public ::testing::Test {
       if (ok && !found.empty()) return found.substr(0, found.find('\n'));
       std::this_thread::sleep_for(milliseconds(100));
     }
-    ADD_FAILURE() << "no window \"" << title << "\" appeared; child: " << owner.err();
+    // Say why: a child that ended early answered without a window (its exit code and result).
+    ADD_FAILURE() << "no window \"" << title << "\" appeared; child "
+                  << (owner.running() ? "still running" : "ended") << ", exit "
+                  << (owner.running() ? -1 : owner.exitCode()) << ", result \""
+                  << ReadFile(dir_.path() + "/result") << "\", stderr: " << owner.err();
     return {};
   }
 
