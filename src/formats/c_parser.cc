@@ -347,6 +347,7 @@ void CParser::Reset() {
   error_flag_ = false;
   // Macro words are indexes into the word list just emptied.
   macros_.Clear();
+  replayed_words_ = 0;
   first_macro_with_words_ = -1;
   macro_being_defined_ = -1;
   DefinePredefinedNames();
@@ -432,6 +433,19 @@ void CParser::StartLine() {
   module->new_line_pending = false;
 }
 
+bool CParser::CountReplayedWord() {
+  if (replayed_words_ < kMaxReplayedWords) {
+    ++replayed_words_;
+    return true;
+  }
+  if (replayed_words_ == kMaxReplayedWords) {
+    ++replayed_words_;  // reported once
+    SetError(kCParserOutOfMemory);
+    Error("CParser: macro expansion exceeds %u words", kMaxReplayedWords);
+  }
+  return false;
+}
+
 bool CParser::ReplayMacro(const char* text, uint32_t length) {
   if (first_macro_with_words_ < 0) return false;
   for (uint32_t m = static_cast<uint32_t>(first_macro_with_words_); m < macros_.Count(); ++m) {
@@ -448,6 +462,7 @@ bool CParser::ReplayMacro(const char* text, uint32_t length) {
     }
     replaying_.Push(id);
     for (uint32_t i = 0; i < macro.word_count; ++i) {
+      if (!CountReplayedWord()) break;
       const Word word = words_[macro.first_word + i];  // the list may move while we add
       if (word.text == Table().backslash) {
         modules_[current_module_]->new_line_pending = true;

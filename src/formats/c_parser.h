@@ -128,6 +128,8 @@ class CParser {
   bool ReplayMacro(const char* text, uint32_t length);
   const char* StoreText(uint16_t kind, const char* text, uint32_t length);
   void SetError(int32_t code) { error_code_ = code; }
+  // False once replay has added kMaxReplayedWords words (reported once).
+  bool CountReplayedWord();
 
   void Scan(ScanState& s);
   bool ScanDirectiveBytes(ScanState& s);
@@ -155,10 +157,14 @@ class CParser {
   GenericArray<Macro> macros_;
   // Macros whose words are being replayed; a macro is not expanded inside itself.
   GenericArray<int32_t> replaying_;
+  // Words added by macro replay since the last reset: nested macros can double the text at
+  // every level, so replay stops at a bound instead of exhausting memory.
+  uint32_t replayed_words_ = 0;
   bool error_flag_ = false;
   // Kept as indexes: the line and word lists move as they grow, also while an error is
   // reported with the cursor on a line.
   static constexpr uint32_t kNoCursor = UINT32_MAX;
+  static constexpr uint32_t kMaxReplayedWords = 1u << 20;
   uint32_t current_line_ = kNoCursor;
   uint32_t current_word_ = kNoCursor;
   uint32_t word_index_ = 0;

@@ -303,6 +303,17 @@ TEST(CParserTest, HostileTextStaysInBounds) {
     parser.set_errors_enabled(false);
     EXPECT_EQ(TokenizeExact(parser, "#include \"" + std::string(5000, 'a') + "\""), 1);
   }
+  {  // macros that double at every level stop at the replay bound with an error
+    std::string text = "#define M0 w w\n";
+    for (int i = 1; i <= 40; ++i) {
+      text += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" +
+              std::to_string(i - 1) + "\n";
+    }
+    CParser parser;
+    parser.set_errors_enabled(false);
+    EXPECT_EQ(TokenizeExact(parser, text + "M40"), kCParserOutOfMemory);
+    EXPECT_LE(parser.words().Count(), 2u * (1u << 20) + 200);
+  }
   {  // deep conditions, and directives cut off by the end of the text
     std::string deep;
     for (int i = 0; i < 10000; ++i) deep += "#ifdef NOPE\n";
