@@ -107,9 +107,15 @@ TEST_F(ReportHistoryTest, HistoryGoesToTheLogsFolder) {
 
 TEST_F(ReportHistoryTest, LineHoldsUtcTimeVersionAndText) {
   const std::string logs = (root_ / "Game" / "profile").string();
-  const std::time_t before = std::time(nullptr);
+  // The precise clock, as time() reads a coarse one that can still show the last second.
+  const auto seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::time_t>(ts.tv_sec);
+  };
+  const std::time_t before = seconds();
   AppendCrashReportsLog(Record(logs), "Report sent: 200 (id 7)");
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = seconds();
 
   const std::string line = ReadFile(root_ / "Game/profile/CrashReports.log");
   const std::vector<std::string> fields = MatchFields(

@@ -8,9 +8,15 @@ namespace tsr::platform {
 namespace {
 
 TEST(ClockTest, SystemTimeCountsFrom1601) {
-  const int64_t before = time(nullptr);
+  // The precise clock, as time() reads a coarse one that can still show the last second.
+  const auto seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec);
+  };
+  const int64_t before = seconds();
   const uint64_t now = GetSystemTimeAsFileTime();
-  const int64_t after = time(nullptr);
+  const int64_t after = seconds();
   const int64_t unix_seconds =
       static_cast<int64_t>((now - kFileTimeUnixEpoch) / kFileTimeTicksPerSecond);
   EXPECT_GE(unix_seconds, before);

@@ -105,10 +105,16 @@ TEST(DateTimeTest, FailedConversionLeavesEveryFieldZero) {
 }
 
 TEST(DateTimeTest, SystemFileTimeIsNow) {
-  const uint64_t before = static_cast<uint64_t>(time(nullptr));
+  // The precise clock, as time() reads a coarse one that can still show the last second.
+  const auto seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<uint64_t>(ts.tv_sec);
+  };
+  const uint64_t before = seconds();
   uint64_t now = 0;
   GetSystemFileTime(&now);
-  const uint64_t after = static_cast<uint64_t>(time(nullptr));
+  const uint64_t after = seconds();
   EXPECT_GE(FileTimeToUnixSeconds(now), before);
   EXPECT_LE(FileTimeToUnixSeconds(now), after);
 }
