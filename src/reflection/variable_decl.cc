@@ -194,24 +194,31 @@ void AppendOptions(GenericArray<const ParmEnum*>& options, const Option* list) {
 
 }  // namespace
 
-void VariableDecl::ConstructIntEnum(VariableType new_type, const char* new_name,
-                                    uint8_t new_decimals, const char* new_default_text,
-                                    const char* new_editor_kind, const char* new_range_text,
-                                    const char* new_description, const ParmEnumInteger* list,
-                                    uint8_t new_flags) {
+template <typename Option>
+void VariableDecl::ConstructWithOptions(VariableType new_type, const char* new_name,
+                                        uint8_t new_decimals, const char* new_default_text,
+                                        const char* new_editor_kind, const char* new_range_text,
+                                        const char* new_description, const Option* list,
+                                        uint8_t new_flags) {
   ConstructCommon(new_type, new_name, new_decimals, new_default_text, new_editor_kind,
                   new_range_text, new_description, new_flags);
   AppendOptions(options, list);
 }
 
-void VariableDecl::ConstructTextEnum(VariableType new_type, const char* new_name,
-                                     uint8_t new_decimals, const char* new_default_text,
-                                     const char* new_editor_kind, const char* new_range_text,
-                                     const char* new_description, const ParmEnum* list,
-                                     uint8_t new_flags) {
-  ConstructCommon(new_type, new_name, new_decimals, new_default_text, new_editor_kind,
-                  new_range_text, new_description, new_flags);
-  AppendOptions(options, list);
+void VariableDecl::ConstructIntEnum(VariableType type, const char* name, uint8_t decimals,
+                                    const char* default_text, const char* editor_kind,
+                                    const char* range_text, const char* description,
+                                    const ParmEnumInteger* list, uint8_t flags) {
+  ConstructWithOptions(type, name, decimals, default_text, editor_kind, range_text, description,
+                       list, flags);
+}
+
+void VariableDecl::ConstructTextEnum(VariableType type, const char* name, uint8_t decimals,
+                                     const char* default_text, const char* editor_kind,
+                                     const char* range_text, const char* description,
+                                     const ParmEnum* list, uint8_t flags) {
+  ConstructWithOptions(type, name, decimals, default_text, editor_kind, range_text, description,
+                       list, flags);
 }
 
 void VariableDecl::Destroy() {

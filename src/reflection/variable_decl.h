@@ -107,6 +107,11 @@ class VariableDecl {
   void ConstructCommon(VariableType type, const char* name, uint8_t decimals,
                        const char* default_text, const char* editor_kind, const char* range_text,
                        const char* description, uint8_t flags);
+  template <typename Option>
+  void ConstructWithOptions(VariableType type, const char* name, uint8_t decimals,
+                            const char* default_text, const char* editor_kind,
+                            const char* range_text, const char* description, const Option* list,
+                            uint8_t flags);
   void CopyFieldsFrom(const VariableDecl& other);
 };
 

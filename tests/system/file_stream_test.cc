@@ -15,6 +15,7 @@
 
 #include "system/disk_file_system.h"
 #include "system/file_util.h"
+#include "support/logs_folder_test.h"
 
 namespace tsr {
 namespace {
@@ -24,25 +25,7 @@ std::string ReadNative(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A temporary folder installed as "$logs:" of a disk file system.
-class FileStreamTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tsr_file_stream_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    file_system_.AddRoot("logs", dir_);
-    previous_ = SetFileSystem(&file_system_);
-  }
-  void TearDown() override {
-    SetFileSystem(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string dir_;
-  DiskFileSystem file_system_;
-  FileSystem* previous_ = nullptr;
-};
+class FileStreamTest : public testing_support::LogsFolderTest {};
 
 TEST_F(FileStreamTest, WrittenFileReadsBackThroughEveryOpen) {
   {
@@ -53,10 +36,10 @@ TEST_F(FileStreamTest, WrittenFileReadsBackThroughEveryOpen) {
     EXPECT_EQ(out.Seek(2), 2u);
     EXPECT_EQ(out.Write("ab", 2), 2u);
   }  // the destructor closes (and flushes) the file
-  EXPECT_EQ(ReadNative(dir_ + "/data.bin"), "01ab456789");
+  EXPECT_EQ(ReadNative(folder_ + "/data.bin"), "01ab456789");
 
   CFileInputStream in;
-  ASSERT_TRUE(in.OpenPath((dir_ + "/data.bin").c_str(), 0));
+  ASSERT_TRUE(in.OpenPath((folder_ + "/data.bin").c_str(), 0));
   char buffer[16] = {};
   EXPECT_EQ(in.Skip(3), 3u);
   EXPECT_EQ(in.GetRemaining(), 7u);
@@ -78,8 +61,8 @@ TEST_F(FileStreamTest, WrittenFileReadsBackThroughEveryOpen) {
 
 TEST_F(FileStreamTest, FailedOpensLeaveTheStreamClosed) {
   CFileInputStream in;
-  EXPECT_FALSE(in.OpenPath((dir_ + "/missing").c_str(), 0));
-  EXPECT_FALSE(in.OpenPath(dir_.c_str(), 0));  // a folder is not a file
+  EXPECT_FALSE(in.OpenPath((folder_ + "/missing").c_str(), 0));
+  EXPECT_FALSE(in.OpenPath(folder_.c_str(), 0));  // a folder is not a file
   EXPECT_FALSE(in.OpenPath("$nowhere:x", 0));
   EXPECT_FALSE(in.IsOpen());
   char byte;
@@ -89,14 +72,14 @@ TEST_F(FileStreamTest, FailedOpensLeaveTheStreamClosed) {
   SetFileSystem(nullptr);
   EXPECT_FALSE(HasFileSystem());
   CFileOutputStream out;
-  EXPECT_FALSE(out.OpenPath((dir_ + "/never").c_str()));
-  EXPECT_FALSE(FileExists((dir_ + "/never").c_str()));
+  EXPECT_FALSE(out.OpenPath((folder_ + "/never").c_str()));
+  EXPECT_FALSE(FileExists((folder_ + "/never").c_str()));
 }
 
 TEST_F(FileStreamTest, NotOwnedFileOutlivesTheStream) {
-  std::ofstream(dir_ + "/wrapped") << "hello";
+  std::ofstream(folder_ + "/wrapped") << "hello";
   std::unique_ptr<FileSystemFile> file =
-      file_system_.OpenByPath((dir_ + "/wrapped").c_str(), kFileModeRead, 0);
+      file_system_.OpenByPath((folder_ + "/wrapped").c_str(), kFileModeRead, 0);
   ASSERT_NE(file, nullptr);
   {
     CFileInputStream in;
@@ -122,9 +105,9 @@ TEST_F(FileStreamTest, EnginePathsResolveUnderTheirRoot) {
     const char* engine_path;
     std::string expected;
   } cases[] = {
-      {"$logs:engine.log", dir_ + "/engine.log"},
-      {"$logs:", dir_},
-      {"$logs:sub\\x.log", dir_ + "/sub/x.log"},
+      {"$logs:engine.log", folder_ + "/engine.log"},
+      {"$logs:", folder_},
+      {"$logs:sub\\x.log", folder_ + "/sub/x.log"},
       {"C:\\plain\\path", "C:/plain/path"},
   };
   for (const Case& c : cases) {
@@ -136,28 +119,28 @@ TEST_F(FileStreamTest, EnginePathsResolveUnderTheirRoot) {
   EXPECT_FALSE(file_system_.ResolvePath("$logs:engine.log", native, 4));  // does not fit
   EXPECT_STREQ(native, "");
 
-  ASSERT_EQ(MakeDirectory((dir_ + "\\sub").c_str()), 0);
+  ASSERT_EQ(MakeDirectory((folder_ + "\\sub").c_str()), 0);
   CFileOutputStream out;
   ASSERT_TRUE(out.OpenPath("$logs:sub\\x.log"));
   out.Close();
-  EXPECT_TRUE(FileExists((dir_ + "/sub/x.log").c_str()));
+  EXPECT_TRUE(FileExists((folder_ + "/sub/x.log").c_str()));
 }
 
 TEST_F(FileStreamTest, MakeDirectoryAndFileExistsReportTheSystemsAnswer) {
-  const std::string sub = dir_ + "/made";
+  const std::string sub = folder_ + "/made";
   EXPECT_FALSE(FileExists(sub.c_str()));
   EXPECT_EQ(MakeDirectory(sub.c_str()), 0);
   EXPECT_TRUE(FileExists(sub.c_str()));
   EXPECT_EQ(MakeDirectory(sub.c_str()), EEXIST);
-  EXPECT_EQ(MakeDirectory((dir_ + "/no/parent").c_str()), ENOENT);
+  EXPECT_EQ(MakeDirectory((folder_ + "/no/parent").c_str()), ENOENT);
   EXPECT_FALSE(FileExists(""));
-  std::ofstream(dir_ + "/file") << "x";
-  EXPECT_TRUE(FileExists((dir_ + "\\file").c_str()));
+  std::ofstream(folder_ + "/file") << "x";
+  EXPECT_TRUE(FileExists((folder_ + "\\file").c_str()));
 }
 
 // Positions and sizes are 32-bit: a file of 4 GiB would report a wrong size, so it is refused.
 TEST_F(FileStreamTest, FileOfFourGiBIsNotOpenedForReading) {
-  const std::string path = dir_ + "/huge";
+  const std::string path = folder_ + "/huge";
   const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   const bool sized = ftruncate(fd, 1ll << 32) == 0;  // sparse: no disk space taken

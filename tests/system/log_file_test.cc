@@ -13,6 +13,7 @@
 
 #include "system/disk_file_system.h"
 #include "support/temp_dir.h"
+#include "support/logs_folder_test.h"
 
 namespace tsr {
 namespace {
@@ -23,25 +24,7 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A temporary logs folder behind "$logs:", installed as the file system.
-class LogFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/log_file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    file_system_.AddRoot("logs", folder_);
-    previous_ = SetFileSystem(&file_system_);
-  }
-  void TearDown() override {
-    SetFileSystem(previous_);
-    std::filesystem::remove_all(folder_);
-  }
-
-  std::string folder_;
-  DiskFileSystem file_system_;
-  FileSystem* previous_ = nullptr;
-};
+class LogFileTest : public testing_support::LogsFolderTest {};
 
 constexpr DateTime kNineFiveThree{2026, 3, 4, 9, 5, 3, 7};
 
