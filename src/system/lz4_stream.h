@@ -1,0 +1,43 @@
+#pragma once
+// Thin wrappers over liblz4 that loaders and serializers share: one block compressed with
+// LZ4HC, one block of known size decompressed, and a chained stream of blocks read from a
+// CInputStream.
+//
+// Block stream layout: blocks of up to 64 KB of output each, written consecutively into one
+// output buffer. Each block is a 32-bit little-endian header (bit 31: last block; bits 0-30:
+// the compressed size C) and C bytes of LZ4 block data. Block k may copy from the 64 KB of
+// output before it, so blocks decode only in order.
+
+#include <cstdint>
+
+namespace tsr {
+
+class CInputStream;
+
+inline constexpr int32_t kLz4BlockSize = 65536;
+// LZ4's worst case for one 64 KB block: 65536 + 65536 / 255 + 16.
+inline constexpr int32_t kLz4MaxCompressedBlockSize = 65809;
+inline constexpr uint32_t kLz4LastBlockFlag = 0x80000000u;
+inline constexpr uint32_t kLz4CompressedSizeMask = 0x7FFFFFFFu;
+
+// size + size / 255 + 16, or 0 for a negative size or one above 0x7E000000.
+int32_t Lz4CompressBound(int32_t input_size);
+
+// Compresses with LZ4HC at `level` (0 or below: LZ4HC's default level). Returns the compressed
+// size, 0 for an empty source (nothing written), or -1 when the destination is too small or
+// a size is negative.
+int32_t Lz4CompressBlock(const void* source, int32_t source_size, void* destination,
+                         int32_t destination_capacity, int32_t level);
+
+// Decodes one block with the bounds-checked decoder. Returns `decompressed_size`, or -1 when
+// the block is malformed or does not decode to exactly that many bytes.
+int32_t Lz4DecompressBlock(const void* block, int32_t block_size, void* destination,
+                           int32_t decompressed_size);
+
+// Reads a block stream that decodes to exactly `size` bytes into `destination`. Returns `size`,
+// or -1 when a header or block is malformed, a read comes up short, the last block comes
+// before `size` bytes, or a block would go past them. The destination may be partly written on failure. Uses
+// about 66 KB of stack and no heap.
+int32_t Lz4ReadBlocks(CInputStream& stream, void* destination, int32_t size);
+
+}  // namespace tsr
