@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 
+#include "system/engine.h"
+#include "system/log.h"
 #include "system/small_block_allocator.h"
 #include "system/text.h"
 
@@ -56,6 +58,16 @@ ResourceName MakeRecord(uint64_t guid, const DynStringBase& path, int32_t index)
   void* block = GlobalAllocator->Alloc(sizeof(ResourceNameRef));
   if (block == nullptr) return ResourceName();
   return ResourceName(::new (block) ResourceNameRef(guid, path, index));
+}
+
+const ResourceNameTable* NameTable() {
+  Engine* engine = Engine::Get();
+  return engine != nullptr ? engine->name_table : nullptr;
+}
+
+bool FindRegisteredGuid(uint64_t guid, ResourceName& out) {
+  const ResourceNameTable* table = NameTable();
+  return guid != 0 && table != nullptr && table->FindByGuid(guid, out);
 }
 
 }  // namespace
@@ -134,10 +146,9 @@ ResourceName& ResourceNameFromText(ResourceName& out, const char* text) {
     out = ResourceName();
     return out;
   }
-  // Without an engine there is no name table to find a registered name in.
   uint64_t guid = 0;
   if (const char* path = ParseResourceGuid(&guid, text)) {
-    out = MakeRecord(guid, DynStringBase(path), -1);
+    if (!FindRegisteredGuid(guid, out)) out = MakeRecord(guid, DynStringBase(path), -1);
   } else {
     out = MakeRecord(0, DynStringBase(text), -1);
   }
@@ -152,6 +163,43 @@ ResourceName& ResourceNameCreate(ResourceName& out, uint64_t guid, const DynStri
     out = MakeRecord(guid, path, index);
   }
   return out;
+}
+
+ResourceName& ResourceNameFromId(ResourceName& out, uint64_t guid, const DynStringBase& path) {
+  if (FindRegisteredGuid(guid, out)) return out;
+  return ResourceNameCreate(out, guid, path, -1);
+}
+
+ResourceName& ResourceNameFromTextUnregistered(ResourceName& out, CStr text) {
+  if (text.get() == nullptr || *text.get() == '\0') {
+    out = ResourceName();
+    return out;
+  }
+  uint64_t guid = 0;
+  if (const char* path = ParseResourceGuid(&guid, text.get())) {
+    if (FindRegisteredGuid(guid, out)) return out;
+    return ResourceNameCreate(out, guid, DynStringBase(path), -1);
+  }
+  out = MakeRecord(0, DynStringBase(text.get()), -1);
+  return out;
+}
+
+ResourceName& ResolveResourceNameForProperty(ResourceName& out, uint64_t guid,
+                                             const DynStringBase& path, const char* property) {
+  const ResourceNameTable* table = NameTable();
+  if (table == nullptr) return ResourceNameCreate(out, guid, path, -1);
+  if (FindRegisteredGuid(guid, out)) return out;
+  char digits[17];
+  FormatResourceGuid(guid, digits);
+  const char* property_text = property != nullptr ? property : "";
+  if (table->FindByPath(path.c_str(), out)) {
+    LogPrintf(ERROR, RESOURCES, "Wrong GUID for resource @\"{%s}%s\" in property \"%s\"", digits,
+              path.c_str(), property_text);
+    return out;
+  }
+  LogPrintf(ERROR, RESOURCES, "Wrong GUID/name for resource @\"{%s}%s\" in property \"%s\"",
+            digits, path.c_str(), property_text);
+  return ResourceNameCreate(out, guid, path, -1);
 }
 
 }  // namespace tsr

@@ -2,8 +2,9 @@
 // Resource names: a shared, counted record {index, path, 64-bit GUID} held
 // through ResourceName, whose null holder is the empty name. The text form is
 // "{" 16 upper-case hex digits "}" and the path; a bare path is identified by
-// the CRC-64 of its normalised text. No engine name table exists in this
-// program, so the makers always make new records.
+// the CRC-64 of its normalised text. Names registered in the engine's name
+// table (Engine::name_table) are found there first; without an engine, or
+// without a table, the makers make new records.
 
 #include <cstdint>
 
@@ -57,5 +58,19 @@ ResourceName& ResourceNameFromText(ResourceName& out, const char* text);
 // Always a new record; GUID 0 with an empty path gives the empty name.
 ResourceName& ResourceNameCreate(ResourceName& out, uint64_t guid, const DynStringBase& path,
                                  int32_t index);
+// The registered name of a non-zero GUID, else a new name {guid, path, -1};
+// GUID 0 with an empty path gives the empty name.
+ResourceName& ResourceNameFromId(ResourceName& out, uint64_t guid, const DynStringBase& path);
+// A braced GUID gives its registered name, else a new name with the rest as
+// path; any other non-empty text a new name with GUID 0 and the whole text as
+// path; null or empty text the empty name.
+ResourceName& ResourceNameFromTextUnregistered(ResourceName& out, CStr text);
+// The name a file's {guid}path reference stands for: the registered name of
+// the GUID, else that of the path (logging "Wrong GUID for resource ..."),
+// else a new name {guid, path, -1} (logging "Wrong GUID/name for resource
+// ..."); `property` names the reference in the messages. Without a name table
+// nothing can be checked: a new name, and no message.
+ResourceName& ResolveResourceNameForProperty(ResourceName& out, uint64_t guid,
+                                             const DynStringBase& path, const char* property);
 
 }  // namespace tsr

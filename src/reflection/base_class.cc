@@ -8,8 +8,11 @@
 #include "reflection/class_registry.h"
 #include "reflection/value_text.h"
 #include "system/dyn_string.h"
+#include "formats/container_output_adapter.h"
+#include "formats/reader_support.h"
 #include "system/engine.h"
 #include "system/memory.h"
+#include "system/resource_manager.h"
 
 namespace tsr {
 namespace {
@@ -93,6 +96,45 @@ RefPtr<BaseContainer> BaseClass::CreateContainer(const ResourceName& name) {
   void* block = MemAlloc(sizeof(BaseSource));
   if (block == nullptr) return nullptr;
   return RefPtr<BaseContainer>(::new (block) BaseSource(this, name));
+}
+
+bool BaseClass::ShouldWriteInheritance(const BaseContainer* container) const {
+  const BaseContainer* ancestor = container->GetAncestor();
+  return ancestor != nullptr && ancestor->GetName().Get() != nullptr;
+}
+
+void BaseClass::WriteChildren(ContainerSerializeOutputAdapter& adapter,
+                              const BaseContainer* container) const {
+  const GenericArray<BaseContainer*>* children = container->GetChildren();
+  if (children == nullptr) return;
+  bool opened = false;
+  for (uint32_t i = 0; i < children->Count(); ++i) {
+    const BaseContainer* child = (*children)[i];
+    if (!adapter.AcceptsChild(child)) continue;
+    if (!opened) {
+      adapter.BeginScope();
+      opened = true;
+    }
+    adapter.WriteContainer(child);
+  }
+  if (opened) adapter.EndScope();
+}
+
+RefPtr<BaseContainer> BaseClass::LoadAncestor(ContainerSerializeInputAdapter& adapter,
+                                              const ResourceName& name) const {
+  return GetContainerResource(name);
+}
+
+RefPtr<BaseContainer> BaseClass::GetContainerResource(const ResourceName& name) {
+  if (name.Get() == nullptr || g_resource_manager == nullptr) return nullptr;
+  RefPtr<SharedItem> resource = g_resource_manager->LoadResource(name, 0);
+  return RefPtr<BaseContainer>(ItemCast<BaseContainer>(resource.Get()));
+}
+
+ResourceName BaseClass::NewObjectName() const {
+  ResourceName name;
+  ResourceNameCreate(name, GenerateResourceGuid(), DynStringBase(), -1);
+  return name;
 }
 
 void BaseClass::ResetEditorInfo() {

@@ -33,9 +33,12 @@ namespace tsr {
 
 class BaseContainer;
 class ClassRegistry;
+class ContainerSerializeInputAdapter;
+class ContainerSerializeOutputAdapter;
 class DynStringBase;
 class ResourceName;
 class SharedItem;
+struct ParmEnum;
 
 struct VariableCategory {
   const char* name = nullptr;  // interned
@@ -122,6 +125,59 @@ class BaseClass : public BaseItem, public VariableCategories, private CDisableCo
                                    const void* value) const {
     return true;
   }
+
+  // Fills `options` with the options of variable `index` known only at run
+  // time and returns true; false when the declaration's own options apply.
+  virtual bool GetDynamicOptions(uint32_t index, const BaseContainer* container,
+                                 const void* context,
+                                 GenericArray<const ParmEnum*>& options) const {
+    return false;
+  }
+
+  // Writer hooks. BeforeWrite runs before the variables of a container are
+  // written, WriteChildren after them. WriteCustomValue writes, as text, a
+  // value the writer has no form for (the writer has opened a text section).
+  virtual bool ShouldWriteInheritance(const BaseContainer* container) const;
+  virtual void BeforeWrite(ContainerSerializeOutputAdapter& adapter,
+                           const BaseContainer* container) const {}
+  virtual void WriteCustomValue(ContainerSerializeOutputAdapter& adapter,
+                                const BaseContainer* container, const VariableDecl& decl,
+                                const void* value) const {}
+  // Writes the children the adapter's filter accepts, inside one scope that
+  // is opened only when at least one is accepted.
+  virtual void WriteChildren(ContainerSerializeOutputAdapter& adapter,
+                             const BaseContainer* container) const;
+
+  // Reader hooks. ResolveUnknownVariable supplies a declaration for a name
+  // the class does not declare (null skips the member); SetUnknownVariable
+  // receives each value read for such a declaration. ReadCustomValue reads a
+  // value the readers cannot; `cursor` is the reader's own position (the
+  // text and binary readers pass different kinds) and false leaves it unread.
+  virtual const VariableDecl* ResolveUnknownVariable(ContainerSerializeInputAdapter& adapter,
+                                                     const char* name,
+                                                     BaseContainer* container) const {
+    return nullptr;
+  }
+  virtual void SetUnknownVariable(ContainerSerializeInputAdapter& adapter, const void* value,
+                                  const VariableDecl& decl, BaseContainer* container) const {}
+  virtual bool ReadCustomValue(ContainerSerializeInputAdapter& adapter, void* cursor,
+                               BaseContainer* container, uint32_t index) const {
+    return false;
+  }
+  // Called when the reader has completed `container`, a child of `parent`
+  // (null at the top level).
+  virtual void OnObjectLoaded(ContainerSerializeInputAdapter& adapter, BaseContainer* container,
+                              BaseContainer* parent) const {}
+  // The ancestor a file names: the container resource of that name, or null.
+  virtual RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInputAdapter& adapter,
+                                             const ResourceName& name) const;
+  // A name with a new object id, an empty path and index -1.
+  virtual ResourceName NewObjectName() const;
+
+  // The loaded resource of that name when it is a container; null for an
+  // empty name, without a resource manager, or when there is no such
+  // container.
+  static RefPtr<BaseContainer> GetContainerResource(const ResourceName& name);
 
   // Text of variable `index` for editors and tools. GetDefaultText does not
   // read the container; GetValueText gives false when the container sees no

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "reflection/value_text.h"
+#include "scriptapi/resource_name_set.h"
 #include "system/geometry_vector_text.h"
 #include "system/small_block_allocator.h"
 
@@ -45,21 +46,6 @@ BaseContainer* ObjectPointer::Read(const void* value) {
 }  // namespace container_internal
 
 namespace {
-
-// A braced GUID keeps the rest as path; any other text is a path without GUID.
-void ResourceNameFromTextUnregistered(ResourceName& out, const char* text) {
-  if (text == nullptr || *text == '\0') {
-    out.Release();
-    return;
-  }
-  uint64_t guid = 0;
-  const char* rest = ParseResourceGuid(&guid, text);
-  if (rest == nullptr) {
-    guid = 0;
-    rest = text;
-  }
-  ResourceNameCreate(out, guid, DynStringBase(rest), -1);
-}
 
 // An option name gives the option's value; otherwise the text as a number.
 bool FindOption(const VariableDecl& decl, const char* text, int32_t* out_value) {
@@ -170,7 +156,7 @@ BaseContainer* BaseContainer::FindInstanceRoot() {
   for (BaseContainer* c = this; c != nullptr; c = c->owner_) {
     BaseContainer* ancestor = c->ancestor_;
     if (ancestor == nullptr) return nullptr;
-    if (ancestor->owner_ == nullptr && ancestor->IsResourceNameSet()) return c;
+    if (ancestor->owner_ == nullptr && IsResourceNameSet(ancestor->GetName())) return c;
   }
   return nullptr;
 }
@@ -178,7 +164,7 @@ BaseContainer* BaseContainer::FindInstanceRoot() {
 BaseContainer* BaseContainer::FindOwningResource() {
   BaseContainer* root = this;
   while (root->owner_ != nullptr) root = root->owner_;
-  return root->IsResourceNameSet() ? root : nullptr;
+  return IsResourceNameSet(root->GetName()) ? root : nullptr;
 }
 
 namespace {
@@ -195,7 +181,7 @@ void LinkNestedObject(BaseContainer* object, BaseContainer* ancestor) {
   // A shared object would become its own ancestor.
   if (object == ancestor) return;
   BaseContainer* current = object->GetAncestor();
-  if (current == nullptr || !current->IsResourceNameSet()) SetAncestor(object, ancestor);
+  if (current == nullptr || !IsResourceNameSet(current->GetName())) SetAncestor(object, ancestor);
   BaseContainer::LinkNestedAncestors(object);
 }
 
@@ -252,7 +238,7 @@ void MergeInheritedObjectArray(BaseContainer* container, uint32_t index) {
   };
   for (const RefPtr<SharedItem>& item : *inherited) {
     BaseContainer* base = ItemCast<BaseContainer>(item.Get());
-    if (base == nullptr || !base->IsResourceNameSet()) continue;
+    if (base == nullptr || !base->HasResourceName()) continue;
     const RefPtr<SharedItem>* match = &item;
     for (const RefPtr<SharedItem>& own_item : *own) {
       BaseContainer* candidate = ItemCast<BaseContainer>(own_item.Get());

@@ -38,7 +38,7 @@ class BaseResourceObject : public SharedItem {
   const ResourceName& GetName() const { return name_; }
   void SetResourceName(const ResourceName& name) { name_ = name; }
   void SwapResourceName(ResourceName& name);
-  bool IsResourceNameSet() const { return name_.Get() != nullptr; }
+  bool HasResourceName() const { return name_.Get() != nullptr; }
 
  private:
   ResourceName name_;

@@ -298,7 +298,7 @@ TEST_F(BaseSourceTest, EmptinessIsTheSlotCountAndClassChangesRebuildTheTable) {
 
 TEST_F(BaseSourceTest, ConstructFromTextTakesTheWholeTextAsPath) {
   RefPtr<BaseSource> c = BaseSource::ConstructFromText(&classes_.full, "{00000000000000AB}x");
-  ASSERT_TRUE(c->IsResourceNameSet());
+  ASSERT_TRUE(c->HasResourceName());
   EXPECT_EQ(c->GetName()->guid, 0u);
   EXPECT_STREQ(ResourceName::GetPath(c->GetName()).data(), "{00000000000000AB}x");
 }
@@ -314,9 +314,16 @@ TEST_F(BaseSourceTest, OwnerTreeAttachesOnceAndFreesTheEmptyList) {
   EXPECT_EQ(other->GetChildren(), nullptr);
   EXPECT_FALSE(other->DetachChild(child.Get()));
 
-  // A named child of an unnamed root has no owning resource.
+  // A child of a root that is no stored resource (no GUID, or no file path) has no owning
+  // resource.
   ResourceName name;
   ResourceNameFromText(name, "child.conf");
+  owner->SetResourceName(name);
+  EXPECT_EQ(child->FindOwningResource(), nullptr);
+  ResourceNameFromText(name, "{00000000000000AB}child");
+  owner->SetResourceName(name);
+  EXPECT_EQ(child->FindOwningResource(), nullptr);
+  ResourceNameFromText(name, "{00000000000000AB}child.conf");
   child->SetResourceName(name);
   EXPECT_EQ(child->FindOwningResource(), nullptr);
   owner->SetResourceName(name);

@@ -95,7 +95,7 @@ TEST_F(NestedObjectTest, CreateContainerMakesAnEmptySourceHeldOnce) {
 
   RefPtr<BaseContainer> unnamed = part_.CreateContainer(ResourceName());
   ASSERT_NE(unnamed.Get(), nullptr);
-  EXPECT_FALSE(unnamed->IsResourceNameSet());
+  EXPECT_FALSE(unnamed->HasResourceName());
 }
 
 TEST_F(NestedObjectTest, CloneCopiesOwnValuesAndKeepsTheAncestor) {
@@ -133,7 +133,7 @@ TEST_F(NestedObjectTest, MakeOwnObjectReplacesAnInheritedObjectOnce) {
   EXPECT_NE(own, inherited.Get());
   EXPECT_EQ(own->GetClass(), &part_);
   EXPECT_EQ(own->GetAncestor(), inherited.Get());
-  EXPECT_FALSE(own->IsResourceNameSet());
+  EXPECT_FALSE(own->HasResourceName());
   EXPECT_TRUE(derived->IsSetHere(kPart));
   EXPECT_EQ(derived->GetObject(kPart), own);
   EXPECT_EQ(own->RefCount(), 1);  // held by the slot only
@@ -232,12 +232,16 @@ TEST_F(NestedObjectTest, LinkNestedAncestorsLinksObjectsRecursively) {
 
   // An object that inherits from a stored resource keeps it; one whose
   // ancestor is unnamed is relinked.
-  RefPtr<BaseSource> stored = Source(&part_, "stored.part");
+  RefPtr<BaseSource> stored = Source(&part_, "{00000000000000AB}stored.part");
   SetAncestor(own_part.Get(), stored.Get());
   BaseContainer::LinkNestedAncestors(derived.Get());
   EXPECT_EQ(own_part->GetAncestor(), stored.Get());
   RefPtr<BaseSource> unnamed = Source(&part_);
   SetAncestor(own_part.Get(), unnamed.Get());
+  BaseContainer::LinkNestedAncestors(derived.Get());
+  EXPECT_EQ(own_part->GetAncestor(), base_part.Get());
+  RefPtr<BaseSource> path_only = Source(&part_, "plain.part");
+  SetAncestor(own_part.Get(), path_only.Get());
   BaseContainer::LinkNestedAncestors(derived.Get());
   EXPECT_EQ(own_part->GetAncestor(), base_part.Get());
 

@@ -1,0 +1,220 @@
+// Reading a container file of about 10 MB, as text and as TBIN, against
+// RapidJSON parsing the same data written as JSON into a DOM.
+//
+// The tree: a Scene holding an object array of Items, each with a float, an
+// int, a bool, a string, a vector, a resource name, an int array and a string
+// array. The JSON document holds the same values under the same names.
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+#include "entity/resource_name.h"
+#include "formats/container_input_adapter.h"
+#include "formats/container_output_adapter.h"
+#include "formats/load_container.h"
+#include "reflection/base_class.h"
+#include "reflection/base_container.h"
+#include "reflection/class_registry.h"
+#include "system/memory.h"
+#include "system/memory_buffer.h"
+#include "system/stream.h"
+
+namespace tsr {
+namespace {
+
+enum ItemVar : uint32_t { kSpeed, kCount, kEnabled, kLabel, kOffset, kModel, kIds, kNames };
+
+uint32_t Add(BaseClass& target, VariableType type, const char* name, uint8_t decimals = 0) {
+  VariableDecl decl;
+  decl.ConstructIntEnum(type, name, decimals, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+  return target.RegisterVariable(decl);
+}
+
+struct Classes {
+  Classes() {
+    Add(item, VariableType::kScalar, "Speed", 3);
+    Add(item, VariableType::kInteger, "Count");
+    Add(item, VariableType::kBoolean, "Enabled");
+    Add(item, VariableType::kString, "Label");
+    Add(item, VariableType::kVector3, "Offset", 3);
+    Add(item, VariableType::kResourceName, "Model");
+    Add(item, VariableType::kIntegerArray, "Ids");
+    Add(item, VariableType::kStringArray, "Names");
+    Add(scene, VariableType::kObjectArray, "Items");
+    registry.AddClass(&item);
+    registry.AddClass(&scene);
+  }
+  BaseClass item{"Item", nullptr};
+  BaseClass scene{"Scene", nullptr};
+  ClassRegistry registry;
+};
+
+Classes& GetClasses() {
+  static Classes classes;
+  return classes;
+}
+
+template <VariableType kType>
+typename ContainerValue<kType>::Type& Set(BaseContainer* container, uint32_t index) {
+  return *container->GetWritableValue<kType>(index);
+}
+
+constexpr uint32_t kItemCount = 40000;
+
+RefPtr<BaseContainer> BuildScene() {
+  Classes& classes = GetClasses();
+  RefPtr<BaseContainer> scene = classes.scene.CreateContainer(ResourceName());
+  auto& items = Set<VariableType::kObjectArray>(scene.Get(), 0);
+  char text[64];
+  for (uint32_t i = 0; i < kItemCount; ++i) {
+    std::snprintf(text, sizeof(text), "item%u", i);
+    ResourceName name;
+    ResourceNameCreate(name, 0, DynStringBase(text), -1);
+    RefPtr<BaseContainer> item = classes.item.CreateContainer(name);
+    BaseContainer* c = item.Get();
+    Set<VariableType::kScalar>(c, kSpeed) = static_cast<float>(i % 1000) * 0.125f;
+    Set<VariableType::kInteger>(c, kCount) = static_cast<int32_t>(i * 7919);
+    Set<VariableType::kBoolean>(c, kEnabled) = (i & 1) != 0;
+    std::snprintf(text, sizeof(text), "Label of item %u", i);
+    Set<VariableType::kString>(c, kLabel) = text;
+    Set<VariableType::kVector3>(c, kOffset) = {static_cast<float>(i), 2.5f, -0.75f};
+    std::snprintf(text, sizeof(text), "models/item%u.xob", i % 97);
+    ResourceNameCreate(Set<VariableType::kResourceName>(c, kModel), 0x1000 + i % 97,
+                       DynStringBase(text), -1);
+    auto& ids = Set<VariableType::kIntegerArray>(c, kIds);
+    for (int32_t k = 0; k < 4; ++k) ids.Push(static_cast<int32_t>(i) + k);
+    auto& names = Set<VariableType::kStringArray>(c, kNames);
+    names.Push(DynStringBase("alpha"));
+    names.Push(DynStringBase("beta"));
+    items.Push(RefPtr<SharedItem>(c));
+  }
+  return scene;
+}
+
+std::string WriteScene(const BaseContainer* scene, bool binary) {
+  MemoryBuffer buffer;
+  CMemoryOutputStream stream(buffer);
+  {
+    ContainerSerializeOutputAdapter adapter(&stream, ResourceName(), nullptr, binary);
+    adapter.WriteContainer(scene);
+  }
+  return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+}
+
+// The same values as JSON, in the layout a JSON user would choose.
+std::string SceneJson() {
+  std::string json = "{\"class\":\"Scene\",\"Items\":[";
+  char text[512];
+  for (uint32_t i = 0; i < kItemCount; ++i) {
+    std::snprintf(text, sizeof(text),
+                  "%s{\"class\":\"Item\",\"name\":\"item%u\",\"Speed\":%g,\"Count\":%d,"
+                  "\"Enabled\":%s,\"Label\":\"Label of item %u\",\"Offset\":[%u,2.5,-0.75],"
+                  "\"Model\":\"{%016X}models/item%u.xob\",\"Ids\":[%u,%u,%u,%u],"
+                  "\"Names\":[\"alpha\",\"beta\"]}",
+                  i ? "," : "", i, static_cast<float>(i % 1000) * 0.125f,
+                  static_cast<int32_t>(i * 7919), (i & 1) ? "true" : "false", i, i,
+                  0x1000 + i % 97, i % 97, i, i + 1, i + 2, i + 3);
+    json += text;
+  }
+  return json + "]}";
+}
+
+struct Inputs {
+  Inputs() {
+    RefPtr<BaseContainer> scene = BuildScene();
+    text = WriteScene(scene.Get(), false);
+    tbin = WriteScene(scene.Get(), true);
+    json = SceneJson();
+  }
+  std::string text, tbin, json;
+};
+
+const Inputs& GetInputs() {
+  static Inputs inputs;
+  return inputs;
+}
+
+// Value blocks from one growing block list, freed all at once: what RapidJSON's
+// own pool allocator does for its DOM.
+class ArenaAllocator final : public ValueAllocator {
+ public:
+  ~ArenaAllocator() {
+    for (void* block : blocks_) MemFree(block);
+  }
+  void* Allocate(uint64_t size, uint32_t alignment) override {
+    used_ = (used_ + alignment - 1) & ~uint64_t{alignment - 1};
+    if (blocks_.empty() || used_ + size > kBlockSize) {
+      blocks_.push_back(MemAlloc(std::max(kBlockSize, size)));
+      used_ = 0;
+    }
+    void* block = static_cast<char*>(blocks_.back()) + used_;
+    used_ += size;
+    return block;
+  }
+  void Free(void* block) override {}
+
+ private:
+  static constexpr uint64_t kBlockSize = 1 << 20;
+  std::vector<void*> blocks_;
+  uint64_t used_ = 0;
+};
+
+void ReadContainer(benchmark::State& state, const std::string& file, bool arena = false) {
+  for (auto _ : state) {
+    ArenaAllocator values;
+    ContainerSerializeInputAdapter adapter(arena ? &values : nullptr, nullptr, nullptr);
+    CBufferInputStream stream(file.data(), file.size());
+    RefPtr<BaseContainer> root;
+    LoadContainer(&adapter, root, ResourceName(), &stream, &GetClasses().registry, nullptr);
+    if (!adapter.Succeeded() || !root) state.SkipWithError("the read failed");
+    benchmark::DoNotOptimize(root.Get());
+    state.PauseTiming();
+    root.Release();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
+}
+
+void BM_ReadContainerText(benchmark::State& state) {
+  ReadContainer(state, GetInputs().text);
+}
+BENCHMARK(BM_ReadContainerText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadContainerTbin(benchmark::State& state) {
+  ReadContainer(state, GetInputs().tbin);
+}
+BENCHMARK(BM_ReadContainerTbin)->Unit(benchmark::kMillisecond);
+
+void BM_ReadContainerTextArena(benchmark::State& state) {
+  ReadContainer(state, GetInputs().text, true);
+}
+BENCHMARK(BM_ReadContainerTextArena)->Unit(benchmark::kMillisecond);
+
+void BM_ReadContainerTbinArena(benchmark::State& state) {
+  ReadContainer(state, GetInputs().tbin, true);
+}
+BENCHMARK(BM_ReadContainerTbinArena)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDom(benchmark::State& state) {
+  const std::string& json = GetInputs().json;
+  for (auto _ : state) {
+    rapidjson::Document document;
+    document.Parse(json.c_str(), json.size());
+    if (document.HasParseError()) state.SkipWithError("the parse failed");
+    benchmark::DoNotOptimize(document.MemberCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+  state.counters["MB"] = static_cast<double>(json.size()) / 1e6;
+}
+BENCHMARK(BM_RapidJsonDom)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tsr
+
+BENCHMARK_MAIN();

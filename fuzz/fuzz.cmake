@@ -1,0 +1,14 @@
+# The libFuzzer targets of the container readers. Not part of the normal
+# build: scripts/fuzz configures the project with clang and passes this file
+# as CMAKE_PROJECT_Tessaryn_INCLUDE; the targets are added once the project's
+# libraries exist.
+function(tsr_add_fuzz_targets)
+  foreach(name text_reader_fuzz tbin_reader_fuzz)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/fuzz/${name}.cc)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src
+                               ${CMAKE_SOURCE_DIR}/tests)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    tsr_link_whole(${name} tsr_formats tsr_reflection tsr_entity)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

@@ -1,0 +1,118 @@
+#pragma once
+// The game project's descriptors and containers: the project description
+// (GameProjectClass, GameProjectData) with its list of configurations
+// (GameProjectConfigClass, GameProjectConfigData), the process-wide game
+// project object, and the add-on id lookups.
+//
+// The game project object belongs to the game project module, which this
+// program does not contain: GetGameProject answers null until an embedding
+// application installs one.
+
+#include <cstdint>
+
+#include "entity/resource_name.h"
+#include "reflection/base_class.h"
+#include "reflection/base_source.h"
+#include "reflection/property_set.h"
+#include "system/base_item.h"
+#include "system/disable_copy.h"
+#include "system/dyn_string.h"
+#include "system/generic_array.h"
+#include "system/ref_count.h"
+
+namespace tsr {
+
+class GameProjectConfigClass : public BaseClass {
+  TSR_TYPED_ITEM(GameProjectConfigClass, BaseClass);
+
+ public:
+  using BaseClass::BaseClass;
+
+  // Configurations read without a name are named by a new object id as path.
+  uint32_t GetNamingKind() const override { return 1; }
+  // A GameProjectConfigData named by the path of `name` alone.
+  RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+
+  static uint32_t world_file_index;
+  static uint32_t splash_screen_class_index;
+  static uint32_t platform_hardware_index;
+  static uint32_t product_id_index;
+  static uint32_t default_settings_index;
+};
+
+class GameProjectClass : public BaseClass {
+  TSR_TYPED_ITEM(GameProjectClass, BaseClass);
+
+ public:
+  using BaseClass::BaseClass;
+
+  // A GameProjectData named by the path of `name` alone.
+  RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+
+  static uint32_t id_index;
+  static uint32_t guid_index;
+  static uint32_t title_index;
+  static uint32_t dependencies_index;
+  static uint32_t engine_settings_path_index;
+  static uint32_t game_settings_path_index;
+  static uint32_t input_settings_path_index;
+  static uint32_t brush_library_path_index;
+  static uint32_t welcome_screen_config_index;
+  static uint32_t fd_documentation_config_index;
+  static uint32_t configurations_index;
+};
+
+// The options of "PlatformHardware".
+inline const ParmEnumInteger kPlatformHardwareOptions[] = {
+    {"PC", 0}, {"XBOX_ONE", 1}, {"XBOX_SERIES", 2}, {"PS4", 3}, {"PS5", 4}, {"HEADLESS", 5}, {}};
+
+class GameProjectData : public BaseSource {
+  TSR_TYPED_ITEM(GameProjectData, BaseSource);
+
+ public:
+  // Named by `path` with id 0; unnamed when the path is empty.
+  GameProjectData(BaseClass* project_class, const DynStringBase& path);
+
+ private:
+  // Kept for the game project module; nothing here reads them.
+  uint64_t module_words_[2] = {0, 0};
+};
+
+class GameProjectConfigData : public PropertySet {
+  TSR_TYPED_ITEM(GameProjectConfigData, PropertySet);
+
+ public:
+  // Named by `path` with id 0; unnamed when the path is empty.
+  GameProjectConfigData(BaseClass* config_class, const DynStringBase& path);
+};
+
+// The game project module's object, as the classes here see it.
+class GameProject : private CDisableCopyMove {
+ public:
+  virtual ~GameProject() = default;
+
+  // The configuration the project runs with, or null.
+  virtual GameProjectConfigData* GetActiveConfiguration() const = 0;
+};
+
+// The process-wide game project, or null when none exists.
+GameProject* GetGameProject();
+// Installs `project` (null removes it) and returns the one it replaces. The
+// caller keeps ownership and keeps it alive while installed.
+GameProject* SetGameProject(GameProject* project);
+
+// The first add-on of `addons` whose "GUID" is `guid` (null reads as the
+// empty text); null when none has it.
+GameProjectData* FindAddonEntry(const GenericArray<GameProjectData*>& addons, const char* guid);
+
+// The add-on id of the base game.
+inline constexpr const char* kBaseGameAddonId = "3E9D27B0C41F8A65";
+// True for the base game's id and for the configured vanilla id ("0" until
+// configured); null reads as the empty text.
+bool IsVanillaAddonId(const char* id);
+// Configures the vanilla id; the text must live as long as the program.
+void SetVanillaAddonId(const char* id);
+
+}  // namespace tsr

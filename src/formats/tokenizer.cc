@@ -1,0 +1,463 @@
+#include "formats/tokenizer.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "entity/resource_name.h"
+#include "formats/c_parser.h"
+#include "reflection/float_text.h"
+#include "reflection/variable_decl.h"
+#include "system/dyn_string.h"
+#include "system/stream.h"
+
+namespace tsr {
+namespace {
+
+constexpr uint32_t kIntTextCapacity = 24;
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A word is bare when each character is a letter, '_', or a digit once a
+// letter has come; the empty word is bare.
+bool NeedsQuotes(StringView text) {
+  bool seen_letter = false;
+  for (uint32_t i = 0; i < text.length; ++i) {
+    const char c = text.text[i];
+    if (IsLetter(c)) {
+      seen_letter = true;
+    } else if (c != '_' && !(IsDigit(c) && seen_letter)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A keyword of the lexer's word table reads back as that keyword, not as a
+// name: such a name must be quoted to survive.
+bool IsRegisteredWord(StringView text) {
+  if (text.empty()) return false;
+  CParser::RegisterScriptKeywords();
+  uint32_t length = 0;
+  return CParser::MatchWord(text.text, text.length, &length) != nullptr && length == text.length;
+}
+
+const DynStringBase& StringValue(const void* value) {
+  return *static_cast<const DynStringBase*>(value);
+}
+
+template <int kCount>
+void AppendComponents(ValueText& out, const float* components, uint8_t decimals) {
+  char digits[kFloatTextCapacity];
+  for (int i = 0; i < kCount; ++i) {
+    if (i > 0) out.AppendChar(' ');
+    out.Append(digits, static_cast<int32_t>(WriteFloatText(digits, components[i], decimals)));
+  }
+}
+
+void AppendInt(ValueText& out, int64_t value) {
+  char digits[kIntTextCapacity];
+  const auto result = std::to_chars(digits, digits + sizeof(digits), value);
+  out.Append(digits, static_cast<int32_t>(result.ptr - digits));
+}
+
+}  // namespace
+
+void AppendResourceNameText(const ResourceName& name, ValueText& out) {
+  if (name.Get() == nullptr) return;
+  if (name->guid != 0) {
+    char digits[17];
+    out.AppendChar('{');
+    out.Append(FormatResourceGuid(name->guid, digits), 16);
+    out.AppendChar('}');
+  }
+  out.Append(name->path.view());
+}
+
+bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out,
+                     bool no_options) {
+  switch (decl.type) {
+    case VariableType::kScalar: {
+      const float scalar = *static_cast<const float*>(value);
+      const char* option = no_options ? nullptr : decl.FindEnumNameByFloat(scalar);
+      if (option != nullptr) {
+        out.Append(option);
+      } else {
+        AppendComponents<1>(out, &scalar, decl.decimals);
+      }
+      return true;
+    }
+    case VariableType::kInteger: {
+      const int32_t integer = *static_cast<const int32_t*>(value);
+      const char* option = no_options ? nullptr : decl.FindEnumNameByInt(integer);
+      if (option != nullptr) {
+        out.Append(option);
+      } else {
+        AppendInt(out, integer);
+      }
+      return true;
+    }
+    case VariableType::kVector2:
+      AppendComponents<2>(out, static_cast<const float*>(value), decl.decimals);
+      return true;
+    case VariableType::kVector3:
+      AppendComponents<3>(out, static_cast<const float*>(value), decl.decimals);
+      return true;
+    case VariableType::kVector4:
+    case VariableType::kColor:
+      AppendComponents<4>(out, static_cast<const float*>(value), decl.decimals);
+      return true;
+    case VariableType::kBoolean:
+      out.AppendChar(*static_cast<const uint8_t*>(value) != 0 ? '1' : '0');
+      return true;
+    case VariableType::kFlags:
+      AppendInt(out, static_cast<int32_t>(*static_cast<const uint32_t*>(value)));
+      return true;
+    case VariableType::kString:
+      out.Append(StringValue(value).view());
+      return true;
+    case VariableType::kResourceName:
+      AppendResourceNameText(*static_cast<const ResourceName*>(value), out);
+      return true;
+    default:
+      out.SetLength(0);
+      return false;
+  }
+}
+
+Tokenizer::Tokenizer(COutputStream* stream) : stream_(stream) {}
+
+Tokenizer::~Tokenizer() {
+  Flush();
+}
+
+void Tokenizer::Flush() {
+  if (used_ == 0) return;
+  if (stream_ != nullptr) stream_->Write(buffer_, used_);
+  used_ = 0;
+}
+
+void Tokenizer::ResetLayout() {
+  pending_brace_ = false;
+  pending_newline_ = false;
+  need_space_ = false;
+}
+
+void Tokenizer::Put(const char* text, size_t length) {
+  if (length > kBufferSize - used_) {
+    Flush();
+    if (length > kBufferSize) {
+      if (stream_ != nullptr) stream_->Write(text, length);
+      return;
+    }
+  }
+  std::memcpy(buffer_ + used_, text, length);
+  used_ += static_cast<uint32_t>(length);
+}
+
+void Tokenizer::NewLine() {
+  const uint32_t indent = depth_ > 0 ? static_cast<uint32_t>(depth_) : 0;
+  if (indent < kBufferSize) {
+    char* out = Reserve(indent + 1);
+    out[0] = '\n';
+    std::memset(out + 1, indent_char_, indent);
+    used_ += indent + 1;
+  } else {
+    PutChar('\n');
+    for (uint32_t i = 0; i < indent; ++i) PutChar(indent_char_);
+  }
+  pending_newline_ = false;
+  need_space_ = false;
+}
+
+void Tokenizer::FlushPending() {
+  if (pending_brace_) {
+    if (need_space_) {
+      PutChar(' ');
+      need_space_ = false;
+    }
+    PutChar('{');
+    pending_brace_ = false;
+    NewLine();
+  } else if (pending_newline_) {
+    NewLine();
+  }
+}
+
+void Tokenizer::BeginWord() {
+  FlushPending();
+  if (need_space_) PutChar(' ');
+}
+
+void Tokenizer::PutFloat(double value, uint8_t decimals) {
+  used_ += WriteFloatText(Reserve(kFloatTextCapacity), value, decimals);
+}
+
+void Tokenizer::PutInt(int64_t value) {
+  char* out = Reserve(kIntTextCapacity);
+  used_ += static_cast<uint32_t>(std::to_chars(out, out + kIntTextCapacity, value).ptr - out);
+}
+
+template <int kCount>
+void Tokenizer::PutComponents(const float* components, uint8_t decimals) {
+  for (int i = 0; i < kCount; ++i) {
+    if (i > 0) PutChar(' ');
+    PutFloat(components[i], decimals);
+  }
+}
+
+void Tokenizer::WriteQuotedBody(StringView text) {
+  const char* p = text.text;
+  const char* const end = p + text.length;
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p != '"' && *p != '\n') ++p;
+    Put(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    if (*p == '"') {
+      Put("\\\"", 2);
+    } else {
+      // The line is closed with a continuation; the next piece reopens.
+      Put("\"\\", 2);
+      NewLine();
+      PutChar('"');
+    }
+    ++p;
+  }
+}
+
+void Tokenizer::TextWord(StringView text, bool quoted) {
+  BeginWord();
+  if (quoted) {
+    PutChar('"');
+    WriteQuotedBody(text);
+    PutChar('"');
+  } else {
+    Put(text);
+  }
+  need_space_ = true;
+}
+
+void Tokenizer::TextIdentifierOrQuoted(StringView text) {
+  TextWord(text, NeedsQuotes(text));
+}
+
+void Tokenizer::WriteQuotedResourceName(const ResourceName& name) {
+  BeginWord();
+  PutChar('"');
+  if (name.Get() != nullptr) {
+    if (name->guid != 0) {
+      char* out = Reserve(18);
+      out[0] = '{';
+      FormatResourceGuid(name->guid, out + 1);
+      out[17] = '}';
+      used_ += 18;
+    }
+    WriteQuotedBody(name->path.view());
+  }
+  PutChar('"');
+  need_space_ = true;
+}
+
+void Tokenizer::TextResourceRef(const ResourceName& name) {
+  if (name.Get() == nullptr) return;
+  if (name->guid == 0) {
+    const StringView path = name->path.view();
+    TextWord(path, NeedsQuotes(path) || IsRegisteredWord(path));
+  } else {
+    WriteQuotedResourceName(name);
+  }
+}
+
+void Tokenizer::TextBeginScope() {
+  FlushPending();
+  ++depth_;
+  pending_brace_ = true;
+  pending_newline_ = true;
+}
+
+void Tokenizer::TextEndScope() {
+  --depth_;
+  TextWord("}", false);
+  pending_newline_ = true;
+  if (depth_ == 0) Flush();
+}
+
+bool Tokenizer::TextValue(const VariableDecl& decl, const void* value) {
+  switch (decl.type) {
+    case VariableType::kScalar: {
+      const float scalar = *static_cast<const float*>(value);
+      if (const char* option = decl.FindEnumNameByFloat(scalar)) {
+        TextIdentifierOrQuoted(option);
+      } else {
+        BeginWord();
+        PutFloat(scalar, decl.decimals);
+        need_space_ = true;
+      }
+      return true;
+    }
+    case VariableType::kInteger: {
+      const int32_t integer = *static_cast<const int32_t*>(value);
+      if (const char* option = decl.FindEnumNameByInt(integer)) {
+        TextIdentifierOrQuoted(option);
+      } else {
+        TextInt(integer);
+      }
+      return true;
+    }
+    case VariableType::kString:
+      TextWord(StringValue(value).view(), true);
+      return true;
+    case VariableType::kResourceName:
+      WriteQuotedResourceName(*static_cast<const ResourceName*>(value));
+      return true;
+    case VariableType::kVector2:
+    case VariableType::kVector3:
+    case VariableType::kVector4:
+    case VariableType::kColor:
+    case VariableType::kBoolean:
+    case VariableType::kFlags: {
+      ValueText text;
+      FormatValueText(value, decl, text, /*no_options=*/true);
+      TextWord(text.view(), false);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void Tokenizer::EndLine() {
+  pending_newline_ = true;
+  need_space_ = false;
+}
+
+void Tokenizer::WriteWord(const char* text, bool quoted) {
+  TextWord(text, quoted);
+}
+
+void Tokenizer::WriteResourceRef(const ResourceName& name, bool force_index) {
+  TextResourceRef(name);
+}
+
+void Tokenizer::WriteIdentifierOrQuoted(const char* text) {
+  TextIdentifierOrQuoted(text);
+}
+
+void Tokenizer::BeginObject(const BaseContainer* container) {
+  TextBeginScope();
+}
+
+void Tokenizer::BeginScope() {
+  TextBeginScope();
+}
+
+void Tokenizer::EndScope() {
+  TextEndScope();
+}
+
+void Tokenizer::BeginTextSection() {}
+
+void Tokenizer::EndTextSection() {}
+
+bool Tokenizer::WriteValue(const VariableDecl& decl, const void* value) {
+  return TextValue(decl, value);
+}
+
+void Tokenizer::WriteFloat(float value) {
+  char digits[64];
+  const auto result =
+      std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed);
+  TextWord(StringView(digits, static_cast<uint32_t>(result.ptr - digits)), false);
+}
+
+void Tokenizer::TextInt(int64_t value) {
+  BeginWord();
+  PutInt(value);
+  need_space_ = true;
+}
+
+void Tokenizer::WriteInt(int32_t value) {
+  TextInt(value);
+}
+
+void Tokenizer::WriteUInt16(uint16_t value) {
+  TextInt(value);
+}
+
+template <typename T, typename WriteElement>
+void Tokenizer::WriteElements(const GenericArray<T>& array, uint32_t first, bool one_per_line,
+                              WriteElement write_element) {
+  for (uint32_t i = first; i < array.Count(); ++i) {
+    if (one_per_line && i != 0) EndLine();
+    write_element(array[i]);
+  }
+  EndLine();
+}
+
+// Vectors, colours and floats: the components of each element as one word.
+template <int kCount, typename T>
+void Tokenizer::WriteVectorElements(const GenericArray<T>& array, uint8_t decimals,
+                                    uint32_t first, bool one_per_line) {
+  static_assert(sizeof(T) == kCount * sizeof(float));
+  WriteElements(array, first, one_per_line, [this, decimals](const T& element) {
+    BeginWord();
+    PutComponents<kCount>(reinterpret_cast<const float*>(&element), decimals);
+    need_space_ = true;
+  });
+}
+
+void Tokenizer::WriteResourceArray(const GenericArray<ResourceName>& array, uint8_t decimals,
+                                   uint32_t first, bool one_per_line) {
+  WriteElements(array, first, one_per_line,
+                [this](const ResourceName& name) { WriteQuotedResourceName(name); });
+}
+
+void Tokenizer::WriteStringArray(const GenericArray<DynStringBase>& array, uint8_t decimals,
+                                 uint32_t first, bool one_per_line) {
+  WriteElements(array, first, one_per_line,
+                [this](const DynStringBase& text) { TextWord(text.view(), true); });
+}
+
+void Tokenizer::WriteVector4Array(const GenericArray<Vector4>& array, uint8_t decimals,
+                                  uint32_t first, bool one_per_line) {
+  WriteVectorElements<4>(array, decimals, first, one_per_line);
+}
+
+void Tokenizer::WriteVector3Array(const GenericArray<Vector3>& array, uint8_t decimals,
+                                  uint32_t first, bool one_per_line) {
+  WriteVectorElements<3>(array, decimals, first, one_per_line);
+}
+
+void Tokenizer::WriteVector2Array(const GenericArray<Vector2>& array, uint8_t decimals,
+                                  uint32_t first, bool one_per_line) {
+  WriteVectorElements<2>(array, decimals, first, one_per_line);
+}
+
+void Tokenizer::WriteColourArray(const GenericArray<Vector4>& array, uint8_t decimals,
+                                 uint32_t first, bool one_per_line) {
+  WriteVectorElements<4>(array, decimals, first, one_per_line);
+}
+
+void Tokenizer::WriteFloatArray(const GenericArray<float>& array, uint8_t decimals,
+                                uint32_t first, bool one_per_line) {
+  WriteVectorElements<1>(array, decimals, first, one_per_line);
+}
+
+void Tokenizer::WriteIntArray(const GenericArray<int32_t>& array, uint8_t decimals,
+                              uint32_t first, bool one_per_line) {
+  WriteElements(array, first, one_per_line, [this](int32_t value) { TextInt(value); });
+}
+
+void Tokenizer::WriteBoolArray(const GenericArray<bool>& array, uint8_t decimals, uint32_t first,
+                               bool one_per_line) {
+  WriteElements(array, first, one_per_line,
+                [this](bool value) { TextWord(value ? "1" : "0", false); });
+}
+
+}  // namespace tsr

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/editor_descriptors.h"
+#include "config/game_project.h"
+#include "config/user_settings.h"
+#include "reflection/class_registrator.h"
+#include "reflection/class_registry.h"
+
+namespace tsr {
+namespace {
+
+std::vector<uint64_t> Hashes(const std::vector<const char*>& names) {
+  std::vector<uint64_t> hashes;
+  for (const char* name : names) hashes.push_back(ClassHash(name));
+  return hashes;
+}
+
+TEST(ConfigClassTreeTest, EachClassAnswersItsChain) {
+  UserSettingsClass user_class("UserSettings", nullptr);
+  EngineUserSettingsClass engine_class("EngineUserSettings", nullptr);
+  GameProjectConfigClass config_class("GameProjectConfig", nullptr);
+  GameProjectClass project_class("GameProject", nullptr);
+  FDDocumentationClass documentation_class("FDDocumentation", nullptr);
+  WelcomeScreenClass welcome_class("WelcomeScreen", nullptr);
+  RefPtr<BaseContainer> user = user_class.CreateContainer(ResourceName());
+  RefPtr<BaseContainer> engine = engine_class.CreateContainer(ResourceName());
+  RefPtr<BaseContainer> config = config_class.CreateContainer(ResourceName());
+  RefPtr<BaseContainer> project = project_class.CreateContainer(ResourceName());
+
+  const std::vector<const char*> descriptor_root = {"BaseItem", "BaseClass"};
+  const std::vector<const char*> source_root = {"BaseItem", "SharedItem", "BaseResourceObject",
+                                                "BaseContainer", "BaseSource"};
+  auto with = [](std::vector<const char*> chain, std::vector<const char*> tail) {
+    chain.insert(chain.end(), tail.begin(), tail.end());
+    return chain;
+  };
+  struct Case {
+    const BaseItem* item;
+    std::vector<const char*> chain;  // root first, the class itself last
+  };
+  const Case cases[] = {
+      {&user_class, with(descriptor_root, {"UserSettingsClass"})},
+      {&engine_class, with(descriptor_root, {"UserSettingsClass", "EngineUserSettingsClass"})},
+      {&config_class, with(descriptor_root, {"GameProjectConfigClass"})},
+      {&project_class, with(descriptor_root, {"GameProjectClass"})},
+      {&documentation_class, with(descriptor_root, {"FDDocumentationClass"})},
+      {&welcome_class, with(descriptor_root, {"WelcomeScreenClass"})},
+      {user.Get(), with(source_root, {"UserSettings"})},
+      {engine.Get(), with(source_root, {"UserSettings", "EngineUserSettings"})},
+      {project.Get(), with(source_root, {"GameProjectData"})},
+      {config.Get(),
+       {"BaseItem", "SharedItem", "BaseResourceObject", "BaseContainer", "PropertySet",
+        "GameProjectConfigData"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chain.back());
+    EXPECT_STREQ(c.item->GetClassName(), c.chain.back());
+    EXPECT_EQ(c.item->GetTypeKey(), ClassHash(c.chain.back()));
+    ASSERT_EQ(c.item->GetDepth(), c.chain.size());
+    std::vector<uint64_t> hashes(c.chain.size());
+    c.item->GetClassHashes(hashes.data());
+    EXPECT_EQ(hashes, Hashes(c.chain));
+    for (size_t i = 1; i < c.chain.size(); ++i) EXPECT_TRUE(c.item->IsA(ClassHash(c.chain[i])));
+    EXPECT_FALSE(c.item->IsA(BaseItem::kClassHash));
+    EXPECT_FALSE(c.item->IsA(ClassHash("ModuleUserSettingsClass")));
+  }
+}
+
+// The registrators of this module's descriptors, in list order.
+std::vector<const BaseClassRegistrator*> ProjectRegistrators() {
+  std::vector<const BaseClassRegistrator*> found;
+  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+    if (r->GetGroupKey() == ClassHash("GameProject")) found.push_back(r);
+  }
+  return found;
+}
+
+TEST(ConfigRegistratorsTest, ListHoldsTheProjectDescriptorsByOrderThenNewestFirst) {
+  struct Expected {
+    const char* name;
+    uint32_t type_key;
+    uint32_t order;
+    uint8_t editor_flag;
+  };
+  const Expected expected[] = {
+      {"WelcomeScreen", WelcomeScreenClass::kClassHash, 2, 1},
+      {"FDDocumentation", FDDocumentationClass::kClassHash, 2, 1},
+      {"UserSettings", UserSettingsClass::kClassHash, 2, 0},
+      {"GameProjectConfig", GameProjectConfigClass::kClassHash, 2, 0},
+      {"GameProject", GameProjectClass::kClassHash, 2, 0},
+      {"EngineUserSettings", EngineUserSettingsClass::kClassHash, 3, 0},
+  };
+  std::vector<std::string> names;
+  size_t next = 0;
+  for (const BaseClassRegistrator* registrator : ProjectRegistrators()) {
+    std::unique_ptr<BaseClass> descriptor(registrator->CreateClass());
+    ASSERT_NE(descriptor, nullptr);
+    names.push_back(descriptor->GetName());
+    // Descriptors of other Parts may share the group; these keep their relative order.
+    if (next == std::size(expected) || names.back() != expected[next].name) continue;
+    const Expected& want = expected[next++];
+    EXPECT_EQ(descriptor->GetTypeKey(), want.type_key) << want.name;
+    EXPECT_EQ(registrator->GetOrder(), want.order) << want.name;
+    EXPECT_EQ(descriptor->GetEditorInfo()->flags[2], want.editor_flag) << want.name;
+    EXPECT_EQ(descriptor->GetParent(), nullptr);
+    EXPECT_EQ(descriptor->GetVariableCount(), 0u);
+  }
+  EXPECT_EQ(next, std::size(expected)) << ::testing::PrintToString(names);
+}
+
+TEST(ConfigRegistratorsTest, AModuleWalkResolvesObjectClassesInItsRegistry) {
+  ClassRegistry registry;
+  std::vector<std::unique_ptr<BaseClass>> descriptors;
+  for (const BaseClassRegistrator* registrator : ProjectRegistrators()) {
+    descriptors.emplace_back(registrator->CreateClass());
+    registry.AddClass(descriptors.back().get());
+  }
+  for (const std::unique_ptr<BaseClass>& descriptor : descriptors) {
+    descriptor->RegisterVariables(&registry, nullptr);
+  }
+  BaseClass* config = registry.FindByName("GameProjectConfig");
+  BaseClass* project = registry.FindByName("GameProject");
+  ASSERT_NE(config, nullptr);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(config->GetVariable(GameProjectConfigClass::default_settings_index).object_class,
+            registry.FindByName("EngineUserSettings"));
+  EXPECT_EQ(project->GetVariable(GameProjectClass::configurations_index).object_class, config);
+}
+
+}  // namespace
+}  // namespace tsr

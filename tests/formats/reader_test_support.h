@@ -1,0 +1,301 @@
+#pragma once
+// Classes and helpers for the container reader tests: a class "Thing" that
+// declares a variable of every type, ancestors found by name in a table the
+// test fills, a record of completed objects, and an input adapter that keeps
+// its messages instead of logging them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/container_input_adapter.h"
+#include "formats/load_container.h"
+#include "reflection/base_class.h"
+#include "reflection/base_container.h"
+#include "reflection/class_registry.h"
+#include "reflection/variable_decl.h"
+#include "system/engine.h"
+#include "system/stream.h"
+#include "support/resource_name_table.h"
+
+namespace tsr::reader_testing {
+
+enum ThingVar : uint32_t {
+  kSpeed,     // SCALAR, 2 decimals, options SLOW=1 FAST=5
+  kCount,     // INTEGER, options LOW=-2 HIGH=7
+  kEnabled,   // BOOLEAN
+  kLabel,     // STRING
+  kOffset,    // VECTOR3
+  kWeights,   // SCALAR_ARRAY, 2 decimals, options SLOW=1
+  kModel,     // RESOURCE_NAME
+  kChild,     // OBJECT
+  kMask,      // FLAGS
+  kSwitches,  // BOOLEAN_ARRAY
+  kSize,      // VECTOR2
+  kPlane,     // VECTOR4
+  kTint,      // COLOR
+  kNames,     // STRING_ARRAY
+  kModels,    // RESOURCE_NAME_ARRAY
+  kIds,       // INTEGER_ARRAY
+  kPoints2,   // VECTOR2_ARRAY
+  kPoints3,   // VECTOR3_ARRAY
+  kPoints4,   // VECTOR4_ARRAY
+  kColors,    // COLOR_ARRAY
+  kParts,     // OBJECT_ARRAY
+  kTransform, // MATRIX
+  kMatrices,  // MATRIX_ARRAY
+  kMaskList,  // FLAGS_ARRAY
+  kHandle,    // POINTER
+  kThingVarCount,
+};
+
+inline const ParmEnumInteger kSpeedOptions[] = {{"SLOW", 1}, {"FAST", 5}, {}};
+inline const ParmEnumInteger kCountOptions[] = {{"LOW", -2}, {"HIGH", 7}, {}};
+
+class ThingClass : public BaseClass {
+ public:
+  explicit ThingClass(const char* name = "Thing", BaseClass* parent = nullptr)
+      : BaseClass(name, parent) {
+    Add(VariableType::kScalar, "Speed", 2, kSpeedOptions);
+    Add(VariableType::kInteger, "Count", 0, kCountOptions);
+    Add(VariableType::kBoolean, "Enabled");
+    Add(VariableType::kString, "Label");
+    Add(VariableType::kVector3, "Offset", 3);
+    Add(VariableType::kScalarArray, "Weights", 2, kSpeedOptions);
+    Add(VariableType::kResourceName, "Model");
+    Add(VariableType::kObject, "Child");
+    Add(VariableType::kFlags, "Mask");
+    Add(VariableType::kBooleanArray, "Switches");
+    Add(VariableType::kVector2, "Size", 3);
+    Add(VariableType::kVector4, "Plane", 3);
+    Add(VariableType::kColor, "Tint", 3);
+    Add(VariableType::kStringArray, "Names");
+    Add(VariableType::kResourceNameArray, "Models");
+    Add(VariableType::kIntegerArray, "Ids");
+    Add(VariableType::kVector2Array, "Points2", 3);
+    Add(VariableType::kVector3Array, "Points3", 3);
+    Add(VariableType::kVector4Array, "Points4", 3);
+    Add(VariableType::kColorArray, "Colors", 3);
+    Add(VariableType::kObjectArray, "Parts");
+    Add(VariableType::kMatrix, "Transform", 3);
+    Add(VariableType::kMatrixArray, "Matrices", 3);
+    Add(VariableType::kFlagsArray, "MaskList");
+    Add(VariableType::kPointer, "Handle");
+  }
+
+  uint32_t GetNamingKind() const override { return naming_kind; }
+  RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInputAdapter& adapter,
+                                     const ResourceName& name) const override {
+    for (const RefPtr<BaseContainer>& candidate : *ancestors) {
+      if (ResourceName::Compare(candidate->GetName(), name) == 0) return candidate;
+    }
+    return nullptr;
+  }
+  void OnObjectLoaded(ContainerSerializeInputAdapter& adapter, BaseContainer* container,
+                      BaseContainer* parent) const override {
+    loaded->push_back(container);
+  }
+
+  uint32_t naming_kind = 2;
+  // The containers LoadAncestor finds by name; filled by the tests.
+  std::vector<RefPtr<BaseContainer>>* ancestors = &own_ancestors;
+  std::vector<const BaseContainer*>* loaded = &own_loaded;
+
+ private:
+  void Add(VariableType type, const char* name, uint8_t decimals = 0,
+           const ParmEnumInteger* options = nullptr) {
+    VariableDecl decl;
+    decl.ConstructIntEnum(type, name, decimals, nullptr, nullptr, nullptr, nullptr, options, 0);
+    RegisterVariable(decl);
+  }
+
+  std::vector<RefPtr<BaseContainer>> own_ancestors;
+  std::vector<const BaseContainer*> own_loaded;
+};
+
+// Keeps the reader's messages.
+class RecordingAdapter : public ContainerSerializeInputAdapter {
+ public:
+  RecordingAdapter() : ContainerSerializeInputAdapter(nullptr, nullptr, nullptr) {}
+  void Report(uint32_t level, const char* text) override { messages.emplace_back(text); }
+
+  std::string AllMessages() const {
+    std::string all;
+    for (const std::string& m : messages) all += m + "\n";
+    return all;
+  }
+
+  std::vector<std::string> messages;
+};
+
+// An engine whose name table knows the given names and whose resource
+// database answers with `database.chain`, installed for a test.
+using testing_support::TestNameTable;
+
+// Gives every GUID the same chain of records.
+class TestDatabase : public ResourceDatabase {
+ public:
+  bool GetRecordChain(const uint64_t* guid, GenericArray<ResourceName>& records) const override {
+    for (const ResourceName& record : chain) records.Push(record);
+    return !chain.empty();
+  }
+  std::vector<ResourceName> chain;
+};
+
+class ScopedNameTable {
+ public:
+  explicit ScopedNameTable(std::vector<ResourceName> names) {
+    table.names = std::move(names);
+    engine_.name_table = &table;
+    engine_.resource_database = &database;
+    previous_ = Engine::Install(&engine_);
+  }
+  ~ScopedNameTable() { Engine::Install(previous_); }
+  ScopedNameTable(const ScopedNameTable&) = delete;
+  ScopedNameTable& operator=(const ScopedNameTable&) = delete;
+
+  TestNameTable table;
+  TestDatabase database;
+
+ private:
+  Engine engine_;
+  Engine* previous_ = nullptr;
+};
+
+// One read through LoadContainer of an input held in memory.
+struct ReadResult {
+  RefPtr<BaseContainer> root;
+  bool success = false;
+  std::vector<std::string> messages;
+};
+
+inline ReadResult ReadBytes(const std::string& bytes, ClassRegistry* registry,
+                            const ResourceName& file_name = ResourceName()) {
+  RecordingAdapter adapter;
+  CBufferInputStream stream(bytes.data(), bytes.size());
+  ReadResult result;
+  LoadContainer(&adapter, result.root, file_name, &stream, registry, nullptr);
+  result.success = adapter.Succeeded();
+  result.messages = adapter.messages;
+  return result;
+}
+
+// A registry that knows Thing (and a second class, "Other", unrelated).
+struct ThingWorld {
+  ThingWorld() {
+    registry.AddClass(&thing);
+    registry.AddClass(&other);
+  }
+  ReadResult Read(const std::string& bytes, const ResourceName& file_name = ResourceName()) {
+    return ReadBytes(bytes, &registry, file_name);
+  }
+
+  ThingClass thing;
+  ThingClass other{"Other"};
+  ClassRegistry registry;
+};
+
+inline std::string NameText(const ResourceName& name) {
+  if (!name) return "<null>";
+  char digits[17];
+  std::string text;
+  if (name->guid != 0) text = std::string("{") + FormatResourceGuid(name->guid, digits) + "}";
+  return text + ResourceName::GetPath(name).c_str();
+}
+
+inline std::string Floats(const float* values, uint32_t count) {
+  std::string text;
+  char number[32];
+  for (uint32_t i = 0; i < count; ++i) {
+    std::snprintf(number, sizeof(number), "%s%g", i ? " " : "", values[i]);
+    text += number;
+  }
+  return text;
+}
+
+template <class Element, class Show>
+std::string ArrayText(const void* value, Show show) {
+  const auto& array = *static_cast<const GenericArray<Element>*>(value);
+  std::string text = "[";
+  for (uint32_t i = 0; i < array.Count(); ++i) text += (i ? "|" : "") + show(array[i]);
+  return text + "]";
+}
+
+// The container's own value of variable `index`, as the tests compare it;
+// "<unset>" when the container holds none.
+inline std::string Show(const BaseContainer* container, uint32_t index) {
+  if (container == nullptr) return "<no container>";
+  if (!container->IsSetHere(index)) return "<unset>";
+  const void* value = container->FindOwnValue(index);
+  const auto floats = [](const auto& v) {
+    return Floats(reinterpret_cast<const float*>(&v), sizeof(v) / sizeof(float));
+  };
+  switch (container->GetClass()->GetVariable(index).type) {
+    case VariableType::kScalar:
+      return Floats(static_cast<const float*>(value), 1);
+    case VariableType::kVector2:
+    case VariableType::kVector3:
+    case VariableType::kVector4:
+    case VariableType::kColor:
+    case VariableType::kMatrix:
+      return Floats(static_cast<const float*>(value),
+                    VariableStorageSize(container->GetClass()->GetVariable(index).type) / 4);
+    case VariableType::kInteger:
+    case VariableType::kFlags:
+      return std::to_string(*static_cast<const int32_t*>(value));
+    case VariableType::kBoolean:
+      return *static_cast<const bool*>(value) ? "true" : "false";
+    case VariableType::kString:
+      return static_cast<const DynStringBase*>(value)->c_str();
+    case VariableType::kResourceName:
+      return NameText(*static_cast<const ResourceName*>(value));
+    case VariableType::kObject: {
+      const BaseContainer* object = container->GetObject(index);
+      return object ? std::string(object->GetClass()->GetName()) + " " + NameText(object->GetName())
+                    : "<null object>";
+    }
+    case VariableType::kScalarArray:
+      return ArrayText<float>(value, floats);
+    case VariableType::kVector2Array:
+      return ArrayText<Vector2>(value, floats);
+    case VariableType::kVector3Array:
+      return ArrayText<Vector3>(value, floats);
+    case VariableType::kVector4Array:
+    case VariableType::kColorArray:
+      return ArrayText<Vector4>(value, floats);
+    case VariableType::kMatrixArray:
+      return ArrayText<Matrix44>(value, floats);
+    case VariableType::kIntegerArray:
+      return ArrayText<int32_t>(value, [](int32_t v) { return std::to_string(v); });
+    case VariableType::kBooleanArray:
+      return ArrayText<bool>(value, [](bool v) { return std::string(v ? "1" : "0"); });
+    case VariableType::kStringArray:
+      return ArrayText<DynStringBase>(value,
+                                      [](const DynStringBase& v) { return std::string(v.c_str()); });
+    case VariableType::kResourceNameArray:
+      return ArrayText<ResourceName>(value, [](const ResourceName& v) { return NameText(v); });
+    case VariableType::kObjectArray:
+      return ArrayText<RefPtr<SharedItem>>(value, [](const RefPtr<SharedItem>& v) {
+        const BaseContainer* object = ItemCast<BaseContainer>(v.Get());
+        return object ? NameText(object->GetName()) : std::string("<null>");
+      });
+    default:
+      return "<no text>";
+  }
+}
+
+template <VariableType kType>
+typename ContainerValue<kType>::Type& Set(BaseContainer* container, uint32_t index) {
+  return *container->GetWritableValue<kType>(index);
+}
+
+inline ResourceName MakeName(uint64_t guid, const char* path) {
+  ResourceName name;
+  ResourceNameCreate(name, guid, DynStringBase(path), -1);
+  return name;
+}
+
+}  // namespace tsr::reader_testing

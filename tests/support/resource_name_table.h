@@ -1,0 +1,34 @@
+#pragma once
+// An engine name table for tests: the names it is given, found by GUID or by
+// path.
+
+#include <cstring>
+#include <vector>
+
+#include "entity/resource_name.h"
+#include "system/engine.h"
+
+namespace tsr::testing_support {
+
+class TestNameTable : public ResourceNameTable {
+ public:
+  TestNameTable() = default;
+  explicit TestNameTable(std::vector<ResourceName> known) : names(std::move(known)) {}
+
+  bool FindByGuid(uint64_t guid, ResourceName& out) const override {
+    for (const ResourceName& name : names) {
+      if (name->guid == guid) return (out = name), true;
+    }
+    return false;
+  }
+  bool FindByPath(const char* path, ResourceName& out) const override {
+    for (const ResourceName& name : names) {
+      if (std::strcmp(ResourceName::GetPath(name).c_str(), path) == 0) return (out = name), true;
+    }
+    return false;
+  }
+
+  std::vector<ResourceName> names;
+};
+
+}  // namespace tsr::testing_support
