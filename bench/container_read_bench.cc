@@ -1,6 +1,9 @@
 // Reading a container file of about 10 MB, as text and as TBIN, against
 // RapidJSON parsing the same data written as JSON into a DOM.
 //
+// Each reader runs twice: /0 frees the tree it made outside the timing, /1
+// inside it.
+//
 // The tree: a Scene holding an object array of Items, each with a float, an
 // int, a bool, a string, a vector, a resource name, an int array and a string
 // array. The JSON document holds the same values under the same names.
@@ -9,9 +12,8 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
-#include <algorithm>
 
 #include "entity/resource_name.h"
 #include "formats/container_input_adapter.h"
@@ -20,7 +22,6 @@
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
-#include "system/memory.h"
 #include "system/memory_buffer.h"
 #include "system/stream.h"
 
@@ -139,43 +140,24 @@ const Inputs& GetInputs() {
   return inputs;
 }
 
-// Value blocks from one growing block list, freed all at once: what RapidJSON's
-// own pool allocator does for its DOM.
-class ArenaAllocator final : public ValueAllocator {
- public:
-  ~ArenaAllocator() {
-    for (void* block : blocks_) MemFree(block);
-  }
-  void* Allocate(uint64_t size, uint32_t alignment) override {
-    used_ = (used_ + alignment - 1) & ~uint64_t{alignment - 1};
-    if (blocks_.empty() || used_ + size > kBlockSize) {
-      blocks_.push_back(MemAlloc(std::max(kBlockSize, size)));
-      used_ = 0;
-    }
-    void* block = static_cast<char*>(blocks_.back()) + used_;
-    used_ += size;
-    return block;
-  }
-  void Free(void* block) override {}
+// With argument 0 the tree is freed outside the timing, with 1 inside it.
+template <class Free>
+void ReleaseTree(benchmark::State& state, Free free) {
+  if (state.range(0) != 0) return free();
+  state.PauseTiming();
+  free();
+  state.ResumeTiming();
+}
 
- private:
-  static constexpr uint64_t kBlockSize = 1 << 20;
-  std::vector<void*> blocks_;
-  uint64_t used_ = 0;
-};
-
-void ReadContainer(benchmark::State& state, const std::string& file, bool arena = false) {
+void ReadContainer(benchmark::State& state, const std::string& file) {
   for (auto _ : state) {
-    ArenaAllocator values;
-    ContainerSerializeInputAdapter adapter(arena ? &values : nullptr, nullptr, nullptr);
+    ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
     CBufferInputStream stream(file.data(), file.size());
     RefPtr<BaseContainer> root;
     LoadContainer(&adapter, root, ResourceName(), &stream, &GetClasses().registry, nullptr);
     if (!adapter.Succeeded() || !root) state.SkipWithError("the read failed");
     benchmark::DoNotOptimize(root.Get());
-    state.PauseTiming();
-    root.Release();
-    state.ResumeTiming();
+    ReleaseTree(state, [&] { root.Release(); });
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
   state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
@@ -184,35 +166,26 @@ void ReadContainer(benchmark::State& state, const std::string& file, bool arena 
 void BM_ReadContainerText(benchmark::State& state) {
   ReadContainer(state, GetInputs().text);
 }
-BENCHMARK(BM_ReadContainerText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadContainerText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReadContainerTbin(benchmark::State& state) {
   ReadContainer(state, GetInputs().tbin);
 }
-BENCHMARK(BM_ReadContainerTbin)->Unit(benchmark::kMillisecond);
-
-void BM_ReadContainerTextArena(benchmark::State& state) {
-  ReadContainer(state, GetInputs().text, true);
-}
-BENCHMARK(BM_ReadContainerTextArena)->Unit(benchmark::kMillisecond);
-
-void BM_ReadContainerTbinArena(benchmark::State& state) {
-  ReadContainer(state, GetInputs().tbin, true);
-}
-BENCHMARK(BM_ReadContainerTbinArena)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadContainerTbin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonDom(benchmark::State& state) {
   const std::string& json = GetInputs().json;
   for (auto _ : state) {
-    rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError()) state.SkipWithError("the parse failed");
-    benchmark::DoNotOptimize(document.MemberCount());
+    auto document = std::make_unique<rapidjson::Document>();
+    document->Parse(json.c_str(), json.size());
+    if (document->HasParseError()) state.SkipWithError("the parse failed");
+    benchmark::DoNotOptimize(document->MemberCount());
+    ReleaseTree(state, [&] { document.reset(); });
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
   state.counters["MB"] = static_cast<double>(json.size()) / 1e6;
 }
-BENCHMARK(BM_RapidJsonDom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonDom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tsr

@@ -170,17 +170,17 @@ ResourceName& ResourceNameFromId(ResourceName& out, uint64_t guid, const DynStri
   return ResourceNameCreate(out, guid, path, -1);
 }
 
-ResourceName& ResourceNameFromTextUnregistered(ResourceName& out, CStr text) {
-  if (text.get() == nullptr || *text.get() == '\0') {
+ResourceName& ResourceNameFromTextUnregistered(ResourceName& out, const char* text) {
+  if (text == nullptr || *text == '\0') {
     out = ResourceName();
     return out;
   }
   uint64_t guid = 0;
-  if (const char* path = ParseResourceGuid(&guid, text.get())) {
+  if (const char* path = ParseResourceGuid(&guid, text)) {
     if (FindRegisteredGuid(guid, out)) return out;
     return ResourceNameCreate(out, guid, DynStringBase(path), -1);
   }
-  out = MakeRecord(0, DynStringBase(text.get()), -1);
+  out = MakeRecord(0, DynStringBase(text), -1);
   return out;
 }
 

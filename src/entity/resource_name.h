@@ -64,7 +64,7 @@ ResourceName& ResourceNameFromId(ResourceName& out, uint64_t guid, const DynStri
 // A braced GUID gives its registered name, else a new name with the rest as
 // path; any other non-empty text a new name with GUID 0 and the whole text as
 // path; null or empty text the empty name.
-ResourceName& ResourceNameFromTextUnregistered(ResourceName& out, CStr text);
+ResourceName& ResourceNameFromTextUnregistered(ResourceName& out, const char* text);
 // The name a file's {guid}path reference stands for: the registered name of
 // the GUID, else that of the path (logging "Wrong GUID for resource ..."),
 // else a new name {guid, path, -1} (logging "Wrong GUID/name for resource

@@ -9,16 +9,12 @@
 #include "entity/resource_name.h"
 #include "system/engine.h"
 #include "system/log_history.h"
-#include "support/resource_name_table.h"
+#include "support/resource_names.h"
 
 namespace tsr {
 namespace {
 
-ResourceName Make(uint64_t guid, const char* path) {
-  ResourceName name;
-  ResourceNameCreate(name, guid, DynStringBase(path), -1);
-  return name;
-}
+using testing_support::MakeName;
 
 // The log lines added while the object lives.
 class LogLines {
@@ -48,7 +44,7 @@ class ResourceNameLookupTest : public ::testing::Test {
     if (installed_) Engine::Install(previous_);
   }
 
-  testing_support::TestNameTable table_{{Make(0xAB, "known.et")}};
+  testing_support::TestNameTable table_{{MakeName(0xAB, "known.et")}};
   Engine engine_;
   Engine* previous_ = nullptr;
   bool installed_ = false;

@@ -19,7 +19,7 @@
 #include "reflection/variable_decl.h"
 #include "system/engine.h"
 #include "system/stream.h"
-#include "support/resource_name_table.h"
+#include "support/resource_names.h"
 
 namespace tsr::reader_testing {
 
@@ -133,6 +133,7 @@ class RecordingAdapter : public ContainerSerializeInputAdapter {
 
 // An engine whose name table knows the given names and whose resource
 // database answers with `database.chain`, installed for a test.
+using testing_support::MakeName;
 using testing_support::TestNameTable;
 
 // Gives every GUID the same chain of records.
@@ -292,10 +293,5 @@ typename ContainerValue<kType>::Type& Set(BaseContainer* container, uint32_t ind
   return *container->GetWritableValue<kType>(index);
 }
 
-inline ResourceName MakeName(uint64_t guid, const char* path) {
-  ResourceName name;
-  ResourceNameCreate(name, guid, DynStringBase(path), -1);
-  return name;
-}
 
 }  // namespace tsr::reader_testing

@@ -190,6 +190,23 @@ TEST(TbinReaderTest, ReadsEveryArrayToken) {
   for (const ValueCase& c : cases) CheckValueCase(world, c);
 }
 
+TEST(TbinReaderTest, ArrayTokensLargerThanAMegabyteReadWhole) {
+  // One int array of 1.6 MB: it starts in the first megabyte and ends well after it.
+  constexpr uint32_t kElements = 400000;
+  const std::string file = ThingFile([&](TbinBuilder& b) {
+    b.Word("Ids").Open().Tag(0x81).U32(kElements);
+    for (uint32_t i = 0; i < kElements; ++i) b.U32(i * 3);
+    b.Close().Word("Count").Tag(0x01).U32(7);
+  });
+  ThingWorld world;
+  ReadResult read = world.Read(file);
+  ASSERT_TRUE(read.success);
+  const auto* ids = read.root->GetArray<VariableType::kIntegerArray>(kIds);
+  ASSERT_EQ(ids->Count(), kElements);
+  EXPECT_EQ((*ids)[kElements - 1], static_cast<int32_t>((kElements - 1) * 3));
+  EXPECT_EQ(read.root->GetInt(kCount), 7);
+}
+
 TEST(TbinReaderTest, PlusAppendsToTheInheritedElements) {
   ThingWorld world;
   // Header references keep only the GUID: the engine's name table gives the

@@ -1,6 +1,6 @@
 #pragma once
-// An engine name table for tests: the names it is given, found by GUID or by
-// path.
+// Resource names for tests: a maker, and an engine name table that finds the
+// names it is given by GUID or by path.
 
 #include <cstring>
 #include <vector>
@@ -9,6 +9,13 @@
 #include "system/engine.h"
 
 namespace tsr::testing_support {
+
+// A new name {guid, path} with index -1 (GUID 0 and "" give the empty name).
+inline ResourceName MakeName(uint64_t guid, const char* path) {
+  ResourceName name;
+  ResourceNameCreate(name, guid, DynStringBase(path), -1);
+  return name;
+}
 
 class TestNameTable : public ResourceNameTable {
  public:
