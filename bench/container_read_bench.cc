@@ -4,6 +4,11 @@
 // Each reader runs twice: /0 frees the tree it made outside the timing, /1
 // inside it.
 //
+// RapidJSON's document takes its nodes from a pool. The *Pooled runs give the
+// readers the same kind of help: the adapter hands a pool (a value allocator)
+// to every container the read makes, and the values are taken from it. The
+// plain runs use no value allocator, as a read does by default.
+//
 // The tree: a Scene holding an object array of Items, each with a float, an
 // int, a bool, a string, a vector, a resource name, an int array and a string
 // array. The JSON document holds the same values under the same names.
@@ -11,9 +16,12 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "entity/resource_name.h"
 #include "formats/container_input_adapter.h"
@@ -149,29 +157,76 @@ void ReleaseTree(benchmark::State& state, Free free) {
   state.ResumeTiming();
 }
 
-void ReadContainer(benchmark::State& state, const std::string& file) {
+// A value allocator that cuts blocks from 64 KB chunks and frees them all at
+// once, as RapidJSON's pool does.
+class ValuePool final : public ValueAllocator {
+ public:
+  ValuePool() = default;
+  ValuePool(const ValuePool&) = delete;
+  ValuePool& operator=(const ValuePool&) = delete;
+  ~ValuePool() { Clear(); }
+
+  void* Allocate(uint64_t size, uint32_t alignment) override {
+    uint64_t start = (used_ + alignment - 1) & ~uint64_t{alignment - 1};
+    if (chunks_.empty() || start + size > kChunkSize) {
+      chunks_.push_back(static_cast<char*>(std::malloc(std::max(size, kChunkSize))));
+      start = 0;
+    }
+    used_ = start + size;
+    return chunks_.back() + start;
+  }
+  void Free(void*) override {}
+
+  void Clear() {
+    for (char* chunk : chunks_) std::free(chunk);
+    chunks_.clear();
+    used_ = 0;
+  }
+
+ private:
+  static constexpr uint64_t kChunkSize = 64 * 1024;
+  std::vector<char*> chunks_;
+  uint64_t used_ = 0;
+};
+
+void ReadContainer(benchmark::State& state, const std::string& file, bool pooled) {
+  ValuePool pool;
   for (auto _ : state) {
-    ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+    ContainerSerializeInputAdapter adapter(pooled ? &pool : nullptr, nullptr, nullptr);
     CBufferInputStream stream(file.data(), file.size());
     RefPtr<BaseContainer> root;
     LoadContainer(&adapter, root, ResourceName(), &stream, &GetClasses().registry, nullptr);
     if (!adapter.Succeeded() || !root) state.SkipWithError("the read failed");
     benchmark::DoNotOptimize(root.Get());
-    ReleaseTree(state, [&] { root.Release(); });
+    // The tree gives its values back before the pool goes.
+    ReleaseTree(state, [&] {
+      root.Release();
+      pool.Clear();
+    });
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
   state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
 }
 
 void BM_ReadContainerText(benchmark::State& state) {
-  ReadContainer(state, GetInputs().text);
+  ReadContainer(state, GetInputs().text, /*pooled=*/false);
 }
 BENCHMARK(BM_ReadContainerText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReadContainerTbin(benchmark::State& state) {
-  ReadContainer(state, GetInputs().tbin);
+  ReadContainer(state, GetInputs().tbin, /*pooled=*/false);
 }
 BENCHMARK(BM_ReadContainerTbin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReadContainerTextPooled(benchmark::State& state) {
+  ReadContainer(state, GetInputs().text, /*pooled=*/true);
+}
+BENCHMARK(BM_ReadContainerTextPooled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReadContainerTbinPooled(benchmark::State& state) {
+  ReadContainer(state, GetInputs().tbin, /*pooled=*/true);
+}
+BENCHMARK(BM_ReadContainerTbinPooled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonDom(benchmark::State& state) {
   const std::string& json = GetInputs().json;
