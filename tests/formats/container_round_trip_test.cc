@@ -10,6 +10,7 @@
 #include "formats/container_input_adapter.h"
 #include "formats/load_container.h"
 #include "formats/writer_test_classes.h"
+#include "support/resource_names.h"
 #include "reflection/class_registry.h"
 #include "system/engine.h"
 #include "system/stream.h"
@@ -23,24 +24,6 @@ using testing::Name;
 using testing::Set;
 using testing::ThingClass;
 using testing::WriteFile;
-
-// The engine's registered names: TBIN keeps only the GUIDs of resource values
-// and of header names that have one, and the readers find the paths here.
-class NameTable : public ResourceNameTable {
- public:
-  bool FindByGuid(uint64_t guid, ResourceName& out) const override {
-    for (const ResourceName& name : names) {
-      if (name->guid == guid) {
-        out = name;
-        return true;
-      }
-    }
-    return false;
-  }
-  bool FindByPath(const char* path, ResourceName& out) const override { return false; }
-
-  std::vector<ResourceName> names;
-};
 
 class RoundTripTest : public ::testing::Test {
  protected:
@@ -102,7 +85,9 @@ class RoundTripTest : public ::testing::Test {
     return thing;
   }
 
-  NameTable names_;
+  // The engine's registered names: TBIN keeps only the GUIDs of resource values and of
+  // header names that have one, and the readers find the paths here.
+  testing_support::TestNameTable names_;
   Engine engine_;
   Engine* previous_engine_ = nullptr;
   ClassRegistry registry_;
