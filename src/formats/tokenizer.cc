@@ -47,6 +47,12 @@ bool IsRegisteredWord(StringView text) {
   return CParser::MatchWord(text.text, text.length, &length) != nullptr && length == text.length;
 }
 
+// Names that the reader takes as names only when they are identifiers or
+// quoted (resource names, option names): keywords are quoted too.
+bool NameNeedsQuotes(StringView text) {
+  return NeedsQuotes(text) || IsRegisteredWord(text);
+}
+
 const DynStringBase& StringValue(const void* value) {
   return *static_cast<const DynStringBase*>(value);
 }
@@ -149,6 +155,7 @@ void Tokenizer::ResetLayout() {
 }
 
 void Tokenizer::Put(const char* text, size_t length) {
+  if (length == 0) return;  // an absent text is null
   if (length > kBufferSize - used_) {
     Flush();
     if (length > kBufferSize) {
@@ -268,7 +275,7 @@ void Tokenizer::TextResourceRef(const ResourceName& name) {
   if (name.Get() == nullptr) return;
   if (name->guid == 0) {
     const StringView path = name->path.view();
-    TextWord(path, NeedsQuotes(path) || IsRegisteredWord(path));
+    TextWord(path, NameNeedsQuotes(path));
   } else {
     WriteQuotedResourceName(name);
   }
@@ -293,7 +300,7 @@ bool Tokenizer::TextValue(const VariableDecl& decl, const void* value) {
     case VariableType::kScalar: {
       const float scalar = *static_cast<const float*>(value);
       if (const char* option = decl.FindEnumNameByFloat(scalar)) {
-        TextIdentifierOrQuoted(option);
+        TextWord(option, NameNeedsQuotes(option));
       } else {
         BeginWord();
         PutFloat(scalar, decl.decimals);
@@ -304,7 +311,7 @@ bool Tokenizer::TextValue(const VariableDecl& decl, const void* value) {
     case VariableType::kInteger: {
       const int32_t integer = *static_cast<const int32_t*>(value);
       if (const char* option = decl.FindEnumNameByInt(integer)) {
-        TextIdentifierOrQuoted(option);
+        TextWord(option, NameNeedsQuotes(option));
       } else {
         TextInt(integer);
       }

@@ -51,14 +51,16 @@ TEST_F(TokenizerTest, IdentifiersAreBareOthersQuoted) {
 }
 
 TEST_F(TokenizerTest, WordsAreSeparatedByOneSpace) {
-  // An empty word writes only the space the line owes (none at its start),
-  // but the next word still owes one.
+  // An empty or absent word writes only the space the line owes (none at
+  // its start), but the next word still owes one.
   writer_.WriteWord("", false);
   writer_.WriteWord("a", false);
   writer_.WriteWord("", false);
   writer_.WriteWord("b c", false);
   writer_.WriteWord("", true);
-  EXPECT_EQ(Text(), " a  b c \"\"");
+  writer_.WriteWord(nullptr, false);
+  writer_.WriteWord(nullptr, true);
+  EXPECT_EQ(Text(), " a  b c \"\"  \"\"");
 }
 
 TEST_F(TokenizerTest, QuotedTextEscapesQuotesAndContinuesLines) {
@@ -223,6 +225,8 @@ TEST_F(ValueFormTest, ValuesByType) {
   const float plain_float = 0.0005f;
   const float negative_small = -0.0001f;
   const int32_t option_int = 1;
+  const float keyword_float = 3.0f;
+  const int32_t keyword_int = 3;
   const int32_t plain_int = -7;
   const Vector3 pos{1.25f, 0, -3};
   const Vector4 tint{1, 0.5f, 0, 1};
@@ -239,6 +243,10 @@ TEST_F(ValueFormTest, ValuesByType) {
   EXPECT_EQ(Written(T::kF, &negative_small), "-0");
   EXPECT_EQ(Written(T::kMode, &option_int), "On");
   EXPECT_EQ(Written(T::kMode, &plain_int), "-7");
+  // An option named like a keyword of the lexer would read back as that
+  // keyword, not as the option: it is quoted.
+  EXPECT_EQ(Written(T::kF, &keyword_float), "\"auto\"");
+  EXPECT_EQ(Written(T::kMode, &keyword_int), "\"auto\"");
   EXPECT_EQ(Written(T::kPos, &pos), "1.3 0 -3");
   EXPECT_EQ(Written(T::kTint, &tint), "1 0.5 0 1");
   EXPECT_EQ(Written(T::kOn, &on), "1");

@@ -30,7 +30,8 @@ inline uint32_t AddVariable(BaseClass& target, VariableType type, const char* na
   return index;
 }
 
-inline const ParmEnumInteger kModeOptions[] = {{"Off", 0}, {"On", 1}, {"two words", 2}, {}};
+inline const ParmEnumInteger kModeOptions[] = {
+    {"Off", 0}, {"On", 1}, {"two words", 2}, {"auto", 3}, {}};
 
 // Light: range (float, 2 decimals), ids (int array), label (string).
 struct LightClass : BaseClass {
