@@ -149,7 +149,8 @@ ResourceName& ResourceNameFromText(ResourceName& out, const char* text) {
   uint64_t guid = 0;
   if (const char* path = ParseResourceGuid(&guid, text)) {
     if (!FindRegisteredGuid(guid, out)) out = MakeRecord(guid, DynStringBase(path), -1);
-  } else {
+  } else if (!FindRegisteredGuid(ResourcePathHash(text), out)) {
+    // A bare path is registered under the id of its path; a new name keeps no id.
     out = MakeRecord(0, DynStringBase(text), -1);
   }
   return out;

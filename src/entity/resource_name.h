@@ -52,8 +52,9 @@ char* FormatResourceGuid(uint64_t guid, char* buffer);
 // fed as one '/'.
 uint64_t ResourcePathHash(const char* path);
 
-// A braced GUID gives a name with that GUID and the rest as path; a bare path
-// a name with GUID 0; null or empty text the empty name.
+// A braced GUID gives its registered name, else a name with that GUID and the
+// rest as path; a bare path the name registered under its path hash, else a
+// name with GUID 0; null or empty text the empty name.
 ResourceName& ResourceNameFromText(ResourceName& out, const char* text);
 // Always a new record; GUID 0 with an empty path gives the empty name.
 ResourceName& ResourceNameCreate(ResourceName& out, uint64_t guid, const DynStringBase& path,

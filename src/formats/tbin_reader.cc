@@ -204,12 +204,14 @@ void BinaryReader::ReadListEntry() {
   const char* class_name = cursor_.ReadNameToken(scratch, &word);
   if (std::strcmp(class_name, "$grp") == 0) return ReadGroup();
   BaseClass* object_class = state_.FindClass(class_name);
+  // An unknown class is reported where its name ends, before the header.
+  const uint32_t class_offset = cursor_.offset();
   ResourceName name, ancestor_name;
   if (!ReadHeaderReferences(&name, &ancestor_name) || cursor_.tag() != kTagScope) {
     return UnexpectedData();
   }
   if (object_class == nullptr) {
-    ReportLoadError(adapter(), ERROR, cursor_.offset(), "Unknown class '%s'", class_name);
+    ReportLoadError(adapter(), ERROR, class_offset, "Unknown class '%s'", class_name);
     return SkipScope();
   }
   cursor_.NextTag();
@@ -226,6 +228,7 @@ void BinaryReader::ReadGroup() {
   DynStringBase class_name;
   cursor_.ReadStringToken(class_name);
   BaseClass* group_class = state_.FindClass(class_name.c_str());
+  const uint32_t class_offset = cursor_.offset();
   ResourceName ancestor_name;
   if (cursor_.tag() == kTagWord) {
     DynStringBase word;
@@ -237,7 +240,7 @@ void BinaryReader::ReadGroup() {
   }
   if (cursor_.tag() != kTagScope) return UnexpectedData();
   if (group_class == nullptr) {
-    ReportLoadError(adapter(), ERROR, cursor_.offset(), "Unknown class '%s'", class_name.c_str());
+    ReportLoadError(adapter(), ERROR, class_offset, "Unknown class '%s'", class_name.c_str());
     return SkipScope();
   }
   BaseContainer* parent = state_.Top().parent;

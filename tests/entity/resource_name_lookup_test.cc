@@ -44,7 +44,9 @@ class ResourceNameLookupTest : public ::testing::Test {
     if (installed_) Engine::Install(previous_);
   }
 
-  testing_support::TestNameTable table_{{MakeName(0xAB, "known.et")}};
+  testing_support::TestNameTable table_{
+      {MakeName(0xAB, "known.et"),
+       MakeName(ResourcePathHash("data/hashed.et"), "data/hashed.et")}};
   Engine engine_;
   Engine* previous_ = nullptr;
   bool installed_ = false;
@@ -78,6 +80,13 @@ TEST_F(ResourceNameLookupTest, RegisteredNamesComeFirstAndMismatchesAreLogged) {
   EXPECT_EQ(name.Get(), known.Get());
   ResourceNameFromTextUnregistered(name, "{00000000000000AB}");
   EXPECT_EQ(name.Get(), known.Get());
+  // A bare path is found by the id of its normalised path, in any spelling;
+  // an unregistered one is a new name without id.
+  ResourceNameFromText(name, "DATA\\Hashed.et");
+  EXPECT_EQ(name.Get(), table_.names[1].Get());
+  ResourceNameFromText(name, "data/other.et");
+  EXPECT_EQ(name->guid, 0u);
+  EXPECT_STREQ(name->path.c_str(), "data/other.et");
 
   struct Case {
     uint64_t guid;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -254,12 +255,26 @@ TEST(TbinReaderTest, UnknownClassesAreSkippedWithTheirScope) {
   TbinBuilder b;
   b.Word("Thing").Tag(0x43).Short("root").OpenObject();
   b.Open();  // children block
+  const size_t object_at = b.BodySize();
   b.Word("Nope").Tag(0x04).U64(5).OpenObject().Word("Count").Tag(0x0E).U32(9).Close();
+  const size_t group_at = b.BodySize();
+  b.Word("$grp").Word("Nada").Word(":").Tag(0x43).Short("base.et");
+  b.Open().OpenObject().Close().Close();
   b.Word("Thing").Tag(0x43).Short("kid").OpenObject().Close();
   b.Close();
   b.Close();
-  ReadResult read = world.Read(b.File());
-  EXPECT_TRUE(Contains(read.messages, "Unknown class 'Nope'"));
+  const std::string file = b.File();
+  ReadResult read = world.Read(file);
+  // Reported where the class name ends (its token and the next tag read),
+  // not after the header that follows it.
+  const size_t tables = file.size() - 8 - b.BodySize();
+  auto at = [](size_t offset) {
+    return " at offset " + std::to_string(offset) + "(0x" +
+           (std::ostringstream() << std::hex << offset).str() + ")";
+  };
+  ASSERT_EQ(read.messages.size(), 2u);
+  EXPECT_EQ(read.messages[0], "Unknown class 'Nope'" + at(tables + object_at + 3 + 1));
+  EXPECT_EQ(read.messages[1], "Unknown class 'Nada'" + at(tables + group_at + 3 + 3 + 1));
   ASSERT_TRUE(read.root);
   const GenericArray<BaseContainer*>* children = read.root->GetChildren();
   ASSERT_NE(children, nullptr);
