@@ -48,6 +48,20 @@ static_assert(sizeof(ResourceName) == sizeof(void*));
 const char* ParseResourceGuid(uint64_t* out_guid, const char* text);
 // Writes 16 upper-case hex digits and a NUL into `buffer` (17 bytes).
 char* FormatResourceGuid(uint64_t guid, char* buffer);
+// Appends "{", the 16 upper-case hex digits and "}" when the name has a GUID,
+// then its path; nothing for the empty name. Any engine text type will do.
+template <class Text>
+void AppendResourceNameText(Text& out, const ResourceName& name) {
+  if (name.Get() == nullptr) return;
+  if (name->guid != 0) {
+    char digits[17];
+    out.AppendChar('{');
+    out.Append(FormatResourceGuid(name->guid, digits), 16);
+    out.AppendChar('}');
+  }
+  out.Append(name->path.view());
+}
+
 // CRC-64/WE of the path with 'a'-'z' upper-cased and each run of '/' or '\\'
 // fed as one '/'.
 uint64_t ResourcePathHash(const char* path);

@@ -74,17 +74,6 @@ void AppendInt(ValueText& out, int64_t value) {
 
 }  // namespace
 
-void AppendResourceNameText(const ResourceName& name, ValueText& out) {
-  if (name.Get() == nullptr) return;
-  if (name->guid != 0) {
-    char digits[17];
-    out.AppendChar('{');
-    out.Append(FormatResourceGuid(name->guid, digits), 16);
-    out.AppendChar('}');
-  }
-  out.Append(name->path.view());
-}
-
 bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out,
                      bool no_options) {
   switch (decl.type) {
@@ -128,7 +117,7 @@ bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out
       out.Append(StringValue(value).view());
       return true;
     case VariableType::kResourceName:
-      AppendResourceNameText(*static_cast<const ResourceName*>(value), out);
+      AppendResourceNameText(out, *static_cast<const ResourceName*>(value));
       return true;
     default:
       out.SetLength(0);

@@ -51,10 +51,6 @@ using ValueText = LocalString<512>;
 bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out,
                      bool no_options);
 
-// Appends "{", the 16 upper-case hex digits and "}" when the name has a GUID,
-// then its path; nothing for the empty name.
-void AppendResourceNameText(const ResourceName& name, ValueText& out);
-
 class Tokenizer {
  public:
   // `stream` is not owned and must outlive the writer.

@@ -44,18 +44,6 @@ void AppendSignedDecimal(DynStringBase& out, int32_t value) {
   out.Append(buffer, static_cast<int32_t>(result.ptr - buffer));
 }
 
-// "{" 16 upper-case hex digits "}" for a name with a GUID, then the path.
-void AppendResourceNameText(DynStringBase& out, const ResourceName& name) {
-  if (!name.Get()) return;
-  if (name->guid != 0) {
-    char digits[17];
-    out.AppendChar('{');
-    out.Append(FormatResourceGuid(name->guid, digits), 16);
-    out.AppendChar('}');
-  }
-  out.Append(name->path.view());
-}
-
 template <typename T, typename AppendElement>
 void AppendJoined(DynStringBase& out, const void* array, AppendElement append) {
   const auto& items = *static_cast<const GenericArray<T>*>(array);
