@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "formats/container_input_adapter.h"
 #include "formats/container_output_adapter.h"
 #include "formats/load_container.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
-#include "system/memory_buffer.h"
-#include "system/stream.h"
+#include "system/memory/memory_buffer.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "system/crc32.h"
-#include "system/crc32_internal.h"
+#include "system/codec/crc32.h"
+#include "system/codec/internal/crc32_internal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "system/small_block_allocator.h"
+#include "system/memory/small_block_allocator.h"
 
 namespace {
 

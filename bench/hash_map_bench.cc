@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "system/hash_map.h"
-#include "system/string_hash_map.h"
+#include "system/containers/hash_map.h"
+#include "system/containers/string_hash_map.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "system/http_client.h"
+#include "system/http/http_client.h"
 
 extern char** environ;
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "system/job.h"
-#include "system/job_scheduler.h"
+#include "system/jobs/job.h"
+#include "system/jobs/job_scheduler.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "support/lz4_block_writer.h"
-#include "system/lz4_stream.h"
-#include "system/stream.h"
+#include "system/codec/lz4_stream.h"
+#include "system/io/stream.h"
 
 namespace {
 

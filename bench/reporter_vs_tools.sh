@@ -70,7 +70,7 @@ PIPE
 echo "run  reporter_s  reporter_peak_MiB  tools_s"
 for round in $(seq 1 "${TSR_BENCH_ROUNDS:-3}"); do
   read -r reporter_s reporter_kib < <(SSL_CERT_FILE="$work/backend/ca.pem" \
-    run_timed "$build/crashreporter" --input "$work/input.txt")
+    run_timed "$build/src/crashreporter/crashreporter" --input "$work/input.txt")
   read -r tools_s _ < <(run_timed bash "$work/tools/pipeline.sh")
   printf '%s    %s      %s              %s\n' "$round" "$reporter_s" "$((reporter_kib / 1024))" "$tools_s"
 done

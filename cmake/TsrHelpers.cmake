@@ -1,37 +1,50 @@
-# tsr_add_library(NAME DIR [DEPS libs...] [EXCLUDE files...])
-# A static library from every .cc file of DIR (not recursing into
-# subfolders, which hold their own subsystems). Headers are included as
-# "dir/file.h" relative to src/.
-function(tsr_add_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cc)
-  foreach(excluded ${ARG_EXCLUDE})
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${dir}/${excluded})
+# tsr_add_library(NAME [RECURSE] [DIRS dir...] [EXCLUDE_DIRS dir...] [EXCLUDE file...]
+#                 [PUBLIC libs...] [PRIVATE libs...])
+# A static library from the .cc files of DIRS (default: the calling folder), relative to the
+# calling folder. RECURSE takes the subfolders too, except EXCLUDE_DIRS (folders that are
+# libraries of their own). Headers are included as "folder/file.h" relative to src/.
+function(tsr_add_library name)
+  cmake_parse_arguments(ARG "RECURSE" "" "DIRS;EXCLUDE_DIRS;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    string(REGEX REPLACE "/$" "" dir "${dir}")
+    if(ARG_RECURSE)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cc)
+    else()
+      file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cc)
+    endif()
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(dir ${ARG_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
+  foreach(file ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     # A subsystem that is only headers so far.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
   endif()
 endfunction()
 
-# Links a subsystem library whole, so that static registrator objects the
-# program never names still reach it.
+# Links subsystem libraries whole, so that static registrator objects the program never names
+# still reach it. Each library is whole once, in front of everything, and then a plain library
+# for the libraries it needs.
 function(tsr_link_whole target)
   foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE ${lib})
     get_target_property(type ${lib} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
-      target_link_libraries(${target} PRIVATE ${lib})
-    else()
-      # Whole in front of everything, then once more as a plain library for its dependencies.
-      # Static libraries that name each other reach the link line several times; only this
-      # first mention is whole, so no object file is linked twice.
-      target_link_libraries(${target} PRIVATE ${lib})
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
       # SHELL: keeps each group whole; plain options would be de-duplicated across libraries.
       target_link_options(${target} PRIVATE
         "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
@@ -39,20 +52,41 @@ function(tsr_link_whole target)
   endforeach()
 endfunction()
 
-# tsr_add_test_suite(NAME DIR LIBS...): one GoogleTest program from the
-# .cc files of tests/DIR, registered with CTest.
-function(tsr_add_test_suite name dir)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cc)
+# tsr_add_test_suite(NAME [RECURSE] [EXCLUDE_DIRS dir...] LIBS libs...): one GoogleTest program
+# from the .cc files of the calling folder (and its subfolders with RECURSE, except
+# EXCLUDE_DIRS), linked whole with LIBS and the shared test support; CTest lists each test on
+# its own.
+function(tsr_add_test_suite name)
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCLUDE_DIRS;LIBS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  endif()
+  foreach(dir ${ARG_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  tsr_link_whole(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE tsr_test_support GTest::gtest GTest::gmock
+                        GTest::gtest_main)
+  tsr_link_whole(${name} ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
-    TSR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-    TSR_CRASHREPORTER_EXE="$<TARGET_FILE:crashreporter>")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSR_TEST_DATA_DIR=${CMAKE_SOURCE_DIR}/tests/data")
+    TSR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TSR_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# Reads cmake/layers.txt: the folders under src/ in build order.
+function(tsr_read_layers out)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt rows REGEX "^[a-z/]+:")
+  set(folders)
+  foreach(row ${rows})
+    string(REGEX REPLACE ":.*" "" folder "${row}")
+    list(APPEND folders ${folder})
+  endforeach()
+  set(${out} ${folders} PARENT_SCOPE)
 endfunction()

@@ -4,7 +4,7 @@
 // references their stored names back. Made once, before the first input.
 
 #include "formats/reader_test_support.h"
-#include "system/log.h"
+#include "system/log/log.h"
 
 namespace tsr::reader_testing {
 

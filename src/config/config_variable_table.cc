@@ -1,7 +1,7 @@
 #include "config/config_variable_table.h"
 
 #include "reflection/base_class.h"
-#include "system/string_hash_map.h"
+#include "system/containers/string_hash_map.h"
 
 namespace tsr {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "config/config_variable_table.h"
 #include "config/new_container.h"
-#include "system/string_hash_map.h"
+#include "system/containers/string_hash_map.h"
 
 namespace tsr {
 namespace {

@@ -10,15 +10,15 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
 #include "reflection/property_set.h"
-#include "system/base_item.h"
-#include "system/disable_copy.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/ref_count.h"
+#include "system/core/base_item.h"
+#include "system/core/disable_copy.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 

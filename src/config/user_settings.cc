@@ -29,7 +29,7 @@ RefPtr<BaseContainer> EngineUserSettingsClass::CreateContainer(const ResourceNam
   return NewContainer<EngineUserSettings>(this, name);
 }
 
-void EngineUserSettingsClass::OnObjectLoaded(ContainerSerializeInputAdapter& adapter,
+void EngineUserSettingsClass::OnObjectLoaded(ContainerSerializeInput& adapter,
                                              BaseContainer* container,
                                              BaseContainer* parent) const {
   GameProject* project = GetGameProject();

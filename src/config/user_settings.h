@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
-#include "system/base_item.h"
-#include "system/dyn_string.h"
-#include "system/generic_set.h"
-#include "system/ref_count.h"
+#include "system/core/base_item.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_set.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 
@@ -45,7 +45,7 @@ class EngineUserSettingsClass : public UserSettingsClass {
   }
   // An unnamed container gets the active project configuration's
   // "DefaultSettings" object of its own class as its ancestor.
-  void OnObjectLoaded(ContainerSerializeInputAdapter& adapter, BaseContainer* container,
+  void OnObjectLoaded(ContainerSerializeInput& adapter, BaseContainer* container,
                       BaseContainer* parent) const override;
 };
 

@@ -6,9 +6,9 @@
 
 #include "crashreporter/reporter_log.h"
 #include "platform/file_ops.h"
-#include "system/dyn_string.h"
-#include "system/fixed_string.h"
-#include "system/text.h"
+#include "system/strings/dyn_string.h"
+#include "system/strings/fixed_string.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {

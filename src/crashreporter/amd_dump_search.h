@@ -6,8 +6,8 @@
 
 #include "crashreporter/input_record.h"
 #include "platform/clock.h"
-#include "system/date_time.h"
-#include "system/string_view.h"
+#include "system/time/date_time.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

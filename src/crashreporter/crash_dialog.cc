@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "system/utf.h"
+#include "system/strings/utf.h"
 
 namespace tsr {
 namespace {

@@ -5,8 +5,8 @@
 // only shows it (platform/crash_window.h).
 
 #include "platform/crash_window.h"
-#include "system/dyn_string.h"
-#include "system/string_view.h"
+#include "system/strings/dyn_string.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

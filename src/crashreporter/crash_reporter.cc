@@ -18,11 +18,11 @@
 #include "crashreporter/zip_archive.h"
 #include "platform/message_box.h"
 #include "platform/user_name.h"
-#include "system/date_time.h"
-#include "system/fixed_string.h"
-#include "system/http_client.h"
-#include "system/system_info.h"
-#include "system/thread_manager.h"
+#include "system/time/date_time.h"
+#include "system/strings/fixed_string.h"
+#include "system/http/http_client.h"
+#include "system/info/system_info.h"
+#include "system/threads/thread_manager.h"
 
 namespace tsr {
 namespace {

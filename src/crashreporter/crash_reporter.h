@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "crashreporter/input_record.h"
-#include "system/disable_copy.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/memory_buffer.h"
-#include "system/string_view.h"
+#include "system/core/disable_copy.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/memory/memory_buffer.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/memory_buffer.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/memory/memory_buffer.h"
 
 namespace tsr {
 

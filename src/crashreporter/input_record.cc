@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "crashreporter/amd_dump_search.h"
-#include "system/fixed_string.h"
-#include "system/text.h"
+#include "system/strings/fixed_string.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {

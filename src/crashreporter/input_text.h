@@ -2,7 +2,7 @@
 // Finding and reading the event description the crashed program hands over:
 // the file named after "--input", or standard input for "--input @stdin".
 
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

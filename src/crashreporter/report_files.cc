@@ -6,8 +6,8 @@
 #include "crashreporter/reporter_log.h"
 #include "platform/file_ops.h"
 #include "platform/native_file.h"
-#include "system/dyn_string.h"
-#include "system/text.h"
+#include "system/strings/dyn_string.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "crashreporter/file_group.h"
 #include "crashreporter/input_record.h"
-#include "system/generic_array.h"
-#include "system/memory_buffer.h"
-#include "system/string_view.h"
+#include "system/containers/generic_array.h"
+#include "system/memory/memory_buffer.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

@@ -1,6 +1,6 @@
 #include "crashreporter/report_filters.h"
 
-#include "system/text.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {

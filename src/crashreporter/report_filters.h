@@ -2,8 +2,8 @@
 // The tests that decide whether an event is reported at all.
 
 #include "crashreporter/input_record.h"
-#include "system/generic_array.h"
-#include "system/string_view.h"
+#include "system/containers/generic_array.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/native_path.h"
-#include "system/date_time.h"
+#include "system/time/date_time.h"
 
 namespace tsr {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "crashreporter/input_record.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/string_view.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

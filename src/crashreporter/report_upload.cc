@@ -10,11 +10,11 @@
 #include "crashreporter/report_history.h"
 #include "crashreporter/report_json.h"
 #include "crashreporter/reporter_log.h"
-#include "system/fixed_string.h"
-#include "system/system_info.h"
-#include "system/text.h"
-#include "system/thread.h"
-#include "system/timer.h"
+#include "system/strings/fixed_string.h"
+#include "system/info/system_info.h"
+#include "system/strings/text.h"
+#include "system/threads/thread.h"
+#include "system/time/timer.h"
 
 namespace tsr {
 namespace {

@@ -11,10 +11,10 @@
 #include <cstdint>
 
 #include "crashreporter/input_record.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/http_client.h"
-#include "system/string_view.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/http/http_client.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

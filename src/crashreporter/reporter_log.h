@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "crashreporter/input_record.h"
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

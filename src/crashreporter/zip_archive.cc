@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "crashreporter/zip_archive_internal.h"
-#include "system/crc32.h"
-#include "system/local_array.h"
-#include "system/memory.h"
-#include "system/stream.h"
+#include "system/codec/crc32.h"
+#include "system/containers/local_array.h"
+#include "system/memory/memory.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 namespace {

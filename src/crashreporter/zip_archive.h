@@ -5,7 +5,7 @@
 // that holds only the end record.
 
 #include "crashreporter/file_group.h"
-#include "system/memory_buffer.h"
+#include "system/memory/memory_buffer.h"
 
 namespace tsr {
 

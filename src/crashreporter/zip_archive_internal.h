@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "crashreporter/file_group.h"
-#include "system/memory_buffer.h"
+#include "system/memory/memory_buffer.h"
 
 namespace tsr::zip_internal {
 

@@ -1,6 +1,6 @@
 #include "entity/entity_component_class.h"
 
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

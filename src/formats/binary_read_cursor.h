@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
+#include "reflection/resource_name.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
 
 namespace tsr {
 

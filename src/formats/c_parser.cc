@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "system/file_stream.h"
-#include "system/log.h"
-#include "system/memory.h"
-#include "system/text.h"
+#include "system/io/file_stream.h"
+#include "system/log/log.h"
+#include "system/memory/memory.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "formats/c_parser_arena.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/hash_map.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/containers/hash_map.h"
 
 namespace tsr {
 

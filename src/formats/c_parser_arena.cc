@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace tsr {
 

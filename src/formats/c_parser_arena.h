@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "system/generic_array.h"
-#include "system/hash_map.h"
+#include "system/containers/generic_array.h"
+#include "system/containers/hash_map.h"
 
 namespace tsr {
 

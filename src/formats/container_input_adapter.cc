@@ -3,15 +3,15 @@
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
-#include "system/engine.h"
-#include "system/log.h"
+#include "system/core/engine.h"
+#include "system/log/log.h"
 
 namespace tsr {
 
 ContainerSerializeInputAdapter::ContainerSerializeInputAdapter(ValueAllocator* allocator,
                                                                BaseContainer* root,
                                                                const ContainerChildFilter* filter)
-    : ContainerSerializeAdapter(filter), root_(root), value_allocator_(allocator) {}
+    : ContainerSerializeInput(filter), root_(root), value_allocator_(allocator) {}
 
 void ContainerSerializeInputAdapter::OnObjectLoaded(BaseContainer* container,
                                                     BaseContainer* parent) {

@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
-#include "formats/container_serialize_adapter.h"
+#include "reflection/resource_name.h"
+#include "reflection/container_serialize_adapter.h"
 #include "reflection/variable_decl.h"
-#include "system/generic_array.h"
-#include "system/ref_count.h"
+#include "system/containers/generic_array.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 
@@ -23,7 +23,7 @@ class BaseClass;
 class BaseContainer;
 class ClassRegistry;
 
-class ContainerSerializeInputAdapter : public ContainerSerializeAdapter {
+class ContainerSerializeInputAdapter : public ContainerSerializeInput {
  public:
   // `allocator` is given to every container the read makes; `root`, when
   // set, becomes every object made at depth 0. None of them is owned.
@@ -32,18 +32,18 @@ class ContainerSerializeInputAdapter : public ContainerSerializeAdapter {
   ~ContainerSerializeInputAdapter() override = default;
 
   // Tells the container's class that the container was read completely.
-  virtual void OnObjectLoaded(BaseContainer* container, BaseContainer* parent);
+  void OnObjectLoaded(BaseContainer* container, BaseContainer* parent) override;
   // Logs a reader message at `level` in the innermost scope's category.
-  virtual void Report(uint32_t level, const char* text);
+  void Report(uint32_t level, const char* text) override;
   // The resolver's class of that name, else the engine's; null when none.
-  virtual BaseClass* FindClass(const char* name);
+  BaseClass* FindClass(const char* name) override;
   // A new container of `container_class` named `name`, inheriting from
   // `ancestor`; at depth 0 the adapter's root container when one is set.
   // `parent` is not used: the readers attach children themselves. Null when
   // the class makes no container.
-  virtual RefPtr<BaseContainer> CreateObject(int32_t depth, const ResourceName& name,
-                                             BaseClass* container_class, BaseContainer* parent,
-                                             BaseContainer* ancestor);
+  RefPtr<BaseContainer> CreateObject(int32_t depth, const ResourceName& name,
+                                     BaseClass* container_class, BaseContainer* parent,
+                                     BaseContainer* ancestor) override;
 
   // 1 at construction; any ERROR or FATAL reader message clears it.
   bool Succeeded() const { return success_ != 0; }

@@ -5,7 +5,7 @@
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
-#include "scriptapi/resource_name_set.h"
+#include "reflection/resource_name.h"
 
 namespace tsr {
 namespace {
@@ -56,7 +56,7 @@ ContainerSerializeOutputAdapter::ContainerSerializeOutputAdapter(COutputStream* 
                                                                  const ResourceName& file_name,
                                                                  const ContainerChildFilter* filter,
                                                                  bool binary)
-    : ContainerSerializeAdapter(filter),
+    : ContainerSerializeOutput(filter),
       file_name_(file_name),
       writer_(binary ? std::make_unique<TokenizerBinary>(stream)
                      : std::make_unique<Tokenizer>(stream)) {}

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "entity/resource_name.h"
-#include "formats/container_serialize_adapter.h"
+#include "reflection/resource_name.h"
+#include "reflection/container_serialize_adapter.h"
 #include "formats/tokenizer.h"
 
 namespace tsr {
@@ -25,7 +25,7 @@ class BaseContainer;
 class COutputStream;
 class VariableDecl;
 
-class ContainerSerializeOutputAdapter : public ContainerSerializeAdapter {
+class ContainerSerializeOutputAdapter : public ContainerSerializeOutput {
  public:
   // Flag bit: text arrays list one element per line (binary output ignores it).
   static constexpr uint32_t kOneElementPerLine = 1;
@@ -45,7 +45,7 @@ class ContainerSerializeOutputAdapter : public ContainerSerializeAdapter {
   // Writes the container with its members, nested objects and accepted
   // children. False once the writer has failed (a TBIN limit was passed);
   // nothing of that file will be written.
-  bool WriteContainer(const BaseContainer* container);
+  bool WriteContainer(const BaseContainer* container) override;
   bool HasFailed() const { return writer_->HasFailed(); }
 
   // The steps of WriteContainer. With `no_class_name` the header leaves out
@@ -55,8 +55,8 @@ class ContainerSerializeOutputAdapter : public ContainerSerializeAdapter {
   void WriteVariable(const VariableDecl& decl, const void* value, const BaseContainer* container);
 
   // Around the children that BaseClass::WriteChildren writes.
-  void BeginScope() { writer_->BeginScope(); }
-  void EndScope() { writer_->EndScope(); }
+  void BeginScope() override { writer_->BeginScope(); }
+  void EndScope() override { writer_->EndScope(); }
 
  private:
   void WriteArray(const VariableDecl& decl, const void* value, const BaseContainer* container);

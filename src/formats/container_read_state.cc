@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "animation/container_name_ref.h"
+#include "reflection/resource_guid.h"
+#include "reflection/resource_name.h"
 #include "formats/array_type_visit.h"
 #include "formats/container_input_adapter.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "scriptapi/resource_name_set.h"
-#include "system/engine.h"
-#include "system/log.h"
+#include "system/core/engine.h"
+#include "system/log/log.h"
 
 namespace tsr {
 

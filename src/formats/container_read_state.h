@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "formats/reader_support.h"
-#include "system/ref_count.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 

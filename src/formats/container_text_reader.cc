@@ -9,7 +9,7 @@
 #include "formats/text_scanner.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "system/log.h"
+#include "system/log/log.h"
 
 namespace tsr {
 namespace {

@@ -6,7 +6,7 @@
 #include "formats/container_text_reader.h"
 #include "formats/tbin_reader.h"
 #include "reflection/base_container.h"
-#include "system/stream.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 

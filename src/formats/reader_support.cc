@@ -8,15 +8,15 @@
 #include "formats/container_input_adapter.h"
 #include "reflection/base_container.h"
 #include "reflection/value_compare.h"
-#include "system/crc32.h"
-#include "system/date_time.h"
-#include "system/engine.h"
-#include "system/log.h"
-#include "system/log_scope.h"
-#include "system/memory.h"
-#include "system/small_block_allocator.h"
-#include "system/stream.h"
-#include "system/timer.h"
+#include "system/codec/crc32.h"
+#include "system/time/date_time.h"
+#include "system/core/engine.h"
+#include "system/log/log.h"
+#include "system/log/log_scope.h"
+#include "system/memory/memory.h"
+#include "system/memory/small_block_allocator.h"
+#include "system/io/stream.h"
+#include "system/time/timer.h"
 
 namespace tsr {
 
@@ -85,56 +85,6 @@ void ReportLoadError(ContainerSerializeInputAdapter* adapter, uint32_t level, ui
   std::snprintf(text + used, kOffsetSize, " at offset %d(0x%x)", static_cast<int32_t>(offset),
                 offset);
   adapter->Report(level, text);
-}
-
-// --- Object ids ---------------------------------------------------------------------------
-
-namespace {
-
-struct GuidGenerator {
-  bool seeded = false;
-  uint64_t seed = 0;
-  uint64_t last = 0;
-  uint32_t state = 0;
-};
-GuidGenerator g_guid_generator;
-
-uint64_t InitialGuidSeed() {
-  uint32_t low = 0;
-  Engine* engine = Engine::Get();
-  if (engine != nullptr && engine->id_seed_text != nullptr && *engine->id_seed_text != '\0') {
-    Crc32 crc;
-    crc.Init(0);
-    crc.Update(engine->id_seed_text, std::strlen(engine->id_seed_text));
-    low = crc.Final();
-  }
-  uint64_t file_time = 0;
-  GetSystemFileTime(&file_time);
-  DateTime now;
-  FileTimeToDateTime(file_time, &now);
-  uint32_t high = 0;
-  PackDateTime32(now, &high);
-  return (uint64_t{high} << 32) | low;
-}
-
-}  // namespace
-
-uint64_t GenerateResourceGuid() {
-  GuidGenerator& g = g_guid_generator;
-  if (!g.seeded) {
-    g.seed = InitialGuidSeed();
-    g.seeded = true;
-  }
-  const uint64_t ticks = GetPerfTicks();
-  uint64_t id = g.seed ^ ticks;
-  // Within one tick of the counter the seed moves on, so ids never repeat back to back.
-  while (id == g.last) {
-    g.state = g.state * 214013u + 2531011u;
-    g.seed += (g.state >> 16) & 0x7FFF;
-    id = g.seed ^ ticks;
-  }
-  g.last = id;
-  return id;
 }
 
 // --- Arrays -------------------------------------------------------------------------------

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
-#include "system/ref_count.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 
@@ -129,12 +129,6 @@ class ScratchValue {
 // scopes keep the text from being built.
 void ReportLoadError(ContainerSerializeInputAdapter* adapter, uint32_t level, uint32_t offset,
                      const char* format, ...) __attribute__((format(printf, 4, 5)));
-
-// --- Object ids ---------------------------------------------------------------------------
-
-// A new object id, never equal to the one returned just before. Seeded once
-// from the engine's seed text and the time; not thread-safe.
-uint64_t GenerateResourceGuid();
 
 // --- Arrays -------------------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 #include "formats/tokenizer_binary.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "system/log.h"
+#include "system/log/log.h"
 
 namespace tsr {
 namespace {

@@ -5,8 +5,8 @@
 // of the input is checked against the tables and the scope that holds it: a
 // damaged or hostile file gives an ERROR and a failed load.
 
-#include "entity/resource_name.h"
-#include "system/ref_count.h"
+#include "reflection/resource_name.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 

@@ -3,12 +3,12 @@
 #include <charconv>
 #include <cstring>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "formats/c_parser.h"
 #include "reflection/float_text.h"
 #include "reflection/variable_decl.h"
-#include "system/dyn_string.h"
-#include "system/stream.h"
+#include "system/strings/dyn_string.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 namespace {

@@ -26,10 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "system/generic_array.h"
-#include "system/local_string.h"
-#include "system/math_types.h"
-#include "system/string_view.h"
+#include "system/containers/generic_array.h"
+#include "system/strings/local_string.h"
+#include "system/math/math_types.h"
+#include "system/strings/string_view.h"
 
 namespace tsr {
 

@@ -3,12 +3,12 @@
 #include <bit>
 #include <cstring>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
-#include "system/dyn_string.h"
-#include "system/engine.h"
-#include "system/log.h"
+#include "system/strings/dyn_string.h"
+#include "system/core/engine.h"
+#include "system/log/log.h"
 
 namespace tsr {
 

@@ -21,11 +21,11 @@
 #include <cstdint>
 
 #include "formats/tokenizer.h"
-#include "system/generic_array.h"
-#include "system/hash_map.h"
-#include "system/memory_buffer.h"
-#include "system/stream.h"
-#include "system/string_hash_map.h"
+#include "system/containers/generic_array.h"
+#include "system/containers/hash_map.h"
+#include "system/memory/memory_buffer.h"
+#include "system/io/stream.h"
+#include "system/containers/string_hash_map.h"
 
 namespace tsr {
 

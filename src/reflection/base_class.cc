@@ -6,13 +6,13 @@
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/class_registry.h"
+#include "reflection/container_serialize_adapter.h"
+#include "reflection/resource_guid.h"
 #include "reflection/value_text.h"
-#include "system/dyn_string.h"
-#include "formats/container_output_adapter.h"
-#include "formats/reader_support.h"
-#include "system/engine.h"
-#include "system/memory.h"
-#include "system/resource_manager.h"
+#include "system/strings/dyn_string.h"
+#include "system/core/engine.h"
+#include "system/memory/memory.h"
+#include "system/core/resource_manager.h"
 
 namespace tsr {
 namespace {
@@ -103,7 +103,7 @@ bool BaseClass::ShouldWriteInheritance(const BaseContainer* container) const {
   return ancestor != nullptr && ancestor->GetName().Get() != nullptr;
 }
 
-void BaseClass::WriteChildren(ContainerSerializeOutputAdapter& adapter,
+void BaseClass::WriteChildren(ContainerSerializeOutput& adapter,
                               const BaseContainer* container) const {
   const GenericArray<BaseContainer*>* children = container->GetChildren();
   if (children == nullptr) return;
@@ -120,7 +120,7 @@ void BaseClass::WriteChildren(ContainerSerializeOutputAdapter& adapter,
   if (opened) adapter.EndScope();
 }
 
-RefPtr<BaseContainer> BaseClass::LoadAncestor(ContainerSerializeInputAdapter& adapter,
+RefPtr<BaseContainer> BaseClass::LoadAncestor(ContainerSerializeInput& adapter,
                                               const ResourceName& name) const {
   return GetContainerResource(name);
 }

@@ -23,18 +23,18 @@
 #include <cstdint>
 
 #include "reflection/variable_decl.h"
-#include "system/base_item.h"
-#include "system/disable_copy.h"
-#include "system/generic_array.h"
-#include "system/ref_count.h"
-#include "system/string_hash_map.h"
+#include "system/core/base_item.h"
+#include "system/core/disable_copy.h"
+#include "system/containers/generic_array.h"
+#include "system/core/ref_count.h"
+#include "system/containers/string_hash_map.h"
 
 namespace tsr {
 
 class BaseContainer;
 class ClassRegistry;
-class ContainerSerializeInputAdapter;
-class ContainerSerializeOutputAdapter;
+class ContainerSerializeInput;
+class ContainerSerializeOutput;
 class DynStringBase;
 class ResourceName;
 class SharedItem;
@@ -138,14 +138,14 @@ class BaseClass : public BaseItem, public VariableCategories, private CDisableCo
   // written, WriteChildren after them. WriteCustomValue writes, as text, a
   // value the writer has no form for (the writer has opened a text section).
   virtual bool ShouldWriteInheritance(const BaseContainer* container) const;
-  virtual void BeforeWrite(ContainerSerializeOutputAdapter& adapter,
+  virtual void BeforeWrite(ContainerSerializeOutput& adapter,
                            const BaseContainer* container) const {}
-  virtual void WriteCustomValue(ContainerSerializeOutputAdapter& adapter,
+  virtual void WriteCustomValue(ContainerSerializeOutput& adapter,
                                 const BaseContainer* container, const VariableDecl& decl,
                                 const void* value) const {}
   // Writes the children the adapter's filter accepts, inside one scope that
   // is opened only when at least one is accepted.
-  virtual void WriteChildren(ContainerSerializeOutputAdapter& adapter,
+  virtual void WriteChildren(ContainerSerializeOutput& adapter,
                              const BaseContainer* container) const;
 
   // Reader hooks. ResolveUnknownVariable supplies a declaration for a name
@@ -153,23 +153,23 @@ class BaseClass : public BaseItem, public VariableCategories, private CDisableCo
   // receives each value read for such a declaration. ReadCustomValue reads a
   // value the readers cannot; `cursor` is the reader's own position (the
   // text and binary readers pass different kinds) and false leaves it unread.
-  virtual const VariableDecl* ResolveUnknownVariable(ContainerSerializeInputAdapter& adapter,
+  virtual const VariableDecl* ResolveUnknownVariable(ContainerSerializeInput& adapter,
                                                      const char* name,
                                                      BaseContainer* container) const {
     return nullptr;
   }
-  virtual void SetUnknownVariable(ContainerSerializeInputAdapter& adapter, const void* value,
+  virtual void SetUnknownVariable(ContainerSerializeInput& adapter, const void* value,
                                   const VariableDecl& decl, BaseContainer* container) const {}
-  virtual bool ReadCustomValue(ContainerSerializeInputAdapter& adapter, void* cursor,
+  virtual bool ReadCustomValue(ContainerSerializeInput& adapter, void* cursor,
                                BaseContainer* container, uint32_t index) const {
     return false;
   }
   // Called when the reader has completed `container`, a child of `parent`
   // (null at the top level).
-  virtual void OnObjectLoaded(ContainerSerializeInputAdapter& adapter, BaseContainer* container,
+  virtual void OnObjectLoaded(ContainerSerializeInput& adapter, BaseContainer* container,
                               BaseContainer* parent) const {}
   // The ancestor a file names: the container resource of that name, or null.
-  virtual RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInputAdapter& adapter,
+  virtual RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInput& adapter,
                                              const ResourceName& name) const;
   // A name with a new object id, an empty path and index -1.
   virtual ResourceName NewObjectName() const;

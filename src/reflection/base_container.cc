@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "reflection/value_text.h"
-#include "scriptapi/resource_name_set.h"
-#include "system/geometry_vector_text.h"
-#include "system/small_block_allocator.h"
+#include "reflection/resource_name.h"
+#include "system/strings/vector_text.h"
+#include "system/memory/small_block_allocator.h"
 
 namespace tsr {
 namespace {

@@ -16,15 +16,15 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_class.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
-#include "system/base_item.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/math_types.h"
-#include "system/ref_count.h"
+#include "system/core/base_item.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/math/math_types.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 

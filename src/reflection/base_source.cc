@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "reflection/value_compare.h"
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
 
 namespace tsr {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "system/base_item.h"
+#include "system/core/base_item.h"
 
 namespace tsr {
 

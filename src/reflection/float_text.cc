@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
-#include "system/array_policies.h"
-#include "system/generic_set.h"
+#include "system/containers/array_policies.h"
+#include "system/containers/generic_set.h"
 
 namespace tsr {
 

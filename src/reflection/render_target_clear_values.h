@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "system/math_types.h"
+#include "system/math/math_types.h"
 
 namespace tsr {
 

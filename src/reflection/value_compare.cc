@@ -1,10 +1,10 @@
 #include "reflection/value_compare.h"
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/text.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <unordered_set>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/float_text.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/geometry_vector_text.h"
-#include "system/small_block_allocator.h"
-#include "system/text.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/strings/vector_text.h"
+#include "system/memory/small_block_allocator.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {

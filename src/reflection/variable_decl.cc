@@ -3,11 +3,11 @@
 #include <new>
 #include <utility>
 
-#include "entity/resource_name.h"
-#include "system/base_item.h"
-#include "system/dyn_string.h"
-#include "system/small_block_allocator.h"
-#include "system/string_hash_map.h"
+#include "reflection/resource_name.h"
+#include "system/core/base_item.h"
+#include "system/strings/dyn_string.h"
+#include "system/memory/small_block_allocator.h"
+#include "system/containers/string_hash_map.h"
 
 namespace tsr {
 namespace {

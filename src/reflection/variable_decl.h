@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "reflection/variable_type.h"
-#include "system/array_policies.h"
-#include "system/generic_array.h"
+#include "system/containers/array_policies.h"
+#include "system/containers/generic_array.h"
 
 namespace tsr {
 

@@ -8,7 +8,7 @@
 #include "config/declared_variables.h"
 #include "config/user_settings.h"
 #include "reflection/class_registry.h"
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

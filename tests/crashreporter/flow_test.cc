@@ -17,7 +17,7 @@
 #include "crashreporter/summary_text.h"
 #include "support/temp_dir.h"
 #include "platform/arguments.h"
-#include "system/http_client.h"
+#include "system/http/http_client.h"
 
 namespace tsr {
 namespace {

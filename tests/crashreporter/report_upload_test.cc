@@ -12,7 +12,7 @@
 #include "crashreporter/reporter_log_capture.h"
 #include "support/temp_dir.h"
 #include "support/loopback_backend.h"
-#include "system/thread_manager.h"
+#include "system/threads/thread_manager.h"
 
 namespace tsr {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "system/disk_file_system.h"
-#include "system/file_system.h"
-#include "system/log.h"
-#include "system/log_history.h"
+#include "system/io/disk_file_system.h"
+#include "system/io/file_system.h"
+#include "system/log/log.h"
+#include "system/log/log_history.h"
 
 namespace tsr {
 namespace {

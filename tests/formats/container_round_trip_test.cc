@@ -12,8 +12,8 @@
 #include "formats/writer_test_classes.h"
 #include "support/resource_names.h"
 #include "reflection/class_registry.h"
-#include "system/engine.h"
-#include "system/stream.h"
+#include "system/core/engine.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 namespace {

@@ -5,21 +5,11 @@
 #include <string>
 
 #include "formats/reader_test_support.h"
-#include "system/log.h"
-#include "system/log_scope.h"
+#include "system/log/log.h"
+#include "system/log/log_scope.h"
 
 namespace tsr::reader_testing {
 namespace {
-
-TEST(GenerateResourceGuidTest, BackToBackIdsDiffer) {
-  // Many calls fall within one tick of the counter; none repeats the one before.
-  uint64_t last = GenerateResourceGuid();
-  for (int i = 0; i < 10000; ++i) {
-    const uint64_t id = GenerateResourceGuid();
-    ASSERT_NE(id, last);
-    last = id;
-  }
-}
 
 TEST(ReportLoadErrorTest, AppendsTheOffsetAndClearsSuccessFromErrorOn) {
   RecordingAdapter adapter;

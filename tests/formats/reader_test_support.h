@@ -17,8 +17,8 @@
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
 #include "reflection/variable_decl.h"
-#include "system/engine.h"
-#include "system/stream.h"
+#include "system/core/engine.h"
+#include "system/io/stream.h"
 #include "support/resource_names.h"
 
 namespace tsr::reader_testing {
@@ -87,14 +87,14 @@ class ThingClass : public BaseClass {
   }
 
   uint32_t GetNamingKind() const override { return naming_kind; }
-  RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInputAdapter& adapter,
+  RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInput& adapter,
                                      const ResourceName& name) const override {
     for (const RefPtr<BaseContainer>& candidate : *ancestors) {
       if (ResourceName::Compare(candidate->GetName(), name) == 0) return candidate;
     }
     return nullptr;
   }
-  void OnObjectLoaded(ContainerSerializeInputAdapter& adapter, BaseContainer* container,
+  void OnObjectLoaded(ContainerSerializeInput& adapter, BaseContainer* container,
                       BaseContainer* parent) const override {
     loaded->push_back(container);
   }

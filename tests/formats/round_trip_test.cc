@@ -8,7 +8,7 @@
 #include "formats/container_output_adapter.h"
 #include "formats/reader_test_support.h"
 #include "support/temp_dir.h"
-#include "system/memory_buffer.h"
+#include "system/memory/memory_buffer.h"
 
 namespace tsr::reader_testing {
 namespace {

@@ -391,7 +391,7 @@ class OpenThingClass : public ThingClass {
     extra_names.ConstructIntEnum(VariableType::kStringArray, "ExtraNames", 0, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, 0);
   }
-  const VariableDecl* ResolveUnknownVariable(ContainerSerializeInputAdapter& adapter,
+  const VariableDecl* ResolveUnknownVariable(ContainerSerializeInput& adapter,
                                              const char* name,
                                              BaseContainer* container) const override {
     for (const VariableDecl* decl : {&extra_text, &extra_ids, &extra_names}) {
@@ -399,7 +399,7 @@ class OpenThingClass : public ThingClass {
     }
     return nullptr;
   }
-  void SetUnknownVariable(ContainerSerializeInputAdapter& adapter, const void* value,
+  void SetUnknownVariable(ContainerSerializeInput& adapter, const void* value,
                           const VariableDecl& decl, BaseContainer* container) const override {
     received.push_back(std::string(decl.name) + "=" +
                        static_cast<const DynStringBase*>(value)->c_str());

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/writer_test_classes.h"
-#include "system/stream.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 namespace {

@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "formats/container_output_adapter.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/variable_decl.h"
-#include "system/dyn_string.h"
-#include "system/memory_buffer.h"
-#include "system/stream.h"
+#include "system/strings/dyn_string.h"
+#include "system/memory/memory_buffer.h"
+#include "system/io/stream.h"
 
 namespace tsr::testing {
 
@@ -93,10 +93,11 @@ struct PartClass : BaseClass {
 // Custom: a pointer "p" that the class writes as text: "a b" quoted and 5.
 struct CustomClass : BaseClass {
   CustomClass() : BaseClass("Custom", nullptr) { AddVariable(*this, VariableType::kPointer, "p"); }
-  void WriteCustomValue(ContainerSerializeOutputAdapter& adapter, const BaseContainer* container,
+  void WriteCustomValue(ContainerSerializeOutput& adapter, const BaseContainer* container,
                         const VariableDecl& decl, const void* value) const override {
-    adapter.GetWriter().WriteWord("a b", true);
-    adapter.GetWriter().WriteInt(5);
+    Tokenizer& writer = static_cast<ContainerSerializeOutputAdapter&>(adapter).GetWriter();
+    writer.WriteWord("a b", true);
+    writer.WriteInt(5);
   }
 };
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/class_registry.h"
 #include "reflection/test_descriptors.h"
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_source.h"
 #include "reflection/container_test_classes.h"
 #include "reflection/property_set.h"
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/resource_name.h"
+#include "reflection/resource_name.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/container_test_classes.h"
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system/dyn_string.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -7,7 +7,7 @@
 #include "reflection/class_registrator.h"
 #include "reflection/class_registry.h"
 #include "reflection/variable_decl.h"
-#include "system/base_item.h"
+#include "system/core/base_item.h"
 
 namespace tsr::testing {
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/resource_name.h"
-#include "system/dyn_string.h"
-#include "system/generic_array.h"
-#include "system/small_block_allocator.h"
-#include "system/text.h"
+#include "reflection/resource_name.h"
+#include "system/strings/dyn_string.h"
+#include "system/containers/generic_array.h"
+#include "system/memory/small_block_allocator.h"
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {

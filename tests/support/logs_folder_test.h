@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "system/disk_file_system.h"
-#include "system/file_system.h"
+#include "system/io/disk_file_system.h"
+#include "system/io/file_system.h"
 
 namespace tsr::testing_support {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "entity/resource_name.h"
-#include "system/engine.h"
+#include "reflection/resource_name.h"
+#include "system/core/engine.h"
 
 namespace tsr::testing_support {
 

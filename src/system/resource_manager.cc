@@ -1,7 +1,0 @@
-#include "system/resource_manager.h"
-
-namespace tsr {
-
-ResourceManager* g_resource_manager = nullptr;
-
-}  // namespace tsr

@@ -1,0 +1,97 @@
+#pragma once
+// LocalString<N>: an engine string that carries an inline block of N+1
+// characters and uses it while the text fits and the block is free, the engine
+// heap otherwise. The inline block is never shared: copies take the characters.
+
+#include <cstdint>
+#include <utility>
+
+#include "system/strings/string_block.h"
+#include "system/strings/string_view.h"
+
+namespace tsr {
+
+template <uint32_t N>
+class LocalString : public StringOps<LocalString<N>, char> {
+  using Ops = StringOps<LocalString<N>, char>;
+
+ public:
+  static constexpr uint32_t kInlineCapacity = N + 1;
+
+  LocalString() = default;
+  LocalString(const char* text) { this->Assign(text); }  // NOLINT: implicit by design
+  LocalString(StringView text) { this->Assign(text); }   // NOLINT: implicit by design
+  LocalString(const LocalString& other) { this->Assign(other.view()); }
+  LocalString(LocalString&& other) noexcept { TakeFrom(other); }
+  LocalString& operator=(const LocalString& other) {
+    if (this != &other) this->Assign(other.view());
+    return *this;
+  }
+  LocalString& operator=(LocalString&& other) noexcept {
+    if (this != &other) TakeFrom(other);
+    return *this;
+  }
+  LocalString& operator=(const char* text) {
+    this->Assign(text);
+    return *this;
+  }
+  LocalString& operator=(StringView text) {
+    this->Assign(text);
+    return *this;
+  }
+  ~LocalString() { this->Release(); }
+
+  void ReleaseBuffer() { this->Release(); }
+
+  // True while the text lives in the inline block.
+  bool IsInline() const { return text_ && text_ == inline_.text(); }
+
+ private:
+  friend Ops;
+
+  char* RawText() const { return text_; }
+  void SetRawText(char* text) { text_ = text; }
+  StringBlockHeader* AllocateBlock(uint32_t capacity) {
+    if (capacity <= kInlineCapacity && !inline_in_use_) {
+      inline_in_use_ = true;
+      return inline_.Take();
+    }
+    return string_internal::AllocateHeapBlock(capacity, sizeof(char));
+  }
+  void FreeBlock(StringBlockHeader* header) {
+    if (header == inline_.header()) {
+      inline_in_use_ = false;
+    } else {
+      string_internal::FreeHeapBlock(header);
+    }
+  }
+
+  // A heap text moves over; an inline one is copied.
+  void TakeFrom(LocalString& other) {
+    if (other.text_ && !other.IsInline()) {
+      this->Release();
+      text_ = std::exchange(other.text_, nullptr);
+    } else {
+      this->Assign(other.view());
+      other.Release();
+    }
+  }
+
+  char* text_ = nullptr;
+  string_internal::InlineBlock<char, kInlineCapacity> inline_;
+  bool inline_in_use_ = false;
+};
+
+using LocalString4 = LocalString<4>;
+using LocalString16 = LocalString<16>;
+using LocalString32 = LocalString<32>;
+using LocalString64 = LocalString<64>;
+using LocalString128 = LocalString<128>;
+using LocalString256 = LocalString<256>;
+using LocalString280 = LocalString<280>;
+using LocalString512 = LocalString<512>;
+using LocalString1023 = LocalString<1023>;
+using LocalString1024 = LocalString<1024>;
+using LocalString4096 = LocalString<4096>;
+
+}  // namespace tsr

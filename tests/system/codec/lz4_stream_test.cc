@@ -1,0 +1,196 @@
+#include "system/codec/lz4_stream.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/lz4_block_writer.h"
+#include "system/io/stream.h"
+
+namespace tsr {
+namespace {
+
+using testing_support::AppendLz4BlockHeader;
+using testing_support::Lz4Mode;
+using testing_support::SampleWords;
+using testing_support::WriteLz4BlockStream;
+
+constexpr uint8_t kCanary = 0xCD;
+
+// Decodes `stream` into `out` (resized to `size` plus a canary tail) and returns the result.
+int32_t ReadBlocks(const std::vector<uint8_t>& stream, int32_t size, std::vector<uint8_t>& out) {
+  out.assign(static_cast<size_t>(std::max(size, 0)) + 16, kCanary);
+  CBufferInputStream input(stream.data(), stream.size());
+  return Lz4ReadBlocks(input, out.data(), size);
+}
+
+// The compressed size in the header of block `index`.
+size_t BlockOffset(const std::vector<uint8_t>& stream, int index) {
+  size_t offset = 0;
+  for (int i = 0; i < index; ++i) {
+    uint32_t header;
+    std::memcpy(&header, stream.data() + offset, 4);
+    offset += 4 + (header & kLz4CompressedSizeMask);
+  }
+  return offset;
+}
+
+struct StreamCase {
+  int32_t size;
+  Lz4Mode mode;
+};
+
+class Lz4ReadBlocksRoundTrip : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(Lz4ReadBlocksRoundTrip, DecodesExactlyTheWrittenBytes) {
+  const std::vector<uint8_t> data = SampleWords(GetParam().size);
+  const std::vector<uint8_t> stream = WriteLz4BlockStream(data, GetParam().mode);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(ReadBlocks(stream, GetParam().size, out), GetParam().size);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+  for (size_t i = data.size(); i < out.size(); ++i) ASSERT_EQ(out[i], kCanary) << "past the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Lz4ReadBlocksRoundTrip,
+    testing::Values(StreamCase{0, Lz4Mode::kFast}, StreamCase{1, Lz4Mode::kFast},
+                    StreamCase{65536, Lz4Mode::kFast}, StreamCase{65537, Lz4Mode::kFast},
+                    StreamCase{200000, Lz4Mode::kFast}, StreamCase{65537, Lz4Mode::kHigh},
+                    StreamCase{200000, Lz4Mode::kHigh}),
+    [](const auto& info) {
+      return std::to_string(info.param.size) +
+             (info.param.mode == Lz4Mode::kFast ? "_Fast" : "_High");
+    });
+
+TEST(Lz4ReadBlocksTest, ChainedStreamUsesThePreviousBlockAsDictionary) {
+  const std::vector<uint8_t> data = SampleWords(200000);
+  const std::vector<uint8_t> stream = WriteLz4BlockStream(data, Lz4Mode::kFast);
+  // 65536 * 3 + 3392: four blocks, only the last with bit 31.
+  for (int block = 0; block < 4; ++block) {
+    uint32_t header;
+    std::memcpy(&header, stream.data() + BlockOffset(stream, block), 4);
+    EXPECT_EQ((header & kLz4LastBlockFlag) != 0, block == 3) << block;
+  }
+  EXPECT_EQ(BlockOffset(stream, 4), stream.size());
+  // The second block does not decode alone, so a reader that dropped the chain would fail.
+  uint32_t header;
+  const size_t second = BlockOffset(stream, 1);
+  std::memcpy(&header, stream.data() + second, 4);
+  std::vector<char> alone(kLz4BlockSize);
+  EXPECT_NE(LZ4_decompress_safe(reinterpret_cast<const char*>(stream.data()) + second + 4,
+                                alone.data(), static_cast<int>(header), kLz4BlockSize),
+            kLz4BlockSize);
+}
+
+TEST(Lz4ReadBlocksTest, ReadsALiteralBlockWithLittleEndianHeader) {
+  // Size 6 with bit 31, then a block of five literals.
+  const std::vector<uint8_t> stream = {0x06, 0x00, 0x00, 0x80, 0x50, 'h', 'e', 'l', 'l', 'o'};
+  std::vector<uint8_t> out;
+  ASSERT_EQ(ReadBlocks(stream, 5, out), 5);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "hello");
+}
+
+struct BrokenCase {
+  const char* name;
+  std::vector<uint8_t> stream;
+  int32_t size;
+};
+
+std::vector<BrokenCase> BrokenStreams() {
+  const std::vector<uint8_t> words = WriteLz4BlockStream(SampleWords(200000), Lz4Mode::kFast);
+  const std::vector<uint8_t> one_block = WriteLz4BlockStream(SampleWords(65536), Lz4Mode::kFast);
+  // Zero blocks compress alike, so a body that is not read leaves an earlier block's identical
+  // bytes in the input buffer, which would decode without complaint.
+  const std::vector<uint8_t> zeros =
+      WriteLz4BlockStream(std::vector<uint8_t>(4 * 65536), Lz4Mode::kFast);
+  const size_t zeros_last = BlockOffset(zeros, 3);
+  const size_t words_third = BlockOffset(words, 2);
+
+  std::vector<uint8_t> oversized;
+  AppendLz4BlockHeader(oversized, 0x80000000u | 70000);
+  oversized.resize(4 + 70000, 0);
+  std::vector<uint8_t> garbage;
+  AppendLz4BlockHeader(garbage, 0x80000000u | 4);
+  garbage.insert(garbage.end(), {0xF0, 0xFF, 0xFF, 0xFF});
+  std::vector<uint8_t> short_block;  // decodes to 5 bytes where 6 are expected
+  AppendLz4BlockHeader(short_block, 0x80000006u);
+  short_block.insert(short_block.end(), {0x50, 'h', 'e', 'l', 'l', 'o'});
+  std::vector<uint8_t> corrupt = words;  // a literal run longer than the block
+  std::fill(corrupt.begin() + BlockOffset(words, 1) + 4, corrupt.begin() + words_third, 0xFF);
+
+  return {
+      {"Empty", {}, 10},
+      {"HeaderCutShort", {words.begin(), words.begin() + 3}, 200000},
+      {"LastBlockBeforeTheSize", one_block, 65537},
+      {"StreamEndsAfterABlock", {words.begin(), words.begin() + words_third}, 200000},
+      {"BodyCutShort", {words.begin(), words.begin() + words_third + 100}, 200000},
+      {"BodyMissing", {zeros.begin(), zeros.begin() + zeros_last + 4}, 4 * 65536},
+      {"HeaderOverTheLimit", oversized, 65536},
+      {"GarbageBlock", garbage, 100},
+      {"BlockShorterThanItsShare", short_block, 6},
+      {"BlockPastTheSize", words, 199999},
+      {"CorruptBlock", corrupt, 200000},
+      {"NegativeSize", words, -1},
+  };
+}
+
+TEST(Lz4ReadBlocksTest, BrokenStreamsFail) {
+  for (const BrokenCase& c : BrokenStreams()) {
+    std::vector<uint8_t> out;
+    EXPECT_EQ(ReadBlocks(c.stream, c.size, out), -1) << c.name;
+  }
+}
+
+TEST(Lz4BlockTest, CompressBound) {
+  const struct {
+    int32_t size;
+    int32_t bound;
+  } cases[] = {{0, 16}, {255, 272}, {65536, kLz4MaxCompressedBlockSize},
+               {0x7E000000, 0x7E000000 + 0x7E000000 / 255 + 16}, {0x7E000001, 0}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Lz4CompressBound(c.size), c.bound) << c.size;
+}
+
+TEST(Lz4BlockTest, RoundTripsAtEveryLevel) {
+  const std::vector<uint8_t> data = SampleWords(20000);
+  for (int32_t level : {-3, 0, 1, 9, 12}) {
+    std::vector<uint8_t> block(Lz4CompressBound(20000));
+    const int32_t size = Lz4CompressBlock(data.data(), 20000, block.data(),
+                                          static_cast<int32_t>(block.size()), level);
+    ASSERT_GT(size, 0) << level;
+    EXPECT_LT(size, 20000 / 2) << level;
+    std::vector<uint8_t> out(20000);
+    ASSERT_EQ(Lz4DecompressBlock(block.data(), size, out.data(), 20000), 20000) << level;
+    EXPECT_EQ(out, data) << level;
+  }
+}
+
+TEST(Lz4BlockTest, CompressOfNothingOrIntoTooLittleRoom) {
+  const std::vector<uint8_t> data = SampleWords(1000);
+  std::vector<uint8_t> block(8, kCanary);
+  EXPECT_EQ(Lz4CompressBlock(data.data(), 0, block.data(), 8, 0), 0);
+  EXPECT_EQ(block, std::vector<uint8_t>(8, kCanary));
+  EXPECT_EQ(Lz4CompressBlock(data.data(), 1000, block.data(), 8, 0), -1);
+  EXPECT_EQ(Lz4CompressBlock(data.data(), -1, block.data(), 8, 0), -1);
+}
+
+TEST(Lz4BlockTest, DecompressWantsExactlyTheStatedSize) {
+  const std::vector<uint8_t> data = SampleWords(1000);
+  std::vector<uint8_t> block(Lz4CompressBound(1000));
+  const int32_t size = Lz4CompressBlock(data.data(), 1000, block.data(),
+                                        static_cast<int32_t>(block.size()), 0);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> out(1001);
+  EXPECT_EQ(Lz4DecompressBlock(block.data(), size, out.data(), 999), -1);
+  EXPECT_EQ(Lz4DecompressBlock(block.data(), size, out.data(), 1001), -1);
+  EXPECT_EQ(Lz4DecompressBlock(block.data(), size - 1, out.data(), 1000), -1);
+  const uint8_t garbage[] = {0xF0, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(Lz4DecompressBlock(garbage, 4, out.data(), 1000), -1);
+}
+
+}  // namespace
+}  // namespace tsr
