@@ -361,6 +361,7 @@ class CrashDialogWindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    if (!TSR_WITH_GTK) GTEST_SKIP() << "built without a window system";
     if (!server_) StartServer();
     ASSERT_TRUE(server_ && server_->running() && !display_.empty())
         << "Xvfb did not start: " << serverError_;

@@ -508,6 +508,7 @@ std::string ClickAt(const std::string& window, const platform::WindowRect& rect)
 // A game client: the player writes what happened and presses Send; the description
 // travels in the report.
 TEST_F(EndToEndTest, DescriptionTypedInTheWindowIsSent) {
+  if (!TSR_WITH_GTK) GTEST_SKIP() << "built without a window system";
   ASSERT_TRUE(HaveProgram("Xvfb") && HaveProgram("xdotool")) << "needs Xvfb and xdotool";
   VirtualDisplay screen;
   ASSERT_TRUE(screen.Start(game_.path()));
