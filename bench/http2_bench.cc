@@ -59,6 +59,20 @@ bool RunToEnd(const std::vector<std::string>& args, const std::string& log) {
          WEXITSTATUS(status) == 0;
 }
 
+// The backend's script: beside this source file, whose recorded path may be
+// relative to the build folder, or up from a build folder in the source tree.
+std::string ServerScript() {
+  const std::filesystem::path relative = "tests/tools/backend/server.js";
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (const std::filesystem::path& root :
+       {std::filesystem::path(__FILE__).parent_path().parent_path(),
+        exe.parent_path().parent_path().parent_path().parent_path()}) {
+    if (std::filesystem::exists(root / relative)) return (root / relative).string();
+  }
+  return relative.string();
+}
+
 // The backend with a CA of its own that this process trusts.
 class Backend {
  public:
@@ -84,8 +98,7 @@ class Backend {
                   log)) {
       return false;
     }
-    const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path();
-    const std::string server = (root / "tests/tools/backend/server.js").string();
+    const std::string server = ServerScript();
     pid_ = Spawn({"node", server, "--dir", dir_, "--cert", dir_ + "/server.pem", "--key",
                   dir_ + "/server.key", "--script", dir_ + "/script.json"},
                  log);

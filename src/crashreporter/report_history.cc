@@ -44,7 +44,11 @@ DynStringBase HistoryLine(const DynStringBase& text) {
               unsigned{utc.day}, unsigned{utc.hour}, unsigned{utc.minute}, unsigned{utc.second});
   DynStringBase line;
   line.Format(64, "%s : Version: %d.%d.%d.%d - ", time.c_str(), 1, 1, 0, 42);
-  line.Append(text.view());
+  // The game reads the file line by line: no text may start a line of its own.
+  for (const char c : text.sv()) {
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    line.AppendChar(control ? ' ' : c);
+  }
   line.AppendChar('\n');
   return line;
 }

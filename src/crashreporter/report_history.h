@@ -21,7 +21,8 @@ void StripFileName(DynStringBase* path);
 // Writes the history line for `text` ("DISABLED", "CANCELED by user" or the send result)
 // when the record is a CRASH with a profile path and "console.log" among its attached
 // files. A "Server" run appends; any other mode replaces the file, so it holds only the
-// last result. A file that cannot be opened is skipped silently.
+// last result. A file that cannot be opened is skipped silently. Control characters in
+// `text` are written as spaces, so each call writes exactly one line.
 void AppendCrashReportsLog(ReportInputRecord record, DynStringBase text);
 
 }  // namespace tsr

@@ -63,34 +63,90 @@ bool IsTokenChar(char c) {
   return true;
 }
 
-// Appends in pieces an int32_t count can carry.
-bool AppendBytes(DynStringBase* text, const void* data, uint64_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const uint64_t piece = std::min<uint64_t>(size, 0x40000000u);
-    if (!text->Append(bytes, static_cast<int32_t>(piece))) return false;
-    bytes += piece;
-    size -= piece;
+// The headers of one part, after the line end that closes the previous part.
+void AppendPartHeaders(const MultipartPart& part, StringView boundary, DynStringBase* framing) {
+  framing->Append("--");
+  framing->Append(boundary);
+  framing->Append("\r\n");
+  framing->Append("Content-Disposition: form-data; name=\"");
+  framing->Append(part.name);
+  framing->Append("\"");
+  if (part.kind == kMultipartFile) {
+    framing->Append("; filename=\"");
+    framing->Append(part.fileName);
+    framing->Append("\"\r\nContent-Type: ");
+    framing->Append(part.contentType);
+    framing->Append("\r\n");
+  } else if (part.kind == kMultipartJson) {
+    framing->Append("\r\nContent-Type: application/json");
+    framing->Append("\r\n");
+  } else {
+    framing->Append("\r\n");
   }
-  return true;
+  framing->Append("\r\n");
 }
 
-bool AppendPart(const MultipartPart& part, StringView boundary, DynStringBase* body) {
-  bool ok = body->Append("--") && body->Append(boundary) && body->Append("\r\n") &&
-            body->Append("Content-Disposition: form-data; name=\"") && body->Append(part.name) &&
-            body->Append("\"");
-  if (part.kind == kMultipartFile) {
-    ok = ok && body->Append("; filename=\"") && body->Append(part.fileName) &&
-         body->Append("\"\r\nContent-Type: ") && body->Append(part.contentType) &&
-         body->Append("\r\n");
-  } else if (part.kind == kMultipartJson) {
-    ok = ok && body->Append("\r\nContent-Type: application/json") && body->Append("\r\n");
-  } else {
-    ok = ok && body->Append("\r\n");
+// Logs why the client would refuse the request; false when it would. Names
+// the header, never its value: the token stays out of the log.
+bool CheckSendable(const HttpRequest& request) {
+  const HttpRequestCheck check = CheckHttpRequest(request);
+  switch (check.fault) {
+    case HttpRequestFault::kNone:
+      return true;
+    case HttpRequestFault::kBadUrl:
+      ReporterLog("Error: Request not sent: the backend URL holds a control character");
+      break;
+    case HttpRequestFault::kHeaderLineBreak:
+      ReporterLog("Error: Request not sent: the %s header holds a line break",
+                  request.headers[check.header].name);
+      break;
+    case HttpRequestFault::kHeaderTooLong:
+      ReporterLog("Error: Request not sent: the %s header is longer than the client allows",
+                  request.headers[check.header].name);
+      break;
   }
-  return ok && body->Append("\r\n") &&
-         AppendBytes(body, part.data.data, static_cast<uint32_t>(part.data.size)) &&
-         body->Append("\r\n");
+  return false;
+}
+
+// The client's limit errors: the answer arrived but could not be taken.
+bool IsUnreadableAnswer(int32_t error) {
+  return error == kHttpResponseBodySize || error == kHttpResponseHeadersSize ||
+         error == kHttpResponseHeadersCount;
+}
+
+HttpResult SendRequestWithRetries(HttpRequest& request, int32_t attemptLimit) {
+  HttpResultSlot slot;
+  request.flags = kHttpBlocking;
+  request.method = kHttpPost;
+  request.callback = HttpResultCallback;
+  request.userData = &slot;
+
+  ReporterLog("Sending Request...");
+  if (!CheckSendable(request)) {
+    slot.result.error = kHttpBadRequest;
+    return std::move(slot.result);
+  }
+  for (int32_t attempt = 1;; ++attempt) {
+    // An earlier attempt's answer must not speak for this one.
+    slot.done = false;
+    slot.result.Init();
+    g_hooks.request(request);
+    const int32_t status = slot.result.status;
+    if (status == kStatusOk) break;
+    if (slot.result.error == kHttpTimeout) {
+      ReporterLog("Error: Request failed: %s", "TIMEOUT");
+    } else {
+      ReporterLog("Error: Request failed: %d", status);
+    }
+    if (status == kStatusTooLarge) break;
+    const bool last = attempt >= attemptLimit;
+    // Nothing follows the last attempt to wait for.
+    if (status == kStatusTooManyRequests && !last) SleepForRetry(kTooManyRequestsWaitMs);
+    ReporterLog("Repeating Request... [%d/%d]", attempt, attemptLimit);
+    if (last) break;
+  }
+  request.ReleaseResources();
+  return std::move(slot.result);
 }
 
 DynStringBase ServiceUrl(const ReportInputRecord& record, const char* path) {
@@ -237,12 +293,10 @@ HttpResult PostCrashMultipart(GenericArray<MultipartPart> parts, const ReportInp
   const DynStringBase contentType = MakeMultipartContentType(boundary.view());
   const DynStringBase token(record.backendToken);
   const HttpHeader headers[] = {{"Content-Type", contentType.c_str()}, {"Token", token.c_str()}};
-  DynStringBase body;
-  if (!BuildMultipartBody(parts, boundary.view(), &body)) {
-    ReporterLog("Error: Crash Report is too large to send.");
-    return NotSent(kHttpCreate);
-  }
-  return SendWithRetries(url.c_str(), headers, 2, body, attemptLimit);
+  MultipartBody body;
+  BuildMultipartBody(parts, boundary.view(), &body);
+  return SendWithRetries(url.c_str(), headers, 2, body.pieces.begin(), body.pieces.Count(),
+                         attemptLimit);
 }
 
 DynStringBase MakeMultipartBoundary(const GenericArray<MultipartPart>& parts) {
@@ -280,55 +334,68 @@ DynStringBase MakeMultipartContentType(StringView boundary) {
   return contentType;
 }
 
-bool BuildMultipartBody(const GenericArray<MultipartPart>& parts, StringView boundary,
-                        DynStringBase* body) {
-  // Room for the framing and every part at once instead of regrowing per part.
-  uint64_t size = 2049 + 2 * uint64_t{boundary.length};
-  for (const MultipartPart& part : parts) {
-    size += 256 + part.name.length + part.fileName.length + part.contentType.length +
-            boundary.length + static_cast<uint32_t>(part.data.size);
+uint64_t MultipartBody::Size() const {
+  uint64_t size = 0;
+  for (const HttpBodyPiece& piece : pieces) size += piece.size;
+  return size;
+}
+
+void BuildMultipartBody(const GenericArray<MultipartPart>& parts, StringView boundary,
+                        MultipartBody* body) {
+  // The framing segments go into one text first; the pieces point into it
+  // only once it no longer grows.
+  struct Segment {
+    uint32_t start;
+    uint32_t length;
+  };
+  GenericArray<Segment> segments;
+  DynStringBase& framing = body->framing;
+  framing.Assign(nullptr, 0);
+  for (uint32_t i = 0; i < parts.Count(); ++i) {
+    const uint32_t start = framing.Length();
+    if (i > 0) framing.Append("\r\n");  // ends the previous part's bytes
+    AppendPartHeaders(parts[i], boundary, &framing);
+    segments.Push({start, framing.Length() - start});
   }
-  if (size >= 0xFFFFFFFFu || !body->Reserve(static_cast<uint32_t>(size), 0, false)) return false;
-  for (const MultipartPart& part : parts) {
-    if (!AppendPart(part, boundary, body)) return false;
+  const uint32_t start = framing.Length();
+  if (!parts.IsEmpty()) framing.Append("\r\n");
+  framing.Append("--");
+  framing.Append(boundary);
+  framing.Append("--");
+  segments.Push({start, framing.Length() - start});
+
+  body->pieces.Clear();
+  for (uint32_t i = 0; i < parts.Count(); ++i) {
+    body->pieces.Push({framing.c_str() + segments[i].start, segments[i].length});
+    // Only the low 32 bits of a part's size are used.
+    const uint32_t size = static_cast<uint32_t>(parts[i].data.size);
+    if (size != 0) body->pieces.Push({parts[i].data.data, size});
   }
-  return body->Append("--") && body->Append(boundary) && body->Append("--");
+  const Segment& closing = segments[parts.Count()];
+  body->pieces.Push({framing.c_str() + closing.start, closing.length});
 }
 
 HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
                            const DynStringBase& body, int32_t attemptLimit) {
-  HttpResultSlot slot;
   HttpRequest request;
-  request.flags = kHttpBlocking;
-  request.method = kHttpPost;
   request.url = url;
   request.headers = headers;
   request.headerCount = headerCount;
   request.body = body.c_str();
   request.bodySize = body.Length();
-  request.callback = HttpResultCallback;
-  request.userData = &slot;
+  return SendRequestWithRetries(request, attemptLimit);
+}
 
-  ReporterLog("Sending Request...");
-  for (int32_t attempt = 1;; ++attempt) {
-    // An earlier attempt's answer must not speak for this one.
-    slot.done = false;
-    slot.result.Init();
-    g_hooks.request(request);
-    const int32_t status = slot.result.status;
-    if (status == kStatusOk) break;
-    if (slot.result.error == kHttpTimeout) {
-      ReporterLog("Error: Request failed: %s", "TIMEOUT");
-    } else {
-      ReporterLog("Error: Request failed: %d", status);
-    }
-    if (status == kStatusTooLarge) break;
-    if (status == kStatusTooManyRequests) SleepForRetry(kTooManyRequestsWaitMs);
-    ReporterLog("Repeating Request... [%d/%d]", attempt, attemptLimit);
-    if (attempt >= attemptLimit) break;
-  }
-  request.ReleaseResources();
-  return std::move(slot.result);
+HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
+                           const HttpBodyPiece* pieces, uint64_t pieceCount,
+                           int32_t attemptLimit) {
+  HttpRequest request;
+  request.url = url;
+  request.headers = headers;
+  request.headerCount = headerCount;
+  request.bodyPieces = pieces;
+  request.bodyPieceCount = pieceCount;
+  return SendRequestWithRetries(request, attemptLimit);
 }
 
 void HttpResultCallback(void* userData, HttpResponse* response, int32_t error) {
@@ -338,6 +405,13 @@ void HttpResultCallback(void* userData, HttpResponse* response, int32_t error) {
 void StoreHttpResult(HttpResultSlot* slot, const HttpResponse* response, int32_t error) {
   slot->result.error = error;
   slot->result.status = response != nullptr ? response->status : 0;
+  if (response != nullptr && IsUnreadableAnswer(error) && response->answeredStatus == kStatusOk) {
+    // The backend took the request; only its answer was over the client's
+    // limits. Counting that as a failure would deliver the request again.
+    ReporterLog("Warning: Request delivered, but its answer could not be read: %s",
+                GetHttpErrorName(error));
+    slot->result.status = kStatusOk;
+  }
   if (response != nullptr && response->body != nullptr && response->bodySize > 0) {
     // Iterative: a deeply nested answer must not exhaust the stack.
     rapidjson::Document parsed;
@@ -346,6 +420,18 @@ void StoreHttpResult(HttpResultSlot* slot, const HttpResponse* response, int32_t
     if (!parsed.HasParseError()) slot->result.answer.Swap(parsed);
   }
   slot->done = true;
+}
+
+bool IsWritableCrashGuid(StringView guid) {
+  constexpr uint32_t kMaxGuidLength = 64;
+  if (guid.length == 0 || guid.length > kMaxGuidLength) return false;
+  for (uint32_t i = 0; i < guid.length; ++i) {
+    const char c = guid.text[i];
+    const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                         (c >= 'A' && c <= 'Z') || c == '-' || c == '{' || c == '}';
+    if (!allowed) return false;
+  }
+  return true;
 }
 
 DynStringBase MakeReportResultLine(int32_t status, const rapidjson::Document& answer) {
@@ -357,10 +443,17 @@ DynStringBase MakeReportResultLine(int32_t status, const rapidjson::Document& an
   }
   line.Append("- SUCCESS ");
   if (answer.IsObject()) {
-    const auto guid = answer.FindMember("guid");
-    if (guid != answer.MemberEnd() && guid->value.IsString()) {
-      line.Append("- Crash GUID: ");
-      line.Append(StringView(guid->value.GetString(), guid->value.GetStringLength()));
+    const auto member = answer.FindMember("guid");
+    if (member != answer.MemberEnd() && member->value.IsString()) {
+      const StringView guid(member->value.GetString(), member->value.GetStringLength());
+      // The line goes to the reporter log and to the history the game reads:
+      // whatever the backend sent must not forge lines there.
+      if (IsWritableCrashGuid(guid)) {
+        line.Append("- Crash GUID: ");
+        line.Append(guid);
+      } else {
+        ReporterLog("Warning: The backend's Crash GUID is not valid and is not recorded.");
+      }
     }
   }
   return line;

@@ -101,25 +101,50 @@ DynStringBase MakeMultipartBoundary(const GenericArray<MultipartPart>& parts);
 // character that an unquoted parameter cannot.
 DynStringBase MakeMultipartContentType(StringView boundary);
 
-// The request body: each part with its headers between boundary lines, then
-// the closing delimiter. False when the body would not fit in a string.
-bool BuildMultipartBody(const GenericArray<MultipartPart>& parts, StringView boundary,
-                        DynStringBase* body);
+// The request body as pieces in wire order: each part's headers between
+// boundary lines, its bytes where they lie, then the closing delimiter. Only
+// the framing text is held here; the parts' bytes are not copied, so the
+// parts must outlive the body. Not copyable: the pieces point into framing.
+struct MultipartBody {
+  MultipartBody() = default;
+  MultipartBody(const MultipartBody&) = delete;
+  MultipartBody& operator=(const MultipartBody&) = delete;
+
+  uint64_t Size() const;
+
+  DynStringBase framing;
+  GenericArray<HttpBodyPiece> pieces;
+};
+void BuildMultipartBody(const GenericArray<MultipartPart>& parts, StringView boundary,
+                        MultipartBody* body);
 
 // Up to `attemptLimit` blocking POSTs (at least one); stops on 200 and 413,
-// waits after 429. Each attempt starts from an empty result, so what comes
-// back belongs to the last attempt alone.
+// waits after a 429 that is not the last attempt. Each attempt starts from an
+// empty result, so what comes back belongs to the last attempt alone. A
+// request the client would refuse before sending is not sent at all: the
+// reason is logged and the result carries kHttpBadRequest.
 HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
                            const DynStringBase& body, int32_t attemptLimit);
+// The same with the body in pieces, sent where they lie.
+HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
+                           const HttpBodyPiece* pieces, uint64_t pieceCount,
+                           int32_t attemptLimit);
 
 // The request callback: `userData` is an HttpResultSlot.
 void HttpResultCallback(void* userData, HttpResponse* response, int32_t error);
 // Copies the error and status and parses the body (a byte-order mark is
-// skipped; nesting depth is bounded by the body size, not the stack).
+// skipped; nesting depth is bounded by the body size, not the stack). A 200
+// answer that was too large to read still counts as 200: the backend took
+// the request, and sending it again would deliver it twice.
 void StoreHttpResult(HttpResultSlot* slot, const HttpResponse* response, int32_t error);
 
+// A GUID that may go into the reporter log and the report history: 1 to 64
+// characters of [0-9A-Za-z-{}].
+bool IsWritableCrashGuid(StringView guid);
+
 // "Report Result: - SUCCESS [- Crash GUID: <guid>]" for 200, else the
-// failure text with the feedback tracker's address.
+// failure text with the feedback tracker's address. A GUID that is not
+// writable is logged as invalid and left out.
 DynStringBase MakeReportResultLine(int32_t status, const rapidjson::Document& answer);
 
 }  // namespace tsr

@@ -136,6 +136,15 @@ TEST_F(ReportHistoryTest, LineHoldsUtcTimeVersionAndText) {
   EXPECT_LE(written, after);
 }
 
+TEST_F(ReportHistoryTest, ControlCharactersCannotStartALine) {
+  const std::string logs = (root_ / "Game" / "profile").string();
+  AppendCrashReportsLog(Record(logs, "Server"), "a\n2026-01-01 00:00:00 (UTC) : forged\r\tb\x7f");
+  AppendCrashReportsLog(Record(logs, "Server"), "DISABLED");
+  const std::string text = ReadFile(root_ / "Game/profile/CrashReports.log");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_NE(text.find(" - a 2026-01-01 00:00:00 (UTC) : forged  b \n"), std::string::npos) << text;
+}
+
 TEST_F(ReportHistoryTest, ServerAppendsOtherModesReplace) {
   struct Case {
     const char* mode;

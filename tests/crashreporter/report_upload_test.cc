@@ -85,7 +85,14 @@ class FakeTransport {
     for (uint64_t i = 0; i < request.headerCount; ++i) {
       sent.headers.emplace_back(request.headers[i].name, request.headers[i].value);
     }
-    sent.body.assign(static_cast<const char*>(request.body), request.bodySize);
+    if (request.bodyPieces != nullptr) {
+      for (uint64_t i = 0; i < request.bodyPieceCount; ++i) {
+        sent.body.append(static_cast<const char*>(request.bodyPieces[i].data),
+                         request.bodyPieces[i].size);
+      }
+    } else {
+      sent.body.assign(static_cast<const char*>(request.body), request.bodySize);
+    }
     sent.flags = request.flags;
     sent.method = request.method;
     sent_.push_back(std::move(sent));
@@ -108,6 +115,14 @@ class FakeTransport {
   UploadHooks previous_;
 };
 
+std::string Joined(const MultipartBody& body) {
+  std::string text;
+  for (const HttpBodyPiece& piece : body.pieces) {
+    text.append(static_cast<const char*>(piece.data), piece.size);
+  }
+  return text;
+}
+
 std::vector<std::string> LastLines(const std::vector<std::string>& lines, size_t count) {
   return std::vector<std::string>(lines.end() - std::min(count, lines.size()), lines.end());
 }
@@ -123,8 +138,8 @@ TEST(MultipartTest, BodyFramingIsByteExact) {
 
   const DynStringBase boundary = MakeMultipartBoundary(parts);
   EXPECT_EQ("eCr`~!", Text(boundary));
-  DynStringBase body;
-  ASSERT_TRUE(BuildMultipartBody(parts, boundary.view(), &body));
+  MultipartBody body;
+  BuildMultipartBody(parts, boundary.view(), &body);
   const std::string expected =
       "--eCr`~!\r\n"
       "Content-Disposition: form-data; name=\"dto\"\r\n"
@@ -142,7 +157,30 @@ TEST(MultipartTest, BodyFramingIsByteExact) {
       "\r\n"
       "v\r\n"
       "--eCr`~!--";
-  EXPECT_EQ(expected, Text(body));
+  EXPECT_EQ(expected, Joined(body));
+  EXPECT_EQ(expected.size(), body.Size());
+  // The parts' bytes are sent from where they lie, not from a copy.
+  for (const std::string* bytes : {&json, &zip, &plain}) {
+    EXPECT_EQ(1, std::count_if(body.pieces.begin(), body.pieces.end(),
+                               [bytes](const HttpBodyPiece& piece) {
+                                 return piece.data == bytes->data() && piece.size == bytes->size();
+                               }));
+  }
+}
+
+TEST(MultipartTest, EmptyPartsAndNoParts) {
+  const std::string empty;
+  GenericArray<MultipartPart> parts;
+  MultipartBody none;
+  BuildMultipartBody(parts, "B", &none);
+  EXPECT_EQ("--B--", Joined(none));
+  parts.Push(Part(kMultipartJson, "dto", empty));
+  MultipartBody one;
+  BuildMultipartBody(parts, "B", &one);
+  EXPECT_EQ(
+      "--B\r\nContent-Disposition: form-data; name=\"dto\"\r\nContent-Type: "
+      "application/json\r\n\r\n\r\n--B--",
+      Joined(one));
 }
 
 TEST(MultipartTest, BoundaryIsShortestPrefixAbsentFromParts) {
@@ -233,7 +271,7 @@ TEST(SendWithRetriesTest, RetryPolicy) {
        {busy},
        3,
        3,
-       {15000, 15000, 15000},
+       {15000, 15000},  // nothing waits after the last attempt
        429,
        {"Error: Request failed: 429", "Repeating Request... [3/3]"}},
       {"limit 0 still sends",
@@ -273,6 +311,79 @@ TEST(SendWithRetriesTest, AnswerBelongsToLastAttemptOnly) {
   EXPECT_TRUE(result.answer.IsNull());
 }
 
+// A request the client would refuse is not sent five times over: the log says
+// why, naming the header but never showing the token.
+TEST(SendWithRetriesTest, RefusedRequestsAreNotSentAndSayWhy) {
+  const std::string long_token = "S3CR3T" + std::string(4100, 'x');
+  const struct {
+    const char* name;
+    std::string url;
+    std::string token;
+    std::string line;
+  } cases[] = {
+      {"CR in the token", "https://h/api", "S3C\rR3T",
+       "Error: Request not sent: the Token header holds a line break"},
+      {"LF in the token", "https://h/api", "S3C\nX-Forged: 1",
+       "Error: Request not sent: the Token header holds a line break"},
+      {"CR in the URL", "https://h/a\rpi", "S3CR3T",
+       "Error: Request not sent: the backend URL holds a control character"},
+      {"over-long token", "https://h/api", long_token,
+       "Error: Request not sent: the Token header is longer than the client allows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReporterLogCapture log;
+    FakeTransport transport({{200, kHttpOk, ""}});
+    const HttpHeader headers[] = {{"Content-Type", "application/json"}, {"Token", c.token.c_str()}};
+    HttpResult result = SendWithRetries(c.url.c_str(), headers, 2, DynStringBase("body"), 5);
+    EXPECT_TRUE(transport.sent().empty());
+    EXPECT_EQ(kHttpBadRequest, result.error);
+    EXPECT_EQ(0, result.status);
+    const std::vector<std::string> lines = log.Messages();
+    EXPECT_EQ((std::vector<std::string>{"Sending Request...", c.line}), lines);
+    for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("S3C")) << line;
+  }
+}
+
+// A 200 whose answer is over the client's limits is a delivered request; any
+// other failure stays a failure and is retried.
+TEST(StoreHttpResultTest, UnreadableAnswerToDeliveredRequestCountsAsDelivered) {
+  const struct {
+    int32_t answered;
+    int32_t error;
+    int32_t status;
+    const char* warning;
+  } cases[] = {
+      {200, kHttpResponseBodySize, 200,
+       "Warning: Request delivered, but its answer could not be read: RESPONSE_BODY_SIZE"},
+      {200, kHttpResponseHeadersSize, 200,
+       "Warning: Request delivered, but its answer could not be read: RESPONSE_HEADERS_SIZE"},
+      {200, kHttpResponseHeadersCount, 200,
+       "Warning: Request delivered, but its answer could not be read: RESPONSE_HEADERS_COUNT"},
+      {500, kHttpResponseBodySize, 0, nullptr},
+      {200, kHttpTimeout, 0, nullptr},  // a stalled answer is retried
+      {0, kHttpRecv, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    ReporterLogCapture log;
+    HttpResultSlot slot;
+    HttpResponse response{};
+    response.error = c.error;
+    response.answeredStatus = c.answered;
+    HttpResultCallback(&slot, &response, c.error);
+    EXPECT_EQ(c.status, slot.result.status);
+    EXPECT_EQ(c.error, slot.result.error);
+    EXPECT_TRUE(slot.result.answer.IsNull());
+    const std::vector<std::string> lines = log.Messages();
+    if (c.warning != nullptr) {
+      EXPECT_EQ(std::vector<std::string>{c.warning}, lines);
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+}
+
 TEST(StoreHttpResultTest, ParsesBodies) {
   const std::string deep = std::string(500000, '[') + std::string(500000, ']');
   const struct {
@@ -303,13 +414,25 @@ TEST(StoreHttpResultTest, ParsesBodies) {
 TEST(ReportResultLineTest, Texts) {
   const struct {
     int32_t status;
-    const char* answer;
+    std::string answer;
     std::string line;
   } cases[] = {
       {200, R"({"guid":"abc-1"})", "Report Result: - SUCCESS - Crash GUID: abc-1"},
       {200, R"({"id":"abc-1"})", "Report Result: - SUCCESS "},
       {200, R"({"guid":7})", "Report Result: - SUCCESS "},
       {200, R"(["guid"])", "Report Result: - SUCCESS "},
+      {200, R"({"guid":"{5E55A0C1-0000-4000-8000-00000000002a}"})",
+       "Report Result: - SUCCESS - Crash GUID: {5E55A0C1-0000-4000-8000-00000000002a}"},
+      {200, R"({"guid":")" + std::string(64, 'f') + R"("})",
+       "Report Result: - SUCCESS - Crash GUID: " + std::string(64, 'f')},
+      // Anything else from the backend is not written.
+      {200, R"({"guid":")" + std::string(65, 'f') + R"("})", "Report Result: - SUCCESS "},
+      {200, R"({"guid":"g\n2026-01-01 00:00:00 (UTC) : forged"})", "Report Result: - SUCCESS "},
+      {200, R"({"guid":"g\rh"})", "Report Result: - SUCCESS "},
+      {200, R"({"guid":"g h"})", "Report Result: - SUCCESS "},
+      {200, R"({"guid":"g\u0000h"})", "Report Result: - SUCCESS "},
+      {200, R"({"guid":"\u00e9"})", "Report Result: - SUCCESS "},
+      {200, R"({"guid":""})", "Report Result: - SUCCESS "},
       {500, R"({"guid":"abc-1"})",
        std::string("Report Result: FAILED to send automatic Crash Report. You can report it on "
                    "Feedback Tracker: ") +
@@ -317,8 +440,9 @@ TEST(ReportResultLineTest, Texts) {
   };
   for (const auto& c : cases) {
     rapidjson::Document answer;
-    answer.Parse(c.answer);
-    EXPECT_EQ(c.line, Text(MakeReportResultLine(c.status, answer)));
+    answer.Parse(c.answer.data(), c.answer.size());
+    ASSERT_FALSE(answer.HasParseError()) << c.answer;
+    EXPECT_EQ(c.line, Text(MakeReportResultLine(c.status, answer))) << c.answer;
   }
 }
 
@@ -520,6 +644,110 @@ TEST_F(LoopbackUploadTest, AnalyticsRetriesAfterTooManyRequests) {
   EXPECT_EQ("application/json", requests[1].Header("content-type").value_or(""));
   // Both attempts share the host's one connection.
   EXPECT_EQ(requests[0].connection, requests[1].connection);
+}
+
+// The crash report's body as it has always been framed, written out part by
+// part.
+std::string FramedCrashReport(const std::string& boundary, const std::string& json,
+                              const std::string& dump, const std::string* logs) {
+  std::string body = "--" + boundary +
+                     "\r\nContent-Disposition: form-data; name=\"dto\"\r\n"
+                     "Content-Type: application/json\r\n\r\n" +
+                     json + "\r\n";
+  body += "--" + boundary +
+          "\r\nContent-Disposition: form-data; name=\"dmp\"; filename=\"crash-minidump.zip\"\r\n"
+          "Content-Type: application/zip\r\n\r\n" +
+          dump + "\r\n";
+  if (logs != nullptr) {
+    body += "--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"log\"; filename=\"crash-logs.zip\"\r\n"
+            "Content-Type: application/zip\r\n\r\n" +
+            *logs + "\r\n";
+  }
+  return body + "--" + boundary + "--";
+}
+
+// Bytes of every value, so a piece cut at the wrong place shows.
+std::string PatternBytes(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+TEST_F(LoopbackUploadTest, WireBytesAreTheFramedPartsAlsoOnTheResendWithoutLogs) {
+  ASSERT_TRUE(backend_.SetScript(R"({"/api/v2/crashes": [{"status": 413}, {"guid": "g-2"}]})"));
+  const std::string dump = PatternBytes(300000, 1);
+  const std::string logs = PatternBytes(70001, 2);
+  EXPECT_EQ(200, SendCrashReport("HOST\\me", record_, {dump.data(), dump.size()},
+                                 {logs.data(), logs.size()}, "words"));
+  const std::vector<testing_support::RecordedRequest> requests = backend_.Requests();
+  ASSERT_EQ(2u, requests.size());
+  const std::string& first = requests[0].body;
+  // The JSON text is the report's own; everything around it is checked.
+  const std::string json_start = "Content-Type: application/json\r\n\r\n";
+  const size_t start = first.find(json_start);
+  ASSERT_NE(std::string::npos, start);
+  const size_t json_begin = start + json_start.size();
+  const size_t json_end = first.find("\r\n--", json_begin);
+  ASSERT_NE(std::string::npos, json_end);
+  const std::string json = first.substr(json_begin, json_end - json_begin);
+  EXPECT_NE(std::string::npos, json.find("\"message\":\"words\""));
+  // The pattern bytes hold none of the shorter prefixes of the alphabet.
+  const std::string boundary = "eCr`~!";
+  EXPECT_EQ(FramedCrashReport(boundary, json, dump, &logs), first);
+  EXPECT_EQ(FramedCrashReport(boundary, json, dump, nullptr), requests[1].body);
+  for (const auto& request : requests) {
+    EXPECT_EQ(std::to_string(request.body.size()), request.Header("content-length").value_or(""));
+    EXPECT_EQ("multipart/form-data; boundary=" + boundary,
+              request.Header("content-type").value_or(""));
+  }
+}
+
+// Answers a hostile or broken backend may give. Each report is delivered once
+// and leaves one history line.
+TEST_F(LoopbackUploadTest, HostileAnswers) {
+  const std::string success = "Report Result: - SUCCESS ";
+  const struct {
+    const char* name;
+    std::string step;
+    std::string result_line;
+    const char* warning;
+  } cases[] = {
+      {"body over 1 MB", R"({"bodyBytes": 1048576})", success,
+       "Warning: Request delivered, but its answer could not be read: RESPONSE_BODY_SIZE"},
+      {"header block over 4 KB", R"({"headerBytes": 5000})", success,
+       "Warning: Request delivered, but its answer could not be read: RESPONSE_HEADERS_SIZE"},
+      {"over 64 headers", R"({"headers": 70})", success,
+       "Warning: Request delivered, but its answer could not be read: RESPONSE_HEADERS_COUNT"},
+      {"line break in the guid",
+       R"({"guid": "g\n2026-01-01 00:00:00 (UTC) : Version: 1.1.0.42 - forged"})", success,
+       "Warning: The backend's Crash GUID is not valid and is not recorded."},
+      {"guid over 64 characters", R"({"guid": ")" + std::string(65, 'a') + R"("})", success,
+       "Warning: The backend's Crash GUID is not valid and is not recorded."},
+      {"well-formed guid", R"({"guid": "{0a1B-2c3D}"})",
+       "Report Result: - SUCCESS - Crash GUID: {0a1B-2c3D}", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(backend_.SetScript(R"({"/api/v2/crashes": [)" + c.step + "]}"));
+    const size_t before = backend_.Requests().size();
+    ReporterLogCapture log;
+    EXPECT_EQ(200, SendCrashReport("", record_, {dump_.data(), dump_.size()}, {}, ""));
+    EXPECT_EQ(before + 1, backend_.Requests().size());
+    const std::vector<std::string> lines = log.Messages();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(c.result_line, lines.back());
+    const bool warned = std::find(lines.begin(), lines.end(), c.warning != nullptr ? c.warning : "") !=
+                        lines.end();
+    EXPECT_EQ(c.warning != nullptr, warned);
+    const std::string history = History();
+    EXPECT_EQ(1, std::count(history.begin(), history.end(), '\n')) << history;
+    EXPECT_EQ(c.result_line + "\n",
+              history.substr(history.size() - std::min(history.size(), c.result_line.size() + 1)));
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 //   std::vector<RecordedRequest> requests = backend.Requests();
 //
 // Script steps (see server.js): status, guid, json, body, bodyBytes, nestDepth,
-// headers, headerBytes, delayMs, hold. SetScript replaces the script between
+// headers, headerBytes, delayMs, hold, trickleMs, trickleBytes. SetScript replaces the script between
 // requests and restarts every path's sequence.
 
 #include <fcntl.h>
@@ -91,6 +91,10 @@ class LoopbackBackend {
   // "https://127.0.0.1:PORT/": the base URL the reporter appends its paths to.
   std::string base_url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
   int port() const { return port_; }
+  // The same backend on a listener that offers HTTP/1.1 only.
+  std::string base_url_http1() const {
+    return "https://127.0.0.1:" + std::to_string(port_http1_) + "/";
+  }
   const std::string& dir() const { return dir_; }
   std::string ca_file() const { return dir_ + "/ca.pem"; }
 
@@ -224,6 +228,8 @@ class LoopbackBackend {
       const std::string text = ReadFile(dir_ + "/port");
       if (!text.empty()) {
         port_ = std::atoi(text.c_str());
+        // Written before "port".
+        port_http1_ = std::atoi(ReadFile(dir_ + "/port_http1").c_str());
         if (port_ > 0) return ::testing::AssertionSuccess();
       }
       int status = 0;
@@ -324,6 +330,7 @@ class LoopbackBackend {
   std::string dir_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int port_http1_ = 0;
   bool ca_set_ = false;
   bool had_ca_file_ = false;
   std::string previous_ca_file_;

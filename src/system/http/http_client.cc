@@ -99,13 +99,27 @@ void FailUnqueued(HttpRequest* copy, void* user_data, int32_t error) {
   if (callback != nullptr) callback(user_data, &response, error);
 }
 
+uint64_t PiecesSize(const HttpBodyPiece* pieces, uint64_t count) {
+  uint64_t size = 0;
+  for (uint64_t i = 0; i < count; ++i) size += pieces[i].size;
+  return size;
+}
+
 // One block: the record, the header pairs, the URL, the body, then each
-// header's name and value, every text with its NUL.
+// header's name and value, every text with its NUL. A blocking request's body
+// stays where the caller holds it (the caller waits for the answer); an
+// asynchronous one's is copied, its pieces gathered.
 HttpRequest* CopyRequest(const HttpRequest& request) {
+  const bool blocking = (request.flags & kHttpBlocking) != 0;
+  const bool in_pieces = request.bodyPieces != nullptr;
   const uint64_t header_count = request.headers != nullptr ? request.headerCount : 0;
-  const uint64_t body_size = request.body != nullptr ? request.bodySize : 0;
+  const uint64_t body_size = in_pieces ? PiecesSize(request.bodyPieces, request.bodyPieceCount)
+                             : request.body != nullptr ? request.bodySize
+                                                       : 0;
+  const uint64_t copied_body_size = blocking ? 0 : body_size;
   const uint64_t url_size = request.url != nullptr ? strlen(request.url) + 1 : 0;
-  uint64_t size = sizeof(HttpRequest) + header_count * sizeof(HttpHeader) + url_size + body_size;
+  uint64_t size =
+      sizeof(HttpRequest) + header_count * sizeof(HttpHeader) + url_size + copied_body_size;
   for (uint64_t i = 0; i < header_count; ++i) {
     const HttpHeader& header = request.headers[i];
     size += strlen(header.name != nullptr ? header.name : "") + 1;
@@ -120,10 +134,24 @@ HttpRequest* CopyRequest(const HttpRequest& request) {
     copy->url = cursor;
     cursor += url_size;
   }
-  if (body_size != 0) {
-    memcpy(cursor, request.body, body_size);
+  if (blocking) {
+    copy->body = body_size != 0 && !in_pieces ? request.body : nullptr;
+    if (in_pieces) {
+      copy->bodyPieces = request.bodyPieces;
+      copy->bodyPieceCount = request.bodyPieceCount;
+    }
+  } else if (body_size != 0) {
     copy->body = cursor;
-    cursor += body_size;
+    if (in_pieces) {
+      for (uint64_t i = 0; i < request.bodyPieceCount; ++i) {
+        const HttpBodyPiece& piece = request.bodyPieces[i];
+        if (piece.size != 0) memcpy(cursor, piece.data, piece.size);
+        cursor += piece.size;
+      }
+    } else {
+      memcpy(cursor, request.body, body_size);
+      cursor += body_size;
+    }
   }
   auto copy_text = [&cursor](const char* text) {
     const char* source = text != nullptr ? text : "";
@@ -361,6 +389,35 @@ const char* GetHttpErrorName(int32_t code) {
       "RESPONSE_HEADERS_SIZE", "CREATE", "SEND", "RECV", "TIMEOUT", "CANCELED"};
   if (code < 0 || code >= static_cast<int32_t>(std::size(kNames))) return nullptr;
   return kNames[code];
+}
+
+HttpRequestCheck CheckHttpRequest(const HttpRequest& request) {
+  constexpr size_t kMaxHeaderLine = 4095;
+  HttpRequestCheck check;
+  if (request.url != nullptr) {
+    for (const char* c = request.url; *c != '\0'; ++c) {
+      const auto byte = static_cast<unsigned char>(*c);
+      if (byte < 0x20 || byte == 0x7F) {
+        check.fault = HttpRequestFault::kBadUrl;
+        return check;
+      }
+    }
+  }
+  for (uint64_t i = 0; request.headers != nullptr && i < request.headerCount; ++i) {
+    const char* name = request.headers[i].name != nullptr ? request.headers[i].name : "";
+    const char* value = request.headers[i].value != nullptr ? request.headers[i].value : "";
+    check.header = i;
+    if (strlen(name) + 2 + strlen(value) > kMaxHeaderLine) {
+      check.fault = HttpRequestFault::kHeaderTooLong;
+      return check;
+    }
+    if (strpbrk(name, "\r\n") != nullptr || strpbrk(value, "\r\n") != nullptr) {
+      check.fault = HttpRequestFault::kHeaderLineBreak;
+      return check;
+    }
+  }
+  check.header = 0;
+  return check;
 }
 
 void HttpRequest::CloseStreams() {

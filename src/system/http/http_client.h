@@ -65,6 +65,12 @@ struct HttpHeader {
   const char* value;
 };
 
+// One stretch of a request body given in pieces.
+struct HttpBodyPiece {
+  const void* data;
+  uint64_t size;
+};
+
 using HttpCallback = void (*)(void* user_data, HttpResponse* response, int32_t error);
 using HttpLogFunction = void (*)(const char* format, ...);
 using HttpAllocFunction = void* (*)(uint64_t size);
@@ -89,7 +95,8 @@ struct HttpClientConfig {
 
 // Filled by the caller and read only during HttpClient::Request, except the
 // streams, the cancel flag and the byte counters, which must stay valid until
-// the callback has run.
+// the callback has run. The body of a blocking request is not copied either:
+// it is sent from where it lies while the caller waits for the answer.
 struct HttpRequest {
   HttpRequest() = default;
   HttpRequest(const HttpRequest&) = delete;
@@ -109,6 +116,12 @@ struct HttpRequest {
   uint64_t headerCount = 0;
   const void* body = nullptr;
   uint64_t bodySize = 0;
+  // Instead of `body`: the body as the concatenation of these pieces, sent
+  // without gathering them first (a blocking request reads them in place; an
+  // asynchronous one gathers them into its copy). `body` and `bodySize` are
+  // then ignored.
+  const HttpBodyPiece* bodyPieces = nullptr;
+  uint64_t bodyPieceCount = 0;
   HttpCallback callback = nullptr;
   void* userData = nullptr;
   // Set non-zero by the caller, from any thread, to cancel the request.
@@ -134,7 +147,26 @@ struct HttpResponse {
   int32_t error;  // HttpError
   HttpCallback callback;
   void* userData;
+  // The status the server answered with, kept also when its answer could not
+  // be taken (a body or header block over the limits, a stalled body); 0 when
+  // no status line arrived.
+  int32_t answeredStatus;
 };
+
+// Why the client refuses a request before sending anything.
+enum class HttpRequestFault : int32_t {
+  kNone,
+  kBadUrl,           // a control character in the URL
+  kHeaderLineBreak,  // a CR or LF in a header name or value
+  kHeaderTooLong,    // a header line over 4095 characters
+};
+struct HttpRequestCheck {
+  HttpRequestFault fault = HttpRequestFault::kNone;
+  uint64_t header = 0;  // the index of the faulty header
+};
+// The test a transfer applies to its request before it sends anything;
+// callers use it to say why a request cannot go out.
+HttpRequestCheck CheckHttpRequest(const HttpRequest& request);
 
 // A lock-free ring of 64 pointers with any number of producers and one
 // consumer. A producer claims a slot only when the consumer has freed it, and

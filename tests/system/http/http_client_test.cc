@@ -14,6 +14,7 @@
 
 #include "system/http/internal/http_connection.h"
 #include "system/io/stream.h"
+#include "system/memory/memory.h"
 #include "system/http/http_test_util.h"
 
 namespace tsr {
@@ -152,28 +153,38 @@ TEST_F(HttpClientTest, SetUpFailuresAnswerWithoutNetwork) {
   const std::string long_value(4096, 'v');
   const HttpHeader too_long[] = {{"X-Long", long_value.c_str()}};
   const HttpHeader line_break[] = {{"X-Evil", "a\r\nInjected: 1"}};
+  const char* const kUrl = "https://nonexistent.invalid/";
   struct Case {
     const char* what;
     int32_t method;
+    const char* url;
     const HttpHeader* headers;
     int32_t expected;
+    const char* error_line;
   } const cases[] = {
-      {"unsupported method", 7, nullptr, kHttpBadRequest},
-      {"header line over 4095", kHttpGet, too_long, kHttpBadRequest},
-      {"line break in a header", kHttpGet, line_break, kHttpBadRequest},
+      {"unsupported method", 7, kUrl, nullptr, kHttpBadRequest, "unsupported method \n"},
+      {"header line over 4095", kHttpGet, kUrl, too_long, kHttpBadRequest,
+       "error header too long: X-Long"},
+      {"line break in a header", kHttpGet, kUrl, line_break, kHttpBadRequest,
+       "error header has a line break: X-Evil \n"},
+      {"control character in the URL", kHttpGet, "https://nonexistent.invalid/a\rb", nullptr,
+       kHttpBadRequest, "error URL holds a control character \n"},
   };
   for (const Case& c : cases) {
+    CapturedLog::Clear();
     Outcome outcome;
     HttpRequest request;
     request.method = c.method;
-    request.url = "https://nonexistent.invalid/";
+    request.url = c.url;
     request.headers = c.headers;
     request.headerCount = c.headers != nullptr ? 1 : 0;
     Blocking(request, &outcome);
     EXPECT_EQ(outcome.error, c.expected) << c.what;
+    EXPECT_EQ(outcome.answered_status, 0) << c.what;
+    EXPECT_NE(CapturedLog::ErrorText().find(c.error_line), std::string::npos) << c.what;
+    // Refused before any network activity: a lookup would have failed with its own line.
+    EXPECT_EQ(CapturedLog::ErrorText().find("curl_easy_perform"), std::string::npos) << c.what;
   }
-  EXPECT_NE(CapturedLog::ErrorText().find("unsupported method \n"), std::string::npos);
-  EXPECT_NE(CapturedLog::ErrorText().find("error header too long: X-Long"), std::string::npos);
 }
 
 // A request already canceled is answered without any transfer.
@@ -335,6 +346,8 @@ TEST_F(HttpBackendTest, ResponseLimitsFailWithTheirErrors) {
     Outcome outcome;
     Get(Url("limit"), &outcome);
     EXPECT_EQ(outcome.error, c.expected) << c.step;
+    // The server's status is known even when its answer could not be taken.
+    EXPECT_EQ(outcome.answered_status, 200) << c.step;
     if (c.expected == kHttpOk) {
       EXPECT_EQ(outcome.status, 200) << c.step;
     } else {
@@ -378,6 +391,190 @@ TEST_F(HttpBackendTest, SilentTransferTimesOut) {
   Get(Url("silent"), &outcome);
   EXPECT_EQ(outcome.error, kHttpTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5));
+}
+
+// An answer that moves too slowly ends with TIMEOUT after the low-speed time,
+// over both protocols; the server's status is still reported.
+TEST_F(HttpBackendTest, TricklingAnswerTimesOut) {
+  HttpConnectionTimings timings;
+  timings.low_speed_bytes = 100;
+  timings.low_speed_seconds = 1;
+  CurlConnection::SetTimings(timings);
+  Script(R"({"/trickle": [{"trickleMs": 500, "trickleBytes": 600}]})");
+  for (const std::string& base : {backend_->base_url(), backend_->base_url_http1()}) {
+    const size_t before = backend_->Requests().size();
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    Get(base + "trickle", &outcome);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.error, kHttpTimeout) << base;
+    EXPECT_EQ(outcome.status, 0) << base;
+    EXPECT_EQ(outcome.answered_status, 200) << base;
+    EXPECT_LT(took, seconds(5)) << base;  // the whole answer would take 300 s
+    const auto requests = backend_->Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().http_version, base == backend_->base_url() ? "2.0" : "1.1");
+  }
+}
+
+// Hands its bytes over in small pieces with pauses: a slow but steady upload.
+class SlowInputStream final : public CInputStream {
+ public:
+  SlowInputStream(const std::string& data, size_t chunk, milliseconds pause)
+      : data_(data), chunk_(chunk), pause_(pause) {}
+  bool IsOpen() const override { return true; }
+  uint64_t Seek(uint64_t position) override { return position_ = position; }
+  uint64_t Tell() const override { return position_; }
+  void Close() override {}
+  uint64_t Read(void* destination, uint64_t count) override {
+    std::this_thread::sleep_for(pause_);
+    const uint64_t n = std::min<uint64_t>({count, chunk_, GetRemaining()});
+    memcpy(destination, data_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  uint64_t GetRemaining() const override {
+    return position_ < data_.size() ? data_.size() - position_ : 0;
+  }
+  uint64_t Skip(uint64_t count) override {
+    const uint64_t n = std::min(count, GetRemaining());
+    position_ += n;
+    return n;
+  }
+
+ private:
+  const std::string& data_;
+  size_t chunk_;
+  milliseconds pause_;
+  uint64_t position_ = 0;
+};
+
+// The low-speed rule is no deadline: an upload that keeps moving above the
+// limit completes however long it takes.
+TEST_F(HttpBackendTest, SlowButMovingUploadCompletes) {
+  HttpConnectionTimings timings;
+  timings.low_speed_bytes = 1000;
+  timings.low_speed_seconds = 1;
+  CurlConnection::SetTimings(timings);
+  const size_t before = Script("{}");
+  std::string body(80000, 'u');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+  Outcome outcome;
+  HttpRequest request;
+  request.method = kHttpPost;
+  const std::string url = Url("slow-upload");
+  request.url = url.c_str();
+  request.uploadStream = new SlowInputStream(body, 2000, milliseconds(50));  // about 2 s
+  request.streamOwnership = kHttpOwnsUploadStream;
+  const auto start = std::chrono::steady_clock::now();
+  Blocking(request, &outcome);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, milliseconds(1500));
+  EXPECT_EQ(outcome.error, kHttpOk);
+  EXPECT_EQ(outcome.status, 200);
+  const auto requests = backend_->Requests();
+  ASSERT_EQ(requests.size(), before + 1);
+  EXPECT_EQ(requests.back().body, body);
+}
+
+// A body given in pieces arrives as their concatenation, for every method
+// that sends one, blocking (read in place) and asynchronous (gathered).
+TEST_F(HttpBackendTest, BodyInPiecesArrivesWhole) {
+  const std::string head = "head-";
+  std::string middle(100000, 'm');
+  for (size_t i = 0; i < middle.size(); ++i) middle[i] = static_cast<char>('A' + i % 29);
+  const std::string tail = "-tail";
+  const HttpBodyPiece pieces[] = {
+      {head.data(), head.size()}, {nullptr, 0}, {middle.data(), middle.size()},
+      {tail.data(), tail.size()}};
+  const std::string whole = head + middle + tail;
+  struct Case {
+    int32_t method;
+    bool blocking;
+    const char* expected_method;
+  } const cases[] = {
+      {kHttpPost, true, "POST"},  {kHttpPost, false, "POST"}, {kHttpPut, true, "PUT"},
+      {kHttpDelete, true, "DELETE"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = Script("{}");
+    Outcome outcome;
+    HttpRequest request;
+    request.method = c.method;
+    const std::string url = Url("pieces");
+    request.url = url.c_str();
+    request.bodyPieces = pieces;
+    request.bodyPieceCount = std::size(pieces);
+    if (c.blocking) {
+      Blocking(request, &outcome);
+    } else {
+      request.callback = &Outcome::Record;
+      request.userData = &outcome;
+      HttpClient::Request(request);
+      ASSERT_TRUE(UpdateUntil([&] { return outcome.calls.load() == 1; }));
+    }
+    EXPECT_EQ(outcome.error, kHttpOk) << c.expected_method << c.blocking;
+    const auto requests = backend_->Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().method, c.expected_method);
+    EXPECT_TRUE(requests.back().body == whole) << c.expected_method << c.blocking;
+    EXPECT_EQ(requests.back().Header("content-length"), std::to_string(whole.size()));
+  }
+}
+
+// The client's allocations, largest first seen: a blocking request's body
+// never passes through them.
+class HttpAllocationTest : public BackendSuite {
+ protected:
+  void Configure(HttpClientConfig* config) override {
+    largest_.store(0);
+    config->alloc = [](uint64_t size) -> void* {
+      uint64_t seen = largest_.load();
+      while (size > seen && !largest_.compare_exchange_weak(seen, size)) {
+      }
+      return MemAlloc(size);
+    };
+  }
+  static inline std::atomic<uint64_t> largest_{0};
+};
+
+TEST_F(HttpAllocationTest, BlockingBodyIsNotCopied) {
+  Script("{}");
+  const std::string body(4 << 20, 'b');
+  const HttpBodyPiece pieces[] = {{body.data(), body.size()}};
+  for (bool in_pieces : {false, true}) {
+    largest_.store(0);
+    Outcome outcome;
+    HttpRequest request;
+    request.method = kHttpPost;
+    const std::string url = Url("no-copy");
+    request.url = url.c_str();
+    if (in_pieces) {
+      request.bodyPieces = pieces;
+      request.bodyPieceCount = 1;
+    } else {
+      request.body = body.data();
+      request.bodySize = body.size();
+    }
+    Blocking(request, &outcome);
+    EXPECT_EQ(outcome.error, kHttpOk) << in_pieces;
+    EXPECT_EQ(backend_->Requests().back().body.size(), body.size());
+    EXPECT_LT(largest_.load(), 64u * 1024) << in_pieces;
+  }
+  // An asynchronous request outlives its caller's call: its body is copied.
+  largest_.store(0);
+  Outcome outcome;
+  HttpRequest request;
+  request.method = kHttpPost;
+  const std::string url = Url("copy");
+  request.url = url.c_str();
+  request.body = body.data();
+  request.bodySize = body.size();
+  request.callback = &Outcome::Record;
+  request.userData = &outcome;
+  HttpClient::Request(request);
+  ASSERT_TRUE(UpdateUntil([&] { return outcome.calls.load() == 1; }));
+  EXPECT_EQ(outcome.error, kHttpOk);
+  EXPECT_GE(largest_.load(), body.size());
 }
 
 TEST_F(HttpBackendTest, UntrustedCertificateFailsBeforeTheServerSeesARequest) {

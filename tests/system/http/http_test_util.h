@@ -71,6 +71,7 @@ struct Outcome {
   std::atomic<int> calls{0};
   int32_t error = -1;
   int32_t status = 0;
+  int32_t answered_status = 0;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::thread::id thread;
@@ -86,6 +87,7 @@ struct Outcome {
     auto* outcome = static_cast<Outcome*>(user_data);
     outcome->error = error;
     outcome->status = response->status;
+    outcome->answered_status = response->answeredStatus;
     if (response->body != nullptr) outcome->body.assign(response->body, response->bodySize);
     for (uint64_t i = 0; i < response->headerCount; ++i) {
       outcome->headers.emplace_back(response->headers[i].name, response->headers[i].value);
@@ -137,11 +139,15 @@ class HttpClientFixture : public ::testing::Test {
     auto* config = new HttpClientConfig;
     config->infoLog = &CapturedLog::Info;
     config->errorLog = &CapturedLog::Error;
+    Configure(config);
     RefPtr<SharedState<bool>> started = HttpClient::Init(config);
     ASSERT_TRUE(started);
     ASSERT_TRUE(started->Wait());
     ASSERT_TRUE(started->result);
   }
+
+  // Lets a test change the client's configuration before Init.
+  virtual void Configure(HttpClientConfig* config) {}
 
   void TearDown() override {
     if (!shut_down_) ShutDown();

@@ -9,7 +9,9 @@
 //   node server.js --dir DIR --cert SERVER_CERT --key SERVER_KEY [--script FILE]
 //
 // On start the chosen port is written to DIR/port (atomically) and printed
-// as "PORT <n>" on standard output. Requests go to DIR/requests.jsonl, one
+// as "PORT <n>" on standard output. A second listener that offers HTTP/1.1
+// alone (no "h2" in ALPN) serves the same script and log; its port is
+// written to DIR/port_http1 before DIR/port appears. Requests go to DIR/requests.jsonl, one
 // JSON object per line, written before the answer is sent:
 //   {"seq", "connection", "method", "path", "httpVersion",
 //    "headers": [[name, value], ...] (arrival order, names lower-case for h2),
@@ -30,6 +32,9 @@
 //   headerBytes  one extra header "x-tsr-big" with a value of N bytes
 //   delayMs      wait before answering
 //   hold         true: never answer (the stream stays open)
+//   trickleMs    send the status and headers, then the body one byte per
+//                trickleMs (trickleBytes bytes, default 600, announced in
+//                content-length); stops when the client goes away
 // A 200 step without a body field answers {"guid": <generated>}.
 //
 // The script comes from --script FILE, is re-read from that file whenever it
@@ -44,6 +49,7 @@
 
 const fs = require('fs');
 const http2 = require('http2');
+const https = require('https');
 const path = require('path');
 
 function parseArgs(argv) {
@@ -213,6 +219,10 @@ function answer(req, res, body) {
   if (step.hold) return;  // Leave the stream open; the client has to give up.
   const send = () => {
     if (res.destroyed || res.writableEnded) return;
+    if (step.trickleMs) {
+      trickle(res, status, step);
+      return;
+    }
     const payload = stepBody(step, status);
     const headers = stepHeaders(step);
     headers['content-length'] = String(payload.length);
@@ -226,6 +236,32 @@ function answer(req, res, body) {
   }
 }
 
+// An answer whose body never quite arrives: one byte at a time.
+function trickle(res, status, step) {
+  let left = step.trickleBytes || 600;
+  const headers = stepHeaders(step);
+  headers['content-length'] = String(left);
+  res.writeHead(status, headers);
+  if (typeof res.flushHeaders === 'function') res.flushHeaders();
+  const timer = setInterval(() => {
+    if (res.destroyed || res.writableEnded || left === 0) {
+      clearInterval(timer);
+      if (!res.destroyed && !res.writableEnded) res.end();
+      return;
+    }
+    res.write('a');
+    left -= 1;
+  }, step.trickleMs);
+  res.on('close', () => clearInterval(timer));
+}
+
+function onRequest(req, res) {
+  const chunks = [];
+  req.on('data', (chunk) => chunks.push(chunk));
+  req.on('end', () => answer(req, res, Buffer.concat(chunks)));
+  req.on('error', () => {});
+}
+
 const server = http2.createSecureServer({
   cert: fs.readFileSync(args.cert),
   key: fs.readFileSync(args.key),
@@ -236,14 +272,16 @@ const server = http2.createSecureServer({
   settings: {maxHeaderListSize: 1 << 20},
 });
 
-server.on('request', (req, res) => {
-  const chunks = [];
-  req.on('data', (chunk) => chunks.push(chunk));
-  req.on('end', () => answer(req, res, Buffer.concat(chunks)));
-  req.on('error', () => {});
-});
+server.on('request', onRequest);
 server.on('sessionError', () => {});
 server.on('tlsClientError', () => {});
+
+const http1Server = https.createServer({
+  cert: fs.readFileSync(args.cert),
+  key: fs.readFileSync(args.key),
+  ALPNProtocols: ['http/1.1'],
+}, onRequest);
+http1Server.on('tlsClientError', () => {});
 
 if (args.script) {
   try {
@@ -254,12 +292,19 @@ if (args.script) {
   }
 }
 
-server.listen(0, '127.0.0.1', () => {
-  const port = server.address().port;
-  const portFile = path.join(args.dir, 'port');
+function writePortFile(name, port) {
+  const portFile = path.join(args.dir, name);
   fs.writeFileSync(portFile + '.tmp', String(port));
   fs.renameSync(portFile + '.tmp', portFile);
-  process.stdout.write(`PORT ${port}\n`);
+}
+
+http1Server.listen(0, '127.0.0.1', () => {
+  writePortFile('port_http1', http1Server.address().port);
+  server.listen(0, '127.0.0.1', () => {
+    const port = server.address().port;
+    writePortFile('port', port);
+    process.stdout.write(`PORT ${port}\n`);
+  });
 });
 
 function stop() {

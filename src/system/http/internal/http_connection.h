@@ -7,19 +7,18 @@
 // by itself after a few idle seconds and is started again for the next
 // request.
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-#include <curl/curl.h>
-
-#include "system/strings/dyn_string.h"
 #include "system/http/http_client.h"
+#include "system/http/internal/http_transfer.h"
+#include "system/strings/dyn_string.h"
 #include "system/threads/thread.h"
 
 namespace tsr {
-
-class CurlConnection;
 
 class HttpConnection : public CThread {
  public:
@@ -38,100 +37,18 @@ class HttpConnection : public CThread {
   DynStringBase host_;
 };
 
-class BaseTransfer {
- public:
-  BaseTransfer() = default;
-  BaseTransfer(const BaseTransfer&) = delete;
-  BaseTransfer& operator=(const BaseTransfer&) = delete;
-  virtual ~BaseTransfer() = default;
-
-  virtual void Cleanup() {}
-  virtual void Reset() {
-    done = false;
-    request = nullptr;
-  }
-
-  bool done = false;
-  HttpRequest* request = nullptr;
-};
-
-class Transfer final : public BaseTransfer {
- public:
-  static constexpr uint64_t kMaxBodySize = 0x100000;  // a body stays below 1 MB
-  static constexpr uint64_t kInitialBodyCapacity = 16384;
-  static constexpr uint32_t kMaxHeaders = 64;
-  static constexpr uint32_t kHeaderTextSize = 4096;
-  static constexpr uint32_t kMaxHeaderLine = 4095;
-
-  Transfer() = default;
-  // Frees what a transfer dropped mid-way still holds.
-  ~Transfer() override;
-
-  // Frees the header list and the easy handle.
-  void Cleanup() override;
-  // Forgets the request, the easy handle and the header list.
-  void Reset() override;
-
-  // True when the easy handle is ready to be added; otherwise the request
-  // has been failed with its error.
-  bool Setup(HttpRequest* copy, CurlConnection* connection);
-  // Builds and posts the response for libcurl result `result`, or fails the
-  // request.
-  void OnComplete(int32_t result);
-  // Posts a response that carries only `error`.
-  void Fail(int32_t error);
-  // Ends a transfer dropped at shutdown: blocking callers still get their
-  // answer (kHttpCanceled), asynchronous requests are dropped unanswered.
-  void Drop();
-
-  CURL* easy() const { return easy_; }
-  bool HasUploadStream() const { return request != nullptr && request->uploadStream != nullptr; }
-  int64_t last_activity() const { return last_activity_; }
-
-  // libcurl callbacks; `context` is the transfer.
-  static size_t WriteToMemory(char* data, size_t size, size_t count, void* context);
-  static size_t WriteToStream(char* data, size_t size, size_t count, void* context);
-  static size_t ReadFromMemory(char* data, size_t size, size_t count, void* context);
-  static size_t ReadFromStream(char* data, size_t size, size_t count, void* context);
-  static size_t OnHeaderLine(char* data, size_t size, size_t count, void* context);
-
- private:
-  bool SetOptions();
-  bool SetMethodOptions(uint64_t upload_size);
-  bool AppendHeaderLines(uint64_t content_length);
-  bool StartResponseBuffer();
-  void ReleaseResponseBuffer();
-  void ParseAndPost(int32_t status);
-  bool ParseHeaderBlock(uint64_t text_length);
-  void PostResponse(HttpResponse* response);
-  static Transfer* FromBodyCallback(void* context);
-
-  uint64_t body_length_ = 0;
-  uint64_t body_capacity_ = 0;
-  char* response_buffer_ = nullptr;
-  uint64_t header_count_ = 0;
-  uint64_t name_offsets_[kMaxHeaders] = {};
-  uint64_t value_offsets_[kMaxHeaders] = {};
-  CURL* easy_ = nullptr;
-  curl_slist* header_list_ = nullptr;
-  char error_buffer_[256] = {};
-  CurlConnection* connection_ = nullptr;
-  const uint8_t* body_cursor_ = nullptr;
-  uint64_t body_left_ = 0;
-  bool header_block_complete_ = false;
-  bool status_line_seen_ = false;
-  char header_text_[kHeaderTextSize] = {};
-  uint64_t header_length_ = 0;
-  int32_t stored_error_ = 0;
-  int64_t last_activity_ = 0;
-};
-
-// Time limits of the connections, in whole seconds of a monotonic clock.
-// Tests shorten them.
+// Time limits of the connections and transfers, in whole seconds of a
+// monotonic clock. Tests shorten them.
 struct HttpConnectionTimings {
   int64_t idle_end_seconds = 5;         // a thread without transfers ends after more than this
   int64_t transfer_idle_seconds = 15;   // a transfer without any callback is timed out
   int64_t upload_idle_seconds = 60;     // the same for a transfer with an upload stream
+  // A transfer whose bytes (both ways together) move slower than this many
+  // per second for low_speed_seconds is timed out: an answer that trickles
+  // must not hold its caller without bound, while a slow but moving upload
+  // of any size still completes.
+  int64_t low_speed_bytes = 300;
+  int64_t low_speed_seconds = 30;
 };
 
 class CurlConnection final : public HttpConnection {
@@ -187,15 +104,7 @@ class CurlConnection final : public HttpConnection {
   std::mutex multi_lock_;
 };
 
-// Parses a response header block in place: `length` is the text's length
-// plus its NUL. Lines are "name: value" ending in "\r\n" (or "\n"); the block
-// ends with an empty line. Names and values become NUL-terminated texts at the
-// stored offsets, values without leading or trailing blanks.
-enum class HeaderBlockResult { kOk, kTooManyHeaders, kMalformed };
-HeaderBlockResult ParseHttpHeaderBlock(char* text, uint64_t length, uint64_t* name_offsets,
-                                       uint64_t* value_offsets, uint64_t* count);
-
-// Seconds of the monotonic clock that the transfer time limits use.
+// Seconds of the monotonic clock that the time limits use.
 int64_t HttpNowSeconds();
 
 }  // namespace tsr
