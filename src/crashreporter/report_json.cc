@@ -5,18 +5,42 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+
+#include "system/strings/utf.h"
 
 namespace tsr {
 namespace {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
+// The game hands over texts in any encoding; the backend reads the bodies as
+// UTF-8 and rejects a body with a broken sequence. Invalid bytes are written as
+// U+FFFD; valid text, the common case, is written without a copy.
+void WriteText(JsonWriter& writer, std::string_view text) {
+  if (IsValidUtf8(text)) {
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    return;
+  }
+  const std::string valid = Utf8Replacing(text);
+  writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
 void WriteText(JsonWriter& writer, StringView text) {
-  writer.String(text.text ? text.text : "", text.length);
+  WriteText(writer, text.sv());
 }
 
 void WriteText(JsonWriter& writer, const DynStringBase& text) {
-  writer.String(text.c_str(), text.Length());
+  WriteText(writer, text.sv());
+}
+
+void WriteKey(JsonWriter& writer, std::string_view key) {
+  if (IsValidUtf8(key)) {
+    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    return;
+  }
+  const std::string valid = Utf8Replacing(key);
+  writer.Key(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
 }
 
 void WriteKey(JsonWriter& writer, const char* key) {
@@ -134,7 +158,7 @@ void WriteVariables(JsonWriter& writer, const GenericArray<ContentVariable>& var
   WriteKey(writer, "variables");
   writer.StartObject();
   for (const ContentVariable& variable : variables) {
-    writer.Key(variable.name.c_str(), variable.name.Length());
+    WriteKey(writer, variable.name.sv());
     WriteText(writer, variable.value);
   }
   writer.EndObject();
@@ -225,8 +249,7 @@ DynStringBase WriteCrashJson(const ReportPayload& payload) {
   WriteTextMember(writer, "content", payload.content);
   WriteTextMember(writer, "reason", payload.reason);
   WriteKey(writer, "message");
-  const std::string message = JoinSurrogatePairs(payload.message);
-  writer.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
+  WriteText(writer, JoinSurrogatePairs(payload.message));
   WriteKey(writer, "attributes");
   writer.StartObject();
   WriteBackend(writer, payload);
