@@ -15,15 +15,22 @@ namespace {
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // The game hands over texts in any encoding; the backend reads the bodies as
-// UTF-8 and rejects a body with a broken sequence. Invalid bytes are written as
-// U+FFFD; valid text, the common case, is written without a copy.
-void WriteText(JsonWriter& writer, std::string_view text) {
+// UTF-8 and rejects a body with a broken sequence. `write` gets the text with its
+// invalid bytes as U+FFFD; valid text, the common case, is passed without a copy.
+template <typename Write>
+void AsValidUtf8(std::string_view text, Write write) {
   if (IsValidUtf8(text)) {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    write(text);
     return;
   }
   const std::string valid = Utf8Replacing(text);
-  writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+  write(std::string_view(valid));
+}
+
+void WriteText(JsonWriter& writer, std::string_view text) {
+  AsValidUtf8(text, [&writer](std::string_view valid) {
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+  });
 }
 
 void WriteText(JsonWriter& writer, StringView text) {
@@ -35,12 +42,9 @@ void WriteText(JsonWriter& writer, const DynStringBase& text) {
 }
 
 void WriteKey(JsonWriter& writer, std::string_view key) {
-  if (IsValidUtf8(key)) {
-    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
-    return;
-  }
-  const std::string valid = Utf8Replacing(key);
-  writer.Key(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+  AsValidUtf8(key, [&writer](std::string_view valid) {
+    writer.Key(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+  });
 }
 
 void WriteKey(JsonWriter& writer, const char* key) {

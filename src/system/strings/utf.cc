@@ -72,9 +72,6 @@ uint64_t EncodeUtf8(const char16_t* units, uint64_t count, char* out) {
   return written;
 }
 
-}  // namespace tsr
-
-namespace tsr {
 namespace {
 
 // The second byte's range depends on the lead, which rules out overlong forms,

@@ -23,14 +23,10 @@ uint32_t EncodeUtf8Unit(char16_t unit, char* out);
 // per unit. Returns the bytes written.
 uint64_t EncodeUtf8(const char16_t* units, uint64_t count, char* out);
 
-}  // namespace tsr
-
 // Replacing conversions, for text that must be shown or sent whole whatever
 // bytes it holds. Unlike the engine conversion above they read the full Unicode
 // range (4-byte sequences included) and go on after a bad sequence: each
 // maximal invalid subpart becomes one U+FFFD.
-
-namespace tsr {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
