@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "crashreporter/report_path.h"
 #include "crashreporter/reporter_log.h"
 #include "platform/file_ops.h"
 #include "system/strings/dyn_string.h"
@@ -17,10 +18,6 @@ using PathText = FixedString512;
 
 constexpr const char* kDumpPattern = "*.rgd";
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 StringView TrimRight(StringView text) {
   while (text.length > 0 && IsTextSpace(text.text[text.length - 1])) --text.length;
   return text;
@@ -30,7 +27,7 @@ StringView TrimRight(StringView text) {
 std::optional<PathText> FolderPath(StringView folder) {
   PathText path;
   if (!path.Assign(TrimRight(folder))) return std::nullopt;
-  if (path.IsEmpty() || !IsSeparator(path.c_str()[path.Length() - 1])) {
+  if (path.IsEmpty() || !IsSlash(path.c_str()[path.Length() - 1])) {
     if (!path.AppendChar('/')) return std::nullopt;
   }
   return path;
@@ -48,8 +45,8 @@ StringView AttachedNameOf(StringView path) {
   uint32_t last_start = StringView::kNotFound;      // just after the last run
   uint32_t previous_start = StringView::kNotFound;  // just after the run before it
   for (uint32_t i = 0; i < path.length; ++i) {
-    if (!IsSeparator(path.text[i])) continue;
-    while (i + 1 < path.length && IsSeparator(path.text[i + 1])) ++i;
+    if (!IsSlash(path.text[i])) continue;
+    while (i + 1 < path.length && IsSlash(path.text[i + 1])) ++i;
     previous_start = last_start;
     last_start = i + 1;
   }
@@ -117,11 +114,11 @@ void CopyCompanion(ReportInputRecord& record, PathText target, PathText source,
 
 }  // namespace
 
-void FindAmdDumpFiles(StringView sourceFolder, StringView targetFolder, ReportInputRecord& record,
+void FindAmdDumpFiles(StringView source_dir, StringView target_dir, ReportInputRecord& record,
                       const AmdSearchWaits& waits) {
   ReporterLog("Looking for AMD file...");
-  const std::optional<PathText> source_folder = FolderPath(sourceFolder);
-  const std::optional<PathText> target_folder = FolderPath(targetFolder);
+  const std::optional<PathText> source_folder = FolderPath(source_dir);
+  const std::optional<PathText> target_folder = FolderPath(target_dir);
   if (!source_folder || !target_folder) return;
   const std::optional<PathText> pattern = Join(*source_folder, kDumpPattern);
   if (!pattern) return;
@@ -135,13 +132,13 @@ void FindAmdDumpFiles(StringView sourceFolder, StringView targetFolder, ReportIn
   CopyCompanion(record, *target, *source, waits);
 }
 
-void CopyAmdDumpFile(ReportInputRecord& record, StringView targetPath, StringView sourcePath) {
-  if (!platform::CopyFileReplacing(sourcePath.sv(), targetPath.sv())) {
-    ReporterLog("Cannot copy %.*s to %.*s", static_cast<int>(sourcePath.length), sourcePath.text,
-                static_cast<int>(targetPath.length), targetPath.text);
+void CopyAmdDumpFile(ReportInputRecord& record, StringView target_path, StringView source_path) {
+  if (!platform::CopyFileReplacing(source_path.sv(), target_path.sv())) {
+    ReporterLog("Cannot copy %.*s to %.*s", static_cast<int>(source_path.length), source_path.text,
+                static_cast<int>(target_path.length), target_path.text);
     return;
   }
-  DynStringBase& name = record.addedFileNames.Push(DynStringBase(AttachedNameOf(targetPath)));
+  DynStringBase& name = record.addedFileNames.Push(DynStringBase(AttachedNameOf(target_path)));
   record.attachedFiles.Push(name.view());
 }
 

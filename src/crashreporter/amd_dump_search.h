@@ -6,8 +6,8 @@
 
 #include "crashreporter/input_record.h"
 #include "platform/clock.h"
-#include "system/time/date_time.h"
 #include "system/strings/string_view.h"
+#include "system/time/date_time.h"
 
 namespace tsr {
 
@@ -23,16 +23,16 @@ struct AmdSearchWaits {
   void (*sleep)(uint32_t milliseconds) = platform::Sleep;
 };
 
-// Waits up to 10 s for a dump in `sourceFolder` written within 30 s of the
-// search start, copies it into `targetFolder`, then waits up to 4 s more for
+// Waits up to 10 s for a dump in `source_dir` written within 30 s of the
+// search start, copies it into `target_dir`, then waits up to 4 s more for
 // its companion and copies that too. Each copy is attached to `record`. Paths
 // that do not fit 512 characters are refused, never cut, so no file outside the
 // two folders is touched.
-void FindAmdDumpFiles(StringView sourceFolder, StringView targetFolder, ReportInputRecord& record,
+void FindAmdDumpFiles(StringView source_dir, StringView target_dir, ReportInputRecord& record,
                       const AmdSearchWaits& waits = {});
 
-// Copies `sourcePath` over `targetPath` and attaches the copy under the target's
+// Copies `source_path` over `target_path` and attaches the copy under the target's
 // last two path components (such as "amd/x.rgd"); logs a copy that fails.
-void CopyAmdDumpFile(ReportInputRecord& record, StringView targetPath, StringView sourcePath);
+void CopyAmdDumpFile(ReportInputRecord& record, StringView target_path, StringView source_path);
 
 }  // namespace tsr

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crashreporter/amd_dump_search.h"
+#include "crashreporter/report_path.h"
 #include "system/strings/fixed_string.h"
 #include "system/strings/text.h"
 
@@ -37,13 +38,6 @@ StringView NextPiece(StringView& rest, char separator) {
     rest = StringView();
   }
   return piece;
-}
-
-uint32_t FindLastChar(StringView text, char c) {
-  for (uint32_t i = text.length; i > 0; --i) {
-    if (text.text[i - 1] == c) return i - 1;
-  }
-  return StringView::kNotFound;
 }
 
 // strtol base 10 through a 32-character buffer: a longer field does not fit
@@ -193,9 +187,9 @@ void SetBackendConfig(StringView value, ReportInputRecord& record) {
 void SetAmdPaths(StringView value, InputParseState* state) {
   GenericArray<StringView> folders = SplitList(value);
   if (folders.Count() != 2) return;
-  state->hasAmdPaths = true;
-  state->amdSourceFolder = folders[0];
-  state->amdTargetFolder = folders[1];
+  state->has_amd_paths = true;
+  state->amd_source_folder = folders[0];
+  state->amd_target_folder = folders[1];
 }
 
 void SetVersion(StringView value, ReportInputRecord& record) {
@@ -314,8 +308,8 @@ ReportInputRecord ParseInputLines(StringView text, InputParseState* state) {
 ReportInputRecord ParseInputRecord(StringView text) {
   InputParseState state;
   ReportInputRecord record = ParseInputLines(text, &state);
-  if (state.hasAmdPaths && !state.amdTargetFolder.empty()) {
-    FindAmdDumpFiles(state.amdSourceFolder, state.amdTargetFolder, record);
+  if (state.has_amd_paths && !state.amd_target_folder.empty()) {
+    FindAmdDumpFiles(state.amd_source_folder, state.amd_target_folder, record);
   }
   return record;
 }

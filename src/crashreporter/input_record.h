@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
+#include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {
@@ -111,9 +111,9 @@ struct ReportInputRecord {
 
 // What the line parse leaves beside the record: the two "amd-paths" folders.
 struct InputParseState {
-  bool hasAmdPaths = false;  // the last "amd-paths" line held exactly two folders
-  StringView amdSourceFolder;
-  StringView amdTargetFolder;
+  bool has_amd_paths = false;  // the last "amd-paths" line held exactly two folders
+  StringView amd_source_folder;
+  StringView amd_target_folder;
 };
 
 // Fills a fresh record from the lines of `text`; the AMD search is not run.

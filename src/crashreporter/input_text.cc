@@ -1,6 +1,8 @@
 #include "crashreporter/input_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/arguments.h"
@@ -12,7 +14,7 @@ namespace {
 constexpr uint32_t kReadBlockSize = 1024;
 
 struct InputSource {
-  bool standardInput = false;
+  bool standard_input = false;
   std::string path;
 };
 
@@ -24,7 +26,7 @@ InputSource FindInputSource() {
   for (const std::string& argument : platform::GetArguments()) {
     if (after_input_flag) {
       if (argument == "@stdin") {
-        source.standardInput = true;
+        source.standard_input = true;
       } else {
         source.path = argument;
       }
@@ -34,23 +36,38 @@ InputSource FindInputSource() {
   return source;
 }
 
+void ReportOversizedInput(const InputSource& source, uint64_t max_size) {
+  std::fprintf(stderr, "Crash reporter: input %s holds more than %llu bytes; it is not read\n",
+               source.standard_input ? "@stdin" : source.path.c_str(),
+               static_cast<unsigned long long>(max_size));
+  std::fflush(stderr);
+}
+
 }  // namespace
 
-int ReadInputText(DynStringBase& text) {
+int ReadInputText(DynStringBase& text, uint64_t max_size) {
   const InputSource source = FindInputSource();
   platform::FileReader reader;
-  if (source.standardInput) {
+  if (source.standard_input) {
     reader.OpenStandardInput();
   } else if (!reader.Open(source.path)) {
     return 1;
   }
+  const uint64_t start = text.Length();
   char block[kReadBlockSize];
   long count;
   while ((count = reader.Read(block, sizeof(block))) > 0) {
+    if (uint64_t{text.Length()} - start + static_cast<uint64_t>(count) > max_size) {
+      ReportOversizedInput(source, max_size);
+      return 1;
+    }
     // Doubling keeps a large input linear; appending alone would grow by a block.
     const uint64_t needed = uint64_t{text.Length()} + static_cast<uint64_t>(count) + 1;
+    // The limit bounds the room too, so a limit-sized input never holds twice that.
     if (needed > text.Capacity() && needed <= UINT32_MAX / 2) {
-      text.Reserve(static_cast<uint32_t>(needed), text.Capacity(), true);
+      const uint64_t room_left = start + max_size + 1 - text.Length();
+      const uint64_t extra = std::min<uint64_t>(text.Capacity(), room_left);
+      text.Reserve(static_cast<uint32_t>(needed), static_cast<uint32_t>(extra), true);
     }
     text.Append(block, static_cast<int32_t>(count));
   }

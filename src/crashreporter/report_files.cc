@@ -1,8 +1,9 @@
 #include "crashreporter/report_files.h"
 
+#include <string>
 #include <utility>
 
-#include "crashreporter/report_history.h"
+#include "crashreporter/report_path.h"
 #include "crashreporter/reporter_log.h"
 #include "platform/file_ops.h"
 #include "platform/native_file.h"
@@ -12,36 +13,39 @@
 namespace tsr {
 namespace {
 
-constexpr StringView kSettingsFolder = "\\.save\\settings\\";
-
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\' || c == ':';
-}
-
-bool IsSlash(char c) {
-  return c == '/' || c == '\\';
-}
-
 // "/x", "\\x", "./x", ".\\x" and drive paths such as "C:\\x"; "$" names and
 // everything else belong to the logs folder.
 bool IsFullPath(StringView name) {
   if (name.empty()) return false;
   const char first = name.text[0];
   if (IsSlash(first)) return true;
-  if (first == '.') return name.length > 1 && IsSeparator(name.text[1]);
+  if (first == '.') return name.length > 1 && IsPathSeparator(name.text[1]);
   if (first == '$' || name.length <= 2) return false;
   const uint32_t colon = name.FindChar(':');
   if (colon == StringView::kNotFound || colon + 1 >= name.length) return false;
-  return IsSlash(name.text[colon + 1]) && IsSeparator(name.text[1]);
+  return IsSlash(name.text[colon + 1]) && IsPathSeparator(name.text[1]);
 }
 
-DynStringBase PathInLogsFolder(StringView logs_path, StringView name) {
-  DynStringBase path(logs_path);
-  if (!name.empty() && !logs_path.empty() && !IsSeparator(logs_path.text[logs_path.length - 1])) {
+DynStringBase JoinToFolder(StringView folder, StringView name) {
+  DynStringBase path(folder);
+  if (!name.empty() && !folder.empty() && !IsPathSeparator(folder.text[folder.length - 1])) {
     path.AppendChar('/');
   }
   path.Append(name);
   return path;
+}
+
+// The name a file joined to its folder is read and packed under: a plain name as
+// given, any other resolved inside the folder. False for a name whose ".." parts
+// climb out of the folder: the archive would carry files from elsewhere under
+// names that unpack outside its folder. An empty result names the folder itself,
+// which holds no file.
+bool NameInsideFolder(StringView name, std::string* entry) {
+  if (IsPlainRelativeName(name)) {
+    entry->assign(name.sv());
+    return true;
+  }
+  return ResolveInsideFolder(name, entry);
 }
 
 void AddBlob(FileGroup& group, DynStringBase name, ByteBuffer bytes) {
@@ -58,26 +62,50 @@ void AddIfRead(FileGroup& group, DynStringBase name, StringView path) {
   if (!bytes.Empty()) AddBlob(group, std::move(name), std::move(bytes));
 }
 
-void AddListedFile(FileGroup& group, StringView logs_path, StringView name) {
-  if (IsFullPath(name)) {
-    DynStringBase file_name(name);
-    StripToFileName(file_name);
-    AddIfRead(group, std::move(file_name), name);
+// A file of `folder` named `name`, packed under `entry` (the name resolved when
+// empty). A refused name is logged as the game gave it, `given`.
+void AddFromFolder(FileGroup& group, StringView folder, StringView name, StringView entry,
+                   StringView given) {
+  std::string inside;
+  if (!NameInsideFolder(name, &inside)) {
+    ReporterLog("File %.*s leaves its folder; it is not read", static_cast<int>(given.length),
+                given.text);
     return;
   }
-  const DynStringBase path = PathInLogsFolder(logs_path, name);
-  AddIfRead(group, DynStringBase(name), path.view());
+  if (inside.empty()) return;
+  const DynStringBase path = JoinToFolder(folder, StringView(inside));
+  AddIfRead(group, DynStringBase(entry.empty() ? StringView(inside) : entry), path.view());
 }
 
-// The game settings file is looked up in the folder of the engine settings file.
+void AddListedFile(FileGroup& group, StringView logs_path, StringView name) {
+  if (!IsFullPath(name)) {
+    AddFromFolder(group, logs_path, name, StringView(), name);
+    return;
+  }
+  DynStringBase file_name(name);
+  StripToFileName(file_name);
+  // "/x/.." and "/x/" end in no file name; they name folders, never files.
+  if (!IsPlainRelativeName(file_name.view())) return;
+  AddIfRead(group, std::move(file_name), name);
+}
+
+// The game settings file is looked up in the folder of the engine settings file,
+// and is packed under its own name when that is plain.
 void AddSettingsFiles(FileGroup& group, const ReportInputRecord& record) {
-  DynStringBase path(record.profilePath);
-  path.Append(kSettingsFolder);
-  path.Append(record.engineSettingsPath);
-  AddIfRead(group, DynStringBase(record.engineSettingsPath), path.view());
-  StripFileName(&path);
-  path.Append(record.gameSettingsPath);
-  AddIfRead(group, DynStringBase(record.gameSettingsPath), path.view());
+  DynStringBase folder(record.profilePath);
+  folder.AppendChar('/');
+  folder.Append(kSettingsFolder);
+  AddFromFolder(group, folder.view(), record.engineSettingsPath, StringView(),
+                record.engineSettingsPath);
+
+  const StringView engine = record.engineSettingsPath;
+  uint32_t engine_folder = engine.length;
+  while (engine_folder > 0 && !IsPathSeparator(engine.text[engine_folder - 1])) --engine_folder;
+  std::string game(engine.text ? engine.text : "", engine_folder);
+  game.append(record.gameSettingsPath.sv());
+  const StringView game_name = record.gameSettingsPath;
+  AddFromFolder(group, folder.view(), StringView(game),
+                IsPlainRelativeName(game_name) ? game_name : StringView(), game_name);
 }
 
 }  // namespace

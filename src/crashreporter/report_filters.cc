@@ -19,9 +19,9 @@ bool PassesReportGate(const ReportInputRecord& record) {
   return record.errorType != ReportErrorType::NONE && !record.backendToken.empty();
 }
 
-bool ContainsIgnoredText(StringView exceptionText) {
+bool ContainsIgnoredText(StringView exception_text) {
   for (const char* ignored : IgnoredExceptionTexts) {
-    const SearchView haystack{exceptionText.text, exceptionText.length};
+    const SearchView haystack{exception_text.text, exception_text.length};
     const SearchView needle{ignored, StrLen(ignored)};
     if (FindSubstring(haystack, needle) != haystack.length) return true;
   }

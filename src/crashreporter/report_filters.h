@@ -13,8 +13,8 @@ extern GenericArray<const char*> IgnoredExceptionTexts;
 // Only events with a known error type and a backend token are reported.
 bool PassesReportGate(const ReportInputRecord& record);
 
-// True when `exceptionText` contains an entry of IgnoredExceptionTexts
+// True when `exception_text` contains an entry of IgnoredExceptionTexts
 // (case-sensitive). The whole text is searched, however long it is.
-bool ContainsIgnoredText(StringView exceptionText);
+bool ContainsIgnoredText(StringView exception_text);
 
 }  // namespace tsr

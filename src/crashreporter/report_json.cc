@@ -5,18 +5,46 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+
+#include "system/strings/utf.h"
 
 namespace tsr {
 namespace {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
+// The game hands over texts in any encoding; the backend reads the bodies as
+// UTF-8 and rejects a body with a broken sequence. `write` gets the text with its
+// invalid bytes as U+FFFD; valid text, the common case, is passed without a copy.
+template <typename Write>
+void AsValidUtf8(std::string_view text, Write write) {
+  if (IsValidUtf8(text)) {
+    write(text);
+    return;
+  }
+  const std::string valid = Utf8Replacing(text);
+  write(std::string_view(valid));
+}
+
+void WriteText(JsonWriter& writer, std::string_view text) {
+  AsValidUtf8(text, [&writer](std::string_view valid) {
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+  });
+}
+
 void WriteText(JsonWriter& writer, StringView text) {
-  writer.String(text.text ? text.text : "", text.length);
+  WriteText(writer, text.sv());
 }
 
 void WriteText(JsonWriter& writer, const DynStringBase& text) {
-  writer.String(text.c_str(), text.Length());
+  WriteText(writer, text.sv());
+}
+
+void WriteKey(JsonWriter& writer, std::string_view key) {
+  AsValidUtf8(key, [&writer](std::string_view valid) {
+    writer.Key(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+  });
 }
 
 void WriteKey(JsonWriter& writer, const char* key) {
@@ -134,7 +162,7 @@ void WriteVariables(JsonWriter& writer, const GenericArray<ContentVariable>& var
   WriteKey(writer, "variables");
   writer.StartObject();
   for (const ContentVariable& variable : variables) {
-    writer.Key(variable.name.c_str(), variable.name.Length());
+    WriteKey(writer, variable.name.sv());
     WriteText(writer, variable.value);
   }
   writer.EndObject();
@@ -225,8 +253,7 @@ DynStringBase WriteCrashJson(const ReportPayload& payload) {
   WriteTextMember(writer, "content", payload.content);
   WriteTextMember(writer, "reason", payload.reason);
   WriteKey(writer, "message");
-  const std::string message = JoinSurrogatePairs(payload.message);
-  writer.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
+  WriteText(writer, JoinSurrogatePairs(payload.message));
   WriteKey(writer, "attributes");
   writer.StartObject();
   WriteBackend(writer, payload);

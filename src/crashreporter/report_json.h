@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "crashreporter/input_record.h"
-#include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
+#include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {
@@ -58,7 +58,9 @@ struct ReportPayload {
 // anything else, the empty text included.
 int32_t ParseModeId(StringView mode);
 
-// The analytics body, compact JSON.
+// The analytics body, compact JSON. Both bodies are valid UTF-8 whatever the
+// record holds: a text or key with an invalid byte sequence is written with
+// U+FFFD in its place.
 DynStringBase WriteAnalyticsJson(const ReportPayload& payload);
 
 // The crash body, compact JSON. A coordinate that converts to no finite

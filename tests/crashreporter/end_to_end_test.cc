@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "crashreporter/crash_dialog.h"
 #include "support/temp_dir.h"
 #include "support/loopback_backend.h"
@@ -85,7 +87,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& unset,
 // Runs the built reporter on `input`; kills it when it runs past `limit`.
 ProcessResult RunReporter(const std::string& input, const std::string& outputPath,
                           std::chrono::seconds limit, const std::vector<std::string>& unset = {},
-                          const std::map<std::string, std::string>& set = {}) {
+                          const std::map<std::string, std::string>& set = {},
+                          const std::string& stdin_path = "/dev/null") {
   std::vector<std::string> args = {TSR_CRASHREPORTER_EXE, "--input", input};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -97,7 +100,7 @@ ProcessResult RunReporter(const std::string& input, const std::string& outputPat
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -541,6 +544,150 @@ TEST_F(EndToEndTest, DescriptionTypedInTheWindowIsSent) {
   EXPECT_THAT(Log(), Not(testing::Contains("Started without dialog window! Automatically send "
                                            "Report.")));
   EXPECT_EQ(Log().back(), "Crash Reporter Finished!");
+}
+
+// ---------------------------------------------------------------------------
+// Hostile input: what a broken or malicious game may hand over, and what the run
+// must still do with it.
+
+// Entry names of an archive part, as `unzip -Z1` lists them.
+std::vector<std::string> ArchiveEntryNames(const TempDir& dir, const FormPart& part) {
+  const std::string path = dir.Write("entries_" + part.fileName, part.data);
+  std::vector<std::string> names;
+  if (FILE* pipe = popen(("unzip -Z1 '" + path + "' 2>/dev/null").c_str(), "r")) {
+    char line[1024];
+    while (fgets(line, sizeof(line), pipe) != nullptr) {
+      std::string name = line;
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      names.push_back(name);
+    }
+    pclose(pipe);
+  }
+  return names;
+}
+
+// True when `body` is JSON in strict UTF-8.
+::testing::AssertionResult IsStrictUtf8Json(const std::string& body) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
+  if (!document.HasParseError()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "error " << document.GetParseError() << " at "
+                                       << document.GetErrorOffset() << " in " << body;
+}
+
+struct HostileCase {
+  const char* name;
+  std::string extra;       // input lines after the usual ones
+  std::string exception;   // the exception-type value
+  std::string error_tail;  // appended to the error text
+  std::string input;       // the --input argument; input.txt when empty
+  std::string stdin_path;  // standard input
+  int exit_code;
+  std::vector<std::string> log_lines;    // reporter log lines that must be there
+  std::string error_output;              // a text standard error must hold
+  std::vector<std::string> log_entries;  // crash-logs.zip entries, when given
+};
+
+TEST_F(EndToEndTest, HostileInput) {
+  const std::string bad = "\xE9\xFF\xC3(\xED\xA0\x80\xF0\x9F";
+  game_.Write("secret.txt", "OUTSIDE-SECRET");
+  game_.Write("profile/logs/caf\xE9.log", "latin-1 name");
+  const std::string too_large = "holds more than 268435456 bytes; it is not read";
+  const HostileCase cases[] = {
+      {"invalid UTF-8 in every text",
+       "cmd-line:game \xF0\x9F\x98\x80 -x " + bad + "\n" +
+           "attached-files:console.log;caf\xE9.log;" + bad + "\n" + "client-identity:" + bad +
+           "\n" + "system-info:CPU" + bad + ";16384;Linux" + bad + "\n" + "render-info:GPU" + bad +
+           ";8192;1" + bad + ";2024;1;dev" + bad + "|\n" + "version:1.2" + bad + ".4567;10;20;br" +
+           bad + ";\n" + "last-known-pos:1;2;3;w" + bad + "\n",
+       "Access " + bad,
+       "Bar" + bad + " (b" + bad + ".cpp:20)\n",
+       "",
+       "/dev/null",
+       0,
+       {"Crash Reporter Finished!"},
+       "",
+       {}},
+      {"names that climb out of their folder",
+       "attached-files:console.log;../../secret.txt;../logs/../../secret.txt;/../x\n"
+       "engine-settings-path:../../../secret.txt\n"
+       "game-settings-path:..\\..\\..\\secret.txt\n",
+       "Access violation",
+       "",
+       "",
+       "/dev/null",
+       0,
+       {"File ../../secret.txt leaves its folder; it is not read",
+        "File ../logs/../../secret.txt leaves its folder; it is not read",
+        "File ../../../secret.txt leaves its folder; it is not read",
+        "File ..\\..\\..\\secret.txt leaves its folder; it is not read",
+        "Crash Reporter Finished!"},
+       "",
+       {"console.log"}},
+      {"an input without end",
+       "",
+       "Access violation",
+       "",
+       "/dev/zero",
+       "/dev/null",
+       1,
+       {},
+       "input /dev/zero " + too_large,
+       {}},
+      {"standard input without end",
+       "",
+       "Access violation",
+       "",
+       "@stdin",
+       "/dev/zero",
+       1,
+       {},
+       "input @stdin " + too_large,
+       {}},
+  };
+  ASSERT_TRUE(StartBackend(R"({"/api/v2/crashes": [{"guid": "hostile-guid"}]})"));
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteInput(backend_.base_url(), c.extra);
+    std::string input = ReadFile(game_.path() + "/input.txt");
+    input.replace(input.find("exception-type:Access violation"), 31,
+                  "exception-type:" + c.exception);
+    game_.Write("input.txt", input + c.error_tail);
+    game_.Write("profile/logs/console.log", "12:00:00:000 ENGINE : game started\n");
+    const size_t requests_before = backend_.Requests().size();
+
+    const ProcessResult result =
+        RunReporter(c.input.empty() ? game_.path() + "/input.txt" : c.input,
+                    game_.path() + "/output.txt", std::chrono::seconds(120), {}, {}, c.stdin_path);
+    EXPECT_THAT(result.output, Not(HasSubstr("Sanitizer"))) << result.output;
+    ASSERT_EQ(result.exitCode, c.exit_code) << result.output;
+    if (!c.error_output.empty()) {
+      EXPECT_THAT(result.output, HasSubstr(c.error_output));
+    }
+    const std::vector<std::string> log = Log();
+    for (const std::string& line : c.log_lines) EXPECT_THAT(log, testing::Contains(line));
+
+    const std::vector<RecordedRequest> all = backend_.Requests();
+    const std::vector<RecordedRequest> requests(all.begin() + requests_before, all.end());
+    if (c.exit_code != 0) {
+      EXPECT_THAT(requests, IsEmpty());
+      continue;
+    }
+    ASSERT_THAT(requests, SizeIs(2));
+    EXPECT_TRUE(IsStrictUtf8Json(requests[0].body));
+    const std::vector<FormPart> parts = ParseMultipart(requests[1]);
+    ASSERT_THAT(PartNames(parts), ElementsAre("dto", "dmp", "log"));
+    EXPECT_TRUE(IsStrictUtf8Json(parts[0].data));
+    for (size_t i = 1; i < parts.size(); ++i) {
+      for (const std::string& entry : ArchiveEntryNames(game_, parts[i])) {
+        EXPECT_FALSE(entry.empty() || entry[0] == '/' || entry[0] == '\\') << entry;
+        EXPECT_EQ(entry.find(".."), std::string::npos) << entry;
+      }
+    }
+    if (!c.log_entries.empty()) {
+      EXPECT_EQ(ArchiveEntryNames(game_, parts[2]), c.log_entries);
+    }
+  }
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ TEST(ParseInputRecordTest, SystemInfoResetsRenderInfo) {
 TEST(ParseInputLinesTest, AmdPathsNeedExactlyTwoFolders) {
   const struct {
     const char* input;
-    bool hasAmdPaths;
+    bool has_amd_paths;
     const char* source;
     const char* target;
   } cases[] = {
@@ -387,9 +387,9 @@ TEST(ParseInputLinesTest, AmdPathsNeedExactlyTwoFolders) {
     const std::string input = c.input;
     InputParseState state;
     ParseInputLines(ViewOf(input), &state);
-    EXPECT_EQ(state.hasAmdPaths, c.hasAmdPaths) << c.input;
-    EXPECT_EQ(state.amdSourceFolder.str(), c.source) << c.input;
-    EXPECT_EQ(state.amdTargetFolder.str(), c.target) << c.input;
+    EXPECT_EQ(state.has_amd_paths, c.has_amd_paths) << c.input;
+    EXPECT_EQ(state.amd_source_folder.str(), c.source) << c.input;
+    EXPECT_EQ(state.amd_target_folder.str(), c.target) << c.input;
   }
 }
 

@@ -1,13 +1,14 @@
 #include "crashreporter/input_text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "platform/arguments.h"
+#include "support/temp_dir.h"
 
 namespace tsr {
 namespace {
@@ -19,10 +20,11 @@ class ReadInputTextTest : public ::testing::Test {
   void TearDown() override { platform::SetArguments(std::vector<std::string>{}); }
 
   // Runs ReadInputText over the given arguments (argument 0 included).
-  int Read(std::vector<std::string> arguments, std::string* text) {
+  int Read(std::vector<std::string> arguments, std::string* text,
+           uint64_t max_size = kMaxInputTextSize) {
     platform::SetArguments(std::move(arguments));
     DynStringBase read;
-    const int result = ReadInputText(read);
+    const int result = ReadInputText(read, max_size);
     *text = read.c_str();
     return result;
   }
@@ -112,6 +114,42 @@ TEST_F(ReadInputTextTest, StandardInputStaysChosen) {
   std::string text;
   EXPECT_EQ(Read({"crashreporter", "--input", "@stdin", "--input", path}, &text), 0);
   EXPECT_EQ(text, "from stdin\n");
+}
+
+// An input past the size limit is no event description (/dev/zero, a pipe that
+// never ends): it is refused like one that cannot be opened, and said so.
+TEST_F(ReadInputTextTest, InputPastTheSizeLimitIsUnreadable) {
+  const std::string content(5000, 'x');
+  const std::string path = dir_.Write("input.txt", content);
+  const struct {
+    const char* source;
+    uint64_t limit;
+    int result;
+  } cases[] = {
+      {"file", 5000, 0},
+      {"file", 4999, 1},
+      {"stdin", 5000, 0},
+      {"stdin", 1000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.limit));
+    const bool from_stdin = std::string(c.source) == "stdin";
+    if (from_stdin) PipeToStandardInput(content);
+    testing::internal::CaptureStderr();
+    std::string text;
+    EXPECT_EQ(Read({"crashreporter", "--input", from_stdin ? "@stdin" : path}, &text, c.limit),
+              c.result);
+    const std::string error = testing::internal::GetCapturedStderr();
+    RestoreStandardInput();
+    if (c.result == 0) {
+      EXPECT_EQ(text, content);
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_THAT(error, testing::HasSubstr("holds more than " + std::to_string(c.limit) +
+                                            " bytes; it is not read\n"));
+    }
+  }
+  EXPECT_EQ(kMaxInputTextSize, 256u << 20);
 }
 
 }  // namespace

@@ -197,5 +197,80 @@ TEST_F(CollectReportFilesTest, SettingsFilesFollowTheListedFiles) {
   EXPECT_THAT(Collect({}), IsEmpty());
 }
 
+// Names are joined to their folder: one whose ".." parts climb out of it is not
+// read (and the log says why), and no entry name is absolute or holds "..".
+// Full paths stay full paths and are named by their file name.
+TEST_F(CollectReportFilesTest, NamesThatClimbOutOfTheirFolderAreNotRead) {
+  dir_.Write("secret.txt", "outside");
+  dir_.Write("logs/console.log", "console");
+  dir_.MakeDir("logs/sub");
+  dir_.Write("logs/sub/a.txt", "inside");
+  dir_.Write("profile/.save/settings/Engine.conf", "engine");
+  dir_.Write("profile/.save/settings/cfg/Game.conf", "game in cfg");
+  const std::string outside = "File ../secret.txt leaves its folder; it is not read";
+  const struct {
+    const char* name;
+    std::vector<std::string> names;
+    const char* engine_settings;
+    const char* game_settings;
+    Blobs blobs;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"listed name climbing out", {"../secret.txt"}, "", "", {}, {outside}},
+      {"climbing out through a folder",
+       {"sub/../../secret.txt", "sub\\..\\..\\secret.txt"},
+       "",
+       "",
+       {},
+       {"File sub/../../secret.txt leaves its folder; it is not read",
+        "File sub\\..\\..\\secret.txt leaves its folder; it is not read"}},
+      {"dots that stay inside are resolved",
+       {"sub/../console.log", "sub/./a.txt", "sub//a.txt"},
+       "",
+       "",
+       {{"console.log", "console"}, {"sub/a.txt", "inside"}, {"sub/a.txt", "inside"}},
+       {}},
+      {"a full path is still read",
+       {dir_.path() + "/logs/../secret.txt"},
+       "",
+       "",
+       {{"secret.txt", "outside"}},
+       {}},
+      {"a full path naming a folder", {dir_.path() + "/logs/.."}, "", "", {}, {}},
+      {"settings names climbing out",
+       {},
+       "../../../secret.txt",
+       "../../../../secret.txt",
+       {},
+       {"File ../../../secret.txt leaves its folder; it is not read",
+        "File ../../../../secret.txt leaves its folder; it is not read"}},
+      {"absolute settings names stay in the settings folder",
+       {},
+       "/Engine.conf",
+       "/cfg/Game.conf",
+       {{"Engine.conf", "engine"}, {"cfg/Game.conf", "game in cfg"}},
+       {}},
+      {"game settings beside engine settings in a folder",
+       {},
+       "cfg/Engine.conf",
+       "../Engine.conf",
+       {{"Engine.conf", "engine"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_.engineSettingsPath = c.engine_settings;
+    record_.gameSettingsPath = c.game_settings;
+    ReporterLogCapture log;
+    const Blobs blobs = Collect(c.names);
+    EXPECT_EQ(blobs, c.blobs);
+    EXPECT_EQ(log.Messages(), c.log);
+    for (const auto& [name, bytes] : blobs) {
+      EXPECT_FALSE(name.empty() || name[0] == '/' || name[0] == '\\') << name;
+      EXPECT_EQ(name.find(".."), std::string::npos) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tsr

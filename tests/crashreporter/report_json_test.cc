@@ -248,5 +248,45 @@ TEST(ReportJsonTest, MessageSurrogatesBecomeValidUtf8) {
   }
 }
 
+// Texts arrive in any encoding; the backend reads the bodies as UTF-8. Every text
+// that reaches a body, keys included, is written with U+FFFD for its invalid bytes.
+TEST(ReportJsonTest, InvalidUtf8InEveryTextGivesStrictUtf8Bodies) {
+  const StringView bad = "x\xE9\xFF\xC3(\xED\xA0\x80\xF0\x9F";
+  const std::string shown =
+      "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+  ReportPayload payload;
+  for (StringView* text :
+       {&payload.user, &payload.pc, &payload.commandLine, &payload.reason, &payload.message,
+        &payload.identity, &payload.roomId, &payload.serverId, &payload.sessionId,
+        &payload.environment, &payload.version, &payload.branch, &payload.systemInfo.cpu,
+        &payload.systemInfo.os, &payload.systemInfo.renderInfo.gpu,
+        &payload.systemInfo.renderInfo.driverVersion,
+        &payload.systemInfo.renderInfo.driverVersionDate}) {
+    *text = bad;
+  }
+  payload.content = DynStringBase(bad);
+  payload.world = DynStringBase(bad);
+  payload.variables.Push(ContentVariable{DynStringBase(bad), bad});
+  payload.addons.Push(AddonEntry{bad, bad, bad});
+  payload.systemInfo.renderInfo.outputDevices.Push(bad);
+
+  for (const DynStringBase& text : {WriteAnalyticsJson(payload), WriteCrashJson(payload)}) {
+    rapidjson::Document body;
+    body.Parse<rapidjson::kParseValidateEncodingFlag>(text.c_str(), text.Length());
+    ASSERT_FALSE(body.HasParseError()) << Text(text);
+    EXPECT_EQ(std::string(body["reason"].GetString()), shown);
+    EXPECT_EQ(std::string(body["addons"][0]["name"].GetString()), shown);
+    EXPECT_EQ(
+        std::string(body["attributes"]["systemInfo"]["renderInfo"]["outputDevices"][0].GetString()),
+        shown);
+  }
+  rapidjson::Document crash = Parse(WriteCrashJson(payload));
+  EXPECT_EQ(std::string(crash["commandLine"].GetString()), shown);
+  // The message's 3-byte surrogate encoding is one unpaired unit: one U+FFFD.
+  EXPECT_EQ(std::string(crash["message"].GetString()),
+            shown.substr(0, shown.size() - 2 * 3));
+  EXPECT_EQ(std::string(crash["attributes"]["variables"][shown.c_str()].GetString()), shown);
+}
+
 }  // namespace
 }  // namespace tsr

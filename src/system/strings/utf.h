@@ -4,6 +4,8 @@
 // overlong, surrogate or 4-byte sequence.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tsr {
 
@@ -20,5 +22,32 @@ uint32_t EncodeUtf8Unit(char16_t unit, char* out);
 // Encodes `count` units (no terminator written); `out` holds at least 3 bytes
 // per unit. Returns the bytes written.
 uint64_t EncodeUtf8(const char16_t* units, uint64_t count, char* out);
+
+// Replacing conversions, for text that must be shown or sent whole whatever
+// bytes it holds. Unlike the engine conversion above they read the full Unicode
+// range (4-byte sequences included) and go on after a bad sequence: each
+// maximal invalid subpart becomes one U+FFFD.
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Decodes one character of `text[0, available)` (available >= 1). Returns the
+// bytes it takes (at least 1); an invalid sequence gives U+FFFD.
+uint32_t DecodeUtf8Replacing(const unsigned char* text, uint64_t available, char32_t* point);
+
+// Writes the 1 to 4 bytes of a Unicode scalar value; returns their count.
+uint32_t EncodeUtf8Point(char32_t point, char* out);
+
+bool IsValidUtf8(std::string_view text);
+
+// What a NUL byte becomes: kept (it is valid UTF-8), or U+FFFD where the text
+// ends up NUL-terminated and a NUL would cut it short.
+enum class Utf8Nul { kKeep, kReplace };
+
+// `text` as valid UTF-8: every invalid sequence becomes U+FFFD.
+std::string Utf8Replacing(std::string_view text, Utf8Nul nul = Utf8Nul::kKeep);
+
+// `text` as UTF-16: characters beyond the Basic Multilingual Plane become
+// surrogate pairs, invalid sequences U+FFFD.
+std::u16string Utf8ToUtf16Replacing(std::string_view text);
 
 }  // namespace tsr

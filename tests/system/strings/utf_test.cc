@@ -56,6 +56,53 @@ TEST(Utf8ToUtf16Test, NeverReadsPastTheNul) {
   delete[] text;
 }
 
+// The replacing conversions read every scalar value and go on after a bad
+// sequence; each maximal invalid subpart becomes one U+FFFD.
+TEST(Utf8ReplacingTest, EveryCharacterKeptEveryBadSequenceReplaced) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"ascii", "abc", "abc", u"abc"},
+      {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC", u"\u00e9\u20ac"},
+      {"beyond the BMP",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       u"a\U0001F600b"},
+      {"last scalar", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"U+FFFD itself", "\xEF\xBF\xBD", "\xEF\xBF\xBD", u"\uFFFD"},
+      {"Latin-1 byte", "caf\xE9!", "caf\xEF\xBF\xBD!", u"caf\uFFFD!"},
+      {"stray continuation",
+       "a\x80\x80"
+       "b",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b",
+       u"a\uFFFD\uFFFDb"},
+      {"overlong", "\xC0\xAFx", "\xEF\xBF\xBD\xEF\xBF\xBDx", u"\uFFFD\uFFFDx"},
+      {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", u"\uFFFD\uFFFD\uFFFD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"cut at the end", "x\xF0\x9F\x98", "x\xEF\xBF\xBD", u"x\uFFFD"},
+      {"cut by a letter", "\xE2\x82z", "\xEF\xBF\xBDz", u"\uFFFDz"},
+      {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"empty", "", "", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8Replacing(c.bytes), c.utf8);
+    EXPECT_EQ(Utf8ToUtf16Replacing(c.bytes), c.utf16);
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.bytes == c.utf8);
+    EXPECT_TRUE(IsValidUtf8(Utf8Replacing(c.bytes)));
+  }
+  EXPECT_EQ(Utf8Replacing(std::string("a\0b", 3), Utf8Nul::kReplace),
+            "a\xEF\xBF\xBD"
+            "b");
+}
+
 TEST(UnicodeStringTest, AssignUtf8KeepsTheValidPrefix) {
   UnicodeString s;
   s.AssignUtf8("h\xC3\xA9llo\xED\xA0\x80tail");
