@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crashreporter/crash_reporter.h"
+#include "crashreporter/report_packing.h"
 #include "crashreporter/report_files.h"
 #include "crashreporter/report_filters.h"
 #include "crashreporter/reporter_log.h"
@@ -477,7 +478,7 @@ TEST(SummaryTextTest, SettingsPathsAreTheFilesRead) {
 TEST(HttpClientFailureTest, WithoutWindowTheErrorGoesToStandardError) {
   ReporterLogCapture log;
   testing::internal::CaptureStderr();
-  ReportHttpClientFailure(/*noWindow=*/true);
+  ReportHttpClientFailure(/*no_window=*/true);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Tessaryn Crash Reporter Error: Failed to initialize Http Client!\n");
   EXPECT_THAT(log.Messages(), ElementsAre("Failed to initialize Http Client!"));
