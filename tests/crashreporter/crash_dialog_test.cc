@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "crashreporter/crash_reporter.h"
 #include "support/temp_dir.h"
+#include "platform/arguments.h"
 #include "platform/message_box.h"
 
 extern char** environ;
@@ -210,6 +212,42 @@ constexpr char kSampleSummary[] =
     "GPU Driver: 23.40.2 [ 2024-02-14 ]\n"
     "\n\nException: Access violation reading address 0000000000000010\n";
 
+using Clock = std::chrono::steady_clock;
+
+// The game folder of the "held-packing" mode; the parent prepares it.
+constexpr char kGameVariable[] = "TSR_WINDOW_TEST_GAME";
+
+bool FileExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+// A whole run of the summary window over the input in the game folder, with
+// packing held until the file "gate" appears there. What Send hands to the
+// upload is written to "sent_dump.zip" and "sent_logs.zip".
+std::string RunWithHeldPacking(const std::string& game) {
+  platform::SetArguments({"crashreporter", "--input", game + "/input.txt"});
+  ReporterRunHooks hooks = ReporterRunHooks::Default();
+  const auto build_zip = hooks.packing.build_zip;
+  hooks.packing.build_zip = [game, build_zip](FileGroup group, const std::atomic<bool>* cancel) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    while (!FileExists(game + "/gate") && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return build_zip(std::move(group), cancel);
+  };
+  hooks.send_report = [game](StringView, const ReportInputRecord&, ReportBytes dump,
+                             ReportBytes logs, StringView) {
+    std::ofstream(game + "/sent_dump.zip", std::ios::binary)
+        .write(static_cast<const char*>(dump.data), static_cast<std::streamsize>(dump.size));
+    std::ofstream(game + "/sent_logs.zip", std::ios::binary)
+        .write(static_cast<const char*>(logs.data), static_cast<std::streamsize>(logs.size));
+  };
+  ReporterRun run(hooks);
+  if (run.Prepare() != RunEnd::kReadyForHttpClient) return "not ready\n";
+  const RunEnd end = run.PackAndSend();
+  return end == RunEnd::kFinished ? "finished\n" : "canceled\n";
+}
+
 class WindowTestMode : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -221,6 +259,9 @@ class WindowTestMode : public ::testing::Environment {
       const char* summary = std::getenv(kSummaryVariable);
       const CrashDialogResult shown = ShowCrashDialog(summary ? summary : kSampleSummary);
       result = std::string(shown.sent ? "sent\n" : "canceled\n") + shown.message.c_str();
+    } else if (std::string(mode) == "held-packing") {
+      const char* game = std::getenv(kGameVariable);
+      result = RunWithHeldPacking(game ? game : "");
     } else if (std::string(mode) == "message-box") {
       platform::ShowErrorMessageBox(kMessageBoxText, kMessageBoxCaption);
       result = "closed\n";
@@ -239,7 +280,6 @@ class WindowTestMode : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kWindowTestMode =
     ::testing::AddGlobalTestEnvironment(new WindowTestMode);
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -341,6 +381,7 @@ std::unique_ptr<Process> StartWindowChild(const testing_support::TempDir& dir, c
   const std::vector<std::string> env = EnvironmentWith({
       {kModeVariable, mode},
       {kResultVariable, dir.path() + "/result"},
+      {kGameVariable, dir.path()},
       {"DISPLAY", display},
       {"WAYLAND_DISPLAY", std::nullopt},
       {"NO_AT_BRIDGE", "1"},  // no accessibility bus on a test server
@@ -517,6 +558,41 @@ TEST_F(CrashDialogWindowTest, CloseBoxCancels) {
   Tool({"xdotool", "type", "--delay", "5", "typed but not sent"});
   Tool({"python3", "-c", kPressCloseBox, window});
   EXPECT_EQ(ChildResult(*child), "canceled\n");
+}
+
+// The window is on screen while packing is still held back, and Send sends
+// the whole archives once the packing is let go.
+TEST_F(CrashDialogWindowTest, WindowIsUpWhilePackingIsHeldAndSendGetsWholeArchives) {
+  dir_.MakeDir("logs");
+  dir_.Write("logs/game.log", "12:00:00:000 ENGINE : game started\n");
+  std::string dump(1 << 20, 'd');
+  for (size_t i = 0; i < dump.size(); i += 7) dump[i] = static_cast<char>(i * 31);
+  dir_.Write("crash.mdmp", dump);
+  dir_.Write("input.txt", "profile-path:" + dir_.path() +
+                              "\nerror-type:CRASH\nmode:Client\n"
+                              "dumpvault-config:https://dv.example/;token\n"
+                              "logs-path:" +
+                              dir_.path() + "/logs\nmini-dump-path:" + dir_.path() +
+                              "/crash.mdmp\nattached-files:game.log\n");
+  std::unique_ptr<Process> child = StartWindowChild(dir_, "held-packing", display_);
+  ASSERT_TRUE(child->started());
+  const std::string window = FindWindow(kCrashDialogTitle, *child);
+  ASSERT_FALSE(window.empty());
+  EXPECT_FALSE(FileExists(dir_.path() + "/sent_dump.zip"));
+
+  dir_.Write("gate", "");
+  const WindowRect send = LayoutCrashDialog(800, 480).send;
+  Tool({"xdotool", "mousemove", "--window", window, std::to_string(send.x + send.width / 2),
+        std::to_string(send.y + send.height / 2), "click", "1"});
+  EXPECT_EQ(ChildResult(*child), "finished\n");
+
+  dir_.MakeDir("unpacked");
+  const std::string unzip = "unzip -q -d '" + dir_.path() + "/unpacked' '" + dir_.path() +
+                            "/sent_dump.zip' && unzip -q -d '" + dir_.path() + "/unpacked' '" +
+                            dir_.path() + "/sent_logs.zip'";
+  ASSERT_EQ(std::system(unzip.c_str()), 0);
+  EXPECT_TRUE(ReadFile(dir_.path() + "/unpacked/crash.mdmp") == dump);
+  EXPECT_EQ(ReadFile(dir_.path() + "/unpacked/game.log"), "12:00:00:000 ENGINE : game started\n");
 }
 
 TEST_F(CrashDialogWindowTest, MessageBoxWaitsForTheUser) {

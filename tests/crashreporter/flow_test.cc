@@ -386,9 +386,10 @@ class Signal {
     std::lock_guard<std::mutex> lock(mutex_);
     return set_;
   }
-  void Wait() {
+  // Bounded, so that a run that waits in the wrong place fails instead of hanging.
+  bool Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return set_; });
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return set_; });
   }
 
  private:
@@ -519,18 +520,20 @@ TEST_F(PackBehindWindowTest, WindowOpensWhilePackingIsHeldAndSendWaitsForTheArch
   Signal gate;
   ReporterRunHooks hooks = ReporterRunHooks::Default();
   const auto build_zip = hooks.packing.build_zip;
+  Signal packed;
   hooks.packing.build_zip = [&, build_zip](FileGroup group, const std::atomic<bool>* cancel) {
     packing_entered.Set();
     gate.Wait();
-    return build_zip(std::move(group), cancel);
+    MemoryBuffer archive = build_zip(std::move(group), cancel);
+    packed.Set();
+    return archive;
   };
   bool shown_while_held = false;
   std::string summary_text;
   std::thread opener;
   hooks.show_dialog = [&](StringView summary) {
     summary_text = summary.str();
-    packing_entered.Wait();
-    shown_while_held = !gate.IsSet();
+    shown_while_held = packing_entered.Wait() && !packed.IsSet();
     // The gate opens only after Send: the run has to wait for the packing.
     opener = std::thread([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
