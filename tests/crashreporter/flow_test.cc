@@ -268,8 +268,8 @@ TEST_F(ReporterRunTest, ServerModeRunsWithoutWindow) {
 TEST(ReporterRunDumpTest, DumpFileNameAndPath) {
   const struct {
     const char* path;
-    const char* fileName;
-    const char* shownPath;
+    const char* file_name;
+    const char* shown_path;
   } cases[] = {
       {"C:\\dumps\\a.mdmp", "a.mdmp", "C:/dumps/a.mdmp"},
       {"/var/dumps/b.mdmp", "b.mdmp", "/var/dumps/b.mdmp"},
@@ -286,8 +286,8 @@ TEST(ReporterRunDumpTest, DumpFileNameAndPath) {
     platform::SetArguments({"crashreporter", "--input", dir.Write("input.txt", input)});
     ReporterRun run;
     run.Prepare();
-    EXPECT_EQ(run.record().dumpFileName.str(), c.fileName) << c.path;
-    EXPECT_EQ(run.record().miniDumpPath.str(), c.shownPath) << c.path;
+    EXPECT_EQ(run.record().dumpFileName.str(), c.file_name) << c.path;
+    EXPECT_EQ(run.record().miniDumpPath.str(), c.shown_path) << c.path;
   }
   platform::SetArguments(std::vector<std::string>{});
   ReporterLogPath = DynStringBase();
@@ -687,7 +687,7 @@ TEST(ReportPackingTest, CanceledZipArchiveIsEmpty) {
 TEST(ChooseCrashContentTest, ByErrorType) {
   const struct {
     ReportErrorType type;
-    const char* errorText;
+    const char* error_text;
     const char* before;  // what the content held before
     const char* content;
     uint32_t variables;
@@ -712,7 +712,7 @@ TEST(ChooseCrashContentTest, ByErrorType) {
   for (const auto& c : cases) {
     ReportInputRecord record;
     record.errorType = c.type;
-    record.errorText = c.errorText;
+    record.errorText = c.error_text;
     record.exceptionType = "Exception text";
     record.crashContent.content = c.before;
     if (std::string(c.before) == "old") {
@@ -721,9 +721,9 @@ TEST(ChooseCrashContentTest, ByErrorType) {
     }
     ChooseCrashContent(record);
     EXPECT_EQ(record.crashContent.content.view().str(), c.content)
-        << static_cast<int>(c.type) << " " << c.errorText;
+        << static_cast<int>(c.type) << " " << c.error_text;
     EXPECT_EQ(record.crashContent.variables.Count(), c.variables)
-        << static_cast<int>(c.type) << " " << c.errorText;
+        << static_cast<int>(c.type) << " " << c.error_text;
   }
 }
 
@@ -781,7 +781,7 @@ TEST(SummaryTextTest, WholeText) {
 
 TEST(SummaryTextTest, ShownFilePaths) {
   const struct {
-    const char* logsPath;
+    const char* logs_path;
     const char* name;
     const char* shown;
   } cases[] = {
@@ -798,8 +798,8 @@ TEST(SummaryTextTest, ShownFilePaths) {
       {"/g/logs", "", "/g/logs/"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ShownReportFilePath(c.logsPath, c.name).view().str(), c.shown)
-        << c.logsPath << " " << c.name;
+    EXPECT_EQ(ShownReportFilePath(c.logs_path, c.name).view().str(), c.shown)
+        << c.logs_path << " " << c.name;
   }
 }
 
