@@ -4,7 +4,8 @@
 # window is then closed (the close box), and the time from the close to the process exit is
 # taken too: packing still under way must not hold the exit up.
 #   bench/time_to_window.sh [rounds]      (default 5; prints every round and the medians)
-# TSR_REPORTER=path times another build of the reporter instead of this tree's Release build.
+# TSR_REPORTER=path times another build of the reporter instead of this tree's Release build;
+# TSR_CLOSE_AFTER=seconds waits that long after the window is mapped before closing it.
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$TSR_ROOT/scripts/loopback_backend.sh"
 tsr_install_packages "${TSR_BUILD_PACKAGES[@]}"
@@ -113,6 +114,7 @@ if window is None:
     child.kill()
     sys.exit("no window appeared")
 
+time.sleep(float(os.environ.get("TSR_CLOSE_AFTER", "0")))
 message = Event()
 message.xclient.type = CLIENT_MESSAGE
 message.xclient.window = window

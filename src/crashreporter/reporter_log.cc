@@ -76,18 +76,18 @@ void ReporterLog(const char* format, ...) {
   }
 }
 
-ReporterLogHold::ReporterLogHold() {
+ReporterLogHold::ReporterLogHold() : outer_(held_lines) {
   held_lines = &lines_;
 }
 
 ReporterLogHold::~ReporterLogHold() {
-  if (active_) held_lines = nullptr;
+  if (active_) held_lines = outer_;
 }
 
 void ReporterLogHold::Release() {
   if (!active_) return;
   active_ = false;
-  held_lines = nullptr;
+  held_lines = outer_;
   if (!lines_.empty() && !ReporterLogPath.IsEmpty()) {
     AppendToFile(ReporterLogPath.view(), lines_.data(), lines_.size());
   }

@@ -25,8 +25,8 @@ void ReporterLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Keeps the lines logged on this thread while ReporterLogPath is empty, so that
 // what runs before the log's file is known (the GPU crash file search inside
 // the input parse) still reaches the log. Each line keeps the time it was
-// logged. Holds do not nest; the lines of a hold that ends unreleased are
-// dropped.
+// logged. The lines of a hold that ends unreleased are dropped; a hold made
+// inside another keeps the lines until it ends, then the outer one does again.
 class ReporterLogHold {
  public:
   ReporterLogHold();
@@ -40,6 +40,7 @@ class ReporterLogHold {
 
  private:
   std::string lines_;
+  std::string* outer_;  // the hold this one is made inside, if any
   bool active_ = true;
 };
 
