@@ -32,9 +32,9 @@ void RemoveCarriageReturns(std::string& text) {
 
 }  // namespace
 
-CrashDialogLayout LayoutCrashDialog(int clientWidth, int clientHeight) {
-  const int w = clientWidth;
-  const int h = clientHeight;
+CrashDialogLayout LayoutCrashDialog(int client_width, int client_height) {
+  const int w = client_width;
+  const int h = client_height;
   const int boxes = h - 93;  // both text boxes share what the fixed rows leave
   const int d = boxes / 3;
   CrashDialogLayout layout;
@@ -92,10 +92,10 @@ void CrashDialogProc(CrashDialogState& state, platform::Window& window,
 }
 
 bool ShowCrashDialog(DynStringBase* message, StringView summary) {
-  const DynStringBase summaryText = CrashDialogSummaryText(summary);
+  const DynStringBase summary_text = CrashDialogSummaryText(summary);
   ControlSetup controls[std::size(kControls)];
   std::copy(std::begin(kControls), std::end(kControls), controls);
-  controls[kCrashDialogSummaryId - kCrashDialogApologyId].text = summaryText.c_str();
+  controls[kCrashDialogSummaryId - kCrashDialogApologyId].text = summary_text.c_str();
 
   platform::WindowSetup setup;
   setup.title = kCrashDialogTitle;

@@ -42,7 +42,7 @@ struct CrashDialogLayout {
 
 // Places the controls in a client area of width × height: the description box
 // gets a third (rounded down) of the height less 93, the summary box the rest.
-CrashDialogLayout LayoutCrashDialog(int clientWidth, int clientHeight);
+CrashDialogLayout LayoutCrashDialog(int client_width, int client_height);
 
 // The summary as the window shows it: the UTF-8 text up to the first sequence
 // the engine's decoder cannot read (invalid, surrogate or 4-byte), with its

@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 
-#include "crashreporter/crash_dialog.h"
 #include "crashreporter/input_text.h"
 #include "crashreporter/report_files.h"
 #include "crashreporter/report_filters.h"
@@ -15,14 +13,12 @@
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/script_call_stack.h"
 #include "crashreporter/summary_text.h"
-#include "crashreporter/zip_archive.h"
 #include "platform/message_box.h"
 #include "platform/user_name.h"
 #include "system/time/date_time.h"
 #include "system/strings/fixed_string.h"
 #include "system/http/http_client.h"
 #include "system/info/system_info.h"
-#include "system/threads/thread_manager.h"
 
 namespace tsr {
 namespace {
@@ -113,9 +109,9 @@ void StopHttpClient() {
   HttpClient::DestroyThread();
 }
 
-void ReportHttpClientFailure(bool noWindow) {
+void ReportHttpClientFailure(bool no_window) {
   ReporterLog("%s", kHttpClientFailedText);
-  if (noWindow) {
+  if (no_window) {
     std::fprintf(stderr, "%s: %s\n", kErrorBoxCaption, kHttpClientFailedText);
     std::fflush(stderr);
     return;
@@ -127,6 +123,19 @@ bool AnalyticsPostSucceeded(int32_t error, int32_t status) {
   return error == kHttpOk && status == 200;
 }
 
+ReporterRunHooks ReporterRunHooks::Default() {
+  ReporterRunHooks hooks;
+  hooks.show_dialog = [](StringView summary) { return ShowCrashDialog(summary); };
+  hooks.send_report = [](StringView user_name, const ReportInputRecord& record, ReportBytes dump,
+                         ReportBytes logs, StringView message) {
+    SendCrashReport(user_name, record, dump, logs, message);
+  };
+  hooks.packing = ReportPackingSteps::Default();
+  return hooks;
+}
+
+ReporterRun::ReporterRun(ReporterRunHooks hooks) : hooks_(std::move(hooks)) {}
+
 RunEnd ReporterRun::Run() {
   const RunEnd prepared = Prepare();
   if (prepared != RunEnd::kReadyForHttpClient) return prepared;
@@ -134,11 +143,14 @@ RunEnd ReporterRun::Run() {
 }
 
 RunEnd ReporterRun::Prepare() {
-  GetSystemFileTime(&startTime_);
+  GetSystemFileTime(&start_time_);
   if (!ReadInput()) return RunEnd::kInputUnreadable;
   ReadUserName();
+  // The GPU crash file search inside the parse logs before the log's file is
+  // known; its lines wait for it.
+  ReporterLogHold held_lines;
   ParseInput();
-  if (!OpenLog()) return RunEnd::kNoProfilePath;
+  if (!OpenLog(held_lines)) return RunEnd::kNoProfilePath;
   SetDumpPath();
   if (std::optional<RunEnd> end = FilterEvent()) return *end;
   DecideWindow();
@@ -155,14 +167,24 @@ RunEnd ReporterRun::Report() {
   }
   PostAnalyticsRecord();
   if (CancelIfDisabled(record_)) return RunEnd::kDisabled;
-  const GenericArray<StringView> fileList = MakeReportFileList(record_);
-  const ReportArchives archives = PackReportFiles(record_, fileList);
+  return PackAndSend();
+}
+
+RunEnd ReporterRun::PackAndSend() {
+  const GenericArray<StringView> file_list = MakeReportFileList(record_);
+  // The packing works on its own copy of the record, so the content chosen
+  // below and the window do not wait for it.
+  ReportPacking packing(hooks_.packing);
+  packing.Start(record_, file_list);
   ChooseCrashContent(record_);
   DynStringBase message;
-  if (!record_.noDialog && !AskUserToSend(fileList, &message)) return RunEnd::kCanceledByUser;
+  if (!record_.noDialog && !AskUserToSend(file_list, packing, &message)) {
+    return RunEnd::kCanceledByUser;
+  }
+  const ReportArchives archives = packing.Finish();
   ReporterLog("Preparing Report");
-  SendCrashReport(userName_.view(), record_, BytesOf(archives.dump), BytesOf(archives.logs),
-                  message.view());
+  hooks_.send_report(user_name_.view(), record_, BytesOf(archives.dump), BytesOf(archives.logs),
+                     message.view());
   ReporterLog("Crash Reporter Finished!");
   return RunEnd::kFinished;
 }
@@ -180,15 +202,18 @@ void ReporterRun::PostAnalyticsRecord() {
   }
 }
 
-// Shows the summary window; false, with the cancel recorded, unless the user
-// pressed Send.
-bool ReporterRun::AskUserToSend(const GenericArray<StringView>& fileList, DynStringBase* message) {
-  FixedString32 computerName;
-  GetComputerNameString(computerName);
+// Shows the summary window while the files are packed; false, with the packing
+// stopped and the cancel recorded, unless the user pressed Send.
+bool ReporterRun::AskUserToSend(const GenericArray<StringView>& file_list, ReportPacking& packing,
+                                DynStringBase* message) {
+  FixedString32 computer_name;
+  GetComputerNameString(computer_name);
   const DynStringBase summary =
-      BuildSummaryText(record_, fileList, userName_.view(), computerName.view());
-  CrashDialogResult answer = ShowCrashDialog(summary.view());
+      BuildSummaryText(record_, file_list, user_name_.view(), computer_name.view());
+  CrashDialogResult answer = hooks_.show_dialog(summary.view());
   if (!answer.sent) {
+    // Waits for the files still being read, so their log lines come first.
+    packing.Cancel();
     ReporterLog("User canceled Crash Report!");
     AppendCrashReportsLog(record_, DynStringBase("CANCELED by user"));
     return false;
@@ -198,38 +223,40 @@ bool ReporterRun::AskUserToSend(const GenericArray<StringView>& fileList, DynStr
 }
 
 bool ReporterRun::ReadInput() {
-  return ReadInputText(inputText_) == 0;
+  return ReadInputText(input_text_) == 0;
 }
 
 void ReporterRun::ReadUserName() {
   const std::string name = platform::GetUserNameSamCompatible();
-  userName_.Assign(name.data(), static_cast<uint32_t>(name.size()));
+  user_name_.Assign(name.data(), static_cast<uint32_t>(name.size()));
 }
 
 void ReporterRun::ParseInput() {
-  record_ = ParseInputRecord(inputText_.view());
+  record_ = ParseInputRecord(input_text_.view());
 }
 
 // Without a profile folder the game asked for no report at all: nothing is
 // logged and no file is written.
-bool ReporterRun::OpenLog() {
+bool ReporterRun::OpenLog(ReporterLogHold& held_lines) {
   if (record_.profilePath.empty()) return false;
   if (record_.logsPath.empty()) record_.logsPath = record_.profilePath;
-  ReporterLogPath = MakeReporterLogPath(record_, startTime_);
+  ReporterLogPath = MakeReporterLogPath(record_, start_time_);
+  // Written before the start line: they happened first, and keep their times.
+  held_lines.Release();
   ReporterLog("Crash reporter started!");
   return true;
 }
 
 void ReporterRun::SetDumpPath() {
   record_.dumpFileName = DumpFileNameOf(record_.miniDumpPath);
-  dumpPathCopy_.Assign(record_.miniDumpPath);
-  if (!dumpPathCopy_.IsEmpty()) {
-    char* text = dumpPathCopy_.MakeUnique();
-    for (uint32_t i = 0; i < dumpPathCopy_.Length(); ++i) {
+  dump_path_copy_.Assign(record_.miniDumpPath);
+  if (!dump_path_copy_.IsEmpty()) {
+    char* text = dump_path_copy_.MakeUnique();
+    for (uint32_t i = 0; i < dump_path_copy_.Length(); ++i) {
       if (text[i] == '\\') text[i] = '/';
     }
   }
-  record_.miniDumpPath = dumpPathCopy_.view();
+  record_.miniDumpPath = dump_path_copy_.view();
 }
 
 std::optional<RunEnd> ReporterRun::FilterEvent() {
@@ -273,18 +300,6 @@ GenericArray<StringView> MakeReportFileList(const ReportInputRecord& record) {
   files.Push(kDxDiagFileName);
   for (const StringView& file : record.attachedFiles) files.Push(file);
   return files;
-}
-
-ReportArchives PackReportFiles(const ReportInputRecord& record,
-                               const GenericArray<StringView>& fileList) {
-  FileGroup logs = CollectReportFiles(record, fileList);
-  FileGroup dump = CollectDumpFile(record);
-  ReportArchives archives;
-  // The archives are independent, so the logs are packed beside the dump rather than after it.
-  std::thread logs_packer([&] { archives.logs = BuildZipArchive(std::move(logs)); });
-  archives.dump = BuildZipArchive(std::move(dump));
-  logs_packer.join();
-  return archives;
 }
 
 void ChooseCrashContent(ReportInputRecord& record) {

@@ -3,13 +3,17 @@
 // process exit code.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+#include "crashreporter/crash_dialog.h"
 #include "crashreporter/input_record.h"
+#include "crashreporter/report_packing.h"
+#include "crashreporter/report_upload.h"
+#include "crashreporter/reporter_log.h"
 #include "system/core/disable_copy.h"
 #include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
-#include "system/memory/memory_buffer.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {
@@ -31,40 +35,61 @@ enum class RunEnd {
 
 int ExitCode(RunEnd end);
 
+// What a run calls out to for the summary window, the upload and the packing.
+// The defaults are the real ones; tests put in their own.
+struct ReporterRunHooks {
+  std::function<CrashDialogResult(StringView summary)> show_dialog;
+  std::function<void(StringView user_name, const ReportInputRecord& record, ReportBytes dump,
+                     ReportBytes logs, StringView message)>
+      send_report;
+  ReportPackingSteps packing;
+
+  // ShowCrashDialog, SendCrashReport and the real packing steps.
+  static ReporterRunHooks Default();
+};
+
 // The state of one run. The record views into the input text, which this
 // object holds until the run is over.
 class ReporterRun : private CDisableCopyMove {
  public:
+  explicit ReporterRun(ReporterRunHooks hooks = ReporterRunHooks::Default());
+
   // The whole run: Prepare, then Report when the event is to be reported.
   RunEnd Run();
   // Reads the input, opens the log and filters the event; kReadyForHttpClient
   // when it is to be reported.
   RunEnd Prepare();
-  // Starts the HTTP client, posts the analytics record, packs the files, shows
-  // the summary window unless the run has none, and sends the report. The
-  // client is stopped again before this returns.
+  // Starts the HTTP client, posts the analytics record, then PackAndSend
+  // unless the input disabled reporting. The client is stopped again before
+  // this returns.
   RunEnd Report();
+  // Packs the files on a worker thread while the summary window is up (unless
+  // the run has none); Send waits for the archives and sends them, Close stops
+  // the packing.
+  RunEnd PackAndSend();
 
   const ReportInputRecord& record() const { return record_; }
-  StringView userName() const { return userName_.view(); }
+  StringView user_name() const { return user_name_.view(); }
 
  private:
   bool ReadInput();
   void ReadUserName();
   void ParseInput();
-  bool OpenLog();
+  bool OpenLog(ReporterLogHold& held_lines);
   void SetDumpPath();
   std::optional<RunEnd> FilterEvent();
   void DecideWindow();
   std::optional<RunEnd> FilterScriptException();
   void PostAnalyticsRecord();
-  bool AskUserToSend(const GenericArray<StringView>& fileList, DynStringBase* message);
+  bool AskUserToSend(const GenericArray<StringView>& file_list, ReportPacking& packing,
+                     DynStringBase* message);
 
-  uint64_t startTime_ = 0;
-  DynStringBase inputText_;
-  DynStringBase userName_;
+  ReporterRunHooks hooks_;
+  uint64_t start_time_ = 0;
+  DynStringBase input_text_;
+  DynStringBase user_name_;
   ReportInputRecord record_;
-  DynStringBase dumpPathCopy_;  // the mini-dump path in '/' form; the record views it
+  DynStringBase dump_path_copy_;  // the mini-dump path in '/' form; the record views it
 };
 
 // Starts the process-wide HTTP client and waits until it is ready; false when
@@ -82,7 +107,7 @@ inline constexpr char kErrorBoxCaption[] = "Tessaryn Crash Reporter Error";
 
 // Logs and shows that the HTTP client did not start. A run without a window
 // has nobody to close a message box, so the text goes to standard error.
-void ReportHttpClientFailure(bool noWindow);
+void ReportHttpClientFailure(bool no_window);
 
 // The analytics post counts as done only for an answer of 200 without error.
 bool AnalyticsPostSucceeded(int32_t error, int32_t status);
@@ -96,15 +121,6 @@ bool CancelIfDisabled(const ReportInputRecord& record);
 
 // "dxDiag.txt", then the record's attached files in input order.
 GenericArray<StringView> MakeReportFileList(const ReportInputRecord& record);
-
-struct ReportArchives {
-  MemoryBuffer dump;  // the mini-dump
-  MemoryBuffer logs;  // the listed files and the settings files
-};
-
-// Reads the report's files and packs them into the two ZIP archives.
-ReportArchives PackReportFiles(const ReportInputRecord& record,
-                               const GenericArray<StringView>& fileList);
 
 // Sets the record's crash content from its error text by error type: the
 // script call-stack pass for CRASH, VME and ASSERT, with the exception text

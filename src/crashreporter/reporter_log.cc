@@ -27,20 +27,14 @@ void AppendToFile(StringView path, const char* data, size_t size) {
   std::fclose(file);
 }
 
-}  // namespace
+// Where this thread's lines go while the log's file is not known; null when
+// they are dropped.
+thread_local std::string* held_lines = nullptr;
 
-DynStringBase ReporterLogPath;
-
-void ReporterLog(const char* format, ...) {
-  // The log's file is chosen once the input is known; until then there is
-  // nowhere to write.
-  if (ReporterLogPath.IsEmpty()) return;
-
+// "hh:mm:ss:mmm CRASH REPORT : <message>\n" in local time.
+std::string FormatLine(const char* format, va_list args) {
   char message[kReporterLogMaxMessage + 1];
-  va_list args;
-  va_start(args, format);
   const int formatted = std::vsnprintf(message, sizeof(message), format, args);
-  va_end(args);
   const size_t message_length =
       formatted < 0 ? 0 : std::min<size_t>(static_cast<size_t>(formatted), kReporterLogMaxMessage);
 
@@ -58,10 +52,49 @@ void ReporterLog(const char* format, ...) {
   line.append(prefix, static_cast<size_t>(prefix_length));
   line.append(message, message_length);
   line.push_back('\n');
-  AppendToFile(ReporterLogPath.view(), line.data(), line.size());
+  return line;
 }
 
-DynStringBase MakeReporterLogPath(const ReportInputRecord& record, uint64_t startTime) {
+}  // namespace
+
+DynStringBase ReporterLogPath;
+
+void ReporterLog(const char* format, ...) {
+  // The log's file is chosen once the input is known; until then there is
+  // nowhere to write, unless a hold keeps the lines.
+  const bool to_file = !ReporterLogPath.IsEmpty();
+  if (!to_file && !held_lines) return;
+
+  va_list args;
+  va_start(args, format);
+  const std::string line = FormatLine(format, args);
+  va_end(args);
+  if (to_file) {
+    AppendToFile(ReporterLogPath.view(), line.data(), line.size());
+  } else {
+    held_lines->append(line);
+  }
+}
+
+ReporterLogHold::ReporterLogHold() : outer_(held_lines) {
+  held_lines = &lines_;
+}
+
+ReporterLogHold::~ReporterLogHold() {
+  if (active_) held_lines = outer_;
+}
+
+void ReporterLogHold::Release() {
+  if (!active_) return;
+  active_ = false;
+  held_lines = outer_;
+  if (!lines_.empty() && !ReporterLogPath.IsEmpty()) {
+    AppendToFile(ReporterLogPath.view(), lines_.data(), lines_.size());
+  }
+  lines_.clear();
+}
+
+DynStringBase MakeReporterLogPath(const ReportInputRecord& record, uint64_t start_time) {
   DynStringBase path(record.logsPath);
   path.AppendChar('/');
   if (record.errorType == ReportErrorType::CRASH) {
@@ -73,7 +106,7 @@ DynStringBase MakeReporterLogPath(const ReportInputRecord& record, uint64_t star
   // One level only: the logs folder itself is the game's.
   if (!FileExists(path.view())) MakeDirectory(path.view());
   DateTime local;
-  FileTimeToLocalDateTime(startTime, &local);
+  FileTimeToLocalDateTime(start_time, &local);
   path.AppendFormat(32, "%04u-%02u-%02u_%02u-%02u-%02u_", unsigned{local.year},
                     unsigned{local.month}, unsigned{local.day}, unsigned{local.hour},
                     unsigned{local.minute}, unsigned{local.second});

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -29,6 +30,8 @@ constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kEndRecordSize = 22;
 constexpr uint64_t kMaxNameLength = 0xFFFF;
+// Input bytes deflated between two looks at the cancel flag.
+constexpr uint32_t kCancelPiece = 1u << 20;
 
 struct ZipEntry {
   const char* name;
@@ -120,6 +123,10 @@ void WriteEndRecord(COutputStream& out, uint32_t entries, uint32_t directory_siz
   out.Write(record, sizeof(record));
 }
 
+bool IsCanceled(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 // One raw deflate stream reused for every entry. Entries are deflated straight into the
 // archive, so the archive is the only copy of the compressed bytes.
 class EntryDeflater {
@@ -139,16 +146,28 @@ class EntryDeflater {
     return std::min<uint64_t>(deflateBound(&stream_, size), UINT32_MAX);
   }
 
-  // Compresses `size` bytes in one call into `out`. False when zlib cannot finish, also when
-  // the output would not fit `room` (then it would not fit a ZIP entry either).
-  bool Deflate(const uint8_t* data, uint32_t size, uint8_t* out, uint64_t room) {
+  // Compresses `size` bytes into `out`. False when zlib cannot finish, also when the output
+  // would not fit `room` (then it would not fit a ZIP entry either), and when `cancel` is set
+  // between two pieces of input.
+  bool Deflate(const uint8_t* data, uint32_t size, uint8_t* out, uint64_t room,
+               const std::atomic<bool>* cancel) {
     if (!ok_) return false;
     deflateReset(&stream_);
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = size;
     stream_.next_out = out;
     stream_.avail_out = static_cast<uInt>(room);
-    return deflate(&stream_, Z_FINISH) == Z_STREAM_END;
+    // Fed in pieces so that a cancel is seen within one piece's work, not a whole dump's.
+    uint32_t left = size;
+    do {
+      const uint32_t piece = std::min(left, kCancelPiece);
+      stream_.next_in = const_cast<Bytef*>(data + (size - left));
+      stream_.avail_in = piece;
+      left -= piece;
+      const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+      const int result = deflate(&stream_, flush);
+      if (flush == Z_FINISH) return result == Z_STREAM_END;
+      if (result != Z_OK || stream_.avail_in != 0) return false;
+    } while (!IsCanceled(cancel));
+    return false;
   }
 
   uint64_t OutputSize() const { return stream_.total_out; }
@@ -170,7 +189,8 @@ uint32_t Crc32Of(const uint8_t* data, uint64_t size) {
 
 namespace zip_internal {
 
-MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits) {
+MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits,
+                             const std::atomic<bool>* cancel) {
   MemoryBuffer buffer;
   buffer.Init(uint64_t{group.total_size} + 2048);
   CMemoryOutputStream out(buffer);
@@ -179,6 +199,7 @@ MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits) {
   EntryDeflater deflater;
 
   for (const FileBlob& blob : group.blobs) {
+    if (IsCanceled(cancel)) return MemoryBuffer();
     const uint32_t size = blob.bytes.Size();
     const uint32_t name_length = blob.name.Length();
     if (size == 0 || name_length > kMaxNameLength) continue;
@@ -187,7 +208,10 @@ MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits) {
     const uint64_t header_size = kLocalHeaderSize + name_length;
     const uint64_t room = deflater.Bound(size);
     uint8_t* local = buffer.PrepareWrite(header_size + room);
-    if (!local || !deflater.Deflate(blob.bytes.Data(), size, local + header_size, room)) continue;
+    if (!local || !deflater.Deflate(blob.bytes.Data(), size, local + header_size, room, cancel)) {
+      if (IsCanceled(cancel)) return MemoryBuffer();
+      continue;
+    }
 
     // Everything after this entry must still fit: its own central record and the end record.
     const uint64_t entry_end = offset + header_size + deflater.OutputSize();
@@ -225,6 +249,10 @@ MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits) {
 
 MemoryBuffer BuildZipArchive(FileGroup group) {
   return zip_internal::BuildZipArchive(std::move(group), zip_internal::ZipLimits{});
+}
+
+MemoryBuffer BuildZipArchive(FileGroup group, const std::atomic<bool>* cancel) {
+  return zip_internal::BuildZipArchive(std::move(group), zip_internal::ZipLimits{}, cancel);
 }
 
 }  // namespace tsr

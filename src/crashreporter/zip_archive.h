@@ -4,6 +4,8 @@
 // comments. Entries without bytes are left out; a group with none gives the 22-byte archive
 // that holds only the end record.
 
+#include <atomic>
+
 #include "crashreporter/file_group.h"
 #include "system/memory/memory_buffer.h"
 
@@ -14,5 +16,10 @@ namespace tsr {
 // would carry the archive to 4 GiB, or past 65535 entries, is left out, as one that fails to
 // deflate is, so the archive always reads back whole.
 MemoryBuffer BuildZipArchive(FileGroup group);
+
+// The same, stoppable from another thread: `cancel` (may be null) is read between entries and
+// between pieces of one entry's deflate work. Once it is set the packing stops, frees the
+// group and returns an empty buffer, which is no archive and is to be dropped.
+MemoryBuffer BuildZipArchive(FileGroup group, const std::atomic<bool>* cancel);
 
 }  // namespace tsr

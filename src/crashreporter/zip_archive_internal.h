@@ -1,6 +1,7 @@
 #pragma once
 // The format limits of BuildZipArchive, lowered by tests to reach them with small inputs.
 
+#include <atomic>
 #include <cstdint>
 
 #include "crashreporter/file_group.h"
@@ -15,6 +16,7 @@ struct ZipLimits {
   uint32_t max_entries = 0xFFFFu;
 };
 
-MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits);
+MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits,
+                             const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tsr::zip_internal

@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "crashreporter/crash_reporter.h"
 #include "support/temp_dir.h"
+#include "platform/arguments.h"
 #include "platform/message_box.h"
 
 extern char** environ;
@@ -92,13 +94,13 @@ class FakeWindow final : public platform::Window {
  public:
   std::string description;
   std::map<int, WindowRect> places;
-  int destroyCount = 0;
+  int destroy_count = 0;
 
   void PlaceControl(int id, const WindowRect& rect) override { places[id] = rect; }
   std::string ControlText(int id) const override {
     return id == kCrashDialogDescriptionId ? description : std::string("unexpected");
   }
-  void Destroy() override { ++destroyCount; }
+  void Destroy() override { ++destroy_count; }
 };
 
 WindowEvent Command(int id) {
@@ -129,7 +131,7 @@ TEST(CrashDialogProcTest, SizeEventPlacesEveryControl) {
                                               {kCrashDialogSendId, layout.send},
                                               {kCrashDialogCloseId, layout.close}};
   EXPECT_EQ(window.places, expected);
-  EXPECT_EQ(window.destroyCount, 0);
+  EXPECT_EQ(window.destroy_count, 0);
   EXPECT_FALSE(state.sent);
 }
 
@@ -161,7 +163,7 @@ TEST(CrashDialogProcTest, ButtonsAndCloseBox) {
     CrashDialogProc(state, window, c.event);
     EXPECT_EQ(state.sent, c.sent);
     EXPECT_EQ(message.sv(), c.message);
-    EXPECT_EQ(window.destroyCount, 1);
+    EXPECT_EQ(window.destroy_count, 1);
   }
 }
 
@@ -170,10 +172,10 @@ TEST(CrashDialogProcTest, OtherCommandsAndNoMessageString) {
   window.description = "text";
   CrashDialogState state;  // no message string: Send still counts
   CrashDialogProc(state, window, Command(kCrashDialogSummaryId));
-  EXPECT_EQ(window.destroyCount, 0);
+  EXPECT_EQ(window.destroy_count, 0);
   CrashDialogProc(state, window, Command(kCrashDialogSendId));
   EXPECT_TRUE(state.sent);
-  EXPECT_EQ(window.destroyCount, 1);
+  EXPECT_EQ(window.destroy_count, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,25 +212,64 @@ constexpr char kSampleSummary[] =
     "GPU Driver: 23.40.2 [ 2024-02-14 ]\n"
     "\n\nException: Access violation reading address 0000000000000010\n";
 
+using Clock = std::chrono::steady_clock;
+
+// The game folder of the "held-packing" mode; the parent prepares it.
+constexpr char kGameVariable[] = "TSR_WINDOW_TEST_GAME";
+
+bool FileExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+// A whole run of the summary window over the input in the game folder, with
+// packing held until the file "gate" appears there. What Send hands to the
+// upload is written to "sent_dump.zip" and "sent_logs.zip".
+std::string RunWithHeldPacking(const std::string& game) {
+  platform::SetArguments({"crashreporter", "--input", game + "/input.txt"});
+  ReporterRunHooks hooks = ReporterRunHooks::Default();
+  const auto build_zip = hooks.packing.build_zip;
+  hooks.packing.build_zip = [game, build_zip](FileGroup group, const std::atomic<bool>* cancel) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    while (!FileExists(game + "/gate") && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return build_zip(std::move(group), cancel);
+  };
+  hooks.send_report = [game](StringView, const ReportInputRecord&, ReportBytes dump,
+                             ReportBytes logs, StringView) {
+    std::ofstream(game + "/sent_dump.zip", std::ios::binary)
+        .write(static_cast<const char*>(dump.data), static_cast<std::streamsize>(dump.size));
+    std::ofstream(game + "/sent_logs.zip", std::ios::binary)
+        .write(static_cast<const char*>(logs.data), static_cast<std::streamsize>(logs.size));
+  };
+  ReporterRun run(hooks);
+  if (run.Prepare() != RunEnd::kReadyForHttpClient) return "not ready\n";
+  const RunEnd end = run.PackAndSend();
+  return end == RunEnd::kFinished ? "finished\n" : "canceled\n";
+}
+
 class WindowTestMode : public ::testing::Environment {
  public:
   void SetUp() override {
     const char* mode = std::getenv(kModeVariable);
     if (!mode) return;
-    const char* resultPath = std::getenv(kResultVariable);
+    const char* result_path = std::getenv(kResultVariable);
     std::string result;
     if (std::string(mode) == "crash-dialog") {
       const char* summary = std::getenv(kSummaryVariable);
       const CrashDialogResult shown = ShowCrashDialog(summary ? summary : kSampleSummary);
       result = std::string(shown.sent ? "sent\n" : "canceled\n") + shown.message.c_str();
+    } else if (std::string(mode) == "held-packing") {
+      const char* game = std::getenv(kGameVariable);
+      result = RunWithHeldPacking(game ? game : "");
     } else if (std::string(mode) == "message-box") {
       platform::ShowErrorMessageBox(kMessageBoxText, kMessageBoxCaption);
       result = "closed\n";
     } else {
       result = "unknown mode\n";
     }
-    if (resultPath) {
-      std::ofstream(resultPath, std::ios::binary) << result;
+    if (result_path) {
+      std::ofstream(result_path, std::ios::binary) << result;
     }
     std::fflush(nullptr);
     // GTK's process-wide state is never released; skip the exit-time leak report.
@@ -239,7 +280,6 @@ class WindowTestMode : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kWindowTestMode =
     ::testing::AddGlobalTestEnvironment(new WindowTestMode);
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -263,18 +303,18 @@ std::vector<std::string> EnvironmentWith(
 // A child process with its output in files. It never outlives its owner.
 class Process {
  public:
-  // `passFd`, when given, reaches the child as its descriptor 3.
+  // `pass_fd`, when given, reaches the child as its descriptor 3.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& outputPrefix, int passFd = -1)
-      : outPath_(outputPrefix + ".out"), errPath_(outputPrefix + ".err") {
+          const std::string& output_prefix, int pass_fd = -1)
+      : out_path_(output_prefix + ".out"), err_path_(output_prefix + ".err") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -319,14 +359,14 @@ class Process {
     pid_ = -1;
   }
 
-  std::string out() const { return ReadFile(outPath_); }
-  std::string err() const { return ReadFile(errPath_); }
+  std::string out() const { return ReadFile(out_path_); }
+  std::string err() const { return ReadFile(err_path_); }
 
  private:
   pid_t pid_ = -1;
   int status_ = 0;
-  std::string outPath_;
-  std::string errPath_;
+  std::string out_path_;
+  std::string err_path_;
 };
 
 std::string SelfPath() {
@@ -341,6 +381,7 @@ std::unique_ptr<Process> StartWindowChild(const testing_support::TempDir& dir, c
   const std::vector<std::string> env = EnvironmentWith({
       {kModeVariable, mode},
       {kResultVariable, dir.path() + "/result"},
+      {kGameVariable, dir.path()},
       {"DISPLAY", display},
       {"WAYLAND_DISPLAY", std::nullopt},
       {"NO_AT_BRIDGE", "1"},  // no accessibility bus on a test server
@@ -357,14 +398,14 @@ class CrashDialogWindowTest : public ::testing::Test {
  protected:
   static void TearDownTestSuite() {
     server_.reset();
-    serverDir_.reset();
+    server_dir_.reset();
   }
 
   void SetUp() override {
     if (!TSR_WITH_GTK) GTEST_SKIP() << "built without a window system";
     if (!server_) StartServer();
     ASSERT_TRUE(server_ && server_->running() && !display_.empty())
-        << "Xvfb did not start: " << serverError_;
+        << "Xvfb did not start: " << server_error_;
   }
 
   // Runs an X tool against the test server, bounded in time; its standard output.
@@ -409,12 +450,12 @@ class CrashDialogWindowTest : public ::testing::Test {
 
  private:
   static void StartServer() {
-    serverDir_ = std::make_unique<testing_support::TempDir>();
+    server_dir_ = std::make_unique<testing_support::TempDir>();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // Above 3, so that handing the write end over as descriptor 3 really copies it.
-    const int readFd = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
-    const int writeFd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    const int read_fd = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+    const int write_fd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
     close(fds[0]);
     close(fds[1]);
     // -displayfd: the server picks a free display number and writes it once it
@@ -422,21 +463,21 @@ class CrashDialogWindowTest : public ::testing::Test {
     server_ =
         std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
                                                            "0", "1280x1024x24", "-nolisten", "tcp"},
-                                  EnvironmentWith({}), serverDir_->path() + "/xvfb", writeFd);
-    close(writeFd);
+                                  EnvironmentWith({}), server_dir_->path() + "/xvfb", write_fd);
+    close(write_fd);
     std::string number;
     const Clock::time_point deadline = Clock::now() + seconds(15);
     while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      pollfd poller = {readFd, POLLIN, 0};
+      pollfd poller = {read_fd, POLLIN, 0};
       if (poll(&poller, 1, 100) <= 0) continue;
       char buffer[32];
-      const ssize_t got = read(readFd, buffer, sizeof(buffer));
+      const ssize_t got = read(read_fd, buffer, sizeof(buffer));
       if (got <= 0) break;  // the server ended without telling
       number.append(buffer, got);
     }
-    close(readFd);
+    close(read_fd);
     if (number.find('\n') == std::string::npos) {
-      serverError_ = server_->started() ? server_->err() : "Xvfb could not be run";
+      server_error_ = server_->started() ? server_->err() : "Xvfb could not be run";
       server_.reset();
       return;
     }
@@ -444,10 +485,10 @@ class CrashDialogWindowTest : public ::testing::Test {
   }
 
  protected:
-  static inline std::unique_ptr<testing_support::TempDir> serverDir_;
+  static inline std::unique_ptr<testing_support::TempDir> server_dir_;
   static inline std::unique_ptr<Process> server_;
   static inline std::string display_;
-  static inline std::string serverError_;
+  static inline std::string server_error_;
 };
 
 // What a window manager sends when the close box is pressed.
@@ -518,6 +559,41 @@ TEST_F(CrashDialogWindowTest, CloseBoxCancels) {
   Tool({"xdotool", "type", "--delay", "5", "typed but not sent"});
   Tool({"python3", "-c", kPressCloseBox, window});
   EXPECT_EQ(ChildResult(*child), "canceled\n");
+}
+
+// The window is on screen while packing is still held back, and Send sends
+// the whole archives once the packing is let go.
+TEST_F(CrashDialogWindowTest, WindowIsUpWhilePackingIsHeldAndSendGetsWholeArchives) {
+  dir_.MakeDir("logs");
+  dir_.Write("logs/game.log", "12:00:00:000 ENGINE : game started\n");
+  std::string dump(1 << 20, 'd');
+  for (size_t i = 0; i < dump.size(); i += 7) dump[i] = static_cast<char>(i * 31);
+  dir_.Write("crash.mdmp", dump);
+  dir_.Write("input.txt", "profile-path:" + dir_.path() +
+                              "\nerror-type:CRASH\nmode:Client\n"
+                              "dumpvault-config:https://dv.example/;token\n"
+                              "logs-path:" +
+                              dir_.path() + "/logs\nmini-dump-path:" + dir_.path() +
+                              "/crash.mdmp\nattached-files:game.log\n");
+  std::unique_ptr<Process> child = StartWindowChild(dir_, "held-packing", display_);
+  ASSERT_TRUE(child->started());
+  const std::string window = FindWindow(kCrashDialogTitle, *child);
+  ASSERT_FALSE(window.empty());
+  EXPECT_FALSE(FileExists(dir_.path() + "/sent_dump.zip"));
+
+  dir_.Write("gate", "");
+  const WindowRect send = LayoutCrashDialog(800, 480).send;
+  Tool({"xdotool", "mousemove", "--window", window, std::to_string(send.x + send.width / 2),
+        std::to_string(send.y + send.height / 2), "click", "1"});
+  EXPECT_EQ(ChildResult(*child), "finished\n");
+
+  dir_.MakeDir("unpacked");
+  const std::string unzip = "unzip -q -d '" + dir_.path() + "/unpacked' '" + dir_.path() +
+                            "/sent_dump.zip' && unzip -q -d '" + dir_.path() + "/unpacked' '" +
+                            dir_.path() + "/sent_logs.zip'";
+  ASSERT_EQ(std::system(unzip.c_str()), 0);
+  EXPECT_TRUE(ReadFile(dir_.path() + "/unpacked/crash.mdmp") == dump);
+  EXPECT_EQ(ReadFile(dir_.path() + "/unpacked/game.log"), "12:00:00:000 ENGINE : game started\n");
 }
 
 TEST_F(CrashDialogWindowTest, MessageBoxWaitsForTheUser) {

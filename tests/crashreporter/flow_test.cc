@@ -1,20 +1,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "crashreporter/crash_reporter.h"
+#include "crashreporter/report_packing.h"
 #include "crashreporter/report_files.h"
 #include "crashreporter/report_filters.h"
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/reporter_log_capture.h"
 #include "crashreporter/summary_text.h"
+#include "crashreporter/zip_archive.h"
 #include "support/temp_dir.h"
 #include "platform/arguments.h"
 #include "system/http/http_client.h"
@@ -202,6 +211,43 @@ TEST_F(ReporterRunTest, IgnoredTextIsFoundInALongExceptionText) {
             RunEnd::kIgnoredException);
 }
 
+// The GPU crash file search runs inside the input parse, before the log's file
+// is known; its lines still reach the log, first, as they happened first.
+TEST_F(ReporterRunTest, GpuCrashFileSearchLinesReachTheLog) {
+  dir_.MakeDir("amd_out");
+  dir_.MakeDir("logs");
+  dir_.MakeDir("logs/amd");
+  dir_.Write("amd_out/gpu.rgd", "RGD");
+  dir_.Write("amd_out/gpu.txt", "companion");
+  ASSERT_EQ(Run(kReportable +
+                "error-type:CRASH\nlogs-path:$P/logs\namd-paths:$P/amd_out;$P/logs/amd\n"),
+            RunEnd::kReadyForHttpClient);
+  const std::vector<std::string> log =
+      ReadReporterLogMessages(dir_.path() + "/logs/CrashReporter.log");
+  ASSERT_THAT(log, SizeIs(3));
+  EXPECT_EQ(log[0], "Looking for AMD file...");
+  EXPECT_TRUE(std::regex_match(log[1], std::regex(R"(RGD file gpu\.rgd found \(time -?\d+\))")))
+      << log[1];
+  EXPECT_EQ(log[2], "Crash reporter started!");
+  std::vector<std::string> attached;
+  for (const StringView& name : run_.record().attachedFiles) attached.push_back(name.str());
+  EXPECT_THAT(attached, ElementsAre("amd/gpu.rgd", "amd/gpu.txt"));
+}
+
+// Without a profile folder there is no log: the held lines go nowhere.
+TEST_F(ReporterRunTest, GpuCrashFileSearchLinesWithoutLogAreDropped) {
+  dir_.MakeDir("amd_out");
+  dir_.MakeDir("amd");
+  dir_.Write("amd_out/gpu.rgd", "RGD");
+  dir_.Write("amd_out/gpu.txt", "companion");
+  EXPECT_EQ(Run("error-type:CRASH\nlogs-path:$P\namd-paths:$P/amd_out;$P/amd\n"),
+            RunEnd::kNoProfilePath);
+  EXPECT_TRUE(ReporterLogPath.IsEmpty());
+  ReporterLogPath = (dir_.path() + "/later.log").c_str();
+  ReporterLog("later");
+  EXPECT_THAT(ReadReporterLogMessages(dir_.path() + "/later.log"), ElementsAre("later"));
+}
+
 TEST_F(ReporterRunTest, LogsPathDefaultsToProfilePath) {
   Run("profile-path:$P\nerror-type:CRASH\n");
   EXPECT_EQ(run_.record().logsPath.str(), dir_.path());
@@ -222,8 +268,8 @@ TEST_F(ReporterRunTest, ServerModeRunsWithoutWindow) {
 TEST(ReporterRunDumpTest, DumpFileNameAndPath) {
   const struct {
     const char* path;
-    const char* fileName;
-    const char* shownPath;
+    const char* file_name;
+    const char* shown_path;
   } cases[] = {
       {"C:\\dumps\\a.mdmp", "a.mdmp", "C:/dumps/a.mdmp"},
       {"/var/dumps/b.mdmp", "b.mdmp", "/var/dumps/b.mdmp"},
@@ -240,8 +286,8 @@ TEST(ReporterRunDumpTest, DumpFileNameAndPath) {
     platform::SetArguments({"crashreporter", "--input", dir.Write("input.txt", input)});
     ReporterRun run;
     run.Prepare();
-    EXPECT_EQ(run.record().dumpFileName.str(), c.fileName) << c.path;
-    EXPECT_EQ(run.record().miniDumpPath.str(), c.shownPath) << c.path;
+    EXPECT_EQ(run.record().dumpFileName.str(), c.file_name) << c.path;
+    EXPECT_EQ(run.record().miniDumpPath.str(), c.shown_path) << c.path;
   }
   platform::SetArguments(std::vector<std::string>{});
   ReporterLogPath = DynStringBase();
@@ -328,10 +374,320 @@ TEST(PackReportFilesTest, FileListAndTwoArchives) {
   EXPECT_EQ(PackReportFiles(record, files).dump.Size(), 22u);
 }
 
+// One-shot signal between a test and the packing's threads.
+class Signal {
+ public:
+  void Set() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    set_ = true;
+    changed_.notify_all();
+  }
+  bool IsSet() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return set_;
+  }
+  // Bounded, so that a run that waits in the wrong place fails instead of hanging.
+  bool Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return set_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
+
+std::string BytesText(ReportBytes bytes) {
+  return std::string(static_cast<const char*>(bytes.data), bytes.size);
+}
+
+std::string BufferText(const MemoryBuffer& buffer) {
+  return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+}
+
+// Bytes that deflate slowly and barely shrink.
+std::string NoiseBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+// A game client's crash with a window: the console log, a settings file, a
+// dump, and an attached file too large to send (sparse, nothing is read).
+class PackBehindWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeDir("logs");
+    dir_.MakeDir(".save");
+    dir_.MakeDir(".save/settings");
+    dir_.Write("logs/console.log", "game line\n");
+    dir_.Write("logs/game.log", "game line\n");
+    dir_.Write(".save/settings/Engine.conf", "Volume 0.5\n");
+    huge_path_ = dir_.path() + "/logs/huge.bin";
+    std::ofstream(huge_path_).close();
+    ASSERT_EQ(truncate(huge_path_.c_str(), kHugeSize), 0);
+  }
+
+  void TearDown() override {
+    platform::SetArguments(std::vector<std::string>{});
+    ReporterLogPath = DynStringBase();
+  }
+
+  // Prepares a run over the input with `hooks`; the dump holds `dump`. With
+  // "console.log" attached the run logs into it and keeps the report history;
+  // otherwise it logs into a file of its own, and the attached files do not
+  // change while the run goes on.
+  std::unique_ptr<ReporterRun> Prepare(const ReporterRunHooks& hooks, const std::string& dump,
+                                       const std::string& attached,
+                                       const std::string& extra = "") {
+    dir_.Write("crash.mdmp", dump);
+    log_path_ = dir_.path() + "/logs/" +
+                (attached.find("console.log") != std::string::npos ? "console.log"
+                                                                   : "CrashReporter.log");
+    const std::string input =
+        WithPath(kReportable +
+                     "error-type:CRASH\nmode:Client\nlogs-path:$P/logs\nmini-dump-path:$P/"
+                     "crash.mdmp\nengine-settings-path:Engine.conf\n"
+                     "attached-files:" +
+                     attached + "\n" + extra,
+                 dir_.path());
+    platform::SetArguments({"crashreporter", "--input", dir_.Write("input.txt", input)});
+    auto run = std::make_unique<ReporterRun>(hooks);
+    EXPECT_EQ(run->Prepare(), RunEnd::kReadyForHttpClient);
+    return run;
+  }
+
+  // What the run logged after its start line.
+  std::vector<std::string> LogAfterStart() const {
+    static const std::string kMarker = " CRASH REPORT : ";
+    std::vector<std::string> log;
+    std::istringstream text(ReadFile(log_path_));
+    for (std::string line; std::getline(text, line);) {
+      const size_t at = line.find(kMarker);
+      if (at != std::string::npos) log.push_back(line.substr(at + kMarker.size()));
+    }
+    EXPECT_THAT(log, Not(IsEmpty()));
+    if (!log.empty()) {
+      EXPECT_EQ(log.front(), "Crash reporter started!");
+      log.erase(log.begin());
+    }
+    return log;
+  }
+
+  std::string TooLargeLine() const {
+    return "File " + huge_path_ + " is too large to send (" + std::to_string(kHugeSize) +
+           " bytes)";
+  }
+
+  // The archives the synchronous packing makes of the same files.
+  ReportArchives PackedHere(const ReporterRun& run) {
+    ReporterLogPath = DynStringBase();  // its log lines are not the run's
+    return PackReportFiles(run.record(), MakeReportFileList(run.record()));
+  }
+
+  static constexpr off_t kHugeSize = off_t{5} << 30;
+  TempDir dir_;
+  std::string huge_path_;
+  std::string log_path_;
+};
+
+struct SentReport {
+  bool sent = false;
+  std::string dump;
+  std::string logs;
+  std::string message;
+};
+
+void RecordSend(ReporterRunHooks& hooks, SentReport& sent) {
+  hooks.send_report = [&sent](StringView, const ReportInputRecord&, ReportBytes dump,
+                              ReportBytes logs, StringView message) {
+    sent.sent = true;
+    sent.dump = BytesText(dump);
+    sent.logs = BytesText(logs);
+    sent.message = message.str();
+  };
+}
+
+// The window is up while packing is held back; Send waits for the packing and
+// sends whole archives, the same as packing before the window made.
+TEST_F(PackBehindWindowTest, WindowOpensWhilePackingIsHeldAndSendWaitsForTheArchives) {
+  Signal packing_entered;
+  Signal gate;
+  ReporterRunHooks hooks = ReporterRunHooks::Default();
+  const auto build_zip = hooks.packing.build_zip;
+  Signal packed;
+  hooks.packing.build_zip = [&, build_zip](FileGroup group, const std::atomic<bool>* cancel) {
+    packing_entered.Set();
+    gate.Wait();
+    MemoryBuffer archive = build_zip(std::move(group), cancel);
+    packed.Set();
+    return archive;
+  };
+  bool shown_while_held = false;
+  std::string summary_text;
+  std::thread opener;
+  hooks.show_dialog = [&](StringView summary) {
+    summary_text = summary.str();
+    shown_while_held = packing_entered.Wait() && !packed.IsSet();
+    // The gate opens only after Send: the run has to wait for the packing.
+    opener = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gate.Set();
+    });
+    CrashDialogResult answer;
+    answer.sent = true;
+    answer.message = "I opened the map";
+    return answer;
+  };
+  SentReport sent;
+  RecordSend(hooks, sent);
+  std::unique_ptr<ReporterRun> run = Prepare(hooks, "MDMP" + NoiseBytes(3 << 20), "game.log;huge.bin");
+
+  EXPECT_EQ(run->PackAndSend(), RunEnd::kFinished);
+  opener.join();
+  EXPECT_TRUE(shown_while_held);
+  EXPECT_THAT(summary_text, HasSubstr(dir_.path() + "/logs/game.log\n"));
+  ASSERT_TRUE(sent.sent);
+  EXPECT_EQ(sent.message, "I opened the map");
+  EXPECT_THAT(LogAfterStart(),
+              ElementsAre(TooLargeLine(), "Preparing Report", "Crash Reporter Finished!"));
+
+  const ReportArchives expected = PackedHere(*run);
+  EXPECT_GT(expected.dump.Size(), 3u << 20);
+  EXPECT_TRUE(sent.dump == BufferText(expected.dump)) << "the dump archive is not whole";
+  EXPECT_THAT(sent.logs, HasSubstr("game.log"));
+  EXPECT_TRUE(sent.logs == BufferText(expected.logs)) << "the logs archive is not whole";
+}
+
+// Close while the dump is being deflated: the deflate stops at its next piece,
+// nothing is sent, and the cancel is logged after the files' own lines.
+TEST_F(PackBehindWindowTest, CloseStopsDeflatingAndDropsTheArchives) {
+  Signal dump_deflating;
+  std::atomic<uint64_t> dump_archive_size{1};
+  ReporterRunHooks hooks = ReporterRunHooks::Default();
+  const auto build_zip = hooks.packing.build_zip;
+  hooks.packing.build_zip = [&, build_zip](FileGroup group, const std::atomic<bool>* cancel) {
+    const bool is_dump = group.blobs.Count() == 1 && group.blobs[0].name == "crash.mdmp";
+    if (is_dump) dump_deflating.Set();
+    MemoryBuffer archive = build_zip(std::move(group), cancel);
+    if (is_dump) dump_archive_size = archive.Size();
+    return archive;
+  };
+  hooks.show_dialog = [&](StringView) {
+    dump_deflating.Wait();
+    return CrashDialogResult();
+  };
+  SentReport sent;
+  RecordSend(hooks, sent);
+  // Far more than one piece of deflate work, so the cancel comes in the middle.
+  std::unique_ptr<ReporterRun> run = Prepare(hooks, NoiseBytes(32 << 20), "console.log;huge.bin");
+
+  EXPECT_EQ(run->PackAndSend(), RunEnd::kCanceledByUser);
+  EXPECT_EQ(dump_archive_size.load(), 0u) << "the dump was deflated to the end";
+  EXPECT_FALSE(sent.sent);
+  EXPECT_THAT(LogAfterStart(), ElementsAre(TooLargeLine(), "User canceled Crash Report!"));
+  EXPECT_THAT(ReadFile(dir_.path() + "/logs/CrashReports.log"),
+              testing::EndsWith(" - CANCELED by user\n"));
+}
+
+// Close before the files are read: the cancel waits for the reading, whose log
+// lines come first as they did when the files were read before the window.
+TEST_F(PackBehindWindowTest, CloseBeforeTheFilesAreReadKeepsTheLogOrder) {
+  Signal window_closed;
+  ReporterRunHooks hooks = ReporterRunHooks::Default();
+  const auto collect_logs = hooks.packing.collect_logs;
+  hooks.packing.collect_logs = [&, collect_logs](ReportInputRecord record,
+                                                 GenericArray<StringView> names) {
+    window_closed.Wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return collect_logs(std::move(record), std::move(names));
+  };
+  hooks.show_dialog = [&](StringView) {
+    window_closed.Set();
+    return CrashDialogResult();
+  };
+  SentReport sent;
+  RecordSend(hooks, sent);
+  std::unique_ptr<ReporterRun> run = Prepare(hooks, "MDMP", "console.log;huge.bin");
+
+  EXPECT_EQ(run->PackAndSend(), RunEnd::kCanceledByUser);
+  EXPECT_FALSE(sent.sent);
+  EXPECT_THAT(LogAfterStart(), ElementsAre(TooLargeLine(), "User canceled Crash Report!"));
+}
+
+// Without a window the run waits for the packing at once: the same archives
+// and log lines as packing in line.
+TEST_F(PackBehindWindowTest, RunWithoutWindowSendsTheWholeArchives) {
+  ReporterRunHooks hooks = ReporterRunHooks::Default();
+  bool shown = false;
+  hooks.show_dialog = [&](StringView) {
+    shown = true;
+    return CrashDialogResult();
+  };
+  SentReport sent;
+  RecordSend(hooks, sent);
+  std::unique_ptr<ReporterRun> run = Prepare(hooks, "MDMP" + NoiseBytes(1 << 20), "game.log;huge.bin", "noDialog:1\n");
+
+  EXPECT_EQ(run->PackAndSend(), RunEnd::kFinished);
+  EXPECT_FALSE(shown);
+  ASSERT_TRUE(sent.sent);
+  EXPECT_EQ(sent.message, "");
+  EXPECT_THAT(LogAfterStart(),
+              ElementsAre("Started without dialog window! Automatically send Report.",
+                          TooLargeLine(), "Preparing Report", "Crash Reporter Finished!"));
+  const ReportArchives expected = PackedHere(*run);
+  EXPECT_TRUE(sent.dump == BufferText(expected.dump));
+  EXPECT_TRUE(sent.logs == BufferText(expected.logs));
+}
+
+// A packing dropped while it runs, or never finished, frees what it made.
+TEST(ReportPackingTest, DroppedPackingFreesItsWork) {
+  TempDir dir;
+  const std::string dump = dir.Write("a.mdmp", NoiseBytes(8 << 20));
+  ReportInputRecord record;
+  record.profilePath = dir.path().c_str();
+  record.logsPath = dir.path().c_str();
+  record.miniDumpPath = dump.c_str();
+  record.dumpFileName = "a.mdmp";
+  const GenericArray<StringView> files = MakeReportFileList(record);
+  {
+    ReportPacking packing;
+    packing.Start(record, files);
+  }  // dropped while deflating
+  ReportPacking packing;
+  packing.Start(record, files);
+  packing.Cancel();
+  const ReportArchives after_cancel = packing.Finish();
+  EXPECT_EQ(after_cancel.dump.Size(), 0u);
+  // The same object packs again after a cancel.
+  packing.Start(record, files);
+  const ReportArchives archives = packing.Finish();
+  EXPECT_GT(archives.dump.Size(), 8u << 20);
+  EXPECT_EQ(BufferText(archives.dump), BufferText(PackReportFiles(record, files).dump));
+}
+
+// The cancel hook of the ZIP writer: a set flag leaves nothing to send.
+TEST(ReportPackingTest, CanceledZipArchiveIsEmpty) {
+  std::atomic<bool> cancel{true};
+  FileGroup group;
+  group.blobs.Push(FileBlob{DynStringBase("a.txt"), ByteBuffer()});
+  group.blobs[0].bytes.Resize(4);
+  group.total_size = 4;
+  EXPECT_EQ(BuildZipArchive(std::move(group), &cancel).Size(), 0u);
+  std::atomic<bool> go_on{false};
+  FileGroup empty;
+  EXPECT_EQ(BuildZipArchive(std::move(empty), &go_on).Size(), 22u);
+}
+
 TEST(ChooseCrashContentTest, ByErrorType) {
   const struct {
     ReportErrorType type;
-    const char* errorText;
+    const char* error_text;
     const char* before;  // what the content held before
     const char* content;
     uint32_t variables;
@@ -356,7 +712,7 @@ TEST(ChooseCrashContentTest, ByErrorType) {
   for (const auto& c : cases) {
     ReportInputRecord record;
     record.errorType = c.type;
-    record.errorText = c.errorText;
+    record.errorText = c.error_text;
     record.exceptionType = "Exception text";
     record.crashContent.content = c.before;
     if (std::string(c.before) == "old") {
@@ -365,9 +721,9 @@ TEST(ChooseCrashContentTest, ByErrorType) {
     }
     ChooseCrashContent(record);
     EXPECT_EQ(record.crashContent.content.view().str(), c.content)
-        << static_cast<int>(c.type) << " " << c.errorText;
+        << static_cast<int>(c.type) << " " << c.error_text;
     EXPECT_EQ(record.crashContent.variables.Count(), c.variables)
-        << static_cast<int>(c.type) << " " << c.errorText;
+        << static_cast<int>(c.type) << " " << c.error_text;
   }
 }
 
@@ -425,7 +781,7 @@ TEST(SummaryTextTest, WholeText) {
 
 TEST(SummaryTextTest, ShownFilePaths) {
   const struct {
-    const char* logsPath;
+    const char* logs_path;
     const char* name;
     const char* shown;
   } cases[] = {
@@ -442,8 +798,8 @@ TEST(SummaryTextTest, ShownFilePaths) {
       {"/g/logs", "", "/g/logs/"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ShownReportFilePath(c.logsPath, c.name).view().str(), c.shown)
-        << c.logsPath << " " << c.name;
+    EXPECT_EQ(ShownReportFilePath(c.logs_path, c.name).view().str(), c.shown)
+        << c.logs_path << " " << c.name;
   }
 }
 
@@ -477,7 +833,7 @@ TEST(SummaryTextTest, SettingsPathsAreTheFilesRead) {
 TEST(HttpClientFailureTest, WithoutWindowTheErrorGoesToStandardError) {
   ReporterLogCapture log;
   testing::internal::CaptureStderr();
-  ReportHttpClientFailure(/*noWindow=*/true);
+  ReportHttpClientFailure(/*no_window=*/true);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Tessaryn Crash Reporter Error: Failed to initialize Http Client!\n");
   EXPECT_THAT(log.Messages(), ElementsAre("Failed to initialize Http Client!"));

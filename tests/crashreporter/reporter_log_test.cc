@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "crashreporter/input_record.h"
 #include "crashreporter/reporter_log_capture.h"
@@ -52,6 +53,51 @@ TEST(ReporterLogTest, NothingIsWrittenWithoutPathOrWhereNoFileOpens) {
   ReporterLog("dropped");
   ReporterLogPath = DynStringBase();
   EXPECT_TRUE(dir.List().empty());
+}
+
+// Lines logged before the log's file is known wait for it, in order and with
+// the time they were logged; another thread's lines are not held.
+TEST(ReporterLogHoldTest, HeldLinesAreWrittenOnceThePathIsSet) {
+  TempDir dir;
+  const std::string path = dir.path() + "/r.log";
+  ReporterLogPath = DynStringBase();
+  {
+    ReporterLogHold hold;
+    ReporterLog("Looking for AMD file...");
+    std::thread([] { ReporterLog("from another thread"); }).join();
+    ReporterLog("RGD file %s found (time %d)", "x.rgd", 12);
+    EXPECT_TRUE(dir.List().empty()) << "nothing is written while the path is empty";
+    ReporterLogPath = path.c_str();
+    hold.Release();
+    ReporterLog("Crash reporter started!");
+    hold.Release();  // a second release writes nothing again
+  }
+  ReporterLog("after the hold");
+  ReporterLogPath = DynStringBase();
+  EXPECT_THAT(testing_support::ReadReporterLogMessages(path),
+              ElementsAre("Looking for AMD file...", "RGD file x.rgd found (time 12)",
+                          "Crash reporter started!", "after the hold"));
+}
+
+TEST(ReporterLogHoldTest, LinesOfAHoldThatEndsUnreleasedAreDropped) {
+  TempDir dir;
+  const std::string path = dir.path() + "/r.log";
+  ReporterLogPath = DynStringBase();
+  {
+    ReporterLogHold hold;
+    ReporterLog("held, never written");
+  }
+  ReporterLog("no hold: dropped");
+  {
+    ReporterLogHold hold;
+    ReporterLog("held, released without a path");
+    hold.Release();  // the lines have nowhere to go
+    ReporterLog("after an empty release: dropped");
+  }
+  ReporterLogPath = path.c_str();
+  ReporterLog("written");
+  ReporterLogPath = DynStringBase();
+  EXPECT_THAT(testing_support::ReadReporterLogMessages(path), ElementsAre("written"));
 }
 
 TEST(ReporterLogTest, BackslashesSeparateFolders) {

@@ -105,17 +105,17 @@ class OwnerPlacedWindow final : public Window {
     g_signal_connect_after(layout_, "size-allocate", G_CALLBACK(OnLayoutAllocated), this);
 
     controls_.reserve(setup.controlCount);
-    GList* focusChain = nullptr;
+    GList* focus_chain = nullptr;
     for (int i = 0; i < setup.controlCount; ++i) {
-      const ControlSetup& controlSetup = setup.controls[i];
+      const ControlSetup& control_setup = setup.controls[i];
       Control& control = controls_.emplace_back();
-      control.id = controlSetup.id;
-      control.rect = controlSetup.place;
+      control.id = control_setup.id;
+      control.rect = control_setup.place;
       control.owner = this;
-      MakeWidgets(controlSetup, control);
-      gtk_layout_put(GTK_LAYOUT(layout_), control.placed, controlSetup.place.x,
-                     controlSetup.place.y);
-      if (controlSetup.tabStop) focusChain = g_list_append(focusChain, control.placed);
+      MakeWidgets(control_setup, control);
+      gtk_layout_put(GTK_LAYOUT(layout_), control.placed, control_setup.place.x,
+                     control_setup.place.y);
+      if (control_setup.tabStop) focus_chain = g_list_append(focus_chain, control.placed);
     }
     for (Control& control : controls_) {
       if (GTK_IS_BUTTON(control.widget)) {
@@ -125,9 +125,9 @@ class OwnerPlacedWindow final : public Window {
     // Only the tab stops take part in keyboard focus moves, in creation order;
     // other controls still take the focus when clicked.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_container_set_focus_chain(GTK_CONTAINER(layout_), focusChain);
+    gtk_container_set_focus_chain(GTK_CONTAINER(layout_), focus_chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    g_list_free(focusChain);
+    g_list_free(focus_chain);
     for (int i = 0; i < setup.controlCount; ++i) {
       if (setup.controls[i].kind == ControlKind::kDefaultButton) {
         gtk_window_set_default(GTK_WINDOW(window_), controls_[i].widget);
@@ -214,9 +214,9 @@ class OwnerPlacedWindow final : public Window {
 
   static void OnLayoutAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
     auto* self = static_cast<OwnerPlacedWindow*>(data);
-    if (allocation->width != self->clientWidth_ || allocation->height != self->clientHeight_) {
-      self->clientWidth_ = allocation->width;
-      self->clientHeight_ = allocation->height;
+    if (allocation->width != self->client_width_ || allocation->height != self->client_height_) {
+      self->client_width_ = allocation->width;
+      self->client_height_ = allocation->height;
       WindowEvent event;
       event.kind = WindowEventKind::kSize;
       event.width = allocation->width;
@@ -255,8 +255,8 @@ class OwnerPlacedWindow final : public Window {
   GtkWidget* window_ = nullptr;
   GtkWidget* layout_ = nullptr;
   std::vector<Control> controls_;
-  int clientWidth_ = -1;
-  int clientHeight_ = -1;
+  int client_width_ = -1;
+  int client_height_ = -1;
 };
 
 void InstallWindowCss() {
