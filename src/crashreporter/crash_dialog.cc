@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "system/strings/utf.h"
+#include "crashreporter/summary_text.h"
 
 namespace tsr {
 namespace {
@@ -47,14 +47,7 @@ CrashDialogLayout LayoutCrashDialog(int client_width, int client_height) {
 }
 
 DynStringBase CrashDialogSummaryText(StringView summary) {
-  // Through UTF-16 and back, as the engine's decoder reads it: what it cannot
-  // decode ends the text, and what remains is valid UTF-8 for any window system.
-  const DynStringBase terminated(summary);
-  std::u16string units(terminated.Length() + 1, u'\0');
-  Utf8ToUtf16(units.data(), terminated.c_str(), static_cast<uint32_t>(units.size()));
-  DynStringBase text;
-  text.AssignUtf16(units.c_str());
-  return text;
+  return SummaryForWindow(summary);
 }
 
 void CrashDialogProc(CrashDialogState& state, platform::Window& window,

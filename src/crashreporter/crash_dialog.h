@@ -44,9 +44,9 @@ struct CrashDialogLayout {
 // gets a third (rounded down) of the height less 93, the summary box the rest.
 CrashDialogLayout LayoutCrashDialog(int client_width, int client_height);
 
-// The summary as the window shows it: the UTF-8 text up to the first sequence
-// the engine's decoder cannot read (invalid, surrogate or 4-byte), with its
-// line ends as given.
+// The summary as the window shows it: every character, each invalid byte
+// sequence and each NUL as U+FFFD, with its line ends as given; the player
+// sees all that Send sends.
 DynStringBase CrashDialogSummaryText(StringView summary);
 
 // What the window's event handler works on.

@@ -9,6 +9,7 @@
 #include "crashreporter/report_filters.h"
 #include "crashreporter/report_history.h"
 #include "crashreporter/report_json.h"
+#include "crashreporter/report_path.h"
 #include "crashreporter/report_upload.h"
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/script_call_stack.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr StringView kDefaultDumpFileName = "dump.mdmp";
 constexpr StringView kDxDiagFileName = "dxDiag.txt";
 constexpr StringView kMissingContent = "<missing>";
-
-uint32_t FindLastChar(StringView text, char c) {
-  for (uint32_t i = text.length; i > 0; --i) {
-    if (text.text[i - 1] == c) return i - 1;
-  }
-  return StringView::kNotFound;
-}
 
 // The text after the later of the last '/' and the last '\\'; "dump.mdmp"
 // when the path has neither.

@@ -71,16 +71,16 @@ TEST(CrashDialogLayoutTest, PlacesControlsByTheTable) {
   }
 }
 
-TEST(CrashDialogSummaryTextTest, EndsWhereTheDecoderStops) {
+TEST(CrashDialogSummaryTextTest, ShowsEveryCharacterAndReplacesInvalidBytes) {
   const struct {
     const char* summary;
     const char* shown;
   } cases[] = {
       {"User: HOST\\jos\xC3\xA9\nComputer: HOST\n", "User: HOST\\jos\xC3\xA9\nComputer: HOST\n"},
       {"\xE2\x82\xAC 5\r\nnext", "\xE2\x82\xAC 5\r\nnext"},
-      {"smile \xF0\x9F\x98\x80 after", "smile "},  // a 4-byte sequence
-      {"bad \xFF byte", "bad "},
-      {"cut \xE2\x82", "cut "},  // truncated sequence at the end
+      {"smile \xF0\x9F\x98\x80 after", "smile \xF0\x9F\x98\x80 after"},  // a 4-byte sequence
+      {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+      {"cut \xE2\x82", "cut \xEF\xBF\xBD"},  // truncated sequence at the end
       {"", ""},
   };
   for (const auto& c : cases) {
