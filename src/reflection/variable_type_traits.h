@@ -71,13 +71,12 @@ struct ElementTypeRow;
 // clang-format on
 
 #define TSR_ELEMENT_ROW(kCode, CppType, size, alignment, floats, text, array_text, elements, \
-                        unsupported)                                                       \
-  template <>                                                                              \
-  struct ElementTypeRow<VariableType::kCode> {                                             \
-    using Type = CppType;                                                                  \
-    static constexpr ElementTypeRules kRules = {size,       alignment, floats,             \
-                                                text,       array_text, elements,          \
-                                                unsupported};                              \
+                        unsupported)                                                         \
+  template <>                                                                                \
+  struct ElementTypeRow<VariableType::kCode> {                                               \
+    using Type = CppType;                                                                    \
+    static constexpr ElementTypeRules kRules = {size,       alignment, floats,     text,     \
+                                                array_text, elements,  unsupported};         \
   };
 TSR_ELEMENT_ROWS(TSR_ELEMENT_ROW)
 #undef TSR_ELEMENT_ROW
@@ -108,8 +107,7 @@ constexpr auto MakeRulesTable(std::index_sequence<kCodes...>) {
   return Table{{ElementTypeRow<static_cast<VariableType>(kCodes)>::kRules...}};
 }
 
-inline constexpr auto kRulesTable =
-    MakeRulesTable(std::make_index_sequence<kElementCodeCount>());
+inline constexpr auto kRulesTable = MakeRulesTable(std::make_index_sequence<kElementCodeCount>());
 inline constexpr ElementTypeRules kNoRules = {};
 
 }  // namespace variable_type_internal
@@ -190,8 +188,8 @@ template <class Visitor>
 decltype(auto) VisitStoredType(VariableType type, Visitor&& visit) {
   using Result = decltype(visit(VariableTypeTraits<VariableType::kScalar>{}));
   switch (type) {
-#define TSR_VISIT_TYPE(kCode)        \
-  case VariableType::kCode:          \
+#define TSR_VISIT_TYPE(kCode) \
+  case VariableType::kCode:   \
     return visit(VariableTypeTraits<VariableType::kCode>{});
 #define TSR_VISIT_TYPE_AND_ARRAY(kCode) \
   TSR_VISIT_TYPE(kCode)                 \

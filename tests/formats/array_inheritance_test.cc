@@ -71,7 +71,8 @@ TEST_F(ArrayInheritanceTest, LinkArrayElementAncestorFindsTheNamedElementOfTheNe
   RefPtr<BaseContainer> part = thing_.CreateContainer(MakeName(0, "wheel"));
   base_->GetWritableArray<VariableType::kObjectArray>(kParts)->Push(RefPtr<SharedItem>(part.Get()));
   RefPtr<BaseContainer> element = thing_.CreateContainer(MakeName(0, "wheel"));
-  EXPECT_FALSE(LinkArrayElementAncestor(element.Get(), MakeName(0, "door"), derived_.Get(), kParts));
+  EXPECT_FALSE(
+      LinkArrayElementAncestor(element.Get(), MakeName(0, "door"), derived_.Get(), kParts));
   EXPECT_TRUE(LinkArrayElementAncestor(element.Get(), element->GetName(), derived_.Get(), kParts));
   EXPECT_EQ(element->GetAncestor(), part.Get());
   // An element that already has an ancestor keeps it.

@@ -227,8 +227,7 @@ TEST_P(RoundTripTest, ReadsBackToTheSameFile) {
   (tree_.*test_case.check)(written, original.Get(), read.root.Get(), binary);
   if (!test_case.writes_again) return;
   EXPECT_EQ(WriteContainerFile(read.root.Get(), binary), written);
-  EXPECT_EQ(WriteContainerFile(read.root.Get(), false),
-            WriteContainerFile(original.Get(), false));
+  EXPECT_EQ(WriteContainerFile(read.root.Get(), false), WriteContainerFile(original.Get(), false));
 }
 
 const RoundTripCase kRoundTripCases[] = {
@@ -237,13 +236,13 @@ const RoundTripCase kRoundTripCases[] = {
     {"Matrices", &TreeWorld::MakeMatrices, &TreeWorld::CheckMatrices, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    TextAndTbin, RoundTripTest,
-    ::testing::Combine(::testing::ValuesIn(kRoundTripCases), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<RoundTripCase, bool>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "Tbin" : "Text");
-    });
+INSTANTIATE_TEST_SUITE_P(TextAndTbin, RoundTripTest,
+                         ::testing::Combine(::testing::ValuesIn(kRoundTripCases),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RoundTripCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Tbin" : "Text");
+                         });
 
 // Files stored with the inheriting tree stay readable and are written back
 // unchanged.

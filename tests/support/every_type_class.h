@@ -94,20 +94,19 @@ class EveryTypeClass : public BaseClass {
  public:
   // With `with_defaults` the declarations carry the default texts of their
   // rows (parsed into default values); without, they have none.
-  explicit EveryTypeClass(const char* name, BaseClass* parent = nullptr,
-                          bool with_defaults = false, uint32_t count = kEveryTypeVarCount)
+  explicit EveryTypeClass(const char* name, BaseClass* parent = nullptr, bool with_defaults = false,
+                          uint32_t count = kEveryTypeVarCount)
       : BaseClass(name, parent) {
     for (uint32_t i = 0; i < count; ++i) {
       const EveryTypeDecl& row = kEveryTypeDecls[i];
-      Declare(*this, row.type, row.name, row.decimals,
-              with_defaults ? row.default_text : nullptr, row.options);
+      Declare(*this, row.type, row.name, row.decimals, with_defaults ? row.default_text : nullptr,
+              row.options);
     }
   }
 
   // Registers one more variable on `target`; returns its index.
-  static uint32_t Declare(BaseClass& target, VariableType type, const char* name,
-                          uint8_t decimals, const char* default_text,
-                          const ParmEnumInteger* options = nullptr) {
+  static uint32_t Declare(BaseClass& target, VariableType type, const char* name, uint8_t decimals,
+                          const char* default_text, const ParmEnumInteger* options = nullptr) {
     VariableDecl decl;
     decl.ConstructIntEnum(type, name, decimals, default_text, nullptr, nullptr, nullptr, options,
                           0);
