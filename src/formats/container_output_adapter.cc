@@ -1,11 +1,12 @@
 #include "formats/container_output_adapter.h"
 
-#include "formats/reader_support.h"
+#include "formats/array_inheritance.h"
 #include "formats/tokenizer_binary.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
 #include "reflection/resource_name.h"
+#include "reflection/variable_type_traits.h"
 
 namespace tsr {
 namespace {
@@ -15,6 +16,41 @@ using ObjectArray = GenericArray<RefPtr<SharedItem>>;
 template <typename T>
 const GenericArray<T>& ArrayValue(const void* value) {
   return *static_cast<const GenericArray<T>*>(value);
+}
+
+// The writer's array operation of each C++ element type (colours have their
+// own, see WriteArray).
+void WriteElements(Tokenizer& w, const GenericArray<float>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteFloatArray(array, decimals, first, one_per_line);
+}
+void WriteElements(Tokenizer& w, const GenericArray<Vector2>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteVector2Array(array, decimals, first, one_per_line);
+}
+void WriteElements(Tokenizer& w, const GenericArray<Vector3>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteVector3Array(array, decimals, first, one_per_line);
+}
+void WriteElements(Tokenizer& w, const GenericArray<Vector4>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteVector4Array(array, decimals, first, one_per_line);
+}
+void WriteElements(Tokenizer& w, const GenericArray<int32_t>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteIntArray(array, decimals, first, one_per_line);
+}
+void WriteElements(Tokenizer& w, const GenericArray<bool>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteBoolArray(array, decimals, first, one_per_line);
+}
+void WriteElements(Tokenizer& w, const GenericArray<DynStringBase>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteStringArray(array, decimals, first, one_per_line);
+}
+void WriteElements(Tokenizer& w, const GenericArray<ResourceName>& array, uint8_t decimals,
+                   uint32_t first, bool one_per_line) {
+  w.WriteResourceArray(array, decimals, first, one_per_line);
 }
 
 // The nearest container up the ancestor chain that sets the variable itself.
@@ -160,41 +196,19 @@ void ContainerSerializeOutputAdapter::WriteArray(const VariableDecl& decl, const
   if (first > 0) writer_->WriteWord("+", false);
   writer_->BeginScope();
   if (ElementCount(value, decl.type) > 0) {
-    const uint8_t decimals = decl.decimals;
     const bool one_per_line = (flags_ & kOneElementPerLine) != 0;
-    Tokenizer& w = *writer_;
-    switch (decl.type) {
-      case VariableType::kScalarArray:
-        w.WriteFloatArray(ArrayValue<float>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kVector2Array:
-        w.WriteVector2Array(ArrayValue<Vector2>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kVector3Array:
-        w.WriteVector3Array(ArrayValue<Vector3>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kVector4Array:
-        w.WriteVector4Array(ArrayValue<Vector4>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kColorArray:
-        w.WriteColourArray(ArrayValue<Vector4>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kIntegerArray:
-        w.WriteIntArray(ArrayValue<int32_t>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kBooleanArray:
-        w.WriteBoolArray(ArrayValue<bool>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kStringArray:
-        w.WriteStringArray(ArrayValue<DynStringBase>(value), decimals, first, one_per_line);
-        break;
-      case VariableType::kResourceNameArray:
-        w.WriteResourceArray(ArrayValue<ResourceName>(value), decimals, first, one_per_line);
-        break;
-      default:
-        // Matrices, pointers and flags have no element form: only the braces.
-        break;
-    }
+    // Matrices, pointers and flags have no element form: only the braces.
+    VisitStoredType(decl.type, [&](auto row) {
+      using Row = decltype(row);
+      if constexpr (Row::kIsArray && Row::kRules.element_form) {
+        const auto& array = *static_cast<const typename Row::Type*>(value);
+        if constexpr (Row::kElementType == VariableType::kColor) {
+          writer_->WriteColourArray(array, decl.decimals, first, one_per_line);
+        } else {
+          WriteElements(*writer_, array, decl.decimals, first, one_per_line);
+        }
+      }
+    });
   }
   writer_->EndScope();
 }

@@ -4,8 +4,10 @@
 
 #include "reflection/resource_guid.h"
 #include "reflection/resource_name.h"
-#include "formats/array_type_visit.h"
+#include "formats/array_inheritance.h"
 #include "formats/container_input_adapter.h"
+#include "formats/load_error.h"
+#include "reflection/variable_type_traits.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "system/core/engine.h"

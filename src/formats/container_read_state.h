@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "reflection/resource_name.h"
-#include "formats/reader_support.h"
+#include "formats/read_scope_stack.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {

@@ -1,31 +1,24 @@
 #include "formats/container_text_reader.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
-#include "formats/array_type_visit.h"
 #include "formats/c_parser.h"
 #include "formats/container_input_adapter.h"
 #include "formats/container_read_state.h"
+#include "formats/load_error.h"
+#include "formats/read_scope_stack.h"
+#include "formats/scratch_value.h"
+#include "formats/stream_contents.h"
 #include "formats/text_scanner.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
+#include "reflection/variable_type_traits.h"
 #include "system/log/log.h"
 
 namespace tsr {
 namespace {
-
-// The floats of a value of a float-based type (vectors, colours, matrices).
-constexpr uint32_t FloatCount(VariableType type) {
-  return ElementStorageSize(type) / sizeof(float);
-}
-
-// Appends an element made of the first components of `components`.
-template <class Element>
-void PushComponents(void* array, const float* components) {
-  Element element;
-  std::memcpy(&element, components, sizeof(element));
-  static_cast<GenericArray<Element>*>(array)->Push(element);
-}
 
 class TextReader {
  public:
@@ -78,6 +71,16 @@ class TextReader {
   // Reads a value of a scalar type with built-in storage into `value`; false
   // when nothing is to be stored.
   bool ReadScalarValue(const VariableDecl& decl, void* value);
+  // The same per C++ value type. Vectors, colours and matrices are a run of
+  // numbers; pointers and objects have no value form.
+  bool ReadValueOf(const VariableDecl& decl, float& value);
+  bool ReadValueOf(const VariableDecl& decl, int32_t& value);
+  bool ReadValueOf(const VariableDecl& decl, uint32_t& value);
+  bool ReadValueOf(const VariableDecl& decl, bool& value);
+  bool ReadValueOf(const VariableDecl& decl, DynStringBase& value);
+  bool ReadValueOf(const VariableDecl& decl, ResourceName& value);
+  template <class T>
+  bool ReadValueOf(const VariableDecl& decl, T& value);
 
   ContainerReadState state_;
   TextScanner scanner_;
@@ -339,32 +342,53 @@ void TextReader::ReadMemberValue(ReadScope& top, const VariableDecl& decl, uint3
 }
 
 bool TextReader::ReadScalarValue(const VariableDecl& decl, void* value) {
-  switch (decl.type) {
-    case VariableType::kScalar:
-      return ReadFloatToken(decl, static_cast<float*>(value));
-    case VariableType::kVector2:
-    case VariableType::kVector3:
-    case VariableType::kVector4:
-    case VariableType::kColor:
-    case VariableType::kMatrix:
-      return ReadFloatRun(FloatCount(decl.type), static_cast<float*>(value));
-    case VariableType::kInteger:
-    case VariableType::kFlags:
-      return ReadIntToken(decl, static_cast<int32_t*>(value));
-    case VariableType::kBoolean:
-      ReadBoolToken(static_cast<bool*>(value));
-      return true;
-    case VariableType::kString: {
-      DynStringBase text;
-      ReadTextValue(text);
-      *static_cast<DynStringBase*>(value) = std::move(text);
-      return true;
-    }
-    case VariableType::kResourceName:
-      ReadResourceNameValue(decl, *static_cast<ResourceName*>(value));
-      return true;
-    default:
+  return VisitStoredType(decl.type, [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (Row::kIsArray) {
       return false;
+    } else {
+      return ReadValueOf(decl, *static_cast<typename Row::Type*>(value));
+    }
+  });
+}
+
+bool TextReader::ReadValueOf(const VariableDecl& decl, float& value) {
+  return ReadFloatToken(decl, &value);
+}
+
+bool TextReader::ReadValueOf(const VariableDecl& decl, int32_t& value) {
+  return ReadIntToken(decl, &value);
+}
+
+bool TextReader::ReadValueOf(const VariableDecl& decl, uint32_t& value) {
+  return ReadIntToken(decl, reinterpret_cast<int32_t*>(&value));
+}
+
+bool TextReader::ReadValueOf(const VariableDecl&, bool& value) {
+  ReadBoolToken(&value);
+  return true;
+}
+
+bool TextReader::ReadValueOf(const VariableDecl&, DynStringBase& value) {
+  DynStringBase text;
+  ReadTextValue(text);
+  value = std::move(text);
+  return true;
+}
+
+bool TextReader::ReadValueOf(const VariableDecl& decl, ResourceName& value) {
+  ReadResourceNameValue(decl, value);
+  return true;
+}
+
+template <class T>
+bool TextReader::ReadValueOf(const VariableDecl& decl, T& value) {
+  constexpr uint32_t kFloats = sizeof(T) / sizeof(float);
+  if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+                std::is_same_v<T, Vector4> || std::is_same_v<T, Matrix44>) {
+    return ReadFloatRun(kFloats, reinterpret_cast<float*>(&value));
+  } else {
+    return false;
   }
 }
 
@@ -380,43 +404,23 @@ void TextReader::ReadArrayElement(ReadScope& top) {
   }
   void* array = ArrayStorage(top);
   if (array == nullptr) return SkipToken();
-  switch (element) {
-    case VariableType::kScalar:
-      ReadFloatToken(decl, &static_cast<GenericArray<float>*>(array)->Push(0.0f));
-      return;
-    case VariableType::kInteger:
-      ReadIntToken(decl, &static_cast<GenericArray<int32_t>*>(array)->Push(0));
-      return;
-    case VariableType::kBoolean:
-      ReadBoolToken(&static_cast<GenericArray<bool>*>(array)->Push(false));
-      return;
-    case VariableType::kString:
-      ReadTextValue(static_cast<GenericArray<DynStringBase>*>(array)->Push(DynStringBase()));
-      return;
-    case VariableType::kResourceName:
-      ReadResourceNameValue(decl,
-                            static_cast<GenericArray<ResourceName>*>(array)->Push(ResourceName()));
-      return;
-    default:
-      break;
-  }
-  // Vectors, colours and matrices: a run of numbers per element.
-  if (scanner_.PeekKind() != kTokenNumber) return SkipToken();
-  float components[16] = {};
-  ReadFloatRun(FloatCount(element), components);
-  switch (element) {
-    case VariableType::kVector2:
-      return PushComponents<Vector2>(array, components);
-    case VariableType::kVector3:
-      return PushComponents<Vector3>(array, components);
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      return PushComponents<Vector4>(array, components);
-    case VariableType::kMatrix:
-      return PushComponents<Matrix44>(array, components);
-    default:
-      return;
-  }
+  const bool stored = VisitStoredType(ArrayOf(element), [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (!HasElementValues(Row::kElementType)) {
+      SkipToken();
+    } else {
+      // Vectors, colours and matrices: a run of numbers per element.
+      if (Row::kRules.floats > 1 && scanner_.PeekKind() != kTokenNumber) {
+        SkipToken();
+        return true;
+      }
+      auto& items = *static_cast<GenericArray<typename Row::Element>*>(array);
+      ReadValueOf(decl, items.Push(typename Row::Element()));
+    }
+    return true;
+  });
+  // Elements of a type without storage: only a token that is no number goes.
+  if (!stored && scanner_.PeekKind() != kTokenNumber) SkipToken();
 }
 
 bool TextReader::ReadFloatToken(const VariableDecl& decl, float* out) {

@@ -1,15 +1,20 @@
 #include "formats/tbin_reader.h"
 
 #include <cstring>
+#include <type_traits>
 
-#include "formats/array_type_visit.h"
 #include "formats/binary_read_cursor.h"
 #include "formats/container_input_adapter.h"
 #include "formats/container_read_state.h"
+#include "formats/load_error.h"
+#include "formats/read_scope_stack.h"
+#include "formats/scratch_value.h"
+#include "formats/stream_contents.h"
 #include "formats/text_scanner.h"
 #include "formats/tokenizer_binary.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
+#include "reflection/variable_type_traits.h"
 #include "system/log/log.h"
 
 namespace tsr {
@@ -76,6 +81,12 @@ class BinaryReader {
   void ReadArrayMember(ReadScope& top, const VariableDecl& decl, uint32_t index);
   void ReadArrayToken(ReadScope& top);
   void ReadArrayElements(ReadScope& top, void* array_value, VariableType element, uint32_t count);
+  // `count` elements of one C++ element type appended to `array`.
+  void ReadElements(GenericArray<DynStringBase>& array, uint32_t count);
+  void ReadElements(GenericArray<ResourceName>& array, uint32_t count);
+  void ReadElements(GenericArray<bool>& array, uint32_t count);
+  template <class Element>
+  void ReadElements(GenericArray<Element>& array, uint32_t count);
   void ReadNestedObject(uint32_t index);
   void ReadMemberValue(ReadScope& top, const VariableDecl& decl, uint32_t index);
   void ReadCustomValue(ReadScope& top, uint32_t index);
@@ -365,56 +376,45 @@ void BinaryReader::ReadArrayToken(ReadScope& top) {
 
 void BinaryReader::ReadArrayElements(ReadScope& top, void* array_value, VariableType element,
                                      uint32_t count) {
-  switch (element) {
-    case VariableType::kString: {
-      if (!cursor_.Fits(count, 2)) return;
-      auto* strings = static_cast<GenericArray<DynStringBase>*>(array_value);
-      strings->Reserve(strings->Count() + count);
-      for (uint32_t i = 0; i < count && !cursor_.failed(); ++i) {
-        cursor_.ReadShortString(strings->Push(DynStringBase()));
-      }
-      return;
-    }
-    case VariableType::kResourceName: {
-      if (!cursor_.Fits(count, 2)) return;
-      auto* names = static_cast<GenericArray<ResourceName>*>(array_value);
-      names->Reserve(names->Count() + count);
-      for (uint32_t i = 0; i < count && !cursor_.failed(); ++i) {
-        const uint64_t guid = cursor_.TableGuid(cursor_.Read<uint16_t>());
-        ResourceNameFromId(names->Push(ResourceName()), guid, DynStringBase());
-      }
-      return;
-    }
-    case VariableType::kBoolean: {
-      if (!cursor_.Fits(count, 1)) return;
-      const uint8_t* bytes = cursor_.Take(count);
-      auto* flags = static_cast<GenericArray<bool>*>(array_value);
-      flags->Reserve(flags->Count() + count);
-      for (uint32_t i = 0; i < count; ++i) flags->Push(bytes[i] != 0);
-      return;
-    }
-    default:
-      break;
+  VisitStoredType(ArrayOf(element), [&](auto row) {
+    using Element = typename decltype(row)::Element;
+    ReadElements(*static_cast<GenericArray<Element>*>(array_value), count);
+  });
+}
+
+void BinaryReader::ReadElements(GenericArray<DynStringBase>& strings, uint32_t count) {
+  if (!cursor_.Fits(count, 2)) return;
+  strings.Reserve(strings.Count() + count);
+  for (uint32_t i = 0; i < count && !cursor_.failed(); ++i) {
+    cursor_.ReadShortString(strings.Push(DynStringBase()));
   }
-  const uint32_t size = ElementStorageSize(element);
-  if (!cursor_.Fits(count, size)) return;
-  const uint8_t* bytes = cursor_.Take(uint64_t{count} * size);
-  switch (element) {
-    case VariableType::kScalar:
-      return AppendRaw<float>(array_value, bytes, count);
-    case VariableType::kInteger:
-      return AppendRaw<int32_t>(array_value, bytes, count);
-    case VariableType::kVector2:
-      return AppendRaw<Vector2>(array_value, bytes, count);
-    case VariableType::kVector3:
-      return AppendRaw<Vector3>(array_value, bytes, count);
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      return AppendRaw<Vector4>(array_value, bytes, count);
-    case VariableType::kMatrix:
-      return AppendRaw<Matrix44>(array_value, bytes, count);
-    default:
-      return;
+}
+
+void BinaryReader::ReadElements(GenericArray<ResourceName>& names, uint32_t count) {
+  if (!cursor_.Fits(count, 2)) return;
+  names.Reserve(names.Count() + count);
+  for (uint32_t i = 0; i < count && !cursor_.failed(); ++i) {
+    const uint64_t guid = cursor_.TableGuid(cursor_.Read<uint16_t>());
+    ResourceNameFromId(names.Push(ResourceName()), guid, DynStringBase());
+  }
+}
+
+void BinaryReader::ReadElements(GenericArray<bool>& flags, uint32_t count) {
+  if (!cursor_.Fits(count, 1)) return;
+  const uint8_t* bytes = cursor_.Take(count);
+  flags.Reserve(flags.Count() + count);
+  for (uint32_t i = 0; i < count; ++i) flags.Push(bytes[i] != 0);
+}
+
+// Numbers, vectors, colours and matrices are stored back to back; the
+// elements without a binary form (never read into) are passed over.
+template <class Element>
+void BinaryReader::ReadElements(GenericArray<Element>& array, uint32_t count) {
+  if (!cursor_.Fits(count, sizeof(Element))) return;
+  const uint8_t* bytes = cursor_.Take(uint64_t{count} * sizeof(Element));
+  if constexpr (std::is_trivially_copyable_v<Element> && !std::is_same_v<Element, uint32_t> &&
+                !std::is_pointer_v<Element>) {
+    AppendRaw<Element>(&array, bytes, count);
   }
 }
 
@@ -470,25 +470,22 @@ void BinaryReader::ReadMemberValue(ReadScope& top, const VariableDecl& decl, uin
 }
 
 void BinaryReader::DecodeValue(const VariableDecl& decl, void* value) {
-  switch (decl.type) {
-    case VariableType::kString: {
-      auto* text = static_cast<DynStringBase*>(value);
-      // A word beyond the table leaves the string empty.
-      *text = DynStringBase();
-      cursor_.ReadStringToken(*text);
-      return;
-    }
-    case VariableType::kResourceName:
-      *static_cast<ResourceName*>(value) = ReadGuidValue(decl);
-      return;
-    case VariableType::kBoolean:
-      *static_cast<bool*>(value) = cursor_.Read<uint8_t>() != 0;
-      break;
-    default:
-      if (const uint8_t* bytes = cursor_.Take(VariableStorageSize(decl.type))) {
-        std::memcpy(value, bytes, VariableStorageSize(decl.type));
-      }
-      break;
+  // Strings and names are reset before their token is read; a word beyond
+  // the table leaves the string empty.
+  if (decl.type == VariableType::kString) {
+    auto* text = static_cast<DynStringBase*>(value);
+    *text = DynStringBase();
+    cursor_.ReadStringToken(*text);
+    return;
+  }
+  if (decl.type == VariableType::kResourceName) {
+    *static_cast<ResourceName*>(value) = ReadGuidValue(decl);
+    return;
+  }
+  if (decl.type == VariableType::kBoolean) {
+    *static_cast<bool*>(value) = cursor_.Read<uint8_t>() != 0;
+  } else if (const uint8_t* bytes = cursor_.Take(VariableStorageSize(decl.type))) {
+    std::memcpy(value, bytes, VariableStorageSize(decl.type));
   }
   cursor_.NextTag();
 }

@@ -6,7 +6,9 @@
 #include "reflection/resource_name.h"
 #include "formats/c_parser.h"
 #include "reflection/float_text.h"
+#include "reflection/value_text_append.h"
 #include "reflection/variable_decl.h"
+#include "reflection/variable_type_traits.h"
 #include "system/strings/dyn_string.h"
 #include "system/io/stream.h"
 
@@ -53,76 +55,13 @@ bool NameNeedsQuotes(StringView text) {
   return NeedsQuotes(text) || IsRegisteredWord(text);
 }
 
-const DynStringBase& StringValue(const void* value) {
-  return *static_cast<const DynStringBase*>(value);
-}
-
-template <int kCount>
-void AppendComponents(ValueText& out, const float* components, uint8_t decimals) {
-  char digits[kFloatTextCapacity];
-  for (int i = 0; i < kCount; ++i) {
-    if (i > 0) out.AppendChar(' ');
-    out.Append(digits, static_cast<int32_t>(WriteFloatText(digits, components[i], decimals)));
-  }
-}
-
-void AppendInt(ValueText& out, int64_t value) {
-  char digits[kIntTextCapacity];
-  const auto result = std::to_chars(digits, digits + sizeof(digits), value);
-  out.Append(digits, static_cast<int32_t>(result.ptr - digits));
-}
-
 }  // namespace
 
 bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out,
                      bool no_options) {
-  switch (decl.type) {
-    case VariableType::kScalar: {
-      const float scalar = *static_cast<const float*>(value);
-      const char* option = no_options ? nullptr : decl.FindEnumNameByFloat(scalar);
-      if (option != nullptr) {
-        out.Append(option);
-      } else {
-        AppendComponents<1>(out, &scalar, decl.decimals);
-      }
-      return true;
-    }
-    case VariableType::kInteger: {
-      const int32_t integer = *static_cast<const int32_t*>(value);
-      const char* option = no_options ? nullptr : decl.FindEnumNameByInt(integer);
-      if (option != nullptr) {
-        out.Append(option);
-      } else {
-        AppendInt(out, integer);
-      }
-      return true;
-    }
-    case VariableType::kVector2:
-      AppendComponents<2>(out, static_cast<const float*>(value), decl.decimals);
-      return true;
-    case VariableType::kVector3:
-      AppendComponents<3>(out, static_cast<const float*>(value), decl.decimals);
-      return true;
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      AppendComponents<4>(out, static_cast<const float*>(value), decl.decimals);
-      return true;
-    case VariableType::kBoolean:
-      out.AppendChar(*static_cast<const uint8_t*>(value) != 0 ? '1' : '0');
-      return true;
-    case VariableType::kFlags:
-      AppendInt(out, static_cast<int32_t>(*static_cast<const uint32_t*>(value)));
-      return true;
-    case VariableType::kString:
-      out.Append(StringValue(value).view());
-      return true;
-    case VariableType::kResourceName:
-      AppendResourceNameText(out, *static_cast<const ResourceName*>(value));
-      return true;
-    default:
-      out.SetLength(0);
-      return false;
-  }
+  if (AppendValueText(out, value, decl, no_options)) return true;
+  out.SetLength(0);
+  return false;
 }
 
 Tokenizer::Tokenizer(COutputStream* stream) : stream_(stream) {}
@@ -284,48 +223,53 @@ void Tokenizer::TextEndScope() {
   if (depth_ == 0) Flush();
 }
 
-bool Tokenizer::TextValue(const VariableDecl& decl, const void* value) {
-  switch (decl.type) {
-    case VariableType::kScalar: {
-      const float scalar = *static_cast<const float*>(value);
-      if (const char* option = decl.FindEnumNameByFloat(scalar)) {
-        TextWord(option, NameNeedsQuotes(option));
-      } else {
-        BeginWord();
-        PutFloat(scalar, decl.decimals);
-        need_space_ = true;
-      }
-      return true;
-    }
-    case VariableType::kInteger: {
-      const int32_t integer = *static_cast<const int32_t*>(value);
-      if (const char* option = decl.FindEnumNameByInt(integer)) {
-        TextWord(option, NameNeedsQuotes(option));
-      } else {
-        TextInt(integer);
-      }
-      return true;
-    }
-    case VariableType::kString:
-      TextWord(StringValue(value).view(), true);
-      return true;
-    case VariableType::kResourceName:
-      WriteQuotedResourceName(*static_cast<const ResourceName*>(value));
-      return true;
-    case VariableType::kVector2:
-    case VariableType::kVector3:
-    case VariableType::kVector4:
-    case VariableType::kColor:
-    case VariableType::kBoolean:
-    case VariableType::kFlags: {
-      ValueText text;
-      FormatValueText(value, decl, text, /*no_options=*/true);
-      TextWord(text.view(), false);
-      return true;
-    }
-    default:
-      return false;
+// Floats and ints may be written as an option's name, which is a word read
+// back as a name; strings and resource names are quoted; every other value
+// text is one bare word.
+void Tokenizer::TextValueOf(const float& scalar, const VariableDecl& decl) {
+  if (const char* option = decl.FindEnumNameByFloat(scalar)) {
+    TextWord(option, NameNeedsQuotes(option));
+  } else {
+    BeginWord();
+    PutFloat(scalar, decl.decimals);
+    need_space_ = true;
   }
+}
+
+void Tokenizer::TextValueOf(const int32_t& integer, const VariableDecl& decl) {
+  if (const char* option = decl.FindEnumNameByInt(integer)) {
+    TextWord(option, NameNeedsQuotes(option));
+  } else {
+    TextInt(integer);
+  }
+}
+
+void Tokenizer::TextValueOf(const DynStringBase& text, const VariableDecl&) {
+  TextWord(text.view(), true);
+}
+
+void Tokenizer::TextValueOf(const ResourceName& name, const VariableDecl&) {
+  WriteQuotedResourceName(name);
+}
+
+template <typename T>
+void Tokenizer::TextValueOf(const T& value, const VariableDecl& decl) {
+  ValueText text;
+  FormatValueText(&value, decl, text, /*no_options=*/true);
+  TextWord(text.view(), false);
+}
+
+bool Tokenizer::TextValue(const VariableDecl& decl, const void* value) {
+  if (IsArrayType(decl.type) || !ElementRules(decl.type).value_text) return false;
+  return VisitStoredType(decl.type, [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (!Row::kIsArray && Row::kRules.value_text) {
+      TextValueOf(*static_cast<const typename Row::Type*>(value), decl);
+      return true;
+    } else {
+      return false;
+    }
+  });
 }
 
 void Tokenizer::EndLine() {

@@ -133,6 +133,13 @@ class Tokenizer {
   void TextBeginScope();
   void TextEndScope();
   bool TextValue(const VariableDecl& decl, const void* value);
+  // One overload per C++ value type that has a value text.
+  void TextValueOf(const float& scalar, const VariableDecl& decl);
+  void TextValueOf(const int32_t& integer, const VariableDecl& decl);
+  void TextValueOf(const DynStringBase& text, const VariableDecl& decl);
+  void TextValueOf(const ResourceName& name, const VariableDecl& decl);
+  template <typename T>
+  void TextValueOf(const T& value, const VariableDecl& decl);
   void TextInt(int64_t value);
 
   template <typename T, typename WriteElement>

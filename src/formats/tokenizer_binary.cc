@@ -2,10 +2,12 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "reflection/resource_name.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
+#include "reflection/variable_type_traits.h"
 #include "system/strings/dyn_string.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
@@ -221,39 +223,47 @@ void TokenizerBinary::EndTextSection() {
 
 bool TokenizerBinary::WriteValue(const VariableDecl& decl, const void* value) {
   if (text_mode_) return Tokenizer::WriteValue(decl, value);
-  switch (decl.type) {
-    case VariableType::kScalar:
-      PutValueToken<4>(kTagFloat, value);
-      return true;
-    case VariableType::kVector2:
-      PutValueToken<8>(kTagVector2, value);
-      return true;
-    case VariableType::kVector3:
-      PutValueToken<12>(kTagVector3, value);
-      return true;
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      PutValueToken<16>(kTagVector4, value);
-      return true;
-    case VariableType::kInteger:
-    case VariableType::kFlags:
-      PutValueToken<4>(kTagInt, value);
-      return true;
-    case VariableType::kBoolean:
-      PutToken(kTagBool, uint8_t{*static_cast<const uint8_t*>(value) != 0});
-      return true;
-    case VariableType::kString:
-      PutByte(kTagString);
-      PutShortString(static_cast<const DynStringBase*>(value)->view());
-      return true;
-    case VariableType::kResourceName:
-      // Values always go through the GUID table; a name without GUID is GUID
-      // 0, and its path is not kept (stored files rely on this form).
-      PutToken(kTagResourceIndex, InternGuid(GuidOf(*static_cast<const ResourceName*>(value))));
-      return true;
-    default:
-      return false;
+  if (IsArrayType(decl.type) || !ElementRules(decl.type).value_text) return false;
+  VisitStoredType(decl.type, [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (!Row::kIsArray && Row::kRules.value_text) {
+      PutValueOf(*static_cast<const typename Row::Type*>(value));
+    }
+  });
+  return true;
+}
+
+// Numbers and vectors are their tag and bytes; INTEGER and FLAGS share the
+// int tag and COLOR the vector4 one.
+template <typename T>
+void TokenizerBinary::PutValueOf(const T& value) {
+  if constexpr (std::is_same_v<T, float>) {
+    PutValueToken<4>(kTagFloat, &value);
+  } else if constexpr (std::is_same_v<T, Vector2>) {
+    PutValueToken<8>(kTagVector2, &value);
+  } else if constexpr (std::is_same_v<T, Vector3>) {
+    PutValueToken<12>(kTagVector3, &value);
+  } else if constexpr (std::is_same_v<T, Vector4>) {
+    PutValueToken<16>(kTagVector4, &value);
+  } else {
+    static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>);
+    PutValueToken<4>(kTagInt, &value);
   }
+}
+
+void TokenizerBinary::PutValueOf(const bool& value) {
+  PutToken(kTagBool, uint8_t{*reinterpret_cast<const uint8_t*>(&value) != 0});
+}
+
+void TokenizerBinary::PutValueOf(const DynStringBase& text) {
+  PutByte(kTagString);
+  PutShortString(text.view());
+}
+
+void TokenizerBinary::PutValueOf(const ResourceName& name) {
+  // Values always go through the GUID table; a name without GUID is GUID
+  // 0, and its path is not kept (stored files rely on this form).
+  PutToken(kTagResourceIndex, InternGuid(GuidOf(name)));
 }
 
 void TokenizerBinary::WriteFloat(float value) {

@@ -129,6 +129,12 @@ class TokenizerBinary final : public Tokenizer {
   // A tag and a value block of kSize bytes.
   template <size_t kSize>
   void PutValueToken(uint8_t tag, const void* value);
+  // The TBIN value token of one value, per C++ value type.
+  template <typename T>
+  void PutValueOf(const T& value);
+  void PutValueOf(const bool& value);
+  void PutValueOf(const DynStringBase& text);
+  void PutValueOf(const ResourceName& name);
   void PutShortString(StringView text);
   // Tag, element count from `first`, then the elements' bytes.
   template <typename T>

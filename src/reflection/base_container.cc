@@ -3,20 +3,24 @@
 #include <algorithm>
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "reflection/value_text.h"
 #include "reflection/resource_name.h"
+#include "reflection/variable_type_traits.h"
 #include "system/strings/vector_text.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {
 namespace {
 
-// Each accessor type must be exactly the value block its VariableType stores.
+// Each accessor type must be exactly the C++ type its VariableType stores.
 template <VariableType... kTypes>
 constexpr bool StorageTypesMatch() {
-  return ((sizeof(typename ContainerValue<kTypes>::Type) == VariableStorageSize(kTypes)) && ...);
+  return (std::is_same_v<typename ContainerValue<kTypes>::Type,
+                         typename VariableTypeTraits<kTypes>::Type> &&
+          ...);
 }
 static_assert(StorageTypesMatch<
               VariableType::kScalar, VariableType::kInteger, VariableType::kFlags,
@@ -64,6 +68,36 @@ int32_t IntFromText(const VariableDecl& decl, const char* text) {
   int32_t option = 0;
   if (FindOption(decl, text, &option)) return option;
   return ParseIntOr(text, 0);
+}
+
+// The text of an assignment into one value, per C++ value type: numbers may
+// name an option, booleans are true only for "1".
+void AssignFromText(float& value, const VariableDecl& decl, const char* text) {
+  value = ScalarFromText(decl, text);
+}
+void AssignFromText(Vector2& value, const VariableDecl&, const char* text) {
+  StringToVector2(value, text);
+}
+void AssignFromText(Vector3& value, const VariableDecl&, const char* text) {
+  StringToVector3(value, text);
+}
+void AssignFromText(Vector4& value, const VariableDecl&, const char* text) {
+  StringToVector4(value, text);
+}
+void AssignFromText(int32_t& value, const VariableDecl& decl, const char* text) {
+  value = IntFromText(decl, text);
+}
+void AssignFromText(uint32_t& value, const VariableDecl& decl, const char* text) {
+  value = static_cast<uint32_t>(IntFromText(decl, text));
+}
+void AssignFromText(bool& value, const VariableDecl&, const char* text) {
+  value = text != nullptr && std::strcmp(text, "1") == 0;
+}
+void AssignFromText(DynStringBase& value, const VariableDecl&, const char* text) {
+  StringAssignCStr(value, text);
+}
+void AssignFromText(ResourceName& value, const VariableDecl&, const char* text) {
+  ResourceNameFromTextUnregistered(value, text);
 }
 
 }  // namespace
@@ -290,37 +324,13 @@ void BaseContainer::DestroyValue(uint32_t index, void* value) const {
 void BaseContainer::AssignValueFromText(uint32_t index, void* value, const char* text) const {
   if (value == nullptr) return;
   const VariableDecl& decl = class_->GetVariable(index);
-  switch (decl.type) {
-    case VariableType::kScalar:
-      *static_cast<float*>(value) = ScalarFromText(decl, text);
-      break;
-    case VariableType::kVector2:
-      StringToVector2(*static_cast<Vector2*>(value), text);
-      break;
-    case VariableType::kVector3:
-      StringToVector3(*static_cast<Vector3*>(value), text);
-      break;
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      StringToVector4(*static_cast<Vector4*>(value), text);
-      break;
-    case VariableType::kInteger:
-    case VariableType::kFlags:
-      *static_cast<int32_t*>(value) = IntFromText(decl, text);
-      break;
-    case VariableType::kBoolean:
-      *static_cast<bool*>(value) = text != nullptr && std::strcmp(text, "1") == 0;
-      break;
-    case VariableType::kString:
-      StringAssignCStr(*static_cast<DynStringBase*>(value), text);
-      break;
-    case VariableType::kResourceName:
-      ResourceNameFromTextUnregistered(*static_cast<ResourceName*>(value), text);
-      break;
-    default:
-      // Matrices, pointers, objects and arrays have no text form here.
-      break;
-  }
+  // Matrices, pointers, objects and arrays have no text form here.
+  VisitStoredType(decl.type, [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (!Row::kIsArray && Row::kRules.value_text) {
+      AssignFromText(*static_cast<typename Row::Type*>(value), decl, text);
+    }
+  });
 }
 
 void SetAncestor(BaseContainer* container, BaseContainer* ancestor) {

@@ -20,6 +20,7 @@
 #include "reflection/base_class.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
+#include "reflection/variable_type_traits.h"
 #include "system/core/base_item.h"
 #include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
@@ -78,41 +79,48 @@ struct ObjectPointer {
 
 }  // namespace container_internal
 
-// Storage type and getter result of each VariableType with built-in storage.
+// Getter result of each VariableType with built-in storage; the stored type
+// is the one of its row in variable_type_traits.h.
 template <VariableType kType>
 struct ContainerValue;
 
-#define TSR_CONTAINER_VALUE(kType, Access) \
-  template <>                              \
+// By value or by address, over the stored type of the type's row.
+#define TSR_CONTAINER_VALUE(kType, Access)   \
+  template <>                                \
+  struct ContainerValue<VariableType::kType> \
+      : container_internal::Access<VariableTypeTraits<VariableType::kType>::Type> {}
+#define TSR_CONTAINER_VALUE_AS(kType, Access) \
+  template <>                                 \
   struct ContainerValue<VariableType::kType> : container_internal::Access {}
 
-TSR_CONTAINER_VALUE(kScalar, ByValue<float>);
-TSR_CONTAINER_VALUE(kInteger, ByValue<int32_t>);
-TSR_CONTAINER_VALUE(kFlags, ByValue<uint32_t>);
-TSR_CONTAINER_VALUE(kBoolean, ByValue<bool>);
-TSR_CONTAINER_VALUE(kVector2, ByAddress<Vector2>);
-TSR_CONTAINER_VALUE(kVector3, ByAddress<Vector3>);
-TSR_CONTAINER_VALUE(kVector4, ByAddress<Vector4>);
-TSR_CONTAINER_VALUE(kMatrix, ByAddress<Matrix44>);
-TSR_CONTAINER_VALUE(kColor, ByAddress<Vector4>);
-TSR_CONTAINER_VALUE(kString, StringText);
-TSR_CONTAINER_VALUE(kPointer, ByValue<void*>);
-TSR_CONTAINER_VALUE(kObject, ObjectPointer);
-TSR_CONTAINER_VALUE(kResourceName, ByAddress<ResourceName>);
-TSR_CONTAINER_VALUE(kScalarArray, ByAddress<GenericArray<float>>);
-TSR_CONTAINER_VALUE(kIntegerArray, ByAddress<GenericArray<int32_t>>);
-TSR_CONTAINER_VALUE(kFlagsArray, ByAddress<GenericArray<uint32_t>>);
-TSR_CONTAINER_VALUE(kBooleanArray, ByAddress<GenericArray<bool>>);
-TSR_CONTAINER_VALUE(kVector2Array, ByAddress<GenericArray<Vector2>>);
-TSR_CONTAINER_VALUE(kVector3Array, ByAddress<GenericArray<Vector3>>);
-TSR_CONTAINER_VALUE(kVector4Array, ByAddress<GenericArray<Vector4>>);
-TSR_CONTAINER_VALUE(kMatrixArray, ByAddress<GenericArray<Matrix44>>);
-TSR_CONTAINER_VALUE(kColorArray, ByAddress<GenericArray<Vector4>>);
-TSR_CONTAINER_VALUE(kStringArray, ByAddress<GenericArray<DynStringBase>>);
-TSR_CONTAINER_VALUE(kPointerArray, ByAddress<GenericArray<void*>>);
-TSR_CONTAINER_VALUE(kObjectArray, ByAddress<GenericArray<RefPtr<SharedItem>>>);
-TSR_CONTAINER_VALUE(kResourceNameArray, ByAddress<GenericArray<ResourceName>>);
+TSR_CONTAINER_VALUE(kScalar, ByValue);
+TSR_CONTAINER_VALUE(kInteger, ByValue);
+TSR_CONTAINER_VALUE(kFlags, ByValue);
+TSR_CONTAINER_VALUE(kBoolean, ByValue);
+TSR_CONTAINER_VALUE(kVector2, ByAddress);
+TSR_CONTAINER_VALUE(kVector3, ByAddress);
+TSR_CONTAINER_VALUE(kVector4, ByAddress);
+TSR_CONTAINER_VALUE(kMatrix, ByAddress);
+TSR_CONTAINER_VALUE(kColor, ByAddress);
+TSR_CONTAINER_VALUE_AS(kString, StringText);
+TSR_CONTAINER_VALUE(kPointer, ByValue);
+TSR_CONTAINER_VALUE_AS(kObject, ObjectPointer);
+TSR_CONTAINER_VALUE(kResourceName, ByAddress);
+TSR_CONTAINER_VALUE(kScalarArray, ByAddress);
+TSR_CONTAINER_VALUE(kIntegerArray, ByAddress);
+TSR_CONTAINER_VALUE(kFlagsArray, ByAddress);
+TSR_CONTAINER_VALUE(kBooleanArray, ByAddress);
+TSR_CONTAINER_VALUE(kVector2Array, ByAddress);
+TSR_CONTAINER_VALUE(kVector3Array, ByAddress);
+TSR_CONTAINER_VALUE(kVector4Array, ByAddress);
+TSR_CONTAINER_VALUE(kMatrixArray, ByAddress);
+TSR_CONTAINER_VALUE(kColorArray, ByAddress);
+TSR_CONTAINER_VALUE(kStringArray, ByAddress);
+TSR_CONTAINER_VALUE(kPointerArray, ByAddress);
+TSR_CONTAINER_VALUE(kObjectArray, ByAddress);
+TSR_CONTAINER_VALUE(kResourceNameArray, ByAddress);
 
+#undef TSR_CONTAINER_VALUE_AS
 #undef TSR_CONTAINER_VALUE
 
 // A position in the values a container holds itself. The low 16 bits of

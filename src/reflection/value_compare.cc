@@ -1,6 +1,9 @@
 #include "reflection/value_compare.h"
 
+#include <type_traits>
+
 #include "reflection/resource_name.h"
+#include "reflection/variable_type_traits.h"
 #include "reflection/base_container.h"
 #include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
@@ -17,90 +20,34 @@ bool FloatsEqual(const float* a, const float* b, uint32_t count) {
   return true;
 }
 
-template <class T, class Equal>
-bool ArraysEqual(const void* a, const void* b, Equal equal) {
-  const auto& left = *static_cast<const GenericArray<T>*>(a);
-  const auto& right = *static_cast<const GenericArray<T>*>(b);
+// One element of each C++ value type. Floats, vectors, colours and matrices
+// compare float by float; objects and pointers by identity.
+template <uint32_t kFloats, class T>
+bool ElementsEqual(const T& a, const T& b) {
+  if constexpr (kFloats > 0) {
+    return FloatsEqual(reinterpret_cast<const float*>(&a), reinterpret_cast<const float*>(&b),
+                       kFloats);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    // As bytes, so that a stored byte other than 0 or 1 still counts.
+    return *reinterpret_cast<const uint8_t*>(&a) == *reinterpret_cast<const uint8_t*>(&b);
+  } else if constexpr (std::is_same_v<T, DynStringBase>) {
+    return StringEquals(a, b);
+  } else if constexpr (std::is_same_v<T, ResourceName>) {
+    return ResourceName::Compare(a, b) == 0;
+  } else if constexpr (std::is_same_v<T, ObjectRef>) {
+    return a.Get() == b.Get();
+  } else {
+    return a == b;  // integers, flags, pointers
+  }
+}
+
+template <uint32_t kFloats, class T>
+bool ArraysEqual(const GenericArray<T>& left, const GenericArray<T>& right) {
   if (left.Count() != right.Count()) return false;
   for (uint32_t i = 0; i < left.Count(); ++i) {
-    if (!equal(left[i], right[i])) return false;
+    if (!ElementsEqual<kFloats>(left[i], right[i])) return false;
   }
   return true;
-}
-
-template <uint32_t N>
-struct FloatBlock {
-  float v[N];
-};
-
-template <uint32_t N>
-bool EqualFloatBlockArrays(const void* a, const void* b) {
-  return ArraysEqual<FloatBlock<N>>(a, b, [](const FloatBlock<N>& x, const FloatBlock<N>& y) {
-    return FloatsEqual(x.v, y.v, N);
-  });
-}
-
-template <class T>
-bool EqualWords(const void* a, const void* b) {
-  return ArraysEqual<T>(a, b, [](const T& x, const T& y) { return x == y; });
-}
-
-bool EqualStringArrays(const void* a, const void* b) {
-  return ArraysEqual<DynStringBase>(a, b, StringEquals);
-}
-
-bool EqualResourceNameArrays(const void* a, const void* b) {
-  return ArraysEqual<ResourceName>(a, b, [](const ResourceName& x, const ResourceName& y) {
-    return ResourceName::Compare(x, y) == 0;
-  });
-}
-
-bool ArrayValuesEqual(VariableType element, const void* a, const void* b) {
-  switch (element) {
-    case VariableType::kScalar:
-      return EqualFloatBlockArrays<1>(a, b);
-    case VariableType::kVector2:
-      return EqualFloatBlockArrays<2>(a, b);
-    case VariableType::kVector3:
-      return EqualFloatBlockArrays<3>(a, b);
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      return EqualFloatBlockArrays<4>(a, b);
-    case VariableType::kMatrix:
-      return EqualFloatBlockArrays<16>(a, b);
-    case VariableType::kInteger:
-    case VariableType::kFlags:
-      return EqualWords<uint32_t>(a, b);
-    case VariableType::kBoolean:
-      return EqualWords<uint8_t>(a, b);
-    case VariableType::kString:
-      return EqualStringArrays(a, b);
-    case VariableType::kPointer:
-    case VariableType::kObject:
-      return EqualWords<uintptr_t>(a, b);
-    case VariableType::kResourceName:
-      return EqualResourceNameArrays(a, b);
-    default:
-      return true;
-  }
-}
-
-uint32_t FloatCount(VariableType type) {
-  switch (type) {
-    case VariableType::kScalar:
-      return 1;
-    case VariableType::kVector2:
-      return 2;
-    case VariableType::kVector3:
-      return 3;
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      return 4;
-    case VariableType::kMatrix:
-      return 16;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -113,25 +60,17 @@ bool StringEquals(const DynStringBase& a, const DynStringBase& b) {
 
 bool ValuesEqual(VariableType type, const void* a, const void* b) {
   if (!HasBuiltInStorage(type)) return true;
-  if (IsArrayType(type)) return ArrayValuesEqual(ElementType(type), a, b);
-  if (uint32_t floats = FloatCount(type)) {
-    return FloatsEqual(static_cast<const float*>(a), static_cast<const float*>(b), floats);
-  }
-  switch (type) {
-    case VariableType::kInteger:
-    case VariableType::kFlags:
-      return *static_cast<const uint32_t*>(a) == *static_cast<const uint32_t*>(b);
-    case VariableType::kBoolean:
-      return *static_cast<const uint8_t*>(a) == *static_cast<const uint8_t*>(b);
-    case VariableType::kString:
-      return StringEquals(*static_cast<const DynStringBase*>(a),
-                          *static_cast<const DynStringBase*>(b));
-    case VariableType::kResourceName:
-      return ResourceName::Compare(*static_cast<const ResourceName*>(a),
-                                   *static_cast<const ResourceName*>(b)) == 0;
-    default:  // pointers and objects: the words themselves
-      return *static_cast<const uintptr_t*>(a) == *static_cast<const uintptr_t*>(b);
-  }
+  return VisitStoredType(type, [&](auto row) {
+    using Row = decltype(row);
+    using Value = typename Row::Type;
+    const Value& left = *static_cast<const Value*>(a);
+    const Value& right = *static_cast<const Value*>(b);
+    if constexpr (Row::kIsArray) {
+      return ArraysEqual<Row::kRules.floats>(left, right);
+    } else {
+      return ElementsEqual<Row::kRules.floats>(left, right);
+    }
+  });
 }
 
 bool ValueDiffersFromAncestor(const BaseContainer& container, uint32_t index,

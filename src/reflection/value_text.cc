@@ -13,8 +13,10 @@
 #include <string>
 #include <unordered_set>
 
-#include "reflection/resource_name.h"
 #include "reflection/float_text.h"
+#include "reflection/resource_name.h"
+#include "reflection/value_text_append.h"
+#include "reflection/variable_type_traits.h"
 #include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
 #include "system/strings/vector_text.h"
@@ -24,39 +26,28 @@
 namespace tsr {
 namespace {
 
-// One vector or colour: N floats, laid out as the value blocks hold them.
-template <int N>
-struct Components {
-  float v[N];
-};
-
-template <int N>
-void AppendComponents(DynStringBase& out, const float* v, uint8_t decimals) {
-  for (int i = 0; i < N; ++i) {
-    if (i > 0) out.AppendChar(' ');
-    FormatFloatText(out, v[i], decimals);
-  }
+// One array text element per C++ type; vector components are separated by
+// one space and never written as options.
+void AppendElement(DynStringBase& out, const float& item, uint8_t decimals) {
+  FormatFloatText(out, item, decimals);
 }
-
-void AppendSignedDecimal(DynStringBase& out, int32_t value) {
-  char buffer[12];
-  auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  out.Append(buffer, static_cast<int32_t>(result.ptr - buffer));
+void AppendElement(DynStringBase& out, const Vector2& item, uint8_t decimals) {
+  value_text_internal::AppendFloats(out, &item.x, 2, decimals);
 }
-
-template <typename T, typename AppendElement>
-void AppendJoined(DynStringBase& out, const void* array, AppendElement append) {
-  const auto& items = *static_cast<const GenericArray<T>*>(array);
-  for (uint32_t i = 0; i < items.Count(); ++i) {
-    if (i > 0) out.AppendChar(',');
-    append(items[i]);
-  }
+void AppendElement(DynStringBase& out, const Vector3& item, uint8_t decimals) {
+  value_text_internal::AppendFloats(out, &item.x, 3, decimals);
 }
-
-template <int N>
-void AppendVectorArray(DynStringBase& out, const void* array, uint8_t decimals) {
-  AppendJoined<Components<N>>(
-      out, array, [&](const Components<N>& item) { AppendComponents<N>(out, item.v, decimals); });
+void AppendElement(DynStringBase& out, const Vector4& item, uint8_t decimals) {
+  value_text_internal::AppendFloats(out, &item.x, 4, decimals);
+}
+void AppendElement(DynStringBase& out, const int32_t& item, uint8_t) {
+  value_text_internal::AppendSignedDecimal(out, item);
+}
+void AppendElement(DynStringBase& out, const DynStringBase& item, uint8_t) {
+  out.Append(item.view());
+}
+void AppendElement(DynStringBase& out, const ResourceName& item, uint8_t) {
+  AppendResourceNameText(out, item);
 }
 
 bool IsTrueText(const char* text) {
@@ -107,28 +98,75 @@ class TextPieces {
   GenericArray<const char*> pieces_;
 };
 
-template <int N>
-void ParseVectorPieces(const TextPieces& pieces, void* array) {
-  static constexpr const char* kFormats[] = {"", "", "%f %f", "%f %f %f", "%f %f %f %f"};
-  auto& items = *static_cast<GenericArray<Components<N>>*>(array);
-  items.Clear();
-  for (uint32_t i = 0; i < pieces.Count(); ++i) {
-    if (!*pieces[i]) continue;
-    Components<N> value{};
-    if constexpr (N == 2) {
-      std::sscanf(pieces[i], kFormats[N], &value.v[0], &value.v[1]);
-    } else if constexpr (N == 3) {
-      std::sscanf(pieces[i], kFormats[N], &value.v[0], &value.v[1], &value.v[2]);
-    } else {
-      std::sscanf(pieces[i], kFormats[N], &value.v[0], &value.v[1], &value.v[2], &value.v[3]);
-    }
-    items.Push(value);
-  }
-}
-
 float ParseFloatOrZero(const char* text) {
   double value = 0;
   return ParseDouble(&value, text) ? static_cast<float>(value) : 0.0f;
+}
+
+// One piece of an array text per C++ type. Numbers and vectors skip empty
+// pieces; strings and resource names keep them.
+void ParsePiece(GenericArray<float>& items, const char* piece) {
+  if (*piece) items.Push(ParseFloatOrZero(piece));
+}
+void ParsePiece(GenericArray<Vector2>& items, const char* piece) {
+  if (!*piece) return;
+  Vector2 value{};
+  std::sscanf(piece, "%f %f", &value.x, &value.y);
+  items.Push(value);
+}
+void ParsePiece(GenericArray<Vector3>& items, const char* piece) {
+  if (!*piece) return;
+  Vector3 value{};
+  std::sscanf(piece, "%f %f %f", &value.x, &value.y, &value.z);
+  items.Push(value);
+}
+void ParsePiece(GenericArray<Vector4>& items, const char* piece) {
+  if (!*piece) return;
+  Vector4 value{};
+  std::sscanf(piece, "%f %f %f %f", &value.x, &value.y, &value.z, &value.w);
+  items.Push(value);
+}
+void ParsePiece(GenericArray<int32_t>& items, const char* piece) {
+  if (*piece) items.Push(ParseIntOr(piece, 0));
+}
+void ParsePiece(GenericArray<DynStringBase>& items, const char* piece) {
+  items.Emplace(piece);
+}
+void ParsePiece(GenericArray<ResourceName>& items, const char* piece) {
+  ResourceName name;
+  ResourceNameFromText(name, piece);
+  items.Push(std::move(name));
+}
+
+// One value of a declaration default per C++ type, written into the
+// uninitialised block: numbers, vectors and booleans whole, strings and
+// resource names from their initial value.
+void ParseInto(void* block, float*, const char* text) {
+  *static_cast<float*>(block) = ParseFloatOrZero(text);
+}
+void ParseInto(void* block, Vector2*, const char* text) {
+  ParseFloats2(static_cast<float*>(block), text);
+}
+void ParseInto(void* block, Vector3*, const char* text) {
+  ParseFloats3(static_cast<float*>(block), text);
+}
+void ParseInto(void* block, Vector4*, const char* text) {
+  ParseFloats4(static_cast<float*>(block), text);
+}
+void ParseInto(void* block, int32_t*, const char* text) {
+  *static_cast<int32_t*>(block) = ParseIntOr(text, 0);
+}
+void ParseInto(void* block, uint32_t*, const char* text) {
+  *static_cast<uint32_t*>(block) = static_cast<uint32_t>(ParseIntOr(text, 0));
+}
+void ParseInto(void* block, bool*, const char* text) {
+  *static_cast<bool*>(block) = IsTrueText(text);
+}
+void ParseInto(void* block, DynStringBase*, const char* text) {
+  ::new (block) DynStringBase(text);
+}
+void ParseInto(void* block, ResourceName*, const char* text) {
+  ParseResourceNameText(*::new (block) ResourceName(), text);
 }
 
 // A declaration text that lives as long as the program. There is no name pool
@@ -163,189 +201,54 @@ void ApplyDefaultOption(VariableDecl& decl) {
 }  // namespace
 
 bool ValueToText(const void* value, const VariableDecl& decl, DynStringBase& out, bool no_options) {
-  const uint8_t decimals = decl.decimals;
-  switch (decl.type) {
-    case VariableType::kScalar: {
-      const float scalar = *static_cast<const float*>(value);
-      const char* name = no_options ? nullptr : decl.FindEnumNameByFloat(scalar);
-      if (name) {
-        out.Assign(name);
-      } else {
-        FormatFloatText(out, scalar, decimals);
-      }
-      return true;
-    }
-    case VariableType::kVector2:
-      AppendComponents<2>(out, static_cast<const float*>(value), decimals);
-      return true;
-    case VariableType::kVector3:
-      AppendComponents<3>(out, static_cast<const float*>(value), decimals);
-      return true;
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      AppendComponents<4>(out, static_cast<const float*>(value), decimals);
-      return true;
-    case VariableType::kInteger: {
-      const int32_t integer = *static_cast<const int32_t*>(value);
-      const char* name = no_options ? nullptr : decl.FindEnumNameByInt(integer);
-      if (name) {
-        out.Assign(name);
-      } else {
-        AppendSignedDecimal(out, integer);
-      }
-      return true;
-    }
-    case VariableType::kBoolean:
-      out.Assign(*static_cast<const uint8_t*>(value) != 0 ? "1" : "0");
-      return true;
-    case VariableType::kString:
-      out = *static_cast<const DynStringBase*>(value);  // shares the text
-      return true;
-    case VariableType::kFlags:
-      AppendSignedDecimal(out, static_cast<int32_t>(*static_cast<const uint32_t*>(value)));
-      return true;
-    case VariableType::kResourceName:
-      AppendResourceNameText(out, *static_cast<const ResourceName*>(value));
-      return true;
-    default:
-      out.Release();
-      return false;
-  }
+  if (AppendValueText(out, value, decl, no_options)) return true;
+  out.Release();
+  return false;
 }
 
 bool ArrayValueToText(const void* array, const VariableDecl& decl, DynStringBase& out) {
-  const uint8_t decimals = decl.decimals;
-  switch (ElementType(decl.type)) {
-    case VariableType::kScalar:
-      AppendJoined<float>(out, array, [&](float item) { FormatFloatText(out, item, decimals); });
-      return true;
-    case VariableType::kVector2:
-      AppendVectorArray<2>(out, array, decimals);
-      return true;
-    case VariableType::kVector3:
-      AppendVectorArray<3>(out, array, decimals);
-      return true;
-    case VariableType::kVector4:
-      AppendVectorArray<4>(out, array, decimals);
-      return true;
-    case VariableType::kInteger:
-      AppendJoined<int32_t>(out, array, [&](int32_t item) { AppendSignedDecimal(out, item); });
-      return true;
-    case VariableType::kString:
-      AppendJoined<DynStringBase>(out, array,
-                                  [&](const DynStringBase& item) { out.Append(item.view()); });
-      return true;
-    case VariableType::kResourceName:
-      AppendJoined<ResourceName>(
-          out, array, [&](const ResourceName& item) { AppendResourceNameText(out, item); });
-      return true;
-    default:
-      return false;
-  }
+  const VariableType element = ElementType(decl.type);
+  if (!HasArrayTextForm(element)) return false;
+  VisitStoredType(ArrayOf(element), [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (Row::kIsArray && Row::kRules.array_text) {
+      const auto& items = *static_cast<const typename Row::Type*>(array);
+      for (uint32_t i = 0; i < items.Count(); ++i) {
+        if (i > 0) out.AppendChar(',');
+        AppendElement(out, items[i], decl.decimals);
+      }
+    }
+  });
+  return true;
 }
 
 void* ParseValueFromText(void* block, VariableType type, const char* text) {
   if (!block) return nullptr;
-  // Numbers, vectors and booleans are written whole by their parsers; the
-  // other types start from their initial value.
-  switch (type) {
-    case VariableType::kScalar:
-      *static_cast<float*>(block) = ParseFloatOrZero(text);
-      return block;
-    case VariableType::kVector2:
-      ParseFloats2(static_cast<float*>(block), text);
-      return block;
-    case VariableType::kVector3:
-      ParseFloats3(static_cast<float*>(block), text);
-      return block;
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      ParseFloats4(static_cast<float*>(block), text);
-      return block;
-    case VariableType::kInteger:
-      *static_cast<int32_t*>(block) = ParseIntOr(text, 0);
-      return block;
-    case VariableType::kFlags:
-      *static_cast<uint32_t*>(block) = static_cast<uint32_t>(ParseIntOr(text, 0));
-      return block;
-    case VariableType::kBoolean:
-      *static_cast<bool*>(block) = IsTrueText(text);
-      return block;
-    case VariableType::kString:
-      return ::new (block) DynStringBase(text);
-    case VariableType::kResourceName:
-      ParseResourceNameText(*::new (block) ResourceName(), text);
-      return block;
-    default:
-      // MATRIX is the identity, arrays are empty, the rest null; types
-      // without storage give null.
-      return InitVariableValue(block, type);
+  if (IsArrayType(type) || !ElementRules(type).value_text) {
+    // MATRIX is the identity, arrays are empty, the rest null; types
+    // without storage give null.
+    return InitVariableValue(block, type);
   }
-}
-
-bool HasArrayTextForm(VariableType element) {
-  switch (element) {
-    case VariableType::kScalar:
-    case VariableType::kVector2:
-    case VariableType::kVector3:
-    case VariableType::kVector4:
-    case VariableType::kInteger:
-    case VariableType::kString:
-    case VariableType::kResourceName:
-      return true;
-    default:
-      return false;
-  }
+  VisitStoredType(type, [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (!Row::kIsArray && Row::kRules.value_text) {
+      ParseInto(block, static_cast<typename Row::Type*>(nullptr), text);
+    }
+  });
+  return block;
 }
 
 void ParseArrayText(VariableType element, void* array, const char* text) {
   if (!HasArrayTextForm(element)) return;
   TextPieces pieces(text);
-  switch (element) {
-    case VariableType::kScalar: {
-      auto& items = *static_cast<GenericArray<float>*>(array);
+  VisitStoredType(ArrayOf(element), [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (Row::kIsArray && Row::kRules.array_text) {
+      auto& items = *static_cast<typename Row::Type*>(array);
       items.Clear();
-      for (uint32_t i = 0; i < pieces.Count(); ++i) {
-        if (*pieces[i]) items.Push(ParseFloatOrZero(pieces[i]));
-      }
-      break;
+      for (uint32_t i = 0; i < pieces.Count(); ++i) ParsePiece(items, pieces[i]);
     }
-    case VariableType::kVector2:
-      ParseVectorPieces<2>(pieces, array);
-      break;
-    case VariableType::kVector3:
-      ParseVectorPieces<3>(pieces, array);
-      break;
-    case VariableType::kVector4:
-      ParseVectorPieces<4>(pieces, array);
-      break;
-    case VariableType::kInteger: {
-      auto& items = *static_cast<GenericArray<int32_t>*>(array);
-      items.Clear();
-      for (uint32_t i = 0; i < pieces.Count(); ++i) {
-        if (*pieces[i]) items.Push(ParseIntOr(pieces[i], 0));
-      }
-      break;
-    }
-    case VariableType::kString: {
-      auto& items = *static_cast<GenericArray<DynStringBase>*>(array);
-      items.Clear();
-      for (uint32_t i = 0; i < pieces.Count(); ++i) items.Emplace(pieces[i]);
-      break;
-    }
-    case VariableType::kResourceName: {
-      auto& items = *static_cast<GenericArray<ResourceName>*>(array);
-      items.Clear();
-      for (uint32_t i = 0; i < pieces.Count(); ++i) {
-        ResourceName name;
-        ResourceNameFromText(name, pieces[i]);
-        items.Push(std::move(name));
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  });
 }
 
 bool ParseDouble(double* out, const char* text) {

@@ -11,6 +11,7 @@
 
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
+#include "reflection/variable_type_traits.h"  // HasArrayTextForm
 
 namespace tsr {
 
@@ -36,10 +37,6 @@ bool ArrayValueToText(const void* array, const VariableDecl& decl, DynStringBase
 // and "true", MATRIX is the identity and arrays are empty (their text is not
 // read). Null for a null block or a type without built-in storage.
 void* ParseValueFromText(void* block, VariableType type, const char* text);
-
-// True for the element types whose arrays have a text form: SCALAR, VECTOR2,
-// VECTOR3, VECTOR4, INTEGER, STRING and RESOURCE_NAME.
-bool HasArrayTextForm(VariableType element);
 
 // Replaces the elements of `array` (a value of ArrayOf(element)) by those of
 // the comma-separated `text`; pieces are trimmed of white space. Numbers and

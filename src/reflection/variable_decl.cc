@@ -4,64 +4,12 @@
 #include <utility>
 
 #include "reflection/resource_name.h"
-#include "system/core/base_item.h"
 #include "system/strings/dyn_string.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/containers/string_hash_map.h"
 
 namespace tsr {
 namespace {
-
-// Plain values of N floats: copied bit for bit, value-initialised to zero.
-template <int N>
-struct Floats {
-  float v[N];
-};
-
-using ObjectRef = RefPtr<SharedItem>;
-
-// Calls visit.template operator()<T>() with the C++ type of the value block of
-// `type`; false for types without built-in storage.
-template <typename Visit>
-bool VisitSingle(VariableType type, Visit&& visit) {
-  switch (type) {
-    case VariableType::kScalar:
-      return visit.template operator()<float>();
-    case VariableType::kVector2:
-      return visit.template operator()<Floats<2>>();
-    case VariableType::kVector3:
-      return visit.template operator()<Floats<3>>();
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      return visit.template operator()<Floats<4>>();
-    case VariableType::kMatrix:
-      return visit.template operator()<Floats<16>>();
-    case VariableType::kInteger:
-      return visit.template operator()<int32_t>();
-    case VariableType::kBoolean:
-      return visit.template operator()<bool>();
-    case VariableType::kString:
-      return visit.template operator()<DynStringBase>();
-    case VariableType::kPointer:
-      return visit.template operator()<void*>();
-    case VariableType::kFlags:
-      return visit.template operator()<uint32_t>();
-    case VariableType::kObject:
-      return visit.template operator()<ObjectRef>();
-    case VariableType::kResourceName:
-      return visit.template operator()<ResourceName>();
-    default:
-      return false;
-  }
-}
-
-template <typename Visit>
-bool VisitStorage(VariableType type, Visit&& visit) {
-  if (!HasBuiltInStorage(type)) return false;
-  if (!IsArrayType(type)) return VisitSingle(type, visit);
-  return VisitSingle(ElementType(type),
-                     [&]<typename T>() { return visit.template operator()<GenericArray<T>>(); });
-}
 
 void SetIdentity(float* m) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -71,8 +19,8 @@ void SetIdentity(float* m) {
 
 void* InitVariableValue(void* block, VariableType type) {
   if (block == nullptr) return nullptr;
-  bool handled = VisitStorage(type, [&]<typename T>() {
-    ::new (block) T();
+  bool handled = VisitStoredType(type, [&](auto row) {
+    ::new (block) typename decltype(row)::Type();
     return true;
   });
   if (!handled) return nullptr;
@@ -86,16 +34,18 @@ void* CopyVariableValue(void* block, VariableType type, const void* source) {
     // A text of its own, so writers of the copy never touch the source's block.
     return ::new (block) DynStringBase(static_cast<const DynStringBase*>(source)->data());
   }
-  bool handled = VisitStorage(type, [&]<typename T>() {
-    ::new (block) T(*static_cast<const T*>(source));
+  bool handled = VisitStoredType(type, [&](auto row) {
+    using Value = typename decltype(row)::Type;
+    ::new (block) Value(*static_cast<const Value*>(source));
     return true;
   });
   return handled ? block : nullptr;
 }
 
 bool DestroyVariableValue(VariableType type, void* value, ValueAllocator* allocator) {
-  bool handled = VisitStorage(type, [&]<typename T>() {
-    if (value != nullptr) static_cast<T*>(value)->~T();
+  bool handled = VisitStoredType(type, [&](auto row) {
+    using Value = typename decltype(row)::Type;
+    if (value != nullptr) static_cast<Value*>(value)->~Value();
     return true;
   });
   if (!handled || value == nullptr) return handled;

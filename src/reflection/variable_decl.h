@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "reflection/variable_type.h"
+#include "reflection/variable_type_traits.h"
 #include "system/containers/array_policies.h"
 #include "system/containers/generic_array.h"
 

@@ -18,7 +18,8 @@
 //   0x80|t  array of t (not 6 or 9)         16       8
 //
 // MATRIX34 (6), TEXTURE (9) and their arrays have no storage of their own:
-// the class descriptor's custom-value operations hold them.
+// the class descriptor's custom-value operations hold them. The C++ type and
+// the rules of each code are in variable_type_traits.h.
 
 #include <cstdint>
 
@@ -73,55 +74,6 @@ constexpr VariableType ElementType(VariableType type) {
 }
 constexpr VariableType ArrayOf(VariableType element) {
   return static_cast<VariableType>(kVariableArrayBit | TypeCode(element));
-}
-
-// Size in bytes of one element of a single-value type (also an array's element);
-// 0 for codes without built-in storage.
-constexpr uint32_t ElementStorageSize(VariableType element) {
-  switch (element) {
-    case VariableType::kScalar:
-    case VariableType::kInteger:
-    case VariableType::kFlags:
-      return 4;
-    case VariableType::kVector2:
-      return 8;
-    case VariableType::kVector3:
-      return 12;
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      return 16;
-    case VariableType::kMatrix:
-      return 64;
-    case VariableType::kBoolean:
-      return 1;
-    case VariableType::kString:
-    case VariableType::kPointer:
-    case VariableType::kObject:
-    case VariableType::kResourceName:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-// Size of the value block of `type`, 0 when the type has no built-in storage.
-constexpr uint32_t VariableStorageSize(VariableType type) {
-  if (!IsArrayType(type)) return ElementStorageSize(type);
-  if (TypeCode(type) > TypeCode(VariableType::kResourceNameArray)) return 0;
-  return ElementStorageSize(ElementType(type)) != 0 ? 16 : 0;
-}
-
-// Alignment a value block of `type` asks of its allocator; 0 without storage.
-constexpr uint32_t VariableStorageAlignment(VariableType type) {
-  uint32_t size = VariableStorageSize(type);
-  if (size == 0) return 0;
-  if (IsArrayType(type)) return 8;
-  if (size == 1) return 1;
-  return size == 8 && type != VariableType::kVector2 ? 8 : 4;
-}
-
-constexpr bool HasBuiltInStorage(VariableType type) {
-  return VariableStorageSize(type) != 0;
 }
 
 }  // namespace tsr

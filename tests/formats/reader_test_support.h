@@ -1,6 +1,6 @@
 #pragma once
 // Classes and helpers for the container reader tests: a class "Thing" that
-// declares a variable of every type, ancestors found by name in a table the
+// declares a variable of every type (the shared every-type class), ancestors found by name in a table the
 // test fills, a record of completed objects, and an input adapter that keeps
 // its messages instead of logging them.
 
@@ -19,72 +19,21 @@
 #include "reflection/variable_decl.h"
 #include "system/core/engine.h"
 #include "system/io/stream.h"
+#include "support/every_type_class.h"
 #include "support/resource_names.h"
 
 namespace tsr::reader_testing {
 
-enum ThingVar : uint32_t {
-  kSpeed,     // SCALAR, 2 decimals, options SLOW=1 FAST=5
-  kCount,     // INTEGER, options LOW=-2 HIGH=7
-  kEnabled,   // BOOLEAN
-  kLabel,     // STRING
-  kOffset,    // VECTOR3
-  kWeights,   // SCALAR_ARRAY, 2 decimals, options SLOW=1
-  kModel,     // RESOURCE_NAME
-  kChild,     // OBJECT
-  kMask,      // FLAGS
-  kSwitches,  // BOOLEAN_ARRAY
-  kSize,      // VECTOR2
-  kPlane,     // VECTOR4
-  kTint,      // COLOR
-  kNames,     // STRING_ARRAY
-  kModels,    // RESOURCE_NAME_ARRAY
-  kIds,       // INTEGER_ARRAY
-  kPoints2,   // VECTOR2_ARRAY
-  kPoints3,   // VECTOR3_ARRAY
-  kPoints4,   // VECTOR4_ARRAY
-  kColors,    // COLOR_ARRAY
-  kParts,     // OBJECT_ARRAY
-  kTransform, // MATRIX
-  kMatrices,  // MATRIX_ARRAY
-  kMaskList,  // FLAGS_ARRAY
-  kHandle,    // POINTER
-  kThingVarCount,
-};
+// Thing declares a variable of every type (see support/every_type_class.h).
+using enum testing_support::EveryTypeVar;
+using testing_support::kCountOptions;
+using testing_support::kSpeedOptions;
+inline constexpr uint32_t kThingVarCount = testing_support::kEveryTypeVarCount;
 
-inline const ParmEnumInteger kSpeedOptions[] = {{"SLOW", 1}, {"FAST", 5}, {}};
-inline const ParmEnumInteger kCountOptions[] = {{"LOW", -2}, {"HIGH", 7}, {}};
-
-class ThingClass : public BaseClass {
+class ThingClass : public testing_support::EveryTypeClass {
  public:
   explicit ThingClass(const char* name = "Thing", BaseClass* parent = nullptr)
-      : BaseClass(name, parent) {
-    Add(VariableType::kScalar, "Speed", 2, kSpeedOptions);
-    Add(VariableType::kInteger, "Count", 0, kCountOptions);
-    Add(VariableType::kBoolean, "Enabled");
-    Add(VariableType::kString, "Label");
-    Add(VariableType::kVector3, "Offset", 3);
-    Add(VariableType::kScalarArray, "Weights", 2, kSpeedOptions);
-    Add(VariableType::kResourceName, "Model");
-    Add(VariableType::kObject, "Child");
-    Add(VariableType::kFlags, "Mask");
-    Add(VariableType::kBooleanArray, "Switches");
-    Add(VariableType::kVector2, "Size", 3);
-    Add(VariableType::kVector4, "Plane", 3);
-    Add(VariableType::kColor, "Tint", 3);
-    Add(VariableType::kStringArray, "Names");
-    Add(VariableType::kResourceNameArray, "Models");
-    Add(VariableType::kIntegerArray, "Ids");
-    Add(VariableType::kVector2Array, "Points2", 3);
-    Add(VariableType::kVector3Array, "Points3", 3);
-    Add(VariableType::kVector4Array, "Points4", 3);
-    Add(VariableType::kColorArray, "Colors", 3);
-    Add(VariableType::kObjectArray, "Parts");
-    Add(VariableType::kMatrix, "Transform", 3);
-    Add(VariableType::kMatrixArray, "Matrices", 3);
-    Add(VariableType::kFlagsArray, "MaskList");
-    Add(VariableType::kPointer, "Handle");
-  }
+      : EveryTypeClass(name, parent) {}
 
   uint32_t GetNamingKind() const override { return naming_kind; }
   RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInput& adapter,
@@ -105,13 +54,6 @@ class ThingClass : public BaseClass {
   std::vector<const BaseContainer*>* loaded = &own_loaded;
 
  private:
-  void Add(VariableType type, const char* name, uint8_t decimals = 0,
-           const ParmEnumInteger* options = nullptr) {
-    VariableDecl decl;
-    decl.ConstructIntEnum(type, name, decimals, nullptr, nullptr, nullptr, nullptr, options, 0);
-    RegisterVariable(decl);
-  }
-
   std::vector<RefPtr<BaseContainer>> own_ancestors;
   std::vector<const BaseContainer*> own_loaded;
 };

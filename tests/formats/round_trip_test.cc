@@ -1,9 +1,11 @@
-// Containers written by the writers and read back by LoadContainer: the tree
-// read back writes the same bytes again.
+// The writers and the readers agree: a tree written as text or TBIN and read
+// back by LoadContainer writes the same file again, and its text form is the
+// original's. One table: every case runs in both formats.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "formats/container_output_adapter.h"
 #include "formats/reader_test_support.h"
@@ -23,13 +25,12 @@ std::string WriteContainerFile(const BaseContainer* container, bool binary) {
   return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
 }
 
-// A stored ancestor and a tree that inherits from it, holding every type the
-// writers give a form to.
-class TreeRoundTripTest : public ::testing::Test {
- protected:
+// A stored ancestor found by name, and the trees the round trips write.
+class TreeWorld {
+ public:
   static constexpr uint64_t kBaseGuid = 0x00000000000000ABull;
 
-  void SetUp() override {
+  TreeWorld() {
     base_ = world_.thing.CreateContainer(names_.table.names[0]);
     auto& base_ids = Set<VariableType::kIntegerArray>(base_.Get(), kIds);
     base_ids.Push(1);
@@ -39,16 +40,27 @@ class TreeRoundTripTest : public ::testing::Test {
     base_parts.Push(RefPtr<SharedItem>(Part("a", 1).Get()));
     base_parts.Push(RefPtr<SharedItem>(Part("b", 2).Get()));
     world_.thing.ancestors->push_back(base_);
-    root_ = BuildTree();
   }
 
-  RefPtr<BaseContainer> Part(const char* name, int32_t count) {
-    RefPtr<BaseContainer> part = world_.thing.CreateContainer(MakeName(0, name));
+  RefPtr<BaseContainer> Part(const ResourceName& name, int32_t count) {
+    RefPtr<BaseContainer> part = world_.thing.CreateContainer(name);
     Set<VariableType::kInteger>(part.Get(), kCount) = count;
     return part;
   }
+  RefPtr<BaseContainer> Part(const char* name, int32_t count) {
+    return Part(MakeName(0, name), count);
+  }
 
-  RefPtr<BaseContainer> BuildTree() {
+  // A name the engine knows: TBIN keeps only the GUIDs of resource values and
+  // of header names that have one, and the readers find the paths here.
+  ResourceName Registered(uint64_t guid, const char* path) {
+    names_.table.names.push_back(MakeName(guid, path));
+    return names_.table.names.back();
+  }
+
+  // A tree that inherits from the stored ancestor, holding every type the
+  // writers give a form to: "+" arrays, overridden and new array objects.
+  RefPtr<BaseContainer> MakeInheritingTree() {
     RefPtr<BaseContainer> root = world_.thing.CreateContainer(ResourceName());
     BaseContainer* r = root.Get();
     SetAncestor(r, base_.Get());
@@ -103,57 +115,153 @@ class TreeRoundTripTest : public ::testing::Test {
     return root;
   }
 
+  void CheckInheritingTree(const std::string& written, const BaseContainer* original,
+                           const BaseContainer* read, bool binary) {
+    if (binary) {
+      EXPECT_EQ(written.substr(0, 8), std::string("TBIN\1\0\0\0", 8));
+    } else {
+      EXPECT_NE(written.find("Ids +"), std::string::npos) << written;
+    }
+    EXPECT_EQ(read->GetAncestor(), base_.Get());
+    EXPECT_EQ(Show(read, kLabel), "line \"one\"\nline two\n");
+    EXPECT_EQ(Show(read, kIds), "[1|2|-3]");
+    // An empty array over an inherited one stays empty: it is not inherited again.
+    EXPECT_EQ(Show(read, kSwitches), "[]");
+    EXPECT_EQ(Show(read, kNames), Show(original, kNames));
+    EXPECT_EQ(Show(read, kParts), "[a|b|fresh]");
+  }
+
+  // A tree without an ancestor with a value of every written kind. Resource
+  // values have GUIDs: TBIN keeps no path without one.
+  RefPtr<BaseContainer> MakeTreeOfEveryKind() {
+    RefPtr<BaseContainer> thing = world_.thing.CreateContainer(ResourceName());
+    BaseContainer* t = thing.Get();
+    Set<VariableType::kScalar>(t, kSpeed) = -0.125f;
+    Set<VariableType::kInteger>(t, kMode) = 2;  // an option named by two words
+    Set<VariableType::kVector3>(t, kOffset) = {1.5f, -2, 1000.25f};
+    Set<VariableType::kColor>(t, kTint) = {1, 0.5f, 0.25f, 0};
+    Set<VariableType::kBoolean>(t, kEnabled) = true;
+    Set<VariableType::kFlags>(t, kMask) = 0x80000001u;
+    Set<VariableType::kString>(t, kLabel) = "first \"line\"\nsecond\n";
+    Set<VariableType::kResourceName>(t, kModel) = Registered(0x1AB, "m.xob");
+    Set<VariableType::kScalarArray>(t, kWeights).Push(0.5f);
+    auto& names = Set<VariableType::kStringArray>(t, kNames);
+    names.Push("a b");
+    names.Push("");
+    Set<VariableType::kResourceNameArray>(t, kModels).Push(Registered(0x1CD, "x.et"));
+    RefPtr<BaseContainer> part = Part(Registered(0x33, "part.et"), 3);
+    Set<VariableType::kObject>(t, kChild) = part;
+    RefPtr<BaseContainer> element = Part(Registered(0x11, "one.et"), 4);
+    Set<VariableType::kObjectArray>(t, kParts).Push(element);
+    Set<VariableType::kVector2Array>(t, kPoints2).Push({0.25f, 0.75f});
+    auto& bits = Set<VariableType::kBooleanArray>(t, kSwitches);
+    bits.Push(false);
+    bits.Push(true);
+    RefPtr<BaseContainer> child = world_.other.CreateContainer(Registered(0x22, "child.et"));
+    Set<VariableType::kString>(child.Get(), kLabel) = "c";
+    t->AttachChild(child.Get());
+    return thing;
+  }
+
+  void CheckTreeOfEveryKind(const std::string& written, const BaseContainer*,
+                            const BaseContainer* read, bool binary) {
+    if (!binary) {
+      EXPECT_NE(written.find("Mode \"two words\""), std::string::npos) << written;
+    }
+    EXPECT_EQ(Show(read, kMode), "2");
+  }
+
+  // Matrices have no written form; the readers pass over their empty form
+  // without losing what follows.
+  RefPtr<BaseContainer> MakeMatrices() {
+    RefPtr<BaseContainer> thing = world_.thing.CreateContainer(ResourceName());
+    Set<VariableType::kMatrix>(thing.Get(), kTransform);
+    Set<VariableType::kScalarArray>(thing.Get(), kWeights).Push(2);
+    Set<VariableType::kMatrixArray>(thing.Get(), kMatrices).Push(Matrix44{});
+    Set<VariableType::kBooleanArray>(thing.Get(), kSwitches).Push(true);
+    return thing;
+  }
+
+  void CheckMatrices(const std::string&, const BaseContainer*, const BaseContainer* read, bool) {
+    const auto* weights = read->GetArray<VariableType::kScalarArray>(kWeights);
+    const auto* bits = read->GetArray<VariableType::kBooleanArray>(kSwitches);
+    ASSERT_TRUE(weights != nullptr && bits != nullptr);
+    EXPECT_EQ(weights->Count(), 1u);
+    EXPECT_EQ(bits->Count(), 1u);
+  }
+
+  ReadResult Read(const std::string& bytes) { return world_.Read(bytes); }
+
+ private:
   ThingWorld world_;
   // TBIN keeps only the GUID of a header reference: the name table gives the
   // stored ancestor's name back.
   ScopedNameTable names_{
       {MakeName(kBaseGuid, "base.et"), MakeName(0xCD, "mesh/x.et"), MakeName(0xEF, "m.et")}};
   RefPtr<BaseContainer> base_;
-  RefPtr<BaseContainer> root_;
 };
 
-TEST_F(TreeRoundTripTest, TextReadsBackToTheSameFile) {
-  const std::string written = WriteContainerFile(root_.Get(), /*binary=*/false);
-  ASSERT_NE(written.find("Ids +"), std::string::npos) << written;
-  ReadResult read = world_.Read(written);
+// One tree and what the read-back copy must show beyond being written again
+// unchanged.
+struct RoundTripCase {
+  const char* name;
+  RefPtr<BaseContainer> (TreeWorld::*make)();
+  void (TreeWorld::*check)(const std::string& written, const BaseContainer* original,
+                           const BaseContainer* read, bool binary);
+  // False where a value has no written form (a matrix): it is not read back.
+  bool writes_again;
+};
+
+class RoundTripTest : public ::testing::TestWithParam<std::tuple<RoundTripCase, bool>> {
+ protected:
+  TreeWorld tree_;
+};
+
+TEST_P(RoundTripTest, ReadsBackToTheSameFile) {
+  const auto& [test_case, binary] = GetParam();
+  RefPtr<BaseContainer> original = (tree_.*test_case.make)();
+  const std::string written = WriteContainerFile(original.Get(), binary);
+  ReadResult read = tree_.Read(written);
   ASSERT_TRUE(read.success) << read.messages[0];
-  EXPECT_EQ(read.root->GetAncestor(), base_.Get());
-  EXPECT_EQ(Show(read.root.Get(), kLabel), "line \"one\"\nline two\n");
-  EXPECT_EQ(Show(read.root.Get(), kIds), "[1|2|-3]");
-  EXPECT_EQ(Show(read.root.Get(), kSwitches), "[]");
-  EXPECT_EQ(Show(read.root.Get(), kParts), "[a|b|fresh]");
-  EXPECT_EQ(WriteContainerFile(read.root.Get(), false), written);
+  ASSERT_TRUE(read.root);
+  (tree_.*test_case.check)(written, original.Get(), read.root.Get(), binary);
+  if (!test_case.writes_again) return;
+  EXPECT_EQ(WriteContainerFile(read.root.Get(), binary), written);
+  EXPECT_EQ(WriteContainerFile(read.root.Get(), false), WriteContainerFile(original.Get(), false));
 }
 
-TEST_F(TreeRoundTripTest, BinaryReadsBackToTheSameFile) {
-  const std::string written = WriteContainerFile(root_.Get(), /*binary=*/true);
-  ASSERT_EQ(written.substr(0, 8), std::string("TBIN\1\0\0\0", 8));
-  ReadResult read = world_.Read(written);
-  ASSERT_TRUE(read.success) << read.messages[0];
-  EXPECT_EQ(read.root->GetAncestor(), base_.Get());
-  EXPECT_EQ(Show(read.root.Get(), kIds), "[1|2|-3]");
-  // An empty array over an inherited one stays empty: it is not inherited again.
-  EXPECT_EQ(Show(read.root.Get(), kSwitches), "[]");
-  EXPECT_EQ(Show(read.root.Get(), kNames), Show(root_.Get(), kNames));
-  EXPECT_EQ(Show(read.root.Get(), kParts), "[a|b|fresh]");
-  EXPECT_EQ(WriteContainerFile(read.root.Get(), true), written);
-}
+const RoundTripCase kRoundTripCases[] = {
+    {"InheritingTree", &TreeWorld::MakeInheritingTree, &TreeWorld::CheckInheritingTree, true},
+    {"EveryKind", &TreeWorld::MakeTreeOfEveryKind, &TreeWorld::CheckTreeOfEveryKind, true},
+    {"Matrices", &TreeWorld::MakeMatrices, &TreeWorld::CheckMatrices, false},
+};
 
-// Files stored with this tree stay readable and are written back unchanged.
-TEST_F(TreeRoundTripTest, StoredFilesReadBackUnchanged) {
+INSTANTIATE_TEST_SUITE_P(TextAndTbin, RoundTripTest,
+                         ::testing::Combine(::testing::ValuesIn(kRoundTripCases),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RoundTripCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Tbin" : "Text");
+                         });
+
+// Files stored with the inheriting tree stay readable and are written back
+// unchanged.
+TEST(StoredTreeTest, ReadsBackUnchanged) {
+  TreeWorld tree;
   for (const char* file : {"tree.txt", "tree.tbin"}) {
     SCOPED_TRACE(file);
     const std::string stored =
         testing_support::ReadFile(std::string(TSR_TEST_DATA_DIR) + "/formats/" + file);
     ASSERT_FALSE(stored.empty());
-    ReadResult read = world_.Read(stored);
+    ReadResult read = tree.Read(stored);
     ASSERT_TRUE(read.success) << read.messages[0];
     const bool binary = stored.compare(0, 4, "TBIN") == 0;
     EXPECT_EQ(WriteContainerFile(read.root.Get(), binary), stored);
   }
 }
 
-TEST_F(TreeRoundTripTest, GroupsReadBackAsChildren) {
+TEST(GroupRoundTripTest, GroupsReadBackAsChildren) {
+  TreeWorld tree;
   const std::string text =
       "Thing {\n"
       " {\n"
@@ -162,12 +270,12 @@ TEST_F(TreeRoundTripTest, GroupsReadBackAsChildren) {
       "  }\n"
       " }\n"
       "}";
-  ReadResult read = world_.Read(text);
+  ReadResult read = tree.Read(text);
   ASSERT_TRUE(read.success) << read.messages[0];
   const std::string written = WriteContainerFile(read.root.Get(), false);
   EXPECT_NE(written.find("Thing one : \"{00000000000000AB}base.et\" {"), std::string::npos)
       << written;
-  ReadResult again = world_.Read(written);
+  ReadResult again = tree.Read(written);
   ASSERT_TRUE(again.success);
   EXPECT_EQ(WriteContainerFile(again.root.Get(), false), written);
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/reader_support.h"
 #include "formats/reader_test_support.h"
 
 namespace tsr::reader_testing {

@@ -1,59 +1,11 @@
-#include "formats/reader_support.h"
+#include "formats/array_inheritance.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "formats/reader_test_support.h"
-#include "system/log/log.h"
-#include "system/log/log_scope.h"
 
 namespace tsr::reader_testing {
 namespace {
-
-TEST(ReportLoadErrorTest, AppendsTheOffsetAndClearsSuccessFromErrorOn) {
-  RecordingAdapter adapter;
-  ReportLoadError(&adapter, WARNING, 3, "Odd '%s'", "x");
-  EXPECT_TRUE(adapter.Succeeded());
-  ReportLoadError(&adapter, ERROR, 26, "Unknown class '%s'", "Foo");
-  EXPECT_FALSE(adapter.Succeeded());
-  ASSERT_EQ(adapter.messages.size(), 2u);
-  EXPECT_EQ(adapter.messages[0], "Odd 'x' at offset 3(0x3)");
-  EXPECT_EQ(adapter.messages[1], "Unknown class 'Foo' at offset 26(0x1a)");
-
-  // A message longer than the buffer is cut, the offset still follows it.
-  const std::string long_text(5000, 'a');
-  ReportLoadError(&adapter, ERROR, 1, "%s", long_text.c_str());
-  EXPECT_EQ(adapter.messages[2], std::string(4095, 'a') + " at offset 1(0x1)");
-}
-
-TEST(ReportLoadErrorTest, MutedScopesKeepTheTextButNotTheSuccess) {
-  RecordingAdapter adapter;
-  LogScope::PushText(0, "muted", nullptr, kLogScopeMute);
-  ReportLoadError(&adapter, ERROR, 0, "Unexpected data");
-  LogScope::Pop();
-  EXPECT_FALSE(adapter.Succeeded());
-  EXPECT_TRUE(adapter.messages.empty());
-}
-
-TEST(ReadScopeStackTest, HoldsAFixedNumberOfClearedFrames) {
-  ReadScopeStack stack;
-  ThingClass thing;
-  RefPtr<BaseContainer> container = thing.CreateContainer(ResourceName());
-  for (uint32_t i = 0; i < ReadScopeStack::kCapacity; ++i) {
-    ReadScope* frame = stack.Push();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->variable_index, ReadScope::kNoVariable);
-    EXPECT_FALSE(frame->container);
-    frame->container = container;
-  }
-  EXPECT_EQ(stack.Push(), nullptr);
-  EXPECT_EQ(container->RefCount(), 1 + static_cast<int32_t>(ReadScopeStack::kCapacity));
-  stack.Pop();
-  EXPECT_EQ(container->RefCount(), static_cast<int32_t>(ReadScopeStack::kCapacity));
-  stack.Clear();
-  EXPECT_EQ(container->RefCount(), 1);
-}
 
 // A base container and one that inherits from it, for the array rules.
 class ArrayInheritanceTest : public ::testing::Test {
@@ -119,7 +71,8 @@ TEST_F(ArrayInheritanceTest, LinkArrayElementAncestorFindsTheNamedElementOfTheNe
   RefPtr<BaseContainer> part = thing_.CreateContainer(MakeName(0, "wheel"));
   base_->GetWritableArray<VariableType::kObjectArray>(kParts)->Push(RefPtr<SharedItem>(part.Get()));
   RefPtr<BaseContainer> element = thing_.CreateContainer(MakeName(0, "wheel"));
-  EXPECT_FALSE(LinkArrayElementAncestor(element.Get(), MakeName(0, "door"), derived_.Get(), kParts));
+  EXPECT_FALSE(
+      LinkArrayElementAncestor(element.Get(), MakeName(0, "door"), derived_.Get(), kParts));
   EXPECT_TRUE(LinkArrayElementAncestor(element.Get(), element->GetName(), derived_.Get(), kParts));
   EXPECT_EQ(element->GetAncestor(), part.Get());
   // An element that already has an ancestor keeps it.
