@@ -1,22 +1,15 @@
 #include "config/config_variable_table.h"
 
 #include "reflection/base_class.h"
+#include "reflection/variable_type_traits.h"
 #include "system/containers/string_hash_map.h"
 
 namespace tsr {
 namespace {
 
+// Values written as decimal numbers show three decimals in the editor.
 uint8_t DecimalsOf(VariableType type) {
-  switch (ElementType(type)) {
-    case VariableType::kScalar:
-    case VariableType::kVector2:
-    case VariableType::kVector3:
-    case VariableType::kVector4:
-    case VariableType::kColor:
-      return 3;
-    default:
-      return 0;
-  }
+  return ElementRules(type).value_text && FloatCount(type) > 0 ? 3 : 0;
 }
 
 }  // namespace
