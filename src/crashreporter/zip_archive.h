@@ -4,15 +4,25 @@
 // comments. Entries without bytes are left out; a group with none gives the 22-byte archive
 // that holds only the end record.
 
+#include <cstdint>
+
 #include "crashreporter/file_group.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr {
 
+struct ZipArchiveOptions {
+  // Threads that deflate, the calling one included; 0 takes one per processor. With more than
+  // one, entries are deflated side by side and a large entry is cut into blocks deflated side
+  // by side; with one, everything is deflated on the calling thread as a single stream each.
+  uint32_t thread_count = 0;
+};
+
 // Frees the group's blobs when done. The archive is the returned buffer's bytes up to its
 // size. Sizes and offsets in the format are 32-bit and entry counts 16-bit: an entry that
 // would carry the archive to 4 GiB, or past 65535 entries, is left out, as one that fails to
-// deflate is, so the archive always reads back whole.
-MemoryBuffer BuildZipArchive(FileGroup group);
+// deflate is, so the archive always reads back whole. Every file left out is named in the
+// reporter's log.
+MemoryBuffer BuildZipArchive(FileGroup group, const ZipArchiveOptions& options = {});
 
 }  // namespace tsr
