@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -93,15 +94,15 @@ void FillPage(Random& random, uint64_t page_index, uint8_t* page, uint32_t size)
     for (uint32_t i = 0; i < word_count; ++i) {
       const uint64_t r = random.Next();
       switch (r % 5) {
-        case 0:
+        case 0:  // a return address
           words[i] = 0x00007FF612340000ull + (r >> 40) % 0x80000;
-          break;  // return address
-        case 1:
+          break;
+        case 1:  // a frame pointer
           words[i] = 0x000000E5A3F00000ull + (i * 8) + ((r >> 20) % 64);
-          break;  // frame
-        case 2:
+          break;
+        case 2:  // counters and flags
           words[i] = (r >> 32) % 256;
-          break;  // counters and flags
+          break;
         default:
           words[i] = 0;
           break;
@@ -117,9 +118,9 @@ void FillPage(Random& random, uint64_t page_index, uint8_t* page, uint32_t size)
         case 1:
           words[i] = record;
           break;
-        case 2:
+        case 2:  // 1.0f, 0.0f
           words[i] = 0x3F80000000000000ull;
-          break;  // 1.0f, 0.0f
+          break;
         default:
           words[i] = (i % 8 == 5) ? 0xFFFFFFFF00000001ull : 0;
           break;
@@ -231,9 +232,33 @@ uint64_t InputSize(const DataSet& set) {
   return total;
 }
 
-void Report(benchmark::State& state, const DataSet& set, uint64_t archive_size) {
+// CPU time of every thread of this process, or of its finished child processes: what the
+// packing costs in work, which other load on the machine changes far less than the wall time.
+class CpuMeter {
+ public:
+  explicit CpuMeter(int who) : who_(who) {}
+  void Start() { started_ = Now(); }
+  void Stop() { total_ += Now() - started_; }
+  double total() const { return total_; }
+
+ private:
+  double Now() const {
+    rusage usage;
+    getrusage(who_, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  }
+
+  int who_;
+  double started_ = 0;
+  double total_ = 0;
+};
+
+void Report(benchmark::State& state, const DataSet& set, uint64_t archive_size,
+            const CpuMeter* cpu = nullptr) {
   state.SetBytesProcessed(int64_t(state.iterations() * InputSize(set)));
   state.counters["zip_bytes"] = double(archive_size);
+  if (cpu) state.counters["cpu_ms"] = cpu->total() * 1000 / double(state.iterations());
   state.SetLabel(set.label);
 }
 
@@ -276,14 +301,17 @@ void BM_BuildZipArchive(benchmark::State& state) {
   const DataSet& set = Fixture::Get().set(int(state.range(0)));
   const ZipArchiveOptions options{uint32_t(state.range(1))};
   uint64_t archive_size = 0;
+  CpuMeter cpu(RUSAGE_SELF);
   for (auto _ : state) {
     state.PauseTiming();  // the writer consumes its group; copying the input is not its cost
     FileGroup group = GroupOf(set);
     state.ResumeTiming();
+    cpu.Start();
     MemoryBuffer archive = BuildZipArchive(std::move(group), options);
+    cpu.Stop();
     archive_size = archive.Size();
   }
-  Report(state, set, archive_size);
+  Report(state, set, archive_size, &cpu);
 }
 
 // One thread per processor, the reporter's default.
@@ -307,30 +335,36 @@ void BM_BlockSize(benchmark::State& state) {
   zip_internal::ZipLimits limits;
   limits.block_size = uint32_t(state.range(1)) * 1024;
   uint64_t archive_size = 0;
+  CpuMeter cpu(RUSAGE_SELF);
   for (auto _ : state) {
     state.PauseTiming();
     FileGroup group = GroupOf(set);
     state.ResumeTiming();
+    cpu.Start();
     MemoryBuffer archive = zip_internal::BuildZipArchive(std::move(group), limits, {8});
+    cpu.Stop();
     archive_size = archive.Size();
   }
-  Report(state, set, archive_size);
+  Report(state, set, archive_size, &cpu);
 }
 
 // Runs a shell command per iteration; `out` is the file it writes, removed before each run.
 void RunProcess(benchmark::State& state, const DataSet& set, const std::string& command,
                 const std::string& out) {
   uint64_t archive_size = 0;
+  CpuMeter cpu(RUSAGE_CHILDREN);
   for (auto _ : state) {
     state.PauseTiming();
     std::remove(out.c_str());
     state.ResumeTiming();
+    cpu.Start();
     if (std::system(command.c_str()) != 0) state.SkipWithError("command failed");
+    cpu.Stop();
     state.PauseTiming();
     archive_size = std::filesystem::file_size(out);
     state.ResumeTiming();
   }
-  Report(state, set, archive_size);
+  Report(state, set, archive_size, &cpu);
 }
 
 std::string FileList(const DataSet& set) {
