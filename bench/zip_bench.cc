@@ -432,13 +432,14 @@ void BM_LibzipFromDisk(benchmark::State& state) {
   Report(state, set, archive_size);
 }
 
-// Medians of a few repetitions: other work on the machine skews single runs.
+// Medians of a few repetitions: other work on the machine skews single runs. On a shared
+// machine, --benchmark_enable_random_interleaving=true spreads its load over every peer alike.
 #define ZIP_BENCHMARK(fn)             \
   BENCHMARK(fn)                       \
       ->Unit(benchmark::kMillisecond) \
       ->UseRealTime()                 \
       ->MinTime(0.5)                  \
-      ->Repetitions(3)                \
+      ->Repetitions(5)                \
       ->ReportAggregatesOnly(true)
 constexpr int kSets = 3;
 
