@@ -1,13 +1,16 @@
-// Packing a crash report's two archives: a 64 MB dump-like file (half random, half
-// repetitive) and 20 text logs of 10 MB in all. BuildZipArchive, from memory and from disk,
-// against Info-ZIP's zip -6 (a separate process over the same files) and libzip at the same
-// deflate level. Every run reports the archive size, which must agree within 1%.
+// Packing a crash report's archives: a 64 MB incompressible file, a 64 MB minidump-like file
+// and 20 text logs of 512 KB. BuildZipArchive at 1, 2, 4 and 8 threads, from memory (and from
+// disk at one thread per processor), against Info-ZIP's zip -6 and pigz -6 -p N (separate
+// processes over the same files; pigz writes gzip, the same deflate work) and libzip at the
+// same deflate level. Every run reports the archive size, which must agree within 1%.
+// BM_BlockSize shows what the block size a large entry is cut into costs and gains.
 //
-// With --peak_memory_mb=N the program instead packs one N MB dump read from disk and reports
-// the peak resident memory (VmHWM) against the dump's size.
+// With --peak_memory_mb=N [--threads=T] the program instead packs one N MB dump read from disk
+// and reports the peak resident memory (VmHWM) against the dump's size.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "crashreporter/zip_archive.h"
+#include "crashreporter/zip_archive_internal.h"
 #include "platform/native_file.h"
 
 namespace tsr {
@@ -59,20 +63,97 @@ void WriteFile(const std::string& path, uint64_t size, const auto& fill_chunk) {
   std::fclose(file);
 }
 
-// First half random (compressed memory, images), second half repetitive (stack pages and
-// tables that differ in a few words).
+void WriteIncompressible(const std::string& path, uint64_t size) {
+  Random random(7);
+  WriteFile(path, size, [&](uint64_t, uint64_t length, std::string* chunk) {
+    chunk->resize(length);
+    auto* words = reinterpret_cast<uint64_t*>(chunk->data());
+    for (uint64_t i = 0; i < length / 8; ++i) words[i] = random.Next();
+  });
+}
+
+// What a minidump's memory looks like, page by page: zero pages, stacks (return addresses into
+// a few modules, frame pointers, small counters, zeros), arrays of records that differ in a
+// counter and a pointer, code (a skewed byte alphabet with repeated sequences), and some
+// random pages (compressed assets, keys). The first pages are the header and directories:
+// repeated fixed-size records with UTF-16 module names.
+void FillPage(Random& random, uint64_t page_index, uint8_t* page, uint32_t size) {
+  const uint64_t kind = random.Next() % 100;
+  auto* words = reinterpret_cast<uint64_t*>(page);
+  const uint32_t word_count = size / 8;
+  if (page_index < 4) {  // directories: module records
+    for (uint32_t i = 0; i < size; ++i) page[i] = 0;
+    for (uint32_t at = 0; at + 108 <= size; at += 108) {
+      words[at / 8] = 0x00007FF600000000ull + (at / 108) * 0x210000;
+      const char* name = "C:\\Windows\\System32\\kernelbase.dll";
+      for (uint32_t j = 0; name[j] && 16 + 2 * j < 108; ++j) page[at + 16 + 2 * j] = name[j];
+    }
+  } else if (kind < 30) {  // untouched or freed memory
+    std::memset(page, 0, size);
+  } else if (kind < 55) {  // a stack
+    for (uint32_t i = 0; i < word_count; ++i) {
+      const uint64_t r = random.Next();
+      switch (r % 5) {
+        case 0:  // a return address
+          words[i] = 0x00007FF612340000ull + (r >> 40) % 0x80000;
+          break;
+        case 1:  // a frame pointer
+          words[i] = 0x000000E5A3F00000ull + (i * 8) + ((r >> 20) % 64);
+          break;
+        case 2:  // counters and flags
+          words[i] = (r >> 32) % 256;
+          break;
+        default:
+          words[i] = 0;
+          break;
+      }
+    }
+  } else if (kind < 75) {  // an array of records
+    for (uint32_t i = 0; i < word_count; ++i) {
+      const uint64_t record = (page_index * word_count + i) / 8;
+      switch (i % 8) {
+        case 0:
+          words[i] = 0x000001D4C0000000ull + record * 64;
+          break;
+        case 1:
+          words[i] = record;
+          break;
+        case 2:  // 1.0f, 0.0f
+          words[i] = 0x3F80000000000000ull;
+          break;
+        default:
+          words[i] = (i % 8 == 5) ? 0xFFFFFFFF00000001ull : 0;
+          break;
+      }
+    }
+  } else if (kind < 90) {  // code
+    uint32_t i = 0;
+    while (i < size) {
+      const uint64_t r = random.Next();
+      if (r % 4 == 0 && i >= 64) {  // a repeated instruction sequence
+        const uint32_t length = std::min<uint32_t>(8 + (r >> 8) % 24, size - i);
+        const uint32_t from = i - 1 - uint32_t((r >> 16) % std::min<uint32_t>(i, 4096));
+        for (uint32_t j = 0; j < length; ++j) page[i + j] = page[from + j];
+        i += length;
+      } else {
+        static const uint8_t kOpcodes[] = {0x48, 0x89, 0x8B, 0xE8, 0xFF, 0x0F, 0x85, 0x84, 0x4C,
+                                           0x83, 0xC4, 0xEC, 0x24, 0x5D, 0xC3, 0x90, 0xCC, 0x00};
+        page[i++] = (r >> 8) % 3 == 0 ? uint8_t(r >> 24) : kOpcodes[(r >> 32) % sizeof(kOpcodes)];
+      }
+    }
+  } else {  // compressed or encrypted data
+    for (uint32_t i = 0; i < word_count; ++i) words[i] = random.Next();
+  }
+}
+
 void WriteDump(const std::string& path, uint64_t size) {
+  constexpr uint32_t kPage = 4096;
   Random random(42);
   WriteFile(path, size, [&](uint64_t offset, uint64_t length, std::string* chunk) {
     chunk->resize(length);
-    auto* words = reinterpret_cast<uint64_t*>(chunk->data());
-    for (uint64_t i = 0; i < length / 8; ++i) {
-      const uint64_t at = offset + i * 8;
-      if (at < size / 2) {
-        words[i] = random.Next();
-      } else {
-        words[i] = (i % 8 == 0) ? (at >> 6) : 0x00007FF612340000ull + (i % 512) * 16;
-      }
+    for (uint64_t at = 0; at < length; at += kPage) {
+      FillPage(random, (offset + at) / kPage, reinterpret_cast<uint8_t*>(chunk->data()) + at,
+               uint32_t(std::min<uint64_t>(kPage, length - at)));
     }
   });
 }
@@ -119,12 +200,14 @@ class Fixture {
     char pattern[] = "/tmp/tsr_zip_bench_XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     dir_ = pattern;
+    sets_.push_back({"random", {"random.bin"}});
+    WriteIncompressible(PathOf("random.bin"), 64 * kMiB);
     sets_.push_back({"dump", {"dump.mdmp"}});
     WriteDump(PathOf("dump.mdmp"), 64 * kMiB);
     sets_.push_back({"logs", {}});
     for (int i = 0; i < 20; ++i) {
       const std::string name = "log" + std::to_string(i) + ".txt";
-      WriteLog(PathOf(name), 10 * kMiB / 20, i + 1);
+      WriteLog(PathOf(name), 512 * 1024, i + 1);
       sets_.back().names.push_back(name);
     }
     for (const DataSet& set : sets_) {
@@ -149,11 +232,38 @@ uint64_t InputSize(const DataSet& set) {
   return total;
 }
 
-void Report(benchmark::State& state, const DataSet& set, uint64_t archive_size) {
+// CPU time of every thread of this process, or of its finished child processes: what the
+// packing costs in work, which other load on the machine changes far less than the wall time.
+class CpuMeter {
+ public:
+  explicit CpuMeter(int who) : who_(who) {}
+  void Start() { started_ = Now(); }
+  void Stop() { total_ += Now() - started_; }
+  double total() const { return total_; }
+
+ private:
+  double Now() const {
+    rusage usage;
+    getrusage(who_, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  }
+
+  int who_;
+  double started_ = 0;
+  double total_ = 0;
+};
+
+void Report(benchmark::State& state, const DataSet& set, uint64_t archive_size,
+            const CpuMeter* cpu = nullptr) {
   state.SetBytesProcessed(int64_t(state.iterations() * InputSize(set)));
   state.counters["zip_bytes"] = double(archive_size);
+  if (cpu) state.counters["cpu_ms"] = cpu->total() * 1000 / double(state.iterations());
   state.SetLabel(set.label);
 }
+
+// The files of a set as the reporter holds them.
+FileGroup GroupOf(const DataSet& set);
 
 FileBlob BlobOf(const std::string& name, const void* data, uint32_t size) {
   FileBlob blob;
@@ -176,24 +286,35 @@ bool ReadBlob(const std::string& path, const std::string& name, FileGroup* group
   return true;
 }
 
-void BM_BuildZipArchive(benchmark::State& state) {
-  const DataSet& set = Fixture::Get().set(int(state.range(0)));
-  uint64_t archive_size = 0;
-  for (auto _ : state) {
-    state.PauseTiming();  // the writer consumes its group; copying the input is not its cost
-    FileGroup group;
-    for (const std::string& name : set.names) {
-      const std::string& bytes = Fixture::Get().bytes(name);
-      group.blobs.Push(BlobOf(name, bytes.data(), uint32_t(bytes.size())));
-      group.total_size += uint32_t(bytes.size());
-    }
-    state.ResumeTiming();
-    MemoryBuffer archive = BuildZipArchive(std::move(group));
-    archive_size = archive.Size();
+FileGroup GroupOf(const DataSet& set) {
+  FileGroup group;
+  for (const std::string& name : set.names) {
+    const std::string& bytes = Fixture::Get().bytes(name);
+    group.blobs.Push(BlobOf(name, bytes.data(), uint32_t(bytes.size())));
+    group.total_size += uint32_t(bytes.size());
   }
-  Report(state, set, archive_size);
+  return group;
 }
 
+// Arguments: the set, the thread count.
+void BM_BuildZipArchive(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  const ZipArchiveOptions options{uint32_t(state.range(1))};
+  uint64_t archive_size = 0;
+  CpuMeter cpu(RUSAGE_SELF);
+  for (auto _ : state) {
+    state.PauseTiming();  // the writer consumes its group; copying the input is not its cost
+    FileGroup group = GroupOf(set);
+    state.ResumeTiming();
+    cpu.Start();
+    MemoryBuffer archive = BuildZipArchive(std::move(group), options);
+    cpu.Stop();
+    archive_size = archive.Size();
+  }
+  Report(state, set, archive_size, &cpu);
+}
+
+// One thread per processor, the reporter's default.
 void BM_BuildZipArchiveFromDisk(benchmark::State& state) {
   const DataSet& set = Fixture::Get().set(int(state.range(0)));
   uint64_t archive_size = 0;
@@ -208,22 +329,65 @@ void BM_BuildZipArchiveFromDisk(benchmark::State& state) {
   Report(state, set, archive_size);
 }
 
-void BM_InfoZip(benchmark::State& state) {
+// Arguments: the set, the block size in KiB; at 8 threads.
+void BM_BlockSize(benchmark::State& state) {
   const DataSet& set = Fixture::Get().set(int(state.range(0)));
-  const std::string out = Fixture::Get().dir() + "/infozip.zip";
-  std::string command = "cd '" + Fixture::Get().dir() + "' && zip -q -6 -X '" + out + "'";
-  for (const std::string& name : set.names) command += " '" + name + "'";
+  zip_internal::ZipLimits limits;
+  limits.block_size = uint32_t(state.range(1)) * 1024;
   uint64_t archive_size = 0;
+  CpuMeter cpu(RUSAGE_SELF);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileGroup group = GroupOf(set);
+    state.ResumeTiming();
+    cpu.Start();
+    MemoryBuffer archive = zip_internal::BuildZipArchive(std::move(group), limits, {8});
+    cpu.Stop();
+    archive_size = archive.Size();
+  }
+  Report(state, set, archive_size, &cpu);
+}
+
+// Runs a shell command per iteration; `out` is the file it writes, removed before each run.
+void RunProcess(benchmark::State& state, const DataSet& set, const std::string& command,
+                const std::string& out) {
+  uint64_t archive_size = 0;
+  CpuMeter cpu(RUSAGE_CHILDREN);
   for (auto _ : state) {
     state.PauseTiming();
     std::remove(out.c_str());
     state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("zip failed");
+    cpu.Start();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("command failed");
+    cpu.Stop();
     state.PauseTiming();
     archive_size = std::filesystem::file_size(out);
     state.ResumeTiming();
   }
-  Report(state, set, archive_size);
+  Report(state, set, archive_size, &cpu);
+}
+
+std::string FileList(const DataSet& set) {
+  std::string list;
+  for (const std::string& name : set.names) list += " '" + name + "'";
+  return list;
+}
+
+// Arguments: the set, the thread count. Each file becomes a gzip member of one output.
+void BM_Pigz(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  const std::string out = Fixture::Get().dir() + "/pigz.gz";
+  const std::string command = "cd '" + Fixture::Get().dir() + "' && pigz -6 -c -p " +
+                              std::to_string(state.range(1)) + FileList(set) + " > '" + out + "'";
+  RunProcess(state, set, command, out);
+}
+
+void BM_InfoZip(benchmark::State& state) {
+  const DataSet& set = Fixture::Get().set(int(state.range(0)));
+  const std::string out = Fixture::Get().dir() + "/infozip.zip";
+  const std::string command =
+      "cd '" + Fixture::Get().dir() + "' && zip -q -6 -X '" + out + "'" + FileList(set);
+  RunProcess(state, set, command, out);
 }
 
 // libzip into an archive held in memory, from memory or from the files.
@@ -268,13 +432,38 @@ void BM_LibzipFromDisk(benchmark::State& state) {
   Report(state, set, archive_size);
 }
 
-#define ZIP_BENCHMARK(fn) \
-  BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
-ZIP_BENCHMARK(BM_BuildZipArchive);
-ZIP_BENCHMARK(BM_BuildZipArchiveFromDisk);
-ZIP_BENCHMARK(BM_InfoZip);
-ZIP_BENCHMARK(BM_Libzip);
-ZIP_BENCHMARK(BM_LibzipFromDisk);
+// Medians of a few repetitions: other work on the machine skews single runs. On a shared
+// machine, --benchmark_enable_random_interleaving=true spreads its load over every peer alike.
+#define ZIP_BENCHMARK(fn)             \
+  BENCHMARK(fn)                       \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()                 \
+      ->MinTime(0.5)                  \
+      ->Repetitions(5)                \
+      ->ReportAggregatesOnly(true)
+constexpr int kSets = 3;
+
+void SetsAndThreads(benchmark::internal::Benchmark* benchmark) {
+  for (int set = 0; set < kSets; ++set) {
+    for (int threads : {1, 2, 4, 8}) benchmark->Args({set, threads});
+  }
+}
+void Sets(benchmark::internal::Benchmark* benchmark) {
+  for (int set = 0; set < kSets; ++set) benchmark->Arg(set);
+}
+void SetsAndBlockSizes(benchmark::internal::Benchmark* benchmark) {
+  for (int set : {1, 2}) {
+    for (int kib : {64, 128, 256, 512, 1024}) benchmark->Args({set, kib});
+  }
+}
+
+ZIP_BENCHMARK(BM_BuildZipArchive)->Apply(SetsAndThreads);
+ZIP_BENCHMARK(BM_Pigz)->Apply(SetsAndThreads);
+ZIP_BENCHMARK(BM_InfoZip)->Apply(Sets);
+ZIP_BENCHMARK(BM_Libzip)->Apply(Sets);
+ZIP_BENCHMARK(BM_BuildZipArchiveFromDisk)->Apply(Sets);
+ZIP_BENCHMARK(BM_LibzipFromDisk)->Apply(Sets);
+ZIP_BENCHMARK(BM_BlockSize)->Apply(SetsAndBlockSizes);
 
 uint64_t ReadVmHwmKiB() {
   FILE* status = std::fopen("/proc/self/status", "r");
@@ -287,7 +476,7 @@ uint64_t ReadVmHwmKiB() {
   return kib;
 }
 
-int MeasurePeakMemory(uint64_t dump_mib) {
+int MeasurePeakMemory(uint64_t dump_mib, uint32_t threads) {
   char pattern[] = "/tmp/tsr_zip_peak_XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string path = std::string(pattern) + "/dump.mdmp";
@@ -296,11 +485,12 @@ int MeasurePeakMemory(uint64_t dump_mib) {
   FileGroup group;
   if (!ReadBlob(path, "dump.mdmp", &group)) return 1;
   const uint64_t after_read = ReadVmHwmKiB();
-  MemoryBuffer archive = BuildZipArchive(std::move(group));
+  MemoryBuffer archive = BuildZipArchive(std::move(group), {threads});
   const uint64_t after_zip = ReadVmHwmKiB();
   std::filesystem::remove_all(pattern);
   const double dump_kib = double(dump_mib) * 1024;
-  std::printf("dump %lu MiB, archive %.1f MiB\n", dump_mib, archive.Size() / double(kMiB));
+  std::printf("dump %lu MiB, archive %.1f MiB, %u threads\n", dump_mib,
+              archive.Size() / double(kMiB), threads);
   std::printf("VmHWM before reading  %8.1f MiB\n", before / 1024.0);
   std::printf("VmHWM after reading   %8.1f MiB\n", after_read / 1024.0);
   std::printf("VmHWM after packing   %8.1f MiB  (%.2f x dump; %.2f x dump above the start)\n",
@@ -313,11 +503,17 @@ int MeasurePeakMemory(uint64_t dump_mib) {
 
 int main(int argc, char** argv) {
   constexpr char kPeakFlag[] = "--peak_memory_mb=";
+  constexpr char kThreadsFlag[] = "--threads=";
+  uint64_t peak_mib = 0;
+  uint32_t threads = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], kPeakFlag, sizeof(kPeakFlag) - 1) == 0) {
-      return tsr::MeasurePeakMemory(std::strtoull(argv[i] + sizeof(kPeakFlag) - 1, nullptr, 10));
+      peak_mib = std::strtoull(argv[i] + sizeof(kPeakFlag) - 1, nullptr, 10);
+    } else if (std::strncmp(argv[i], kThreadsFlag, sizeof(kThreadsFlag) - 1) == 0) {
+      threads = uint32_t(std::strtoul(argv[i] + sizeof(kThreadsFlag) - 1, nullptr, 10));
     }
   }
+  if (peak_mib != 0) return tsr::MeasurePeakMemory(peak_mib, threads);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -46,7 +46,7 @@ ReportPackingSteps ReportPackingSteps::Default() {
   steps.collect_logs = CollectReportFiles;
   steps.collect_dump = CollectDumpFile;
   steps.build_zip = [](FileGroup group, const std::atomic<bool>* cancel) {
-    return BuildZipArchive(std::move(group), cancel);
+    return BuildZipArchive(std::move(group), {.cancel = cancel});
   };
   return steps;
 }

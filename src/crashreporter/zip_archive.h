@@ -5,21 +5,28 @@
 // that holds only the end record.
 
 #include <atomic>
+#include <cstdint>
 
 #include "crashreporter/file_group.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr {
 
+struct ZipArchiveOptions {
+  // Threads that deflate, the calling one included; 0 takes one per processor. With more than
+  // one, entries are deflated side by side and a large entry is cut into blocks deflated side
+  // by side; with one, everything is deflated on the calling thread as a single stream each.
+  uint32_t thread_count = 0;
+  // When set (from another thread) the packing stops at the next piece of work, frees the group
+  // and returns an empty buffer, which is no archive and is to be dropped. May be null.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
 // Frees the group's blobs when done. The archive is the returned buffer's bytes up to its
 // size. Sizes and offsets in the format are 32-bit and entry counts 16-bit: an entry that
 // would carry the archive to 4 GiB, or past 65535 entries, is left out, as one that fails to
-// deflate is, so the archive always reads back whole.
-MemoryBuffer BuildZipArchive(FileGroup group);
-
-// The same, stoppable from another thread: `cancel` (may be null) is read between entries and
-// between pieces of one entry's deflate work. Once it is set the packing stops, frees the
-// group and returns an empty buffer, which is no archive and is to be dropped.
-MemoryBuffer BuildZipArchive(FileGroup group, const std::atomic<bool>* cancel);
+// deflate is, so the archive always reads back whole. Every file left out is named in the
+// reporter's log.
+MemoryBuffer BuildZipArchive(FileGroup group, const ZipArchiveOptions& options = {});
 
 }  // namespace tsr

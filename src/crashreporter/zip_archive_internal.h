@@ -1,22 +1,29 @@
 #pragma once
-// The format limits of BuildZipArchive, lowered by tests to reach them with small inputs.
+// The format limits and the block size of BuildZipArchive, lowered by tests to reach them with
+// small inputs.
 
-#include <atomic>
 #include <cstdint>
 
 #include "crashreporter/file_group.h"
+#include "crashreporter/zip_archive.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr::zip_internal {
+
+// What one thread deflates of a large entry. Smaller blocks spread work more evenly but cost
+// size (each block restarts its Huffman tables and ends on a byte boundary) and hand-offs.
+inline constexpr uint32_t kDefaultBlockSize = 256 * 1024;
 
 struct ZipLimits {
   // The largest archive whose every offset and size fits the 32-bit fields.
   uint64_t max_archive_size = 0xFFFFFFFFu;
   // The end record counts entries in 16 bits.
   uint32_t max_entries = 0xFFFFu;
+  // Entries of at least two blocks are cut into blocks when more than one thread packs.
+  uint32_t block_size = kDefaultBlockSize;
 };
 
 MemoryBuffer BuildZipArchive(FileGroup group, const ZipLimits& limits,
-                             const std::atomic<bool>* cancel = nullptr);
+                             const ZipArchiveOptions& options = {});
 
 }  // namespace tsr::zip_internal

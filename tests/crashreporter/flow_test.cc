@@ -678,10 +678,10 @@ TEST(ReportPackingTest, CanceledZipArchiveIsEmpty) {
   group.blobs.Push(FileBlob{DynStringBase("a.txt"), ByteBuffer()});
   group.blobs[0].bytes.Resize(4);
   group.total_size = 4;
-  EXPECT_EQ(BuildZipArchive(std::move(group), &cancel).Size(), 0u);
+  EXPECT_EQ(BuildZipArchive(std::move(group), {.cancel = &cancel}).Size(), 0u);
   std::atomic<bool> go_on{false};
   FileGroup empty;
-  EXPECT_EQ(BuildZipArchive(std::move(empty), &go_on).Size(), 22u);
+  EXPECT_EQ(BuildZipArchive(std::move(empty), {.cancel = &go_on}).Size(), 22u);
 }
 
 TEST(ChooseCrashContentTest, ByErrorType) {

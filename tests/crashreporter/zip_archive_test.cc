@@ -8,14 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
-#include "support/temp_dir.h"
+#include "crashreporter/reporter_log_capture.h"
 #include "crashreporter/zip_archive_internal.h"
+#include "support/temp_dir.h"
 
 namespace tsr {
 namespace {
 
+using ::testing::ElementsAre;
+using testing_support::ReporterLogCapture;
 using testing_support::TempDir;
 
 const char kChecker[] = TSR_TEST_DATA_DIR "/../crashreporter/zip_check.py";
@@ -166,13 +171,19 @@ TEST_F(ZipArchiveTest, EntriesReadBackWithTheFixedFieldsInOrder) {
 }
 
 // An entry that would carry the archive past its limit (4 GiB in real use) is left out, so
-// no 32-bit field is ever cut; smaller entries after it still go in.
-TEST_F(ZipArchiveTest, EntriesBeyondTheFormatLimitsAreLeftOut) {
+// no 32-bit field is ever cut; smaller entries after it still go in. Every file left out is
+// named in the reporter's log, on one thread and on several.
+class ZipLimitsTest : public ZipArchiveTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ZipLimitsTest, EntriesBeyondTheFormatLimitsAreLeftOutAndLogged) {
+  const ZipArchiveOptions options{GetParam()};
   const std::string big = RandomBytes(4000, 3);
   zip_internal::ZipLimits limits;
   limits.max_archive_size = 1000;
+  limits.block_size = 1024;  // the big entry is cut into blocks when several threads pack
+  ReporterLogCapture log;
   MemoryBuffer archive = zip_internal::BuildZipArchive(
-      MakeGroup({{"first.txt", "hello"}, {"big.bin", big}, {"last.txt", "bye"}}), limits);
+      MakeGroup({{"first.txt", "hello"}, {"big.bin", big}, {"last.txt", "bye"}}), limits, options);
   ReadArchive read = ReadBack(archive);
   ASSERT_EQ(read.entries.size(), 2u);
   EXPECT_EQ(read.entries[0].name_hex, Hex("first.txt"));
@@ -181,23 +192,153 @@ TEST_F(ZipArchiveTest, EntriesBeyondTheFormatLimitsAreLeftOut) {
 
   // Exactly at the limit still fits: the same archive under a limit of its own size.
   limits.max_archive_size = archive.Size();
+  const uint64_t limits_of_same = archive.Size();
   MemoryBuffer same = zip_internal::BuildZipArchive(
-      MakeGroup({{"first.txt", "hello"}, {"big.bin", big}, {"last.txt", "bye"}}), limits);
+      MakeGroup({{"first.txt", "hello"}, {"big.bin", big}, {"last.txt", "bye"}}), limits, options);
   EXPECT_EQ(ArchiveBytes(same), ArchiveBytes(archive));
 
-  // The end record counts entries in 16 bits.
+  // The end record counts entries in 16 bits: the files past the count go, and are counted.
   limits = {};
   limits.max_entries = 2;
-  archive = zip_internal::BuildZipArchive(MakeGroup({{"1", "a"}, {"2", "b"}, {"3", "c"}}), limits);
+  archive = zip_internal::BuildZipArchive(
+      MakeGroup({{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}}), limits, options);
   read = ReadBack(archive);
   ASSERT_EQ(read.entries.size(), 2u);
   EXPECT_EQ(read.entries[1].name_hex, Hex("2"));
 
   // A name longer than its 16-bit length field cannot be written.
-  archive = BuildZipArchive(MakeGroup({{std::string(70000, 'n'), "x"}, {"ok", "y"}}));
+  archive = BuildZipArchive(MakeGroup({{std::string(70000, 'n'), "x"}, {"ok", "y"}}), options);
   read = ReadBack(archive);
   ASSERT_EQ(read.entries.size(), 1u);
   EXPECT_EQ(read.entries[0].name_hex, Hex("ok"));
+
+  EXPECT_THAT(
+      log.Messages(),
+      ElementsAre("Zip: file 'big.bin' left out: it would carry the archive past 1000 bytes",
+                  "Zip: file 'big.bin' left out: it would carry the archive past " +
+                      std::to_string(limits_of_same) + " bytes",
+                  "Zip: 2 files left out from '3' on: an archive holds at most 2 entries",
+                  "Zip: file '" + std::string(64, 'n') +
+                      "...' left out: its name of 70000 bytes is too long"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ZipLimitsTest, ::testing::Values(1u, 4u));
+
+// Repetitive data with long-range structure: short records that differ in a counter, runs of
+// zeros, and text, so matches cross every block boundary.
+std::string RepetitiveBytes(size_t size) {
+  std::string bytes;
+  for (uint32_t i = 0; bytes.size() < size; ++i) {
+    if (i % 7 == 0) bytes.append(300 + i % 500, '\0');
+    bytes += "frame " + std::to_string(i / 3) + " took 16 ms;";
+    bytes.append(reinterpret_cast<const char*>(&i), sizeof(i));
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// zlib's raw deflate of `bytes` in one stream at the archive's settings: what every entry held
+// before entries were cut into blocks.
+std::string SingleStreamDeflate(const std::string& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+uint32_t ZlibCrc(const std::string& bytes) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// Entries of every size around the block boundaries, incompressible and repetitive, for a block
+// shorter than deflate's 32 KiB window (the preset dictionary spans several blocks) and one
+// longer. Every thread count gives an archive that both readers take and that extracts to the
+// same bytes with zlib's CRC-32.
+TEST_F(ZipArchiveTest, BlocksJoinIntoEntriesThatExtractWhole) {
+  for (const uint32_t block : {1000u, 40000u}) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::vector<size_t> sizes = {
+        0, 1, block - 1, block, block + 1, 2 * block - 1, 2 * block, 2 * block + 1, 9 * block + 7};
+    for (const size_t size : sizes) {
+      files.push_back({"random-" + std::to_string(size), RandomBytes(size, uint32_t(size))});
+      files.push_back({"repetitive-" + std::to_string(size), RepetitiveBytes(size)});
+    }
+    zip_internal::ZipLimits limits;
+    limits.block_size = block;
+    for (const uint32_t threads : {1u, 2u, 8u}) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", threads " + std::to_string(threads));
+      MemoryBuffer archive = zip_internal::BuildZipArchive(MakeGroup(files), limits, {threads});
+      const ReadArchive read = ReadBack(archive);
+      ASSERT_EQ(read.entries.size(), files.size() - 2);  // the two empty ones are left out
+      for (size_t i = 0; i < read.entries.size(); ++i) {
+        const auto& [name, bytes] = files[i + 2];
+        const ReadEntry& e = read.entries[i];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(e.name_hex, Hex(name));
+        EXPECT_EQ(e.method, 8);
+        EXPECT_EQ(e.size, bytes.size());
+        EXPECT_EQ(e.crc, ZlibCrc(bytes));
+        EXPECT_EQ(e.data_hex, Hex(bytes));
+      }
+    }
+  }
+}
+
+// Entries below two blocks are still one stream each, whatever the thread count: the bytes
+// zlib gives for the whole entry, so such archives are the same byte for byte. A large entry
+// is cut into blocks only when several threads pack.
+TEST_F(ZipArchiveTest, EntriesBelowTwoBlocksKeepTheirSingleStreamBytes) {
+  const uint32_t block = 4096;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.log", RepetitiveBytes(2 * block - 1)},
+      {"b.bin", RandomBytes(block + 5, 4)},
+      {"c.txt", "short"},
+      {"large.bin", RepetitiveBytes(6 * block)},
+  };
+  zip_internal::ZipLimits limits;
+  limits.block_size = block;
+  const std::string serial =
+      ArchiveBytes(zip_internal::BuildZipArchive(MakeGroup(files), limits, {1}));
+  MemoryBuffer archive = zip_internal::BuildZipArchive(MakeGroup(files), limits, {8});
+  const std::string parallel = ArchiveBytes(archive);
+  const ReadArchive read = ReadBack(archive);
+  ASSERT_EQ(read.entries.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ReadEntry& e = read.entries[i];
+    const size_t data_at = e.header_offset + 30 + files[i].first.size();
+    const std::string stored = parallel.substr(data_at, e.compressed_size);
+    const std::string single = SingleStreamDeflate(files[i].second);
+    SCOPED_TRACE(files[i].first);
+    if (i + 1 < files.size()) {
+      EXPECT_EQ(Hex(stored), Hex(single));
+      EXPECT_EQ(serial.substr(data_at, e.compressed_size), stored);
+    } else {
+      EXPECT_NE(stored, single);  // cut into blocks: each ends with a sync flush
+      EXPECT_EQ(serial.substr(data_at, single.size()), single);
+    }
+  }
+}
+
+// Blocks at the default size cost next to nothing in size against one stream per entry.
+TEST_F(ZipArchiveTest, DefaultBlocksStayWithinHalfAPercentOfOneStream) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"dump.mdmp", RepetitiveBytes(3 << 20)}, {"noise.bin", RandomBytes(1 << 20, 5)}};
+  for (const auto& file : files) {
+    const uint64_t serial = BuildZipArchive(MakeGroup({file}), {1}).Size();
+    MemoryBuffer parallel = BuildZipArchive(MakeGroup({file}), {8});
+    SCOPED_TRACE(file.first);
+    EXPECT_LE(parallel.Size(), serial + serial / 200);
+    EXPECT_EQ(ReadBack(parallel).entries.at(0).data_hex, Hex(file.second));
+  }
 }
 
 }  // namespace
