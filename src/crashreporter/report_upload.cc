@@ -114,7 +114,7 @@ bool IsUnreadableAnswer(int32_t error) {
          error == kHttpResponseHeadersCount;
 }
 
-HttpResult SendRequestWithRetries(HttpRequest& request, int32_t attemptLimit) {
+HttpResult SendRequestWithRetries(HttpRequest& request, int32_t attempt_limit) {
   HttpResultSlot slot;
   request.flags = kHttpBlocking;
   request.method = kHttpPost;
@@ -139,10 +139,10 @@ HttpResult SendRequestWithRetries(HttpRequest& request, int32_t attemptLimit) {
       ReporterLog("Error: Request failed: %d", status);
     }
     if (status == kStatusTooLarge) break;
-    const bool last = attempt >= attemptLimit;
+    const bool last = attempt >= attempt_limit;
     // Nothing follows the last attempt to wait for.
     if (status == kStatusTooManyRequests && !last) SleepForRetry(kTooManyRequestsWaitMs);
-    ReporterLog("Repeating Request... [%d/%d]", attempt, attemptLimit);
+    ReporterLog("Repeating Request... [%d/%d]", attempt, attempt_limit);
     if (last) break;
   }
   request.ReleaseResources();
@@ -162,26 +162,26 @@ HttpResult NotSent(int32_t error) {
 }
 
 void AddArchivePart(GenericArray<MultipartPart>* parts, ReportBytes archive, const char* name,
-                    const char* fileName, const char* missingLine, const char* sizeFormat) {
+                    const char* file_name, const char* missing_line, const char* size_format) {
   if (archive.size <= kEmptyZipSize) {
-    ReporterLog("%s", missingLine);
+    ReporterLog("%s", missing_line);
     return;
   }
   MultipartPart part;
   part.kind = kMultipartFile;
   part.name = name;
   part.data = archive;
-  part.fileName = fileName;
+  part.fileName = file_name;
   part.contentType = "application/zip";
   parts->Push(part);
-  ReporterLog(sizeFormat, static_cast<ssize_t>(archive.size / 1000));
+  ReporterLog(size_format, static_cast<ssize_t>(archive.size / 1000));
 }
 
-void FillPayload(StringView userName, const ReportInputRecord& record, StringView computerName,
+void FillPayload(StringView user_name, const ReportInputRecord& record, StringView computer_name,
                  StringView message, ReportPayload* payload) {
   payload->modeId = ParseModeId(record.mode);
-  payload->user = userName;
-  payload->pc = computerName;
+  payload->user = user_name;
+  payload->pc = computer_name;
   payload->commandLine = record.commandLine;
   payload->reason = record.exceptionType;
   payload->content = record.crashContent.content;
@@ -239,28 +239,28 @@ bool IsSecureBackendUrl(StringView url) {
 }
 
 HttpResult PostAnalytics(const ReportInputRecord& record, const DynStringBase& body,
-                         int32_t attemptLimit) {
+                         int32_t attempt_limit) {
   if (!CheckBackendUrl(record)) return NotSent(kHttpSend);
   const DynStringBase url = ServiceUrl(record, "api/v2/reports");
   const DynStringBase token(record.backendToken);
   const HttpHeader headers[] = {{"Content-Type", "application/json"}, {"Token", token.c_str()}};
-  return SendWithRetries(url.c_str(), headers, 2, body, attemptLimit);
+  return SendWithRetries(url.c_str(), headers, 2, body, attempt_limit);
 }
 
-int32_t SendCrashReport(StringView userName, const ReportInputRecord& record, ReportBytes dump,
+int32_t SendCrashReport(StringView user_name, const ReportInputRecord& record, ReportBytes dump,
                         ReportBytes logs, StringView message) {
-  FixedString32 computerName;
-  GetComputerNameString(computerName);
+  FixedString32 computer_name;
+  GetComputerNameString(computer_name);
   ReportPayload payload;
-  FillPayload(userName, record, computerName.view(), message, &payload);
+  FillPayload(user_name, record, computer_name.view(), message, &payload);
   DynStringBase json = WriteCrashJson(payload);
 
   GenericArray<MultipartPart> parts;
-  MultipartPart jsonPart;
-  jsonPart.kind = kMultipartJson;
-  jsonPart.name = "dto";
-  jsonPart.data = {json.c_str(), json.Length()};
-  parts.Push(jsonPart);
+  MultipartPart json_part;
+  json_part.kind = kMultipartJson;
+  json_part.name = "dto";
+  json_part.data = {json.c_str(), json.Length()};
+  parts.Push(json_part);
   AddArchivePart(&parts, dump, "dmp", "crash-minidump.zip", "Warning: Missing memory dump!",
                  "Memory dump Size: %zd kb");
   AddArchivePart(&parts, logs, "log", "crash-logs.zip", "Warning: Missing log files!",
@@ -286,17 +286,17 @@ int32_t SendCrashReport(StringView userName, const ReportInputRecord& record, Re
 }
 
 HttpResult PostCrashMultipart(GenericArray<MultipartPart> parts, const ReportInputRecord& record,
-                              int32_t attemptLimit) {
+                              int32_t attempt_limit) {
   if (!CheckBackendUrl(record)) return NotSent(kHttpSend);
   const DynStringBase url = ServiceUrl(record, "api/v2/crashes");
   const DynStringBase boundary = MakeMultipartBoundary(parts);
-  const DynStringBase contentType = MakeMultipartContentType(boundary.view());
+  const DynStringBase content_type = MakeMultipartContentType(boundary.view());
   const DynStringBase token(record.backendToken);
-  const HttpHeader headers[] = {{"Content-Type", contentType.c_str()}, {"Token", token.c_str()}};
+  const HttpHeader headers[] = {{"Content-Type", content_type.c_str()}, {"Token", token.c_str()}};
   MultipartBody body;
   BuildMultipartBody(parts, boundary.view(), &body);
   return SendWithRetries(url.c_str(), headers, 2, body.pieces.begin(), body.pieces.Count(),
-                         attemptLimit);
+                         attempt_limit);
 }
 
 DynStringBase MakeMultipartBoundary(const GenericArray<MultipartPart>& parts) {
@@ -317,21 +317,21 @@ DynStringBase MakeMultipartBoundary(const GenericArray<MultipartPart>& parts) {
 }
 
 DynStringBase MakeMultipartContentType(StringView boundary) {
-  DynStringBase contentType("multipart/form-data; boundary=");
-  const bool needsQuotes = std::any_of(boundary.text, boundary.text + boundary.length,
+  DynStringBase content_type("multipart/form-data; boundary=");
+  const bool needs_quotes = std::any_of(boundary.text, boundary.text + boundary.length,
                                        [](char c) { return !IsTokenChar(c); });
-  if (!needsQuotes) {
-    contentType.Append(boundary);
-    return contentType;
+  if (!needs_quotes) {
+    content_type.Append(boundary);
+    return content_type;
   }
-  contentType.AppendChar('"');
+  content_type.AppendChar('"');
   for (uint32_t i = 0; i < boundary.length; ++i) {
     const char c = boundary.text[i];
-    if (c == '"' || c == '\\') contentType.AppendChar('\\');
-    contentType.AppendChar(c);
+    if (c == '"' || c == '\\') content_type.AppendChar('\\');
+    content_type.AppendChar(c);
   }
-  contentType.AppendChar('"');
-  return contentType;
+  content_type.AppendChar('"');
+  return content_type;
 }
 
 uint64_t MultipartBody::Size() const {
@@ -375,27 +375,27 @@ void BuildMultipartBody(const GenericArray<MultipartPart>& parts, StringView bou
   body->pieces.Push({framing.c_str() + closing.start, closing.length});
 }
 
-HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
-                           const DynStringBase& body, int32_t attemptLimit) {
+HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t header_count,
+                           const DynStringBase& body, int32_t attempt_limit) {
   HttpRequest request;
   request.url = url;
   request.headers = headers;
-  request.headerCount = headerCount;
+  request.headerCount = header_count;
   request.body = body.c_str();
   request.bodySize = body.Length();
-  return SendRequestWithRetries(request, attemptLimit);
+  return SendRequestWithRetries(request, attempt_limit);
 }
 
-HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
+HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t header_count,
                            const HttpBodyPiece* pieces, uint64_t pieceCount,
-                           int32_t attemptLimit) {
+                           int32_t attempt_limit) {
   HttpRequest request;
   request.url = url;
   request.headers = headers;
-  request.headerCount = headerCount;
+  request.headerCount = header_count;
   request.bodyPieces = pieces;
   request.bodyPieceCount = pieceCount;
-  return SendRequestWithRetries(request, attemptLimit);
+  return SendRequestWithRetries(request, attempt_limit);
 }
 
 void HttpResultCallback(void* userData, HttpResponse* response, int32_t error) {

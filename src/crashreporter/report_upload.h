@@ -80,18 +80,18 @@ bool CheckBackendUrl(const ReportInputRecord& record);
 // POSTs the analytics body to <base>api/v2/reports. A base URL that is not
 // https sends nothing and comes back as kHttpSend.
 HttpResult PostAnalytics(const ReportInputRecord& record, const DynStringBase& body,
-                         int32_t attemptLimit);
+                         int32_t attempt_limit);
 
 // Builds the crash report from the record and the message, sends it with its
 // archives (dropping the logs archive once when the backend answers 413),
 // logs the result line and adds it to the report history. Returns the final
 // HTTP status (0 when nothing could be sent).
-int32_t SendCrashReport(StringView userName, const ReportInputRecord& record, ReportBytes dump,
+int32_t SendCrashReport(StringView user_name, const ReportInputRecord& record, ReportBytes dump,
                         ReportBytes logs, StringView message);
 
 // POSTs the parts as multipart/form-data to <base>api/v2/crashes.
 HttpResult PostCrashMultipart(GenericArray<MultipartPart> parts, const ReportInputRecord& record,
-                              int32_t attemptLimit);
+                              int32_t attempt_limit);
 
 // The shortest prefix (6 to 70 characters) of the boundary alphabet that
 // occurs in no part; past 70, random 70-character texts from the alphabet.
@@ -118,17 +118,17 @@ struct MultipartBody {
 void BuildMultipartBody(const GenericArray<MultipartPart>& parts, StringView boundary,
                         MultipartBody* body);
 
-// Up to `attemptLimit` blocking POSTs (at least one); stops on 200 and 413,
+// Up to `attempt_limit` blocking POSTs (at least one); stops on 200 and 413,
 // waits after a 429 that is not the last attempt. Each attempt starts from an
 // empty result, so what comes back belongs to the last attempt alone. A
 // request the client would refuse before sending is not sent at all: the
 // reason is logged and the result carries kHttpBadRequest.
-HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
-                           const DynStringBase& body, int32_t attemptLimit);
+HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t header_count,
+                           const DynStringBase& body, int32_t attempt_limit);
 // The same with the body in pieces, sent where they lie.
-HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t headerCount,
+HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t header_count,
                            const HttpBodyPiece* pieces, uint64_t pieceCount,
-                           int32_t attemptLimit);
+                           int32_t attempt_limit);
 
 // The request callback: `userData` is an HttpResultSlot.
 void HttpResultCallback(void* userData, HttpResponse* response, int32_t error);
