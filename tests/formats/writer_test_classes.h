@@ -130,7 +130,9 @@ inline std::string WriteFile(const BaseContainer* container, bool binary, uint32
     ContainerSerializeOutputAdapter adapter(&stream, file_name, filter, binary);
     adapter.SetFlags(flags);
     EXPECT_TRUE(adapter.WriteContainer(container));
-    if (binary) EXPECT_EQ(buffer.Size(), 0u) << "TBIN is written when the adapter is destroyed";
+    if (binary) {
+      EXPECT_EQ(buffer.Size(), 0u) << "TBIN is written when the adapter is destroyed";
+    }
   }
   return BufferText(buffer);
 }

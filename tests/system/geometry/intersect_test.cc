@@ -82,7 +82,9 @@ TEST(IntersectRaySphereTest, EntryParameter) {
   for (const Case& c : cases) {
     float t = 99.0f;
     EXPECT_EQ(IntersectRaySphere(c.origin, dir, {0, 0, 0}, 1.0f, &t), c.hit) << c.name;
-    if (c.hit) EXPECT_FLOAT_EQ(t, c.t) << c.name;
+    if (c.hit) {
+      EXPECT_FLOAT_EQ(t, c.t) << c.name;
+    }
   }
   EXPECT_TRUE(IntersectRaySphere({0, 0, -5}, dir, {0, 0, 0}, 1.0f));
 }
