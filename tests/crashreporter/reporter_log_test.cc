@@ -17,10 +17,10 @@ namespace tsr {
 namespace {
 
 using ::testing::ElementsAre;
-using testing_support::ReporterLogCapture;
-using testing_support::TempDir;
+using test::ReporterLogCapture;
+using test::TempDir;
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 TEST(ReporterLogTest, LineFormatAndAppending) {
   ReporterLogCapture log;
@@ -37,7 +37,7 @@ TEST(ReporterLogTest, LongMessageIsCut) {
   ReporterLogPath = path.c_str();
   ReporterLog("%s", std::string(20000, 'm').c_str());
   ReporterLogPath = DynStringBase();
-  EXPECT_THAT(testing_support::ReadReporterLogMessages(path), ElementsAre(std::string(16382, 'm')));
+  EXPECT_THAT(test::ReadReporterLogMessages(path), ElementsAre(std::string(16382, 'm')));
   EXPECT_EQ(ReadFile(path).back(), '\n');
 }
 
@@ -60,7 +60,7 @@ TEST(ReporterLogTest, BackslashesSeparateFolders) {
   ReporterLogPath = (dir.path() + "\\logs\\r.log").c_str();
   ReporterLog("line");
   ReporterLogPath = DynStringBase();
-  EXPECT_THAT(testing_support::ReadReporterLogMessages(dir.path() + "/logs/r.log"),
+  EXPECT_THAT(test::ReadReporterLogMessages(dir.path() + "/logs/r.log"),
               ElementsAre("line"));
 }
 

@@ -16,7 +16,7 @@
 namespace tsr {
 namespace {
 
-using testing_support::TempDir;
+using test::TempDir;
 
 const char kChecker[] = TSR_TEST_DATA_DIR "/../crashreporter/zip_check.py";
 

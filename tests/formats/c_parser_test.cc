@@ -66,7 +66,7 @@ class CParserFileTest : public ::testing::Test {
   void SetUp() override { previous_ = SetFileSystem(&file_system_); }
   void TearDown() override { SetFileSystem(previous_); }
 
-  testing_support::TempDir dir_;
+  test::TempDir dir_;
   DiskFileSystem file_system_;
   FileSystem* previous_ = nullptr;
 };

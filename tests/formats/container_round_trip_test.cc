@@ -18,12 +18,12 @@
 namespace tsr {
 namespace {
 
-using testing::LightClass;
-using testing::MakeContainer;
-using testing::Name;
-using testing::Set;
-using testing::ThingClass;
-using testing::WriteFile;
+using test::LightClass;
+using test::MakeContainer;
+using test::Name;
+using test::Set;
+using test::ThingClass;
+using test::WriteFile;
 
 class RoundTripTest : public ::testing::Test {
  protected:
@@ -87,12 +87,12 @@ class RoundTripTest : public ::testing::Test {
 
   // The engine's registered names: TBIN keeps only the GUIDs of resource values and of
   // header names that have one, and the readers find the paths here.
-  testing_support::TestNameTable names_;
+  test::TestNameTable names_;
   Engine engine_;
   Engine* previous_engine_ = nullptr;
   ClassRegistry registry_;
   LightClass light_;
-  testing::PartClass part_;
+  test::PartClass part_;
   ThingClass thing_;
 };
 

@@ -133,8 +133,8 @@ class RecordingAdapter : public ContainerSerializeInputAdapter {
 
 // An engine whose name table knows the given names and whose resource
 // database answers with `database.chain`, installed for a test.
-using testing_support::MakeName;
-using testing_support::TestNameTable;
+using test::MakeName;
+using test::TestNameTable;
 
 // Gives every GUID the same chain of records.
 class TestDatabase : public ResourceDatabase {

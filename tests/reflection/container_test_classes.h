@@ -8,7 +8,7 @@
 #include "reflection/base_class.h"
 #include "reflection/variable_decl.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 enum ContainerVar : uint32_t {
   kSpeed,      // SCALAR "0.5", options SLOW=1 FAST=5, 2 decimals
@@ -54,4 +54,4 @@ struct ContainerTestClasses {
   BaseClass short_class{"ContainerTestShort", nullptr};
 };
 
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -13,9 +13,9 @@
 namespace tsr {
 namespace {
 
-using testing::CountedItem;
-using testing::NoLeakTest;
-using testing::Tracked;
+using test::CountedItem;
+using test::NoLeakTest;
+using test::Tracked;
 using IntMap = Uint32HashMap<int>;
 
 uint32_t HomeSlot(uint32_t key, uint32_t capacity) {
