@@ -142,7 +142,7 @@ class HashMap {
         slot = FirstFreeSlot(hash);
       }
     }
-    control_[slot] = static_cast<uint8_t>(hash & 0x7F);
+    hash_map_internal::SetControl(control_, capacity_, slot, static_cast<uint8_t>(hash & 0x7F));
     ::new (static_cast<void*>(slots_ + slot)) Entry{std::move(key), std::move(value)};
     ++live_;
     return true;
@@ -159,7 +159,7 @@ class HashMap {
 
   void EraseAt(uint32_t slot) {
     std::destroy_at(slots_ + slot);
-    control_[slot] = kDeleted;
+    hash_map_internal::SetControl(control_, capacity_, slot, kDeleted);
     --live_;
     ++deleted_;
   }
@@ -201,7 +201,7 @@ class HashMap {
   void Clear() {
     if (capacity_ == 0) return;
     DestroyEntries();
-    std::memset(control_, kEmpty, capacity_);
+    std::memset(control_, kEmpty, capacity_ + hash_map_internal::kClonedBytes);
     live_ = deleted_ = 0;
   }
 
@@ -278,18 +278,21 @@ class HashMap {
 
   void Place(Entry&& entry, uint8_t control, uint32_t hash) {
     uint32_t slot = FirstFreeSlot(hash);
-    control_[slot] = control;
+    hash_map_internal::SetControl(control_, capacity_, slot, control);
     ::new (static_cast<void*>(slots_ + slot)) Entry(std::move(entry));
   }
 
   // A fresh table of `capacity` empty slots; control bytes and slots share one block (the
-  // slots start after the control bytes, which a power of two >= 16 keeps aligned).
+  // slots start after the control bytes and their 16 copies, which a power of two >= 16 keeps
+  // aligned).
   void Allocate(uint32_t capacity) {
     static_assert(alignof(Entry) <= hash_map_internal::kMinCapacity);
-    auto* block = static_cast<uint8_t*>(MemAlloc(uint64_t{capacity} * (1 + sizeof(Entry))));
-    std::memset(block, kEmpty, capacity);
+    constexpr uint32_t kCloned = hash_map_internal::kClonedBytes;
+    auto* block = static_cast<uint8_t*>(
+        MemAlloc(uint64_t{capacity} * (1 + sizeof(Entry)) + kCloned));
+    std::memset(block, kEmpty, capacity + kCloned);
     control_ = block;
-    slots_ = reinterpret_cast<Entry*>(block + capacity);
+    slots_ = reinterpret_cast<Entry*>(block + capacity + kCloned);
     capacity_ = capacity;
   }
 

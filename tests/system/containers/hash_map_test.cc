@@ -407,8 +407,8 @@ struct ScalarProbe {
 };
 
 // Both group kinds (the compiled-in one and the portable one) against slot-by-slot probing,
-// from every home slot, over tables with few free slots so that probes wrap around the end
-// and come back to their home group; the key sits in a chosen live slot with its tag.
+// from every home slot, over tables with few free slots so that probes wrap around the end;
+// the key sits in a chosen live slot with its tag.
 template <typename G>
 void ExpectGroupProbesMatchScalar() {
   std::mt19937 random(99);
@@ -426,6 +426,10 @@ void ExpectGroupProbesMatchScalar() {
       }
       control[random() % capacity] = 0x80;  // a map always keeps one, which ends every probe
       const ScalarProbe scalar{control};
+      // The block a map keeps: the control bytes, then copies of the first ones.
+      std::vector<uint8_t> block(control);
+      block.insert(block.end(), control.begin(),
+                   control.begin() + hash_map_internal::kClonedBytes);
       for (uint32_t home = 0; home < capacity; ++home) {
         for (uint32_t tag = 0; tag < 4; ++tag) {
           const uint32_t hash = (home << 7) | tag;
@@ -438,11 +442,11 @@ void ExpectGroupProbesMatchScalar() {
             return slot == key_slot && control[slot] == tag;
           };
           const uint32_t found =
-              hash_map_internal::FindSlot<G>(control.data(), capacity, hash, is_key);
+              hash_map_internal::FindSlot<G>(block.data(), capacity, hash, is_key);
           const uint32_t for_insert =
-              hash_map_internal::FindSlotForInsert<G>(control.data(), capacity, hash, is_key);
+              hash_map_internal::FindSlotForInsert<G>(block.data(), capacity, hash, is_key);
           const uint32_t first_free =
-              hash_map_internal::FirstFreeSlot<G>(control.data(), capacity, hash);
+              hash_map_internal::FirstFreeSlot<G>(block.data(), capacity, hash);
           if (found != scalar.Find(hash, key_slot) ||
               for_insert != scalar.FindForInsert(hash, key_slot) ||
               first_free != scalar.FirstFree(hash)) {

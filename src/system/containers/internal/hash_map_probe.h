@@ -2,11 +2,10 @@
 // HashMap's probing, kept apart from its public header: the control-byte group, chosen once
 // at compile time, the three probe loops written over it, and the capacity arithmetic.
 //
-// A probe walks the groups of control bytes in slot order from the key's home slot, wrapping
-// at the end of the table. Groups start at multiples of their width (a capacity is a power of
-// two of at least 16, so groups never straddle the end); the home group is first seen from the
-// home slot on, and seen whole only if the walk comes round to it again, which covers the slots
-// before the home last. The answers are those of probing slot by slot.
+// A probe reads groups of control bytes in slot order from the key's home slot, wrapping at the
+// end of the table. So that a group starting near the end reads on at slot 0 without a second
+// path, the control block holds kClonedBytes more bytes after the table's own: copies of its
+// first bytes, kept by SetControl. The answers are those of probing slot by slot.
 
 #include <bit>
 #include <cstdint>
@@ -78,33 +77,37 @@ using Group = Sse2Group;
 using Group = PortableGroup;
 #endif
 
-static_assert(kMinCapacity % Group::kWidth == 0, "groups must tile the table");
+static_assert(kMinCapacity >= Group::kWidth, "a group must not read a byte twice");
 
-// The groups a probe visits, from the one holding its home slot.
+// Control bytes after the table that repeat its first ones: as many as a group reads past its
+// first byte and more (16, which also keeps the entries after the control bytes aligned).
+inline constexpr uint32_t kClonedBytes = 16;
+static_assert(kClonedBytes >= Group::kWidth && kClonedBytes >= PortableGroup::kWidth);
+
+// Sets a slot's control byte and its copy after the table.
+inline void SetControl(uint8_t* control, uint32_t capacity, uint32_t slot, uint8_t value) {
+  control[slot] = value;
+  if (slot < kClonedBytes) control[capacity + slot] = value;
+}
+
+// The groups a probe reads: one group-width step at a time from the home slot.
 template <typename G>
 class ProbeSequence {
  public:
-  using Mask = typename G::Mask;
-
   ProbeSequence(uint32_t hash, uint32_t capacity)
-      : mask_(capacity - 1),
-        offset_((hash >> 7) & mask_ & ~(G::kWidth - 1)),
-        seen_(~Mask{0} << (((hash >> 7) & (G::kWidth - 1)) * G::kBitsPerSlot)) {}
+      : mask_(capacity - 1), offset_((hash >> 7) & mask_) {}
 
   // The slot of the group's first byte.
   uint32_t offset() const { return offset_; }
-  // The group's bytes that belong to this visit.
-  Mask seen() const { return seen_; }
-  uint32_t SlotOf(Mask mask) const { return offset_ + std::countr_zero(mask) / G::kBitsPerSlot; }
-  void Next() {
-    offset_ = (offset_ + G::kWidth) & mask_;
-    seen_ = ~Mask{0};
+  // The slot of the lowest byte in `mask`.
+  uint32_t SlotOf(typename G::Mask mask) const {
+    return (offset_ + std::countr_zero(mask) / G::kBitsPerSlot) & mask_;
   }
+  void Next() { offset_ = (offset_ + G::kWidth) & mask_; }
 
  private:
   uint32_t mask_;
   uint32_t offset_;
-  Mask seen_;
 };
 
 // The bits below the lowest set bit of `mask`; all bits when it has none.
@@ -121,8 +124,8 @@ inline uint32_t FindSlot(const uint8_t* control, uint32_t capacity, uint32_t has
   const uint8_t tag = hash & 0x7F;
   for (ProbeSequence<G> probe(hash, capacity);; probe.Next()) {
     const G group(control + probe.offset());
-    const auto empty = group.Empty() & probe.seen();
-    for (auto match = group.Match(tag) & probe.seen() & BitsBeforeFirst(empty); match;
+    const auto empty = group.Empty();
+    for (auto match = group.Match(tag) & BitsBeforeFirst(empty); match;
          match &= match - 1) {
       const uint32_t slot = probe.SlotOf(match);
       if (is_key(slot)) return slot;
@@ -140,12 +143,12 @@ inline uint32_t FindSlotForInsert(const uint8_t* control, uint32_t capacity, uin
   uint32_t free_slot = capacity;
   for (ProbeSequence<G> probe(hash, capacity);; probe.Next()) {
     const G group(control + probe.offset());
-    const auto empty = group.Empty() & probe.seen();
-    for (auto match = group.Match(tag) & probe.seen() & BitsBeforeFirst(empty); match;
+    const auto empty = group.Empty();
+    for (auto match = group.Match(tag) & BitsBeforeFirst(empty); match;
          match &= match - 1) {
       if (is_key(probe.SlotOf(match))) return capacity;
     }
-    const auto free = group.Free() & probe.seen();
+    const auto free = group.Free();
     if (free_slot == capacity && free) free_slot = probe.SlotOf(free);
     if (empty) return free_slot;
   }
@@ -155,7 +158,7 @@ inline uint32_t FindSlotForInsert(const uint8_t* control, uint32_t capacity, uin
 template <typename G = Group>
 inline uint32_t FirstFreeSlot(const uint8_t* control, uint32_t capacity, uint32_t hash) {
   for (ProbeSequence<G> probe(hash, capacity);; probe.Next()) {
-    const auto free = G(control + probe.offset()).Free() & probe.seen();
+    const auto free = G(control + probe.offset()).Free();
     if (free) return probe.SlotOf(free);
   }
 }
