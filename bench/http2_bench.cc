@@ -61,17 +61,6 @@ bool RunToEnd(const std::vector<std::string>& args, const std::string& log) {
 
 // The backend's script: beside this source file, whose recorded path may be
 // relative to the build folder, or up from a build folder in the source tree.
-std::string ServerScript() {
-  const std::filesystem::path relative = "tests/tools/backend/server.js";
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  for (const std::filesystem::path& root :
-       {std::filesystem::path(__FILE__).parent_path().parent_path(),
-        exe.parent_path().parent_path().parent_path().parent_path()}) {
-    if (std::filesystem::exists(root / relative)) return (root / relative).string();
-  }
-  return relative.string();
-}
 
 // The backend with a CA of its own that this process trusts.
 class Backend {
@@ -81,24 +70,13 @@ class Backend {
     if (mkdtemp(pattern) == nullptr) return false;
     dir_ = pattern;
     const std::string log = dir_ + "/log";
-    std::ofstream(dir_ + "/ext.cnf") << "basicConstraints=critical,CA:FALSE\n"
-                                        "subjectAltName=IP:127.0.0.1\n";
     std::ofstream(dir_ + "/script.json") << R"({"*": [{"delayMs": 20, "body": "ok"}]})";
-    const std::string ec = "ec_paramgen_curve:prime256v1";
-    if (!RunToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes",
-                   "-keyout", dir_ + "/ca.key", "-out", dir_ + "/ca.pem", "-days", "1", "-subj",
-                   "/CN=bench CA", "-addext", "basicConstraints=critical,CA:TRUE"},
-                  log) ||
-        !RunToEnd({"openssl", "req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout",
-                   dir_ + "/server.key", "-out", dir_ + "/server.csr", "-subj", "/CN=127.0.0.1"},
-                  log) ||
-        !RunToEnd({"openssl", "x509", "-req", "-in", dir_ + "/server.csr", "-CA",
-                   dir_ + "/ca.pem", "-CAkey", dir_ + "/ca.key", "-CAcreateserial", "-out",
-                   dir_ + "/server.pem", "-days", "1", "-extfile", dir_ + "/ext.cnf"},
-                  log)) {
+    // The certificates come from the maker the tests and scripts use.
+    const std::filesystem::path root = TSR_SOURCE_DIR;
+    if (!RunToEnd({"bash", (root / "tests/tools/make-test-certs").string(), dir_}, log)) {
       return false;
     }
-    const std::string server = ServerScript();
+    const std::string server = (root / "tests/tools/backend/server.js").string();
     pid_ = Spawn({"node", server, "--dir", dir_, "--cert", dir_ + "/server.pem", "--key",
                   dir_ + "/server.key", "--script", dir_ + "/script.json"},
                  log);

@@ -9,20 +9,9 @@
 TSR_BACKEND_PID=""
 TSR_BACKEND_URL=""
 
+# The CA and the server certificate, made by the same tool as the tests use.
 tsr_backend_make_certificates() {
-  local dir=$1
-  printf '%s\n' "basicConstraints=critical,CA:FALSE" \
-    "keyUsage=critical,digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" \
-    "subjectAltName=IP:127.0.0.1,DNS:localhost" >"$dir/server_ext.cnf"
-  {
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-      -keyout "$dir/ca.key" -out "$dir/ca.pem" -days 2 -subj "/CN=Tessaryn Loopback Demo CA" \
-      -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
-    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-      -keyout "$dir/server.key" -out "$dir/server.csr" -subj "/CN=127.0.0.1"
-    openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
-      -CAcreateserial -out "$dir/server.pem" -days 2 -extfile "$dir/server_ext.cnf"
-  } >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log" >&2; return 1; }
+  "$TSR_ROOT/tests/tools/make-test-certs" "$1" "Tessaryn Loopback Demo CA"
 }
 
 tsr_backend_start() {

@@ -4,9 +4,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
 
+#include "formats/c_lexer.h"
+#include "formats/c_parser_words.h"
+#include "formats/c_preprocessor.h"
 #include "system/io/file_stream.h"
 #include "system/log/log.h"
 #include "system/memory/memory.h"
@@ -16,147 +18,18 @@ namespace tsr {
 
 namespace {
 
-constexpr uint32_t kWordArenaSize = 8192;
-constexpr uint32_t kMaxPredefinedNames = 32;
+using c_lexer::IdentifierLength;
+using c_lexer::IsDigit;
+using c_lexer::IsLetter;
+using c_lexer::ScanNumber;
+using c_lexer::ScanString;
+using c_lexer::StartsWith;
+
 constexpr uint32_t kMaxLineWords = 0xFFFF;
 constexpr uint32_t kMaxQuotedFileName = 255;
 
-// Registered in this order, which is also their order within each first-byte chain, so longer
-// operators come before their prefixes.
-constexpr const char* kScriptWords[] = {
-    "#include",  "#define",  "#ifdef",      "#ifndef",  "#else",    "#endif",   "//",
-    "/*",        "*/",       "++",          "--",       "<<=",      ">>=",      "<<",
-    ">>",        "-=",       "+=",          "*=",       "/=",       "|=",       "^=",
-    "<=",        ">=",       "&=",          "!=",       "==",       "||",       "&&",
-    "|",         ">",        "<",           "=",        "&",        "^",        "-",
-    "+",         "*",        "/",           "(",        ")",        "{",        "}",
-    ",",         ";",        "::",          ":",        "[",        "]",        ".",
-    "!",         "~",        "%",           "sizeof",   "\\",       "#",        "proto",
-    "goto",      "debug",    "typedef",     "continue", "event",    "notnull",  "reference",
-    "new",       "thread",   "class",       "enum",     "for",      "foreach",  "while",
-    "if",        "extends",  "return",      "func",     "switch",   "case",     "else",
-    "break",     "delete",   "static",      "const",    "local",    "volatile", "private",
-    "protected", "native",   "owned",       "out",      "inout",    "autoptr",  "auto",
-    "ref",       "modded",   "sealed",      "external", "override", "Cast",     "Obsolete",
-    "__LINE__",  "__FILE__", "CompileBreak"};
-
-struct WordNode {
-  const char* text;
-  WordNode* next;
-};
-
-struct WordTable {
-  IStaticBuffer* arena = nullptr;
-  WordNode* chains[256] = {};
-  bool built = false;
-  // Identities of the words the tokenizer acts on.
-  const char* include = nullptr;
-  const char* define = nullptr;
-  const char* ifdef = nullptr;
-  const char* ifndef = nullptr;
-  const char* line_comment = nullptr;
-  const char* block_comment = nullptr;
-  const char* minus = nullptr;
-  const char* backslash = nullptr;
-  const char* line = nullptr;
-  const char* file = nullptr;
-  const char* predefined[kMaxPredefinedNames] = {};
-  uint32_t predefined_count = 0;
-};
-
-WordTable& Table() {
-  static WordTable table;
-  return table;
-}
-
 // Shared by every parser: errors are reported from one thread at a time.
 char g_error_message[4096];
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool IsIdentifierChar(char c) {
-  return IsLetter(c) || IsDigit(c);
-}
-
-bool StartsWith(const char* p, const char* end, const char* word) {
-  const size_t length = std::strlen(word);
-  return static_cast<size_t>(end - p) >= length && std::memcmp(p, word, length) == 0;
-}
-
-uint32_t IdentifierLength(const char* p, const char* end) {
-  const char* q = p;
-  if (q < end && IsLetter(*q)) {
-    while (q < end && IsIdentifierChar(*q)) ++q;
-  }
-  return static_cast<uint32_t>(q - p);
-}
-
-// Length of the number lexeme at `p`, or 0 when the text there is no number.
-uint32_t ScanNumber(const char* p, const char* end, bool* hex) {
-  const uint32_t available = static_cast<uint32_t>(end - p);
-  uint32_t i = (p[0] == '-') ? 1 : 0;
-  const uint32_t lead = i;
-  uint32_t before_dot = 0, after_dot = 0, hex_digits = 0;
-  bool dot = false, exponent = false;
-  *hex = false;
-  while (i < available) {
-    const char c = p[i];
-    if (*hex) {
-      if (!IsHexDigit(c)) break;
-      ++hex_digits;
-    } else if (IsDigit(c)) {
-      if (!dot && !exponent) ++before_dot;
-      if (dot && !exponent) ++after_dot;
-    } else if (c == 'x' && i == lead + 1 && p[lead] == '0') {
-      *hex = true;
-    } else if (c == '.' && !dot && !exponent) {
-      dot = true;
-    } else if (c == 'e' && !exponent) {
-      exponent = true;
-      if (i + 1 < available && p[i + 1] == '-') ++i;
-    } else {
-      break;
-    }
-    ++i;
-  }
-  if (i < available && p[i] == '_') return 0;
-  if (*hex) return hex_digits > 0 ? i : 0;
-  if (before_dot == 0 || (dot && after_dot == 0)) return 0;
-  return i;
-}
-
-bool IsStringEscape(char c) {
-  return c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '\\' || c == '\t';
-}
-
-// Length of the string at `p` (which is a double quote); `closed` tells whether it ended with
-// its closing quote or ran into a line end or the end of the text.
-uint32_t ScanString(const char* p, const char* end, bool* closed) {
-  const uint32_t available = static_cast<uint32_t>(end - p);
-  uint32_t i = 1;
-  while (i < available) {
-    const char c = p[i];
-    if (c == '\\' && i + 1 < available && IsStringEscape(p[i + 1])) {
-      i += 2;
-    } else if (c == '"') {
-      *closed = true;
-      return i + 1;
-    } else if (c == '\n' || c == '\r') {
-      break;
-    } else {
-      ++i;
-    }
-  }
-  *closed = false;
-  return i;
-}
 
 // The whole file through the engine file system, NUL-terminated (MemFree it), or null when it
 // cannot be opened.
@@ -211,10 +84,8 @@ struct CParser::ScanState {
   bool block_comment = false;
   bool include_pending = false;
   bool define_open = false;
-  GenericArray<uint8_t> levels;  // levels[0] is the always-active outer level
+  CConditionStack conditions;
 
-  uint32_t Depth() const { return levels.Count() - 1; }
-  bool Active() const { return levels[levels.Count() - 1] != 0; }
   void SkipBlanks() {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
   }
@@ -236,72 +107,23 @@ bool CParser::ModuleKeyTraits::Equal(const DynStringBase& a, const char* b) {
 // --- Word table -------------------------------------------------------------------------------
 
 void CParser::RegisterScriptKeywords() {
-  WordTable& table = Table();
-  if (table.built) return;
-  table.built = true;
-  delete table.arena;
-  table.arena = IStaticBuffer::Create(kWordArenaSize);
-  std::fill(std::begin(table.chains), std::end(table.chains), nullptr);
-  const char* registered[std::size(kScriptWords)];
-  for (size_t i = 0; i < std::size(kScriptWords); ++i)
-    registered[i] = RegisterWord(kScriptWords[i]);
-  const auto find = [&](const char* word) {
-    for (size_t i = 0; i < std::size(kScriptWords); ++i) {
-      if (std::strcmp(kScriptWords[i], word) == 0) return registered[i];
-    }
-    return static_cast<const char*>(nullptr);
-  };
-  table.include = find("#include");
-  table.define = find("#define");
-  table.ifdef = find("#ifdef");
-  table.ifndef = find("#ifndef");
-  table.line_comment = find("//");
-  table.block_comment = find("/*");
-  table.minus = find("-");
-  table.backslash = find("\\");
-  table.line = find("__LINE__");
-  table.file = find("__FILE__");
+  c_parser_words::Build();
 }
 
 const char* CParser::RegisterWord(const char* word) {
-  RegisterScriptKeywords();  // the table's arena; does nothing while the table is being built
-  WordTable& table = Table();
-  const uint32_t length = static_cast<uint32_t>(std::strlen(word));
-  char* copy = static_cast<char*>(table.arena->AllocCopy(length + 1, word));
-  auto* node = static_cast<WordNode*>(table.arena->Alloc(sizeof(WordNode)));
-  node->text = copy;
-  node->next = nullptr;
-  WordNode** link = &table.chains[static_cast<uint8_t>(word[0])];
-  while (*link != nullptr) link = &(*link)->next;
-  *link = node;
-  return copy;
+  return c_parser_words::Register(word);
 }
 
 const char* CParser::MatchWord(const char* text, uint32_t limit, uint32_t* length) {
-  if (limit == 0) return nullptr;
-  for (const WordNode* node = Table().chains[static_cast<uint8_t>(text[0])]; node != nullptr;
-       node = node->next) {
-    const char* word = node->text;
-    uint32_t i = 0;
-    while (word[i] != '\0' && i < limit && word[i] == text[i]) ++i;
-    if (word[i] != '\0') continue;
-    if (IsLetter(word[i - 1]) && i < limit && IsIdentifierChar(text[i])) continue;
-    if (length != nullptr) *length = i;
-    return word;
-  }
-  return nullptr;
+  return c_parser_words::Match(text, limit, length);
 }
 
 IStaticBuffer* CParser::WordArena() {
-  return Table().arena;
+  return c_parser_words::Arena();
 }
 
 bool CParser::AddPredefinedName(const char* name) {
-  RegisterScriptKeywords();
-  WordTable& table = Table();
-  if (table.predefined_count == kMaxPredefinedNames) return false;
-  table.predefined[table.predefined_count++] = table.arena->Intern(name);
-  return true;
+  return c_parser_words::AddPredefinedName(name);
 }
 
 // --- Parser state -----------------------------------------------------------------------------
@@ -317,8 +139,9 @@ CParser::~CParser() {
 
 void CParser::DefinePredefinedNames() {
   if (!define_predefined_) return;
-  const WordTable& table = Table();
-  for (uint32_t i = 0; i < table.predefined_count; ++i) AddMacro(table.predefined[i]);
+  for (uint32_t i = 0; i < c_parser_words::PredefinedNameCount(); ++i) {
+    AddMacro(c_parser_words::PredefinedName(i));
+  }
 }
 
 void CParser::ClearCursor() {
@@ -464,7 +287,7 @@ bool CParser::ReplayMacro(const char* text, uint32_t length) {
     for (uint32_t i = 0; i < macro.word_count; ++i) {
       if (!CountReplayedWord()) break;
       const Word word = words_[macro.first_word + i];  // the list may move while we add
-      if (word.text == Table().backslash) {
+      if (word.text == c_parser_words::Ids().backslash) {
         modules_[current_module_]->new_line_pending = true;
       } else {
         AddWord(word.kind, word.width, word.text, static_cast<uint32_t>(std::strlen(word.text)),
@@ -539,7 +362,6 @@ int32_t CParser::Tokenize(const char* module_name, const char* text, uint32_t le
   ScanState s;
   s.p = text;
   s.end = text + length;
-  s.levels.Push(1);
   Scan(s);
   current_module_ = outer_module;
   if (lines_.Count() > 0) SeekLine(0);
@@ -566,9 +388,9 @@ void CParser::Scan(ScanState& s) {
       } else {
         ++s.p;
       }
-    } else if (s.Depth() >= 1 && ScanDirectiveBytes(s)) {
+    } else if (s.conditions.Depth() >= 1 && ScanDirectiveBytes(s)) {
       // handled
-    } else if (!s.Active()) {
+    } else if (!s.conditions.Active()) {
       ++s.p;
     } else {
       ScanToken(s);
@@ -585,7 +407,7 @@ void CParser::EndLine(ScanState& s) {
   if (s.define_open && macro_being_defined_ >= 0) {
     const Macro& macro = macros_[macro_being_defined_];
     if (macro.word_count > 0 &&
-        words_[macro.first_word + macro.word_count - 1].text == Table().backslash) {
+        words_[macro.first_word + macro.word_count - 1].text == c_parser_words::Ids().backslash) {
       return;
     }
   }
@@ -597,27 +419,28 @@ void CParser::EndLine(ScanState& s) {
 // Inside a condition the directives and comment openers are found by their bytes, in active and
 // inactive stretches alike. The whole directive must be there: the text may end anywhere.
 bool CParser::ScanDirectiveBytes(ScanState& s) {
-  if (StartsWith(s.p, s.end, "//")) {
-    s.line_comment = true;
-    s.p += 2;
-  } else if (StartsWith(s.p, s.end, "/*")) {
-    s.block_comment = true;
-    s.p += 2;
-  } else if (StartsWith(s.p, s.end, "#else")) {
-    const uint32_t depth = s.Depth();
-    s.levels[depth] = s.levels[depth - 1] && !s.levels[depth];
-    s.p += 5;
-  } else if (StartsWith(s.p, s.end, "#endif")) {
-    s.levels.PopBack();
-    s.p += 6;
-  } else if (StartsWith(s.p, s.end, "#ifdef")) {
-    s.p += 6;
-    PushCondition(s, false, false);
-  } else if (StartsWith(s.p, s.end, "#ifndef")) {
-    s.p += 7;
-    PushCondition(s, true, false);
-  } else {
-    return false;
+  uint32_t length = 0;
+  const CDirective directive = MatchDirective(s.p, s.end, &length);
+  s.p += length;
+  switch (directive) {
+    case CDirective::kNone:
+      return false;
+    case CDirective::kLineComment:
+      s.line_comment = true;
+      break;
+    case CDirective::kBlockComment:
+      s.block_comment = true;
+      break;
+    case CDirective::kElse:
+      s.conditions.Else();
+      break;
+    case CDirective::kEndif:
+      s.conditions.EndIf();
+      break;
+    case CDirective::kIfdef:
+    case CDirective::kIfndef:
+      PushCondition(s, directive == CDirective::kIfndef, false);
+      break;
   }
   return true;
 }
@@ -627,7 +450,7 @@ void CParser::PushCondition(ScanState& s, bool negate, bool report_missing) {
   const uint32_t length = IdentifierLength(s.p, s.end);
   if (length > 0) {
     const bool defined = IsDefined(s.p, length);
-    s.levels.Push(s.Active() && (defined != negate));
+    s.conditions.Push(defined != negate);
     s.p += length;
     return;
   }
@@ -636,7 +459,7 @@ void CParser::PushCondition(ScanState& s, bool negate, bool report_missing) {
     Error("CParser: #if[n]def expected an identifier");
     return;
   }
-  s.levels.Push(0);
+  s.conditions.Push(false);
   bool quoted = false;
   while (s.p < s.end && *s.p != '\n' && *s.p != '\r' && (quoted || *s.p != '{')) {
     if (*s.p == '"') quoted = !quoted;
@@ -688,7 +511,7 @@ bool CParser::ScanNumberToken(ScanState& s, uint16_t width) {
   if (length == 0) return false;
   const uint16_t kind = hex ? kTokenHexNumber : kTokenNumber;
   if (split_negative_numbers_ && *start == '-') {
-    EmitToken(s, kTokenWord, width, Table().minus, 1);
+    EmitToken(s, kTokenWord, width, c_parser_words::Ids().minus, 1);
     EmitToken(s, kind, 0, start + 1, length - 1);
   } else {
     EmitToken(s, kind, width, start, length);
@@ -699,7 +522,7 @@ bool CParser::ScanNumberToken(ScanState& s, uint16_t width) {
 
 void CParser::HandleRegisteredWord(ScanState& s, const char* word, uint32_t length,
                                    uint16_t width) {
-  const WordTable& table = Table();
+  const CParserWordIds& table = c_parser_words::Ids();
   if (word == table.line_comment) {
     s.line_comment = true;
   } else if (word == table.block_comment) {

@@ -4,8 +4,9 @@
 // #ifdef/#ifndef/#else/#endif leave out inactive stretches, and __LINE__/__FILE__ become
 // strings. The result is a list of lines, each a run of words.
 //
-// Keywords and operators live in one process-wide word table; a registered word's text pointer
-// is its identity, so callers compare those words by pointer, never by text.
+// Keywords and operators live in one process-wide word table (c_parser_words.h); a registered
+// word's text pointer is its identity, so callers compare those words by pointer, never by
+// text. The lexemes are recognised by c_lexer.h, the condition levels kept by c_preprocessor.h.
 
 #include <cstdint>
 

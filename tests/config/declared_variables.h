@@ -12,7 +12,7 @@
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 struct ExpectedVariable {
   VariableType type;
@@ -53,4 +53,4 @@ inline void ExpectVariables(const BaseClass& descriptor,
   }
 }
 
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -8,7 +8,7 @@
 namespace tsr {
 namespace {
 
-using testing::ExpectVariables;
+using test::ExpectVariables;
 
 // A stand-in for the link classes, which are registered elsewhere.
 class LinkClass : public BaseClass {

@@ -13,8 +13,8 @@
 namespace tsr {
 namespace {
 
-using testing::ExpectVariables;
-using testing::Shown;
+using test::ExpectVariables;
+using test::Shown;
 
 constexpr VariableType kString = VariableType::kString;
 

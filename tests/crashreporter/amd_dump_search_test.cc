@@ -25,8 +25,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
-using testing_support::ReporterLogCapture;
-using testing_support::TempDir;
+using test::ReporterLogCapture;
+using test::TempDir;
 
 // A fake clock that only moves when the search sleeps.
 constexpr uint64_t kStart = 133540000000000000ull;  // early 2024
@@ -48,7 +48,7 @@ int64_t ElapsedMs() {
   return static_cast<int64_t>(fake_now - kStart) / 10000;
 }
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 // Writes `name` (its own name as content) with a last-write time `ms` after the start.
 void WriteAt(const std::string& folder, const std::string& name, int64_t ms) {

@@ -283,7 +283,7 @@ class WindowTestMode : public ::testing::Environment {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 // This process's environment with some variables replaced (a value) or
 // removed (no value).
@@ -376,7 +376,7 @@ std::string SelfPath() {
 }
 
 // Starts this program in one of its window modes.
-std::unique_ptr<Process> StartWindowChild(const testing_support::TempDir& dir, const char* mode,
+std::unique_ptr<Process> StartWindowChild(const test::TempDir& dir, const char* mode,
                                           std::optional<std::string> display) {
   const std::vector<std::string> env = EnvironmentWith({
       {kModeVariable, mode},
@@ -446,11 +446,11 @@ class CrashDialogWindowTest : public ::testing::Test {
     return ReadFile(dir_.path() + "/result");
   }
 
-  testing_support::TempDir dir_;
+  test::TempDir dir_;
 
  private:
   static void StartServer() {
-    server_dir_ = std::make_unique<testing_support::TempDir>();
+    server_dir_ = std::make_unique<test::TempDir>();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // Above 3, so that handing the write end over as descriptor 3 really copies it.
@@ -485,7 +485,7 @@ class CrashDialogWindowTest : public ::testing::Test {
   }
 
  protected:
-  static inline std::unique_ptr<testing_support::TempDir> server_dir_;
+  static inline std::unique_ptr<test::TempDir> server_dir_;
   static inline std::unique_ptr<Process> server_;
   static inline std::string display_;
   static inline std::string server_error_;
@@ -618,7 +618,7 @@ TEST_F(CrashDialogWindowTest, MessageBoxWaitsForTheUser) {
 // Without a display the window cannot be made (a cancel) and the message box
 // falls back to standard error; neither waits for anyone.
 TEST(CrashDialogNoDisplayTest, WindowCancelsAndMessageGoesToStandardError) {
-  testing_support::TempDir dir;
+  test::TempDir dir;
   std::unique_ptr<Process> window = StartWindowChild(dir, "crash-dialog", std::nullopt);
   ASSERT_TRUE(window->Wait(seconds(30))) << window->err();
   EXPECT_EQ(ReadFile(dir.path() + "/result"), "canceled\n");

@@ -43,11 +43,11 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
-using testing_support::LoopbackBackend;
-using testing_support::RecordedRequest;
-using testing_support::TempDir;
+using test::LoopbackBackend;
+using test::RecordedRequest;
+using test::TempDir;
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 // The reporter's own lines of a log file the game shares with it, without the
 // time prefix.

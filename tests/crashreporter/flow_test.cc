@@ -37,11 +37,11 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
-using testing_support::ReadReporterLogMessages;
-using testing_support::ReporterLogCapture;
-using testing_support::TempDir;
+using test::ReadReporterLogMessages;
+using test::ReporterLogCapture;
+using test::TempDir;
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 // Replaces every "$P" of `text` by `path`.
 std::string WithPath(std::string text, const std::string& path) {

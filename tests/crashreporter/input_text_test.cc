@@ -13,7 +13,7 @@
 namespace tsr {
 namespace {
 
-using testing_support::TempDir;
+using test::TempDir;
 
 class ReadInputTextTest : public ::testing::Test {
  protected:

@@ -19,8 +19,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
-using testing_support::ReporterLogCapture;
-using testing_support::TempDir;
+using test::ReporterLogCapture;
+using test::TempDir;
 
 using Blobs = std::vector<std::pair<std::string, std::string>>;
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 StringView View(const std::string& text) {
   return StringView(text.data(), static_cast<uint32_t>(text.size()));
@@ -44,13 +45,12 @@ std::vector<std::string> MatchFields(const char* pattern, const std::string& tex
 class ReportHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "report_history_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_ = std::make_unique<test::TempDir>("report_history");
+    root_ = temp_->path();
     profile_ = (root_ / "Game" / "profile").string();
     fs::create_directories(profile_);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { temp_.reset(); }
 
   // A CRASH record that calls for a history line; the texts it views live in the fixture.
   ReportInputRecord Record(const std::string& logs_path, const char* mode = "Client") {
@@ -73,6 +73,7 @@ class ReportHistoryTest : public ::testing::Test {
     return found;
   }
 
+  std::unique_ptr<test::TempDir> temp_;
   fs::path root_;
   std::string profile_;
   std::string logs_path_;

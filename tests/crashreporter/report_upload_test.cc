@@ -17,8 +17,8 @@
 namespace tsr {
 namespace {
 
-using testing_support::ReporterLogCapture;
-using testing_support::TempDir;
+using test::ReporterLogCapture;
+using test::TempDir;
 
 constexpr char kAlphabet[] =
     "eCr`~!@#$%^&*()-_=+\\|[{]};:'\",<.>/?BoUnD1234567890abcdfghijklmpqstuvwxyz"
@@ -602,7 +602,7 @@ class LoopbackUploadTest : public SendCrashReportTest {
     HttpClient::DestroyThread();
   }
 
-  testing_support::LoopbackBackend backend_;
+  test::LoopbackBackend backend_;
   std::string base_url_;
   bool client_started_ = false;
 };
@@ -613,9 +613,9 @@ TEST_F(LoopbackUploadTest, ReportArrivesOverHttp2) {
   EXPECT_EQ(200, status);
   EXPECT_EQ("Report Result: - SUCCESS - Crash GUID: loop-guid", log_.Messages().back());
 
-  const std::vector<testing_support::RecordedRequest> requests = backend_.Requests();
+  const std::vector<test::RecordedRequest> requests = backend_.Requests();
   ASSERT_EQ(1u, requests.size());
-  const testing_support::RecordedRequest& request = requests[0];
+  const test::RecordedRequest& request = requests[0];
   EXPECT_EQ("POST", request.method);
   EXPECT_EQ("/api/v2/crashes", request.path);
   EXPECT_EQ("2.0", request.http_version);
@@ -637,7 +637,7 @@ TEST_F(LoopbackUploadTest, AnalyticsRetriesAfterTooManyRequests) {
   EXPECT_EQ(200, result.status);
   EXPECT_TRUE(result.answer.IsObject());
   EXPECT_EQ(std::vector<uint32_t>{15000}, waits);
-  const std::vector<testing_support::RecordedRequest> requests = backend_.Requests();
+  const std::vector<test::RecordedRequest> requests = backend_.Requests();
   ASSERT_EQ(2u, requests.size());
   EXPECT_EQ(429, requests[0].status);
   EXPECT_EQ(R"({"groupId":1})", requests[1].body);
@@ -683,7 +683,7 @@ TEST_F(LoopbackUploadTest, WireBytesAreTheFramedPartsAlsoOnTheResendWithoutLogs)
   const std::string logs = PatternBytes(70001, 2);
   EXPECT_EQ(200, SendCrashReport("HOST\\me", record_, {dump.data(), dump.size()},
                                  {logs.data(), logs.size()}, "words"));
-  const std::vector<testing_support::RecordedRequest> requests = backend_.Requests();
+  const std::vector<test::RecordedRequest> requests = backend_.Requests();
   ASSERT_EQ(2u, requests.size());
   const std::string& first = requests[0].body;
   // The JSON text is the report's own; everything around it is checked.

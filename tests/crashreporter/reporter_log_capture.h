@@ -12,7 +12,7 @@
 #include "crashreporter/reporter_log.h"
 #include "support/temp_dir.h"
 
-namespace tsr::testing_support {
+namespace tsr::test {
 
 // The reporter log's lines in `path`; a line that lacks the time prefix is
 // reported as a failure.
@@ -47,4 +47,4 @@ class ReporterLogCapture {
   std::string path_;
 };
 
-}  // namespace tsr::testing_support
+}  // namespace tsr::test

@@ -18,10 +18,10 @@ namespace tsr {
 namespace {
 
 using ::testing::ElementsAre;
-using testing_support::ReporterLogCapture;
-using testing_support::TempDir;
+using test::ReporterLogCapture;
+using test::TempDir;
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 TEST(ReporterLogTest, LineFormatAndAppending) {
   ReporterLogCapture log;
@@ -38,7 +38,7 @@ TEST(ReporterLogTest, LongMessageIsCut) {
   ReporterLogPath = path.c_str();
   ReporterLog("%s", std::string(20000, 'm').c_str());
   ReporterLogPath = DynStringBase();
-  EXPECT_THAT(testing_support::ReadReporterLogMessages(path), ElementsAre(std::string(16382, 'm')));
+  EXPECT_THAT(test::ReadReporterLogMessages(path), ElementsAre(std::string(16382, 'm')));
   EXPECT_EQ(ReadFile(path).back(), '\n');
 }
 
@@ -74,7 +74,7 @@ TEST(ReporterLogHoldTest, HeldLinesAreWrittenOnceThePathIsSet) {
   }
   ReporterLog("after the hold");
   ReporterLogPath = DynStringBase();
-  EXPECT_THAT(testing_support::ReadReporterLogMessages(path),
+  EXPECT_THAT(test::ReadReporterLogMessages(path),
               ElementsAre("Looking for AMD file...", "RGD file x.rgd found (time 12)",
                           "Crash reporter started!", "after the hold"));
 }
@@ -97,7 +97,7 @@ TEST(ReporterLogHoldTest, LinesOfAHoldThatEndsUnreleasedAreDropped) {
   ReporterLogPath = path.c_str();
   ReporterLog("written");
   ReporterLogPath = DynStringBase();
-  EXPECT_THAT(testing_support::ReadReporterLogMessages(path), ElementsAre("written"));
+  EXPECT_THAT(test::ReadReporterLogMessages(path), ElementsAre("written"));
 }
 
 TEST(ReporterLogTest, BackslashesSeparateFolders) {
@@ -106,7 +106,7 @@ TEST(ReporterLogTest, BackslashesSeparateFolders) {
   ReporterLogPath = (dir.path() + "\\logs\\r.log").c_str();
   ReporterLog("line");
   ReporterLogPath = DynStringBase();
-  EXPECT_THAT(testing_support::ReadReporterLogMessages(dir.path() + "/logs/r.log"),
+  EXPECT_THAT(test::ReadReporterLogMessages(dir.path() + "/logs/r.log"),
               ElementsAre("line"));
 }
 

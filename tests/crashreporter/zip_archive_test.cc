@@ -20,8 +20,8 @@ namespace tsr {
 namespace {
 
 using ::testing::ElementsAre;
-using testing_support::ReporterLogCapture;
-using testing_support::TempDir;
+using test::TempDir;
+using test::ReporterLogCapture;
 
 const char kChecker[] = TSR_TEST_DATA_DIR "/../crashreporter/zip_check.py";
 

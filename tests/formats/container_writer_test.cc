@@ -13,11 +13,11 @@
 namespace tsr {
 namespace {
 
-using testing::LightClass;
-using testing::MakeContainer;
-using testing::Name;
-using testing::Set;
-using testing::ThingClass;
+using test::LightClass;
+using test::MakeContainer;
+using test::Name;
+using test::Set;
+using test::ThingClass;
 
 // A class without variables: its containers count as holding no values.
 struct MarkerClass : BaseClass {
@@ -42,7 +42,7 @@ class ContainerWriterTest : public ::testing::Test {
   static std::string Write(const BaseContainer* container, uint32_t flags = 0,
                            const ContainerChildFilter* filter = nullptr,
                            const ResourceName& file_name = {}) {
-    return testing::WriteFile(container, false, flags, filter, file_name);
+    return test::WriteFile(container, false, flags, filter, file_name);
   }
 
   RefPtr<BaseContainer> Light(const ResourceName& name = {}) { return MakeContainer(&light_, name); }
@@ -54,7 +54,7 @@ class ContainerWriterTest : public ::testing::Test {
   }
 
   LightClass light_;
-  testing::PartClass part_;
+  test::PartClass part_;
   ThingClass thing_;
   MarkerClass marker_;
 };
@@ -122,7 +122,7 @@ TEST_F(ContainerWriterTest, ValuesWithoutFormAndEmptyArrays) {
             " }\n"
             "}");
 
-  testing::CustomClass custom_class;
+  test::CustomClass custom_class;
   RefPtr<BaseContainer> custom = MakeContainer(&custom_class);
   Set<VariableType::kPointer>(custom.Get(), 0) = nullptr;
   EXPECT_EQ(Write(custom.Get()), "Custom {\n p \"a b\" 5\n}");

@@ -25,12 +25,12 @@
 namespace tsr::reader_testing {
 
 // Thing declares a variable of every type (see support/every_type_class.h).
-using enum testing_support::EveryTypeVar;
-using testing_support::kCountOptions;
-using testing_support::kSpeedOptions;
-inline constexpr uint32_t kThingVarCount = testing_support::kEveryTypeVarCount;
+using enum test::EveryTypeVar;
+using test::kCountOptions;
+using test::kSpeedOptions;
+inline constexpr uint32_t kThingVarCount = test::kEveryTypeVarCount;
 
-class ThingClass : public testing_support::EveryTypeClass {
+class ThingClass : public test::EveryTypeClass {
  public:
   explicit ThingClass(const char* name = "Thing", BaseClass* parent = nullptr)
       : EveryTypeClass(name, parent) {}
@@ -75,8 +75,8 @@ class RecordingAdapter : public ContainerSerializeInputAdapter {
 
 // An engine whose name table knows the given names and whose resource
 // database answers with `database.chain`, installed for a test.
-using testing_support::MakeName;
-using testing_support::TestNameTable;
+using test::MakeName;
+using test::TestNameTable;
 
 // Gives every GUID the same chain of records.
 class TestDatabase : public ResourceDatabase {

@@ -18,11 +18,11 @@
 namespace tsr {
 namespace {
 
-using testing::LightClass;
-using testing::MakeContainer;
-using testing::Name;
-using testing::Set;
-using testing::ThingClass;
+using test::LightClass;
+using test::MakeContainer;
+using test::Name;
+using test::Set;
+using test::ThingClass;
 using Bytes = std::vector<uint8_t>;
 
 Bytes BufferBytes(const MemoryBuffer& buffer) {
@@ -62,7 +62,7 @@ struct BinaryFile {
 };
 
 Bytes WriteBinary(const BaseContainer* container, uint32_t flags = 0) {
-  const std::string file = testing::WriteFile(container, true, flags);
+  const std::string file = test::WriteFile(container, true, flags);
   return Bytes(file.begin(), file.end());
 }
 
@@ -95,7 +95,7 @@ TEST(TokenizerBinaryTest, SmallFileByteForByte) {
 }
 
 TEST(TokenizerBinaryTest, EmptyObjectMatrixAndEmptyArrayScopes) {
-  testing::PartClass part_class;
+  test::PartClass part_class;
   ThingClass thing_class(&part_class);
   RefPtr<BaseContainer> thing = MakeContainer(&thing_class);
   Set<VariableType::kMatrix>(thing.Get(), ThingClass::kMatrix);
@@ -188,7 +188,7 @@ TEST(TokenizerBinaryTest, ResourceReferenceForms) {
 }
 
 TEST(TokenizerBinaryTest, TextSectionHoldsTextFormat) {
-  testing::CustomClass custom_class;
+  test::CustomClass custom_class;
   RefPtr<BaseContainer> custom = MakeContainer(&custom_class);
   Set<VariableType::kPointer>(custom.Get(), 0) = nullptr;
   const BinaryFile file(WriteBinary(custom.Get()));

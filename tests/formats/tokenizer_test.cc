@@ -14,8 +14,8 @@
 namespace tsr {
 namespace {
 
-using testing::BufferText;
-using testing::Name;
+using test::BufferText;
+using test::Name;
 
 class TokenizerTest : public ::testing::Test {
  protected:
@@ -215,12 +215,12 @@ class ValueFormTest : public ::testing::Test {
     return (known ? "" : "false:") + std::string(text.c_str());
   }
 
-  testing::PartClass part_;
-  testing::ThingClass thing_;
+  test::PartClass part_;
+  test::ThingClass thing_;
 };
 
 TEST_F(ValueFormTest, ValuesByType) {
-  using T = testing::ThingClass;
+  using T = test::ThingClass;
   const float option_float = 2.0f;
   const float plain_float = 0.0005f;
   const float negative_small = -0.0001f;

@@ -18,7 +18,7 @@
 #include "system/memory/memory_buffer.h"
 #include "system/io/stream.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 inline uint32_t AddVariable(BaseClass& target, VariableType type, const char* name,
                             uint8_t decimals = 0, const ParmEnumInteger* options = nullptr,
@@ -137,4 +137,4 @@ inline std::string WriteFile(const BaseContainer* container, bool binary, uint32
   return BufferText(buffer);
 }
 
-}  // namespace tsr::testing
+}  // namespace tsr::test

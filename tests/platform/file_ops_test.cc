@@ -17,21 +17,9 @@
 namespace tsr::platform {
 namespace {
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/tsr_file_ops_XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    path_ = pattern;
-  }
-  ~ScratchFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
+using ScratchFolder = test::TempDir;
 
- private:
-  std::string path_;
-};
-
-using testing_support::ReadFile;
+using test::ReadFile;
 
 TEST(NativePathTest, BackslashesBecomeSlashesAndANulIsRefused) {
   EXPECT_EQ(NativePath("C:\\a/b\\c"), "C:/a/b/c");

@@ -9,20 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace tsr::platform {
 namespace {
 
 class FileReaderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tsr_file_reader_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
   std::string WriteFile(const std::string& name, const std::string& text) {
     std::string path = dir_ + "/" + name;
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -39,7 +32,8 @@ class FileReaderTest : public testing::Test {
     EXPECT_EQ(count, 0);
     return text;
   }
-  std::string dir_;
+  test::TempDir temp_{"tsr_file_reader"};
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(FileReaderTest, ReadsWholeFileInBlocks) {

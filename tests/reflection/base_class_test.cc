@@ -13,8 +13,8 @@
 namespace tsr {
 namespace {
 
-using testing::TestDerivedThingClass;
-using testing::TestThingClass;
+using test::TestDerivedThingClass;
+using test::TestThingClass;
 
 class BaseClassTest : public ::testing::Test {
  protected:

@@ -17,8 +17,8 @@
 namespace tsr {
 namespace {
 
-using testing::ContainerTestClasses;
-using namespace testing;  // NOLINT: the variable indexes
+using test::ContainerTestClasses;
+using namespace test;  // NOLINT: the variable indexes
 
 // Behaviour both container kinds share, run over each.
 template <class Kind>

@@ -17,7 +17,7 @@
 namespace tsr {
 namespace {
 
-using testing::ContainerTestClasses;
+using test::ContainerTestClasses;
 
 // Records the merges of object arrays it is told about.
 class HolderClass : public BaseClass {

@@ -9,7 +9,7 @@
 #include "reflection/registrator_probes.h"
 #include "reflection/test_descriptors.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 // The base descriptor's registrator is in test_descriptors.cc.
 TSR_CLASS_REGISTRATOR(TestDerivedThingClass, kTestModule);
@@ -82,4 +82,4 @@ TEST(ClassRegistratorTest, DescriptorRegistratorsCreateBasesFirst) {
 }
 
 }  // namespace
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -12,8 +12,8 @@
 namespace tsr {
 namespace {
 
-using testing::TestDerivedThingClass;
-using testing::TestThingClass;
+using test::TestDerivedThingClass;
+using test::TestThingClass;
 
 TEST(ClassRegistryTest, FindsByHashFirstRegisteredAndByName) {
   ClassRegistry registry;

@@ -9,10 +9,10 @@
 #include "reflection/variable_decl.h"
 #include "support/every_type_class.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
-using enum testing_support::EveryTypeVar;
-using testing_support::EveryTypeClass;
+using enum test::EveryTypeVar;
+using test::EveryTypeClass;
 
 inline constexpr uint32_t kFlagsList = kSwitches;  // BOOLEAN_ARRAY
 inline constexpr uint32_t kVariableCount = kEveryTypeVarCount;
@@ -27,4 +27,4 @@ struct ContainerTestClasses {
   EveryTypeClass short_class{"ContainerTestShort", nullptr, /*with_defaults=*/true, 2};
 };
 
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -2,7 +2,7 @@
 // the high orders here, the low ones in class_registrator_test.cc.
 #include "reflection/registrator_probes.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 namespace {
 
 ProbeRegistrator g_cross_unit_order_5(kCrossUnitModule, 5, 105);
@@ -10,4 +10,4 @@ ProbeRegistrator g_cross_unit_order_4(kCrossUnitModule, 4, 104);
 ProbeRegistrator g_cross_unit_order_1(kCrossUnitModule, 1, 101);
 
 }  // namespace
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -4,7 +4,7 @@
 
 #include "reflection/class_registrator.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 inline constexpr const char* kProbeModule = "TestProbeModule";
 inline constexpr const char* kCrossUnitModule = "TestCrossUnitModule";
@@ -22,4 +22,4 @@ class ProbeRegistrator final : public BaseClassRegistrator {
   int id_;
 };
 
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -14,7 +14,7 @@
 namespace tsr {
 namespace {
 
-using testing_support::MakeName;
+using test::MakeName;
 
 // The log lines added while the object lives.
 class LogLines {
@@ -44,7 +44,7 @@ class ResourceNameLookupTest : public ::testing::Test {
     if (installed_) Engine::Install(previous_);
   }
 
-  testing_support::TestNameTable table_{
+  test::TestNameTable table_{
       {MakeName(0xAB, "known.et"),
        MakeName(ResourcePathHash("data/hashed.et"), "data/hashed.et")}};
   Engine engine_;

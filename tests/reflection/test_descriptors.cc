@@ -1,6 +1,6 @@
 #include "reflection/test_descriptors.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 uint32_t TestThingClass::speed_index;
 uint32_t TestThingClass::quality_index;
@@ -53,9 +53,9 @@ void TestDerivedThingClass::RegisterVariables(ClassRegistry* registry, const Bas
   extra_index = RegisterVariableCopy(decl);
 }
 
-}  // namespace tsr::testing
+}  // namespace tsr::test
 
-namespace tsr::testing {
+namespace tsr::test {
 // The derived descriptor's registrator is in class_registrator_test.cc.
 TSR_CLASS_REGISTRATOR(TestThingClass, kTestModule);
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -9,7 +9,7 @@
 #include "reflection/variable_decl.h"
 #include "system/core/base_item.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 inline constexpr const char* kTestModule = "TestReflectionModule";
 
@@ -40,4 +40,4 @@ class TestDerivedThingClass : public TestThingClass {
   static uint32_t extra_index;
 };
 
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -91,7 +91,7 @@ TEST(ValueCompareTest, ArraysCompareCountsThenElements) {
 }
 
 TEST(ValueCompareTest, ObjectsCompareByIdentityNotContent) {
-  testing::ContainerTestClasses classes;
+  test::ContainerTestClasses classes;
   RefPtr<SharedItem> a(new BaseSource(&classes.full));
   RefPtr<SharedItem> b(new BaseSource(&classes.full));
   RefPtr<SharedItem> same = a;

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-namespace tsr::testing_support {
+namespace tsr::test {
 
 // True as soon as `condition()` holds; false when it still does not after `limit`.
 template <typename Condition>
@@ -18,4 +18,4 @@ bool Eventually(Condition condition, std::chrono::milliseconds limit = std::chro
   return true;
 }
 
-}  // namespace tsr::testing_support
+}  // namespace tsr::test

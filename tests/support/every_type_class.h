@@ -13,7 +13,7 @@
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 
-namespace tsr::testing_support {
+namespace tsr::test {
 
 enum EveryTypeVar : uint32_t {
   kSpeed,      // SCALAR, 2 decimals, options SLOW=1 FAST=5, default "0.5"
@@ -114,4 +114,4 @@ class EveryTypeClass : public BaseClass {
   }
 };
 
-}  // namespace tsr::testing_support
+}  // namespace tsr::test

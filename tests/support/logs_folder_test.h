@@ -2,33 +2,33 @@
 // A fixture whose temporary folder is "$logs:" of a disk file system installed for the test.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_system.h"
 
-namespace tsr::testing_support {
+namespace tsr::test {
 
 class LogsFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tsr_logs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    dir_ = std::make_unique<TempDir>("tsr_logs");
+    folder_ = dir_->path();
     file_system_.AddRoot("logs", folder_);
     previous_ = SetFileSystem(&file_system_);
   }
   void TearDown() override {
     SetFileSystem(previous_);
-    std::filesystem::remove_all(folder_);
+    dir_.reset();
   }
 
+  std::unique_ptr<TempDir> dir_;
   std::string folder_;
   DiskFileSystem file_system_;
   FileSystem* previous_ = nullptr;
 };
 
-}  // namespace tsr::testing_support
+}  // namespace tsr::test

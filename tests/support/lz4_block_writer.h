@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace tsr::testing_support {
+namespace tsr::test {
 
 enum class Lz4Mode { kFast, kHigh };
 
@@ -63,4 +63,4 @@ inline std::vector<uint8_t> SampleWords(size_t size) {
   return text;
 }
 
-}  // namespace tsr::testing_support
+}  // namespace tsr::test

@@ -8,7 +8,7 @@
 #include "reflection/resource_name.h"
 #include "system/core/engine.h"
 
-namespace tsr::testing_support {
+namespace tsr::test {
 
 // A new name {guid, path} with index -1 (GUID 0 and "" give the empty name).
 inline ResourceName MakeName(uint64_t guid, const char* path) {
@@ -38,4 +38,4 @@ class TestNameTable : public ResourceNameTable {
   std::vector<ResourceName> names;
 };
 
-}  // namespace tsr::testing_support
+}  // namespace tsr::test

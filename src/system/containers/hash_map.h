@@ -73,8 +73,8 @@ class HashMap {
     [[no_unique_address]] V value;
   };
 
-  static constexpr uint8_t kEmpty = 0x80;
-  static constexpr uint8_t kDeleted = 0xFE;
+  static constexpr uint8_t kEmpty = hash_map_internal::kEmptyControl;
+  static constexpr uint8_t kDeleted = hash_map_internal::kDeletedControl;
   static constexpr uint32_t kInitialCapacity = 16;
 
   HashMap() = default;
@@ -142,7 +142,7 @@ class HashMap {
         slot = FirstFreeSlot(hash);
       }
     }
-    control_[slot] = static_cast<uint8_t>(hash & 0x7F);
+    hash_map_internal::SetControl(control_, capacity_, slot, static_cast<uint8_t>(hash & 0x7F));
     ::new (static_cast<void*>(slots_ + slot)) Entry{std::move(key), std::move(value)};
     ++live_;
     return true;
@@ -159,7 +159,7 @@ class HashMap {
 
   void EraseAt(uint32_t slot) {
     std::destroy_at(slots_ + slot);
-    control_[slot] = kDeleted;
+    hash_map_internal::SetControl(control_, capacity_, slot, kDeleted);
     --live_;
     ++deleted_;
   }
@@ -201,7 +201,7 @@ class HashMap {
   void Clear() {
     if (capacity_ == 0) return;
     DestroyEntries();
-    std::memset(control_, kEmpty, capacity_);
+    std::memset(control_, kEmpty, capacity_ + hash_map_internal::kClonedBytes);
     live_ = deleted_ = 0;
   }
 
@@ -252,110 +252,47 @@ class HashMap {
     return false;
   }();
 
-  uint32_t Mask() const { return capacity_ - 1; }
-  static uint32_t Home(uint32_t hash) { return hash >> 7; }
-
   bool NeedsRebuild() const {
     return static_cast<float>(live_ + deleted_) / static_cast<float>(capacity_) > 0.7f;
   }
 
-  // Slots [i, i + 16) lie inside the table, so a group load there reads no byte past it.
-  bool GroupFits(uint32_t i) const {
-    return hash_map_internal::kGroupWidth != 0 && i + hash_map_internal::kGroupWidth <= capacity_;
-  }
-
   template <typename Q>
   uint32_t FindHashed(const Q& key, uint32_t hash) const {
-    const uint8_t tag = hash & 0x7F;
-    const uint32_t mask = Mask();
-    uint32_t i = Home(hash) & mask;
-    for (;;) {
-#if defined(__SSE2__)
-      if (GroupFits(i)) {
-        hash_map_internal::Group group(control_ + i);
-        uint32_t empty = group.Empty();
-        for (uint32_t match = group.Match(tag) & hash_map_internal::BitsBeforeFirst(empty); match;
-             match &= match - 1) {
-          uint32_t slot = i + __builtin_ctz(match);
-          if (Traits::Equal(slots_[slot].key, key)) return slot;
-        }
-        if (empty) return capacity_;
-        i = (i + hash_map_internal::kGroupWidth) & mask;
-        continue;
-      }
-#endif
-      uint8_t control = control_[i];
-      if (control == tag && Traits::Equal(slots_[i].key, key)) return i;
-      if (control == kEmpty) return capacity_;
-      i = (i + 1) & mask;
-    }
+    return hash_map_internal::FindSlot(control_, capacity_, hash, [&](uint32_t slot) {
+      return Traits::Equal(slots_[slot].key, key);
+    });
   }
 
   // One probe serving both Insert steps: Capacity() when the key is present, otherwise the
   // first free slot from the key's home.
   uint32_t ProbeForInsert(const K& key, uint32_t hash) const {
     if (kInsertAlwaysAdds || live_ == 0) return FirstFreeSlot(hash);
-    const uint8_t tag = hash & 0x7F;
-    const uint32_t mask = Mask();
-    uint32_t free_slot = capacity_;
-    uint32_t i = Home(hash) & mask;
-    for (;;) {
-#if defined(__SSE2__)
-      if (GroupFits(i)) {
-        hash_map_internal::Group group(control_ + i);
-        uint32_t empty = group.Empty();
-        for (uint32_t match = group.Match(tag) & hash_map_internal::BitsBeforeFirst(empty); match;
-             match &= match - 1) {
-          if (Traits::Equal(slots_[i + __builtin_ctz(match)].key, key)) return capacity_;
-        }
-        uint32_t free = group.Free();
-        if (free_slot == capacity_ && free) free_slot = i + __builtin_ctz(free);
-        if (empty) return free_slot;
-        i = (i + hash_map_internal::kGroupWidth) & mask;
-        continue;
-      }
-#endif
-      uint8_t control = control_[i];
-      if (control == tag && Traits::Equal(slots_[i].key, key)) return capacity_;
-      if (control & kEmpty) {
-        if (free_slot == capacity_) free_slot = i;
-        if (control == kEmpty) return free_slot;
-      }
-      i = (i + 1) & mask;
-    }
+    return hash_map_internal::FindSlotForInsert(control_, capacity_, hash, [&](uint32_t slot) {
+      return Traits::Equal(slots_[slot].key, key);
+    });
   }
 
   uint32_t FirstFreeSlot(uint32_t hash) const {
-    const uint32_t mask = Mask();
-    uint32_t i = Home(hash) & mask;
-    for (;;) {
-#if defined(__SSE2__)
-      if (GroupFits(i)) {
-        uint32_t free = hash_map_internal::Group(control_ + i).Free();
-        if (free) return i + __builtin_ctz(free);
-        i = (i + hash_map_internal::kGroupWidth) & mask;
-        continue;
-      }
-#endif
-      if (control_[i] & kEmpty) return i;
-      i = (i + 1) & mask;
-    }
+    return hash_map_internal::FirstFreeSlot(control_, capacity_, hash);
   }
 
   void Place(Entry&& entry, uint8_t control, uint32_t hash) {
     uint32_t slot = FirstFreeSlot(hash);
-    control_[slot] = control;
+    hash_map_internal::SetControl(control_, capacity_, slot, control);
     ::new (static_cast<void*>(slots_ + slot)) Entry(std::move(entry));
   }
 
   // A fresh table of `capacity` empty slots; control bytes and slots share one block (the
-  // slots start after the control bytes, which a power of two >= 16 keeps aligned).
+  // slots start after the control bytes and their 16 copies, which a power of two >= 16 keeps
+  // aligned).
   void Allocate(uint32_t capacity) {
     static_assert(alignof(Entry) <= hash_map_internal::kMinCapacity);
-    auto* block = static_cast<uint8_t*>(MemAlloc(uint64_t{capacity} * (1 + sizeof(Entry))));
-    std::memset(block, kEmpty, capacity);
+    constexpr uint32_t kCloned = hash_map_internal::kClonedBytes;
+    auto* block = static_cast<uint8_t*>(
+        MemAlloc(uint64_t{capacity} * (1 + sizeof(Entry)) + kCloned));
+    std::memset(block, kEmpty, capacity + kCloned);
     control_ = block;
-    slots_ = reinterpret_cast<Entry*>(block + capacity);
+    slots_ = reinterpret_cast<Entry*>(block + capacity + kCloned);
     capacity_ = capacity;
   }
 

@@ -15,10 +15,10 @@
 namespace tsr {
 namespace {
 
-using testing_support::AppendLz4BlockHeader;
-using testing_support::Lz4Mode;
-using testing_support::SampleWords;
-using testing_support::WriteLz4BlockStream;
+using test::AppendLz4BlockHeader;
+using test::Lz4Mode;
+using test::SampleWords;
+using test::WriteLz4BlockStream;
 
 constexpr uint8_t kCanary = 0xCD;
 

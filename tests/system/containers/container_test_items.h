@@ -8,7 +8,7 @@
 
 #include "system/core/ref_count.h"
 
-namespace tsr::testing {
+namespace tsr::test {
 
 // Counts the live objects of its kind; each test checks the count drops back to zero.
 class Tracked : public RefCountObject {
@@ -84,4 +84,4 @@ class NoLeakTest : public ::testing::Test {
   }
 };
 
-}  // namespace tsr::testing
+}  // namespace tsr::test

@@ -11,9 +11,9 @@
 namespace tsr {
 namespace {
 
-using testing::CountedItem;
-using testing::NoLeakTest;
-using testing::Tracked;
+using test::CountedItem;
+using test::NoLeakTest;
+using test::Tracked;
 
 std::vector<int> Contents(const GenericArray<int>& array) {
   return {array.begin(), array.end()};

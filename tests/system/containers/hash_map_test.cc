@@ -13,9 +13,9 @@
 namespace tsr {
 namespace {
 
-using testing::CountedItem;
-using testing::NoLeakTest;
-using testing::Tracked;
+using test::CountedItem;
+using test::NoLeakTest;
+using test::Tracked;
 using IntMap = Uint32HashMap<int>;
 
 uint32_t HomeSlot(uint32_t key, uint32_t capacity) {
@@ -371,6 +371,102 @@ TEST(StringHashSetTest, MatchesUnorderedMap) {
   }
   ASSERT_EQ(set.Count(), reference.size());
   for (const auto& [key, value] : reference) EXPECT_EQ(*set.Get(key.c_str()), value);
+}
+
+// Slot-by-slot linear probing, the rule every group probe must answer like.
+struct ScalarProbe {
+  const std::vector<uint8_t>& control;
+  uint32_t Find(uint32_t hash, uint32_t key_slot) const {
+    const uint32_t capacity = static_cast<uint32_t>(control.size());
+    for (uint32_t n = 0, i = (hash >> 7) & (capacity - 1); n < capacity;
+         ++n, i = (i + 1) & (capacity - 1)) {
+      if (control[i] == (hash & 0x7F) && i == key_slot) return i;
+      if (control[i] == 0x80) return capacity;
+    }
+    return capacity;
+  }
+  uint32_t FindForInsert(uint32_t hash, uint32_t key_slot) const {
+    const uint32_t capacity = static_cast<uint32_t>(control.size());
+    uint32_t free_slot = capacity;
+    for (uint32_t n = 0, i = (hash >> 7) & (capacity - 1); n < capacity;
+         ++n, i = (i + 1) & (capacity - 1)) {
+      if (control[i] == (hash & 0x7F) && i == key_slot) return capacity;
+      if ((control[i] & 0x80) && free_slot == capacity) free_slot = i;
+      if (control[i] == 0x80) return free_slot;
+    }
+    return free_slot;
+  }
+  uint32_t FirstFree(uint32_t hash) const {
+    const uint32_t capacity = static_cast<uint32_t>(control.size());
+    for (uint32_t n = 0, i = (hash >> 7) & (capacity - 1); n < capacity;
+         ++n, i = (i + 1) & (capacity - 1)) {
+      if (control[i] & 0x80) return i;
+    }
+    return capacity;
+  }
+};
+
+// Both group kinds (the compiled-in one and the portable one) against slot-by-slot probing,
+// from every home slot, over tables with few free slots so that probes wrap around the end;
+// the key sits in a chosen live slot with its tag.
+template <typename G>
+void ExpectGroupProbesMatchScalar() {
+  std::mt19937 random(99);
+  for (uint32_t capacity : {16u, 32u, 64u}) {
+    for (int round = 0; round < 60; ++round) {
+      std::vector<uint8_t> control(capacity);
+      for (uint8_t& c : control) {
+        const uint32_t pick = random() % 16;
+        c = pick == 0 ? 0x80 : pick < 3 ? 0xFE : static_cast<uint8_t>(random() % 4);
+      }
+      if (round % 3 == 0) {
+        for (uint8_t& c : control) {
+          if (c == 0x80) c = 0xFE;  // no empty slot but one
+        }
+      }
+      control[random() % capacity] = 0x80;  // a map always keeps one, which ends every probe
+      const ScalarProbe scalar{control};
+      // The block a map keeps: the control bytes, then copies of the first ones.
+      std::vector<uint8_t> block(control);
+      block.insert(block.end(), control.begin(),
+                   control.begin() + hash_map_internal::kClonedBytes);
+      for (uint32_t home = 0; home < capacity; ++home) {
+        for (uint32_t tag = 0; tag < 4; ++tag) {
+          const uint32_t hash = (home << 7) | tag;
+          const uint32_t key_slot = random() % capacity;
+          bool compared_free = false;
+          auto is_key = [&](uint32_t slot) {
+            compared_free |= control[slot] >= 0x80;
+            // As a key comparison does: a slot reported for a tag it does not hold (the
+            // portable group may do that) holds another key.
+            return slot == key_slot && control[slot] == tag;
+          };
+          const uint32_t found =
+              hash_map_internal::FindSlot<G>(block.data(), capacity, hash, is_key);
+          const uint32_t for_insert =
+              hash_map_internal::FindSlotForInsert<G>(block.data(), capacity, hash, is_key);
+          const uint32_t first_free =
+              hash_map_internal::FirstFreeSlot<G>(block.data(), capacity, hash);
+          if (found != scalar.Find(hash, key_slot) ||
+              for_insert != scalar.FindForInsert(hash, key_slot) ||
+              first_free != scalar.FirstFree(hash)) {
+            ADD_FAILURE() << "capacity " << capacity << " home " << home << " tag " << tag
+                          << " key slot " << key_slot << ": found " << found << " want "
+                          << scalar.Find(hash, key_slot) << ", for insert " << for_insert
+                          << " want " << scalar.FindForInsert(hash, key_slot)
+                          << ", first free " << first_free << " want " << scalar.FirstFree(hash);
+            return;
+          }
+          ASSERT_FALSE(compared_free) << "a free slot's entry was compared";
+        }
+      }
+    }
+  }
+}
+
+TEST(HashMapProbeTest, GroupProbesMatchSlotBySlotProbing) {
+  ExpectGroupProbesMatchScalar<hash_map_internal::Group>();
+  ExpectGroupProbesMatchScalar<hash_map_internal::PortableGroup>();
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 namespace tsr {
 namespace {
 
-using testing::CountedItem;
-using testing::NoLeakTest;
-using testing::Tracked;
+using test::CountedItem;
+using test::NoLeakTest;
+using test::Tracked;
 
 // The shape of the core's one instance: ten inline entries of 56 bytes.
 struct Entry56 {

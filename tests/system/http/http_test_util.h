@@ -195,7 +195,7 @@ class HttpClientFixture : public ::testing::Test {
 class BackendSuite : public HttpClientFixture {
  protected:
   static void SetUpTestSuite() {
-    backend_ = new testing_support::LoopbackBackend;
+    backend_ = new test::LoopbackBackend;
     start_result_ = backend_->Start();
   }
   static void TearDownTestSuite() {
@@ -214,7 +214,7 @@ class BackendSuite : public HttpClientFixture {
   }
   static std::string Url(const std::string& path) { return backend_->base_url() + path; }
 
-  static inline testing_support::LoopbackBackend* backend_ = nullptr;
+  static inline test::LoopbackBackend* backend_ = nullptr;
   static inline ::testing::AssertionResult start_result_ = ::testing::AssertionFailure();
 };
 

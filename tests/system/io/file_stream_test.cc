@@ -25,7 +25,7 @@ std::string ReadNative(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class FileStreamTest : public testing_support::LogsFolderTest {};
+class FileStreamTest : public test::LogsFolderTest {};
 
 TEST_F(FileStreamTest, WrittenFileReadsBackThroughEveryOpen) {
   {

@@ -18,7 +18,7 @@
 namespace tsr {
 namespace {
 
-using testing_support::Eventually;
+using test::Eventually;
 
 class FunctionJob final : public Job {
  public:

@@ -18,13 +18,13 @@
 namespace tsr {
 namespace {
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class LogFileTest : public testing_support::LogsFolderTest {};
+class LogFileTest : public test::LogsFolderTest {};
 
 constexpr DateTime kNineFiveThree{2026, 3, 4, 9, 5, 3, 7};
 

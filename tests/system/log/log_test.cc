@@ -310,7 +310,7 @@ TEST_F(LogTest, ScopesBelongToTheirThread) {
   EXPECT_EQ(output.out, "DEFAULT      : other thread\n");
 }
 
-using testing_support::ReadFile;
+using test::ReadFile;
 
 // Lines of the file after its header, without their time prefixes.
 std::vector<std::string> FileLines(const std::string& path) {
@@ -326,9 +326,8 @@ std::vector<std::string> FileLines(const std::string& path) {
 }
 
 TEST_F(LogTest, LogFilesAreWrittenOnlyWhileAnEngineExists) {
-  char pattern[] = "/tmp/log_test.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
+  const test::TempDir temp("log_test");
+  const std::string folder = temp.path();
   DiskFileSystem file_system;
   file_system.AddRoot("logs", folder);
   FileSystem* previous = SetFileSystem(&file_system);
@@ -356,7 +355,6 @@ TEST_F(LogTest, LogFilesAreWrittenOnlyWhileAnEngineExists) {
   EXPECT_EQ(FileLines(folder + "/script.log"),
             std::vector<std::string>{"SCRIPT    (W): script warning"});
   EXPECT_FALSE(std::filesystem::exists(folder + "/crash.log"));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace tsr {
 namespace {
 
-using testing_support::Eventually;
+using test::Eventually;
 
 uint64_t TicksFromNow(int64_t milliseconds) {
   int64_t frequency = 0;

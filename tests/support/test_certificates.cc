@@ -1,0 +1,22 @@
+#include "support/test_certificates.h"
+
+#include <sys/wait.h>
+
+#include "support/spawn_logged.h"
+#include "support/temp_dir.h"
+
+namespace tsr::test {
+
+::testing::AssertionResult MakeTestCertificates(const std::string& dir) {
+  const std::string tool = std::string(TSR_TEST_TOOLS_DIR) + "/make-test-certs";
+  const std::string log = dir + "/make-test-certs.log";
+  const pid_t pid = SpawnLogged({"bash", tool, dir}, log);
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return ::testing::AssertionFailure() << tool << " failed: " << ReadFile(log);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace tsr::test
