@@ -15,6 +15,7 @@
 
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/zip_archive_internal.h"
+#include "platform/file_ops.h"
 #include "platform/native_file.h"
 #include "system/codec/crc32.h"
 #include "system/containers/local_array.h"
@@ -189,7 +190,10 @@ class FileReader {
   const char* OpenFor(const FileBlob& blob) {
     if (open_for_ == &blob) return nullptr;
     open_for_ = nullptr;
-    if (!file_.Open(blob.path.view().sv(), platform::NativeFile::Mode::kRead)) {
+    // Looked at again before opening: a pipe put in the file's place would block the open.
+    platform::FileInfo info;
+    if (!platform::GetFileInfo(blob.path.view().sv(), &info) || !info.is_regular ||
+        !file_.Open(blob.path.view().sv(), platform::NativeFile::Mode::kRead)) {
       return "it could not be opened";
     }
     if (file_.Size() < int64_t{blob.file_size}) return "it is shorter than when it was collected";
