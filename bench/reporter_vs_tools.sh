@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A whole headless report (64 MB incompressible dump, 10 MB of logs) against the loopback
-# backend, timed side by side with the same job done by standard tools: `zip -6` of the files,
-# then one `curl` multipart upload of the same parts. Prints both wall times and the
-# reporter's peak resident memory.
+# A whole headless report (an incompressible dump of TSR_BENCH_DUMP_MB MB, default 64, and
+# 10 MB of logs) against the loopback backend, timed side by side with the same job done by
+# standard tools: `zip -6` of the files, then one `curl` multipart upload of the same parts.
+# Prints both wall times and the reporter's peak resident memory, also against the input's size.
+# For fewer cores run the whole script under taskset, e.g. `taskset -c 0,1`.
 source "$(dirname "$0")/../scripts/lib.sh"
 source "$TSR_ROOT/scripts/loopback_backend.sh"
 tsr_install_packages "${TSR_BUILD_PACKAGES[@]}" curl
@@ -15,7 +16,8 @@ tsr_backend_start "$work/backend" '{"*": [{"status": 200, "guid": "bench"}]}'
 
 profile="$work/game/profile"
 mkdir -p "$profile/logs" "$profile/.save/settings" "$work/tools"
-head -c $((64 << 20)) /dev/urandom >"$work/game/crash.mdmp"
+dump_mb=${TSR_BENCH_DUMP_MB:-64}
+head -c $((dump_mb << 20)) /dev/urandom >"$work/game/crash.mdmp"
 attached=""
 for i in $(seq 1 10); do
   python3 - "$profile/logs/game_$i.log" <<'PY'
@@ -67,11 +69,15 @@ curl -s -o /dev/null --http2 --cacert "$work/backend/ca.pem" -H "Token: bench-to
   -F "log=@logs.zip;type=application/zip" "${TSR_BACKEND_URL}api/v2/crashes"
 PIPE
 
-echo "run  reporter_s  reporter_peak_MiB  tools_s"
+input_kib=$(( $(du -k --apparent-size -c "$work/game/crash.mdmp" "$profile"/logs/game_*.log | tail -1 | cut -f1) ))
+echo "dump ${dump_mb} MB; input files $((input_kib / 1024)) MiB"
+echo "run  reporter_s  reporter_peak_MiB  peak/input  tools_s"
 for round in $(seq 1 "${TSR_BENCH_ROUNDS:-3}"); do
   read -r reporter_s reporter_kib < <(SSL_CERT_FILE="$work/backend/ca.pem" \
     run_timed "$build/src/crashreporter/crashreporter" --input "$work/input.txt")
   read -r tools_s _ < <(run_timed bash "$work/tools/pipeline.sh")
-  printf '%s    %s      %s              %s\n' "$round" "$reporter_s" "$((reporter_kib / 1024))" "$tools_s"
+  ratio=$(python3 -c "print(f'{$reporter_kib / $input_kib:.2f}')")
+  printf '%s    %s      %s              %s        %s\n' "$round" "$reporter_s" \
+    "$((reporter_kib / 1024))" "$ratio" "$tools_s"
 done
 grep -c '"path":"/api/v2/crashes"' "$work/backend/requests.jsonl" | sed 's/^/crash posts received: /'

@@ -5,8 +5,9 @@
 // same deflate level. Every run reports the archive size, which must agree within 1%.
 // BM_BlockSize shows what the block size a large entry is cut into costs and gains.
 //
-// With --peak_memory_mb=N [--threads=T] the program instead packs one N MB dump read from disk
-// and reports the peak resident memory (VmHWM) against the dump's size.
+// With --peak_memory_mb=N [--threads=T] the program instead packs one N MB dump from disk, as
+// the reporter does (read while it is packed), and reports the peak resident memory (VmHWM)
+// against the dump's size.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -273,16 +274,14 @@ FileBlob BlobOf(const std::string& name, const void* data, uint32_t size) {
   return blob;
 }
 
-// As the reporter reads a file: whole, into a blob of exactly its size.
-bool ReadBlob(const std::string& path, const std::string& name, FileGroup* group) {
+// As the reporter collects a file: a blob standing for the file, read while it is packed.
+bool AddFileBlob(const std::string& path, const std::string& name, FileGroup* group) {
   platform::NativeFile file;
   if (!file.Open(path, platform::NativeFile::Mode::kRead)) return false;
-  FileBlob blob;
-  blob.name = StringView(name);
-  blob.bytes.Resize(uint32_t(file.Size()));
-  if (file.Read(blob.bytes.Data(), blob.bytes.Size()) != blob.bytes.Size()) return false;
-  group->total_size += blob.bytes.Size();
-  group->blobs.Push(std::move(blob));
+  const uint32_t size = uint32_t(file.Size());
+  group->blobs.Push(
+      FileBlob::OnDisk(DynStringBase(StringView(name)), DynStringBase(StringView(path)), size));
+  group->total_size += size;
   return true;
 }
 
@@ -321,7 +320,7 @@ void BM_BuildZipArchiveFromDisk(benchmark::State& state) {
   for (auto _ : state) {
     FileGroup group;
     for (const std::string& name : set.names) {
-      if (!ReadBlob(Fixture::Get().PathOf(name), name, &group)) state.SkipWithError("read");
+      if (!AddFileBlob(Fixture::Get().PathOf(name), name, &group)) state.SkipWithError("open");
     }
     MemoryBuffer archive = BuildZipArchive(std::move(group));
     archive_size = archive.Size();
@@ -483,7 +482,7 @@ int MeasurePeakMemory(uint64_t dump_mib, uint32_t threads) {
   WriteDump(path, dump_mib * kMiB);
   const uint64_t before = ReadVmHwmKiB();
   FileGroup group;
-  if (!ReadBlob(path, "dump.mdmp", &group)) return 1;
+  if (!AddFileBlob(path, "dump.mdmp", &group)) return 1;
   const uint64_t after_read = ReadVmHwmKiB();
   MemoryBuffer archive = BuildZipArchive(std::move(group), {threads});
   const uint64_t after_zip = ReadVmHwmKiB();
@@ -492,7 +491,7 @@ int MeasurePeakMemory(uint64_t dump_mib, uint32_t threads) {
   std::printf("dump %lu MiB, archive %.1f MiB, %u threads\n", dump_mib,
               archive.Size() / double(kMiB), threads);
   std::printf("VmHWM before reading  %8.1f MiB\n", before / 1024.0);
-  std::printf("VmHWM after reading   %8.1f MiB\n", after_read / 1024.0);
+  std::printf("VmHWM after collecting %7.1f MiB\n", after_read / 1024.0);
   std::printf("VmHWM after packing   %8.1f MiB  (%.2f x dump; %.2f x dump above the start)\n",
               after_zip / 1024.0, after_zip / dump_kib, (after_zip - before) / dump_kib);
   return 0;

@@ -48,18 +48,19 @@ bool NameInsideFolder(StringView name, std::string* entry) {
   return ResolveInsideFolder(name, entry);
 }
 
-void AddBlob(FileGroup& group, DynStringBase name, ByteBuffer bytes) {
-  const uint64_t total = uint64_t{group.total_size} + bytes.Size();
+void AddBlob(FileGroup& group, FileBlob blob) {
+  const uint64_t total = uint64_t{group.total_size} + blob.Size();
   // Only a hint for the archive's first allocation: it must not wrap to a small number.
   group.total_size = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
-  FileBlob& blob = group.blobs.Push(FileBlob{});
-  blob.name = std::move(name);
-  blob.bytes = std::move(bytes);
+  group.blobs.Push(std::move(blob));
 }
 
-void AddIfRead(FileGroup& group, DynStringBase name, StringView path) {
-  ByteBuffer bytes = ReadWholeFile(path);
-  if (!bytes.Empty()) AddBlob(group, std::move(name), std::move(bytes));
+// The file is read when it is packed; here it is only looked at.
+void AddIfSendable(FileGroup& group, DynStringBase name, StringView path) {
+  uint32_t size = 0;
+  if (SizeOfFileToSend(path, &size)) {
+    AddBlob(group, FileBlob::OnDisk(std::move(name), DynStringBase(path), size));
+  }
 }
 
 // A file of `folder` named `name`, packed under `entry` (the name resolved when
@@ -74,7 +75,7 @@ void AddFromFolder(FileGroup& group, StringView folder, StringView name, StringV
   }
   if (inside.empty()) return;
   const DynStringBase path = JoinToFolder(folder, StringView(inside));
-  AddIfRead(group, DynStringBase(entry.empty() ? StringView(inside) : entry), path.view());
+  AddIfSendable(group, DynStringBase(entry.empty() ? StringView(inside) : entry), path.view());
 }
 
 void AddListedFile(FileGroup& group, StringView logs_path, StringView name) {
@@ -86,7 +87,7 @@ void AddListedFile(FileGroup& group, StringView logs_path, StringView name) {
   StripToFileName(file_name);
   // "/x/.." and "/x/" end in no file name; they name folders, never files.
   if (!IsPlainRelativeName(file_name.view())) return;
-  AddIfRead(group, std::move(file_name), name);
+  AddIfSendable(group, std::move(file_name), name);
 }
 
 // The game settings file is looked up in the folder of the engine settings file,
@@ -110,29 +111,46 @@ void AddSettingsFiles(FileGroup& group, const ReportInputRecord& record) {
 
 }  // namespace
 
-ByteBuffer ReadWholeFile(StringView path) {
-  ByteBuffer bytes;
+bool SizeOfFileToSend(StringView path, uint32_t* size) {
   // Looked at before opening: a pipe or a device in a file's place would block
   // the read or never end.
   platform::FileInfo info;
-  if (path.empty() || !platform::GetFileInfo(path.sv(), &info) || !info.is_regular) return bytes;
+  if (path.empty() || !platform::GetFileInfo(path.sv(), &info) || !info.is_regular) return false;
+  // Opened once, so that a file that cannot be read is left out now.
+  platform::NativeFile file;
+  if (!file.Open(path.sv(), platform::NativeFile::Mode::kRead)) return false;
+  const int64_t file_size = file.Size();
+  if (file_size <= 0) return false;
+  if (static_cast<uint64_t>(file_size) > kMaxReportFileSize) {
+    ReporterLog("File %.*s is too large to send (%llu bytes)", static_cast<int>(path.length),
+                path.text, static_cast<unsigned long long>(file_size));
+    return false;
+  }
+  *size = static_cast<uint32_t>(file_size);
+  return true;
+}
+
+ByteBuffer ReadWholeFile(StringView path) {
+  ByteBuffer bytes;
+  uint32_t size = 0;
+  if (!SizeOfFileToSend(path, &size)) return bytes;
   platform::NativeFile file;
   if (!file.Open(path.sv(), platform::NativeFile::Mode::kRead)) return bytes;
-  const int64_t size = file.Size();
-  if (size <= 0) return bytes;
-  if (static_cast<uint64_t>(size) > kMaxReportFileSize) {
-    ReporterLog("File %.*s is too large to send (%llu bytes)", static_cast<int>(path.length),
-                path.text, static_cast<unsigned long long>(size));
-    return bytes;
-  }
-  bytes.Resize(static_cast<uint32_t>(size));
-  if (file.Read(bytes.Data(), bytes.Size()) != bytes.Size()) bytes.Free();
+  bytes.Resize(size);
+  // A file that changed size since it was looked at is not read whole.
+  if (file.Read(bytes.Data(), size) != size || file.Size() != size) bytes.Free();
   return bytes;
 }
 
 FileGroup CollectDumpFile(ReportInputRecord record) {
   FileGroup group;
-  AddBlob(group, DynStringBase(record.dumpFileName), ReadWholeFile(record.miniDumpPath));
+  uint32_t size = 0;
+  if (SizeOfFileToSend(record.miniDumpPath, &size)) {
+    AddBlob(group, FileBlob::OnDisk(DynStringBase(record.dumpFileName),
+                                    DynStringBase(record.miniDumpPath), size));
+  } else {
+    AddBlob(group, FileBlob(DynStringBase(record.dumpFileName), ByteBuffer()));
+  }
   return group;
 }
 

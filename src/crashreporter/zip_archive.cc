@@ -15,6 +15,8 @@
 
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/zip_archive_internal.h"
+#include "platform/file_ops.h"
+#include "platform/native_file.h"
 #include "system/codec/crc32.h"
 #include "system/containers/local_array.h"
 #include "system/io/stream.h"
@@ -43,6 +45,8 @@ constexpr uint32_t kDictionarySize = 32768;
 constexpr uint64_t kFlushMargin = 64;
 // Input bytes a single stream deflates between two looks at the cancel flag.
 constexpr uint32_t kCancelPiece = 1u << 20;
+constexpr const char* kDeflateFailed = "deflate failed";
+constexpr const char* kCanceled = "canceled";
 
 bool IsCanceled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed);
@@ -167,6 +171,62 @@ class OutputBlock {
   uint64_t capacity_ = 0;
 };
 
+// Reads the files of blobs on disk for one thread, keeping the last file open: the blocks of a
+// large entry that one thread takes come from the same file. A file is packed with the bytes
+// it held when it was collected: one that grew since (the reporter's own log is among the
+// files, and is written to while they are packed) gives its first bytes, one that shrank is
+// left out.
+class FileReader {
+ public:
+  // Reads `count` bytes at `offset` of the blob's file into `out`. Null when done, else why the
+  // file is left out.
+  const char* Read(const FileBlob& blob, uint64_t offset, uint8_t* out, uint32_t count) {
+    if (const char* failure = OpenFor(blob)) return failure;
+    if (file_.ReadAt(offset, out, count) != count) return "it could not be read whole";
+    return nullptr;
+  }
+
+ private:
+  const char* OpenFor(const FileBlob& blob) {
+    if (open_for_ == &blob) return nullptr;
+    open_for_ = nullptr;
+    // Looked at again before opening: a pipe put in the file's place would block the open.
+    platform::FileInfo info;
+    if (!platform::GetFileInfo(blob.path.view().sv(), &info) || !info.is_regular ||
+        !file_.Open(blob.path.view().sv(), platform::NativeFile::Mode::kRead)) {
+      return "it could not be opened";
+    }
+    if (file_.Size() < int64_t{blob.file_size}) return "it is shorter than when it was collected";
+    open_for_ = &blob;
+    return nullptr;
+  }
+
+  platform::NativeFile file_;
+  const FileBlob* open_for_ = nullptr;
+};
+
+// A blob's bytes where a thread needs them: straight from memory, or read from the blob's file
+// into a buffer that is reused.
+class BlobInput {
+ public:
+  BlobInput(FileReader& reader, OutputBlock& buffer) : reader_(reader), buffer_(buffer) {}
+
+  // The `count` bytes at `offset`, or null when the file could not give them (`failure` says
+  // why). Valid until the next call.
+  const uint8_t* Bytes(const FileBlob& blob, uint64_t offset, uint32_t count) {
+    if (!blob.IsOnDisk()) return blob.bytes.Data() + offset;
+    buffer_.Reserve(count);
+    failure = reader_.Read(blob, offset, buffer_.data(), count);
+    return failure ? nullptr : buffer_.data();
+  }
+
+  const char* failure = nullptr;
+
+ private:
+  FileReader& reader_;
+  OutputBlock& buffer_;
+};
+
 // One raw deflate stream with the archive's settings, reused for every entry or block that one
 // thread compresses.
 class Deflater {
@@ -186,33 +246,45 @@ class Deflater {
     return std::min<uint64_t>(deflateBound(&stream_, size), UINT32_MAX);
   }
 
-  // Compresses a whole entry of `size` bytes as one stream into `out`. False when zlib cannot
-  // finish, also when the output would not fit `room` (then it would not fit a ZIP entry), and
-  // when `cancel` is set between two pieces of input. The input goes in pieces without flushes,
-  // which gives the same bytes as one call.
-  bool Deflate(const uint8_t* data, uint32_t size, uint8_t* out, uint64_t room,
-               const std::atomic<bool>* cancel) {
-    if (!ok_) return false;
+  // Compresses a whole blob as one stream into `out`, with the CRC-32 of its bytes in `crc`.
+  // Null when done, else why it failed: zlib cannot finish (also when the output would not fit
+  // `room`, as then it would not fit a ZIP entry), the blob's file cannot give its bytes, or
+  // `cancel` is set between two pieces of input. The input goes in pieces without flushes,
+  // which gives the same bytes as one call, and only a piece of a file is held at a time.
+  const char* Deflate(const FileBlob& blob, BlobInput& input, uint8_t* out, uint64_t room,
+                      const std::atomic<bool>* cancel, uint32_t* crc) {
+    if (!ok_) return kDeflateFailed;
     deflateReset(&stream_);
     stream_.next_out = out;
     stream_.avail_out = static_cast<uInt>(room);
+    Crc32 sum;
+    sum.Init(0);
+    const uint32_t size = blob.Size();
     uint32_t left = size;
     do {
       const uint32_t piece = std::min(left, kCancelPiece);
-      stream_.next_in = const_cast<Bytef*>(data + (size - left));
+      const uint8_t* data = input.Bytes(blob, size - left, piece);
+      if (!data) return input.failure;
+      sum.Update(data, piece);
+      stream_.next_in = const_cast<Bytef*>(data);
       stream_.avail_in = piece;
       left -= piece;
       const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
       const int result = deflate(&stream_, flush);
-      if (flush == Z_FINISH) return result == Z_STREAM_END;
-      if (result != Z_OK || stream_.avail_in != 0) return false;
+      if (flush == Z_FINISH) {
+        if (result != Z_STREAM_END) return kDeflateFailed;
+        *crc = sum.Final();
+        return nullptr;
+      }
+      if (result != Z_OK || stream_.avail_in != 0) return kDeflateFailed;
     } while (!IsCanceled(cancel));
-    return false;
+    return kCanceled;
   }
 
   // Compresses one block of an entry into `out`: primed with the `preceding` bytes in front of
-  // it, so it loses no match across the cut, and ended on a byte boundary by a sync flush, or
-  // finished when it is the entry's last, so the blocks of an entry joined are one stream.
+  // it (which `block` must be preceded by), so it loses no match across the cut, and ended on a
+  // byte boundary by a sync flush, or finished when it is the entry's last, so the blocks of an
+  // entry joined are one stream.
   bool DeflateBlock(const uint8_t* block, uint32_t size, uint32_t preceding, bool last,
                     OutputBlock& out) {
     if (!ok_) return false;
@@ -249,7 +321,7 @@ class Deflater {
 
 // Empty blobs are not entries; a name longer than its 16-bit field cannot be written.
 bool IsPackable(const FileBlob& blob) {
-  if (blob.bytes.Size() == 0) return false;
+  if (blob.Size() == 0) return false;
   if (blob.name.Length() > kMaxNameLength) {
     ReporterLog("Zip: file '%.64s...' left out: its name of %u bytes is too long",
                 blob.name.c_str(), blob.name.Length());
@@ -279,7 +351,7 @@ class ArchiveWriter {
     entry_.name_length = blob.name.Length();
     entry_.time = kDosTime;
     entry_.date = kDosDate;
-    entry_.uncompressed_size = blob.bytes.Size();
+    entry_.uncompressed_size = blob.Size();
     entry_.local_header_offset = static_cast<uint32_t>(buffer_.Position());
     offset_ = buffer_.Position();
     pending_ = kLocalHeaderSize + entry_.name_length;
@@ -369,26 +441,28 @@ class ArchiveWriter {
 
 // One thread: every entry a single stream deflated straight into the archive, so the archive
 // is the only copy of the compressed bytes.
-void PackSerially(const FileGroup& group, ArchiveWriter& writer,
-                  const std::atomic<bool>* cancel) {
+void PackSerially(const FileGroup& group, ArchiveWriter& writer, const std::atomic<bool>* cancel) {
   Deflater deflater;
+  FileReader reader;
+  OutputBlock buffer;
+  BlobInput input(reader, buffer);
   for (const FileBlob& blob : group.blobs) {
     if (IsCanceled(cancel)) return;
     if (!IsPackable(blob) || !writer.Begin(blob)) continue;
-    const uint32_t size = blob.bytes.Size();
-    const uint64_t room = deflater.Bound(size);
+    const uint64_t room = deflater.Bound(blob.Size());
     uint8_t* out = writer.Room(room);
     if (!out) {
       writer.Abandon("no memory for its compressed bytes");
       continue;
     }
-    if (!deflater.Deflate(blob.bytes.Data(), size, out, room, cancel)) {
+    uint32_t crc = 0;
+    if (const char* failure = deflater.Deflate(blob, input, out, room, cancel, &crc)) {
       if (IsCanceled(cancel)) return;
-      writer.Abandon("deflate failed");
+      writer.Abandon(failure);
       continue;
     }
     writer.Commit(deflater.OutputSize());
-    writer.Finish(Crc32Of(blob.bytes.Data(), size), deflater.IsText());
+    writer.Finish(crc, deflater.IsText());
   }
 }
 
@@ -407,7 +481,7 @@ std::vector<Piece> PlanPieces(const FileGroup& group, uint32_t block_size) {
   for (uint32_t i = 0; i < group.blobs.Count(); ++i) {
     const FileBlob& blob = group.blobs[i];
     if (!IsPackable(blob)) continue;
-    const uint64_t size = blob.bytes.Size();
+    const uint64_t size = blob.Size();
     if (size / block_size < 2) {
       pieces.push_back({i, 0, static_cast<uint32_t>(size), true, true});
       continue;
@@ -455,13 +529,16 @@ class ParallelPacker {
   struct Result {
     OutputBlock out;
     uint32_t crc = 0;
-    bool ok = false;
+    const char* failure = nullptr;  // why the entry is left out
     bool is_text = false;
     bool ready = false;
   };
 
   void Work() {
     Deflater deflater;
+    FileReader reader;
+    OutputBlock buffer;
+    BlobInput input(reader, buffer);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       room_.wait(lock,
@@ -476,27 +553,37 @@ class ParallelPacker {
       const size_t index = next_++;
       Result& result = results_[index % results_.size()];
       lock.unlock();
-      Compress(deflater, pieces_[index], result);
+      Compress(deflater, input, pieces_[index], result);
       lock.lock();
       result.ready = true;
       FlushReady();
     }
   }
 
-  void Compress(Deflater& deflater, const Piece& piece, Result& result) {
-    const uint8_t* data = group_.blobs[piece.blob].bytes.Data() + piece.offset;
+  void Compress(Deflater& deflater, BlobInput& input, const Piece& piece, Result& result) {
+    const FileBlob& blob = group_.blobs[piece.blob];
+    result.failure = nullptr;
+    result.out.size = 0;
     if (piece.first && piece.last) {
       const uint64_t room = deflater.Bound(piece.size);
       result.out.Reserve(room);
-      result.ok = deflater.Deflate(data, piece.size, result.out.data(), room, nullptr);
+      result.failure = deflater.Deflate(blob, input, result.out.data(), room, nullptr, &result.crc);
       result.out.size = deflater.OutputSize();
     } else {
       const uint32_t preceding = std::min(piece.offset, kDictionarySize);
-      result.ok = deflater.DeflateBlock(data, piece.size, preceding, piece.last, result.out);
+      const uint8_t* read = input.Bytes(blob, piece.offset - preceding, preceding + piece.size);
+      if (!read) {
+        result.failure = input.failure;
+        return;
+      }
+      const uint8_t* data = read + preceding;
+      if (!deflater.DeflateBlock(data, piece.size, preceding, piece.last, result.out)) {
+        result.failure = kDeflateFailed;
+      }
+      result.crc = Crc32Of(data, piece.size);
     }
     // zlib classifies the data by the first deflate block of the stream: the entry's first.
     result.is_text = deflater.IsText();
-    result.crc = Crc32Of(data, piece.size);
   }
 
   // Under the lock.
@@ -520,7 +607,7 @@ class ParallelPacker {
       is_text_ = result.is_text;
     }
     if (!open_) return;
-    if (!failure_ && !result.ok) failure_ = "deflate failed";
+    if (!failure_) failure_ = result.failure;
     if (!failure_ && !writer_.Append(result.out.data(), result.out.size)) {
       failure_ = "no memory for its compressed bytes";
     }

@@ -1,8 +1,9 @@
 #pragma once
-// Packs a group of named byte blocks into one ZIP archive in memory: every entry raw-deflated
-// with zlib, a fixed modification time, no ZIP64 records, data descriptors, extra fields or
-// comments. Entries without bytes are left out; a group with none gives the 22-byte archive
-// that holds only the end record.
+// Packs a group of named blobs into one ZIP archive in memory: every entry raw-deflated with
+// zlib, a fixed modification time, no ZIP64 records, data descriptors, extra fields or comments.
+// A blob on disk is read piece by piece while it is deflated, so only the archive is held whole.
+// Entries without bytes are left out; a group with none gives the 22-byte archive that holds
+// only the end record.
 
 #include <atomic>
 #include <cstdint>
@@ -25,8 +26,9 @@ struct ZipArchiveOptions {
 // Frees the group's blobs when done. The archive is the returned buffer's bytes up to its
 // size. Sizes and offsets in the format are 32-bit and entry counts 16-bit: an entry that
 // would carry the archive to 4 GiB, or past 65535 entries, is left out, as one that fails to
-// deflate is, so the archive always reads back whole. Every file left out is named in the
-// reporter's log.
+// deflate is, and so is a file on disk that is gone, or shorter than when it was collected (one
+// that grew is packed with its collected size), so the archive always reads back whole. Every
+// file left out is named in the reporter's log.
 MemoryBuffer BuildZipArchive(FileGroup group, const ZipArchiveOptions& options = {});
 
 }  // namespace tsr

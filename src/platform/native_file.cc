@@ -9,7 +9,6 @@
 
 #include <limits>
 
-
 namespace tsr::platform {
 namespace {
 
@@ -49,6 +48,22 @@ uint64_t NativeFile::Read(void* destination, uint64_t count) {
   while (done < count) {
     const uint64_t chunk = count - done < kMaxTransfer ? count - done : kMaxTransfer;
     const ssize_t n = ::read(fd_, out + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return done;
+}
+
+uint64_t NativeFile::ReadAt(uint64_t offset, void* destination, uint64_t count) const {
+  if (fd_ < 0) return 0;
+  auto* out = static_cast<char*>(destination);
+  uint64_t done = 0;
+  while (done < count) {
+    const uint64_t at = offset + done;
+    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;
+    const uint64_t chunk = count - done < kMaxTransfer ? count - done : kMaxTransfer;
+    const ssize_t n = ::pread(fd_, out + done, chunk, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<uint64_t>(n);

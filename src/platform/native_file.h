@@ -27,6 +27,9 @@ class NativeFile {
   // they return the bytes moved before that.
   uint64_t Read(void* destination, uint64_t count);
   uint64_t Write(const void* source, uint64_t count);
+  // Like Read, at `offset` from the start, leaving the current position where it is; several
+  // threads may read one file this way at once.
+  uint64_t ReadAt(uint64_t offset, void* destination, uint64_t count) const;
 
   // The new position from the start, or -1 (the position is then unchanged).
   int64_t SeekFromStart(uint64_t offset);

@@ -24,21 +24,26 @@ using test::TempDir;
 
 using Blobs = std::vector<std::pair<std::string, std::string>>;
 
+std::string Text(const ByteBuffer& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+}
+
+// Names and contents; a file is read now, and must still have its collected size.
 Blobs BlobsOf(const FileGroup& group) {
   Blobs blobs;
   uint64_t total = 0;
   for (const FileBlob& blob : group.blobs) {
-    blobs.emplace_back(
-        blob.name.view().str(),
-        std::string(reinterpret_cast<const char*>(blob.bytes.Data()), blob.bytes.Size()));
-    total += blob.bytes.Size();
+    std::string bytes = Text(blob.bytes);
+    if (blob.IsOnDisk()) {
+      EXPECT_TRUE(blob.bytes.Empty()) << "a file is not read when it is collected";
+      bytes = Text(ReadWholeFile(blob.path.view()));
+      EXPECT_EQ(bytes.size(), blob.file_size) << blob.path.c_str();
+    }
+    blobs.emplace_back(blob.name.view().str(), bytes);
+    total += blob.Size();
   }
   EXPECT_EQ(group.total_size, total);
   return blobs;
-}
-
-std::string Text(const ByteBuffer& bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
 }
 
 // Runs the test in a scratch current folder, for names read relative to it.
@@ -83,8 +88,13 @@ TEST(ReadWholeFileTest, FileOfFourGibibytesIsTooLargeToSend) {
   close(fd);
   ReporterLogCapture log;
   EXPECT_TRUE(ReadWholeFile(path.c_str()).Empty());
-  EXPECT_THAT(log.Messages(),
-              ElementsAre("File " + path + " is too large to send (4294967296 bytes)"));
+  // Collecting it as the dump says so too, and keeps the dump's empty blob.
+  ReportInputRecord record;
+  record.miniDumpPath = path.c_str();
+  record.dumpFileName = "huge.dmp";
+  EXPECT_THAT(BlobsOf(CollectDumpFile(record)), ElementsAre(Pair("huge.dmp", "")));
+  const std::string line = "File " + path + " is too large to send (4294967296 bytes)";
+  EXPECT_THAT(log.Messages(), ElementsAre(line, line));
 }
 
 TEST(CollectDumpFileTest, OneBlobEvenWhenTheDumpIsMissing) {
@@ -99,6 +109,24 @@ TEST(CollectDumpFileTest, OneBlobEvenWhenTheDumpIsMissing) {
   record.miniDumpPath = missing.c_str();
   record.dumpFileName = "dump.mdmp";
   EXPECT_THAT(BlobsOf(CollectDumpFile(record)), ElementsAre(Pair("dump.mdmp", "")));
+}
+
+// Collecting only looks at a file: the blob names the file and its size, and the
+// bytes are read when the archive is packed.
+TEST(CollectDumpFileTest, TheDumpIsNotReadWhenCollected) {
+  TempDir dir;
+  const std::string dump = dir.Write("a.mdmp", "MDMP and more");
+  ReportInputRecord record;
+  record.miniDumpPath = dump.c_str();
+  record.dumpFileName = "a.mdmp";
+  const FileGroup group = CollectDumpFile(record);
+  ASSERT_EQ(group.blobs.Count(), 1u);
+  const FileBlob& blob = group.blobs[0];
+  EXPECT_TRUE(blob.IsOnDisk());
+  EXPECT_EQ(blob.path.view().str(), dump);
+  EXPECT_EQ(blob.Size(), 13u);
+  EXPECT_EQ(group.total_size, 13u);
+  EXPECT_TRUE(blob.bytes.Empty());
 }
 
 class CollectReportFilesTest : public ::testing::Test {

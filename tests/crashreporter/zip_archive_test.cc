@@ -1,10 +1,14 @@
 #include "crashreporter/zip_archive.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -338,6 +342,129 @@ TEST_F(ZipArchiveTest, DefaultBlocksStayWithinHalfAPercentOfOneStream) {
     SCOPED_TRACE(file.first);
     EXPECT_LE(parallel.Size(), serial + serial / 200);
     EXPECT_EQ(ReadBack(parallel).entries.at(0).data_hex, Hex(file.second));
+  }
+}
+
+// The same files written to `dir` and given as files on disk, read while they are packed.
+FileGroup MakeFileGroup(const std::vector<std::pair<std::string, std::string>>& files,
+                        TempDir& dir) {
+  FileGroup group;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, bytes] = files[i];
+    const std::string path = dir.Write("file" + std::to_string(i), bytes);
+    group.blobs.Push(FileBlob::OnDisk(DynStringBase(StringView(name)),
+                                      DynStringBase(StringView(path)),
+                                      static_cast<uint32_t>(bytes.size())));
+    group.total_size += static_cast<uint32_t>(bytes.size());
+  }
+  return group;
+}
+
+// Files read while they are packed give the archive that their bytes in memory give, byte for
+// byte: on one thread (read in pieces of a single stream, past one piece of 1 MiB too) and on
+// several (each block read with the bytes before it), around every block boundary.
+TEST_F(ZipArchiveTest, FilesOnDiskPackAsTheirBytesInMemory) {
+  for (const uint32_t block : {1000u, 40000u}) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::vector<size_t> sizes = {
+        1, block - 1, block, block + 1, 2 * block - 1, 2 * block, 2 * block + 1, 9 * block + 7};
+    for (const size_t size : sizes) {
+      files.push_back({"random-" + std::to_string(size), RandomBytes(size, uint32_t(size))});
+      files.push_back({"repetitive-" + std::to_string(size), RepetitiveBytes(size)});
+    }
+    files.push_back({"empty", ""});
+    files.push_back({"large", RepetitiveBytes((5 << 20) / 2 + 3)});
+    TempDir dir;
+    zip_internal::ZipLimits limits;
+    limits.block_size = block;
+    for (const uint32_t threads : {1u, 2u, 8u}) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", threads " + std::to_string(threads));
+      ReporterLogCapture log;
+      const std::string in_memory =
+          ArchiveBytes(zip_internal::BuildZipArchive(MakeGroup(files), limits, {threads}));
+      MemoryBuffer on_disk =
+          zip_internal::BuildZipArchive(MakeFileGroup(files, dir), limits, {threads});
+      EXPECT_EQ(ArchiveBytes(on_disk), in_memory);
+      EXPECT_EQ(ReadBack(on_disk).entries.size(), files.size() - 1);
+      EXPECT_THAT(log.Messages(), ::testing::IsEmpty());
+    }
+  }
+}
+
+// A file that is gone, or shorter, when it is packed than when it was collected is left out
+// with a log line naming it and why; the files around it are packed and the archive reads back
+// whole. A file that grew (as a log still written to does) is packed with the bytes it held
+// when it was collected. Both a single-stream entry and one cut into blocks, on one thread and
+// on several.
+TEST_F(ZipArchiveTest, FilesChangedBeforePackingArePackedAsCollectedOrLeftOut) {
+  const uint32_t block = 1000;
+  const struct {
+    const char* name;
+    void (*change)(const std::string& path);
+    const char* reason;  // null: packed as collected
+  } cases[] = {
+      {"vanished", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); },
+       "it could not be opened"},
+      {"shrunk", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 700), 0); },
+       "it is shorter than when it was collected"},
+      {"grown",
+       [](const std::string& path) {
+         FILE* file = std::fopen(path.c_str(), "ab");
+         ASSERT_NE(file, nullptr);
+         std::fputs("more", file);
+         std::fclose(file);
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    for (const size_t size : {size_t{900}, size_t{5 * block + 1}}) {
+      for (const uint32_t threads : {1u, 4u}) {
+        SCOPED_TRACE(std::string(c.name) + ", size " + std::to_string(size) + ", threads " +
+                     std::to_string(threads));
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"before.log", RepetitiveBytes(3 * block)},
+            {"changed.bin", RandomBytes(size, 7)},
+            {"after.log", "after"}};
+        TempDir dir;
+        FileGroup group = MakeFileGroup(files, dir);
+        c.change(group.blobs[1].path.view().str());
+        zip_internal::ZipLimits limits;
+        limits.block_size = block;
+        ReporterLogCapture log;
+        MemoryBuffer archive = zip_internal::BuildZipArchive(std::move(group), limits, {threads});
+        const ReadArchive read = ReadBack(archive);
+        std::vector<std::string> packed;
+        for (const ReadEntry& e : read.entries) packed.push_back(e.data_hex);
+        if (c.reason) {
+          EXPECT_THAT(packed, ElementsAre(Hex(files[0].second), Hex("after")));
+          EXPECT_THAT(log.Messages(),
+                      ElementsAre(std::string("Zip: file 'changed.bin' left out: ") + c.reason));
+        } else {
+          EXPECT_THAT(packed,
+                      ElementsAre(Hex(files[0].second), Hex(files[1].second), Hex("after")));
+          EXPECT_THAT(log.Messages(), ::testing::IsEmpty());
+        }
+      }
+    }
+  }
+}
+
+// Canceling packs nothing more and gives no archive, for files on disk as for bytes in memory:
+// set before packing starts, and from another thread while a large file is being deflated.
+TEST_F(ZipArchiveTest, CancelStopsPackingFilesOnDisk) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"dump.mdmp", RandomBytes(8 << 20, 9)}, {"a.log", "log"}};
+  for (const uint32_t threads : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(BuildZipArchive(MakeFileGroup(files, dir), {threads, &cancel}).Size(), 0u);
+
+    cancel = false;
+    std::thread canceler([&] { cancel = true; });
+    MemoryBuffer archive = BuildZipArchive(MakeFileGroup(files, dir), {threads, &cancel});
+    canceler.join();
+    EXPECT_EQ(archive.Size(), 0u);
   }
 }
 
