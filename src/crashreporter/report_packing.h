@@ -40,19 +40,20 @@ class ReportPacking : private CDisableCopyMove {
   // Cancels packing still under way and waits for its thread.
   ~ReportPacking();
 
-  // Copies the record and the file list and starts reading and packing on a
+  // Copies the record and the file list and starts collecting and packing on a
   // worker thread; when no thread can be started, packs here before returning.
-  // Files are read in the order of the synchronous flow: the listed files, the
-  // settings files, then the dump; their log lines are written as they are
-  // read, so the caller logs nothing more until Finish or Cancel has returned.
+  // Files are collected in the order of the synchronous flow: the listed files,
+  // the settings files, then the dump; their log lines are written as they are
+  // collected, so the caller logs nothing more until Finish or Cancel has
+  // returned. The ZIP writer reads each file's bytes while it deflates them.
   void Start(const ReportInputRecord& record, const GenericArray<StringView>& file_list);
 
   // Waits for both archives and hands them over. Empty archives when nothing
   // was started.
   ReportArchives Finish();
 
-  // Stops packing: the files still being read are read to the end (so their
-  // log lines are complete), deflating stops at its next look at the cancel
+  // Stops packing: the files still being collected are collected to the end
+  // (so their log lines are complete), deflating stops at its next look at the cancel
   // flag, and whatever was packed is freed. Returns once the worker is gone.
   void Cancel();
 
