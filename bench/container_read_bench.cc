@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "reflection/resource_name.h"
 #include "formats/container_input_adapter.h"
 #include "formats/container_output_adapter.h"
 #include "formats/load_container.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
-#include "system/memory/memory_buffer.h"
+#include "reflection/resource_name.h"
 #include "system/io/stream.h"
+#include "system/memory/memory_buffer.h"
 
 namespace tsr {
 namespace {
@@ -126,8 +126,8 @@ std::string SceneJson() {
                   "\"Model\":\"{%016X}models/item%u.xob\",\"Ids\":[%u,%u,%u,%u],"
                   "\"Names\":[\"alpha\",\"beta\"]}",
                   i ? "," : "", i, static_cast<float>(i % 1000) * 0.125f,
-                  static_cast<int32_t>(i * 7919), (i & 1) ? "true" : "false", i, i,
-                  0x1000 + i % 97, i % 97, i, i + 1, i + 2, i + 3);
+                  static_cast<int32_t>(i * 7919), (i & 1) ? "true" : "false", i, i, 0x1000 + i % 97,
+                  i % 97, i, i + 1, i + 2, i + 3);
     json += text;
   }
   return json + "]}";

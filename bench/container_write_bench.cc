@@ -11,14 +11,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "reflection/resource_name.h"
 #include "formats/container_output_adapter.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
+#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
-#include "system/strings/dyn_string.h"
-#include "system/memory/memory_buffer.h"
 #include "system/io/stream.h"
+#include "system/memory/memory_buffer.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -34,8 +34,8 @@ const Fixture& GetFixture(int64_t size) {
     if (entry.first == size) return entry.second;
   }
   Fixture f;
-  f.stream = tsr::test::WriteLz4BlockStream(
-      tsr::test::SampleWords(static_cast<size_t>(size)), Lz4Mode::kHigh);
+  f.stream = tsr::test::WriteLz4BlockStream(tsr::test::SampleWords(static_cast<size_t>(size)),
+                                            Lz4Mode::kHigh);
   for (size_t offset = 0; offset < f.stream.size();) {
     uint32_t header;
     std::memcpy(&header, f.stream.data() + offset, 4);

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <Eigen/Dense>
 
-#include "system/math/transform_math.h"
 #include "system/math/math_types.h"
+#include "system/math/transform_math.h"
 
 namespace {
 

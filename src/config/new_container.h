@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "reflection/base_container.h"
-#include "system/memory/memory.h"
 #include "system/core/ref_count.h"
+#include "system/memory/memory.h"
 
 namespace tsr {
 

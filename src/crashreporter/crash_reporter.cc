@@ -16,10 +16,10 @@
 #include "crashreporter/summary_text.h"
 #include "platform/message_box.h"
 #include "platform/user_name.h"
-#include "system/time/date_time.h"
-#include "system/strings/fixed_string.h"
 #include "system/http/http_client.h"
 #include "system/info/system_info.h"
+#include "system/strings/fixed_string.h"
+#include "system/time/date_time.h"
 
 namespace tsr {
 namespace {

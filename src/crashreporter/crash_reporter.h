@@ -11,9 +11,9 @@
 #include "crashreporter/report_packing.h"
 #include "crashreporter/report_upload.h"
 #include "crashreporter/reporter_log.h"
+#include "system/containers/generic_array.h"
 #include "system/core/disable_copy.h"
 #include "system/strings/dyn_string.h"
-#include "system/containers/generic_array.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {

@@ -3,8 +3,8 @@
 // last crash report ended, for the game to show to the player.
 
 #include "crashreporter/input_record.h"
-#include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
+#include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {

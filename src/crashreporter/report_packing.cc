@@ -27,8 +27,7 @@ ReportArchives ReadAndPack(const ReportPackingSteps& steps, const ReportInputRec
   FileGroup logs = steps.collect_logs(record, file_list);
   FileGroup dump = steps.collect_dump(record);
   ReportArchives archives;
-  FunctionThread logs_packer(
-      [&] { archives.logs = steps.build_zip(std::move(logs), cancel); });
+  FunctionThread logs_packer([&] { archives.logs = steps.build_zip(std::move(logs), cancel); });
   const bool beside = logs_packer.Start("ReportLogsZip", ThreadStartSettings{});
   archives.dump = steps.build_zip(std::move(dump), cancel);
   if (beside) {

@@ -10,8 +10,8 @@
 #include "crashreporter/report_history.h"
 #include "crashreporter/report_json.h"
 #include "crashreporter/reporter_log.h"
-#include "system/strings/fixed_string.h"
 #include "system/info/system_info.h"
+#include "system/strings/fixed_string.h"
 #include "system/strings/text.h"
 #include "system/threads/thread.h"
 #include "system/time/timer.h"
@@ -319,7 +319,7 @@ DynStringBase MakeMultipartBoundary(const GenericArray<MultipartPart>& parts) {
 DynStringBase MakeMultipartContentType(StringView boundary) {
   DynStringBase content_type("multipart/form-data; boundary=");
   const bool needs_quotes = std::any_of(boundary.text, boundary.text + boundary.length,
-                                       [](char c) { return !IsTokenChar(c); });
+                                        [](char c) { return !IsTokenChar(c); });
   if (!needs_quotes) {
     content_type.Append(boundary);
     return content_type;

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "crashreporter/input_record.h"
-#include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
 #include "system/http/http_client.h"
+#include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {
@@ -127,8 +127,7 @@ HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t 
                            const DynStringBase& body, int32_t attempt_limit);
 // The same with the body in pieces, sent where they lie.
 HttpResult SendWithRetries(const char* url, const HttpHeader* headers, uint64_t header_count,
-                           const HttpBodyPiece* pieces, uint64_t pieceCount,
-                           int32_t attempt_limit);
+                           const HttpBodyPiece* pieces, uint64_t pieceCount, int32_t attempt_limit);
 
 // The request callback: `userData` is an HttpResultSlot.
 void HttpResultCallback(void* userData, HttpResponse* response, int32_t error);

@@ -8,8 +8,8 @@
 
 #include "crashreporter/report_history.h"
 #include "platform/native_path.h"
-#include "system/time/date_time.h"
 #include "system/io/file_util.h"
+#include "system/time/date_time.h"
 
 namespace tsr {
 namespace {

@@ -53,7 +53,8 @@ void BinaryReadCursor::ReadTables() {
   // larger than the data could fill.
   if (!Fits(word_count, 2)) return;
   words_.Reserve(word_count);
-  for (uint32_t i = 0; i < word_count && !failed(); ++i) ReadShortString(words_.Push(DynStringBase()));
+  for (uint32_t i = 0; i < word_count && !failed(); ++i)
+    ReadShortString(words_.Push(DynStringBase()));
   if (!Fits(guid_count, 8)) return;
   guids_.Reserve(guid_count);
   for (uint32_t i = 0; i < guid_count; ++i) guids_.Push(Read<uint64_t>());

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "formats/c_parser_arena.h"
-#include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

@@ -4,8 +4,8 @@
 #include "formats/tokenizer_binary.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
 #include "reflection/resource_name.h"
+#include "reflection/variable_decl.h"
 #include "reflection/variable_type_traits.h"
 
 namespace tsr {
@@ -20,8 +20,8 @@ const GenericArray<T>& ArrayValue(const void* value) {
 
 // The writer's array operation of each C++ element type (colours have their
 // own, see WriteArray).
-void WriteElements(Tokenizer& w, const GenericArray<float>& array, uint8_t decimals,
-                   uint32_t first, bool one_per_line) {
+void WriteElements(Tokenizer& w, const GenericArray<float>& array, uint8_t decimals, uint32_t first,
+                   bool one_per_line) {
   w.WriteFloatArray(array, decimals, first, one_per_line);
 }
 void WriteElements(Tokenizer& w, const GenericArray<Vector2>& array, uint8_t decimals,
@@ -40,8 +40,8 @@ void WriteElements(Tokenizer& w, const GenericArray<int32_t>& array, uint8_t dec
                    uint32_t first, bool one_per_line) {
   w.WriteIntArray(array, decimals, first, one_per_line);
 }
-void WriteElements(Tokenizer& w, const GenericArray<bool>& array, uint8_t decimals,
-                   uint32_t first, bool one_per_line) {
+void WriteElements(Tokenizer& w, const GenericArray<bool>& array, uint8_t decimals, uint32_t first,
+                   bool one_per_line) {
   w.WriteBoolArray(array, decimals, first, one_per_line);
 }
 void WriteElements(Tokenizer& w, const GenericArray<DynStringBase>& array, uint8_t decimals,
@@ -151,9 +151,8 @@ void ContainerSerializeOutputAdapter::WriteHeader(const BaseContainer* container
   if (ancestor != nullptr) {
     const ResourceName& name = ancestor->GetName();
     if (name && !name->path.IsEmpty()) {
-      const bool differs = IsResourceNameSet(name)
-                               ? !own || own->guid != name->guid
-                               : !(ResourceName::GetPath(own) == name->path);
+      const bool differs = IsResourceNameSet(name) ? !own || own->guid != name->guid
+                                                   : !(ResourceName::GetPath(own) == name->path);
       if (differs && container->GetClass()->ShouldWriteInheritance(container)) {
         writer_->WriteWord(":", false);
         writer_->WriteResourceRef(name, ancestor->GetAncestor() != nullptr);
@@ -213,8 +212,7 @@ void ContainerSerializeOutputAdapter::WriteArray(const VariableDecl& decl, const
   writer_->EndScope();
 }
 
-void ContainerSerializeOutputAdapter::WriteObjectArray(const VariableDecl& decl,
-                                                       const void* value,
+void ContainerSerializeOutputAdapter::WriteObjectArray(const VariableDecl& decl, const void* value,
                                                        const BaseContainer* container) {
   if (value == nullptr || !container->IsSetHere(decl.index)) return;
   const BaseContainer* ancestor = NearestSettingAncestor(container, decl.index);

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "reflection/resource_name.h"
-#include "reflection/container_serialize_adapter.h"
 #include "formats/tokenizer.h"
+#include "reflection/container_serialize_adapter.h"
+#include "reflection/resource_name.h"
 
 namespace tsr {
 

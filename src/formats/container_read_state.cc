@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "reflection/resource_guid.h"
-#include "reflection/resource_name.h"
 #include "formats/array_inheritance.h"
 #include "formats/container_input_adapter.h"
 #include "formats/load_error.h"
-#include "reflection/variable_type_traits.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
+#include "reflection/resource_guid.h"
+#include "reflection/resource_name.h"
+#include "reflection/variable_type_traits.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
 
@@ -48,8 +48,7 @@ ResourceName AncestorNameFromText(const char* text) {
 }
 
 ContainerReadState::ContainerReadState(ContainerSerializeInputAdapter* adapter,
-                                       const ResourceName& file_name,
-                                       bool related_first_ancestor)
+                                       const ResourceName& file_name, bool related_first_ancestor)
     : adapter_(adapter), file_name_(file_name), related_first_ancestor_(related_first_ancestor) {}
 
 bool ContainerReadState::HasRoomForFrame(uint32_t offset) {
@@ -123,8 +122,7 @@ const VariableDecl* ContainerReadState::FindMember(const char* name, uint32_t* i
   return nullptr;
 }
 
-bool ContainerReadState::FirstObjectAncestor(BaseClass* object_class,
-                                             RefPtr<BaseContainer>& out) {
+bool ContainerReadState::FirstObjectAncestor(BaseClass* object_class, RefPtr<BaseContainer>& out) {
   Engine* engine = Engine::Get();
   if (root_ || engine == nullptr || engine->resource_database == nullptr) return false;
   GenericArray<ResourceName> records;
@@ -217,8 +215,8 @@ ReadScope* ContainerReadState::MakeListObject(BaseClass* object_class, ResourceN
 }
 
 ReadScope* ContainerReadState::MakeNestedObject(BaseClass* object_class, ResourceName name,
-                                                const ResourceName& ancestor_name,
-                                                uint32_t index, uint32_t offset) {
+                                                const ResourceName& ancestor_name, uint32_t index,
+                                                uint32_t offset) {
   if (!HasRoomForFrame(offset)) return nullptr;
   BaseContainer* holder = Top().container.Get();
   if (!name) name = NewObjectName(object_class);

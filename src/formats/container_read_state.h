@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "formats/read_scope_stack.h"
+#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {

@@ -153,8 +153,7 @@ void TextReader::OpenScope(ReadScope& top) {
     if (HasElementValues(element)) {
       ArrayStorage(top);
     } else if (element != VariableType::kObject) {
-      ReportLoadError(adapter(), ERROR, Offset(), "Unsupported type %d",
-                      static_cast<int>(element));
+      ReportLoadError(adapter(), ERROR, Offset(), "Unsupported type %d", static_cast<int>(element));
     }
   }
   SkipToken(kTokenOpenBrace);

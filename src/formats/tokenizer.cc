@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cstring>
 
-#include "reflection/resource_name.h"
 #include "formats/c_parser.h"
 #include "reflection/float_text.h"
+#include "reflection/resource_name.h"
 #include "reflection/value_text_append.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type_traits.h"
-#include "system/strings/dyn_string.h"
 #include "system/io/stream.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {
@@ -57,8 +57,7 @@ bool NameNeedsQuotes(StringView text) {
 
 }  // namespace
 
-bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out,
-                     bool no_options) {
+bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out, bool no_options) {
   if (AppendValueText(out, value, decl, no_options)) return true;
   out.SetLength(0);
   return false;
@@ -342,8 +341,8 @@ void Tokenizer::WriteElements(const GenericArray<T>& array, uint32_t first, bool
 
 // Vectors, colours and floats: the components of each element as one word.
 template <int kCount, typename T>
-void Tokenizer::WriteVectorElements(const GenericArray<T>& array, uint8_t decimals,
-                                    uint32_t first, bool one_per_line) {
+void Tokenizer::WriteVectorElements(const GenericArray<T>& array, uint8_t decimals, uint32_t first,
+                                    bool one_per_line) {
   static_assert(sizeof(T) == kCount * sizeof(float));
   WriteElements(array, first, one_per_line, [this, decimals](const T& element) {
     BeginWord();
@@ -384,13 +383,13 @@ void Tokenizer::WriteColourArray(const GenericArray<Vector4>& array, uint8_t dec
   WriteVectorElements<4>(array, decimals, first, one_per_line);
 }
 
-void Tokenizer::WriteFloatArray(const GenericArray<float>& array, uint8_t decimals,
-                                uint32_t first, bool one_per_line) {
+void Tokenizer::WriteFloatArray(const GenericArray<float>& array, uint8_t decimals, uint32_t first,
+                                bool one_per_line) {
   WriteVectorElements<1>(array, decimals, first, one_per_line);
 }
 
-void Tokenizer::WriteIntArray(const GenericArray<int32_t>& array, uint8_t decimals,
-                              uint32_t first, bool one_per_line) {
+void Tokenizer::WriteIntArray(const GenericArray<int32_t>& array, uint8_t decimals, uint32_t first,
+                              bool one_per_line) {
   WriteElements(array, first, one_per_line, [this](int32_t value) { TextInt(value); });
 }
 

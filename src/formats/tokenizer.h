@@ -27,8 +27,8 @@
 #include <cstdint>
 
 #include "system/containers/generic_array.h"
-#include "system/strings/local_string.h"
 #include "system/math/math_types.h"
+#include "system/strings/local_string.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {
@@ -48,8 +48,7 @@ using ValueText = LocalString<512>;
 // as they are and resource names as "{GUID}path". Floats and ints give the
 // name of the first matching option unless `no_options`. False, with `out`
 // emptied, for types without a text form.
-bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out,
-                     bool no_options);
+bool FormatValueText(const void* value, const VariableDecl& decl, ValueText& out, bool no_options);
 
 class Tokenizer {
  public:

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
+#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type_traits.h"
-#include "system/strings/dyn_string.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 
@@ -288,8 +288,8 @@ void TokenizerBinary::WriteUInt16(uint16_t value) {
   if (!text_mode_) Flush();
 }
 
-void TokenizerBinary::WriteResourceArray(const GenericArray<ResourceName>& array,
-                                         uint8_t decimals, uint32_t first, bool one_per_line) {
+void TokenizerBinary::WriteResourceArray(const GenericArray<ResourceName>& array, uint8_t decimals,
+                                         uint32_t first, bool one_per_line) {
   if (text_mode_) {
     Tokenizer::WriteResourceArray(array, decimals, first, one_per_line);
     return;
@@ -301,8 +301,8 @@ void TokenizerBinary::WriteResourceArray(const GenericArray<ResourceName>& array
   }
 }
 
-void TokenizerBinary::WriteStringArray(const GenericArray<DynStringBase>& array,
-                                       uint8_t decimals, uint32_t first, bool one_per_line) {
+void TokenizerBinary::WriteStringArray(const GenericArray<DynStringBase>& array, uint8_t decimals,
+                                       uint32_t first, bool one_per_line) {
   if (text_mode_) {
     Tokenizer::WriteStringArray(array, decimals, first, one_per_line);
     return;
@@ -311,14 +311,14 @@ void TokenizerBinary::WriteStringArray(const GenericArray<DynStringBase>& array,
   for (uint32_t i = first; i < array.Count(); ++i) PutShortString(array[i].view());
 }
 
-#define TSR_PLAIN_ARRAY_WRITER(Name, Element, kTag)                                    \
-  void TokenizerBinary::Name(const GenericArray<Element>& array, uint8_t decimals,      \
-                             uint32_t first, bool one_per_line) {                       \
-    if (text_mode_) {                                                                   \
-      Tokenizer::Name(array, decimals, first, one_per_line);                            \
-      return;                                                                           \
-    }                                                                                   \
-    PutPlainArray(kTag, array, first);                                                  \
+#define TSR_PLAIN_ARRAY_WRITER(Name, Element, kTag)                                                \
+  void TokenizerBinary::Name(const GenericArray<Element>& array, uint8_t decimals, uint32_t first, \
+                             bool one_per_line) {                                                  \
+    if (text_mode_) {                                                                              \
+      Tokenizer::Name(array, decimals, first, one_per_line);                                       \
+      return;                                                                                      \
+    }                                                                                              \
+    PutPlainArray(kTag, array, first);                                                             \
   }
 
 TSR_PLAIN_ARRAY_WRITER(WriteVector4Array, Vector4, kTagVector4Array)

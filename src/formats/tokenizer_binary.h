@@ -23,9 +23,9 @@
 #include "formats/tokenizer.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
-#include "system/memory/memory_buffer.h"
-#include "system/io/stream.h"
 #include "system/containers/string_hash_map.h"
+#include "system/io/stream.h"
+#include "system/memory/memory_buffer.h"
 
 namespace tsr {
 
@@ -89,10 +89,10 @@ class TokenizerBinary final : public Tokenizer {
   void WriteInt(int32_t value) override;
   // The text writer's decimal in either mode (meant for text sections).
   void WriteUInt16(uint16_t value) override;
-  void WriteResourceArray(const GenericArray<ResourceName>& array, uint8_t decimals,
-                          uint32_t first, bool one_per_line) override;
-  void WriteStringArray(const GenericArray<DynStringBase>& array, uint8_t decimals,
-                        uint32_t first, bool one_per_line) override;
+  void WriteResourceArray(const GenericArray<ResourceName>& array, uint8_t decimals, uint32_t first,
+                          bool one_per_line) override;
+  void WriteStringArray(const GenericArray<DynStringBase>& array, uint8_t decimals, uint32_t first,
+                        bool one_per_line) override;
   void WriteVector4Array(const GenericArray<Vector4>& array, uint8_t decimals, uint32_t first,
                          bool one_per_line) override;
   void WriteVector3Array(const GenericArray<Vector3>& array, uint8_t decimals, uint32_t first,

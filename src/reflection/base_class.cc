@@ -9,10 +9,10 @@
 #include "reflection/container_serialize_adapter.h"
 #include "reflection/resource_guid.h"
 #include "reflection/value_text.h"
-#include "system/strings/dyn_string.h"
 #include "system/core/engine.h"
-#include "system/memory/memory.h"
 #include "system/core/resource_manager.h"
+#include "system/memory/memory.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

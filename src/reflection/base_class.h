@@ -23,11 +23,11 @@
 #include <cstdint>
 
 #include "reflection/variable_decl.h"
+#include "system/containers/generic_array.h"
+#include "system/containers/string_hash_map.h"
 #include "system/core/base_item.h"
 #include "system/core/disable_copy.h"
-#include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
-#include "system/containers/string_hash_map.h"
 
 namespace tsr {
 
@@ -140,9 +140,8 @@ class BaseClass : public BaseItem, public VariableCategories, private CDisableCo
   virtual bool ShouldWriteInheritance(const BaseContainer* container) const;
   virtual void BeforeWrite(ContainerSerializeOutput& adapter,
                            const BaseContainer* container) const {}
-  virtual void WriteCustomValue(ContainerSerializeOutput& adapter,
-                                const BaseContainer* container, const VariableDecl& decl,
-                                const void* value) const {}
+  virtual void WriteCustomValue(ContainerSerializeOutput& adapter, const BaseContainer* container,
+                                const VariableDecl& decl, const void* value) const {}
   // Writes the children the adapter's filter accepts, inside one scope that
   // is opened only when at least one is accepted.
   virtual void WriteChildren(ContainerSerializeOutput& adapter,

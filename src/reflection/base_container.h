@@ -16,16 +16,16 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "reflection/base_class.h"
+#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 #include "reflection/variable_type_traits.h"
-#include "system/core/base_item.h"
-#include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
-#include "system/math/math_types.h"
+#include "system/core/base_item.h"
 #include "system/core/ref_count.h"
+#include "system/math/math_types.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
+#include "reflection/resource_name.h"
 
 namespace tsr {
 

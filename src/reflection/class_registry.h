@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "system/threads/critical_section.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/string_hash_map.h"
+#include "system/threads/critical_section.h"
 
 namespace tsr {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
+#include "reflection/resource_name.h"
 #include "system/containers/array_policies.h"
 #include "system/containers/generic_set.h"
 

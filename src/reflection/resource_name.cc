@@ -198,8 +198,8 @@ ResourceName& ResolveResourceNameForProperty(ResourceName& out, uint64_t guid,
               path.c_str(), property_text);
     return out;
   }
-  LogPrintf(ERROR, RESOURCES, "Wrong GUID/name for resource @\"{%s}%s\" in property \"%s\"",
-            digits, path.c_str(), property_text);
+  LogPrintf(ERROR, RESOURCES, "Wrong GUID/name for resource @\"{%s}%s\" in property \"%s\"", digits,
+            path.c_str(), property_text);
   return ResourceNameCreate(out, guid, path, -1);
 }
 

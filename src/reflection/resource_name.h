@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "system/strings/dyn_string.h"
 #include "system/core/ref_count.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

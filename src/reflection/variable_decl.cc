@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "reflection/resource_name.h"
-#include "system/strings/dyn_string.h"
-#include "system/memory/small_block_allocator.h"
 #include "system/containers/string_hash_map.h"
+#include "system/memory/small_block_allocator.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "crashreporter/reporter_log_capture.h"
-#include "support/temp_dir.h"
 #include "platform/clock.h"
+#include "support/temp_dir.h"
 
 namespace tsr {
 namespace {
 
+using test::ReporterLogCapture;
+using test::TempDir;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
-using test::ReporterLogCapture;
-using test::TempDir;
 
 // A fake clock that only moves when the search sleeps.
 constexpr uint64_t kStart = 133540000000000000ull;  // early 2024

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "crashreporter/crash_reporter.h"
-#include "support/temp_dir.h"
 #include "platform/arguments.h"
 #include "platform/message_box.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 

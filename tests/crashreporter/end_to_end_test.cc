@@ -28,14 +28,17 @@
 #include <rapidjson/document.h>
 
 #include "crashreporter/crash_dialog.h"
-#include "support/temp_dir.h"
 #include "support/loopback_backend.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace tsr {
 namespace {
 
+using test::LoopbackBackend;
+using test::RecordedRequest;
+using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
@@ -43,9 +46,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
-using test::LoopbackBackend;
-using test::RecordedRequest;
-using test::TempDir;
 
 using test::ReadFile;
 
@@ -430,8 +430,9 @@ TEST_F(EndToEndTest, PlainHttpBackendIsNeverContacted) {
   EXPECT_FALSE(connected);
 
   // Treated like a missing token: the run ends before anything is posted.
-  EXPECT_THAT(Log(), ElementsAre("Crash reporter started!",
-                                 "Error: Backend URL is not an https:// address; nothing is sent."));
+  EXPECT_THAT(Log(),
+              ElementsAre("Crash reporter started!",
+                          "Error: Backend URL is not an https:// address; nothing is sent."));
 }
 
 bool HaveProgram(const std::string& name) {

@@ -10,36 +10,36 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crashreporter/crash_reporter.h"
-#include "crashreporter/report_packing.h"
 #include "crashreporter/report_files.h"
 #include "crashreporter/report_filters.h"
+#include "crashreporter/report_packing.h"
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/reporter_log_capture.h"
 #include "crashreporter/summary_text.h"
 #include "crashreporter/zip_archive.h"
-#include "support/temp_dir.h"
 #include "platform/arguments.h"
+#include "support/temp_dir.h"
 #include "system/http/http_client.h"
 
 namespace tsr {
 namespace {
 
+using test::ReadReporterLogMessages;
+using test::ReporterLogCapture;
+using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
-using test::ReadReporterLogMessages;
-using test::ReporterLogCapture;
-using test::TempDir;
 
 using test::ReadFile;
 
@@ -219,9 +219,9 @@ TEST_F(ReporterRunTest, GpuCrashFileSearchLinesReachTheLog) {
   dir_.MakeDir("logs/amd");
   dir_.Write("amd_out/gpu.rgd", "RGD");
   dir_.Write("amd_out/gpu.txt", "companion");
-  ASSERT_EQ(Run(kReportable +
-                "error-type:CRASH\nlogs-path:$P/logs\namd-paths:$P/amd_out;$P/logs/amd\n"),
-            RunEnd::kReadyForHttpClient);
+  ASSERT_EQ(
+      Run(kReportable + "error-type:CRASH\nlogs-path:$P/logs\namd-paths:$P/amd_out;$P/logs/amd\n"),
+      RunEnd::kReadyForHttpClient);
   const std::vector<std::string> log =
       ReadReporterLogMessages(dir_.path() + "/logs/CrashReporter.log");
   ASSERT_THAT(log, SizeIs(3));
@@ -443,12 +443,11 @@ class PackBehindWindowTest : public ::testing::Test {
   // otherwise it logs into a file of its own, and the attached files do not
   // change while the run goes on.
   std::unique_ptr<ReporterRun> Prepare(const ReporterRunHooks& hooks, const std::string& dump,
-                                       const std::string& attached,
-                                       const std::string& extra = "") {
+                                       const std::string& attached, const std::string& extra = "") {
     dir_.Write("crash.mdmp", dump);
-    log_path_ = dir_.path() + "/logs/" +
-                (attached.find("console.log") != std::string::npos ? "console.log"
-                                                                   : "CrashReporter.log");
+    log_path_ =
+        dir_.path() + "/logs/" +
+        (attached.find("console.log") != std::string::npos ? "console.log" : "CrashReporter.log");
     const std::string input =
         WithPath(kReportable +
                      "error-type:CRASH\nmode:Client\nlogs-path:$P/logs\nmini-dump-path:$P/"
@@ -480,8 +479,7 @@ class PackBehindWindowTest : public ::testing::Test {
   }
 
   std::string TooLargeLine() const {
-    return "File " + huge_path_ + " is too large to send (" + std::to_string(kHugeSize) +
-           " bytes)";
+    return "File " + huge_path_ + " is too large to send (" + std::to_string(kHugeSize) + " bytes)";
   }
 
   // The archives the synchronous packing makes of the same files.
@@ -546,7 +544,8 @@ TEST_F(PackBehindWindowTest, WindowOpensWhilePackingIsHeldAndSendWaitsForTheArch
   };
   SentReport sent;
   RecordSend(hooks, sent);
-  std::unique_ptr<ReporterRun> run = Prepare(hooks, "MDMP" + NoiseBytes(3 << 20), "game.log;huge.bin");
+  std::unique_ptr<ReporterRun> run =
+      Prepare(hooks, "MDMP" + NoiseBytes(3 << 20), "game.log;huge.bin");
 
   EXPECT_EQ(run->PackAndSend(), RunEnd::kFinished);
   opener.join();
@@ -631,7 +630,8 @@ TEST_F(PackBehindWindowTest, RunWithoutWindowSendsTheWholeArchives) {
   };
   SentReport sent;
   RecordSend(hooks, sent);
-  std::unique_ptr<ReporterRun> run = Prepare(hooks, "MDMP" + NoiseBytes(1 << 20), "game.log;huge.bin", "noDialog:1\n");
+  std::unique_ptr<ReporterRun> run =
+      Prepare(hooks, "MDMP" + NoiseBytes(1 << 20), "game.log;huge.bin", "noDialog:1\n");
 
   EXPECT_EQ(run->PackAndSend(), RunEnd::kFinished);
   EXPECT_FALSE(shown);

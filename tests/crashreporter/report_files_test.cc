@@ -16,11 +16,11 @@
 namespace tsr {
 namespace {
 
+using test::ReporterLogCapture;
+using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
-using test::ReporterLogCapture;
-using test::TempDir;
 
 using Blobs = std::vector<std::pair<std::string, std::string>>;
 

@@ -283,8 +283,7 @@ TEST(ReportJsonTest, InvalidUtf8InEveryTextGivesStrictUtf8Bodies) {
   rapidjson::Document crash = Parse(WriteCrashJson(payload));
   EXPECT_EQ(std::string(crash["commandLine"].GetString()), shown);
   // The message's 3-byte surrogate encoding is one unpaired unit: one U+FFFD.
-  EXPECT_EQ(std::string(crash["message"].GetString()),
-            shown.substr(0, shown.size() - 2 * 3));
+  EXPECT_EQ(std::string(crash["message"].GetString()), shown.substr(0, shown.size() - 2 * 3));
   EXPECT_EQ(std::string(crash["attributes"]["variables"][shown.c_str()].GetString()), shown);
 }
 

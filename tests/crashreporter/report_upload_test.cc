@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "crashreporter/reporter_log_capture.h"
-#include "support/temp_dir.h"
 #include "support/loopback_backend.h"
+#include "support/temp_dir.h"
 #include "system/threads/thread_manager.h"
 
 namespace tsr {
@@ -740,8 +740,8 @@ TEST_F(LoopbackUploadTest, HostileAnswers) {
     const std::vector<std::string> lines = log.Messages();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(c.result_line, lines.back());
-    const bool warned = std::find(lines.begin(), lines.end(), c.warning != nullptr ? c.warning : "") !=
-                        lines.end();
+    const bool warned =
+        std::find(lines.begin(), lines.end(), c.warning != nullptr ? c.warning : "") != lines.end();
     EXPECT_EQ(c.warning != nullptr, warned);
     const std::string history = History();
     EXPECT_EQ(1, std::count(history.begin(), history.end(), '\n')) << history;

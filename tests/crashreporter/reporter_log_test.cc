@@ -17,9 +17,9 @@
 namespace tsr {
 namespace {
 
-using ::testing::ElementsAre;
 using test::ReporterLogCapture;
 using test::TempDir;
+using ::testing::ElementsAre;
 
 using test::ReadFile;
 
@@ -106,8 +106,7 @@ TEST(ReporterLogTest, BackslashesSeparateFolders) {
   ReporterLogPath = (dir.path() + "\\logs\\r.log").c_str();
   ReporterLog("line");
   ReporterLogPath = DynStringBase();
-  EXPECT_THAT(test::ReadReporterLogMessages(dir.path() + "/logs/r.log"),
-              ElementsAre("line"));
+  EXPECT_THAT(test::ReadReporterLogMessages(dir.path() + "/logs/r.log"), ElementsAre("line"));
 }
 
 ReportInputRecord CrashRecord(const std::string& logs_path, StringView attached) {

@@ -23,9 +23,9 @@
 namespace tsr {
 namespace {
 
-using ::testing::ElementsAre;
-using test::TempDir;
 using test::ReporterLogCapture;
+using test::TempDir;
+using ::testing::ElementsAre;
 
 const char kChecker[] = TSR_TEST_DATA_DIR "/../crashreporter/zip_check.py";
 

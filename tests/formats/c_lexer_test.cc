@@ -15,9 +15,9 @@ TEST(CLexerTest, NumbersEndAtTheirLastDigitAndAtTheTextsEnd) {
     uint32_t length;  // 0: no number
     bool hex;
   } const cases[] = {
-      {"12;", 2, false},   {"-12", 3, false},     {"1.5e-3)", 6, false}, {"0x1Fg", 4, true},
-      {"0x", 0, true},     {"5.", 0, false},      {"-", 0, false},       {"1_0", 0, false},
-      {"2e5e", 3, false},  {"1.2.3", 3, false},   {"0x-1", 0, true},
+      {"12;", 2, false},  {"-12", 3, false},   {"1.5e-3)", 6, false}, {"0x1Fg", 4, true},
+      {"0x", 0, true},    {"5.", 0, false},    {"-", 0, false},       {"1_0", 0, false},
+      {"2e5e", 3, false}, {"1.2.3", 3, false}, {"0x-1", 0, true},
   };
   for (const Case& c : cases) {
     bool hex = !c.hex;

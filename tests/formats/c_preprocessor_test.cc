@@ -41,8 +41,7 @@ TEST(CConditionStackTest, DirectivesAreFoundOnlyWhole) {
   };
   for (const Case& c : cases) {
     uint32_t length = 99;
-    EXPECT_EQ(MatchDirective(c.text, c.text + std::strlen(c.text), &length), c.directive)
-        << c.text;
+    EXPECT_EQ(MatchDirective(c.text, c.text + std::strlen(c.text), &length), c.directive) << c.text;
     EXPECT_EQ(length, c.length) << c.text;
   }
 }

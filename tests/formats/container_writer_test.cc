@@ -45,7 +45,9 @@ class ContainerWriterTest : public ::testing::Test {
     return test::WriteFile(container, false, flags, filter, file_name);
   }
 
-  RefPtr<BaseContainer> Light(const ResourceName& name = {}) { return MakeContainer(&light_, name); }
+  RefPtr<BaseContainer> Light(const ResourceName& name = {}) {
+    return MakeContainer(&light_, name);
+  }
 
   static void SetIds(BaseContainer* light, std::initializer_list<int32_t> ids) {
     auto& array = Set<VariableType::kIntegerArray>(light, LightClass::kIds);
@@ -140,8 +142,7 @@ TEST_F(ContainerWriterTest, ArraysOverAnAncestorUsePlus) {
   };
   const Case cases[] = {
       {{1, 2, 3}, 0, " ids + {\n  3\n }"},
-      {{1, 2, 3, 4}, ContainerSerializeOutputAdapter::kOneElementPerLine,
-       " ids +{\n  3\n  4\n }"},
+      {{1, 2, 3, 4}, ContainerSerializeOutputAdapter::kOneElementPerLine, " ids +{\n  3\n  4\n }"},
       {{1, 2}, 0, " ids +{\n }"},
       {{5, 2, 3}, 0, " ids {\n  5 2 3\n }"},
       {{1}, 0, " ids {\n  1\n }"},
@@ -149,8 +150,7 @@ TEST_F(ContainerWriterTest, ArraysOverAnAncestorUsePlus) {
   };
   for (const Case& c : cases) {
     SetIds(light.Get(), c.ids);
-    EXPECT_EQ(Write(light.Get(), c.flags),
-              std::string("Light : \"base.et\" {\n") + c.body + "\n}");
+    EXPECT_EQ(Write(light.Get(), c.flags), std::string("Light : \"base.et\" {\n") + c.body + "\n}");
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Classes and helpers for the container reader tests: a class "Thing" that
-// declares a variable of every type (the shared every-type class), ancestors found by name in a table the
-// test fills, a record of completed objects, and an input adapter that keeps
-// its messages instead of logging them.
+// declares a variable of every type (the shared every-type class), ancestors found by name in a
+// table the test fills, a record of completed objects, and an input adapter that keeps its messages
+// instead of logging them.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
 #include "reflection/variable_decl.h"
-#include "system/core/engine.h"
-#include "system/io/stream.h"
 #include "support/every_type_class.h"
 #include "support/resource_names.h"
+#include "system/core/engine.h"
+#include "system/io/stream.h"
 
 namespace tsr::reader_testing {
 
@@ -216,8 +216,8 @@ inline std::string Show(const BaseContainer* container, uint32_t index) {
     case VariableType::kBooleanArray:
       return ArrayText<bool>(value, [](bool v) { return std::string(v ? "1" : "0"); });
     case VariableType::kStringArray:
-      return ArrayText<DynStringBase>(value,
-                                      [](const DynStringBase& v) { return std::string(v.c_str()); });
+      return ArrayText<DynStringBase>(
+          value, [](const DynStringBase& v) { return std::string(v.c_str()); });
     case VariableType::kResourceNameArray:
       return ArrayText<ResourceName>(value, [](const ResourceName& v) { return NameText(v); });
     case VariableType::kObjectArray:
@@ -234,6 +234,5 @@ template <VariableType kType>
 typename ContainerValue<kType>::Type& Set(BaseContainer* container, uint32_t index) {
   return *container->GetWritableValue<kType>(index);
 }
-
 
 }  // namespace tsr::reader_testing

@@ -250,8 +250,7 @@ TEST(StoredTreeTest, ReadsBackUnchanged) {
   TreeWorld tree;
   for (const char* file : {"tree.txt", "tree.tbin"}) {
     SCOPED_TRACE(file);
-    const std::string stored =
-        test::ReadFile(std::string(TSR_TEST_DATA_DIR) + "/formats/" + file);
+    const std::string stored = test::ReadFile(std::string(TSR_TEST_DATA_DIR) + "/formats/" + file);
     ASSERT_FALSE(stored.empty());
     ReadResult read = tree.Read(stored);
     ASSERT_TRUE(read.success) << read.messages[0];

@@ -142,10 +142,26 @@ TEST(TbinReaderTest, ReadsEveryValueToken) {
       {"Count", [](TbinBuilder& b) { b.Tag(0x01).U32(0x80000000u); }, kCount, "-2147483648"},
       {"Mask", [](TbinBuilder& b) { b.Tag(0x01).U32(6); }, kMask, "6"},
       {"Enabled", [](TbinBuilder& b) { b.Tag(0x0B).Tag(1); }, kEnabled, "true"},
-      {"Size", [](TbinBuilder& b) { b.Tag(0x07).Floats({1, 2}); }, kSize, "1 2"},
-      {"Offset", [](TbinBuilder& b) { b.Tag(0x08).Floats({1, 2, 3}); }, kOffset, "1 2 3"},
-      {"Plane", [](TbinBuilder& b) { b.Tag(0x09).Floats({1, 2, 3, 4}); }, kPlane, "1 2 3 4"},
-      {"Tint", [](TbinBuilder& b) { b.Tag(0x09).Floats({1, 0, 0, 1}); }, kTint, "1 0 0 1"},
+      {"Size",
+       [](TbinBuilder& b) {
+         b.Tag(0x07).Floats({1, 2});
+       },
+       kSize, "1 2"},
+      {"Offset",
+       [](TbinBuilder& b) {
+         b.Tag(0x08).Floats({1, 2, 3});
+       },
+       kOffset, "1 2 3"},
+      {"Plane",
+       [](TbinBuilder& b) {
+         b.Tag(0x09).Floats({1, 2, 3, 4});
+       },
+       kPlane, "1 2 3 4"},
+      {"Tint",
+       [](TbinBuilder& b) {
+         b.Tag(0x09).Floats({1, 0, 0, 1});
+       },
+       kTint, "1 0 0 1"},
       {"Label", [](TbinBuilder& b) { b.Tag(0x0C).Short("a\nb"); }, kLabel, "a\nb"},
       {"Label", [](TbinBuilder& b) { b.Word("shared"); }, kLabel, "shared"},
       {"Label", [](TbinBuilder& b) { b.WordIndex(999); }, kLabel, ""},
@@ -170,13 +186,25 @@ TEST(TbinReaderTest, ReadsEveryArrayToken) {
        "[1.5]"},
       {"Switches", [](TbinBuilder& b) { b.Open().Tag(0x8B).U32(3).Tag(1).Tag(0).Tag(7).Close(); },
        kSwitches, "[1|0|1]"},
-      {"Points2", [](TbinBuilder& b) { b.Open().Tag(0x87).U32(1).Floats({1, 2}).Close(); },
+      {"Points2",
+       [](TbinBuilder& b) {
+         b.Open().Tag(0x87).U32(1).Floats({1, 2}).Close();
+       },
        kPoints2, "[1 2]"},
-      {"Points3", [](TbinBuilder& b) { b.Open().Tag(0x88).U32(1).Floats({1, 2, 3}).Close(); },
+      {"Points3",
+       [](TbinBuilder& b) {
+         b.Open().Tag(0x88).U32(1).Floats({1, 2, 3}).Close();
+       },
        kPoints3, "[1 2 3]"},
-      {"Points4", [](TbinBuilder& b) { b.Open().Tag(0x89).U32(1).Floats({1, 2, 3, 4}).Close(); },
+      {"Points4",
+       [](TbinBuilder& b) {
+         b.Open().Tag(0x89).U32(1).Floats({1, 2, 3, 4}).Close();
+       },
        kPoints4, "[1 2 3 4]"},
-      {"Colors", [](TbinBuilder& b) { b.Open().Tag(0x89).U32(1).Floats({0, 1, 0, 1}).Close(); },
+      {"Colors",
+       [](TbinBuilder& b) {
+         b.Open().Tag(0x89).U32(1).Floats({0, 1, 0, 1}).Close();
+       },
        kColors, "[0 1 0 1]"},
       {"Names", [](TbinBuilder& b) { b.Open().Tag(0x8C).U32(2).Short("a").Short("").Close(); },
        kNames, "[a|]"},
@@ -299,7 +327,12 @@ TEST(TbinReaderTest, HostileInputsFailCleanly) {
       // Tables that claim more than the file holds.
       [] { return std::string("TBIN\1\0\0\0\xFF\xFF\0\0", 12); },
       [] { return std::string("TBIN\1\0\0\0\0\0\xFF\xFF", 12); },
-      [] { return std::string("TBIN\1\0\0\0\1\0\0\0\xFF\xFF" "ab", 16); },
+      [] {
+        return std::string(
+            "TBIN\1\0\0\0\1\0\0\0\xFF\xFF"
+            "ab",
+            16);
+      },
       [] { return std::string("TBIN\1\0\0\0\0\0", 10); },
       // Scope sizes beyond the enclosing scope, and below their own field.
       [] {
@@ -313,13 +346,29 @@ TEST(TbinReaderTest, HostileInputsFailCleanly) {
         return b.File();
       },
       // Element counts far beyond the scope.
-      [] { return ThingFile([](TbinBuilder& b) { b.Word("Ids").Open().Tag(0x81).U32(0xFFFFFFFF).Close(); }); },
-      [] { return ThingFile([](TbinBuilder& b) { b.Word("Names").Open().Tag(0x8C).U32(0x7FFFFFFF).Close(); }); },
-      [] { return ThingFile([](TbinBuilder& b) { b.Word("Matrices").Open().Tag(0x85).U32(1).Floats({1, 2}).Close(); }); },
-      [] { return ThingFile([](TbinBuilder& b) { b.Word("Names").Open().Tag(0x8C).U32(1).U16(500).Close(); }); },
+      [] {
+        return ThingFile(
+            [](TbinBuilder& b) { b.Word("Ids").Open().Tag(0x81).U32(0xFFFFFFFF).Close(); });
+      },
+      [] {
+        return ThingFile(
+            [](TbinBuilder& b) { b.Word("Names").Open().Tag(0x8C).U32(0x7FFFFFFF).Close(); });
+      },
+      [] {
+        return ThingFile([](TbinBuilder& b) {
+          b.Word("Matrices").Open().Tag(0x85).U32(1).Floats({1, 2}).Close();
+        });
+      },
+      [] {
+        return ThingFile(
+            [](TbinBuilder& b) { b.Word("Names").Open().Tag(0x8C).U32(1).U16(500).Close(); });
+      },
       // GUID indexes beyond the table: value, array element and header.
       [] { return ThingFile([](TbinBuilder& b) { b.Word("Model").Tag(0x05).U16(3); }); },
-      [] { return ThingFile([](TbinBuilder& b) { b.Word("Models").Open().Tag(0x85).U32(1).U16(3).Close(); }); },
+      [] {
+        return ThingFile(
+            [](TbinBuilder& b) { b.Word("Models").Open().Tag(0x85).U32(1).U16(3).Close(); });
+      },
       [] {
         TbinBuilder b;
         b.Word("Thing").Tag(0x05).U16(9).OpenObject().Close();
@@ -345,7 +394,10 @@ TEST(TbinReaderTest, HostileInputsFailCleanly) {
       },
       // Tokens no step takes.
       [] { return ThingFile([](TbinBuilder& b) { b.Tag(0x06).F32(1); }); },
-      [] { return ThingFile([](TbinBuilder& b) { b.Word("Ids").Open().Tag(0x81).U32(0).Tag(0x01).U32(0).Close(); }); },
+      [] {
+        return ThingFile(
+            [](TbinBuilder& b) { b.Word("Ids").Open().Tag(0x81).U32(0).Tag(0x01).U32(0).Close(); });
+      },
       [] { return ThingFile([](TbinBuilder& b) { b.Word("Label").Open().Close(); }); },
       [] { return ThingFile([](TbinBuilder& b) { b.Word("Handle").Tag(0x01).U32(0); }); },
   };

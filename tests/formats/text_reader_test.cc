@@ -98,8 +98,8 @@ const MemberCase kArrayCases[] = {
     {"Points3 { 1 2 3 4 }", kPoints3, "[1 2 3|4 0 0]", nullptr},
     {"Points4 { 1 2 3 4 }", kPoints4, "[1 2 3 4]", nullptr},
     {"Colors { 1 0 0 1 }", kColors, "[1 0 0 1]", nullptr},
-    {"Matrices { 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 }", kMatrices,
-     "[1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]", nullptr},
+    {"Matrices { 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 }", kMatrices, "[1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]",
+     nullptr},
     {"MaskList { 1 }", kMaskList, "<unset>", "Unsupported type 13 at offset"},
     // A brace written directly after a name is lost; its "}" has no scope.
     {"Ids{ 1 }", kIds, "[1]", "Unexpected end of scope"},
@@ -294,7 +294,8 @@ TEST(TextReaderTest, ReportsProblemsAndKeepsWhatWasRead) {
     EXPECT_EQ(static_cast<bool>(read.root), c.has_root);
     EXPECT_EQ(read.success, c.message == nullptr);
     if (c.message != nullptr) {
-      EXPECT_TRUE(Contains(read.messages, c.message)) << (read.messages.empty() ? "" : read.messages[0]);
+      EXPECT_TRUE(Contains(read.messages, c.message))
+          << (read.messages.empty() ? "" : read.messages[0]);
     } else {
       EXPECT_TRUE(read.messages.empty()) << read.messages[0];
     }
@@ -303,8 +304,7 @@ TEST(TextReaderTest, ReportsProblemsAndKeepsWhatWasRead) {
 
 TEST(TextReaderTest, SkipsUnknownMembersAndReadsOn) {
   ThingWorld world;
-  ReadResult read = world.Read(
-      "Thing {\n Bogus 1 {\n  deeper {\n  }\n }\n 5\n @ Count 2\n}");
+  ReadResult read = world.Read("Thing {\n Bogus 1 {\n  deeper {\n  }\n }\n 5\n @ Count 2\n}");
   ASSERT_TRUE(read.root);
   EXPECT_EQ(Show(read.root.Get(), kCount), "2");
   ASSERT_EQ(read.messages.size(), 1u);
@@ -390,8 +390,7 @@ class OpenThingClass : public ThingClass {
     extra_names.ConstructIntEnum(VariableType::kStringArray, "ExtraNames", 0, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, 0);
   }
-  const VariableDecl* ResolveUnknownVariable(ContainerSerializeInput& adapter,
-                                             const char* name,
+  const VariableDecl* ResolveUnknownVariable(ContainerSerializeInput& adapter, const char* name,
                                              BaseContainer* container) const override {
     for (const VariableDecl* decl : {&extra_text, &extra_ids, &extra_names}) {
       if (std::string(name) == decl->name) return decl;

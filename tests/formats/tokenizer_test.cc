@@ -35,9 +35,9 @@ TEST_F(TokenizerTest, IdentifiersAreBareOthersQuoted) {
     const char* written;
   };
   const Case cases[] = {
-      {"Light", "Light"},   {"_a1", "_a1"},       {"a_1b", "a_1b"},
-      {"_1", "\"_1\""},     {"1a", "\"1a\""},     {"a.b", "\"a.b\""},
-      {"a b", "\"a b\""},   {"", ""},             {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+      {"Light", "Light"}, {"_a1", "_a1"},   {"a_1b", "a_1b"},
+      {"_1", "\"_1\""},   {"1a", "\"1a\""}, {"a.b", "\"a.b\""},
+      {"a b", "\"a b\""}, {"", ""},         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
   };
   for (const Case& c : cases) {
     MemoryBuffer buffer;

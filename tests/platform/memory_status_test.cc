@@ -18,8 +18,12 @@ TEST(MemoryStatusTest, FindsKilobyteLines) {
     const char* key;
     uint64_t bytes;
   } const cases[] = {
-      {"MemTotal", 16384u * 1024}, {"MemTotalish", 7u * 1024}, {"VmRSS", 1024u * 1024},
-      {"Last", 3u * 1024},         {"MemTot", 0},             {"Missing", 0},
+      {"MemTotal", 16384u * 1024},
+      {"MemTotalish", 7u * 1024},
+      {"VmRSS", 1024u * 1024},
+      {"Last", 3u * 1024},
+      {"MemTot", 0},
+      {"Missing", 0},
   };
   const uint32_t length = static_cast<uint32_t>(std::strlen(text));
   for (const Case& c : cases) {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "reflection/resource_name.h"
 #include "reflection/base_container.h"
-#include "system/strings/dyn_string.h"
+#include "reflection/resource_name.h"
 #include "system/core/resource_manager.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "reflection/resource_name.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/container_test_classes.h"
+#include "reflection/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "reflection/resource_name.h"
+#include "support/resource_names.h"
 #include "system/core/engine.h"
 #include "system/log/log_history.h"
-#include "support/resource_names.h"
 
 namespace tsr {
 namespace {
@@ -45,8 +45,7 @@ class ResourceNameLookupTest : public ::testing::Test {
   }
 
   test::TestNameTable table_{
-      {MakeName(0xAB, "known.et"),
-       MakeName(ResourcePathHash("data/hashed.et"), "data/hashed.et")}};
+      {MakeName(0xAB, "known.et"), MakeName(ResourcePathHash("data/hashed.et"), "data/hashed.et")}};
   Engine engine_;
   Engine* previous_ = nullptr;
   bool installed_ = false;

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "reflection/resource_name.h"
 #include "reflection/base_source.h"
 #include "reflection/container_test_classes.h"
-#include "system/strings/dyn_string.h"
+#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

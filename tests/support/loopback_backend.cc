@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "support/spawn_logged.h"
@@ -88,8 +88,8 @@ std::optional<std::string> RecordedRequest::Header(const std::string& name) cons
     return ::testing::AssertionFailure() << "missing " << server;
   }
   pid_ = SpawnLogged({"node", server, "--dir", dir_, "--cert", dir_ + "/server.pem", "--key",
-                dir_ + "/server.key", "--script", ScriptPath()},
-               dir_ + "/server.log");
+                      dir_ + "/server.key", "--script", ScriptPath()},
+                     dir_ + "/server.log");
   if (pid_ <= 0) return ::testing::AssertionFailure() << "cannot start node";
   if (auto ready = WaitForPort(); !ready) return ready;
   TrustCa();
@@ -117,8 +117,8 @@ std::vector<RecordedRequest> LoopbackBackend::Requests() const {
   return requests;
 }
 
-std::vector<RecordedRequest> LoopbackBackend::WaitForRequests(size_t count,
-                                                              std::chrono::milliseconds limit) const {
+std::vector<RecordedRequest> LoopbackBackend::WaitForRequests(
+    size_t count, std::chrono::milliseconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::vector<RecordedRequest> requests = Requests();
   while (requests.size() < count && std::chrono::steady_clock::now() < deadline) {
@@ -128,7 +128,9 @@ std::vector<RecordedRequest> LoopbackBackend::WaitForRequests(size_t count,
   return requests;
 }
 
-std::string LoopbackBackend::ServerLog() const { return ReadFile(dir_ + "/server.log"); }
+std::string LoopbackBackend::ServerLog() const {
+  return ReadFile(dir_ + "/server.log");
+}
 
 void LoopbackBackend::Stop() {
   if (pid_ > 0) {

@@ -10,8 +10,8 @@
 //   std::vector<RecordedRequest> requests = backend.Requests();
 //
 // Script steps (see server.js): status, guid, json, body, bodyBytes, nestDepth,
-// headers, headerBytes, delayMs, hold, trickleMs, trickleBytes. SetScript replaces the script between
-// requests and restarts every path's sequence.
+// headers, headerBytes, delayMs, hold, trickleMs, trickleBytes. SetScript replaces the script
+// between requests and restarts every path's sequence.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>

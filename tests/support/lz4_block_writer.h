@@ -16,7 +16,8 @@ namespace tsr::test {
 enum class Lz4Mode { kFast, kHigh };
 
 inline void AppendLz4BlockHeader(std::vector<uint8_t>& stream, uint32_t header) {
-  for (int shift = 0; shift < 32; shift += 8) stream.push_back(static_cast<uint8_t>(header >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    stream.push_back(static_cast<uint8_t>(header >> shift));
 }
 
 inline std::vector<uint8_t> WriteLz4BlockStream(const std::vector<uint8_t>& data, Lz4Mode mode) {
@@ -48,10 +49,9 @@ inline std::vector<uint8_t> WriteLz4BlockStream(const std::vector<uint8_t>& data
 // Text of words from a small vocabulary in a fixed pseudo-random order: compresses about as
 // well as engine data, with repeats across block boundaries.
 inline std::vector<uint8_t> SampleWords(size_t size) {
-  static const char* const kWords[] = {"mesh ",  "bone ",   "lod ",    "vertex ", "index ",
-                                       "normal ", "uv ",    "weight ", "frame ",  "socket ",
-                                       "hull ",  "material ", "decal ", "light ",  "0.25 ",
-                                       "-1.5 "};
+  static const char* const kWords[] = {
+      "mesh ",  "bone ",   "lod ",  "vertex ",   "index ", "normal ", "uv ",   "weight ",
+      "frame ", "socket ", "hull ", "material ", "decal ", "light ",  "0.25 ", "-1.5 "};
   std::vector<uint8_t> text;
   text.reserve(size + 16);
   uint32_t x = 0x2545F491u;

@@ -65,8 +65,8 @@ int32_t Lz4ReadBlocks(CInputStream& stream, void* destination, int32_t size) {
     // A short read would leave bytes of an earlier block in the buffer.
     if (stream.Read(input, compressed) != compressed) return -1;
     const int32_t wanted = std::min(remaining, kLz4BlockSize);
-    const int produced = LZ4_decompress_safe_continue(&decoder, input, output,
-                                                      static_cast<int>(compressed), wanted);
+    const int produced =
+        LZ4_decompress_safe_continue(&decoder, input, output, static_cast<int>(compressed), wanted);
     if (produced != wanted) return -1;
     output += produced;
     remaining -= produced;

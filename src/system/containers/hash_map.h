@@ -288,8 +288,8 @@ class HashMap {
   void Allocate(uint32_t capacity) {
     static_assert(alignof(Entry) <= hash_map_internal::kMinCapacity);
     constexpr uint32_t kCloned = hash_map_internal::kClonedBytes;
-    auto* block = static_cast<uint8_t*>(
-        MemAlloc(uint64_t{capacity} * (1 + sizeof(Entry)) + kCloned));
+    auto* block =
+        static_cast<uint8_t*>(MemAlloc(uint64_t{capacity} * (1 + sizeof(Entry)) + kCloned));
     std::memset(block, kEmpty, capacity + kCloned);
     control_ = block;
     slots_ = reinterpret_cast<Entry*>(block + capacity + kCloned);

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "system/strings/dyn_string.h"
 #include "system/containers/hash_map.h"
+#include "system/strings/dyn_string.h"
 #include "system/strings/text.h"
 
 namespace tsr {

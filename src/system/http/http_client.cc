@@ -9,13 +9,13 @@
 #include <mutex>
 #include <new>
 
-#include "system/threads/critical_section.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
 #include "system/http/internal/http_connection.h"
-#include "system/strings/local_string.h"
-#include "system/memory/memory.h"
 #include "system/io/stream.h"
+#include "system/memory/memory.h"
+#include "system/strings/local_string.h"
+#include "system/threads/critical_section.h"
 #include "system/threads/thread.h"
 
 namespace tsr {
@@ -185,8 +185,8 @@ HttpRequest* CopyRequest(const HttpRequest& request) {
 // when there is none. Scheme and port stay part of the host.
 StringView HostOfUrl(const char* url) {
   const size_t length = strlen(url);
-  const char* slash = static_cast<const char*>(
-      memchr(url + kHostSearchStart, '/', length - kHostSearchStart));
+  const char* slash =
+      static_cast<const char*>(memchr(url + kHostSearchStart, '/', length - kHostSearchStart));
   return StringView(url, static_cast<uint32_t>(slash != nullptr ? slash - url : length));
 }
 
@@ -238,8 +238,7 @@ bool Enqueue(ClientState& state, const char* host, HttpRequest* copy, bool start
 }
 
 void ReportQueueFull(ClientState& state, const char* host) {
-  state.error_log("Http :: Failed to queue up request, request limit reached for host %s \n",
-                  host);
+  state.error_log("Http :: Failed to queue up request, request limit reached for host %s \n", host);
 }
 
 HttpResponse* WaitForResponse(ClientState& state, BlockingWaiter* waiter) {
@@ -384,9 +383,17 @@ class HttpJob final : public CThreadJob {
 }  // namespace
 
 const char* GetHttpErrorName(int32_t code) {
-  static constexpr const char* kNames[] = {
-      "OK",   "BAD_REQUEST", "BAD_RESPONSE", "RESPONSE_BODY_SIZE", "RESPONSE_HEADERS_COUNT",
-      "RESPONSE_HEADERS_SIZE", "CREATE", "SEND", "RECV", "TIMEOUT", "CANCELED"};
+  static constexpr const char* kNames[] = {"OK",
+                                           "BAD_REQUEST",
+                                           "BAD_RESPONSE",
+                                           "RESPONSE_BODY_SIZE",
+                                           "RESPONSE_HEADERS_COUNT",
+                                           "RESPONSE_HEADERS_SIZE",
+                                           "CREATE",
+                                           "SEND",
+                                           "RECV",
+                                           "TIMEOUT",
+                                           "CANCELED"};
   if (code < 0 || code >= static_cast<int32_t>(std::size(kNames))) return nullptr;
   return kNames[code];
 }
@@ -537,13 +544,27 @@ bool HttpClient::SubmitJob(void* context, void* user_data, HttpJobFunction job) 
   return manager->Submit(new HttpJob(job, user_data)).Accepted();
 }
 
-bool HttpClient::IsStopping() { return State().stop.load(std::memory_order_acquire) != 0; }
-int32_t HttpClient::LogFlags() { return State().log_flags; }
-HttpLogFunction HttpClient::InfoLog() { return State().info_log; }
-HttpLogFunction HttpClient::ErrorLog() { return State().error_log; }
-void* HttpClient::Alloc(uint64_t size) { return State().alloc(size); }
-void HttpClient::Free(void* block) { State().free(block); }
-void* HttpClient::Realloc(void* block, uint64_t size) { return State().realloc(block, size); }
+bool HttpClient::IsStopping() {
+  return State().stop.load(std::memory_order_acquire) != 0;
+}
+int32_t HttpClient::LogFlags() {
+  return State().log_flags;
+}
+HttpLogFunction HttpClient::InfoLog() {
+  return State().info_log;
+}
+HttpLogFunction HttpClient::ErrorLog() {
+  return State().error_log;
+}
+void* HttpClient::Alloc(uint64_t size) {
+  return State().alloc(size);
+}
+void HttpClient::Free(void* block) {
+  State().free(block);
+}
+void* HttpClient::Realloc(void* block, uint64_t size) {
+  return State().realloc(block, size);
+}
 
 void HttpClient::PostResponse(HttpRequest* copy, HttpResponse* response) {
   ClientState& state = State();

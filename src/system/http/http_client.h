@@ -48,8 +48,8 @@ enum HttpRequestFlags : int32_t {
 enum HttpMethod : int32_t {
   kHttpPost = 0,
   kHttpGet = 1,
-  kHttpPut = 2,            // upload
-  kHttpUploadAsPost = 3,   // upload whose size is given as the POST size
+  kHttpPut = 2,           // upload
+  kHttpUploadAsPost = 3,  // upload whose size is given as the POST size
   kHttpDelete = 4,
 };
 
@@ -188,8 +188,8 @@ class HttpRing {
     uint32_t reserved = reservation_.load(std::memory_order_seq_cst);
     do {
       if (reserved - read_.load(std::memory_order_acquire) >= kSlots) return false;
-    } while (!reservation_.compare_exchange_weak(reserved, reserved + 1,
-                                                 std::memory_order_seq_cst));
+    } while (
+        !reservation_.compare_exchange_weak(reserved, reserved + 1, std::memory_order_seq_cst));
     // Our sequence's slot was freed: the read sequence had passed its last
     // occupant when the reservation was made.
     slots_[(reserved + 1) & (kSlots - 1)].store(item, std::memory_order_release);
@@ -214,8 +214,7 @@ class HttpRing {
   // so a consumer that stops taking and then looks here cannot miss a push
   // whose producer looks for a running consumer afterwards.
   bool HasQueued() const {
-    return reservation_.load(std::memory_order_seq_cst) !=
-           read_.load(std::memory_order_seq_cst);
+    return reservation_.load(std::memory_order_seq_cst) != read_.load(std::memory_order_seq_cst);
   }
 
  private:

@@ -17,11 +17,11 @@ std::atomic<int64_t> g_low_speed_seconds{HttpConnectionTimings{}.low_speed_secon
 std::atomic<void (*)()> g_idle_end_hook{nullptr};
 
 const char* MultiCodeName(CURLMcode code) {
-  static constexpr const char* kNames[] = {
-      "CURLM_BAD_HANDLE",    "CURLM_BAD_EASY_HANDLE",    "CURLM_OUT_OF_MEMORY",
-      "CURLM_INTERNAL_ERROR", "CURLM_BAD_SOCKET",        "CURLM_UNKNOWN_OPTION",
-      "CURLM_ADDED_ALREADY", "CURLM_RECURSIVE_API_CALL", "CURLM_WAKEUP_FAILURE",
-      "CURLM_BAD_FUNCTION_ARGUMENT"};
+  static constexpr const char* kNames[] = {"CURLM_BAD_HANDLE",     "CURLM_BAD_EASY_HANDLE",
+                                           "CURLM_OUT_OF_MEMORY",  "CURLM_INTERNAL_ERROR",
+                                           "CURLM_BAD_SOCKET",     "CURLM_UNKNOWN_OPTION",
+                                           "CURLM_ADDED_ALREADY",  "CURLM_RECURSIVE_API_CALL",
+                                           "CURLM_WAKEUP_FAILURE", "CURLM_BAD_FUNCTION_ARGUMENT"};
   const int index = static_cast<int>(code) - 1;
   return index >= 0 && index < static_cast<int>(std::size(kNames)) ? kNames[index] : nullptr;
 }
@@ -37,7 +37,9 @@ int64_t HttpNowSeconds() {
 HttpConnection::HttpConnection(uint32_t host_hash, const char* host)
     : host_hash_(host_hash), host_(host) {}
 
-HttpConnection::~HttpConnection() { Join(); }
+HttpConnection::~HttpConnection() {
+  Join();
+}
 
 CurlConnection* CurlConnection::Create(uint32_t host_hash, const char* host) {
   return new CurlConnection(host_hash, host);
@@ -94,7 +96,9 @@ void CurlConnection::SetTimings(const HttpConnectionTimings& timings) {
   g_low_speed_seconds.store(timings.low_speed_seconds);
 }
 
-void CurlConnection::SetIdleEndHookForTesting(void (*hook)()) { g_idle_end_hook.store(hook); }
+void CurlConnection::SetIdleEndHookForTesting(void (*hook)()) {
+  g_idle_end_hook.store(hook);
+}
 
 void CurlConnection::ProcessTransfers() {
   active_count_ = 0;
@@ -224,8 +228,8 @@ void CurlConnection::TimeOutIdleTransfers() {
   const int64_t now = HttpNowSeconds();
   for (int32_t i = 0; i < active_count_; ++i) {
     Transfer* transfer = transfers_[i];
-    const int64_t limit = transfer->HasUploadStream() ? g_upload_idle_seconds.load()
-                                                      : g_transfer_idle_seconds.load();
+    const int64_t limit =
+        transfer->HasUploadStream() ? g_upload_idle_seconds.load() : g_transfer_idle_seconds.load();
     if (now - transfer->last_activity() >= limit) {
       curl_easy_setopt(transfer->easy(), CURLOPT_TIMEOUT_MS, 1L);
     }

@@ -122,10 +122,10 @@ bool Transfer::Setup(HttpRequest* copy, CurlConnection* connection) {
 bool Transfer::SetOptions() {
   const platform::CaStoreLocations ca = platform::GetCaStoreLocations();
   const HttpConnectionTimings timings = CurlConnection::GetTimings();
-  const uint64_t upload_size =
-      request->bodySize != 0 ? request->bodySize
-      : request->uploadStream != nullptr ? request->uploadStream->GetRemaining()
-                                         : 0;
+  const uint64_t upload_size = request->bodySize != 0 ? request->bodySize
+                               : request->uploadStream != nullptr
+                                   ? request->uploadStream->GetRemaining()
+                                   : 0;
   CURLcode code = CURLE_OK;
   auto set = [this, &code](CURLoption option, auto value) {
     if (code == CURLE_OK) code = curl_easy_setopt(easy_, option, value);

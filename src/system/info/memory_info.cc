@@ -21,8 +21,7 @@ SystemMemoryInfo QuerySystemMemory() {
     info.memory_load = static_cast<uint32_t>((status.total_physical - status.available_physical) *
                                              100 / status.total_physical);
   }
-  g_process_query_found.store(platform::ProcessMemoryStatusAvailable(),
-                              std::memory_order_release);
+  g_process_query_found.store(platform::ProcessMemoryStatusAvailable(), std::memory_order_release);
   return info;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/native_path.h"
 #include "platform/native_file.h"
+#include "platform/native_path.h"
 
 namespace tsr {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "system/strings/dyn_string.h"
 #include "system/io/file_system.h"
 #include "system/io/stream.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 

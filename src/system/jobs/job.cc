@@ -19,8 +19,8 @@ bool IsSmallBlock(uint64_t bytes) {
 
 JobCore** AllocDependantArray(uint32_t capacity) {
   const uint64_t bytes = uint64_t{capacity} * sizeof(JobCore*);
-  void* block = IsSmallBlock(bytes) ? GlobalAllocator->Alloc(static_cast<uint32_t>(bytes))
-                                    : MemAlloc(bytes);
+  void* block =
+      IsSmallBlock(bytes) ? GlobalAllocator->Alloc(static_cast<uint32_t>(bytes)) : MemAlloc(bytes);
   return static_cast<JobCore**>(block);
 }
 
@@ -105,8 +105,7 @@ void ReleaseJobDependants(JobDependants list, uint32_t count) {
   if (count >= 2) FreeDependantArray(list.array, DependantArrayCapacity(count));
 }
 
-void JobCore::Init(const char* name, uint32_t flag_word, int32_t state_word,
-                   Entry entry_function) {
+void JobCore::Init(const char* name, uint32_t flag_word, int32_t state_word, Entry entry_function) {
   entry = entry_function;
   flags.store(flag_word, std::memory_order_release);
   state.exchange(state_word, std::memory_order_acq_rel);
@@ -150,8 +149,7 @@ void Job::Init(const char* name, uint32_t kind, uint32_t placement) {
 }
 
 void* Job::operator new(size_t size) {
-  return IsSmallBlock(size) ? GlobalAllocator->Alloc(static_cast<uint32_t>(size))
-                            : MemAlloc(size);
+  return IsSmallBlock(size) ? GlobalAllocator->Alloc(static_cast<uint32_t>(size)) : MemAlloc(size);
 }
 
 void Job::operator delete(void* block, size_t size) {
@@ -166,8 +164,8 @@ void JobCallback::Init(const char* name, uint32_t kind, uint32_t placement) {
   static constexpr Entry kEntries[] = {FreeAndFinish, Finish, FinishReusable};
   const uint32_t placement_flags =
       PlacementFlags(placement) & (kJobFlagMainThread | kJobFlagWakeWaiters);
-  JobCore::Init(name, kJobFlagRunAtOnce | placement_flags | KindFlags(kind),
-                InitialState(kind), kEntries[kind < kJobReusable ? kind : kJobReusable]);
+  JobCore::Init(name, kJobFlagRunAtOnce | placement_flags | KindFlags(kind), InitialState(kind),
+                kEntries[kind < kJobReusable ? kind : kJobReusable]);
 }
 
 void* JobCallback::operator new(size_t size) {

@@ -40,8 +40,8 @@ inline constexpr uint32_t kJobPlacementShift = 29;
 // What happens to a job after it has run; fixed at preparation.
 enum JobKind : uint32_t {
   kJobDeleteAfterRun = 0,
-  kJobKeepAfterRun = 1,    // the state returns to idle
-  kJobReusable = 2,        // the state becomes kJobStateFinished; 3 and above finish the same way
+  kJobKeepAfterRun = 1,  // the state returns to idle
+  kJobReusable = 2,      // the state becomes kJobStateFinished; 3 and above finish the same way
 };
 
 inline bool IsJobStateFinished(int32_t state) {

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "system/threads/address_wait.h"
 #include "system/containers/local_array.h"
 #include "system/memory/memory.h"
+#include "system/threads/address_wait.h"
 #include "system/time/timer.h"
 
 namespace tsr {
@@ -112,7 +112,8 @@ JobScheduler::JobScheduler(const Config& config)
     std::abort();
   }
   cells_.reset(new QueueCell[queue_mask_ + 1]);
-  for (uint32_t i = 0; i <= queue_mask_; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
+  for (uint32_t i = 0; i <= queue_mask_; ++i)
+    cells_[i].sequence.store(i, std::memory_order_relaxed);
   main_ring_ = static_cast<JobCore**>(MemAlloc(main_capacity_ * sizeof(JobCore*)));
   const uint32_t deque_capacity = PowerOfTwoAtLeast(config.deque_capacity, 2);
   for (uint32_t i = 0; i < worker_count_; ++i) {
@@ -420,8 +421,7 @@ void JobScheduler::Wait(JobCore* job) {
   }
 }
 
-void JobScheduler::SleepUntilJobStarts(JobWorkerRecord* worker, const JobCore* job,
-                                       int32_t state) {
+void JobScheduler::SleepUntilJobStarts(JobWorkerRecord* worker, const JobCore* job, int32_t state) {
   const uint32_t bit = 1u << (worker->index % kSleeperBits);
   uint32_t value = sleepers_.load(std::memory_order_relaxed);
   uint32_t with_bit;
@@ -474,8 +474,8 @@ void JobScheduler::Submit(JobCore* const* jobs, uint32_t count) {
     int32_t state = jobs[i]->state.load(std::memory_order_acquire);
     int32_t armed;
     do {
-      armed = kJobStateWaiting | static_cast<int32_t>(static_cast<uint32_t>(state) &
-                                                      kJobStateLowMask);
+      armed =
+          kJobStateWaiting | static_cast<int32_t>(static_cast<uint32_t>(state) & kJobStateLowMask);
     } while (!jobs[i]->state.compare_exchange_weak(state, armed, std::memory_order_acq_rel));
     if (armed == kJobStateWaiting) ready.Push(jobs[i]);
   }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "system/threads/critical_section.h"
 #include "system/jobs/job.h"
+#include "system/threads/critical_section.h"
 #include "system/threads/thread_manager.h"
 
 namespace tsr {

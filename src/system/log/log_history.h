@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "system/threads/critical_section.h"
-#include "system/strings/dyn_string.h"
 #include "system/containers/generic_array.h"
+#include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
+#include "system/threads/critical_section.h"
 
 namespace tsr {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "system/math/transform_math.h"
 #include "system/math/math_types.h"
+#include "system/math/transform_math.h"
 
 namespace tsr {
 namespace {

@@ -1,7 +1,7 @@
 #include "system/memory/flushable_object.h"
 
-#include "system/threads/critical_section.h"
 #include "system/memory/memory.h"
+#include "system/threads/critical_section.h"
 
 namespace tsr {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "system/memory/memory.h"
 #include "system/memory/internal/small_block_cache.h"
+#include "system/memory/memory.h"
 
 namespace tsr {
 namespace small_block_internal {
@@ -145,7 +145,7 @@ void ISmallBlockAllocator::FreeToClass(uint32_t class_index, void* block) {
 }
 
 ISmallBlockAllocator::FreeBlock* ISmallBlockAllocator::TakeBlocks(uint32_t class_index,
-                                                                   uint32_t count) {
+                                                                  uint32_t count) {
   SmallBlockClass& size_class = classes_[class_index];
   size_class.lock.Lock();
   Add(size_class.blocks_in_use, count);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <cwctype>
 
-#include "system/strings/dyn_string.h"
 #include "system/memory/memory.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {

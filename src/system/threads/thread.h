@@ -11,9 +11,9 @@
 
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "system/core/ref_count.h"
 #include "system/strings/dyn_string.h"
 #include "system/threads/main_thread.h"
-#include "system/core/ref_count.h"
 
 namespace tsr {
 

@@ -12,9 +12,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "system/threads/critical_section.h"
 #include "system/core/ref_count.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/threads/critical_section.h"
 #include "system/threads/thread.h"
 
 namespace tsr {

@@ -150,8 +150,12 @@ TEST(Lz4BlockTest, CompressBound) {
   const struct {
     int32_t size;
     int32_t bound;
-  } cases[] = {{0, 16}, {255, 272}, {65536, kLz4MaxCompressedBlockSize},
-               {0x7E000000, 0x7E000000 + 0x7E000000 / 255 + 16}, {0x7E000001, 0}, {-1, 0}};
+  } cases[] = {{0, 16},
+               {255, 272},
+               {65536, kLz4MaxCompressedBlockSize},
+               {0x7E000000, 0x7E000000 + 0x7E000000 / 255 + 16},
+               {0x7E000001, 0},
+               {-1, 0}};
   for (const auto& c : cases) EXPECT_EQ(Lz4CompressBound(c.size), c.bound) << c.size;
 }
 
@@ -181,8 +185,8 @@ TEST(Lz4BlockTest, CompressOfNothingOrIntoTooLittleRoom) {
 TEST(Lz4BlockTest, DecompressWantsExactlyTheStatedSize) {
   const std::vector<uint8_t> data = SampleWords(1000);
   std::vector<uint8_t> block(Lz4CompressBound(1000));
-  const int32_t size = Lz4CompressBlock(data.data(), 1000, block.data(),
-                                        static_cast<int32_t>(block.size()), 0);
+  const int32_t size =
+      Lz4CompressBlock(data.data(), 1000, block.data(), static_cast<int32_t>(block.size()), 0);
   ASSERT_GT(size, 0);
   std::vector<uint8_t> out(1001);
   EXPECT_EQ(Lz4DecompressBlock(block.data(), size, out.data(), 999), -1);

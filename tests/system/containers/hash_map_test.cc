@@ -428,8 +428,7 @@ void ExpectGroupProbesMatchScalar() {
       const ScalarProbe scalar{control};
       // The block a map keeps: the control bytes, then copies of the first ones.
       std::vector<uint8_t> block(control);
-      block.insert(block.end(), control.begin(),
-                   control.begin() + hash_map_internal::kClonedBytes);
+      block.insert(block.end(), control.begin(), control.begin() + hash_map_internal::kClonedBytes);
       for (uint32_t home = 0; home < capacity; ++home) {
         for (uint32_t tag = 0; tag < 4; ++tag) {
           const uint32_t hash = (home << 7) | tag;
@@ -453,8 +452,8 @@ void ExpectGroupProbesMatchScalar() {
             ADD_FAILURE() << "capacity " << capacity << " home " << home << " tag " << tag
                           << " key slot " << key_slot << ": found " << found << " want "
                           << scalar.Find(hash, key_slot) << ", for insert " << for_insert
-                          << " want " << scalar.FindForInsert(hash, key_slot)
-                          << ", first free " << first_free << " want " << scalar.FirstFree(hash);
+                          << " want " << scalar.FindForInsert(hash, key_slot) << ", first free "
+                          << first_free << " want " << scalar.FirstFree(hash);
             return;
           }
           ASSERT_FALSE(compared_free) << "a free slot's entry was compared";

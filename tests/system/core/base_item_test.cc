@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "system/log/on_log_added.h"
 #include "system/core/ref_count.h"
+#include "system/log/on_log_added.h"
 
 namespace tsr {
 namespace {

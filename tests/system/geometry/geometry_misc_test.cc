@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "system/strings/file_extension.h"
 #include "system/geometry/int_grid.h"
+#include "system/strings/file_extension.h"
 
 namespace tsr {
 namespace {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "system/http/http_test_util.h"
 #include "system/http/internal/http_connection.h"
 #include "system/io/stream.h"
 #include "system/memory/memory.h"
-#include "system/http/http_test_util.h"
 
 namespace tsr {
 namespace {
@@ -29,9 +29,17 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 TEST(HttpErrorNameTest, NamesEveryCodeAndNothingElse) {
-  const char* const kNames[] = {"OK",   "BAD_REQUEST", "BAD_RESPONSE", "RESPONSE_BODY_SIZE",
-                                "RESPONSE_HEADERS_COUNT", "RESPONSE_HEADERS_SIZE", "CREATE",
-                                "SEND", "RECV", "TIMEOUT", "CANCELED"};
+  const char* const kNames[] = {"OK",
+                                "BAD_REQUEST",
+                                "BAD_RESPONSE",
+                                "RESPONSE_BODY_SIZE",
+                                "RESPONSE_HEADERS_COUNT",
+                                "RESPONSE_HEADERS_SIZE",
+                                "CREATE",
+                                "SEND",
+                                "RECV",
+                                "TIMEOUT",
+                                "CANCELED"};
   for (int32_t code = 0; code <= kHttpCanceled; ++code) {
     ASSERT_NE(GetHttpErrorName(code), nullptr) << code;
     EXPECT_STREQ(GetHttpErrorName(code), kNames[code]);
@@ -483,16 +491,19 @@ TEST_F(HttpBackendTest, BodyInPiecesArrivesWhole) {
   std::string middle(100000, 'm');
   for (size_t i = 0; i < middle.size(); ++i) middle[i] = static_cast<char>('A' + i % 29);
   const std::string tail = "-tail";
-  const HttpBodyPiece pieces[] = {
-      {head.data(), head.size()}, {nullptr, 0}, {middle.data(), middle.size()},
-      {tail.data(), tail.size()}};
+  const HttpBodyPiece pieces[] = {{head.data(), head.size()},
+                                  {nullptr, 0},
+                                  {middle.data(), middle.size()},
+                                  {tail.data(), tail.size()}};
   const std::string whole = head + middle + tail;
   struct Case {
     int32_t method;
     bool blocking;
     const char* expected_method;
   } const cases[] = {
-      {kHttpPost, true, "POST"},  {kHttpPost, false, "POST"}, {kHttpPut, true, "PUT"},
+      {kHttpPost, true, "POST"},
+      {kHttpPost, false, "POST"},
+      {kHttpPut, true, "PUT"},
       {kHttpDelete, true, "DELETE"},
   };
   for (const Case& c : cases) {
@@ -623,8 +634,7 @@ TEST_F(HttpBackendTest, TokenHeaderIsRedactedInTheLog) {
 // Host texts keep scheme and port; the path does not matter.
 TEST_F(HttpBackendTest, OneConnectionPerHostText) {
   Script("{}");
-  const std::string other_host =
-      "https://localhost:" + std::to_string(backend_->port()) + "/other";
+  const std::string other_host = "https://localhost:" + std::to_string(backend_->port()) + "/other";
   for (const std::string& url : {Url("a"), Url("b/c"), other_host}) {
     Outcome outcome;
     Get(url, &outcome);

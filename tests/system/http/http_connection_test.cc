@@ -69,12 +69,12 @@ TEST(HttpHeaderBlockTest, ParsesWellFormedBlocks) {
 
 TEST(HttpHeaderBlockTest, RejectsMalformedBlocks) {
   for (const char* block : {
-           "A: 1\rB: 2\r\n\r\n",   // a lone '\r' ends a line
-           "A: 1\r\n",             // no closing empty line
-           "NoColon\r\n\r\n",      // no ':' on the line
-           "A: 1\r\n\r\nextra",    // text after the closing line
-           "A: 1\r\n\r",           // closing line cut short
-           "",                     // nothing at all
+           "A: 1\rB: 2\r\n\r\n",  // a lone '\r' ends a line
+           "A: 1\r\n",            // no closing empty line
+           "NoColon\r\n\r\n",     // no ':' on the line
+           "A: 1\r\n\r\nextra",   // text after the closing line
+           "A: 1\r\n\r",          // closing line cut short
+           "",                    // nothing at all
        }) {
     EXPECT_EQ(Parse(block).result, HeaderBlockResult::kMalformed) << block;
   }

@@ -99,8 +99,7 @@ struct Outcome {
 
 // Runs `work` on another thread and waits at most `limit` for it. A call
 // that does not return is a hang: the program stops rather than wait forever.
-inline void RunBounded(std::function<void()> work, std::chrono::seconds limit,
-                       const char* what) {
+inline void RunBounded(std::function<void()> work, std::chrono::seconds limit, const char* what) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread worker([work = std::move(work), finished] {
     work();

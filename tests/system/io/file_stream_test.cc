@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/logs_folder_test.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_util.h"
-#include "support/logs_folder_test.h"
 
 namespace tsr {
 namespace {

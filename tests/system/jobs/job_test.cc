@@ -245,8 +245,14 @@ TEST(JobTest, EveryWaiterOfARunningJobIsWoken) {
   SubmitOne(*scheduler, &job);
   ASSERT_TRUE(Eventually([&] { return job.state.load() == kJobStateRunning; }));
   std::atomic<int> done{0};
-  std::thread first([&] { scheduler->Wait(&job); ++done; });
-  std::thread second([&] { scheduler->Wait(&job); ++done; });
+  std::thread first([&] {
+    scheduler->Wait(&job);
+    ++done;
+  });
+  std::thread second([&] {
+    scheduler->Wait(&job);
+    ++done;
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both asleep
   EXPECT_EQ(done, 0);
   gate.Open();

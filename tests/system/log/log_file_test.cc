@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "system/io/disk_file_system.h"
-#include "support/temp_dir.h"
 #include "support/logs_folder_test.h"
+#include "support/temp_dir.h"
+#include "system/io/disk_file_system.h"
 
 namespace tsr {
 namespace {

@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/process_heap.h"
-#include "system/io/disk_file_system.h"
+#include "support/temp_dir.h"
 #include "system/core/engine.h"
+#include "system/io/disk_file_system.h"
 #include "system/log/log_history.h"
 #include "system/log/log_scope.h"
 #include "system/log/on_log_added.h"
-#include "support/temp_dir.h"
 
 namespace tsr {
 namespace {

@@ -43,9 +43,10 @@ TEST(NoiseTest, ZeroAtLatticePoints) {
 }
 
 // Points whose fractions stay exact when 256 or 512 is added.
-constexpr float kSamplePoints[][3] = {
-    {0.25f, 0.5f, 0.75f}, {-0.5f, 0.25f, 0.75f}, {3.125f, -7.375f, 100.8125f},
-    {-200.625f, 13.5f, -0.0625f}};
+constexpr float kSamplePoints[][3] = {{0.25f, 0.5f, 0.75f},
+                                      {-0.5f, 0.25f, 0.75f},
+                                      {3.125f, -7.375f, 100.8125f},
+                                      {-200.625f, 13.5f, -0.0625f}};
 
 TEST(NoiseTest, LatticeRepeatsEvery256OnEachAxis) {
   for (const auto& p : kSamplePoints) {
@@ -69,7 +70,9 @@ double CornerSumNoise(double x, double y, double z) {
   x -= fx;
   y -= fy;
   z -= fz;
-  auto fade = [](double t) { return 6 * std::pow(t, 5) - 15 * std::pow(t, 4) + 10 * std::pow(t, 3); };
+  auto fade = [](double t) {
+    return 6 * std::pow(t, 5) - 15 * std::pow(t, 4) + 10 * std::pow(t, 3);
+  };
   const double u = fade(x), v = fade(y), w = fade(z);
   double sum = 0;
   for (int c = 0; c < 8; ++c) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/process_heap.h"
-#include "system/memory/flushable_object.h"
 #include "system/core/resource_manager.h"
+#include "system/memory/flushable_object.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {

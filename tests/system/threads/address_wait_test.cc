@@ -36,7 +36,8 @@ int CountWaiters(const void* address) {
 
 TEST(AddressWaitTest, BucketsFollowTheWordAddress) {
   alignas(4) static uint32_t words[kAddressWaitBucketCount + 1];
-  EXPECT_EQ(&GetAddressWaitBucket(&words[0]), &GetAddressWaitBucket(&words[kAddressWaitBucketCount]));
+  EXPECT_EQ(&GetAddressWaitBucket(&words[0]),
+            &GetAddressWaitBucket(&words[kAddressWaitBucketCount]));
   EXPECT_NE(&GetAddressWaitBucket(&words[0]), &GetAddressWaitBucket(&words[1]));
   // Bytes of one word share its bucket.
   EXPECT_EQ(&GetAddressWaitBucket(&words[1]),
@@ -64,7 +65,8 @@ TEST(AddressWaitTest, ReturnsAtOnceOnAChangedValueAndTimesOutAtItsDeadline) {
                                                       : TicksFromNow(40);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitOnAddress(&value, c.expected, kAnyWaitMask, deadline), c.result);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.min_elapsed_ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(c.min_elapsed_ms));
     // A waiter that gave up is out of the list: a later wake finds nobody.
     EXPECT_EQ(CountWaiters(&value), 0);
     EXPECT_EQ(WakeByAddress(&value, kWakeAllWaiters, kAnyWaitMask), 0u);

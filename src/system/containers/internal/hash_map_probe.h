@@ -119,14 +119,12 @@ inline Mask BitsBeforeFirst(Mask mask) {
 // The slot whose tag is `hash & 0x7F` and for which `is_key(slot)` holds, or `capacity` when
 // an empty slot comes first.
 template <typename G = Group, typename IsKey>
-inline uint32_t FindSlot(const uint8_t* control, uint32_t capacity, uint32_t hash,
-                         IsKey is_key) {
+inline uint32_t FindSlot(const uint8_t* control, uint32_t capacity, uint32_t hash, IsKey is_key) {
   const uint8_t tag = hash & 0x7F;
   for (ProbeSequence<G> probe(hash, capacity);; probe.Next()) {
     const G group(control + probe.offset());
     const auto empty = group.Empty();
-    for (auto match = group.Match(tag) & BitsBeforeFirst(empty); match;
-         match &= match - 1) {
+    for (auto match = group.Match(tag) & BitsBeforeFirst(empty); match; match &= match - 1) {
       const uint32_t slot = probe.SlotOf(match);
       if (is_key(slot)) return slot;
     }
@@ -144,8 +142,7 @@ inline uint32_t FindSlotForInsert(const uint8_t* control, uint32_t capacity, uin
   for (ProbeSequence<G> probe(hash, capacity);; probe.Next()) {
     const G group(control + probe.offset());
     const auto empty = group.Empty();
-    for (auto match = group.Match(tag) & BitsBeforeFirst(empty); match;
-         match &= match - 1) {
+    for (auto match = group.Match(tag) & BitsBeforeFirst(empty); match; match &= match - 1) {
       if (is_key(probe.SlotOf(match))) return capacity;
     }
     const auto free = group.Free();

@@ -40,9 +40,9 @@ class HttpConnection : public CThread {
 // Time limits of the connections and transfers, in whole seconds of a
 // monotonic clock. Tests shorten them.
 struct HttpConnectionTimings {
-  int64_t idle_end_seconds = 5;         // a thread without transfers ends after more than this
-  int64_t transfer_idle_seconds = 15;   // a transfer without any callback is timed out
-  int64_t upload_idle_seconds = 60;     // the same for a transfer with an upload stream
+  int64_t idle_end_seconds = 5;        // a thread without transfers ends after more than this
+  int64_t transfer_idle_seconds = 15;  // a transfer without any callback is timed out
+  int64_t upload_idle_seconds = 60;    // the same for a transfer with an upload stream
   // A transfer whose bytes (both ways together) move slower than this many
   // per second for low_speed_seconds is timed out: an answer that trickles
   // must not hold its caller without bound, while a slow but moving upload

@@ -46,9 +46,7 @@ class ThreadCache {
   static constexpr uint32_t kClassCount = 80;
 
   // Blocks a class's stack holds at most.
-  static constexpr uint32_t Capacity(uint32_t class_index) {
-    return kStackCapacity[class_index];
-  }
+  static constexpr uint32_t Capacity(uint32_t class_index) { return kStackCapacity[class_index]; }
 
   // The calling thread's stacks.
   static ThreadCache& Current() { return current_; }
