@@ -19,9 +19,9 @@ class FunctionThread : public CThread {
   std::function<void()> work_;
 };
 
-// Reads the files in the synchronous flow's order, then packs the two groups
+// Collects the files in the synchronous flow's order, then packs the two groups
 // side by side: they are independent, so the logs need not wait for the dump.
-ReportArchives ReadAndPack(const ReportPackingSteps& steps, const ReportInputRecord& record,
+ReportArchives CollectAndPack(const ReportPackingSteps& steps, const ReportInputRecord& record,
                            const GenericArray<StringView>& file_list,
                            const std::atomic<bool>* cancel) {
   FileGroup logs = steps.collect_logs(record, file_list);
@@ -78,7 +78,7 @@ void ReportPacking::Cancel() {
 }
 
 void ReportPacking::Pack() {
-  archives_ = ReadAndPack(steps_, record_, file_list_, &cancel_);
+  archives_ = CollectAndPack(steps_, record_, file_list_, &cancel_);
 }
 
 void ReportPacking::Join() {
@@ -89,7 +89,7 @@ void ReportPacking::Join() {
 
 ReportArchives PackReportFiles(const ReportInputRecord& record,
                                const GenericArray<StringView>& file_list) {
-  return ReadAndPack(ReportPackingSteps::Default(), record, file_list, nullptr);
+  return CollectAndPack(ReportPackingSteps::Default(), record, file_list, nullptr);
 }
 
 }  // namespace tsr
