@@ -22,8 +22,8 @@ class FunctionThread : public CThread {
 // Collects the files in the synchronous flow's order, then packs the two groups
 // side by side: they are independent, so the logs need not wait for the dump.
 ReportArchives CollectAndPack(const ReportPackingSteps& steps, const ReportInputRecord& record,
-                           const GenericArray<StringView>& file_list,
-                           const std::atomic<bool>* cancel) {
+                              const GenericArray<StringView>& file_list,
+                              const std::atomic<bool>* cancel) {
   FileGroup logs = steps.collect_logs(record, file_list);
   FileGroup dump = steps.collect_dump(record);
   ReportArchives archives;
