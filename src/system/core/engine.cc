@@ -41,6 +41,7 @@ BaseClass* Engine::FindClass(const ModuleClassRegistry* skip, const char* name) 
 
 void Engine::SetCommandLine(int argc, const char* const* argv) {
   command_line_.clear();
+  if (argv == nullptr) return;
   for (int i = 1; i < argc; ++i) {
     if (!IsParamName(argv[i])) continue;  // a stray word, or a lone "-"
     CommandLineParam param{argv[i] + 1, ""};

@@ -69,7 +69,8 @@ class Engine {
   static Engine* Install(Engine* engine);
 
   // Appends the class registry of the next module; the search asks them in
-  // the order they were added. Not owned; null is ignored.
+  // the order they were added. Not owned; null is ignored. Modules are added
+  // while the engine starts, before any thread searches.
   void AddModuleClassRegistry(ModuleClassRegistry* registry);
 
   // The first descriptor named `name` in the modules' registries, skipping

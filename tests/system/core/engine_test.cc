@@ -70,6 +70,9 @@ TEST(EngineTest, CommandLineIsReplacedAndKeptAsCopies) {
   engine.SetCommandLine(2, other.data());
   EXPECT_EQ(engine.GetCommandLineParam("name"), nullptr);
   EXPECT_STREQ(engine.GetCommandLineParam("other"), "");
+
+  engine.SetCommandLine(2, nullptr);
+  EXPECT_EQ(engine.GetCommandLineParam("other"), nullptr);
 }
 
 TEST(EngineTest, ScreenshotRequestsAreQueuedInOrderAndTakenOnce) {
