@@ -26,9 +26,8 @@ BaseClass* ContainerSerializeInputAdapter::FindClass(const char* name) {
   if (class_resolver_ != nullptr) {
     if (BaseClass* found = class_resolver_->FindClass(name)) return found;
   }
-  // Without an engine there are no module registries to search.
-  Engine* engine = Engine::Get();
-  return engine != nullptr ? EngineFindClass(engine, class_resolver_, name) : nullptr;
+  // The resolver was asked already; the engine's search passes over it.
+  return EngineFindClass(Engine::Get(), class_resolver_, name);
 }
 
 RefPtr<BaseContainer> ContainerSerializeInputAdapter::CreateObject(int32_t depth,

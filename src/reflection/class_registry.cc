@@ -36,7 +36,7 @@ BaseClass* ClassRegistry::GetClass(uint32_t index) {
 }
 
 BaseClass* EngineFindClass(Engine* engine, const ClassRegistry* skip, const char* name) {
-  return nullptr;
+  return engine != nullptr ? engine->FindClass(skip, name) : nullptr;
 }
 
 void* CreateClassByName(const GenericArray<NamedFactoryItem>& factories, const char* name) {

@@ -7,19 +7,21 @@
 
 #include "system/containers/generic_array.h"
 #include "system/containers/string_hash_map.h"
+#include "system/core/engine.h"
 #include "system/threads/critical_section.h"
 
 namespace tsr {
 
 class BaseClass;
-class Engine;
 
-class ClassRegistry {
+// A module adds its registry to the engine (Engine::AddModuleClassRegistry)
+// so that the engine's class search reaches it.
+class ClassRegistry : public ModuleClassRegistry {
  public:
   ClassRegistry() = default;
   ClassRegistry(const ClassRegistry&) = delete;
   ClassRegistry& operator=(const ClassRegistry&) = delete;
-  virtual ~ClassRegistry() = default;
+  ~ClassRegistry() override = default;
 
   // The lookup by name that descriptors use while they register variables.
   virtual BaseClass* FindClass(const char* name) { return FindByName(name); }
@@ -31,6 +33,8 @@ class ClassRegistry {
   // The first descriptor, in registration order, whose class hash is `hash`.
   BaseClass* FindByClassHash(uint64_t hash);
   BaseClass* FindByName(const char* name);
+  // The engine's search asks by exact name, past any resolver override.
+  BaseClass* FindModuleClass(const char* name) final { return FindByName(name); }
 
   uint32_t GetCount();
   BaseClass* GetClass(uint32_t index);
@@ -41,9 +45,9 @@ class ClassRegistry {
   CriticalSection lock_;
 };
 
-// The first descriptor named `name` in the registries of the engine's
-// modules, skipping `skip`; null when none has it. This program has no engine
-// modules, so without an engine, or with one, the answer is null.
+// Engine::FindClass for a possibly missing engine: null without one (as in
+// the crash reporter), else the first descriptor named `name` in the
+// registries of the engine's modules, skipping `skip`.
 BaseClass* EngineFindClass(Engine* engine, const ClassRegistry* skip, const char* name);
 
 // A factory of the named-factory list.

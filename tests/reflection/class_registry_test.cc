@@ -8,6 +8,7 @@
 
 #include "reflection/base_class.h"
 #include "reflection/test_descriptors.h"
+#include "system/core/engine.h"
 
 namespace tsr {
 namespace {
@@ -62,8 +63,83 @@ TEST(ClassRegistryTest, LookupsFromSeveralThreadsWhileAdding) {
   for (BaseClass* descriptor : descriptors) delete descriptor;
 }
 
-TEST(ClassRegistryTest, EngineSearchWithoutEngineFindsNothing) {
-  EXPECT_EQ(EngineFindClass(nullptr, nullptr, "TestThing"), nullptr);
+// A resolver whose own lookup answers every name with one descriptor; the
+// engine's search must not go through that answer.
+class AnsweringRegistry : public ClassRegistry {
+ public:
+  explicit AnsweringRegistry(BaseClass* answer) : answer_(answer) {}
+  BaseClass* FindClass(const char*) override { return answer_; }
+
+ private:
+  BaseClass* answer_;
+};
+
+// Two modules that both register "Shared", each with a class of its own.
+class EngineClassSearchTest : public testing::Test {
+ protected:
+  EngineClassSearchTest() {
+    first_.AddClass(&shared_first_);
+    first_.AddClass(&only_first_);
+    second_.AddClass(&shared_second_);
+    second_.AddClass(&only_second_);
+    engine_.AddModuleClassRegistry(&first_);
+    engine_.AddModuleClassRegistry(nullptr);  // ignored
+    engine_.AddModuleClassRegistry(&second_);
+  }
+
+  TestThingClass shared_first_{"Shared", nullptr};
+  TestThingClass only_first_{"OnlyFirst", nullptr};
+  TestThingClass shared_second_{"Shared", nullptr};
+  TestThingClass only_second_{"OnlySecond", nullptr};
+  TestThingClass stray_{"Stray", nullptr};
+  ClassRegistry first_;
+  AnsweringRegistry second_{&stray_};
+  Engine engine_;
+};
+
+TEST_F(EngineClassSearchTest, FirstModuleInOrderWinsAndTheSkippedOneIsPassedOver) {
+  struct Case {
+    const ClassRegistry* skip;
+    const char* name;
+    BaseClass* expected;
+  };
+  const Case cases[] = {
+      {nullptr, "Shared", &shared_first_},
+      {&first_, "Shared", &shared_second_},
+      {&second_, "Shared", &shared_first_},
+      {nullptr, "OnlySecond", &only_second_},
+      {&second_, "OnlySecond", nullptr},
+      {&first_, "OnlyFirst", nullptr},
+      // By exact name in each registry, not through a resolver's override.
+      {nullptr, "Missing", nullptr},
+      {nullptr, "shared", nullptr},
+      {nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.name != nullptr ? c.name : "(null)";
+    EXPECT_EQ(engine_.FindClass(c.skip, c.name), c.expected) << name;
+    EXPECT_EQ(EngineFindClass(&engine_, c.skip, c.name), c.expected) << name;
+  }
+  EXPECT_EQ(EngineFindClass(nullptr, nullptr, "Shared"), nullptr);
+}
+
+// Opens the descriptors' own lookup of element classes to the test.
+class ObjectClassLookup : public BaseClass {
+ public:
+  using BaseClass::FindObjectClass;
+};
+
+TEST_F(EngineClassSearchTest, ObjectClassesFallBackToTheInstalledEngine) {
+  EXPECT_EQ(ObjectClassLookup::FindObjectClass(nullptr, "OnlySecond"), nullptr);  // no engine yet
+  Engine* previous = Engine::Install(&engine_);
+  EXPECT_EQ(ObjectClassLookup::FindObjectClass(nullptr, "OnlySecond"), &only_second_);
+  ClassRegistry own;
+  TestThingClass own_shared("Shared", nullptr);
+  own.AddClass(&own_shared);
+  EXPECT_EQ(ObjectClassLookup::FindObjectClass(&own, "Shared"), &own_shared);
+  EXPECT_EQ(ObjectClassLookup::FindObjectClass(&own, "OnlyFirst"), &only_first_);
+  EXPECT_EQ(ObjectClassLookup::FindObjectClass(&own, "Missing"), nullptr);
+  Engine::Install(previous);
 }
 
 class TestFactory : public NamedFactory {

@@ -159,6 +159,10 @@ struct Matrix34 {
   // `d` becomes the right row as given; the position is kept.
   void FromDirection(const Vector3& d);
   static inline void Invert(const Matrix34& src, Matrix34& out);
+  // b placed in the space of a: row i of out's axes is b's row i times a's
+  // axes, out's position is b's position times a's axes plus a's position.
+  // out may alias a or b.
+  static void Multiply(Matrix34& out, const Matrix34& a, const Matrix34& b);
   void TransformPlane(const Plane& plane, Plane& out) const;
   // The rotation vector of b's rotation expressed in a's frame.
   static void GetRelativeRotationVector(const Matrix34& a, Vector3& out, const Matrix34& b);

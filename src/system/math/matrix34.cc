@@ -24,6 +24,14 @@ void Matrix34::SetIdentity() {
   position = {0.0f, 0.0f, 0.0f};
 }
 
+void Matrix34::Multiply(Matrix34& out, const Matrix34& a, const Matrix34& b) {
+  // Into a temporary first: out may be a or b.
+  const Matrix34 result = {{TimesAxes(b.axes.right, a.axes), TimesAxes(b.axes.up, a.axes),
+                            TimesAxes(b.axes.forward, a.axes)},
+                           TimesAxes(b.position, a.axes) + a.position};
+  out = result;
+}
+
 void Matrix34::FromPosition(const Vector3& p) {
   axes.SetIdentity();
   position = p;

@@ -548,6 +548,75 @@ TEST(Matrix34Test, MultiplyTransformsExpressesBInAsFrame) {
   }
 }
 
+Vector3 FromEigen3(const Eigen::Vector3f& v) {
+  return {v.x(), v.y(), v.z()};
+}
+
+// A Matrix34 as the 4x4 affine matrix that multiplies row vectors [x y z 1].
+Eigen::Matrix4f ToAffine(const Matrix34& m) {
+  Eigen::Matrix4f e = Eigen::Matrix4f::Zero();
+  e.topLeftCorner<3, 3>() = ToEigen(m.axes);
+  e.block<1, 3>(3, 0) = ToEigen(m.position).transpose();
+  e(3, 3) = 1.0f;
+  return e;
+}
+
+TEST(Matrix34Test, MultiplyPlacesBInTheSpaceOfA) {
+  MathRandom rnd;
+  for (int i = 0; i < 50; ++i) {
+    const Matrix34 a = {FromEigen(Eigen::Matrix3f::Random() * 2.0f), FromEigen3(rnd.Vector(10))};
+    const Matrix34 b = {FromEigen(Eigen::Matrix3f::Random() * 2.0f), FromEigen3(rnd.Vector(10))};
+    // A point given in b's space goes through b, then through a.
+    const Eigen::Matrix4f expected = ToAffine(b) * ToAffine(a);
+    enum class Alias { kNone, kA, kB, kBoth };
+    for (Alias alias : {Alias::kNone, Alias::kA, Alias::kB, Alias::kBoth}) {
+      Matrix34 out = {{}, {}};
+      Matrix34 a_copy = a;
+      Matrix34 b_copy = alias == Alias::kBoth ? a : b;
+      switch (alias) {
+        case Alias::kNone:
+          Matrix34::Multiply(out, a_copy, b_copy);
+          break;
+        case Alias::kA:
+          Matrix34::Multiply(a_copy, a_copy, b_copy);
+          out = a_copy;
+          break;
+        case Alias::kB:
+          Matrix34::Multiply(b_copy, a_copy, b_copy);
+          out = b_copy;
+          break;
+        case Alias::kBoth:
+          Matrix34::Multiply(a_copy, a_copy, a_copy);
+          out = a_copy;
+          break;
+      }
+      const Eigen::Matrix4f want =
+          alias == Alias::kBoth ? Eigen::Matrix4f(ToAffine(a) * ToAffine(a)) : expected;
+      EXPECT_TRUE(ToAffine(out).isApprox(want, 1e-5f))
+          << "alias " << static_cast<int>(alias) << "\nours\n"
+          << ToAffine(out) << "\nexpected\n"
+          << want;
+    }
+  }
+}
+
+TEST(Matrix34Test, MultiplyByIdentityAndTranslations) {
+  Matrix34 identity;
+  identity.SetIdentity();
+  const Matrix34 m = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 2}}, {5, 6, 7}};
+  Matrix34 out;
+  Matrix34::Multiply(out, identity, m);
+  EXPECT_EQ(ToAffine(out), ToAffine(m));
+  Matrix34::Multiply(out, m, identity);
+  EXPECT_EQ(ToAffine(out), ToAffine(m));
+  // b's position is turned and scaled by a's axes before a's position is added.
+  Matrix34 shift;
+  shift.FromPosition({1, 0, 0});
+  Matrix34::Multiply(out, m, shift);
+  EXPECT_EQ(ToEigen(out.position), Eigen::Vector3f(5, 7, 7));
+  EXPECT_EQ(ToEigen(out.axes), ToEigen(m.axes));
+}
+
 TEST(Matrix34Test, RelativeRotationVector) {
   MathRandom rnd;
   for (int i = 0; i < kRandomRounds; ++i) {
