@@ -45,6 +45,32 @@ bool FileSystem::Copy(FileSystemFile& destination, FileSystemFile& source) {
   return copied == size;
 }
 
+bool FileSystem::Exists(const char* /*path*/, int32_t /*file_system_index*/) {
+  return false;
+}
+
+bool FileSystem::Delete(const char* /*path*/) {
+  return false;
+}
+
+bool FileSystem::MakeDirectory(const char* /*path*/) {
+  return false;
+}
+
+uint32_t FileSystem::FindFiles(const char* /*path*/, const char* /*pattern*/,
+                               const FindFilesCallback& /*callback*/, uint32_t /*max_count*/,
+                               int32_t /*file_system_index*/) {
+  return 0;
+}
+
+uint32_t FileSystem::GetFileSystemCount() const {
+  return 0;
+}
+
+DynStringBase FileSystem::GetFileSystemName(uint32_t /*index*/) const {
+  return DynStringBase();
+}
+
 FileSystem* GetFileSystem() {
   return g_file_system.load(std::memory_order_acquire);
 }

@@ -81,13 +81,16 @@ class FileSystem {
   // when there is room for one, when the path names no known place or does not fit.
   virtual bool ResolvePath(StringView engine_path, char* native_path, uint32_t capacity) = 0;
 
+  // The services below answer "no" (false, nothing found, no mounted file system) in a file
+  // system that does not offer them.
+
   // `file_system_index` -1 accepts a path in any file system; another index only a path that
   // lies in that mounted file system.
-  virtual bool Exists(const char* path, int32_t file_system_index) = 0;
+  virtual bool Exists(const char* path, int32_t file_system_index);
   // Removes a file; folders are not removed.
-  virtual bool Delete(const char* path) = 0;
+  virtual bool Delete(const char* path);
   // Creates one folder (not its parents); true when the folder exists afterwards.
-  virtual bool MakeDirectory(const char* path) = 0;
+  virtual bool MakeDirectory(const char* path);
 
   // Gets each found file's name, description and file-system index (kNoFileSystemIndex when
   // none); returns false to stop the search.
@@ -98,12 +101,12 @@ class FileSystem {
   // how many it reported. `file_system_index` as for Exists.
   virtual uint32_t FindFiles(const char* path, const char* pattern,
                              const FindFilesCallback& callback, uint32_t max_count,
-                             int32_t file_system_index) = 0;
+                             int32_t file_system_index);
 
   // The mounted file systems: their count, and the name that paths carry before the colon
   // ("profile" for "$profile:"); the empty string past the count.
-  virtual uint32_t GetFileSystemCount() const = 0;
-  virtual DynStringBase GetFileSystemName(uint32_t index) const = 0;
+  virtual uint32_t GetFileSystemCount() const;
+  virtual DynStringBase GetFileSystemName(uint32_t index) const;
 
   // Copies the whole content of `source`, from its start, to `destination` at its position.
   // False when a read or a write falls short.
