@@ -76,6 +76,25 @@ TEST(QuickSortInt32Test, TwoDimensionalBlockSortsAsOneRun) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(grid[i / 4][i % 4], i + 1);
 }
 
+TEST(QuickSortCutoffTest, RangesOfEightOrFewerAreFinishedBySelectionSort) {
+  // Selection sort compares n(n-1)/2 times whatever the input; a partition adds its three
+  // median samples and more.
+  for (uint32_t n : {2u, 5u, 8u, 9u}) {
+    std::vector<int32_t> values = Shuffled(n, 100, n);
+    uint32_t comparisons = 0;
+    QuickSort(values.data(), n, [&](int32_t x, int32_t y) {
+      ++comparisons;
+      return (x > y) - (x < y);
+    });
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << n;
+    if (n <= 8) {
+      EXPECT_EQ(comparisons, n * (n - 1) / 2) << n;
+    } else {
+      EXPECT_NE(comparisons, n * (n - 1) / 2) << n;
+    }
+  }
+}
+
 TEST(SortFloatsTest, SortsAscending) {
   std::vector<float> values = {2.5f, -0.0f, -1e30f, 1e-30f, 3.0f, -2.5f, 0.5f, 1.0f, -7.0f, 4.0f};
   std::vector<float> expected = values;
