@@ -71,8 +71,6 @@ constexpr uint32_t PrintedBit(uint32_t level) {
 
 }  // namespace log_internal
 
-class LogScope;
-
 // Writes the text of a counted subject (the record a resource name holds).
 using LogSubjectWriter = void (*)(log_internal::LineWriter& out, RefCountObject* record);
 
@@ -81,6 +79,8 @@ class LogScope {
   static constexpr uint32_t kMaxDepth = 64;
 
   LogScope() = default;
+  // A thread that ends with scopes open gives their references back.
+  ~LogScope() { ReleaseReference(object_); }
   LogScope(const LogScope&) = delete;
   LogScope& operator=(const LogScope&) = delete;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,12 @@ TEST_F(LogScopeResourceTest, ScopeHoldsAReferenceUntilThePop) {
   EXPECT_EQ(record->RefCount(), 1);
   LogScope::Pop();
   EXPECT_EQ(NameRecord::live, 0);
+}
+
+TEST_F(LogScopeResourceTest, ThreadEndingWithTheScopeOpenGivesTheReferenceBack) {
+  Name name(new NameRecord(1, "a.ent"));
+  std::thread([&] { LogScope::PushResource(0, "Load", name, 0); }).join();
+  EXPECT_EQ(name->RefCount(), 1);
 }
 
 TEST_F(LogScopeResourceTest, PrintOnOpenAndFullStack) {
