@@ -25,6 +25,7 @@ FileInfo ToFileInfo(const struct stat& status) {
   FileInfo info;
   info.is_directory = S_ISDIR(status.st_mode);
   info.is_regular = S_ISREG(status.st_mode);
+  info.read_only = (status.st_mode & S_IWUSR) == 0;
   info.size = static_cast<uint64_t>(status.st_size);
   info.last_write_time = ToFileTime(status.st_mtim);
   return info;

@@ -13,6 +13,7 @@ namespace tsr::platform {
 struct FileInfo {
   bool is_directory = false;
   bool is_regular = false;   // a plain file: not a folder, pipe, socket or device
+  bool read_only = false;    // the owner may not write it
   uint64_t size = 0;         // bytes
   uint64_t last_write_time;  // 100 ns since 1601-01-01 UTC
 };

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tsr::platform {
 
@@ -12,6 +13,11 @@ bool PathExists(std::string_view path) {
   const auto native = NativePath(path);
   struct stat info {};
   return native && ::stat(native->c_str(), &info) == 0;
+}
+
+bool RemoveFile(std::string_view path) {
+  const auto native = NativePath(path);
+  return !path.empty() && native && ::unlink(native->c_str()) == 0;
 }
 
 int CreateFolder(std::string_view path) {

@@ -10,6 +10,9 @@ namespace tsr::platform {
 // True when `path` names anything stat() can see: a file, a folder or another kind of node.
 bool PathExists(std::string_view path);
 
+// Removes a file (never a folder). False when it cannot be removed or is not there.
+bool RemoveFile(std::string_view path);
+
 // Creates one folder (mode 0755, parents are not made). Returns 0, or the errno (EEXIST
 // when something of that name is already there).
 int CreateFolder(std::string_view path);

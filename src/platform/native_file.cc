@@ -21,7 +21,9 @@ bool NativeFile::Open(std::string_view path, Mode mode) {
   Close();
   const auto native = NativePath(path);
   if (path.empty() || !native) return false;
-  const int flags = mode == Mode::kRead ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+  int flags = O_RDONLY;
+  if (mode == Mode::kWrite) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode == Mode::kAppend) flags = O_WRONLY | O_CREAT | O_APPEND;
   int fd;
   do {
     fd = ::open(native->c_str(), flags | O_CLOEXEC, 0644);
@@ -29,6 +31,11 @@ bool NativeFile::Open(std::string_view path, Mode mode) {
   if (fd < 0) return false;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // The position starts at the end, as every write will, so that it tells the truth at once.
+  if (mode == Mode::kAppend && ::lseek(fd, 0, SEEK_END) < 0) {
     ::close(fd);
     return false;
   }

@@ -9,8 +9,9 @@ namespace tsr::platform {
 class NativeFile {
  public:
   enum class Mode {
-    kRead,   // an existing file, read only
-    kWrite,  // created, or emptied when it exists; write only
+    kRead,    // an existing file, read only
+    kWrite,   // created, or emptied when it exists; write only
+    kAppend,  // created when missing, kept when it exists; every write goes to its end
   };
 
   NativeFile() = default;

@@ -42,5 +42,29 @@ TEST(NativeFileTest, ReadAtReadsAtItsOffsetAndKeepsThePosition) {
   std::remove(path);
 }
 
+// Appending keeps the old bytes, starts at the end, and writes at the end even after a seek.
+TEST(NativeFileTest, AppendWritesAtTheEnd) {
+  char path[] = "/tmp/tsr_native_file_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "old", 3), 3);
+  close(fd);
+
+  NativeFile file;
+  ASSERT_TRUE(file.Open(path, NativeFile::Mode::kAppend));
+  EXPECT_EQ(file.Position(), 3);
+  EXPECT_EQ(file.Write("ab", 2), 2u);
+  EXPECT_EQ(file.SeekFromStart(0), 0);
+  EXPECT_EQ(file.Write("cd", 2), 2u);
+  file.Close();
+
+  ASSERT_TRUE(file.Open(path, NativeFile::Mode::kRead));
+  char buffer[16] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof(buffer)), 7u);
+  EXPECT_STREQ(buffer, "oldabcd");
+  file.Close();
+  std::remove(path);
+}
+
 }  // namespace
 }  // namespace tsr::platform

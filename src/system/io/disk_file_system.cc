@@ -1,10 +1,14 @@
 #include "system/io/disk_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/file_ops.h"
+#include "platform/file_status.h"
 #include "platform/native_file.h"
 #include "platform/native_path.h"
+#include "system/strings/wildcard.h"
 
 namespace tsr {
 namespace {
@@ -14,6 +18,8 @@ constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu;
 class DiskFile final : public FileSystemFile {
  public:
   bool Open(const std::string& path, uint32_t mode) {
+    // The bits above the mode are hints: reading ahead is not something this file does.
+    mode &= kFileModeMask;
     if (mode == kFileModeRead) {
       if (!file_.Open(path, platform::NativeFile::Mode::kRead)) return false;
       // A size that 32-bit positions cannot reach would make every answer wrong.
@@ -21,6 +27,7 @@ class DiskFile final : public FileSystemFile {
       return size >= 0 && static_cast<uint64_t>(size) <= kMaxFileSize;
     }
     if (mode == kFileModeWrite) return file_.Open(path, platform::NativeFile::Mode::kWrite);
+    if (mode == kFileModeAppend) return file_.Open(path, platform::NativeFile::Mode::kAppend);
     return false;
   }
 
@@ -83,14 +90,23 @@ bool AssignNativePath(std::string_view path, std::string* native_path) {
 }  // namespace
 
 bool DiskFileSystem::Resolve(std::string_view engine_path, std::string* native_path) const {
+  int32_t root_index = -1;
+  return ResolveInRoot(engine_path, native_path, &root_index);
+}
+
+bool DiskFileSystem::ResolveInRoot(std::string_view engine_path, std::string* native_path,
+                                   int32_t* root_index) const {
+  *root_index = -1;
   const size_t colon = engine_path.find(':');
   if (engine_path.empty() || engine_path[0] != '$' || colon == std::string_view::npos) {
     return AssignNativePath(engine_path, native_path);
   }
   const std::string_view name = engine_path.substr(1, colon - 1);
   const std::string_view rest = engine_path.substr(colon + 1);
-  for (const auto& [root, folder] : roots_) {
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    const auto& [root, folder] = roots_[i];
     if (root != name) continue;
+    *root_index = static_cast<int32_t>(i);
     std::string path = folder;
     if (!path.empty() && !rest.empty() && path.back() != '/' && path.back() != '\\') {
       path += '/';
@@ -137,6 +153,81 @@ std::unique_ptr<FileSystemFile> DiskFileSystem::OpenByName(const DynStringBase& 
 std::unique_ptr<FileSystemFile> DiskFileSystem::OpenByPath(const char* path, uint32_t mode,
                                                            uint32_t /*options*/) {
   return path ? Open(path, mode) : nullptr;
+}
+
+bool DiskFileSystem::ResolveIn(const char* path, int32_t file_system_index,
+                               std::string* native_path, int32_t* root_index) const {
+  if (path == nullptr || !ResolveInRoot(path, native_path, root_index)) return false;
+  return file_system_index < 0 || file_system_index == *root_index;
+}
+
+bool DiskFileSystem::Exists(const char* path, int32_t file_system_index) {
+  std::string native_path;
+  int32_t root_index = -1;
+  return ResolveIn(path, file_system_index, &native_path, &root_index) &&
+         platform::PathExists(native_path);
+}
+
+bool DiskFileSystem::Delete(const char* path) {
+  std::string native_path;
+  int32_t root_index = -1;
+  return ResolveIn(path, -1, &native_path, &root_index) && platform::RemoveFile(native_path);
+}
+
+bool DiskFileSystem::MakeDirectory(const char* path) {
+  std::string native_path;
+  int32_t root_index = -1;
+  if (!ResolveIn(path, -1, &native_path, &root_index)) return false;
+  const int error = platform::CreateFolder(native_path);
+  if (error == 0) return true;
+  // Already there counts only when what is there is a folder.
+  platform::FileInfo info{};
+  return error == EEXIST && platform::GetFileInfo(native_path, &info) && info.is_directory;
+}
+
+namespace {
+
+SFileDescription Describe(const platform::FoundFile& found) {
+  SFileDescription description;
+  if (found.info.is_directory) description.attributes |= kFileAttributeDirectory;
+  if (found.name.starts_with('.')) description.attributes |= kFileAttributeHidden;
+  if (found.info.read_only) description.attributes |= kFileAttributeReadOnly;
+  description.size = found.info.size;
+  description.last_write_time = found.info.last_write_time;
+  return description;
+}
+
+}  // namespace
+
+uint32_t DiskFileSystem::FindFiles(const char* path, const char* pattern,
+                                   const FindFilesCallback& callback, uint32_t max_count,
+                                   int32_t file_system_index) {
+  std::string folder;
+  int32_t root_index = -1;
+  if (pattern == nullptr || !ResolveIn(path, file_system_index, &folder, &root_index)) return 0;
+  // The engine's own wildcard rule decides, so every name is listed and matched here.
+  platform::FileSearch search;
+  if (!search.Open(folder.empty() ? "*" : folder + "/*")) return 0;
+  const uint32_t index = root_index < 0 ? kNoFileSystemIndex : static_cast<uint32_t>(root_index);
+  uint32_t reported = 0;
+  platform::FoundFile found;
+  while (reported < max_count && search.Next(&found)) {
+    if (found.name == "." || found.name == ".." || !WildcardMatch(found.name.c_str(), pattern)) {
+      continue;
+    }
+    ++reported;
+    if (!callback(CStr(found.name.c_str()), Describe(found), index)) break;
+  }
+  return reported;
+}
+
+uint32_t DiskFileSystem::GetFileSystemCount() const {
+  return static_cast<uint32_t>(roots_.size());
+}
+
+DynStringBase DiskFileSystem::GetFileSystemName(uint32_t index) const {
+  if (index >= roots_.size()) return DynStringBase();
+  return DynStringBase(StringView(roots_[index].first));
 }
 
 }  // namespace tsr

@@ -2,7 +2,8 @@
 // A FileSystem over the native disk, for hosts and tests to install:
 //  - "$name:rest" is rest inside the folder given for the root "name" (AddRoot);
 //  - any other path is a native path (a backslash is a separator);
-//  - a file id names the path given for it (AddFileId); the options are not used.
+//  - a file id names the path given for it (AddFileId); the options are not used;
+//  - the roots are the mounted file systems, indexed in the order they were first added.
 // Files of 4 GiB or more are not opened for reading, and writes stop short of 4 GiB, because
 // file objects count in 32 bits.
 
@@ -30,12 +31,25 @@ class DiskFileSystem final : public FileSystem {
   std::unique_ptr<FileSystemFile> OpenByPath(const char* path, uint32_t mode,
                                              uint32_t options) override;
   bool ResolvePath(StringView engine_path, char* native_path, uint32_t capacity) override;
+  bool Exists(const char* path, int32_t file_system_index) override;
+  bool Delete(const char* path) override;
+  bool MakeDirectory(const char* path) override;
+  uint32_t FindFiles(const char* path, const char* pattern, const FindFilesCallback& callback,
+                     uint32_t max_count, int32_t file_system_index) override;
+  uint32_t GetFileSystemCount() const override;
+  DynStringBase GetFileSystemName(uint32_t index) const override;
 
   // The native path of `engine_path`, or false when it names an unknown root.
   bool Resolve(std::string_view engine_path, std::string* native_path) const;
 
  private:
   std::unique_ptr<FileSystemFile> Open(std::string_view engine_path, uint32_t mode) const;
+  // As Resolve, also giving the index of the root the path lies in (-1 for a native path).
+  bool ResolveInRoot(std::string_view engine_path, std::string* native_path,
+                     int32_t* root_index) const;
+  // Resolve for a caller's text and file-system index (-1: any).
+  bool ResolveIn(const char* path, int32_t file_system_index, std::string* native_path,
+                 int32_t* root_index) const;
 
   std::vector<std::pair<std::string, std::string>> roots_;
   std::vector<std::pair<uint32_t, std::string>> file_ids_;

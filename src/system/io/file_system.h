@@ -6,6 +6,7 @@
 // Positions and counts of file objects are 32-bit: files stay below 4 GiB.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "system/strings/dyn_string.h"
@@ -13,10 +14,31 @@
 
 namespace tsr {
 
+// The open mode is the low byte; the bits above it are hints that do not change the mode.
 enum FileMode : uint32_t {
   kFileModeRead = 1,
-  kFileModeWrite = 4,  // created, or emptied when it exists
+  kFileModeWrite = 4,   // created, or emptied when it exists
+  kFileModeAppend = 8,  // created when missing; written at its end
+  kFileModeMask = 0xFF,
+  kFileFlagNoPreread = 0x100,  // the file will not be read ahead of the caller
 };
+
+// The attribute bits of a found file.
+enum FileAttribute : uint32_t {
+  kFileAttributeDirectory = 1,
+  kFileAttributeHidden = 2,  // the name begins with a '.'
+  kFileAttributeReadOnly = 4,
+};
+
+// One file found by FileSystem::FindFiles.
+struct SFileDescription {
+  uint32_t attributes = 0;       // FileAttribute bits
+  uint64_t size = 0;             // bytes
+  uint64_t last_write_time = 0;  // 100 ns since 1601-01-01 UTC
+};
+
+// The index of a found file's file system when it belongs to none of the mounted ones.
+inline constexpr uint32_t kNoFileSystemIndex = 0xFFFFFFFF;
 
 enum FileSeekOrigin : uint32_t {
   kFileSeekFromStart = 0,
@@ -33,6 +55,13 @@ class FileSystemFile {
   virtual uint32_t Size() = 0;
   // False when the origin is unknown or the system refuses; the position is then unchanged.
   virtual bool Seek(uint32_t offset, uint32_t origin) = 0;
+
+  // Reads one line, up to and including its line feed but at most `max_count` bytes, into
+  // `buffer` (room for `max_count` + 1 bytes) and terminates it; the position moves to just
+  // after what was returned. Null, with an empty text, when nothing could be read.
+  char* ReadLine(char* buffer, uint32_t max_count);
+  // True when the position is at (or past) the end of the file.
+  bool IsEOF();
 };
 
 class FileSystem {
@@ -51,6 +80,37 @@ class FileSystem {
   // `native_path` (room for `capacity` characters, NUL included). False, with an empty text
   // when there is room for one, when the path names no known place or does not fit.
   virtual bool ResolvePath(StringView engine_path, char* native_path, uint32_t capacity) = 0;
+
+  // The services below answer "no" (false, nothing found, no mounted file system) in a file
+  // system that does not offer them.
+
+  // `file_system_index` -1 accepts a path in any file system; another index only a path that
+  // lies in that mounted file system.
+  virtual bool Exists(const char* path, int32_t file_system_index);
+  // Removes a file; folders are not removed.
+  virtual bool Delete(const char* path);
+  // Creates one folder (not its parents); true when the folder exists afterwards.
+  virtual bool MakeDirectory(const char* path);
+
+  // Gets each found file's name, description and file-system index (kNoFileSystemIndex when
+  // none); returns false to stop the search.
+  using FindFilesCallback =
+      std::function<bool(CStr name, const SFileDescription& description, uint32_t index)>;
+  // Calls `callback` for the entries of the folder `path` (files and folders, never "." or
+  // "..") whose names match `pattern` (WildcardMatch), at most `max_count` times, and returns
+  // how many it reported. `file_system_index` as for Exists.
+  virtual uint32_t FindFiles(const char* path, const char* pattern,
+                             const FindFilesCallback& callback, uint32_t max_count,
+                             int32_t file_system_index);
+
+  // The mounted file systems: their count, and the name that paths carry before the colon
+  // ("profile" for "$profile:"); the empty string past the count.
+  virtual uint32_t GetFileSystemCount() const;
+  virtual DynStringBase GetFileSystemName(uint32_t index) const;
+
+  // Copies the whole content of `source`, from its start, to `destination` at its position.
+  // False when a read or a write falls short.
+  static bool Copy(FileSystemFile& destination, FileSystemFile& source);
 };
 
 // The installed file system, or null.

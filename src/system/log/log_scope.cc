@@ -1,6 +1,7 @@
 #include "system/log/log_scope.h"
 
 #include <cstring>
+#include <utility>
 
 #include "system/log/log.h"
 #include "system/time/timer.h"
@@ -15,6 +16,13 @@ constexpr const char* kScopeLineTag = "   : ";
 void LineWriter::Append(const char* text) {
   if (text == nullptr) return;
   uint32_t length = static_cast<uint32_t>(strnlen(text, room()));
+  std::memcpy(buffer_ + length_, text, length);
+  Extend(length);
+}
+
+void LineWriter::Append(const char* text, uint32_t length) {
+  if (text == nullptr) return;
+  if (length > room()) length = room();
   std::memcpy(buffer_ + length_, text, length);
   Extend(length);
 }
@@ -64,6 +72,7 @@ int32_t InheritLogCategory(int32_t category) {
 }
 
 bool LogScope::HasSubject() const {
+  if (kind_ == kLogScopeResource) return object_ != nullptr;
   const char* text = SubjectText();
   return text != nullptr && text[0] != '\0';
 }
@@ -82,6 +91,8 @@ const char* LogScope::SubjectText() const {
 void LogScope::ReleaseSubject() {
   string_.Release();
   subject_ = nullptr;
+  ReleaseReference(std::exchange(object_, nullptr));
+  object_writer_ = nullptr;
 }
 
 LogScope* LogScope::PushText(int32_t category, CStr title, const char* subject, uint32_t flags) {
@@ -109,6 +120,16 @@ LogScope* LogScope::PushString(int32_t category, CStr title, uint32_t flags,
   return Open(entry);
 }
 
+LogScope* LogScope::PushObject(int32_t category, CStr title, uint32_t flags,
+                               RefCountObject* subject, LogSubjectWriter writer) {
+  LogScope* entry = Fill(category, title, flags, kLogScopeResource);
+  if (entry == nullptr) return nullptr;
+  AddReference(subject);
+  entry->object_ = subject;
+  entry->object_writer_ = writer;
+  return Open(entry);
+}
+
 LogScope* LogScope::Fill(int32_t category, CStr title, uint32_t flags, uint32_t kind) {
   LogScopeStack& stack = t_scopes;
   if (stack.count >= kMaxDepth) return nullptr;
@@ -125,12 +146,14 @@ LogScope* LogScope::Open(LogScope* entry) {
   if (entry->flags_ & kLogScopePrintOnOpen) {
     // Logged before the count rises, so the line stands at the enclosing
     // scopes' depth and follows their pending lines.
-    const char* subject = entry->SubjectText();
-    bool shown = entry->HasSubject();
-    bool link = entry->flags_ & kLogScopeQuoteLink;
-    LogPrintf(NORMAL, entry->category_, "%s%s%s%s%s", entry->title_.c_str(), shown ? " " : "",
-              shown ? (link ? "@\"" : "'") : "", shown ? subject : "",
-              shown ? (link ? "\"" : "'") : "");
+    char line[kLogLineBufferSize];
+    log_internal::LineWriter out(line, kLogLineBufferSize - 1);
+    out.Append(entry->title_.c_str());
+    if (entry->HasSubject()) {
+      out.Append(" ");
+      FormatSubject(out, *entry);
+    }
+    LogPrintf(NORMAL, entry->category_, "%s", line);
     entry->flags_ |= kLogScopePrintedLower;
   }
   ++t_scopes.count;
@@ -175,7 +198,11 @@ uint32_t LogScope::FormatLine(char* buffer, uint32_t limit, uint32_t level, LogS
 void LogScope::FormatSubject(log_internal::LineWriter& out, const LogScope& entry) {
   bool link = entry.flags_ & kLogScopeQuoteLink;
   out.Append(link ? "@\"" : "'");
-  out.Append(entry.SubjectText());
+  if (entry.kind_ == kLogScopeResource) {
+    entry.object_writer_(out, entry.object_);
+  } else {
+    out.Append(entry.SubjectText());
+  }
   out.Append(link ? "\"" : "'");
 }
 

@@ -10,7 +10,10 @@
 // null (a failed push is never popped).
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
+#include "system/core/ref_count.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
 
@@ -20,6 +23,7 @@ enum LogScopeKind : uint32_t {
   kLogScopeNone = 0,
   kLogScopeRefString = 1,  // an engine string; the scope holds a reference
   kLogScopeText = 2,       // a plain text the scope neither copies nor owns
+  kLogScopeResource = 3,   // a resource name; the scope holds a reference
 };
 
 enum LogScopeFlags : uint32_t {
@@ -41,6 +45,9 @@ class LineWriter {
   LineWriter(char* buffer, uint32_t limit) : buffer_(buffer), limit_(limit) { buffer_[0] = '\0'; }
 
   void Append(const char* text);
+  void Append(const char* text, uint32_t length);
+  void Append(StringView text) { Append(text.text, text.length); }
+  void AppendChar(char c) { Append(&c, 1); }
   void AppendBlanks(uint32_t count);
   // The category's name padded with blanks to 10 characters (longer names stay whole).
   void AppendCategory(int32_t category);
@@ -64,11 +71,16 @@ constexpr uint32_t PrintedBit(uint32_t level) {
 
 }  // namespace log_internal
 
+// Writes the text of a counted subject (the record a resource name holds).
+using LogSubjectWriter = void (*)(log_internal::LineWriter& out, RefCountObject* record);
+
 class LogScope {
  public:
   static constexpr uint32_t kMaxDepth = 64;
 
   LogScope() = default;
+  // A thread that ends with scopes open gives their references back.
+  ~LogScope() { ReleaseReference(object_); }
   LogScope(const LogScope&) = delete;
   LogScope& operator=(const LogScope&) = delete;
 
@@ -77,6 +89,15 @@ class LogScope {
   static LogScope* PushText(int32_t category, CStr title, const char* subject, uint32_t flags);
   static LogScope* PushRefString(int32_t category, CStr title, const DynStringBase& subject,
                                  uint32_t flags);
+  // `Name` is the engine's resource name (a counted holder of a record with a GUID and a
+  // path), whose helpers live in a higher layer: IsResourceNameSet and AppendResourceNameText
+  // are found next to it by argument-dependent lookup. The scope holds a reference to the
+  // record; a stored resource (a GUID, a path with a '.') is quoted as a link.
+  template <class Name>
+  static LogScope* PushResource(int32_t category, CStr title, const Name& name, uint32_t flags) {
+    if (IsResourceNameSet(name)) flags |= kLogScopeQuoteLink;
+    return PushObject(category, title, flags, name.Get(), &WriteResourceName<Name>);
+  }
   // Closes the innermost open scope of this thread; nothing when none is open.
   static void Pop();
   // True when an open scope of this thread mutes its messages: callers skip
@@ -104,6 +125,14 @@ class LogScope {
                                uint32_t kind);
   static LogScope* PushString(int32_t category, CStr title, uint32_t flags,
                               const DynStringBase& subject);
+  static LogScope* PushObject(int32_t category, CStr title, uint32_t flags, RefCountObject* subject,
+                              LogSubjectWriter writer);
+  template <class Name>
+  static void WriteResourceName(log_internal::LineWriter& out, RefCountObject* record) {
+    using Record = std::remove_pointer_t<decltype(std::declval<const Name&>().Get())>;
+    const Name name(static_cast<Record*>(record));
+    AppendResourceNameText(out, name);
+  }
   // Fills the next free entry, or answers null when the stack is full.
   static LogScope* Fill(int32_t category, CStr title, uint32_t flags, uint32_t kind);
   static LogScope* Open(LogScope* entry);
@@ -114,8 +143,10 @@ class LogScope {
   uint32_t flags_ = 0;
   int32_t category_ = 0;
   CStr title_;
-  const void* subject_ = nullptr;  // kLogScopeText
-  DynStringBase string_;           // kLogScopeRefString: the scope's reference
+  const void* subject_ = nullptr;     // kLogScopeText
+  DynStringBase string_;              // kLogScopeRefString: the scope's reference
+  RefCountObject* object_ = nullptr;  // kLogScopeResource: the scope's reference
+  LogSubjectWriter object_writer_ = nullptr;
 };
 
 // One thread's open scopes: entries [0, count) are open, the innermost last.
