@@ -4,20 +4,10 @@
 
 #include "crashreporter/report_files.h"
 #include "crashreporter/zip_archive.h"
+#include "system/threads/function_thread.h"
 
 namespace tsr {
 namespace {
-
-// A thread that runs one function.
-class FunctionThread : public CThread {
- public:
-  explicit FunctionThread(std::function<void()> work) : work_(std::move(work)) {}
-  ~FunctionThread() override { Join(); }
-  void Run() override { work_(); }
-
- private:
-  std::function<void()> work_;
-};
 
 // Collects the files in the synchronous flow's order, then packs the two groups
 // side by side: they are independent, so the logs need not wait for the dump.

@@ -1,4 +1,5 @@
 #include "system/threads/thread_manager.h"
+#include "system/threads/function_thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,15 +30,6 @@ class TestJob final : public CThreadJob {
  private:
   std::function<int32_t(uint32_t)> work_;
   std::atomic<int>* deleted_;
-};
-
-class FunctionThread : public CThread {
- public:
-  explicit FunctionThread(std::function<void()> work) : work_(std::move(work)) {}
-  void Run() override { work_(); }
-
- private:
-  std::function<void()> work_;
 };
 
 std::unique_ptr<CThreadManager> StartedManager(uint32_t argument, uint32_t capacity) {

@@ -1,4 +1,5 @@
 #include "system/threads/thread.h"
+#include "system/threads/function_thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,16 +12,6 @@
 
 namespace tsr {
 namespace {
-
-// A thread whose work is a function the test gives it.
-class FunctionThread : public CThread {
- public:
-  explicit FunctionThread(std::function<void()> work) : work_(std::move(work)) {}
-  void Run() override { work_(); }
-
- private:
-  std::function<void()> work_;
-};
 
 // What a started thread sees of itself.
 struct ThreadView {
