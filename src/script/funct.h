@@ -1,0 +1,38 @@
+#pragma once
+// Funct: a script function or method. `code` is a native entry (FUNC_NATIVE: the ScriptArgs
+// form; FUNC_NATIVE_DIRECT: a plain C signature) or compiled script code; null means no body.
+
+#include <cstdint>
+
+#include "script/attribute_list.h"
+#include "script/script_types.h"
+#include "system/containers/generic_array.h"
+
+namespace tsr {
+
+struct Funct {
+  Funct(uint32_t flags, const char* function_name);
+  ~Funct();
+  Funct(const Funct&) = delete;
+  Funct& operator=(const Funct&) = delete;
+
+  // Empties the return variable when a call cannot run.
+  void ClearResult();
+
+  Variable* result = nullptr;
+  void* code = nullptr;
+  AttributeList attributes{};
+  // Parameters first, then locals.
+  GenericArray<Variable*> variables;
+  uint64_t reserved[2] = {};
+  ScriptContext* context = nullptr;
+  const char* name = nullptr;
+  uint32_t functFlags = 0;
+  uint32_t reserved_word = 0;
+  uint8_t paramCount = 0;
+  // A result block attached by registration: a VM block the function's result variable points
+  // to, given back with the function.
+  char* result_block = nullptr;
+};
+
+}  // namespace tsr
