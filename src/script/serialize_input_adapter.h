@@ -46,6 +46,14 @@ class SerializeInputAdapter {
     uint32_t entry;
   };
 
+  // Moves the current entry (and the stream) past the blocks that start at the read position.
+  void SkipFollowingBlocks();
+  // A tag byte and `size` value bytes; false on a short read.
+  bool ReadTagged(void* value, uint32_t size);
+  // A tag byte, then a tagged 32-bit word.
+  bool ReadTaggedWord(uint32_t* word);
+  const char* ClassNameOf(const ObjectTocEntry& entry) const;
+
   GenericArray<IdIndexEntry> id_index_;
   GenericArray<ObjectTocEntry> objects_;
   GenericArray<const char*> strings_;

@@ -46,6 +46,8 @@ class SerializeOutputAdapter {
   };
 
   void WriteTagged(uint8_t tag, const void* bytes, uint32_t size);
+  // The pool's copy of a text that lies in the pool, or null: such texts go to the string table.
+  const char* FindPooledCopy(const char* text) const;
 
   GenericArray<ObjectIndexEntry> object_index_;
   GenericArray<ObjectTocEntry> objects_;
