@@ -25,6 +25,8 @@ class SerializeInputAdapter {
   uint16_t ReadCount();
   void ReadVector(float* xyz);
   // Null, a string-table text, or an inline text valid until the next ReadString of any adapter.
+  // A string-table index past the table or an inline length past the stream gives null and sets
+  // the error flag.
   const char* ReadString();
   // The created object the id leads to, or null (logged); `expected_tag` 0 accepts any type.
   void* ReadReference(uint32_t expected_tag);

@@ -28,7 +28,8 @@ class SerializeOutputAdapter {
   uint32_t RegisterObject(uint32_t type_tag, const void* object);
   // The text's index in the string table; texts are told apart by address.
   uint32_t InternString(const char* pooled_text);
-  // Reallocates the table of contents to exactly `capacity` entries.
+  // Reallocates the table of contents to exactly `capacity` entries, but never to fewer than it
+  // holds: the ids already written refer to them.
   void ReserveObjects(uint32_t capacity);
 
   const GenericArray<ObjectTocEntry>& GetObjects() const { return objects_; }
