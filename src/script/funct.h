@@ -35,4 +35,8 @@ struct Funct {
   char* result_block = nullptr;
 };
 
+// Releases what the function's attributes, parameters, static locals and result hold, before the
+// function or its type goes.
+void ReleaseFunctionValues(Funct* funct);
+
 }  // namespace tsr

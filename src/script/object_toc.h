@@ -21,12 +21,12 @@ inline constexpr uint32_t kNoClassName = 0xFFFFFFFF;
 inline constexpr uint32_t kNoTocEntry = 0xFFFFFFFF;
 
 struct ObjectTocEntry {
-  uint32_t type_tag;     // four characters naming the object's type; 0 = not given
-  uint32_t class_name;   // index in the string table, or kNoClassName
-  uint64_t key;          // the writer's object address
-  uint32_t block_offset; // where the object's own data block starts in the stream
+  uint32_t type_tag;      // four characters naming the object's type; 0 = not given
+  uint32_t class_name;    // index in the string table, or kNoClassName
+  uint64_t key;           // the writer's object address
+  uint32_t block_offset;  // where the object's own data block starts in the stream
   uint32_t block_size;
-  uint8_t stored;        // the object's block is in the stream
+  uint8_t stored;  // the object's block is in the stream
 };
 
 // The tag's four bytes, lowest first, as characters ("    " for 0). The text lives in a rotating

@@ -81,8 +81,7 @@ class TemplatedClass : public ManagedClass {
     VarType* type;
   };
 
-  TemplatedClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                 Class* base);
+  TemplatedClass(ScriptContext* context, const char* class_name, uint32_t native_size, Class* base);
 
   GenericArray<TemplateArg> templateArgs;
 };

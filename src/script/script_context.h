@@ -53,10 +53,13 @@ class ScriptContext : public RefCountObject {
  public:
   // The virtual machine, with its built-in types and variables.
   static RefPtr<ScriptContext> CreateRoot();
+  // Sets up a context a subclass made (a VM with allocators of its own) as a root.
+  static RefPtr<ScriptContext> InitRoot(ScriptContext* vm);
   // A module context below `parent`, its pool registered with the root.
   static RefPtr<ScriptContext> CreateChild(ScriptContext* parent,
                                            uint32_t pool_bytes = ContextPool::kDefaultBlockBytes);
   ~ScriptContext() override;
+  void Delete() override;
   ScriptContext(const ScriptContext&) = delete;
   ScriptContext& operator=(const ScriptContext&) = delete;
 
@@ -120,8 +123,7 @@ class ScriptContext : public RefCountObject {
                               uint32_t result_block_size, bool create);
   Funct* RegisterManagedMethod(Class* type, const char* method_name, void* entry,
                                uint32_t result_block_size);
-  Funct* RegisterGlobalFunction(const char* function_name, void* entry,
-                                uint32_t result_block_size);
+  Funct* RegisterGlobalFunction(const char* function_name, void* entry, uint32_t result_block_size);
   Funct* AttachMethodData(Class* type, const char* method_name, uint32_t result_block_size);
   Funct* LinkGlobalFunction(const char* function_name, void* entry);
   Funct* LinkMethodOrCreate(Class* type, const char* method_name, void* entry);
@@ -191,8 +193,10 @@ class ScriptContext : public RefCountObject {
   VarType* voidType = nullptr;
   char* emptyString = nullptr;
 
+ protected:
+  explicit ScriptContext(uint32_t pool_bytes = ContextPool::kDefaultBlockBytes);
+
  private:
-  explicit ScriptContext(uint32_t pool_bytes);
   void SetUpBuiltins();
   void RegisterPoolRange(ContextPool* context_pool);
   void UnregisterPoolRange(ContextPool* context_pool);

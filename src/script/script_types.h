@@ -36,8 +36,12 @@ enum VarTypeKind : uint32_t {
 };
 
 inline constexpr uint32_t kTypeIndexMask = 0x0FFFFFFF;
-inline constexpr uint32_t TypeWordKind(uint32_t type_word) { return type_word >> 28; }
-inline constexpr uint32_t TypeWordIndex(uint32_t type_word) { return type_word & kTypeIndexMask; }
+inline constexpr uint32_t TypeWordKind(uint32_t type_word) {
+  return type_word >> 28;
+}
+inline constexpr uint32_t TypeWordIndex(uint32_t type_word) {
+  return type_word & kTypeIndexMask;
+}
 
 // VarType::typeFlags.
 inline constexpr uint32_t TYPE_NATIVE = 0x01;  // registered natively, not yet declared by script
@@ -52,7 +56,8 @@ inline constexpr uint32_t VAR_READONLY = 0x01;
 inline constexpr uint32_t VAR_STATIC = 0x04;  // the Variable itself is the storage
 inline constexpr uint32_t VAR_MEMBER = 0x08;
 inline constexpr uint32_t VAR_NO_STORAGE = 0x10;
-inline constexpr uint32_t VAR_STORAGE_MASK = 0x1C;  // == VAR_MEMBER: a member stored in the instance
+inline constexpr uint32_t VAR_STORAGE_MASK =
+    0x1C;  // == VAR_MEMBER: a member stored in the instance
 inline constexpr uint32_t VAR_STATIC_ARRAY = 0x40;
 inline constexpr uint32_t VAR_STRONG = 0x200;
 inline constexpr uint32_t VAR_ARRAY_ARG = 0x800;

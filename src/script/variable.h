@@ -77,8 +77,14 @@ struct VariableRef {
 };
 
 // Cells as the value they hold.
-inline char*& CellText(void* cell) { return *static_cast<char**>(cell); }
-inline void*& CellPointer(void* cell) { return *static_cast<void**>(cell); }
-inline float* CellFloats(void* cell) { return *static_cast<float**>(cell); }
+inline char*& CellText(void* cell) {
+  return *static_cast<char**>(cell);
+}
+inline void*& CellPointer(void* cell) {
+  return *static_cast<void**>(cell);
+}
+inline float* CellFloats(void* cell) {
+  return *static_cast<float**>(cell);
+}
 
 }  // namespace tsr
