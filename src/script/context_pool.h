@@ -43,12 +43,17 @@ class ContextPool {
     char* end;
   };
 
+  // Room for `bytes` at `alignment` in the newest block, adding a chunk when it is full.
+  char* Take(uint64_t bytes, uint32_t alignment);
+  char* AddChunk(uint64_t bytes);
+
   char* start_;
   char* end_;
   char* next_;  // free room of the newest block or chunk
   char* limit_;
   GenericArray<Chunk> chunks_;
   StringKeyHashMap<uint32_t> texts_;  // pooled copy -> unused
+  uint64_t chunk_bytes_;              // size of the chunks added after the first block
 };
 
 }  // namespace tsr

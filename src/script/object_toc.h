@@ -20,6 +20,11 @@ enum SerializeTag : uint8_t {
 inline constexpr uint32_t kNoClassName = 0xFFFFFFFF;
 inline constexpr uint32_t kNoTocEntry = 0xFFFFFFFF;
 
+// The id that stands for the table-of-contents entry `entry` in a stream.
+inline constexpr uint32_t ObjectIdOfEntry(uint32_t entry) {
+  return entry + 1;
+}
+
 struct ObjectTocEntry {
   uint32_t type_tag;      // four characters naming the object's type; 0 = not given
   uint32_t class_name;    // index in the string table, or kNoClassName

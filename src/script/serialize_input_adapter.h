@@ -25,6 +25,8 @@ class SerializeInputAdapter {
   uint16_t ReadCount();
   void ReadVector(float* xyz);
   // Null, a string-table text, or an inline text valid until the next ReadString of any adapter.
+  // A string-table index past the table or an inline length past the stream gives null and sets
+  // the error flag.
   const char* ReadString();
   // The created object the id leads to, or null (logged); `expected_tag` 0 accepts any type.
   void* ReadReference(uint32_t expected_tag);
@@ -45,6 +47,14 @@ class SerializeInputAdapter {
     uint64_t id;
     uint32_t entry;
   };
+
+  // Moves the current entry (and the stream) past the blocks that start at the read position.
+  void SkipFollowingBlocks();
+  // A tag byte and `size` value bytes; false on a short read.
+  bool ReadTagged(void* value, uint32_t size);
+  // A tag byte, then a tagged 32-bit word.
+  bool ReadTaggedWord(uint32_t* word);
+  const char* ClassNameOf(const ObjectTocEntry& entry) const;
 
   GenericArray<IdIndexEntry> id_index_;
   GenericArray<ObjectTocEntry> objects_;

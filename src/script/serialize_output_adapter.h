@@ -28,7 +28,8 @@ class SerializeOutputAdapter {
   uint32_t RegisterObject(uint32_t type_tag, const void* object);
   // The text's index in the string table; texts are told apart by address.
   uint32_t InternString(const char* pooled_text);
-  // Reallocates the table of contents to exactly `capacity` entries.
+  // Reallocates the table of contents to exactly `capacity` entries, but never to fewer than it
+  // holds: the ids already written refer to them.
   void ReserveObjects(uint32_t capacity);
 
   const GenericArray<ObjectTocEntry>& GetObjects() const { return objects_; }
@@ -46,6 +47,8 @@ class SerializeOutputAdapter {
   };
 
   void WriteTagged(uint8_t tag, const void* bytes, uint32_t size);
+  // The pool's copy of a text that lies in the pool, or null: such texts go to the string table.
+  const char* FindPooledCopy(const char* text) const;
 
   GenericArray<ObjectIndexEntry> object_index_;
   GenericArray<ObjectTocEntry> objects_;
