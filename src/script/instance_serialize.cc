@@ -37,7 +37,9 @@ uint32_t TextUsage(const char* text) {
 }
 
 // NaN counts as a default, as zero does.
-bool IsDefaultFloat(float value) { return value == 0.0f || std::isnan(value); }
+bool IsDefaultFloat(float value) {
+  return value == 0.0f || std::isnan(value);
+}
 
 // How a member's values are written: their count in the stream's terms (vectors are one value of
 // three floats) and where value i lies.
@@ -239,7 +241,8 @@ void Instance::Serialize(SerializeOutputAdapter& output) const {
     const uint32_t count = CountWrittenValues(values, vm->emptyString);
     if (count > 0) kept.Push({values, out_word, static_cast<uint16_t>(count)});
   }
-  const uint16_t member_count = static_cast<uint16_t>(kept.Count() < 0xFFFF ? kept.Count() : 0xFFFF);
+  const uint16_t member_count =
+      static_cast<uint16_t>(kept.Count() < 0xFFFF ? kept.Count() : 0xFFFF);
   output.WriteCount(&member_count);
   for (uint32_t m = 0; m < member_count; ++m) {
     const Kept& entry = kept[m];

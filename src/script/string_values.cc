@@ -53,9 +53,9 @@ void ScriptContext::AssignString(const char* text, const Variable* destination, 
   if (text == nullptr) text = vm->emptyString;
   const ContextPool* owner = vm->FindOwningStringPool(text);
   // A constant of a third context may go with that context's module: such texts are copied.
-  const ContextPool* destination_pool =
-      destination != nullptr && destination->context != nullptr ? &destination->context->pool
-                                                                : nullptr;
+  const ContextPool* destination_pool = destination != nullptr && destination->context != nullptr
+                                            ? &destination->context->pool
+                                            : nullptr;
   const bool foreign = owner != nullptr && owner != &pool && owner != destination_pool;
   if (owner == nullptr || force_copy || foreign) {
     CopyText(vm, text, cell);

@@ -210,9 +210,7 @@ TEST_F(InstanceLifecycleTest, CachedInstanceComesBackWithItsMembersReset) {
 class ReportingHook : public ScriptDebugHook {
  public:
   void Report(int32_t /*level*/, const char* text) override { reports.emplace_back(text); }
-  uint32_t Ask(int32_t /*level*/, const char* /*text*/, const char* /*name*/) override {
-    return 1;
-  }
+  uint32_t Ask(int32_t /*level*/, const char* /*text*/, const char* /*name*/) override { return 1; }
   bool Notify(const char* /*text*/) override { return false; }
 
   std::vector<std::string> reports;
