@@ -94,9 +94,16 @@ bool IsDefaultValue(const MemberValues& values, uint32_t index, const char* empt
   }
 }
 
-// Values up to the last one that differs from its default; 8-byte values are never written.
+// Kinds whose values have an encoding of their own: ints (int-like values are packed as ints),
+// floats, vectors, texts and objects. Other values are no objects, and written as references
+// they would enter the table of contents as objects that do not exist: they are not written.
+bool IsWrittenKind(uint32_t kind) {
+  return kind >= KIND_INT_LIKE && kind <= KIND_CLASS;
+}
+
+// Values up to the last one that differs from its default.
 uint32_t CountWrittenValues(const MemberValues& values, const char* empty_text) {
-  if (values.kind == KIND_QWORD) return 0;
+  if (!IsWrittenKind(values.kind)) return 0;
   uint32_t count = values.capacity < 0xFFFF ? values.capacity : 0xFFFF;
   while (count > 0 && IsDefaultValue(values, count - 1, empty_text)) --count;
   return count;
@@ -130,6 +137,7 @@ void WriteValue(SerializeOutputAdapter& output, const MemberValues& values, uint
     case KIND_FLOAT:
       output.WriteFloat(reinterpret_cast<const float*>(at));
       return;
+    case KIND_INT_LIKE:
     case KIND_INT:
       output.WriteInt(reinterpret_cast<const int32_t*>(at));
       return;
@@ -171,6 +179,7 @@ bool ReadValue(SerializeInputAdapter& input, const MemberValues& values, uint32_
     return StoreObject(values.member, at, object);
   }
   switch (values.kind) {
+    case KIND_INT_LIKE:
     case KIND_INT: {
       const int32_t value = input.ReadInt();
       std::memcpy(at, &value, sizeof(value));
@@ -190,13 +199,9 @@ bool ReadValue(SerializeInputAdapter& input, const MemberValues& values, uint32_
     case KIND_STRING:
       values.member->context->AssignString(input.ReadString(), values.member, at, false);
       return true;
-    default: {
-      // Serialize writes these through the reference writer: step over the tag bytes and the
-      // id, keeping the member as it is.
-      uint8_t reference[6];
-      input.Read(reference, sizeof(reference));
-      return true;
-    }
+    default:
+      // No values of these kinds are written: their encoding is unknown and cannot be skipped.
+      return false;
   }
 }
 
