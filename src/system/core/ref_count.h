@@ -27,6 +27,7 @@ class RefCountObject {
  private:
   friend void AddReference(RefCountObject* object);
   friend void ReleaseReference(RefCountObject* object);
+  friend void DropReference(RefCountObject* object);
 
   std::atomic<int32_t> count_{0};
 };
@@ -40,6 +41,11 @@ inline void AddReference(RefCountObject* object) {
 // One reference less; Delete runs after a decrement from 1.
 inline void ReleaseReference(RefCountObject* object) {
   if (object && object->count_.fetch_sub(1, std::memory_order_acq_rel) == 1) object->Delete();
+}
+// One reference less without the last-reference action: ends a temporary hold whose taker
+// decides itself what becomes of the object (it may be about to free it, or to hand it out).
+inline void DropReference(RefCountObject* object) {
+  if (object) object->count_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 template <class T>
