@@ -8,9 +8,14 @@ namespace tsr {
 
 namespace {
 
+// One unsigned compare: a VM block lies above or below a pool at random, and a branch on which
+// side it is would be mispredicted half the time on the hot path of every text release.
 bool InContiguousRange(const ContextPool& pool, const void* pointer) {
-  const char* p = static_cast<const char*>(pointer);
-  return pool.IsContiguous() && pool.GetStart() <= p && p < pool.GetEnd();
+  const auto offset =
+      reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(pool.GetStart());
+  const auto size =
+      reinterpret_cast<uintptr_t>(pool.GetEnd()) - reinterpret_cast<uintptr_t>(pool.GetStart());
+  return offset < size && pool.IsContiguous();
 }
 
 }  // namespace
@@ -55,7 +60,7 @@ ContextPool* ScriptContext::FindOwningStringPool(const void* pointer) const {
     }
   }
   ContextPool* candidate = ranges[low].pool;
-  if (ranges[low].start <= p && InContiguousRange(*candidate, p)) return candidate;
+  if (InContiguousRange(*candidate, p)) return candidate;
   // A pool that outgrew its first block has chunks anywhere in memory, so the sorted starts say
   // nothing about them: ask each such pool (rare), or a pooled text would be freed as a block.
   for (const PoolRange& range : ranges) {

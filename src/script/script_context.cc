@@ -16,8 +16,6 @@ RefPtr<ScriptContext> MainScriptVM;
 
 namespace {
 
-constexpr const char* kMemoryTag = "tsr_scriptcontext";
-
 // The one shared declaration of a named built-in value (this, results, null markers).
 Variable* NewBuiltinVariable(ScriptContext* root, VarType* type, const char* variable_name) {
   return root->NewVariable(type, 0, 1, true, root->InternString(variable_name));
@@ -101,7 +99,7 @@ void ScriptContext::Delete() {
     for (char*& head : freeLists) {
       while (head != nullptr) {
         char* next = *reinterpret_cast<char**>(head);
-        FreeMemory(head - 8, kMemoryTag);
+        ReleaseBlockMemory(head - 8);
         head = next;
       }
     }

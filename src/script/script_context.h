@@ -201,6 +201,8 @@ class ScriptContext : public RefCountObject {
   void RegisterPoolRange(ContextPool* context_pool);
   void UnregisterPoolRange(ContextPool* context_pool);
   char* TakeFreeBlock(uint32_t length);
+  // A block's memory, header included, back to the allocator it came from.
+  void ReleaseBlockMemory(char* memory);
 
   RefPtr<ScriptContext> parent_ref_;
   GenericArray<Funct*> owned_functions_;

@@ -2,9 +2,14 @@
 // header whose first 32 bits hold its capacity; freed blocks wait on 16 size-class lists of the
 // root (capacity / 16, at most 15), so the interpreter's constant text churn rarely reaches the
 // heap. Blocks are not split: a list is searched first fit.
+//
+// Blocks that fit the engine's small-block allocator come from there (its per-thread caches are
+// several times faster than the counted heap); larger ones go through the context's AllocMemory
+// and FreeMemory. The capacity tells which, so a block goes back where it came from.
 #include <cstring>
 
 #include "script/script_context.h"
+#include "system/memory/small_block_allocator.h"
 
 namespace tsr {
 
@@ -18,6 +23,10 @@ constexpr uint32_t kFreeLimits[16] = {32, 32, 64, 24, 16, 12, 8, 8, 8, 6, 5, 4, 
 
 uint32_t SizeClass(uint32_t length) {
   return length < 240 ? length / 16 : 15;
+}
+
+bool IsSmallBlock(uint32_t capacity) {
+  return capacity + kHeaderBytes <= ISmallBlockAllocator::kMaxBlockSize;
 }
 
 uint32_t& Capacity(char* block) {
@@ -42,8 +51,10 @@ char* ScriptContext::TakeFreeBlock(uint32_t length) {
     }
   }
   const uint32_t capacity = length > kMinCapacity ? length : kMinCapacity;
-  auto* memory =
-      static_cast<char*>(vm.AllocMemory(uint64_t{capacity} + kHeaderBytes, 0, kMemoryTag, 0));
+  const uint64_t bytes = uint64_t{capacity} + kHeaderBytes;
+  auto* memory = static_cast<char*>(IsSmallBlock(capacity)
+                                        ? GlobalAllocator->Alloc(static_cast<uint32_t>(bytes))
+                                        : vm.AllocMemory(bytes, 0, kMemoryTag, 0));
   std::memset(memory, 0, kHeaderBytes);
   char* block = memory + kHeaderBytes;
   Capacity(block) = capacity;
@@ -67,7 +78,15 @@ void ScriptContext::FreeBlock(char* text) {
     ++vm.freeCounts[size_class];
     return;
   }
-  vm.FreeMemory(text - kHeaderBytes, kMemoryTag);
+  vm.ReleaseBlockMemory(text - kHeaderBytes);
+}
+
+void ScriptContext::ReleaseBlockMemory(char* memory) {
+  if (IsSmallBlock(*reinterpret_cast<uint32_t*>(memory))) {
+    GlobalAllocator->Free(memory);
+  } else {
+    FreeMemory(memory, kMemoryTag);
+  }
 }
 
 void ScriptContext::ConcatStrings(const char* first, const char* second, void* destination) {

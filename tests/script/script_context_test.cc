@@ -54,26 +54,43 @@ TEST_F(VmBlockTest, CapacityIsAtLeastTheLengthAndEight) {
 }
 
 TEST_F(VmBlockTest, EachSizeClassKeepsAtMostItsLimit) {
-  // {class, limit}: classes 14 and 15 keep nothing, so their blocks always reach FreeMemory.
+  // {class, limit, length}: classes 14 and 15 keep nothing.
   const struct {
     uint32_t size_class;
     uint32_t limit;
-  } cases[] = {{0, 32}, {1, 32}, {2, 64}, {3, 24}, {9, 6}, {13, 4}, {14, 0}, {15, 0}};
+    uint32_t length;
+  } cases[] = {{0, 32, 8},  {1, 32, 24},  {2, 64, 40},  {3, 24, 56},
+               {9, 6, 152}, {13, 4, 216}, {14, 0, 232}, {15, 0, 300}};
   for (const auto& c : cases) {
-    const uint32_t length = c.size_class == 15 ? 300 : c.size_class * 16 + 8;
     std::vector<char*> blocks;
-    for (uint32_t i = 0; i < c.limit + 2; ++i) blocks.push_back(vm().AllocBlock(length, nullptr));
-    const int frees_before = vm().frees;
+    for (uint32_t i = 0; i < c.limit + 2; ++i) blocks.push_back(vm().AllocBlock(c.length, nullptr));
     for (char* block : blocks) vm().FreeBlock(block);
     EXPECT_EQ(vm().freeCounts[c.size_class], c.limit) << c.size_class;
-    EXPECT_EQ(vm().frees - frees_before, 2) << c.size_class;
 
-    // A kept block is reused first fit, without the heap.
-    const int allocations_before = vm().allocations;
-    char* again = vm().AllocBlock(length, nullptr);
-    EXPECT_EQ(vm().allocations - allocations_before, c.limit > 0 ? 0 : 1) << c.size_class;
+    // A kept block is reused first fit.
+    char* again = vm().AllocBlock(c.length, nullptr);
+    EXPECT_EQ(vm().freeCounts[c.size_class], c.limit > 0 ? c.limit - 1 : 0) << c.size_class;
+    if (c.limit > 0) {
+      EXPECT_EQ(again, blocks[c.limit - 1]) << c.size_class;  // the list head
+    }
     vm().FreeBlock(again);
   }
+}
+
+TEST_F(VmBlockTest, LargeBlocksGoThroughTheContextsAllocator) {
+  // Small blocks come from the engine's small-block allocator; larger ones reach the context's
+  // AllocMemory and, never being kept, always its FreeMemory.
+  const int allocations_before = vm().allocations;
+  char* small = vm().AllocBlock(600, nullptr);
+  EXPECT_EQ(vm().allocations, allocations_before);
+  char* large = vm().AllocBlock(5000, nullptr);
+  EXPECT_EQ(vm().allocations, allocations_before + 1);
+  const int frees_before = vm().frees;
+  vm().FreeBlock(small);
+  EXPECT_EQ(vm().frees, frees_before);
+  vm().FreeBlock(large);
+  EXPECT_EQ(vm().frees, frees_before + 1);
+  EXPECT_EQ(vm().freeCounts[15], 0u);
 }
 
 TEST_F(VmBlockTest, PooledTextsAndTheEmptyTextAreNeverFreed) {
