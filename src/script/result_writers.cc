@@ -1,0 +1,88 @@
+#include "script/result_writers.h"
+
+#include <cstring>
+
+#include "script/script_args.h"
+#include "script/script_context.h"
+#include "script/script_location.h"
+#include "script/value_rules.h"
+#include "system/log/log.h"
+#include "system/log/log_scope.h"
+
+namespace tsr {
+
+void SetStringValue(const char* text, const Variable* variable, void* cell, bool force_copy) {
+  ScriptContext* vm = CurrentScriptVM;
+  if (vm == nullptr || IsNullArg(cell)) return;
+  // The root's empty text is pooled in the root, so it is shared rather than copied.
+  if (text == nullptr) text = vm->emptyString;
+  if (CellText(cell) == nullptr) CellText(cell) = vm->emptyString;
+  if (variable != nullptr) {
+    vm->AssignString(text, variable, cell, force_copy);
+  } else {
+    vm->AssignStringValue(text, cell, force_copy);
+  }
+}
+
+void SetVectorResult(Variable* result, const float* components) {
+  if (result == nullptr || components == nullptr || IsNullArg(result)) return;
+  const uint32_t kind = TypeWordKind(result->typeWord);
+  if (kind != KIND_VECTOR && kind != KIND_FLOAT) return;
+  if (!result->IsStaticArray() || result->GetElementCount() < 3) return;
+  if (result->value.pointer == nullptr) return;
+  std::memcpy(result->value.pointer, components, 3 * sizeof(float));
+}
+
+void AssignObjectValue(void* cell, const Variable* variable, Instance* instance) {
+  if (IsNullArg(cell)) return;
+  if (variable != nullptr && variable->IsTrackedRef()) {
+    if ((variable->flags & VAR_STRONG) != 0) {
+      AssignStrongRef(cell, instance);
+    } else {
+      AssignWeakRef(cell, instance);
+    }
+    return;
+  }
+  CellPointer(cell) = instance;
+}
+
+void FormatResourceNameValue(void* cell, const Variable* variable, const ResourceName& name) {
+  if (IsNullArg(cell)) return;
+  DynStringBase text;
+  AppendResourceNameText(text, name);
+  SetStringValue(text.data(), variable, cell, false);
+}
+
+ResourceName& ResolveResourceNameArg(ResourceName& out, const void* cell, const Variable* variable,
+                                     bool by_id) {
+  const char* text = IsNullArg(cell) ? nullptr : *static_cast<const char* const*>(cell);
+  if (text == nullptr || text[0] == '\0') {
+    out = ResourceName();
+    return out;
+  }
+  uint64_t guid = 0;
+  const char* path = ParseResourceGuid(&guid, text);
+  if (path == nullptr) path = text;
+  const DynStringBase path_text(path);
+
+  // Messages of the lookup name the script position that asked for the resource.
+  LogScope* scope = LogScope::PushText(SCRIPT, "GetResourceName", GetScriptLocationText(), 0);
+  if (by_id) {
+    ResourceNameFromId(out, guid, path_text);
+  } else {
+    const char* property =
+        variable != nullptr && variable->name != nullptr ? variable->name : "<missing-def>";
+    ResolveResourceNameForProperty(out, guid, path_text, property);
+  }
+  if (scope != nullptr) LogScope::Pop();
+  return out;
+}
+
+void SetNativeHandleResult(Variable* result, uint64_t handle) {
+  if (result == nullptr || IsNullArg(result)) return;
+  if (TypeWordKind(result->typeWord) != KIND_INT || !result->IsStaticArray()) return;
+  if (result->GetElementCount() != 0) return;
+  result->value.bits = handle;
+}
+
+}  // namespace tsr

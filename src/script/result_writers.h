@@ -1,0 +1,47 @@
+#pragma once
+// How natives write results and out parameters. Every writer leaves alone what it must not touch:
+// a missing variable or cell, one of another kind, and the root's null markers (shared by every
+// call, so writing into them would hand the value to unrelated natives).
+//
+//   void GetName(ScriptArgs* args, Funct* funct) {
+//     Variable* result = funct->result;
+//     if (Variable::IsString(result)) SetStringValue(name, result, result, false);
+//   }
+
+#include <cstdint>
+
+#include "reflection/resource_name.h"
+#include "script/script_types.h"
+#include "script/variable.h"
+
+namespace tsr {
+
+// Assigns a text (null is the empty text) to a text cell with the rules of
+// ScriptContext::AssignString on CurrentScriptVM.
+void SetStringValue(const char* text, const Variable* variable, void* cell, bool force_copy);
+
+// Copies three floats into the storage a vector result points to.
+void SetVectorResult(Variable* result, const float* components);
+
+// Stores an instance the way the variable holds objects: by the strong or weak rule for a tracked
+// reference, as a plain pointer otherwise.
+void AssignObjectValue(void* cell, const Variable* variable, Instance* instance);
+
+// Writes a name as script text: "{" 16 upper-case hex digits "}" and the path, or the path alone
+// when the GUID is 0.
+void FormatResourceNameValue(void* cell, const Variable* variable, const ResourceName& name);
+
+// The name a text argument stands for: a braced GUID and path, or a path. By id the registered
+// name of the GUID is taken; otherwise the reference is checked against the engine's names and a
+// mismatch is logged under the variable's name.
+ResourceName& ResolveResourceNameArg(ResourceName& out, const void* cell, const Variable* variable,
+                                     bool by_id);
+
+// Hands out an opaque engine object (or 64-bit id) through a native-handle result: an int static
+// array without elements whose 8-byte value is the raw address, never counted.
+void SetNativeHandleResult(Variable* result, uint64_t handle);
+inline void SetNativeHandleResult(Variable* result, const void* object) {
+  SetNativeHandleResult(result, reinterpret_cast<uintptr_t>(object));
+}
+
+}  // namespace tsr

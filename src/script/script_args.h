@@ -1,0 +1,53 @@
+#pragma once
+// How a native of the ScriptArgs form sees its arguments: parallel arrays of value cells and
+// parameter declarations, indexed by argument number. A cell equal to one of the root's null
+// markers (nullArg, absentArg) stands for a null or omitted argument.
+//
+//   void Scale(ScriptArgs* args, Funct* funct) {
+//     const Vector3* v = GetVectorArg(args->values[0]);  // never null
+//     SetVectorResult(funct->result, &v->x);
+//   }
+//
+// The vector, matrix and quadruple accessors never hand a native a null pointer: a null argument
+// gets a process-wide block that is zeroed again on every such call, so a native that wrote into
+// it last time cannot leak values into the next one.
+
+#include <cstdint>
+
+#include "script/script_types.h"
+#include "script/variable.h"
+#include "system/math/math_types.h"
+
+namespace tsr {
+
+struct ScriptArgs {
+  void** values;
+  Variable** params;
+
+  Variable* GetParam(uint32_t index) const { return params[index]; }
+  // Writes into a string out parameter; nothing when the parameter is missing, is no single
+  // text or was passed as null.
+  void SetString(uint32_t index, const char* text, bool force_copy) const;
+};
+
+// The entries of the ScriptArgs form: static natives, and methods with their instance first.
+using ScriptNative = void (*)(ScriptArgs* args, Funct* funct);
+using ScriptMethodNative = void (*)(Instance* instance, ScriptArgs* args, Funct* funct);
+
+// The cell is a null marker of CurrentScriptVM (or no cell at all).
+bool IsNullArg(const void* cell);
+
+// The instance an object argument refers to: a weak reference is followed to its object (null
+// once that is gone); any other cell holds the instance itself.
+Instance* GetObjectArg(const void* cell, const Variable* param);
+Instance* GetObjectArgRef(const void* value, const Variable* variable);
+
+// The element storage a vector, matrix or quadruple argument points to, or the zeroed block for a
+// null argument.
+Vector3* GetVectorArg(const void* cell);
+Matrix33* GetMatrix33Arg(const void* cell);
+Matrix34* GetMatrix34Arg(const void* cell);
+Quaternion* GetQuatArg(const void* cell);
+float* GetFloat4Arg(const void* cell);
+
+}  // namespace tsr
