@@ -160,6 +160,10 @@ TEST_F(InstanceLifecycleTest, LiveInstancesAndModuleCountReturnToZero) {
   EXPECT_EQ(module->RefCount(), module_count + 3);
   other->DetachInstance(&native);
   EXPECT_EQ(native.GetClass(), nullptr);
+  // Giving the counts back by hand leaves the class in place.
+  plain->AttachInstance(&native);
+  m_.root()->ReleaseInstanceModuleRef(&native);
+  EXPECT_EQ(native.GetClass(), plain);
 
   a->DeleteObject();
   held.Release();
