@@ -1,14 +1,27 @@
 #include "script/funct.h"
 
 #include "script/script_context.h"
+#include "script/variable.h"
 
 namespace tsr {
 
 Funct::Funct(uint32_t flags, const char* function_name) : name(function_name), functFlags(flags) {}
 
 Funct::~Funct() {
-  if (result_block != nullptr && context != nullptr) context->root->FreeBlock(result_block);
+  ReleaseResultBlock();
   attributes.Free();
+}
+
+void Funct::ReleaseResultBlock() {
+  if (result_block == nullptr || context == nullptr) return;
+  ScriptContext* vm = context->root;
+  if (result != nullptr && result->GetTypeKind() == KIND_STRING && !result->IsStaticArray()) {
+    vm->FreeBlock(result->value.text);
+    result->value.text = vm->emptyString;
+  } else {
+    vm->FreeBlock(result_block);
+  }
+  result_block = nullptr;
 }
 
 }  // namespace tsr

@@ -18,6 +18,9 @@ struct Funct {
 
   // Empties the return variable when a call cannot run.
   void ClearResult();
+  // Gives the attached result block back. A text result may have outgrown its block since (the
+  // string rules free it then), so for texts the value the result holds now is what goes.
+  void ReleaseResultBlock();
 
   Variable* result = nullptr;
   void* code = nullptr;

@@ -2,6 +2,7 @@
 // link pass stores native entries in the functions the scripts declared (or creates them).
 
 #include <cstdio>
+#include <cstring>
 
 #include "script/funct.h"
 #include "script/instance.h"
@@ -34,8 +35,10 @@ bool IsSharedResult(const ScriptContext* root, const Variable* result) {
 void AttachResultBlock(ScriptContext* root, Funct* funct, uint32_t size) {
   if (size == 0 || funct->result == nullptr || IsSharedResult(root, funct->result)) return;
   // Linked again: the earlier block goes back before the result points elsewhere.
-  if (funct->result_block != nullptr) root->FreeBlock(funct->result_block);
+  funct->ReleaseResultBlock();
   funct->result_block = root->AllocBlock(size, nullptr);
+  // Read before any native wrote: an empty text, a zero vector.
+  std::memset(funct->result_block, 0, size);
   funct->result->value.pointer = funct->result_block;
 }
 

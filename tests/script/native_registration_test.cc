@@ -9,6 +9,7 @@
 #include "script/funct.h"
 #include "script/instance.h"
 #include "script/registration_reports.h"
+#include "script/result_writers.h"
 #include "script/script_class.h"
 #include "script/script_context.h"
 #include "support/script_module.h"
@@ -188,6 +189,23 @@ TEST(NativeRegistrationTest, ResultBlocksGoToDeclaredResultsOnly) {
     EXPECT_EQ(f->result_block, nullptr);
   }
   EXPECT_EQ(root->voidResult->value.bits, void_value);
+}
+
+TEST(NativeRegistrationTest, ATextResultThatOutgrewItsBlockIsGivenBackOnce) {
+  ScriptModule m;
+  Class* c = m.AddClass("A");
+  Funct* name = m.AddMethod(c, "Name", FUNC_NATIVE, nullptr);
+  Variable* result = m.SetResult(name, m.root()->stringType);
+  ASSERT_EQ(m.module()->RegisterNativeMethod(c, "Name", kEntryA, 16, false), name);
+  EXPECT_STREQ(result->value.text, "");  // readable before any native wrote
+
+  // A native's text too long for the block: the string rules free the block for a bigger one.
+  const std::string long_text(100, 'x');
+  SetStringValue(long_text.c_str(), result, result, false);
+  EXPECT_EQ(result->value.text, long_text);
+  // Linked again, and then the module goes: each block is given back once (ASan checks).
+  EXPECT_EQ(m.module()->AttachMethodData(c, "Name", 32), name);
+  EXPECT_STREQ(result->value.text, "");
 }
 
 TEST(NativeRegistrationTest, ClassesAndEnumerationsAreRegisteredOncePerContext) {

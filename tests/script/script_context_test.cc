@@ -120,7 +120,7 @@ TEST(ScriptContextTest, TextsArePooledOncePerChain) {
   EXPECT_EQ(m.module()->InternString(""), m.module()->pool.GetEmptyText());
   EXPECT_EQ(m.root()->FindOwningStringPool(own), &m.module()->pool);
   EXPECT_EQ(m.root()->FindOwningStringPool(in_root), &m.root()->pool);
-  char* block = m.root()->AllocBlock(8, "heap");
+  char* block = m.root()->AllocBlock(5, "heap");
   EXPECT_EQ(m.root()->FindOwningStringPool(block), nullptr);
   m.root()->FreeBlock(block);
 }
