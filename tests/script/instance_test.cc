@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/funct.h"
+#include "script/script_args.h"
 #include "script/script_class.h"
 #include "script/script_context.h"
 #include "script/value_rules.h"
@@ -21,17 +22,17 @@ namespace {
 using test::ScriptModule;
 
 // The natives the tests run as methods (the FUNC_NATIVE form), and what they saw.
-using NativeMethod = void (*)(Instance*, void*, Funct*);
+using NativeMethod = ScriptMethodNative;
 std::vector<std::string> g_calls;
 int32_t g_count_seen = -1;
 
-void RecordCall(Instance* /*self*/, void* /*args*/, Funct* funct) {
+void RecordCall(Instance* /*self*/, ScriptArgs* /*args*/, Funct* funct) {
   g_calls.emplace_back(funct->name);
 }
 
 // Takes a strong reference to itself and drops it again, as script code may do in a constructor
 // or destructor.
-void TakeAndDropSelf(Instance* self, void* /*args*/, Funct* funct) {
+void TakeAndDropSelf(Instance* self, ScriptArgs* /*args*/, Funct* funct) {
   g_calls.emplace_back(funct->name);
   g_count_seen = static_cast<ManagedInstance*>(self)->RefCount();
   RefPtr<ManagedInstance> again = MakeInstanceRef(self);
@@ -41,19 +42,6 @@ void TakeAndDropSelf(Instance* self, void* /*args*/, Funct* funct) {
 void* Entry(NativeMethod method) {
   return reinterpret_cast<void*>(method);
 }
-
-}  // namespace
-
-// Stands in for the library's entry into script until the library has one: runs a native of
-// the ScriptArgs form with the instance.
-__attribute__((weak)) void ScriptContext::RunFunction(ScriptThread* /*thread*/, Funct* funct,
-                                                      Instance* instance, Variable** /*args*/) {
-  if (funct->code != nullptr && (funct->functFlags & FUNC_NATIVE) != 0) {
-    reinterpret_cast<NativeMethod>(funct->code)(instance, nullptr, funct);
-  }
-}
-
-namespace {
 
 class InstanceLifecycleTest : public ::testing::Test {
  protected:
@@ -160,6 +148,10 @@ TEST_F(InstanceLifecycleTest, LiveInstancesAndModuleCountReturnToZero) {
   EXPECT_EQ(module->RefCount(), module_count + 3);
   other->DetachInstance(&native);
   EXPECT_EQ(native.GetClass(), nullptr);
+  // Giving the counts back by hand leaves the class in place.
+  plain->AttachInstance(&native);
+  m_.root()->ReleaseInstanceModuleRef(&native);
+  EXPECT_EQ(native.GetClass(), plain);
 
   a->DeleteObject();
   held.Release();
