@@ -55,6 +55,17 @@ int32_t Class::AddVariable(Variable* variable) {
   return static_cast<int32_t>(count);
 }
 
+void Class::ReleaseMembers() {
+  VarType::ReleaseMembers();
+  // A cached instance links to the next one through the word that held its class.
+  while (freeInstances != nullptr) {
+    void* cached = freeInstances;
+    freeInstances = static_cast<void**>(cached)[1];
+    context->root->FreeInstanceMemory(cached, this);
+  }
+  freeInstanceCount = 0;
+}
+
 int32_t Class::FindFunctionIndex(const char* function_name) const {
   for (const VarType* type = this; type != nullptr; type = type->baseType) {
     if (const uint32_t* index = type->functionNames.Get(function_name)) {

@@ -27,6 +27,8 @@ class Class : public VarType {
 
   // Lays the member out after the earlier ones; -1 when its offset would pass 0x3FFFF bytes.
   int32_t AddVariable(Variable* variable) override;
+  // Also gives back the memory of the instances the class keeps for reuse.
+  void ReleaseMembers() override;
 
   // Allocation and the native part.
   virtual Instance* AllocateInstance(void* native_arg, uint64_t extra);

@@ -8,6 +8,7 @@
 #include "script/script_class.h"
 #include "script/var_type.h"
 #include "system/memory/memory.h"
+#include "system/memory/small_block_allocator.h"
 
 namespace tsr {
 
@@ -128,12 +129,37 @@ void* ScriptContext::AllocMemory(uint64_t bytes, uint32_t /*flags*/, const char*
                                  int32_t /*line*/) {
   return MemAlloc(bytes);
 }
-void ScriptContext::FreeInstanceMemory(void* memory, Class* /*type*/) {
-  MemFree(memory);
+
+// Instances that fit come from the small-block allocator: rounded to 16 bytes, its blocks are
+// 16-byte aligned. The class's size decides at both ends (a class's layout is complete before
+// its first instance is made).
+namespace {
+
+uint64_t InstanceBlockBytes(uint64_t bytes) {
+  return (bytes + 15) & ~uint64_t{15};
 }
+
+bool IsSmallInstance(uint64_t bytes) {
+  return InstanceBlockBytes(bytes) <= ISmallBlockAllocator::kMaxBlockSize;
+}
+
+}  // namespace
+
+void ScriptContext::FreeInstanceMemory(void* memory, Class* type) {
+  if (IsSmallInstance(uint64_t{type->nativeSize} + static_cast<uint32_t>(type->scriptSize))) {
+    GlobalAllocator->Free(memory);
+  } else {
+    MemFree(memory);
+  }
+}
+
 void* ScriptContext::AllocInstanceMemory(uint64_t bytes, uint64_t /*word_1*/, uint64_t /*word_2*/) {
+  if (IsSmallInstance(bytes)) {
+    return GlobalAllocator->Alloc(static_cast<uint32_t>(InstanceBlockBytes(bytes)));
+  }
   return MemAlloc(bytes);
 }
+
 void ScriptContext::OnThreadSuspended(Instance* /*instance*/, ScriptThread* /*thread*/) {}
 void ScriptContext::DrawStatistics(void* /*arg_1*/, void* /*arg_2*/, void* /*arg_3*/) {}
 

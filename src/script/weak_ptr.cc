@@ -1,5 +1,6 @@
 #include "script/weak_ptr.h"
 
+#include "system/memory/small_block_allocator.h"
 #include "system/threads/critical_section.h"
 
 namespace tsr {
@@ -13,6 +14,16 @@ CriticalSection& WeakTrackerLock() {
 }
 
 }  // namespace
+
+static_assert(sizeof(WeakPtrTracker) <= ISmallBlockAllocator::kMaxBlockSize);
+
+void* WeakPtrTracker::operator new(size_t bytes) {
+  return GlobalAllocator->Alloc(static_cast<uint32_t>(bytes));
+}
+
+void WeakPtrTracker::operator delete(void* memory) {
+  GlobalAllocator->Free(memory);
+}
 
 WeakPtrBase::~WeakPtrBase() {
   if (WeakPtrTracker* tracker = weakTracker.Get()) tracker->target = nullptr;

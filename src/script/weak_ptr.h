@@ -4,6 +4,8 @@
 // tracker. When the object goes, the tracker's target becomes null, so a weak reference reads
 // null instead of dangling, and the tracker lives until its last weak holder lets go.
 
+#include <cstddef>
+
 #include "system/core/ref_count.h"
 
 namespace tsr {
@@ -13,6 +15,11 @@ class WeakPtrBase;
 class WeakPtrTracker final : public RefCountObject {
  public:
   explicit WeakPtrTracker(WeakPtrBase* tracked) : target(tracked) {}
+
+  // Trackers are small and made for every weakly referenced object: the small-block allocator's
+  // per-thread caches serve them.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* memory);
 
   // The tracked object's weak part, or null once it has been deleted.
   WeakPtrBase* target;

@@ -193,9 +193,43 @@ TEST_F(InstanceLifecycleTest, CachedInstanceComesBackWithItsMembersReset) {
   EXPECT_EQ(CellPointer(Cell(second, object)), nullptr);
   EXPECT_EQ(Live(), 2);
 
-  cached->freeInstanceLimit = 0;  // the cache would outlive the class otherwise
+  // Left in the cache: the class gives the memory back when its module goes (ASan checks).
   second->DeleteObject();
-  EXPECT_EQ(cached->freeInstanceCount, 0);
+  EXPECT_EQ(cached->freeInstanceCount, 1);
+}
+
+// A VM that counts the instance memory it hands out and gets back.
+class InstanceCountingVm : public ScriptContext {
+ public:
+  void* AllocInstanceMemory(uint64_t bytes, uint64_t word_1, uint64_t word_2) override {
+    ++*outstanding;
+    return ScriptContext::AllocInstanceMemory(bytes, word_1, word_2);
+  }
+  void FreeInstanceMemory(void* memory, Class* type) override {
+    --*outstanding;
+    ScriptContext::FreeInstanceMemory(memory, type);
+  }
+
+  int* outstanding = nullptr;
+};
+
+TEST(InstanceCacheTest, CachedInstancesGoBackWithTheirClass) {
+  int outstanding = 0;
+  {
+    auto* counting = new InstanceCountingVm;
+    counting->outstanding = &outstanding;
+    RefPtr<ScriptContext> vm = ScriptContext::InitRoot(counting);
+    RefPtr<ScriptContext> module = ScriptContext::CreateChild(vm.Get());
+    auto* type = new Class(module.Get(), "Kept", sizeof(Instance), vm->rootClass);
+    module->AddType(type, 0);
+    type->freeInstanceLimit = 4;
+    Instance* made[3];
+    for (Instance*& instance : made) instance = type->NewInstance(false);
+    for (Instance* instance : made) instance->DeleteObject();
+    EXPECT_EQ(type->freeInstanceCount, 3);
+    EXPECT_EQ(outstanding, 3);
+  }
+  EXPECT_EQ(outstanding, 0);
 }
 
 // Reports of the VM's exceptions.
