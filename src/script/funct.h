@@ -33,6 +33,8 @@ struct Funct {
   uint32_t functFlags = 0;
   uint32_t reserved_word = 0;
   uint8_t paramCount = 0;
+  // Value-stack bytes the function's frame may need; a call that does not fit is refused.
+  uint32_t frameSize = 0;
   // A result block attached by registration: a VM block the function's result variable points
   // to, given back with the function.
   char* result_block = nullptr;

@@ -13,7 +13,7 @@ void ScriptContext::RunFunction(ScriptThread* /*thread*/, Funct* funct, Instance
   CurrentScriptVM = funct->context != nullptr ? funct->context->root : root;
   ScriptContext& vm = *CurrentScriptVM;
   void* const saved_instance = vm.thisVariable->value.pointer;
-  void* const saved_locals = vm.currentLocals;
+  uint64_t* const saved_locals = vm.currentLocals;
   vm.thisVariable->value.pointer = instance;
 
   if ((funct->functFlags & FUNC_NATIVE) != 0 && funct->code != nullptr) {

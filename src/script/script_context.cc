@@ -97,6 +97,12 @@ void ScriptContext::Delete() {
   for (Funct* funct : owned_functions_) delete funct;
   owned_functions_.Clear();
   if (IsRoot()) {
+    for (ScriptThread** list : {&freeThreads, &parkedThreads}) {
+      while (ScriptThread* thread = *list) {
+        *list = thread->nextFree;
+        FreeMemory(thread, "tsr_scriptthread");
+      }
+    }
     for (char*& head : freeLists) {
       while (head != nullptr) {
         char* next = *reinterpret_cast<char**>(head);
@@ -110,6 +116,7 @@ void ScriptContext::Delete() {
 
 ScriptContext::~ScriptContext() {
   if (CurrentScriptVM == this) CurrentScriptVM = nullptr;
+  delete debugInfo;
   for (uint32_t i = types.Count(); i-- > 0;) delete types[i];
   if (parent != nullptr) {
     ScriptContext** link = &parent->firstChild;

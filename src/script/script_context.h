@@ -15,7 +15,10 @@
 
 #include <cstdint>
 
+#include "script/bytecode.h"
 #include "script/context_pool.h"
+#include "script/debug_info.h"
+#include "script/script_thread.h"
 #include "script/script_types.h"
 #include "script/variable.h"
 #include "system/containers/generic_array.h"
@@ -138,13 +141,39 @@ class ScriptContext : public RefCountObject {
   void RunFunction(ScriptThread* thread, Funct* funct, Instance* instance, Variable** args);
   void SetCurrentThread(ScriptThread* thread) { currentThread = thread; }
 
+  // Calls into script from native code (the caller holds the lock).
+  void CallFunction(ScriptThread* thread, Funct* funct);
+  void CallFunctionOn(ScriptThread* thread, Funct* funct, Instance* instance);
+  // The script call-stack text; returns the characters written.
+  uint32_t FormatCallStack(char* destination, uint32_t capacity);
+
+  // The interpreter: runs from the frame until the thread's frame count returns to stop_depth,
+  // the thread stops, or the run state says stop.
+  void Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t stop_depth);
+
+  // Script threads and frames.
+  ScriptThread* AcquireThread(ScriptContext* context, const ThreadStartOptions& options);
+  bool EndThread();
+  void ParkCurrentThread();
+  ScriptFrame* PushFrame(ScriptThread* thread, Funct* funct, Instance* instance);
+  ScriptFrame* PrepareMethodCall(ScriptContext* context, ScriptThread* thread, void* instance_cell,
+                                 Class* type, uint32_t function_index);
+  void PassArguments(ScriptFrame* frame, ScriptThread* thread, void* const* cells,
+                     Variable* const* variables);
+  ScriptFrame* LeaveFrame(ScriptThread* thread);
+  ScriptFrame* PopFrame(ScriptThread* thread, ScriptFrame* frame);
+  void CallNativeFunction(ScriptContext* context, ScriptThread* thread, ScriptFrame* frame,
+                          Funct* funct, void* const* cells, const uint32_t* operand_words);
+  void CallNative(ScriptContext* context, ScriptThread* thread, ScriptFrame* frame, Funct* funct,
+                  Instance* instance, void* const* cells);
+
   // Every context.
   GenericArray<Funct*> functions;
   GenericArray<Variable*> globals;
   GenericArray<Variable*> typeVariables;
   GenericArray<VarType*> types;
   ContextPool pool;
-  void* debugInfo = nullptr;
+  DebugInfo* debugInfo = nullptr;  // owned
   ScriptContext* root = nullptr;
   ScriptContext* parent = nullptr;
   ScriptContext* firstChild = nullptr;
@@ -152,6 +181,9 @@ class ScriptContext : public RefCountObject {
   StringKeyHashMap<uint32_t> functionNames;
   StringKeyHashMap<uint32_t> globalNames;
   StringKeyHashMap<uint32_t> typeNames;
+  // The compiled code's operand and call-site tables.
+  GenericArray<OperandEntry> operandTable;
+  GenericArray<CallSiteEntry> callSiteTable;
 
   // The root only.
   int32_t liveInstances = 0;
@@ -171,7 +203,17 @@ class ScriptContext : public RefCountObject {
   uint32_t debugHookMode = 0;  // 0 off, 1 report, 2 ask, 3 report and exit
   uint8_t exceptionReported = 0;
   ScriptThread* currentThread = nullptr;
-  void* currentLocals = nullptr;
+  uint64_t* currentLocals = nullptr;
+  // Interpreter state.
+  uint64_t instructionCount = 0;
+  uint64_t callCount = 0;
+  GenericArray<Variable*> intTemps;
+  GenericArray<Variable*> vectorTemps;
+  GenericArray<Variable*> stringTemps;
+  GenericArray<Variable*> objectTemps;
+  GenericArray<Variable*> floatTemps;
+  ScriptThread* freeThreads = nullptr;
+  ScriptThread* parkedThreads = nullptr;
   ScriptDebugHook* debugHook = nullptr;
   char* freeLists[16] = {};
   uint32_t freeCounts[16] = {};

@@ -17,7 +17,11 @@ struct Funct;
 class Instance;
 class ManagedInstance;
 class WeakPtrTracker;
-class ScriptThread;
+struct ScriptThread;
+struct ScriptFrame;
+struct DebugInfo;
+struct OperandEntry;
+struct CallSiteEntry;
 class SerializeInputAdapter;
 class SerializeOutputAdapter;
 
@@ -78,5 +82,7 @@ inline constexpr uint32_t FUNC_NATIVE = 0x40;
 inline constexpr uint32_t FUNC_CREATED_BY_LINK = 0x400;
 inline constexpr uint32_t FUNC_LINKED = 0x800;
 inline constexpr uint32_t FUNC_BOUND_FIRST_ARG = 0x4000;
+inline constexpr uint32_t FUNC_PLAIN_ARGS = 0x100000;    // arguments copied as raw 8-byte values
+inline constexpr uint32_t FUNC_CLEAR_LOCALS = 0x400000;  // every local is cleared on leaving
 
 }  // namespace tsr
