@@ -167,6 +167,14 @@ class ScriptContext : public RefCountObject {
   void CallNative(ScriptContext* context, ScriptThread* thread, ScriptFrame* frame, Funct* funct,
                   Instance* instance, void* const* cells);
 
+  // The interpreter's object creation (called on the class's context): the instance made, its
+  // constructors run with one argument operand per parameter of the nearest constructor; a
+  // managed instance comes with one reference. Then the constructors run on the current thread.
+  Instance* NewInstanceFromOperands(Class* type, ScriptContext* caller,
+                                    const uint32_t* operand_words);
+  void CallConstructorsDirect(ScriptContext* caller, Class* type, Instance* instance,
+                              void* const* values, Variable* const* params);
+
   // Every context.
   GenericArray<Funct*> functions;
   GenericArray<Variable*> globals;
