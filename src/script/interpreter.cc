@@ -94,10 +94,10 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
   uint8_t flags = 0;
 
   // The context and operand table of the frame's function.
-#define TSR_LOAD_CONTEXT()                  \
-  do {                                      \
-    context = frame->function->context;     \
-    ops = context->operandTable.Data();     \
+#define TSR_LOAD_CONTEXT()              \
+  do {                                  \
+    context = frame->function->context; \
+    ops = context->operandTable.Data(); \
   } while (false)
   // Go on with the next instruction, `words` 32-bit words on.
 #define TSR_NEXT(words) \
@@ -106,25 +106,25 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
     continue;           \
   }
 #define TSR_CELL(word) OperandCell(ops[ip[word]])
-#define TSR_ONE()              \
-  void* c1 = TSR_CELL(1);      \
+#define TSR_ONE()         \
+  void* c1 = TSR_CELL(1); \
   (void)c1
   // A null operand cell (a member of a null instance, already reported) leaves the running
   // function in the two-operand group ...
-#define TSR_TWO()                                                \
-  void* c1 = TSR_CELL(1);                                        \
-  void* c2 = TSR_CELL(2);                                        \
-  if (__builtin_expect(c1 == nullptr || c2 == nullptr, 0)) {     \
-    lastExceptionCode = 2;                                       \
-    TSR_NEXT(kMultiOperandWords);                                \
+#define TSR_TWO()                                            \
+  void* c1 = TSR_CELL(1);                                    \
+  void* c2 = TSR_CELL(2);                                    \
+  if (__builtin_expect(c1 == nullptr || c2 == nullptr, 0)) { \
+    lastExceptionCode = 2;                                   \
+    TSR_NEXT(kMultiOperandWords);                            \
   }
   // ... and skips the instruction in the three-operand group.
-#define TSR_THREE()                                                              \
-  void* c1 = TSR_CELL(1);                                                        \
-  void* c2 = TSR_CELL(2);                                                        \
-  void* c3 = TSR_CELL(3);                                                        \
-  if (__builtin_expect(c1 == nullptr || c2 == nullptr || c3 == nullptr, 0)) {    \
-    TSR_NEXT(kMultiOperandWords);                                                \
+#define TSR_THREE()                                                           \
+  void* c1 = TSR_CELL(1);                                                     \
+  void* c2 = TSR_CELL(2);                                                     \
+  void* c3 = TSR_CELL(3);                                                     \
+  if (__builtin_expect(c1 == nullptr || c2 == nullptr || c3 == nullptr, 0)) { \
+    TSR_NEXT(kMultiOperandWords);                                             \
   }
 #define TSR_VAR(word) (ops[ip[word]].variable)
 
@@ -383,12 +383,10 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
         case OP_CMP_PTR_WEAK:
         case OP_CMP_WEAK_PTR: {
           TSR_TWO();
-          const Instance* first = opcode == OP_CMP_PTR_WEAK
-                                      ? static_cast<Instance*>(CellPointer(c1))
-                                      : Tracked(c1);
-          const Instance* second = opcode == OP_CMP_WEAK_PTR
-                                       ? static_cast<Instance*>(CellPointer(c2))
-                                       : Tracked(c2);
+          const Instance* first =
+              opcode == OP_CMP_PTR_WEAK ? static_cast<Instance*>(CellPointer(c1)) : Tracked(c1);
+          const Instance* second =
+              opcode == OP_CMP_WEAK_PTR ? static_cast<Instance*>(CellPointer(c2)) : Tracked(c2);
           flags = FlagsOfCompare(first == second, std::less<const Instance*>()(first, second));
           TSR_NEXT(kMultiOperandWords);
         }
@@ -412,8 +410,8 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
           if (first == second) {
             flags = FLAG_EQUAL;
           } else {
-            flags = FlagsOfResult(std::strcmp(second != nullptr ? second : "",
-                                              first != nullptr ? first : ""));
+            flags = FlagsOfResult(
+                std::strcmp(second != nullptr ? second : "", first != nullptr ? first : ""));
           }
           TSR_NEXT(kMultiOperandWords);
         }

@@ -57,7 +57,8 @@ Funct* StaticCallee(const CallSiteEntry& site) {
 
 void CheckNotNullResult(ScriptContext* vm, const Funct* callee) {
   const Variable* result = callee->result;
-  if (result != nullptr && (result->flags & VAR_NOT_NULL) != 0 && result->value.pointer == nullptr) {
+  if (result != nullptr && (result->flags & VAR_NOT_NULL) != 0 &&
+      result->value.pointer == nullptr) {
     vm->Error(kNullInstance, 1);
   }
 }
@@ -116,7 +117,8 @@ void CallNativeInstruction(ScriptContext* vm, ScriptContext* context, ScriptThre
   void* temporary = nullptr;
   void* slot = nullptr;
   if (!ResolveInstanceSlot(context, site, ip[0], &temporary, &slot)) return;
-  ScriptFrame* frame = vm->PrepareMethodCall(site.context, thread, slot, nullptr, site.functionIndex);
+  ScriptFrame* frame =
+      vm->PrepareMethodCall(site.context, thread, slot, nullptr, site.functionIndex);
   if (frame == nullptr) return;
   Funct* callee = frame->function;
   if (GatherArguments(context, callee, ip + 1, args.cells, args.variables)) {
@@ -145,9 +147,9 @@ void CallMethodDirectInstruction(ScriptContext* vm, ScriptContext* context, Scri
   if (!ResolveInstanceSlot(context, site, ip[0], &temporary, &slot)) return;
   auto* instance = slot != nullptr ? static_cast<Instance*>(CellPointer(slot)) : nullptr;
   if (instance == nullptr) {
-    const Variable* variable =
-        site.instanceOperand != 0 ? context->operandTable[site.instanceOperand - 1].variable
-                                  : nullptr;
+    const Variable* variable = site.instanceOperand != 0
+                                   ? context->operandTable[site.instanceOperand - 1].variable
+                                   : nullptr;
     const VarType* declared = variable != nullptr && variable->GetTypeKind() == KIND_CLASS
                                   ? variable->GetType()
                                   : nullptr;

@@ -48,9 +48,8 @@ void RunConstructor(ScriptContext* vm, Funct* constructor, Instance* instance, v
   if (ScriptFrame* frame = vm->PushFrame(thread, constructor, instance)) {
     void* own_cells[kMaxDirectArgSlots];
     Variable* own_variables[kMaxDirectArgSlots];
-    const uint32_t count = constructor->paramCount <= kMaxDirectArgSlots
-                               ? constructor->paramCount
-                               : kMaxDirectArgSlots;
+    const uint32_t count = constructor->paramCount <= kMaxDirectArgSlots ? constructor->paramCount
+                                                                         : kMaxDirectArgSlots;
     for (uint32_t i = 0; i < count; ++i) {
       Variable* own = constructor->variables[i];
       own_cells[i] = cells != nullptr && cells[i] != nullptr ? cells[i] : own;

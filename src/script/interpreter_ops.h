@@ -44,8 +44,8 @@ void PopInstruction(ScriptContext* vm, ScriptThread* thread, uint32_t opcode, vo
 // OP_GET_ELEMENT / OP_SET_ELEMENT (the index already checked), OP_COPY_ARRAY.
 void GetElement(ScriptContext* vm, void* array_cell, const Variable* array, void* destination,
                 const Variable* destination_variable, uint32_t index);
-void SetElement(ScriptContext* vm, void* source, const Variable* source_variable,
-                void* array_cell, const Variable* array, uint32_t index);
+void SetElement(ScriptContext* vm, void* source, const Variable* source_variable, void* array_cell,
+                const Variable* array, uint32_t index);
 // Elements of the array the operand's cell points at, when its declaration gives them (a static
 // array of known size), else UINT32_MAX; `element` is the declaration that decides an element's
 // size, or null for 4-byte elements. An index is checked with one unsigned compare.

@@ -208,8 +208,8 @@ uint32_t ElementLimit(const Variable* array, const Variable* element) {
 
 void RaiseIndexOutOfRange(ScriptContext* vm, int32_t index, uint32_t limit) {
   char text[256];
-  if (std::snprintf(text, sizeof(text), "Array index %d out of range (%u elements)", index,
-                    limit) < 0) {
+  if (std::snprintf(text, sizeof(text), "Array index %d out of range (%u elements)", index, limit) <
+      0) {
     text[0] = '\0';
   }
   vm->Error(text, 1);
@@ -218,9 +218,8 @@ void RaiseIndexOutOfRange(ScriptContext* vm, int32_t index, uint32_t limit) {
 void GetElement(ScriptContext* vm, void* array_cell, const Variable* array, void* destination,
                 const Variable* destination_variable, uint32_t index) {
   char* elements = static_cast<char*>(CellPointer(array_cell));
-  const uint32_t kind = destination_variable != nullptr
-                            ? TypeWordKind(destination_variable->typeWord)
-                            : KIND_INT;
+  const uint32_t kind =
+      destination_variable != nullptr ? TypeWordKind(destination_variable->typeWord) : KIND_INT;
   if (kind == KIND_STRING) {
     const char* text;
     std::memcpy(&text, elements + 8 * uint64_t{index}, 8);
@@ -244,8 +243,8 @@ void GetElement(ScriptContext* vm, void* array_cell, const Variable* array, void
   std::memmove(CellPointer(destination), elements + index * bytes, bytes);
 }
 
-void SetElement(ScriptContext* vm, void* source, const Variable* source_variable,
-                void* array_cell, const Variable* array, uint32_t index) {
+void SetElement(ScriptContext* vm, void* source, const Variable* source_variable, void* array_cell,
+                const Variable* array, uint32_t index) {
   char* elements = static_cast<char*>(CellPointer(array_cell));
   const uint32_t kind =
       source_variable != nullptr ? TypeWordKind(source_variable->typeWord) : KIND_INT;

@@ -82,7 +82,8 @@ bool GatherArguments(ScriptContext* context, Funct* callee, const uint32_t* oper
     if (cell == nullptr) return false;
     cells[i] = cell;
     variables[i] = entry.variable;
-    if ((callee->variables[i]->flags & VAR_NOT_NULL) != 0 && !RefersToObject(cell, entry.variable)) {
+    if ((callee->variables[i]->flags & VAR_NOT_NULL) != 0 &&
+        !RefersToObject(cell, entry.variable)) {
       RaiseNullInstance(context->root, entry.variable);
       callee->ClearResult();
       return false;
