@@ -17,6 +17,7 @@
 #include "script/script_context.h"
 #include "script/variable.h"
 #include "support/script_assembler.h"
+#include "support/script_test_tools.h"
 
 namespace tsr::test {
 
@@ -32,20 +33,13 @@ class RecordingVm : public ScriptContext {
   std::vector<Suspension> suspended;
 };
 
-class RecordingHook : public ScriptDebugHook {
- public:
-  void Report(int32_t /*level*/, const char* text) override { reports.emplace_back(text); }
-  uint32_t Ask(int32_t, const char*, const char*) override { return 1; }
-  bool Notify(const char*) override { return true; }
-  // The reason of the last report.
-  std::string LastReason() const {
-    if (reports.empty()) return "";
-    const std::string& text = reports.back();
-    const size_t at = text.find("Reason: ");
-    return at == std::string::npos ? text : text.substr(at + 8, text.size() - at - 9);
-  }
-  std::vector<std::string> reports;
-};
+// The reason of the recorder's last report ("Virtual Machine Exception ... Reason: <text>").
+inline std::string LastReason(const ReportRecorder& hook) {
+  if (hook.reports.empty()) return "";
+  const std::string& text = hook.reports.back();
+  const size_t at = text.find("Reason: ");
+  return at == std::string::npos ? text : text.substr(at + 8, text.size() - at - 9);
+}
 
 class InterpreterFixture : public ::testing::Test {
  public:
@@ -57,11 +51,8 @@ class InterpreterFixture : public ::testing::Test {
     module_holder_ = ScriptContext::CreateChild(vm);
     module = module_holder_.Get();
     a = std::make_unique<ScriptAssembler>(module);
-    vm->debugHook = &hook;
-    vm->debugHookMode = 1;
   }
   ~InterpreterFixture() override {
-    vm->debugHook = nullptr;
     a.reset();
     module_holder_.Release();
     MainScriptVM.Release();
@@ -158,7 +149,7 @@ class InterpreterFixture : public ::testing::Test {
   RefPtr<ScriptContext> module_holder_;
   ScriptContext* module = nullptr;
   std::unique_ptr<ScriptAssembler> a;
-  RecordingHook hook;
+  ReportRecorder hook{vm};
   const uint32_t* last_frame_ip = nullptr;
 };
 

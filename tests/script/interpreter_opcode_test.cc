@@ -91,7 +91,7 @@ TEST_F(InterpreterOpcodeTest, DivisionByZeroLeavesTheResultAndGoesOn) {
     });
     EXPECT_EQ(out->value.i, 77) << opcode;
     EXPECT_EQ(after->value.i, 1) << opcode;
-    EXPECT_EQ(hook.LastReason(), "Division by zero") << opcode;
+    EXPECT_EQ(LastReason(hook), "Division by zero") << opcode;
   }
 }
 
@@ -263,7 +263,7 @@ TEST_F(InterpreterOpcodeTest, IndexOutsideTheDeclaredArrayIsRefused) {
       EXPECT_TRUE(hook.reports.empty());
     } else {
       EXPECT_EQ(out->value.i, 7) << index;
-      EXPECT_NE(hook.LastReason().find("out of range"), std::string::npos) << index;
+      EXPECT_NE(LastReason(hook).find("out of range"), std::string::npos) << index;
     }
   }
   // Constant indices are checked the same way.
@@ -285,7 +285,7 @@ TEST_F(InterpreterOpcodeTest, CopyArrayRefusesToResizeAnInstancedArray) {
     a->Two(OP_COPY_ARRAY, a->Record(source), a->Operand(a->PointerCell(cell), 0, target), 1);
     a->Return();
   });
-  EXPECT_EQ(hook.LastReason(), "Attempt to resize instanced array");
+  EXPECT_EQ(LastReason(hook), "Attempt to resize instanced array");
   EXPECT_EQ(static_cast<int32_t*>(target->value.pointer)[0], 0);
 
   // A record of its own takes the source's dimensions.
@@ -314,7 +314,7 @@ TEST_F(InterpreterOpcodeTest, NullMemberOperandLeavesInTwoOperandGroupGoesOnInTh
     a->Return();
   });
   EXPECT_EQ(after->value.i, 0);
-  EXPECT_EQ(hook.LastReason(), "NULL pointer to instance. Variable 'x'");
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'x'");
 
   hook.reports.clear();
   RunCode([&] {
@@ -323,7 +323,7 @@ TEST_F(InterpreterOpcodeTest, NullMemberOperandLeavesInTwoOperandGroupGoesOnInTh
     a->Return();
   });
   EXPECT_EQ(after->value.i, 1);
-  EXPECT_EQ(hook.LastReason(), "NULL pointer to instance. Variable 'x'");
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'x'");
 }
 
 TEST_F(InterpreterOpcodeTest, MemberOperandReachesTheInstanceStorage) {
@@ -365,7 +365,7 @@ TEST_F(InterpreterOpcodeTest, StopOnMainThreadIsReportedAndExecutionGoesOn) {
     a->LoadImm(a->Record(after), 1);
     a->Return();
   });
-  EXPECT_EQ(hook.LastReason(), "Cannot stop main thread");
+  EXPECT_EQ(LastReason(hook), "Cannot stop main thread");
   EXPECT_EQ(after->value.i, 1);
   EXPECT_EQ(vm->parkedThreads, nullptr);
 }

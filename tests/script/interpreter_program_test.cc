@@ -71,7 +71,7 @@ TEST_F(InterpreterProgramTest, DeepRecursionStopsAtTheFrameLimit) {
   FactProgram program(this);
   g_max_frames = 0;
   EXPECT_EQ(Run(program.fact, {Int(200)}), 0u);
-  EXPECT_EQ(hook.LastReason(), "Stack overflow");
+  EXPECT_EQ(LastReason(hook), "Stack overflow");
   EXPECT_EQ(g_max_frames, kMaxScriptFrames - 1);
 }
 
@@ -254,7 +254,7 @@ TEST_F(InterpreterProgramTest, CalleeWithMoreThanSixteenParametersIsRefused) {
   });
   EXPECT_EQ(g_native_calls, 0u);
   EXPECT_EQ(native->result->value.i, 0);
-  EXPECT_NE(hook.LastReason().find("Too many arguments"), std::string::npos);
+  EXPECT_NE(LastReason(hook).find("Too many arguments"), std::string::npos);
 }
 
 TEST_F(InterpreterProgramTest, NotNullArgumentThatIsNullAbandonsTheCall) {
@@ -272,7 +272,7 @@ TEST_F(InterpreterProgramTest, NotNullArgumentThatIsNullAbandonsTheCall) {
     a->Return();
   });
   EXPECT_EQ(g_native_calls, 0u);
-  EXPECT_EQ(hook.LastReason(), "NULL pointer to instance. Variable 'target'");
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'target'");
 }
 
 }  // namespace
