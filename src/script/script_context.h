@@ -167,6 +167,9 @@ class ScriptContext : public RefCountObject {
   void CallNative(ScriptContext* context, ScriptThread* thread, ScriptFrame* frame, Funct* funct,
                   Instance* instance, void* const* cells);
 
+  // Thread records at the root's teardown: ended, parked and still current ones are freed once.
+  void ReleaseThreads();
+
   // Every context.
   GenericArray<Funct*> functions;
   GenericArray<Variable*> globals;
