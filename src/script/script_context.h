@@ -28,6 +28,9 @@
 
 namespace tsr {
 
+struct NativeArgList;
+class ParamRedirects;
+
 // The debugger's view of the VM. The VM always passes level 1.
 class ScriptDebugHook {
  public:
@@ -166,6 +169,14 @@ class ScriptContext : public RefCountObject {
                           Funct* funct, void* const* cells, const uint32_t* operand_words);
   void CallNative(ScriptContext* context, ScriptThread* thread, ScriptFrame* frame, Funct* funct,
                   Instance* instance, void* const* cells);
+
+  // Native arguments into script parameters (script/call_into_script.h): returns the mask of
+  // reference parameters now pointing at the caller's storage; `redirects` keeps what each
+  // redirected parameter had.
+  uint32_t PackArguments(Funct* funct, NativeArgList args, uint32_t first,
+                         ParamRedirects* redirects);
+  // Runs the constructors with the native arguments packed into the nearest one's parameters.
+  void CallConstructorsWithArgs(Class* type, Instance* instance, NativeArgList args);
 
   // Every context.
   GenericArray<Funct*> functions;
