@@ -15,6 +15,7 @@
 #include "script/script_context.h"
 #include "script/value_rules.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
@@ -232,20 +233,8 @@ TEST(InstanceCacheTest, CachedInstancesGoBackWithTheirClass) {
   EXPECT_EQ(outstanding, 0);
 }
 
-// Reports of the VM's exceptions.
-class ReportingHook : public ScriptDebugHook {
- public:
-  void Report(int32_t /*level*/, const char* text) override { reports.emplace_back(text); }
-  uint32_t Ask(int32_t /*level*/, const char* /*text*/, const char* /*name*/) override { return 1; }
-  bool Notify(const char* /*text*/) override { return false; }
-
-  std::vector<std::string> reports;
-};
-
 TEST_F(InstanceLifecycleTest, DeletingAReferencedManagedInstanceRaisesAndKeepsIt) {
-  ReportingHook hook;
-  m_.root()->debugHook = &hook;
-  m_.root()->debugHookMode = 1;
+  test::ReportRecorder hook(m_.root());
   ManagedClass* node = m_.AddManagedClass("Node");
   const Variable* number = m_.AddMember(node, "number", m_.root()->intType);
   Instance* object = node->NewInstance(false);
@@ -266,7 +255,6 @@ TEST_F(InstanceLifecycleTest, DeletingAReferencedManagedInstanceRaisesAndKeepsIt
   EXPECT_EQ(Live(), 1);
   keep.Release();
   EXPECT_EQ(Live(), 0);
-  m_.root()->debugHook = nullptr;
 }
 
 TEST_F(InstanceLifecycleTest, ConstructorsRunBaseFirstAndDestructorsDerivedFirst) {

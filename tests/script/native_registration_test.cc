@@ -13,6 +13,7 @@
 #include "script/script_class.h"
 #include "script/script_context.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {
@@ -25,23 +26,8 @@ void EntryB(void*, void*) {}
 void* const kEntryA = reinterpret_cast<void*>(&EntryA);
 void* const kEntryB = reinterpret_cast<void*>(&EntryB);
 
-class RecordingHook : public ScriptDebugHook {
- public:
-  void Report(int32_t, const char* text) override { reports += text; }
-  uint32_t Ask(int32_t, const char*, const char*) override { return 1; }
-  bool Notify(const char*) override { return false; }
-
-  std::string reports;
-};
-
-std::string LogSince(uint32_t first) {
-  std::string text;
-  LogHistoryEntry entry;
-  for (uint32_t i = first; GetLogHistory().GetEntry(i, &entry); ++i) {
-    text += std::string(entry.text.c_str()) + "\n";
-  }
-  return text;
-}
+using test::LogTextSince;
+using test::ReportRecorder;
 
 TEST(NativeRegistrationTest, LinkingTwiceStoresTheSecondEntryInTheSameFunction) {
   ScriptModule m;
@@ -110,9 +96,7 @@ TEST(NativeRegistrationTest, ScriptFunctionsTakeNoNativeEntry) {
 
 TEST(NativeRegistrationTest, MissingMethodsRaiseUnlessCreated) {
   ScriptModule m;
-  RecordingHook hook;
-  m.root()->debugHook = &hook;
-  m.root()->debugHookMode = 1;
+  ReportRecorder hook(m.root());
   Class* c = m.AddClass("A");
   const std::string long_name(1500, 'n');
 
@@ -121,7 +105,7 @@ TEST(NativeRegistrationTest, MissingMethodsRaiseUnlessCreated) {
   EXPECT_EQ(c->FindFunctionIndex(long_name.c_str()), -1);
   // The name is cut to 1024 characters.
   const std::string reason = "Linking non-existing fuction '" + std::string(1024, 'n') + "'";
-  EXPECT_NE(hook.reports.find("Reason: " + reason + "\n"), std::string::npos) << hook.reports;
+  EXPECT_NE(hook.AllText().find("Reason: " + reason + "\n"), std::string::npos) << hook.AllText();
   m.root()->debugHook = nullptr;
 
   struct Case {
@@ -251,10 +235,10 @@ TEST(NativeRegistrationTest, MissingDeclarationsAreReported) {
   const uint32_t first = GetLogHistory().GetEntryCount();
   ReportMissingScriptDeclaration("EKind");
   ReportMissingScriptClass(nullptr, "Lonely");
-  EXPECT_NE(LogSince(first).find("Error in script binding: class 'EKind' declaration is "
-                                 "missing in script!"),
+  EXPECT_NE(LogTextSince(first).find("Error in script binding: class 'EKind' declaration is "
+                                     "missing in script!"),
             std::string::npos);
-  EXPECT_NE(LogSince(first).find("Missing script declaration of class 'Lonely'"),
+  EXPECT_NE(LogTextSince(first).find("Missing script declaration of class 'Lonely'"),
             std::string::npos);
 
   struct Listener : CParserErrorListener {

@@ -15,6 +15,7 @@
 #include "script/script_context.h"
 #include "support/resource_names.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 #include "system/core/engine.h"
 #include "system/log/log_history.h"
 #include "system/log/log_scope.h"
@@ -279,14 +280,6 @@ class ResolveResourceNameArgTest : public ::testing::Test {
     ClearText(cell);
     return out;
   }
-  std::string LogSince(uint32_t first) {
-    std::string text;
-    LogHistoryEntry entry;
-    for (uint32_t i = first; GetLogHistory().GetEntry(i, &entry); ++i) {
-      text += std::string(entry.text.c_str()) + "\n";
-    }
-    return text;
-  }
 
   ScriptModule m_;
   test::TestNameTable table_{{MakeName(0xAB, "known.et")}};
@@ -330,7 +323,7 @@ TEST_F(ResolveResourceNameArgTest, MismatchesAreLoggedUnderTheVariablesName) {
   // By id the registered name wins without a check.
   uint32_t first = GetLogHistory().GetEntryCount();
   EXPECT_EQ(Resolve("{00000000000000AB}other.et", property, true).Get(), table_.names[0].Get());
-  EXPECT_EQ(LogSince(first), "");
+  EXPECT_EQ(test::LogTextSince(first), "");
 
   struct Case {
     const Variable* variable;
@@ -342,7 +335,7 @@ TEST_F(ResolveResourceNameArgTest, MismatchesAreLoggedUnderTheVariablesName) {
     first = GetLogHistory().GetEntryCount();
     EXPECT_EQ(Resolve("{00000000000000CD}known.et", c.variable, false).Get(),
               table_.names[0].Get());
-    const std::string logged = LogSince(first);
+    const std::string logged = test::LogTextSince(first);
     EXPECT_NE(logged.find(std::string("in property \"") + c.shown + "\""), std::string::npos)
         << logged;
     EXPECT_NE(logged.find("GetResourceName"), std::string::npos) << logged;

@@ -9,25 +9,12 @@
 #include "script/script_class.h"
 #include "script/var_type.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
 
-// A VM that counts what reaches its heap operations.
-class CountingVm : public ScriptContext {
- public:
-  void* AllocMemory(uint64_t bytes, uint32_t flags, const char* source, int32_t line) override {
-    ++allocations;
-    return ScriptContext::AllocMemory(bytes, flags, source, line);
-  }
-  void FreeMemory(void* block, const char* tag) override {
-    ++frees;
-    ScriptContext::FreeMemory(block, tag);
-  }
-
-  int allocations = 0;
-  int frees = 0;
-};
+using test::CountingVm;
 
 uint32_t BlockCapacity(const char* block) {
   return *reinterpret_cast<const uint32_t*>(block - 8);

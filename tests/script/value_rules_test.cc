@@ -18,6 +18,7 @@
 #include "script/script_class.h"
 #include "script/script_context.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 #include "system/log/log.h"
 #include "system/log/log_history.h"
 
@@ -343,21 +344,7 @@ TEST(ResourceObjectCheckTest, ReleasedObjectsAreReportedAndFail) {
   delete released;
 }
 
-// A VM that counts what reaches its heap operations.
-class CountingVm : public ScriptContext {
- public:
-  void* AllocMemory(uint64_t bytes, uint32_t flags, const char* source, int32_t line) override {
-    ++allocations;
-    return ScriptContext::AllocMemory(bytes, flags, source, line);
-  }
-  void FreeMemory(void* block, const char* tag) override {
-    ++frees;
-    ScriptContext::FreeMemory(block, tag);
-  }
-
-  int allocations = 0;
-  int frees = 0;
-};
+using test::CountingVm;
 
 TEST(ManagedAllocTest, BlocksGoBackWhereTheyCameFrom) {
   void* from_heap = ManagedAlloc(40);
