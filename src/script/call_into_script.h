@@ -23,6 +23,7 @@
 #include <type_traits>
 
 #include "script/instance.h"
+#include "script/script_class.h"
 #include "script/script_context.h"
 #include "script/script_thread.h"
 #include "script/value_rules.h"
@@ -199,6 +200,19 @@ void Instance::CallMethod(ScriptResult* out, uint32_t method_index, const CallOp
                           const Args&... args) {
   const auto packed = MakeNativeArgs(args...);
   CallMethodWithArgs(out, method_index, options, NativeArgList(packed));
+}
+
+// A new instance whose constructors, when run, get the native arguments.
+template <typename First, typename... Rest>
+Instance* CreateInstance(ScriptContext* context, Class* type, bool run_constructors,
+                         void* native_arg, const First& first, const Rest&... rest) {
+  Instance* instance = CreateInstance(context, type, false, native_arg);
+  if (run_constructors) {
+    const auto packed = MakeNativeArgs(first, rest...);
+    ScriptContext* vm = context != nullptr ? context->root : type->context->root;
+    vm->CallConstructorsWithArgs(type, instance, NativeArgList(packed));
+  }
+  return instance;
 }
 
 // Calls method `method_index` of the instance's class on the current script thread.

@@ -363,6 +363,13 @@ TEST_F(CallIntoScriptTest, ConstructorsWithArgumentsBaseFirstDestructorsDerivedF
     held.Release();
     EXPECT_EQ(g_seen.calls, c.expected) << c.what;
     EXPECT_EQ(vm()->liveInstances, 0) << c.what;
+
+    // Made with its constructors run on the arguments.
+    g_seen = Seen{};
+    RefPtr<ManagedInstance> made =
+        MakeInstanceRef(CreateInstance(m_.module(), derived, true, nullptr, 3));
+    EXPECT_EQ(g_seen.calls.size(), 3u - (c.derived_constructor ? 0 : 1)) << c.what;
+    EXPECT_EQ(g_seen.calls.back().back(), '3') << c.what;
   }
 }
 

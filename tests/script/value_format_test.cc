@@ -21,7 +21,7 @@
 #include "script/script_context.h"
 #include "script/value_rules.h"
 #include "support/script_module.h"
-#include "system/log/log_history.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
@@ -261,14 +261,7 @@ class FormatScriptStringTest : public ValueFormatTest {
     EXPECT_EQ(length, text.size());
     return text;
   }
-  std::string Warnings(uint32_t first) {
-    std::string text;
-    LogHistoryEntry entry;
-    for (uint32_t i = first; GetLogHistory().GetEntry(i, &entry); ++i) {
-      text += std::string(entry.text.c_str()) + "\n";
-    }
-    return text;
-  }
+  std::string Warnings(uint32_t first) { return test::LogTextSince(first); }
 
   Variable* format_;
   Variable* number_;
