@@ -4,6 +4,7 @@
 
 #include "script/call_into_script.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "script/funct.h"
@@ -181,6 +182,11 @@ void PackValue(ScriptContext* vm, Variable* param, const NativeArg& arg) {
   }
 }
 
+Funct* MethodAt(const Class* type, uint32_t index) {
+  if (type == nullptr || index >= type->functions.Count()) return nullptr;
+  return type->functions[index];
+}
+
 Funct* NearestConstructor(const Class* type) {
   for (const Class* c = type; c != nullptr; c = c->GetBaseClass()) {
     const uint32_t index = c->constructorIndex;
@@ -256,7 +262,8 @@ uint32_t ScriptContext::PackArguments(Funct* funct, NativeArgList args, uint32_t
                                       ParamRedirects* redirects) {
   uint32_t mask = 0;
   // One native argument per parameter; parameters past the given arguments keep their values.
-  for (uint32_t i = first; i < funct->paramCount && i - first < args.count; ++i) {
+  const uint32_t params = std::min<uint32_t>(funct->paramCount, funct->variables.Count());
+  for (uint32_t i = first; i < params && i - first < args.count; ++i) {
     Variable* param = funct->variables[i];
     const NativeArg& arg = args.items[i - first];
     if (!TakesCallerStorage(param)) {
@@ -288,12 +295,12 @@ void ScriptContext::CallConstructorsWithArgs(Class* type, Instance* instance, Na
 
 void Instance::InvokeMethod(ScriptResult* out, uint32_t method_index,
                             const ThreadStartOptions& options) {
-  Class* type = GetClass();
-  if (type == nullptr || method_index >= type->functions.Count()) {
+  Funct* method = MethodAt(GetClass(), method_index);
+  if (method == nullptr) {
     out->Reset();
     return;
   }
-  Funct* method = type->functions[method_index];
+  Class* type = GetClass();
   ScriptContext* vm = RootOfFunction(method, type->context->root);
   CurrentScriptVM = vm;
   if ((options.flags & kCallOnNewThread) != 0) {
@@ -309,12 +316,12 @@ void Instance::InvokeMethod(ScriptResult* out, uint32_t method_index,
 
 void Instance::CallMethodWithArgs(ScriptResult* out, uint32_t method_index,
                                   const ThreadStartOptions& options, NativeArgList args) {
-  Class* type = GetClass();
-  if (type == nullptr || method_index >= type->functions.Count()) {
+  Funct* method = MethodAt(GetClass(), method_index);
+  if (method == nullptr) {
     out->Reset();
     return;
   }
-  Funct* method = type->functions[method_index];
+  Class* type = GetClass();
   ScriptContext* vm = RootOfFunction(method, type->context->root);
   if (method->code == nullptr) {
     out->Reset(DefaultResult(vm, method));

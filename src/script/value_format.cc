@@ -216,7 +216,8 @@ uint32_t FormatElement(const ElementSource& source, uint32_t index, char* out, u
     case KIND_STRING: {
       const char* text = *reinterpret_cast<const char* const*>(element);
       if (text == nullptr) text = "";
-      return Clip(std::snprintf(out, capacity, source.quote ? "'%s'" : "%s", text), capacity);
+      if (source.quote) return Clip(std::snprintf(out, capacity, "'%s'", text), capacity);
+      return Clip(std::snprintf(out, capacity, "%s", text), capacity);
     }
     case KIND_CLASS:
       return FormatInstancePointer(out, capacity, ObjectOf(element, source.weak_objects));
