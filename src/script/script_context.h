@@ -170,6 +170,9 @@ class ScriptContext : public RefCountObject {
   void CallNative(ScriptContext* context, ScriptThread* thread, ScriptFrame* frame, Funct* funct,
                   Instance* instance, void* const* cells);
 
+  // Thread records at the root's teardown: ended, parked and still current ones are freed once.
+  void ReleaseThreads();
+
   // Native arguments into script parameters (script/call_into_script.h): returns the mask of
   // reference parameters now pointing at the caller's storage; `redirects` keeps what each
   // redirected parameter had.
