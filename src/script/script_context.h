@@ -28,6 +28,9 @@
 
 namespace tsr {
 
+struct NativeArgList;
+class ParamRedirects;
+
 // The debugger's view of the VM. The VM always passes level 1.
 class ScriptDebugHook {
  public:
@@ -177,6 +180,14 @@ class ScriptContext : public RefCountObject {
                                     const uint32_t* operand_words);
   void CallConstructorsDirect(ScriptContext* caller, Class* type, Instance* instance,
                               void* const* values, Variable* const* params);
+
+  // Native arguments into script parameters (script/call_into_script.h): returns the mask of
+  // reference parameters now pointing at the caller's storage; `redirects` keeps what each
+  // redirected parameter had.
+  uint32_t PackArguments(Funct* funct, NativeArgList args, uint32_t first,
+                         ParamRedirects* redirects);
+  // Runs the constructors with the native arguments packed into the nearest one's parameters.
+  void CallConstructorsWithArgs(Class* type, Instance* instance, NativeArgList args);
 
   // Every context.
   GenericArray<Funct*> functions;
