@@ -21,6 +21,9 @@ struct Funct {
   // Gives the attached result block back. A text result may have outgrown its block since (the
   // string rules free it then), so for texts the value the result holds now is what goes.
   void ReleaseResultBlock();
+  // Calls a native of the plain C signature form (`code` made by DirectNative) with the
+  // instance, when given, and the argument cells; the result lands in `result`.
+  void CallDirect(Instance* instance, void* const* cells);
 
   Variable* result = nullptr;
   void* code = nullptr;

@@ -66,7 +66,10 @@ ResourceName& ResolveResourceNameArg(ResourceName& out, const void* cell, const 
   const DynStringBase path_text(path);
 
   // Messages of the lookup name the script position that asked for the resource.
-  LogScope* scope = LogScope::PushText(SCRIPT, "GetResourceName", GetScriptLocationText(), 0);
+  DynStringBase location;
+  GetScriptLocationText(location);
+  LogScope* scope = LogScope::PushText(SCRIPT, "GetResourceName",
+                                       location.data() != nullptr ? location.data() : "", 0);
   if (by_id) {
     ResourceNameFromId(out, guid, path_text);
   } else {

@@ -97,12 +97,7 @@ void ScriptContext::Delete() {
   for (Funct* funct : owned_functions_) delete funct;
   owned_functions_.Clear();
   if (IsRoot()) {
-    for (ScriptThread** list : {&freeThreads, &parkedThreads}) {
-      while (ScriptThread* thread = *list) {
-        *list = thread->nextFree;
-        FreeMemory(thread, "tsr_scriptthread");
-      }
-    }
+    ReleaseThreads();
     for (char*& head : freeLists) {
       while (head != nullptr) {
         char* next = *reinterpret_cast<char**>(head);

@@ -1,10 +1,31 @@
 #include "script/script_location.h"
 
+#include "script/debug_info.h"
+#include "script/funct.h"
+#include "script/script_context.h"
+#include "script/script_thread.h"
+
 namespace tsr {
 
-// No script thread runs yet, so there is no position to name.
-const char* GetScriptLocationText() {
-  return "";
+bool GetScriptLocationText(DynStringBase& text) {
+  text = "script";
+  const ScriptContext* vm = CurrentScriptVM;
+  const ScriptThread* thread = vm != nullptr ? vm->currentThread : nullptr;
+  if (thread == nullptr || thread->frameCount == 0) return false;
+  // Natives called through a frame have no line of their own: the script that called them does.
+  for (uint32_t k = thread->frameCount; k > 0; --k) {
+    const ScriptFrame& frame = thread->frames[k];
+    const Funct* funct = frame.function;
+    if (funct == nullptr || (funct->functFlags & FUNC_SCRIPT) == 0) continue;
+    if (funct->context == nullptr || funct->context->debugInfo == nullptr) continue;
+    const char* file_name = nullptr;
+    int32_t line = 0;
+    if (funct->context->debugInfo->GetSourceLine(frame.GetCodeOffset(), &file_name, &line)) {
+      text.Format(0, "%s,%d", file_name, line);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace tsr

@@ -1,9 +1,12 @@
 #pragma once
 // Where the running script is, as a text for log scopes and messages.
 
+#include "system/strings/dyn_string.h"
+
 namespace tsr {
 
-// The current script location; never null.
-const char* GetScriptLocationText();
+// "file,line" of the topmost script frame of the current script thread that has a line entry;
+// otherwise the text is "script" and the result false.
+bool GetScriptLocationText(DynStringBase& text);
 
 }  // namespace tsr
