@@ -92,7 +92,7 @@ ScriptFrame* BeginScriptCall(ScriptContext* vm, ScriptContext* context, ScriptTh
   }
   vm->PassArguments(callee, thread, args.cells, args.variables);
   callee->liveTemps = ip[1];
-  SaveLiveTemps(vm, thread, ip[1]);
+  if (ip[1] != 0) SaveLiveTemps(vm, thread, ip[1]);
   if (callee->instance != nullptr) vm->thisVariable->value.pointer = callee->instance;
   return callee;
 }

@@ -130,7 +130,7 @@ void NewInstruction(ScriptContext* vm, ScriptContext* context, ScriptThread* thr
   if (cell == nullptr) return;
   const uint32_t live_temps = ip[6];
   const uint32_t saved_at = thread->stackUsed;
-  SaveLiveTemps(vm, thread, live_temps);
+  if (live_temps != 0) SaveLiveTemps(vm, thread, live_temps);
 
   ScriptContext* type_context;
   std::memcpy(&type_context, ip + 2, sizeof(type_context));
@@ -143,7 +143,7 @@ void NewInstruction(ScriptContext* vm, ScriptContext* context, ScriptThread* thr
     }
   }
 
-  RestoreLiveTemps(vm, thread, saved_at, live_temps);
+  if (live_temps != 0) RestoreLiveTemps(vm, thread, saved_at, live_temps);
   thread->stackUsed = saved_at;
   // The constructors may have moved the temporaries' storage: resolve the cell again.
   cell = OperandCell(destination);

@@ -65,7 +65,7 @@ void* ResolveOperand(const ScriptContext* context, uint32_t index) {
 bool GatherArguments(ScriptContext* context, Funct* callee, const uint32_t* operand_words,
                      void** cells, Variable** variables) {
   const uint32_t count = callee->paramCount;
-  if (count > kMaxDirectArgSlots || count > callee->variables.Count()) {
+  if (count > kMaxDirectArgSlots) {
     char text[256];
     if (std::snprintf(text, sizeof(text), "Too many arguments in call of '%s'",
                       callee->name != nullptr ? callee->name : "") < 0) {
@@ -82,7 +82,9 @@ bool GatherArguments(ScriptContext* context, Funct* callee, const uint32_t* oper
     if (cell == nullptr) return false;
     cells[i] = cell;
     variables[i] = entry.variable;
-    if ((callee->variables[i]->flags & VAR_NOT_NULL) != 0 &&
+    // A parameter without declaration has no null rule.
+    const Variable* param = i < callee->variables.Count() ? callee->variables[i] : nullptr;
+    if (param != nullptr && (param->flags & VAR_NOT_NULL) != 0 &&
         !RefersToObject(cell, entry.variable)) {
       RaiseNullInstance(context->root, entry.variable);
       callee->ClearResult();

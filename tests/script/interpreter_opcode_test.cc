@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "interpreter_fixture.h"
@@ -405,6 +406,63 @@ TEST_F(InterpreterOpcodeTest, PushRefCountsTheCopyAndPopRefReleasesTheOld) {
   refs->value.i = managed->RefCount();
   EXPECT_EQ(refs->value.i, 1);
   AssignStrongRef(&strong->value, nullptr);
+}
+
+TEST_F(InterpreterOpcodeTest, TypedElementAccess) {
+  Variable* texts = module->NewVariable(vm->stringType, VAR_STATIC_ARRAY, 3, true, "texts");
+  static_cast<char**>(texts->value.pointer)[1] = const_cast<char*>(module->InternString("one"));
+  Variable* text = Value(vm->stringType, 0, 0, "text");
+  RunCode([&] {
+    a->Three(OP_GET_ELEMENT, a->Record(texts), a->Record(text), IntOperand(1));
+    a->Return();
+  });
+  EXPECT_STREQ(text->value.text, "one");
+
+  // An object written into a strong array's element takes a count.
+  ManagedClass* type = AddManagedClass("Element");
+  Variable* objects = module->NewVariable(type, VAR_STATIC_ARRAY | VAR_STRONG, 2, true, "objects");
+  Variable* source = Value(type, 0, VAR_STRONG, "source");
+  Instance* object = type->NewInstance(false);
+  AssignStrongRef(&source->value, object);
+  RunCode([&] {
+    a->Three(OP_SET_ELEMENT, a->Record(source), a->Record(objects), IntOperand(1));
+    a->Return();
+  });
+  auto** elements = static_cast<Instance**>(objects->value.pointer);
+  EXPECT_EQ(elements[1], object);
+  EXPECT_EQ(static_cast<ManagedInstance*>(object)->RefCount(), 2);
+  AssignStrongRef(&elements[1], nullptr);
+  AssignStrongRef(&source->value, nullptr);
+  EXPECT_EQ(vm->liveInstances, 0);
+}
+
+TEST_F(InterpreterOpcodeTest, DirectMethodCallOnANullInstance) {
+  ManagedClass* type = AddManagedClass("Target");
+  Funct* method = module->NewFunct(FUNC_NATIVE_DIRECT | FUNC_METHOD, "Act");
+  method->code = reinterpret_cast<void*>(&abort);
+  method->result = module->NewVariable(vm->intType, 0, 1, true, "result");
+  method->result->value.i = 9;
+  type->AddFunction(method);
+  Variable* named = Value(type, 0, VAR_UNTRACKED, "obj");
+  Variable* after = Int(0);
+  RunCode([&] {
+    a->CallMethodDirect(a->CallSite(module, IndexOf(method, type), nullptr, a->Record(named)), {});
+    a->LoadImm(a->Record(after), 1);
+    a->Return();
+  });
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'obj' during call 'Target.Act'");
+  EXPECT_EQ(method->result->value.i, 0);
+  EXPECT_EQ(after->value.i, 1);
+
+  // Without a declaration the running function is left.
+  const uint32_t anonymous = a->Operand(a->PointerCell(named), 0, nullptr);
+  RunCode([&] {
+    a->CallMethodDirect(a->CallSite(module, IndexOf(method, type), nullptr, anonymous), {});
+    a->LoadImm(a->Record(after), 2);
+    a->Return();
+  });
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance");
+  EXPECT_EQ(after->value.i, 1);
 }
 
 }  // namespace
