@@ -268,6 +268,11 @@ TEST_F(NativeCallsTest, SixteenSlotsAtMost) {
   EXPECT_EQ(raised.reason, "Function 'Sum16' has too many arguments for a direct call");
   EXPECT_EQ(raised.code, 1u);
   adder->DeleteObject();
+
+  // Declared with fewer parameters than the native takes: the missing ones read 0.
+  Funct* short_sum = Native("ShortSum", DirectNative<&Sum16>(), "ii", root()->intType);
+  Call(short_sum);
+  EXPECT_EQ(short_sum->result->value.i, -1000 + -1001);
 }
 
 TEST_F(NativeCallsTest, CallNativeFunctionChecksAroundTheCall) {
