@@ -15,6 +15,10 @@
 
 namespace tsr {
 
+class ScriptResult;
+struct NativeArgList;
+struct ThreadStartOptions;
+
 class Instance {
  public:
   Instance() = default;
@@ -39,6 +43,15 @@ class Instance {
   VariableRef GetVariableRef(uint32_t index) const;
   // The storage at a byte offset after the native part.
   void* GetStorageAt(uint32_t byte_offset) const;
+
+  // Calls into script from native code (script/call_into_script.h defines CallMethod). The
+  // index is into the class's functions; the holder receives the method's result variable.
+  void InvokeMethod(ScriptResult* out, uint32_t method_index, const ThreadStartOptions& options);
+  template <typename... Args>
+  void CallMethod(ScriptResult* out, uint32_t method_index, const ThreadStartOptions& options,
+                  const Args&... args);
+  void CallMethodWithArgs(ScriptResult* out, uint32_t method_index,
+                          const ThreadStartOptions& options, NativeArgList args);
 
  protected:
   Class* class_ = nullptr;

@@ -28,6 +28,9 @@
 
 namespace tsr {
 
+struct NativeArgList;
+class ParamRedirects;
+
 // The debugger's view of the VM. The VM always passes level 1.
 class ScriptDebugHook {
  public:
@@ -169,6 +172,22 @@ class ScriptContext : public RefCountObject {
 
   // Thread records at the root's teardown: ended, parked and still current ones are freed once.
   void ReleaseThreads();
+
+  // The interpreter's object creation (called on the class's context): the instance made, its
+  // constructors run with one argument operand per parameter of the nearest constructor; a
+  // managed instance comes with one reference. Then the constructors run on the current thread.
+  Instance* NewInstanceFromOperands(Class* type, ScriptContext* caller,
+                                    const uint32_t* operand_words);
+  void CallConstructorsDirect(ScriptContext* caller, Class* type, Instance* instance,
+                              void* const* values, Variable* const* params);
+
+  // Native arguments into script parameters (script/call_into_script.h): returns the mask of
+  // reference parameters now pointing at the caller's storage; `redirects` keeps what each
+  // redirected parameter had.
+  uint32_t PackArguments(Funct* funct, NativeArgList args, uint32_t first,
+                         ParamRedirects* redirects);
+  // Runs the constructors with the native arguments packed into the nearest one's parameters.
+  void CallConstructorsWithArgs(Class* type, Instance* instance, NativeArgList args);
 
   // Every context.
   GenericArray<Funct*> functions;

@@ -311,9 +311,10 @@ TEST_F(InstanceLifecycleTest, OwnReferencesInsideConstructorsAndDestructorsDoNot
   AddConstructor(node, "Node", TakeAndDropSelf);
   AddDestructor(node, "~Node", TakeAndDropSelf);
 
-  // Made with its constructors and no reference: the hold ends without deleting it.
+  // Made with its constructors and no reference: the hold ends without deleting it. Inside, the
+  // hold and the constructor's frame each count one.
   Instance* object = CreateInstance(m_.module(), node, true, nullptr);
-  EXPECT_EQ(g_count_seen, 1);
+  EXPECT_EQ(g_count_seen, 2);
   EXPECT_EQ(static_cast<ManagedInstance*>(object)->RefCount(), 0);
   EXPECT_EQ(Live(), 1);
 
@@ -321,7 +322,7 @@ TEST_F(InstanceLifecycleTest, OwnReferencesInsideConstructorsAndDestructorsDoNot
   RefPtr<ManagedInstance> keep = MakeInstanceRef(object);
   keep.Release();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"Node", "~Node"}));
-  EXPECT_EQ(g_count_seen, 1);
+  EXPECT_EQ(g_count_seen, 2);
   EXPECT_EQ(Live(), 0);
 }
 

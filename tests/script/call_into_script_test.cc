@@ -1,0 +1,377 @@
+// Native code calling into script: native arguments packed by parameter kind, reference and
+// array parameters on the caller's storage, result holders, body-less methods, call threads,
+// functions with and without instance, and constructors with native arguments.
+
+#include "script/call_into_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/funct.h"
+#include "script/instance.h"
+#include "script/script_args.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/value_rules.h"
+#include "support/script_module.h"
+
+namespace tsr {
+namespace {
+
+using test::ScriptModule;
+
+// What the natives saw.
+struct Seen {
+  std::vector<std::string> calls;
+  int32_t number = 0;
+  float ratio = 0;
+  int32_t flag = 0;
+  std::string text;
+  Vector3 position{};
+  Instance* strong = nullptr;
+  Instance* weak = nullptr;
+  Instance* plain = nullptr;
+  Instance* self = nullptr;
+  int32_t self_count = 0;
+  uint32_t thread_state = 0;
+  uint64_t user_tag = 0;
+  std::string call_stack;
+};
+Seen g_seen;
+
+void* Entry(ScriptMethodNative method) {
+  return reinterpret_cast<void*>(method);
+}
+void* Entry(ScriptNative native) {
+  return reinterpret_cast<void*>(native);
+}
+
+void RecordThread() {
+  const ScriptThread* thread = CurrentScriptVM->currentThread;
+  g_seen.thread_state = thread != nullptr ? thread->threadState : 0;
+  g_seen.user_tag = thread != nullptr ? thread->userTag : 0;
+  char text[512];
+  CurrentScriptVM->FormatCallStack(text, sizeof(text));
+  g_seen.call_stack = thread != nullptr ? text : "";
+}
+
+void Hit(Instance* self, ScriptArgs* args, Funct* funct) {
+  g_seen.calls.emplace_back(funct->name);
+  g_seen.self = self;
+  g_seen.number = *static_cast<int32_t*>(args->values[0]);
+  g_seen.ratio = *static_cast<float*>(args->values[1]);
+  g_seen.flag = *static_cast<int32_t*>(args->values[2]);
+  g_seen.text = CellText(args->values[3]);
+  g_seen.position = *GetVectorArg(args->values[4]);
+  g_seen.strong = GetObjectArg(args->values[5], args->params[5]);
+  g_seen.weak = GetObjectArg(args->values[6], args->params[6]);
+  g_seen.plain = GetObjectArg(args->values[7], args->params[7]);
+  RecordThread();
+  funct->result->value.i = g_seen.number * 2;
+}
+
+void Record(Instance* self, ScriptArgs* /*args*/, Funct* funct) {
+  g_seen.calls.emplace_back(funct->name);
+  g_seen.self = self;
+  if (self != nullptr && self->GetClass()->IsManaged()) {
+    g_seen.self_count = static_cast<ManagedInstance*>(self)->RefCount();
+  }
+  RecordThread();
+}
+
+void RecordStatic(ScriptArgs* /*args*/, Funct* funct) {
+  g_seen.calls.emplace_back(funct->name);
+  RecordThread();
+}
+
+// Records its name with the first argument, as a constructor that takes an int.
+void RecordWithNumber(Instance* self, ScriptArgs* args, Funct* funct) {
+  Record(self, args, funct);
+  if (funct->paramCount > 0) {
+    g_seen.calls.back() += " " + std::to_string(*static_cast<int32_t*>(args->values[0]));
+  }
+}
+
+// Writes through an int[3] reference parameter and reads an array parameter.
+void Fill(Instance* /*self*/, ScriptArgs* args, Funct* funct) {
+  auto* values = static_cast<int32_t*>(CellPointer(args->values[0]));
+  values[1] = 42;
+  const auto* list = static_cast<const float*>(CellPointer(args->values[1]));
+  g_seen.number = args->params[1]->dim1;
+  g_seen.ratio = list[g_seen.number - 1];
+  g_seen.calls.emplace_back(funct->name);
+}
+
+void ReturnObject(Instance* /*self*/, ScriptArgs* /*args*/, Funct* funct) {
+  AssignStrongRef(&funct->result->value, g_seen.strong);
+}
+
+class CallIntoScriptTest : public ::testing::Test {
+ protected:
+  CallIntoScriptTest() {
+    g_seen = Seen{};
+    target_ = m_.AddManagedClass("Target");
+  }
+  ScriptContext* vm() { return m_.root(); }
+  uint32_t IndexOf(const Funct* funct) {
+    for (uint32_t i = 0; i < target_->functions.Count(); ++i) {
+      if (target_->functions[i] == funct) return i;
+    }
+    return ~0u;
+  }
+  Variable* AddArrayParam(Funct* funct, VarType* type, uint32_t flags, uint32_t count,
+                          const char* name) {
+    Variable* param = m_.module()->NewVariable(type, VAR_STATIC_ARRAY | flags, count, true,
+                                               m_.module()->InternString(name));
+    funct->variables.Push(param);
+    ++funct->paramCount;
+    return param;
+  }
+
+  ScriptModule m_;
+  ManagedClass* target_;
+};
+
+TEST_F(CallIntoScriptTest, BodylessMethodsGiveTheDefaultResultAndRunNothing) {
+  Class* plain = m_.AddClass("Plain");
+  const struct {
+    const char* what;
+    VarType* type;
+    Variable* expected;
+  } cases[] = {
+      {"int", vm()->intType, vm()->intResult},
+      {"bool", vm()->boolType, vm()->intResult},
+      {"pointer", vm()->pointerType, vm()->intResult},
+      {"float", vm()->floatType, vm()->floatResult},
+      {"vector", vm()->vectorType, vm()->vectorResult},
+      {"string", vm()->stringType, vm()->stringResult},
+      {"ResourceName", vm()->resourceNameType, vm()->stringResult},
+      {"object", plain, vm()->nullArg},
+      {"void", vm()->voidType, nullptr},
+  };
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  for (const auto& c : cases) {
+    Funct* method = m_.AddMethod(target_, c.what, FUNC_SCRIPT);
+    if (c.type != vm()->voidType) m_.SetResult(method, c.type);
+    Variable* param = m_.AddParam(method, vm()->intType, 0, "n");
+    ScriptResult result;
+    self->CallMethod(&result, IndexOf(method), CallOptions{}, 5);
+    EXPECT_EQ(result.Get(), c.expected) << c.what;
+    EXPECT_EQ(param->value.i, 0) << c.what << ": arguments were packed";
+  }
+  EXPECT_EQ(vm()->currentThread, nullptr);
+
+  // No method at the index: an empty holder, whatever it held before.
+  ScriptResult result(vm()->intResult);
+  CallScriptMethod(self.Get(), &result, target_->functions.Count(), 1);
+  EXPECT_FALSE(result);
+}
+
+TEST_F(CallIntoScriptTest, NativeArgumentsFillTheParametersByKind) {
+  Class* plain_class = m_.AddClass("Plain");
+  Funct* hit = m_.AddMethod(target_, "OnHit", FUNC_NATIVE, Entry(&Hit));
+  m_.SetResult(hit, vm()->intType);
+  m_.AddParam(hit, vm()->intType, 0, "damage");
+  m_.AddParam(hit, vm()->floatType, 0, "ratio");
+  m_.AddParam(hit, vm()->boolType, 0, "critical");
+  Variable* zone = m_.AddParam(hit, vm()->stringType, 0, "zone");
+  m_.AddParam(hit, vm()->vectorType, 0, "position");
+  Variable* strong = m_.AddParam(hit, target_, VAR_STRONG, "attacker");
+  Variable* weak = m_.AddParam(hit, target_, 0, "witness");
+  m_.AddParam(hit, plain_class, 0, "weapon");
+
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  RefPtr<ManagedInstance> other = MakeInstanceRef(target_->NewInstance(false));
+  Instance* weapon = plain_class->NewInstance(false);
+  const std::string zone_text = "head";
+  ScriptResult result;
+  CallScriptMethod(self.Get(), &result, IndexOf(hit), 7, 2, true, zone_text, Vector3{1, 2, 3},
+                   other.Get(), other.Get(), weapon);
+
+  EXPECT_EQ(g_seen.calls, std::vector<std::string>{"OnHit"});
+  EXPECT_EQ(g_seen.self, self.Get());
+  EXPECT_EQ(g_seen.number, 7);
+  EXPECT_EQ(g_seen.ratio, 2.0f);  // an integer for a float parameter is converted
+  EXPECT_EQ(g_seen.flag, 1);
+  EXPECT_EQ(g_seen.text, "head");
+  EXPECT_NE(zone->value.text, zone_text.c_str());  // the parameter holds a copy
+  EXPECT_EQ(g_seen.position.x, 1.0f);
+  EXPECT_EQ(g_seen.position.z, 3.0f);
+  EXPECT_EQ(g_seen.strong, other.Get());
+  EXPECT_EQ(g_seen.weak, other.Get());
+  EXPECT_EQ(g_seen.plain, weapon);
+  EXPECT_EQ(g_seen.call_stack, "\nClass:      'Target'\nFunction: 'OnHit'");
+  EXPECT_EQ(g_seen.thread_state, uint32_t{THREAD_MAIN});  // taken for the call
+  EXPECT_EQ(vm()->currentThread, nullptr);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->value.i, 14);
+  // Strong parameters count on the object, weak ones on its tracker.
+  EXPECT_EQ(other->RefCount(), 2);
+  EXPECT_EQ(CellPointer(weak), other->GetTracker());
+
+  // Null texts and objects clear the parameters.
+  CallScriptMethod(self.Get(), &result, IndexOf(hit), 1, 0.5, false,
+                   static_cast<const char*>(nullptr), Vector3{}, nullptr, nullptr, nullptr);
+  EXPECT_EQ(zone->value.text, vm()->emptyString);
+  EXPECT_EQ(CellPointer(strong), nullptr);
+  EXPECT_EQ(CellPointer(weak), nullptr);
+  EXPECT_EQ(other->RefCount(), 1);
+  EXPECT_EQ(g_seen.ratio, 0.5f);
+  weapon->DeleteObject();
+}
+
+TEST_F(CallIntoScriptTest, ReferenceAndArrayParametersUseTheCallersStorage) {
+  Funct* fill = m_.AddMethod(target_, "Fill", FUNC_NATIVE, Entry(&Fill));
+  Variable* values = AddArrayParam(fill, vm()->intType, VAR_REF_A, 3, "values");
+  Variable* list = AddArrayParam(fill, vm()->floatType, VAR_ARRAY_ARG, 0, "list");
+  void* const own_values = values->value.pointer;
+
+  int32_t caller_values[3] = {1, 2, 3};
+  float caller_floats[4] = {0.5f, 1.5f, 2.5f, 3.5f};
+  // An array argument: the element pointer and the 16-bit count after it.
+  struct {
+    float* elements;
+    uint16_t count;
+  } caller_list{caller_floats, 4};
+
+  {
+    ParamRedirects redirects;
+    const auto args =
+        MakeNativeArgs(ScriptStorageRef{caller_values}, ScriptStorageRef{&caller_list});
+    EXPECT_EQ(vm()->PackArguments(fill, args, 0, &redirects), 1u);  // the reference only
+    EXPECT_EQ(values->value.pointer, caller_values);
+    EXPECT_EQ(list->value.pointer, caller_floats);
+    EXPECT_EQ(list->dim1, 4);
+  }
+  EXPECT_EQ(values->value.pointer, own_values);
+  EXPECT_EQ(list->value.pointer, nullptr);
+  EXPECT_EQ(list->dim1, 0);
+
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  ScriptResult result;
+  CallScriptMethod(self.Get(), &result, IndexOf(fill), ScriptStorageRef{caller_values},
+                   ScriptStorageRef{&caller_list});
+  EXPECT_EQ(g_seen.calls, std::vector<std::string>{"Fill"});
+  EXPECT_EQ(caller_values[1], 42);
+  EXPECT_EQ(g_seen.number, 4);
+  EXPECT_EQ(g_seen.ratio, 3.5f);
+  // Pointed back after the call: nothing of the caller's stays in the parameters.
+  EXPECT_EQ(values->value.pointer, own_values);
+  EXPECT_EQ(list->value.pointer, nullptr);
+
+  // A value of no fitting form leaves the parameter alone.
+  ParamRedirects redirects;
+  EXPECT_EQ(vm()->PackArguments(fill, MakeNativeArgs(5, "text"), 0, &redirects), 0u);
+  EXPECT_EQ(values->value.pointer, own_values);
+}
+
+TEST_F(CallIntoScriptTest, TheResultHolderReleasesTheObjectItHolds) {
+  Funct* make = m_.AddMethod(target_, "Make", FUNC_NATIVE, Entry(&ReturnObject));
+  make->result = m_.module()->NewVariable(target_, VAR_STRONG, 1, true, "result");
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  RefPtr<ManagedInstance> made = MakeInstanceRef(target_->NewInstance(false));
+  g_seen.strong = made.Get();
+  {
+    ScriptResult result;
+    self->CallMethod(&result, IndexOf(make), CallOptions{});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->value.pointer, made.Get());
+    EXPECT_EQ(made->RefCount(), 2);
+    ScriptResult moved = std::move(result);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(made->RefCount(), 2);
+  }
+  EXPECT_EQ(made->RefCount(), 1);
+  EXPECT_EQ(make->result->value.pointer, nullptr);
+}
+
+TEST_F(CallIntoScriptTest, CallsRunOnTheCurrentThreadOrOnOneOfTheirOwn) {
+  Funct* tick = m_.AddMethod(target_, "Tick", FUNC_NATIVE, Entry(&Record));
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  ScriptThread* main_thread = vm()->AcquireThread(m_.module(), ThreadStartOptions{0, 9});
+
+  ScriptResult result;
+  self->CallMethod(&result, IndexOf(tick), CallOptions{});
+  EXPECT_EQ(g_seen.thread_state, uint32_t{THREAD_MAIN});
+  EXPECT_EQ(g_seen.user_tag, 9u);
+
+  self->CallMethod(&result, IndexOf(tick), CallOptions{kCallOnNewThread, 0x55});
+  EXPECT_EQ(g_seen.thread_state, uint32_t{THREAD_STARTED});
+  EXPECT_EQ(g_seen.user_tag, 0x55u);
+  EXPECT_EQ(vm()->currentThread, main_thread);
+  EXPECT_EQ(main_thread->frameCount, 0u);
+  EXPECT_EQ(vm()->thisVariable->value.pointer, nullptr);
+  EXPECT_EQ(g_seen.calls.size(), 2u);
+  vm()->EndThread();
+}
+
+TEST_F(CallIntoScriptTest, FunctionsWithAndWithoutInstance) {
+  Funct* global = m_.AddFunction("Global", FUNC_NATIVE | FUNC_STATIC, Entry(&RecordStatic));
+  Funct* method = m_.AddMethod(target_, "Method", FUNC_NATIVE, Entry(&Record));
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+
+  vm()->CallFunction(vm()->currentThread, global);
+  EXPECT_EQ(g_seen.call_stack, "\nFunction: 'Global'");
+  vm()->CallFunctionOn(nullptr, method, nullptr);  // a method needs its instance
+  vm()->CallFunctionOn(nullptr, method, self.Get());
+  EXPECT_EQ(g_seen.calls, (std::vector<std::string>{"Global", "Method"}));
+  EXPECT_EQ(g_seen.self, self.Get());
+  EXPECT_EQ(g_seen.self_count, 2);  // the caller's and the frame's
+  EXPECT_EQ(g_seen.call_stack, "\nClass:      'Target'\nFunction: 'Method'");
+  EXPECT_EQ(self->RefCount(), 1);
+  EXPECT_EQ(vm()->currentThread, nullptr);
+}
+
+TEST_F(CallIntoScriptTest, ConstructorsWithArgumentsBaseFirstDestructorsDerivedFirst) {
+  const struct {
+    const char* what;
+    bool derived_constructor;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"three constructors", true, {"Base", "Middle", "Derived 7", "~Derived", "~Middle", "~Base"}},
+      // The nearest constructor with a body takes the arguments.
+      {"derived without constructor", false, {"Base", "Middle 7", "~Derived", "~Middle", "~Base"}},
+  };
+  int suffix = 0;
+  for (const auto& c : cases) {
+    const std::string tag = std::to_string(suffix++);
+    auto add = [&](ManagedClass* type, const char* name, bool constructor, bool param) {
+      if (constructor) {
+        Funct* funct = m_.AddMethod(type, name, FUNC_NATIVE, Entry(&RecordWithNumber));
+        if (param) m_.AddParam(funct, vm()->intType, 0, "n");
+        type->constructorIndex = static_cast<uint16_t>(type->functions.Count());
+      }
+      m_.AddMethod(type, (std::string("~") + name).c_str(), FUNC_NATIVE, Entry(&Record));
+      type->destructorIndex = static_cast<uint16_t>(type->functions.Count());
+    };
+    ManagedClass* base = m_.AddManagedClass(("B" + tag).c_str());
+    add(base, "Base", true, false);
+    ManagedClass* middle = m_.AddManagedClass(("M" + tag).c_str(), base);
+    add(middle, "Middle", true, !c.derived_constructor);
+    ManagedClass* derived = m_.AddManagedClass(("D" + tag).c_str(), middle);
+    add(derived, "Derived", c.derived_constructor, true);
+
+    g_seen = Seen{};
+    Instance* object = CreateInstance(m_.module(), derived, false, nullptr);
+    RefPtr<ManagedInstance> held = MakeInstanceRef(object);
+    vm()->CallConstructorsWithArgs(derived, object, MakeNativeArgs(7));
+    // Held by the caller, the constructor hold and the frame while constructors run.
+    EXPECT_EQ(g_seen.self_count, 3) << c.what;
+    EXPECT_EQ(held->RefCount(), 1) << c.what;
+    held.Release();
+    EXPECT_EQ(g_seen.calls, c.expected) << c.what;
+    EXPECT_EQ(vm()->liveInstances, 0) << c.what;
+
+    // Made with its constructors run on the arguments.
+    g_seen = Seen{};
+    RefPtr<ManagedInstance> made =
+        MakeInstanceRef(CreateInstance(m_.module(), derived, true, nullptr, 3));
+    EXPECT_EQ(g_seen.calls.size(), 3u - (c.derived_constructor ? 0 : 1)) << c.what;
+    EXPECT_EQ(g_seen.calls.back().back(), '3') << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tsr
