@@ -217,6 +217,8 @@ MethodProgram AssembleMethodCalls(ScriptBench& b) {
   a.Finish(inc);
 
   Instance* counter = type->NewInstance(false);
+  // The benchmark's own reference: the frames' counts come and go with every call.
+  AddReference(static_cast<ManagedInstance*>(counter));
   Variable* holder = b.module()->NewVariable(type, VAR_UNTRACKED, 1, false, "counter");
   holder->value.pointer = counter;
   Funct* f = b.Function("CallMethods", 0, 1);
@@ -271,7 +273,7 @@ void BM_Script_MethodCalls(benchmark::State& state) {
   ScriptBench b;
   MethodProgram program = AssembleMethodCalls(b);
   for (auto _ : state) b.Run(program.caller);
-  program.counter->DeleteObject();
+  ReleaseReference(static_cast<ManagedInstance*>(program.counter));
 }
 BENCHMARK(BM_Script_MethodCalls)->Unit(benchmark::kMillisecond);
 

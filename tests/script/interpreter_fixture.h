@@ -33,12 +33,16 @@ class RecordingVm : public ScriptContext {
   std::vector<Suspension> suspended;
 };
 
-// The reason of the recorder's last report ("Virtual Machine Exception ... Reason: <text>").
+// The reason of the recorder's last report ("Virtual Machine Exception\n\nReason: <text>\n"
+// and the call stack after a blank line).
 inline std::string LastReason(const ReportRecorder& hook) {
   if (hook.reports.empty()) return "";
   const std::string& text = hook.reports.back();
   const size_t at = text.find("Reason: ");
-  return at == std::string::npos ? text : text.substr(at + 8, text.size() - at - 9);
+  if (at == std::string::npos) return text;
+  const size_t begin = at + 8;
+  const size_t end = text.find('\n', begin);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 class InterpreterFixture : public ::testing::Test {
