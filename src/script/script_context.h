@@ -173,6 +173,14 @@ class ScriptContext : public RefCountObject {
   // Thread records at the root's teardown: ended, parked and still current ones are freed once.
   void ReleaseThreads();
 
+  // The interpreter's object creation (called on the class's context): the instance made, its
+  // constructors run with one argument operand per parameter of the nearest constructor; a
+  // managed instance comes with one reference. Then the constructors run on the current thread.
+  Instance* NewInstanceFromOperands(Class* type, ScriptContext* caller,
+                                    const uint32_t* operand_words);
+  void CallConstructorsDirect(ScriptContext* caller, Class* type, Instance* instance,
+                              void* const* values, Variable* const* params);
+
   // Native arguments into script parameters (script/call_into_script.h): returns the mask of
   // reference parameters now pointing at the caller's storage; `redirects` keeps what each
   // redirected parameter had.

@@ -1,0 +1,279 @@
+// Whole programs through the interpreter: recursion and its limit, temporaries across calls,
+// object creation and deletion, thread calls that stop, natives and the run state.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "interpreter_fixture.h"
+#include "script/bytecode.h"
+#include "script/script_args.h"
+#include "script/script_context.h"
+#include "script/value_rules.h"
+#include "script/variable.h"
+#include "script/weak_ptr.h"
+
+namespace tsr::test {
+namespace {
+
+using InterpreterProgramTest = InterpreterFixture;
+
+uint32_t g_max_frames = 0;
+void RecordDepth(ScriptArgs* /*args*/, Funct* /*funct*/) {
+  g_max_frames = std::max(g_max_frames, CurrentScriptVM->currentThread->frameCount);
+}
+
+// Fact(n): n <= 1 ? 1 : n * Fact(n - 1), recording the deepest frame count on the way down.
+class FactProgram {
+ public:
+  explicit FactProgram(InterpreterFixture* f) : fact(f->ScriptFunction("Fact", 1, 1)) {
+    ScriptAssembler& a = *f->a;
+    Funct* probe = f->module->NewFunct(FUNC_NATIVE | FUNC_STATIC, "RecordDepth");
+    probe->code = reinterpret_cast<void*>(&RecordDepth);
+    probe->result = f->vm->voidResult;
+    f->module->AddGlobalFunction(probe);
+
+    const uint32_t n = a.Local(0, fact->variables[0]);
+    const uint32_t t = a.Local(1, fact->variables[1]);
+    const uint32_t one = f->IntOperand(1);
+    const uint32_t result = a.Record(fact->result);
+    const ScriptAssembler::Label recurse = a.NewLabel();
+    a.Line(10, a.AddFile("fact.c"));
+    a.CallNative(a.CallSite(f->module, f->IndexOf(probe)), {}, /*static_form=*/true);
+    a.Two(OP_CMP_INT, one, n);
+    a.Jump(OP_JGT, recurse);
+    a.Two(OP_MOV4, one, result);
+    a.Return();
+    a.Bind(recurse);
+    a.Line(11);
+    a.Three(OP_SUB, n, one, t);
+    a.CallScript(a.CallSite(f->module, f->IndexOf(fact)), 0, {t});
+    a.Three(OP_MUL, result, n, t);
+    a.Two(OP_MOV4, t, result);
+    a.Return();
+    a.Finish(fact);
+  }
+  Funct* fact;
+};
+
+TEST_F(InterpreterProgramTest, RecursiveFactorial) {
+  FactProgram program(this);
+  g_max_frames = 0;
+  EXPECT_EQ(Run(program.fact, {Int(10)}), 0u);
+  EXPECT_EQ(program.fact->result->value.i, 3628800);
+  EXPECT_EQ(g_max_frames, 10u);
+  EXPECT_EQ(vm->exceptionCount, 0u);
+  EXPECT_GE(vm->callCount, 9u);
+}
+
+TEST_F(InterpreterProgramTest, DeepRecursionStopsAtTheFrameLimit) {
+  FactProgram program(this);
+  g_max_frames = 0;
+  EXPECT_EQ(Run(program.fact, {Int(200)}), 0u);
+  EXPECT_EQ(LastReason(hook), "Stack overflow");
+  EXPECT_EQ(g_max_frames, kMaxScriptFrames - 1);
+}
+
+TEST_F(InterpreterProgramTest, LiveTemporariesSurviveAScriptCall) {
+  for (int i = 0; i < 3; ++i) vm->intTemps.Push(Int(0));
+  vm->stringTemps.Push(Value(vm->stringType, 0));
+  vm->stringTemps[0]->value.text = vm->emptyString;
+
+  Funct* clobber = ScriptFunction("Clobber");
+  for (int i = 0; i < 3; ++i) a->LoadImm(a->Record(vm->intTemps[i]), 1000);
+  Variable* other = Value(vm->stringType, 0);
+  other->value.text = const_cast<char*>(module->InternString("clobbered"));
+  a->Two(OP_MOV_STRING, a->Record(other), a->Record(vm->stringTemps[0]));
+  a->Return();
+  a->Finish(clobber);
+
+  Funct* caller = ScriptFunction("Caller");
+  Variable* seen = Int(0);
+  const uint32_t live = 3 | (1u << 12);  // ints 0-2 and string 0
+  a->LoadImm(a->Record(vm->intTemps[0]), 1);
+  a->LoadImm(a->Record(vm->intTemps[1]), 2);
+  a->LoadImm(a->Record(vm->intTemps[2]), 3);
+  a->CallScript(a->CallSite(module, IndexOf(clobber)), live, {});
+  a->Three(OP_ADD, a->Record(vm->intTemps[0]), a->Record(vm->intTemps[2]), a->Record(seen));
+  a->Return();
+  a->Finish(caller);
+
+  vm->AssignStringValue("a block text", &vm->stringTemps[0]->value, true);
+  Run(caller);
+  EXPECT_EQ(seen->value.i, 4);
+  EXPECT_EQ(vm->intTemps[1]->value.i, 2);
+  EXPECT_STREQ(vm->stringTemps[0]->value.text, "a block text");
+  vm->FreeBlock(vm->stringTemps[0]->value.text);
+}
+
+TEST_F(InterpreterProgramTest, NewIntoCountedDestinationLeavesOneReference) {
+  ManagedClass* type = AddManagedClass("Made");
+  Variable* x = AddMember(type, "x", vm->intType);
+  // A script constructor taking one int: this.x = v.
+  Funct* ctor = ScriptFunction("Made", 1, 0, type);
+  type->constructorIndex = IndexOf(ctor, type);
+  a->Two(OP_MOV4, a->Local(0, ctor->variables[0]),
+         a->Member(a->PointerCell(vm->thisVariable), 0, x->memberSlot, x));
+  a->Return();
+  a->Finish(ctor);
+
+  Variable* strong = Value(type, 0, VAR_STRONG, "made");
+  Variable* plain = Value(type, 0, VAR_UNTRACKED, "raw");
+  RunCode([&] {
+    a->New(module, TypeIndex(type), a->Record(strong), 0, {IntOperand(42)});
+    a->New(module, TypeIndex(type), a->Record(plain), 0, {IntOperand(7)});
+    a->Return();
+  });
+  auto* made = static_cast<ManagedInstance*>(static_cast<Instance*>(strong->value.pointer));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->RefCount(), 1);
+  EXPECT_EQ(*static_cast<int32_t*>(made->GetStorageAt(4u * x->memberSlot)), 42);
+  // A plain destination keeps the creation's reference.
+  auto* raw = static_cast<ManagedInstance*>(static_cast<Instance*>(plain->value.pointer));
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->RefCount(), 1);
+  EXPECT_EQ(*static_cast<int32_t*>(raw->GetStorageAt(4u * x->memberSlot)), 7);
+  EXPECT_EQ(vm->exceptionCount, 0u);
+
+  AssignStrongRef(&strong->value, nullptr);
+  AssignStrongRef(&plain->value, nullptr);
+  EXPECT_EQ(vm->liveInstances, 0);
+}
+
+TEST_F(InterpreterProgramTest, DeleteOfTheRunningMethodsInstanceLeavesItsFrames) {
+  ManagedClass* type = AddManagedClass("Doomed");
+  Variable* after_delete = Int(0);
+  Variable* after_call = Int(0);
+
+  Funct* kill = ScriptFunction("Kill", 0, 0, type);
+  a->One(OP_DELETE, a->Record(vm->thisVariable), 0);
+  a->LoadImm(a->Record(after_delete), 1);
+  a->Return();
+  a->Finish(kill);
+
+  Variable* weak = Value(type, 0, 0, "weak");
+  const uint32_t weak_operand = a->Record(weak);
+  Funct* outer = ScriptFunction("Outer");
+  a->CallScript(a->CallSite(module, IndexOf(kill, type), nullptr, weak_operand), 0, {},
+                /*weak_instance=*/true);
+  a->LoadImm(a->Record(after_call), 1);
+  a->Return();
+  a->Finish(outer);
+
+  Instance* doomed = type->NewInstance(false);
+  AssignWeakRef(&weak->value, doomed);
+  const int32_t live_before = vm->liveInstances;
+  EXPECT_EQ(Run(outer), 0u);
+  EXPECT_EQ(after_delete->value.i, 0);
+  EXPECT_EQ(after_call->value.i, 1);
+  EXPECT_EQ(vm->liveInstances, live_before - 1);
+  EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak->value.pointer)), nullptr);
+  EXPECT_EQ(vm->exceptionCount, 0u);
+  AssignWeakRef(&weak->value, nullptr);
+}
+
+TEST_F(InterpreterProgramTest, ThreadCallThatStopsIsParkedAndReported) {
+  Variable* after_stop = Int(0);
+  Variable* after_call = Int(0);
+  Funct* worker = ScriptFunction("Worker");
+  IntOperand(0);  // operand word 0 means "no value": the value must not be operand 0
+  a->StopThread(IntOperand(7));
+  const uint32_t resume_at = a->Position();
+  a->LoadImm(a->Record(after_stop), 1);
+  a->Return();
+  const uint32_t* worker_code = a->Finish(worker);
+
+  Funct* main = ScriptFunction("Main");
+  a->CallThread(a->CallSite(module, IndexOf(worker)), {});
+  a->LoadImm(a->Record(after_call), 1);
+  a->Return();
+  a->Finish(main);
+
+  Run(main);
+  EXPECT_EQ(after_stop->value.i, 0);
+  EXPECT_EQ(after_call->value.i, 1);
+  ASSERT_EQ(vm->suspended.size(), 1u);
+  ScriptThread* parked = vm->suspended[0].thread;
+  EXPECT_EQ(vm->parkedThreads, parked);
+  EXPECT_EQ(parked->threadState, THREAD_STOPPED_WITH_VALUE);
+  EXPECT_EQ(parked->stopValue, 7);
+  EXPECT_EQ(parked->stopDepth, 0u);
+  ASSERT_EQ(parked->frameCount, 1u);
+  EXPECT_EQ(parked->frames[1].instructionPointer, worker_code + resume_at);
+  // The caller's thread is current again.
+  EXPECT_EQ(vm->currentThread, nullptr);
+}
+
+void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {
+  CurrentScriptVM->Error("stop", 5);
+}
+
+TEST_F(InterpreterProgramTest, RunStateFiveFromANativeStopsAfterIt) {
+  Funct* native = module->NewFunct(FUNC_NATIVE | FUNC_STATIC, "Stop");
+  native->code = reinterpret_cast<void*>(&StopWithFive);
+  native->result = vm->voidResult;
+  module->AddGlobalFunction(native);
+  Variable* after = Int(0);
+  Funct* f = ScriptFunction("Stopped");
+  a->CallNative(a->CallSite(module, IndexOf(native)), {}, true);
+  const uint32_t next = a->Position();
+  a->LoadImm(a->Record(after), 1);
+  a->Return();
+  const uint32_t* code = a->Finish(f);
+
+  EXPECT_EQ(Run(f), 1u);  // the frame is still there
+  EXPECT_EQ(after->value.i, 0);
+  EXPECT_EQ(last_frame_ip, code + next);
+  EXPECT_EQ(vm->lastExceptionCode, 5u);
+}
+
+uint32_t g_native_calls = 0;
+void CountCall(ScriptArgs* /*args*/, Funct* /*funct*/) {
+  ++g_native_calls;
+}
+
+TEST_F(InterpreterProgramTest, CalleeWithMoreThanSixteenParametersIsRefused) {
+  Funct* native = module->NewFunct(FUNC_NATIVE | FUNC_STATIC, "Wide");
+  native->code = reinterpret_cast<void*>(&CountCall);
+  native->result = module->NewVariable(vm->intType, 0, 1, true, "result");
+  native->result->value.i = 5;
+  for (int i = 0; i < 17; ++i) {
+    native->variables.Push(module->NewVariable(vm->intType, 0, 1, true, "p"));
+  }
+  native->paramCount = 17;
+  module->AddGlobalFunction(native);
+  const uint32_t arg = IntOperand(1);
+  g_native_calls = 0;
+  RunCode([&] {
+    a->CallNative(
+        a->CallSite(module, IndexOf(native)),
+        {arg, arg, arg, arg, arg, arg, arg, arg, arg, arg, arg, arg, arg, arg, arg, arg, arg},
+        true);
+    a->Return();
+  });
+  EXPECT_EQ(g_native_calls, 0u);
+  EXPECT_EQ(native->result->value.i, 0);
+  EXPECT_NE(LastReason(hook).find("Too many arguments"), std::string::npos);
+}
+
+TEST_F(InterpreterProgramTest, NotNullArgumentThatIsNullAbandonsTheCall) {
+  ManagedClass* type = AddManagedClass("Thing");
+  Funct* native = module->NewFunct(FUNC_NATIVE | FUNC_STATIC, "Use");
+  native->code = reinterpret_cast<void*>(&CountCall);
+  native->result = vm->voidResult;
+  native->variables.Push(module->NewVariable(type, VAR_NOT_NULL, 1, true, "thing"));
+  native->paramCount = 1;
+  module->AddGlobalFunction(native);
+  Variable* null_thing = Value(type, 0, VAR_UNTRACKED, "target");
+  g_native_calls = 0;
+  RunCode([&] {
+    a->CallNative(a->CallSite(module, IndexOf(native)), {a->Record(null_thing)}, true);
+    a->Return();
+  });
+  EXPECT_EQ(g_native_calls, 0u);
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'target'");
+}
+
+}  // namespace
+}  // namespace tsr::test
