@@ -33,12 +33,15 @@ class RecordingVm : public ScriptContext {
   std::vector<Suspension> suspended;
 };
 
-// The reason of the recorder's last report ("Virtual Machine Exception ... Reason: <text>").
+// The reason of the recorder's last report ("Virtual Machine Exception ... Reason: <text>\n",
+// the call stack after it).
 inline std::string LastReason(const ReportRecorder& hook) {
   if (hook.reports.empty()) return "";
   const std::string& text = hook.reports.back();
   const size_t at = text.find("Reason: ");
-  return at == std::string::npos ? text : text.substr(at + 8, text.size() - at - 9);
+  if (at == std::string::npos) return text;
+  const size_t end = text.find('\n', at);
+  return text.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
 }
 
 class InterpreterFixture : public ::testing::Test {
