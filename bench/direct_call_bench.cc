@@ -62,3 +62,5 @@ BENCHMARK(BM_FfiCall);
 
 }  // namespace
 }  // namespace tsr
+
+BENCHMARK_MAIN();

@@ -33,8 +33,10 @@ int32_t DebugInfo::FindLineIndex(uint32_t code_offset) const {
 }
 
 bool DebugInfo::GetSourceLine(uint32_t code_offset, const char** file_name, int32_t* line) const {
+  // Code before the first entry has no line: the last entry's line would name a place the code
+  // is not at.
+  if (lines.IsEmpty() || code_offset < lines[0].codeOffset) return false;
   const int32_t index = SearchLineEntry(lines, code_offset);
-  if (index < 0) return false;
   const LineEntry& entry = lines[index];
   if (file_name != nullptr) {
     // A file index the name table does not cover names no file, like a null name.

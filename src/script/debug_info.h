@@ -20,7 +20,8 @@ struct DebugInfo {
 
   // The entry at or before the offset; below the first entry the last index (-1 when empty).
   int32_t FindLineIndex(uint32_t code_offset) const;
-  // False for an empty table; outputs are written only when given.
+  // False for an empty table and for an offset below the first entry; outputs are written only
+  // when given.
   bool GetSourceLine(uint32_t code_offset, const char** file_name, int32_t* line) const;
 };
 

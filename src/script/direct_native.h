@@ -20,7 +20,9 @@
 
 namespace tsr {
 
-using DirectNativeEntry = uint64_t (*)(const uint64_t* slots);
+// `count` slots were filled; a parameter beyond them (a registration that declares fewer
+// arguments than the native takes) reads 0.
+using DirectNativeEntry = uint64_t (*)(const uint64_t* slots, uint32_t count);
 
 namespace direct_native_internal {
 
@@ -71,17 +73,18 @@ template <auto Function, class R, class... Args>
 struct Adapter<Function, R (*)(Args...)> {
   static_assert(sizeof...(Args) <= kMaxDirectArgSlots, "a direct native takes at most 16 slots");
 
-  static uint64_t Call(const uint64_t* slots) {
-    return Unpack(slots, std::index_sequence_for<Args...>{});
+  static uint64_t Call(const uint64_t* slots, uint32_t count) {
+    return Unpack(slots, count, std::index_sequence_for<Args...>{});
   }
 
   template <size_t... I>
-  static uint64_t Unpack([[maybe_unused]] const uint64_t* slots, std::index_sequence<I...>) {
+  static uint64_t Unpack([[maybe_unused]] const uint64_t* slots, [[maybe_unused]] uint32_t count,
+                         std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) {
-      Function(FromSlot<Args>(slots[I])...);
+      Function(FromSlot<Args>(I < count ? slots[I] : 0)...);
       return 0;
     } else {
-      return ToResult<R>(Function(FromSlot<Args>(slots[I])...));
+      return ToResult<R>(Function(FromSlot<Args>(I < count ? slots[I] : 0)...));
     }
   }
 };

@@ -29,7 +29,8 @@ ScriptContext* RootOf(const Funct* funct) {
 }  // namespace
 
 void Funct::CallDirect(Instance* instance, void* const* cells) {
-  uint64_t slots[kMaxDirectArgSlots] = {};
+  // Not cleared: the adapter reads only the slots filled.
+  uint64_t slots[kMaxDirectArgSlots];
   uint32_t used = 0;
   if (instance != nullptr) slots[used++] = reinterpret_cast<uintptr_t>(instance);
   Variable* const out = result;
@@ -60,7 +61,7 @@ void Funct::CallDirect(Instance* instance, void* const* cells) {
     }
   }
 
-  const uint64_t value = reinterpret_cast<DirectNativeEntry>(code)(slots);
+  const uint64_t value = reinterpret_cast<DirectNativeEntry>(code)(slots, used);
   if (out == nullptr) return;
   // A vector result was written through its storage address; the storage pointer stays.
   if (result_kind == KIND_VECTOR) return;

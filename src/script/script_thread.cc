@@ -301,9 +301,11 @@ void ScriptContext::PassArguments(ScriptFrame* frame, ScriptThread* thread, void
         thread->stackUsed += ValueSizeOf(param) * param->GetElementCount();
         param->InitStorage(slot);
         source = param;
-      } else if (kind == KIND_STRING && param->GetElementCount() == 0) {
+      } else if ((kind == KIND_STRING && param->GetElementCount() == 0) || cells == nullptr) {
         param->InitStorage(slot);
       }
+      // Without argument cells (a call from native code that passes none) the parameters keep
+      // their fresh values.
       if (cells != nullptr) vm.AssignVariable(cells[i], source, slot, param);
     }
   }

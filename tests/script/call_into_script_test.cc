@@ -15,7 +15,9 @@
 #include "script/script_class.h"
 #include "script/script_context.h"
 #include "script/value_rules.h"
+#include "support/script_assembler.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
@@ -322,6 +324,45 @@ TEST_F(CallIntoScriptTest, FunctionsWithAndWithoutInstance) {
   EXPECT_EQ(g_seen.call_stack, "\nClass:      'Target'\nFunction: 'Method'");
   EXPECT_EQ(self->RefCount(), 1);
   EXPECT_EQ(vm()->currentThread, nullptr);
+}
+
+TEST_F(CallIntoScriptTest, ScriptMethodsRunInTheInterpreterWithThePackedArguments) {
+  // Twice(n): result = n + n on line 6 of "player.c", then result / 0 on line 7, which is
+  // reported with the call stack and goes on. The frame shows its last stored position: the
+  // function's start, as nothing between stores it.
+  Funct* twice = m_.AddMethod(target_, "Twice", FUNC_SCRIPT);
+  m_.SetResult(twice, vm()->intType);
+  Variable* n = m_.AddParam(twice, vm()->intType, 0, "n");
+  Variable* zero = m_.module()->NewVariable(vm()->intType, 0, 1, true, "zero");
+  test::ScriptAssembler a(m_.module());
+  const uint32_t result = a.Record(twice->result);
+  a.Line(6, a.AddFile("player.c"));
+  a.Three(OP_ADD, a.Local(0, n), a.Local(0, n), result);
+  a.Line(7);
+  a.Three(OP_DIV, result, a.Record(zero), result);
+  a.Return();
+  a.Finish(twice);
+
+  test::ReportRecorder hook(vm());
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  ScriptResult out;
+  CallScriptMethod(self.Get(), &out, IndexOf(twice), 21);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->value.i, 42);
+  ASSERT_EQ(hook.reports.size(), 1u);
+  EXPECT_NE(hook.reports[0].find("\nClass:      'Target'\nFunction: 'Twice'\nStack trace:"
+                                 "\nplayer.c:6 Function Twice"),
+            std::string::npos)
+      << hook.reports[0];
+  EXPECT_EQ(self->RefCount(), 1);
+  EXPECT_EQ(vm()->currentThread, nullptr);
+
+  // On a thread of its own, with the thread current during the run and gone after it.
+  vm()->exceptionReported = 0;
+  self->CallMethod(&out, IndexOf(twice), CallOptions{kCallOnNewThread, 0}, -4);
+  EXPECT_EQ(out->value.i, -8);
+  EXPECT_EQ(vm()->currentThread, nullptr);
+  EXPECT_NE(vm()->freeThreads, nullptr);
 }
 
 TEST_F(CallIntoScriptTest, ConstructorsWithArgumentsBaseFirstDestructorsDerivedFirst) {

@@ -64,6 +64,11 @@ TEST(DebugInfoTest, SourceLineNamesTheFile) {
     EXPECT_EQ(line, c.line);
   }
   EXPECT_TRUE(info->GetSourceLine(20, nullptr, nullptr));
+
+  // Code before the first entry has no line (the index search still answers the last entry).
+  const char* name = "untouched";
+  EXPECT_FALSE(info->GetSourceLine(15, &name, nullptr));
+  EXPECT_STREQ(name, "untouched");
 }
 
 class ScriptLocationTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <vector>
 
 #include "exception_hook.h"
@@ -89,6 +90,10 @@ int32_t Sum16(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, 
               int32_t o, int32_t p) {
   Record(a, p);
   return a + b + c + d + e + f + g + h + i + j + k + l + m + n + o + p;
+}
+int32_t Scale(float factor, Instance* target, int32_t count) {
+  Record(factor, target, count);
+  return static_cast<int32_t>(factor * static_cast<float>(count));
 }
 void Clobber() {
   Record();
@@ -268,6 +273,11 @@ TEST_F(NativeCallsTest, SixteenSlotsAtMost) {
   EXPECT_EQ(raised.reason, "Function 'Sum16' has too many arguments for a direct call");
   EXPECT_EQ(raised.code, 1u);
   adder->DeleteObject();
+
+  // Declared with fewer parameters than the native takes: the missing ones read 0.
+  Funct* short_sum = Native("ShortSum", DirectNative<&Sum16>(), "ii", root()->intType);
+  Call(short_sum);
+  EXPECT_EQ(short_sum->result->value.i, -1000 + -1001);
 }
 
 TEST_F(NativeCallsTest, CallNativeFunctionChecksAroundTheCall) {
@@ -300,6 +310,45 @@ TEST_F(NativeCallsTest, CallNativeFunctionChecksAroundTheCall) {
     EXPECT_EQ(root()->thisVariable->value.pointer, &this_value);
   }
   root()->thisVariable->value.pointer = nullptr;
+}
+
+TEST_F(NativeCallsTest, CallNativeFunctionGathersArgumentsFromOperands) {
+  Class* type = m_.AddClass("Target");
+  Instance* target = type->NewInstance(false);
+  Funct* funct = m_.AddFunction("Scale", FUNC_NATIVE_DIRECT, DirectNative<&Scale>());
+  m_.AddParam(funct, root()->floatType, 0, "factor");
+  m_.AddParam(funct, type, VAR_NOT_NULL, "target");
+  m_.AddParam(funct, root()->intType, 0, "count");
+  m_.SetResult(funct, root()->intType);
+
+  // Three locals of a running function, reached through the operand table as compiled code does.
+  uint64_t locals[3] = {};
+  void* locals_base = locals;
+  Variable* target_local = m_.module()->NewVariable(type, 0, 1, false, "target");
+  for (uint16_t slot = 0; slot < 3; ++slot) {
+    m_.module()->operandTable.Push(
+        OperandEntry{0, &locals_base, slot == 1 ? target_local : nullptr, 0, slot, 0});
+  }
+  const float factor = 2.5f;
+  std::memcpy(&locals[0], &factor, sizeof(factor));
+  locals[2] = 4;
+  const uint32_t words[] = {0, 1, 2};
+
+  // A null object for a parameter that may not be null: reported, the result emptied, no call.
+  funct->result->value.i = 99;
+  root()->CallNativeFunction(m_.module(), nullptr, nullptr, funct, nullptr, words);
+  EXPECT_FALSE(g_called);
+  EXPECT_EQ(funct->result->value.i, 0);
+  EXPECT_EQ(hook_.Take().reason, "NULL pointer to instance. Variable 'target'");
+
+  locals[1] = reinterpret_cast<uintptr_t>(target);
+  root()->CallNativeFunction(m_.module(), nullptr, nullptr, funct, nullptr, words);
+  const std::vector<uint64_t> expected = {std::bit_cast<uint32_t>(factor),
+                                          reinterpret_cast<uintptr_t>(target), 4};
+  EXPECT_EQ(g_seen, expected);
+  EXPECT_EQ(funct->result->value.i, 10);
+  EXPECT_EQ(hook_.Take().reason, "");
+  target->DeleteObject();
 }
 
 }  // namespace

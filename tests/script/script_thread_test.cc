@@ -87,6 +87,19 @@ TEST_F(ScriptThreadTest, ThreadsStackThroughPreviousAndAreReused) {
   EXPECT_EQ(root()->currentThread, nullptr);
 }
 
+TEST(ScriptThreadRecordTest, StartingAThreadAllocatesOnlyTheFirstTime) {
+  RefPtr<ScriptContext> holder = ScriptContext::InitRoot(new test::CountingVm);
+  auto& vm = *static_cast<test::CountingVm*>(holder.Get());
+  const int before = vm.allocations;
+  for (int round = 0; round < 3; ++round) {
+    vm.AcquireThread(&vm, ThreadStartOptions{0, 0});
+    vm.AcquireThread(&vm, ThreadStartOptions{1, 0});
+    EXPECT_TRUE(vm.EndThread());
+    EXPECT_TRUE(vm.EndThread());
+  }
+  EXPECT_EQ(vm.allocations, before + 2);
+}
+
 TEST_F(ScriptThreadTest, StoppedThreadStaysParkedWhenEnded) {
   for (uint32_t state : {THREAD_STOPPED, THREAD_STOPPED_WITH_VALUE}) {
     SCOPED_TRACE(state);

@@ -180,7 +180,10 @@ TEST_F(VmExceptionTest, CallStackNamesTheNativeAndListsScriptFrames) {
   EXPECT_EQ(vm()->FormatCallStack(untouched, sizeof(untouched)), 0u);
   EXPECT_STREQ(untouched, "keep");
 
-  Funct* tick = ScriptFunction("Tick");
+  // Tick comes from a module without line tables.
+  RefPtr<ScriptContext> other = ScriptContext::CreateChild(vm());
+  Funct* tick = other->NewFunct(FUNC_SCRIPT, other->InternString("Tick"));
+  tick->code = other->pool.Allocate(16);
   Funct* update = ScriptFunction("Update");
   Funct* helper = m_.AddFunction("Helper", FUNC_NATIVE_DIRECT, reinterpret_cast<void*>(&abort));
   Funct* native = m_.AddFunction("Native", FUNC_NATIVE, reinterpret_cast<void*>(&abort));
@@ -195,11 +198,8 @@ TEST_F(VmExceptionTest, CallStackNamesTheNativeAndListsScriptFrames) {
   DebugInfo& info = *m_.module()->debugInfo;
   info.fileNames.Push("scripts/game.c");
   const uint32_t update_offset = thread_->frames[3].GetCodeOffset();
-  const uint32_t tick_offset = thread_->frames[1].GetCodeOffset();
-  ASSERT_LT(tick_offset, update_offset);
-  // Tick's code lies before the first line entry: it maps to no line.
-  info.lines.Push({tick_offset + 1, 40, 0});
   info.lines.Push({update_offset, 12, 0});
+  info.lines.Push({update_offset + 8, 13, 0});
 
   Class* player = m_.AddClass("Player");
   Instance* self = player->NewInstance(false);
