@@ -174,7 +174,10 @@ void ScriptContext::CallConstructors(Class* type, Instance* instance, Variable**
   if (found.Count() == 0) return;
   ScriptCallHold hold(root, type, instance);
   for (uint32_t i = found.Count(); i-- > 0;) {
-    root->RunFunction(root->currentThread, ConstructorOf(type, found[i]), instance, args);
+    // The arguments are the nearest constructor's (found first); a base constructor reading them
+    // would take another function's parameters, and more of them than there are.
+    root->RunFunction(root->currentThread, ConstructorOf(type, found[i]), instance,
+                      i == 0 ? args : nullptr);
   }
 }
 

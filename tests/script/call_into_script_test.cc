@@ -414,5 +414,23 @@ TEST_F(CallIntoScriptTest, ConstructorsWithArgumentsBaseFirstDestructorsDerivedF
   }
 }
 
+TEST_F(CallIntoScriptTest, OnlyTheNearestConstructorTakesTheArguments) {
+  // A base constructor with more parameters than the nearest one gets its own, fresh ones.
+  ManagedClass* base = m_.AddManagedClass("WideBase");
+  Funct* wide = m_.AddMethod(base, "Wide", FUNC_NATIVE, Entry(&RecordWithNumber));
+  m_.AddParam(wide, vm()->intType, 0, "a");
+  m_.AddParam(wide, vm()->intType, 0, "b");
+  base->constructorIndex = static_cast<uint16_t>(base->functions.Count());
+  ManagedClass* derived = m_.AddManagedClass("Narrow", base);
+  Funct* narrow = m_.AddMethod(derived, "Narrow", FUNC_NATIVE, Entry(&RecordWithNumber));
+  m_.AddParam(narrow, vm()->intType, 0, "n");
+  derived->constructorIndex = static_cast<uint16_t>(derived->functions.Count());
+
+  g_seen = Seen{};
+  RefPtr<ManagedInstance> made =
+      MakeInstanceRef(CreateInstance(m_.module(), derived, true, nullptr, 9));
+  EXPECT_EQ(g_seen.calls, (std::vector<std::string>{"Wide 0", "Narrow 9"}));
+}
+
 }  // namespace
 }  // namespace tsr
