@@ -144,6 +144,15 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
     if (c1 == nullptr || c2 == nullptr || c3 == nullptr) TSR_NEXT(kMultiOperandWords); \
   }
 #define TSR_VAR(word) (ops[ip[word]].variable)
+// An index outside a declared array is reported and the instruction does nothing.
+#define TSR_CHECK_INDEX(index, limit_expression)                      \
+  {                                                                   \
+    const uint32_t limit = (limit_expression);                        \
+    if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) { \
+      RaiseIndexOutOfRange(this, index, limit);                       \
+      TSR_NEXT(kMultiOperandWords);                                   \
+    }                                                                 \
+  }
 #define TSR_FLUSH_COUNT()        \
   do {                           \
     instructionCount += counted; \
@@ -391,22 +400,14 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
       case OP_GET_CONST_INDEX: {
         TSR_TWO();
         const int32_t index = InstructionImmediate(word);
-        const uint32_t limit = ElementLimit(TSR_VAR(1), nullptr);
-        if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) {
-          RaiseIndexOutOfRange(this, index, limit);
-          TSR_NEXT(kMultiOperandWords);
-        }
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(1), nullptr));
         Word(c2) = Words(c1)[index];
         TSR_FAST(kMultiOperandWords);
       }
       case OP_SET_CONST_INDEX: {
         TSR_TWO();
         const int32_t index = InstructionImmediate(word);
-        const uint32_t limit = ElementLimit(TSR_VAR(2), nullptr);
-        if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) {
-          RaiseIndexOutOfRange(this, index, limit);
-          TSR_NEXT(kMultiOperandWords);
-        }
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(2), nullptr));
         Words(c2)[index] = Word(c1);
         TSR_FAST(kMultiOperandWords);
       }
@@ -474,44 +475,28 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
       case OP_GET_INDEX: {
         TSR_THREE();
         const int32_t index = Int(c3);
-        const uint32_t limit = ElementLimit(TSR_VAR(1), nullptr);
-        if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) {
-          RaiseIndexOutOfRange(this, index, limit);
-          TSR_NEXT(kMultiOperandWords);
-        }
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(1), nullptr));
         Word(c2) = Words(c1)[index];
         TSR_FAST(kMultiOperandWords);
       }
       case OP_SET_INDEX: {
         TSR_THREE();
         const int32_t index = Int(c3);
-        const uint32_t limit = ElementLimit(TSR_VAR(2), nullptr);
-        if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) {
-          RaiseIndexOutOfRange(this, index, limit);
-          TSR_NEXT(kMultiOperandWords);
-        }
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(2), nullptr));
         Words(c2)[index] = Word(c1);
         TSR_FAST(kMultiOperandWords);
       }
       case OP_GET_ELEMENT: {
         TSR_THREE();
         const int32_t index = Int(c3);
-        const uint32_t limit = ElementLimit(TSR_VAR(1), TSR_VAR(2));
-        if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) {
-          RaiseIndexOutOfRange(this, index, limit);
-          TSR_NEXT(kMultiOperandWords);
-        }
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(1), TSR_VAR(2)));
         GetElement(this, c1, TSR_VAR(1), c2, TSR_VAR(2), static_cast<uint32_t>(index));
         TSR_NEXT(kMultiOperandWords);
       }
       case OP_SET_ELEMENT: {
         TSR_THREE();
         const int32_t index = Int(c3);
-        const uint32_t limit = ElementLimit(TSR_VAR(2), TSR_VAR(1));
-        if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) {
-          RaiseIndexOutOfRange(this, index, limit);
-          TSR_NEXT(kMultiOperandWords);
-        }
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(2), TSR_VAR(1)));
         SetElement(this, c1, TSR_VAR(1), c2, TSR_VAR(2), static_cast<uint32_t>(index));
         TSR_NEXT(kMultiOperandWords);
       }
@@ -689,6 +674,7 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
 
 #undef TSR_STORE_IP
 #undef TSR_FLUSH_COUNT
+#undef TSR_CHECK_INDEX
 #undef TSR_VAR
 #undef TSR_THREE
 #undef TSR_TWO
