@@ -233,21 +233,11 @@ void ScriptContext::RunFunction(ScriptThread* thread, Funct* funct, Instance* in
   vm->Execute(call_thread.Get(), frame, stop_depth);
 }
 
-void ScriptContext::CallFunction(ScriptThread* thread, Funct* funct) {
-  ScriptContext* vm = RootOfFunction(funct, root);
-  CurrentScriptVM = vm;
-  SavedCallState saved(vm);
-  if (!IsNative(funct)) {
-    vm->RunFunction(thread, funct, nullptr, nullptr);
-    return;
-  }
-  CallThread call_thread(vm, thread, funct);
-  RunNative(vm, call_thread.Get(), funct, nullptr, funct->variables.Data());
-}
+namespace {
 
-void ScriptContext::CallFunctionOn(ScriptThread* thread, Funct* funct, Instance* instance) {
-  if (instance == nullptr && (funct->functFlags & FUNC_STATIC) == 0) return;
-  ScriptContext* vm = RootOfFunction(funct, root);
+// A function by its form: natives through a frame of their own, script code in the interpreter.
+void CallByForm(ScriptContext* context, ScriptThread* thread, Funct* funct, Instance* instance) {
+  ScriptContext* vm = RootOfFunction(funct, context);
   CurrentScriptVM = vm;
   SavedCallState saved(vm);
   if (!IsNative(funct)) {
@@ -256,6 +246,17 @@ void ScriptContext::CallFunctionOn(ScriptThread* thread, Funct* funct, Instance*
   }
   CallThread call_thread(vm, thread, funct);
   RunNative(vm, call_thread.Get(), funct, instance, funct->variables.Data());
+}
+
+}  // namespace
+
+void ScriptContext::CallFunction(ScriptThread* thread, Funct* funct) {
+  CallByForm(root, thread, funct, nullptr);
+}
+
+void ScriptContext::CallFunctionOn(ScriptThread* thread, Funct* funct, Instance* instance) {
+  if (instance == nullptr && (funct->functFlags & FUNC_STATIC) == 0) return;
+  CallByForm(root, thread, funct, instance);
 }
 
 uint32_t ScriptContext::PackArguments(Funct* funct, NativeArgList args, uint32_t first,
