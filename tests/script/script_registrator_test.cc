@@ -1,0 +1,208 @@
+#include "script/script_registrator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/c_parser.h"
+#include "script/api_registrator.h"
+#include "script/class_registrator.h"
+#include "script/enum_registrator.h"
+#include "script/instance.h"
+#include "script/registrator_walk.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/script_types.h"
+#include "support/script_module.h"
+#include "support/script_test_tools.h"
+#include "system/log/log_history.h"
+
+namespace tsr {
+namespace {
+
+using test::LogTextSince;
+using test::ScriptModule;
+
+// Notes the order in which a walk reaches it.
+class NamedRegistrator : public ScriptRegistrator {
+ public:
+  NamedRegistrator(std::string name, uint32_t priority, ScriptRegistrator** list,
+                   std::vector<std::string>* walked = nullptr)
+      : ScriptRegistrator(priority, list), name_(std::move(name)), walked_(walked) {}
+  void Declare(ScriptRegistratorArgs& /*args*/) override {
+    if (walked_ != nullptr) walked_->push_back(name_);
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* walked_;
+};
+
+// Static ones reach the process list before main, as the engine's registrators do.
+NamedRegistrator g_late("late", 2, nullptr);
+NamedRegistrator g_first("first", 0, nullptr);
+NamedRegistrator g_middle("middle", 1, nullptr);
+
+TEST(ScriptRegistratorTest, WalkIsAscendingWithEqualPrioritiesNewestFirst) {
+  ScriptModule m;
+  std::vector<std::string> walked;
+  ScriptRegistrator* head = nullptr;
+  NamedRegistrator a("A", 1, &head, &walked);
+  NamedRegistrator b("B", 0, &head, &walked);
+  NamedRegistrator c("C", 1, &head, &walked);
+  NamedRegistrator d("D", 2, &head, &walked);
+  NamedRegistrator e("E", 0, &head, &walked);
+  DeclareScriptRegistrators(m.module(), head);
+  EXPECT_EQ(walked, (std::vector<std::string>{"E", "B", "C", "A", "D"}));
+  EXPECT_STREQ(a.module, "ModuleCore");
+  EXPECT_EQ(d.next, nullptr);
+}
+
+TEST(ScriptRegistratorTest, ProcessListIsSorted) {
+  uint32_t previous = 0;
+  int found = 0;
+  for (ScriptRegistrator* entry = *GetScriptRegistratorList(); entry != nullptr;
+       entry = entry->next) {
+    EXPECT_GE(entry->GetPriority(), previous);
+    previous = entry->GetPriority();
+    if (entry == &g_late || entry == &g_first || entry == &g_middle) ++found;
+  }
+  EXPECT_EQ(found, 3);
+}
+
+Class* g_declared_base = nullptr;
+Class* g_linked_base = nullptr;
+Class* g_declared_derived = nullptr;
+Class* g_linked_derived = nullptr;
+
+class BaseClassRegistrator : public ClassRegistrator {
+ public:
+  BaseClassRegistrator(ClassLinkForm form, ScriptRegistrator** list)
+      : ClassRegistrator("NativeBase", &g_declared_base, &g_linked_base, form, 1, list) {}
+
+ protected:
+  Class* CreateClass(ScriptContext* context) override {
+    return new ManagedClass(context, class_name(), sizeof(ManagedNativeInstance),
+                            GetManagedRootClass());
+  }
+};
+
+class DerivedRegistrator : public DerivedClassRegistrator {
+ public:
+  explicit DerivedRegistrator(ScriptRegistrator** list)
+      : DerivedClassRegistrator("NativeDerived", &g_declared_derived, &g_linked_derived,
+                                ClassLinkForm::kPlain, &g_declared_base, list) {}
+
+ protected:
+  Class* CreateClass(ScriptContext* context) override {
+    return new ManagedClass(context, class_name(), sizeof(ManagedNativeInstance), base_class());
+  }
+};
+
+struct ParserListener : CParserErrorListener {
+  void Report(int32_t, const char*, int32_t, const char* message) override { text += message; }
+  std::string text;
+};
+
+TEST(ScriptRegistratorTest, ClassLinkVerifiesScriptDeclaration) {
+  ScriptModule m;
+  ScriptRegistrator* head = nullptr;
+  DerivedRegistrator derived(&head);
+  BaseClassRegistrator base(ClassLinkForm::kVerify, &head);
+  g_linked_base = g_linked_derived = nullptr;
+  DeclareScriptRegistrators(m.module(), head);
+  ASSERT_NE(g_declared_base, nullptr);
+  ASSERT_NE(g_declared_derived, nullptr);
+  EXPECT_EQ(m.module()->FindClass("NativeBase"), g_declared_base);
+  EXPECT_EQ(g_declared_derived->GetBaseClass(), g_declared_base);
+  EXPECT_NE(g_declared_base->typeFlags & TYPE_NATIVE, 0u);
+
+  CParser parser;
+  ParserListener listener;
+  parser.set_error_listener(&listener);
+  // A pass without the bind bit changes nothing and fails nothing.
+  ScriptRegistratorArgs quiet{&parser, m.module(), 0};
+  EXPECT_TRUE(base.Link(quiet));
+  EXPECT_TRUE(derived.Link(quiet));
+  EXPECT_EQ(g_linked_base, nullptr);
+  EXPECT_EQ(g_linked_derived, nullptr);
+  EXPECT_EQ(parser.error_count(), 0u);
+
+  // Both undeclared by script: only the verifying one reports, and both are linked.
+  EXPECT_FALSE(LinkScriptRegistrators(m.module(), &parser, head));
+  EXPECT_EQ(listener.text, "Missing script declaration of class 'NativeBase'");
+  EXPECT_EQ(parser.error_count(), 1u);
+  EXPECT_EQ(g_linked_base, g_declared_base);
+  EXPECT_EQ(g_linked_derived, g_declared_derived);
+
+  // The compiled script declared it.
+  g_declared_base->typeFlags &= ~TYPE_NATIVE;
+  EXPECT_TRUE(LinkScriptRegistrators(m.module(), &parser, head));
+  EXPECT_EQ(parser.error_count(), 1u);
+}
+
+TEST(ScriptRegistratorTest, ClassDeclaredTwiceInOneContextKeepsNoStrayClass) {
+  ScriptModule m;
+  ScriptRegistrator* head = nullptr;
+  BaseClassRegistrator base(ClassLinkForm::kVerify, &head);
+  DeclareScriptRegistrators(m.module(), head);
+  Class* first = g_declared_base;
+  DeclareScriptRegistrators(m.module(), head);
+  EXPECT_EQ(g_declared_base, nullptr);
+  EXPECT_EQ(m.module()->FindClass("NativeBase"), first);
+  // Nothing declared, nothing to verify.
+  EXPECT_TRUE(LinkScriptRegistrators(m.module(), nullptr, head));
+}
+
+TEST(ScriptRegistratorTest, EnumDeclaresValuesOnceAndReportsATakenName) {
+  static const ScriptEnumValue kValues[] = {{"LOW", -1}, {"HIGH", 70000}};
+  ScriptModule m;
+  ScriptRegistrator* head = nullptr;
+  EnumRegistrator level("ELevel", kValues, 2, &head);
+  EXPECT_EQ(level.GetPriority(), 0u);
+  DeclareScriptRegistrators(m.module(), head);
+  Class* type = m.module()->FindClass("ELevel");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->FindVariable("LOW"), nullptr);
+  EXPECT_EQ(type->FindVariable("LOW")->value.i, -1);
+  EXPECT_EQ(type->FindVariable("HIGH")->value.i, 70000);
+
+  const uint32_t first_log = GetLogHistory().GetEntryCount();
+  DeclareScriptRegistrators(m.module(), head);
+  EXPECT_NE(LogTextSince(first_log).find(
+                "Error in script binding: class 'ELevel' declaration is missing in script!"),
+            std::string::npos);
+}
+
+class SystemRegistrator : public APIRegistrator {
+ public:
+  explicit SystemRegistrator(ScriptRegistrator** list) : APIRegistrator("System", list) {}
+  std::vector<Class*> bound;
+
+ protected:
+  void BindNatives(ScriptContext* /*context*/, Class* type) override { bound.push_back(type); }
+};
+
+TEST(ScriptRegistratorTest, APILinkBindsOnlyAScriptDeclaredClass) {
+  ScriptModule m;
+  ScriptRegistrator* head = nullptr;
+  SystemRegistrator api(&head);
+  CParser parser;
+  // Absent: nothing bound, nothing reported.
+  EXPECT_TRUE(LinkScriptRegistrators(m.module(), &parser, head));
+  EXPECT_EQ(api.scriptClass, nullptr);
+  EXPECT_TRUE(api.bound.empty());
+
+  Class* system = m.AddClass("System");
+  ScriptRegistratorArgs quiet{&parser, m.module(), 0};
+  EXPECT_TRUE(api.Link(quiet));
+  EXPECT_EQ(api.scriptClass, nullptr);
+  EXPECT_TRUE(LinkScriptRegistrators(m.module(), &parser, head));
+  EXPECT_EQ(api.scriptClass, system);
+  EXPECT_EQ(api.bound, std::vector<Class*>{system});
+  EXPECT_EQ(parser.error_count(), 0u);
+}
+
+}  // namespace
+}  // namespace tsr
