@@ -161,13 +161,7 @@ void PackValue(ScriptContext* vm, Variable* param, const NativeArg& arg) {
       return;
     case KIND_CLASS:
       if (arg.kind != NativeArgKind::kInstance) return;
-      if (!param->IsTrackedRef()) {
-        param->value.pointer = arg.instance;
-      } else if ((param->flags & VAR_STRONG) != 0) {
-        AssignStrongRef(param, arg.instance);
-      } else {
-        AssignWeakRef(param, arg.instance);
-      }
+      StoreInstance(param, *param, arg.instance);
       return;
     case KIND_QWORD:
     case KIND_TYPENAME:

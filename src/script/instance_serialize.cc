@@ -159,13 +159,7 @@ bool StoreObject(const Variable* member, char* at, void* object) {
   auto* instance = static_cast<Instance*>(object);
   const auto* type = static_cast<const Class*>(member->GetType());
   if (instance != nullptr && (type == nullptr || !instance->IsInstanceOf(type))) return false;
-  if (!member->IsTrackedRef()) {
-    CellPointer(at) = instance;
-  } else if ((member->flags & VAR_STRONG) != 0) {
-    AssignStrongRef(at, instance);
-  } else {
-    AssignWeakRef(at, instance);
-  }
+  StoreInstance(at, *member, instance);
   return true;
 }
 

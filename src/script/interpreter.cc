@@ -356,13 +356,7 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
         if (destination != nullptr && (destination->flags & VAR_STRONG) != 0) {
           AssignStrongRef(c2, Tracked(c1));
         } else {
-          auto* tracker = static_cast<WeakPtrTracker*>(CellPointer(c1));
-          auto* old = static_cast<WeakPtrTracker*>(CellPointer(c2));
-          if (tracker != old) {
-            if (tracker != nullptr) AddReference(tracker);
-            CellPointer(c2) = tracker;
-            if (old != nullptr) ReleaseReference(old);
-          }
+          AssignTracker(c2, static_cast<WeakPtrTracker*>(CellPointer(c1)));
         }
         TSR_NEXT(kMultiOperandWords);
       }

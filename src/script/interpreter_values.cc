@@ -72,11 +72,8 @@ void CopyReference(void* source, bool source_weak, void* destination, const Vari
     CellPointer(destination) = GetTrackedInstance(tracker);
   } else if (strong) {
     AssignStrongRef(destination, GetTrackedInstance(tracker));
-  } else if (CellPointer(destination) != tracker) {
-    auto* old = static_cast<WeakPtrTracker*>(CellPointer(destination));
-    if (tracker != nullptr) AddReference(tracker);
-    CellPointer(destination) = tracker;
-    if (old != nullptr) ReleaseReference(old);
+  } else {
+    AssignTracker(destination, tracker);
   }
 }
 

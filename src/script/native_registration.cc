@@ -24,16 +24,8 @@ Funct* StoreEntry(Funct* funct, void* entry) {
   return funct;
 }
 
-// The root's result variables are shared by every function that has not declared its own: a
-// block attached there would be overwritten by the next function and never given back.
-bool IsSharedResult(const ScriptContext* root, const Variable* result) {
-  return result == root->voidResult || result == root->nullArg || result == root->absentArg ||
-         result == root->intResult || result == root->floatResult || result == root->vectorResult ||
-         result == root->stringResult;
-}
-
 void AttachResultBlock(ScriptContext* root, Funct* funct, uint32_t size) {
-  if (size == 0 || funct->result == nullptr || IsSharedResult(root, funct->result)) return;
+  if (size == 0 || funct->result == nullptr || root->IsSharedResult(funct->result)) return;
   // Linked again: the earlier block goes back before the result points elsewhere.
   funct->ReleaseResultBlock();
   funct->result_block = root->AllocBlock(size, nullptr);

@@ -35,15 +35,11 @@ void SetVectorResult(Variable* result, const float* components) {
 
 void AssignObjectValue(void* cell, const Variable* variable, Instance* instance) {
   if (IsNullArg(cell)) return;
-  if (variable != nullptr && variable->IsTrackedRef()) {
-    if ((variable->flags & VAR_STRONG) != 0) {
-      AssignStrongRef(cell, instance);
-    } else {
-      AssignWeakRef(cell, instance);
-    }
-    return;
+  if (variable != nullptr) {
+    StoreInstance(cell, *variable, instance);
+  } else {
+    CellPointer(cell) = instance;
   }
-  CellPointer(cell) = instance;
 }
 
 void FormatResourceNameValue(void* cell, const Variable* variable, const ResourceName& name) {

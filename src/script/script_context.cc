@@ -197,6 +197,13 @@ Variable* ScriptContext::FindGlobalVariable(const char* variable_name) const {
   return nullptr;
 }
 
+bool ScriptContext::IsSharedResult(const Variable* result) const {
+  const ScriptContext& vm = *root;
+  return result == vm.voidResult || result == vm.intResult || result == vm.floatResult ||
+         result == vm.vectorResult || result == vm.stringResult || result == vm.nullArg ||
+         result == vm.absentArg;
+}
+
 bool ScriptContext::NotifyDebugHook(const char* text) {
   if (debugHook == nullptr || debugHookMode == 0) return false;
   return debugHook->Notify(text);

@@ -143,6 +143,9 @@ class ScriptContext : public RefCountObject {
   // Runs a function on a script thread with the instance as `this`; the caller holds the lock.
   void RunFunction(ScriptThread* thread, Funct* funct, Instance* instance, Variable** args);
   void SetCurrentThread(ScriptThread* thread) { currentThread = thread; }
+  // One of the root's result variables that functions share (defaults, voidResult, null
+  // markers): nothing may be attached to or released from them.
+  bool IsSharedResult(const Variable* result) const;
 
   // Calls into script from native code (the caller holds the lock).
   void CallFunction(ScriptThread* thread, Funct* funct);

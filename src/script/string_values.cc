@@ -99,14 +99,8 @@ void ScriptContext::AssignVariable(void* source_cell, const Variable* source,
     case KIND_CLASS: {
       const bool source_weak = source->IsTrackedRef() && (source->flags & VAR_STRONG) == 0;
       if (!source_weak) {
-        auto* instance = static_cast<Instance*>(CellPointer(source_cell));
-        if (!destination->IsTrackedRef()) {
-          CellPointer(destination_cell) = instance;
-        } else if ((destination->flags & VAR_STRONG) != 0) {
-          AssignStrongRef(destination_cell, instance);
-        } else {
-          AssignWeakRef(destination_cell, instance);
-        }
+        StoreInstance(destination_cell, *destination,
+                      static_cast<Instance*>(CellPointer(source_cell)));
         return;
       }
       auto* tracker = static_cast<WeakPtrTracker*>(CellPointer(source_cell));
@@ -114,12 +108,8 @@ void ScriptContext::AssignVariable(void* source_cell, const Variable* source,
         CellPointer(destination_cell) = GetTrackedInstance(tracker);
       } else if ((destination->flags & VAR_STRONG) != 0) {
         AssignStrongRef(destination_cell, GetTrackedInstance(tracker));
-      } else if (source_cell != destination_cell) {
-        auto* old = static_cast<WeakPtrTracker*>(CellPointer(destination_cell));
-        if (old == tracker) return;
-        AddReference(tracker);
-        CellPointer(destination_cell) = tracker;
-        ReleaseReference(old);
+      } else {
+        AssignTracker(destination_cell, tracker);
       }
       return;
     }

@@ -31,12 +31,25 @@ void AssignStrongRef(void* cell, Instance* instance) {
 
 void AssignWeakRef(void* cell, Instance* instance) {
   ManagedInstance* managed = AsManagedInstance(instance);
-  WeakPtrTracker* fresh = managed != nullptr ? managed->GetWeakRef() : nullptr;
+  AssignTracker(cell, managed != nullptr ? managed->GetWeakRef() : nullptr);
+}
+
+void AssignTracker(void* cell, WeakPtrTracker* tracker) {
   auto* old = static_cast<WeakPtrTracker*>(CellPointer(cell));
-  if (old == fresh) return;
-  AddReference(fresh);
-  CellPointer(cell) = fresh;
+  if (old == tracker) return;
+  AddReference(tracker);
+  CellPointer(cell) = tracker;
   ReleaseReference(old);
+}
+
+void StoreInstance(void* cell, const Variable& variable, Instance* instance) {
+  if (!variable.IsTrackedRef()) {
+    CellPointer(cell) = instance;
+  } else if ((variable.flags & VAR_STRONG) != 0) {
+    AssignStrongRef(cell, instance);
+  } else {
+    AssignWeakRef(cell, instance);
+  }
 }
 
 Instance* GetTrackedInstance(const WeakPtrTracker* tracker) {

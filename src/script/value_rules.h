@@ -14,6 +14,11 @@ namespace tsr {
 // Each stores the new object (counted) and releases the old one; nothing when unchanged.
 void AssignStrongRef(void* cell, Instance* instance);
 void AssignWeakRef(void* cell, Instance* instance);
+// A counted copy of a weak cell's tracker into another cell; nothing when it already holds it.
+void AssignTracker(void* cell, WeakPtrTracker* tracker);
+// Stores the instance by the variable's rule: strong or weak when it is a tracked reference,
+// else the plain pointer.
+void StoreInstance(void* cell, const Variable& variable, Instance* instance);
 // The instance a weak cell's tracker leads to; null when the tracker or its target is gone.
 Instance* GetTrackedInstance(const WeakPtrTracker* tracker);
 

@@ -24,13 +24,6 @@ void ReleaseOwnedValue(Variable* variable) {
   if (kind == KIND_STRING || Variable::IsManagedRef(variable)) variable->ClearValue(variable);
 }
 
-bool IsSharedResult(const Variable* result) {
-  const ScriptContext* vm = result->context != nullptr ? result->context->root : nullptr;
-  return vm == nullptr || result == vm->voidResult || result == vm->intResult ||
-         result == vm->floatResult || result == vm->vectorResult || result == vm->stringResult ||
-         result == vm->nullArg;
-}
-
 }  // namespace
 
 VarType::VarType(ScriptContext* owner, uint32_t kind, const char* type_name, VarType* base)
@@ -105,7 +98,10 @@ void ReleaseFunctionValues(Funct* funct) {
     if (i < funct->paramCount || (variable->flags & VAR_STATIC) != 0) ReleaseOwnedValue(variable);
   }
   Variable* result = funct->result;
-  if (result == nullptr || IsSharedResult(result) || result->IsStaticArray()) return;
+  if (result == nullptr || result->context == nullptr ||
+      result->context->root->IsSharedResult(result) || result->IsStaticArray()) {
+    return;
+  }
   if (result->GetTypeKind() == KIND_CLASS) {
     ClearObjectResult(result);
   } else if (result->GetTypeKind() == KIND_STRING) {
