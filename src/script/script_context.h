@@ -259,6 +259,10 @@ class ScriptContext : public RefCountObject {
   VarType* pointerType = nullptr;  // values print as 64-bit pointers
   VarType* voidType = nullptr;
   char* emptyString = nullptr;
+  // The class whose attribute instances mark the key member of a sorted object array: looked
+  // up in this VM on its first sort, so a sort never reads a class of a VM that is gone.
+  Class* sortAttributeClass = nullptr;
+  bool sortAttributeLooked = false;
 
  protected:
   explicit ScriptContext(uint32_t pool_bytes = ContextPool::kDefaultBlockBytes);

@@ -1,4 +1,4 @@
-#include "script/script_enums.h"
+#include "scriptapi/script_enums.h"
 
 #include <gtest/gtest.h>
 
