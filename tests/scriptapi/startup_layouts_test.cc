@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+
+#include "replication/builtin_layouts.h"
+#include "replication/layout_registry.h"
+#include "system/core/base_item.h"
+
+namespace tsr {
+namespace {
+
+TEST(StartupLayoutsTest, StartUpRegistersAllThreeReplicationLayouts) {
+  const LayoutRegistry& registry = GetLayoutRegistry();
+  EXPECT_EQ(registry.Count(), 3u);
+  EXPECT_EQ(registry.FindLayout(ClassHash("Replication")), &_Replication_Layout);
+  EXPECT_EQ(registry.FindLayout(ClassHash("RplConnection")), &_RplConnection_Layout);
+  EXPECT_EQ(registry.FindLayout(ClassHash("RplServerStats")), &_RplServerStats_Layout);
+}
+
+}  // namespace
+}  // namespace tsr
