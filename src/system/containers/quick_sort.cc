@@ -3,21 +3,22 @@
 namespace tsr {
 namespace {
 
-template <typename T>
-int CompareValues(const T& x, const T& y) {
-  if (x < y) return -1;
-  if (x > y) return 1;
-  return 0;
-}
+// A function object rather than a function pointer, so each sort inlines its comparison.
+struct CompareValues {
+  template <typename T>
+  int operator()(const T& x, const T& y) const {
+    return static_cast<int>(y < x) - static_cast<int>(x < y);
+  }
+};
 
 }  // namespace
 
 void QuickSortInt32(uint32_t count, int32_t* items) {
-  QuickSort(items, count, CompareValues<int32_t>);
+  QuickSort(items, count, CompareValues{});
 }
 
 void SortFloats(uint32_t count, float* items) {
-  QuickSort(items, count, CompareValues<float>);
+  QuickSort(items, count, CompareValues{});
 }
 
 }  // namespace tsr

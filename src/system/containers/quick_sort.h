@@ -8,9 +8,28 @@
 // every access stays inside the range.
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace tsr {
+
+// The pivot of a partition: a copy for plain values, the element itself otherwise.
+template <typename T, bool kCopy = std::is_trivially_copyable_v<T> && sizeof(T) <= 16>
+class PivotValue {
+ public:
+  explicit PivotValue(const T& value) : value_(value) {}
+  const T& Get(const T* /*items*/, int64_t /*mid*/) const { return value_; }
+
+ private:
+  T value_;
+};
+
+template <typename T>
+class PivotValue<T, false> {
+ public:
+  explicit PivotValue(const T& /*value*/) {}
+  const T& Get(const T* items, int64_t mid) const { return items[mid]; }
+};
 
 template <typename T, typename Compare>
 void QuickSort(T* items, uint32_t count, Compare compare) {
@@ -48,23 +67,27 @@ void QuickSort(T* items, uint32_t count, Compare compare) {
       if (cmp(lo, hi) > 0) swap(lo, hi);
       if (cmp(mid, hi) > 0) swap(mid, hi);
 
-      // The pivot stays at `mid`; when a swap moves it, `mid` follows.
+      // The pivot stays at `mid`; when a swap moves it, `mid` follows. Its value never changes,
+      // so plain values are compared against a copy the compiler can keep in a register; other
+      // types (counted pointers, say) are read in place, never copied.
+      PivotValue<T> pivot(items[mid]);
+      auto cmp_pivot = [&](int64_t x) { return compare(items[x], pivot.Get(items, mid)); };
       int64_t a = lo;
       int64_t b = hi;
       for (;;) {
         if (mid > a) {
           do {
             ++a;
-          } while (a < mid && cmp(a, mid) <= 0);
+          } while (a < mid && cmp_pivot(a) <= 0);
         }
         if (mid <= a) {
           do {
             ++a;
-          } while (a <= hi && cmp(a, mid) <= 0);
+          } while (a <= hi && cmp_pivot(a) <= 0);
         }
         do {
           --b;
-        } while (b > mid && cmp(b, mid) > 0);
+        } while (b > mid && cmp_pivot(b) > 0);
         if (b < a) break;
         swap(a, b);
         if (mid == b) mid = a;
@@ -75,12 +98,12 @@ void QuickSort(T* items, uint32_t count, Compare compare) {
       if (mid < b) {
         do {
           --b;
-        } while (b > mid && cmp(b, mid) == 0);
+        } while (b > mid && cmp_pivot(b) == 0);
       }
       if (mid >= b) {
         do {
           --b;
-        } while (b > lo && cmp(b, mid) == 0);
+        } while (b > lo && cmp_pivot(b) == 0);
       }
 
       if (b - lo >= hi - a) {
