@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/memory_probe.h"
+#include "script/containers/script_container.h"
 #include "script/funct.h"
 #include "script/instance.h"
 #include "script/script_args.h"
@@ -111,14 +112,6 @@ uint32_t StrideOf(uint32_t kind, const VarType* type) {
   }
 }
 
-// The element block of an array or set object: its native part continues after the managed
-// header with {items, capacity, count}.
-struct ContainerStorage {
-  const char* items;
-  uint32_t capacity;
-  uint32_t count;
-};
-
 bool IsWeakVariable(const Variable& variable) {
   return variable.IsTrackedRef() && (variable.flags & VAR_STRONG) == 0;
 }
@@ -142,10 +135,8 @@ ElementSource ContainerElements(const Variable& variable) {
   const bool strong = container_class != nullptr && std::strchr(container_class->name, '@');
   source.weak_objects =
       source.kind == KIND_CLASS && !strong && (element_type->typeFlags & TYPE_MANAGED) != 0;
-  const auto* storage = reinterpret_cast<const ContainerStorage*>(
-      reinterpret_cast<const char*>(container) + sizeof(ManagedInstance));
-  source.data = storage->items;
-  source.count = storage->items != nullptr ? storage->count : 0;
+  source.data = static_cast<const char*>(ScriptContainerData(container));
+  source.count = ScriptContainerCount(container);
   return source;
 }
 
