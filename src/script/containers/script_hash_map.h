@@ -12,7 +12,8 @@
 //               the instance itself, never its weak tracker: the serializer reads such keys
 //               back as instances, and a tracker would turn two live keys into one once their
 //               objects die.
-//   ScriptString  hash: HashScriptMapText; equal by pointer or by bytes; owns its text.
+//   ScriptString  hash: HashScriptMapText, kept in the slot; equal by pointer or by bytes;
+//               owns its text.
 //
 // Blocks come from MemAlloc; slots own what element_forms.h says, released explicitly.
 
@@ -31,22 +32,25 @@ namespace tsr {
 
 // h = h * 37 + c over the bytes taken as signed values, with the ASCII capitals A-Z counted as
 // their small letters: texts that differ only in the case of ASCII letters share one hash
-// (equality stays case-sensitive). Folded four bytes per step with the powers of 37 (equal
-// modulo 2^32) to keep the multiplications off one dependency chain.
+// (equality stays case-sensitive). One pass, four bytes a step folded with the powers of 37
+// (equal modulo 2^32), which keeps the multiplications off one dependency chain.
 inline uint32_t HashScriptMapText(const char* text) {
-  const size_t length = std::strlen(text);
-  const auto c = [text](size_t i) {
-    const auto byte = static_cast<uint32_t>(static_cast<int8_t>(text[i]));
-    return byte + (byte - 65u <= 25u ? 32u : 0u);
+  const auto fold = [](char byte) {
+    const auto value = static_cast<uint32_t>(static_cast<int8_t>(byte));
+    return value + (value - 65u <= 25u ? 32u : 0u);
   };
   uint32_t hash = 0;
-  size_t i = 0;
-  for (; i + 4 <= length; i += 4) {
-    hash = hash * (37u * 37 * 37 * 37) + c(i) * (37u * 37 * 37) + c(i + 1) * (37u * 37) +
-           c(i + 2) * 37u + c(i + 3);
+  for (;; text += 4) {
+    if (text[0] == 0) return hash;
+    if (text[1] == 0) return hash * 37 + fold(text[0]);
+    if (text[2] == 0) return hash * (37u * 37) + fold(text[0]) * 37u + fold(text[1]);
+    if (text[3] == 0) {
+      return hash * (37u * 37 * 37) + fold(text[0]) * (37u * 37) + fold(text[1]) * 37u +
+             fold(text[2]);
+    }
+    hash = hash * (37u * 37 * 37 * 37) + fold(text[0]) * (37u * 37 * 37) +
+           fold(text[1]) * (37u * 37) + fold(text[2]) * 37u + fold(text[3]);
   }
-  for (; i < length; ++i) hash = hash * 37 + c(i);
-  return hash;
 }
 
 inline uint32_t ScriptHashMapKeyHash(int32_t key) {
@@ -65,6 +69,17 @@ template <typename Key, typename Value>
 struct ScriptHashMapSlot {
   ScriptHashSlotState state;
   Key key;
+  Value value;
+};
+
+// Text keys: the four bytes between state and key, padding otherwise, keep the key's hash, so
+// a rebuild does not read the texts again and a probe reads a text only when the hashes match.
+// State, key and value stay where every slot has them.
+template <typename Value>
+struct ScriptHashMapSlot<ScriptString, Value> {
+  ScriptHashSlotState state;
+  uint32_t hash;
+  ScriptString key;
   Value value;
 };
 
@@ -88,6 +103,23 @@ inline bool KeysEqual(const Instance* a, const Instance* b) {
 }
 inline bool KeysEqual(ScriptString a, ScriptString b) {
   return a.text == b.text || std::strcmp(a.text, b.text) == 0;
+}
+
+template <typename Key, typename Value>
+inline bool SlotHoldsKey(const ScriptHashMapSlot<Key, Value>& slot, Key key, uint32_t hash) {
+  if constexpr (std::is_same_v<Key, ScriptString>) {
+    if (slot.hash != hash) return false;
+  }
+  return KeysEqual(slot.key, key);
+}
+
+template <typename Key, typename Value>
+inline uint32_t SlotHash(const ScriptHashMapSlot<Key, Value>& slot) {
+  if constexpr (std::is_same_v<Key, ScriptString>) {
+    return slot.hash;
+  } else {
+    return ScriptHashMapKeyHash(slot.key);
+  }
 }
 
 // The release rules of a slot's element: texts free their VM block, references drop their one
@@ -127,7 +159,8 @@ struct ScriptHashMap {
   // Claims a slot for a key not yet in the map and returns it holding the key and an empty
   // value, for the caller to store the value (moving in what it owns). A text key's text then
   // belongs to the map. Null when the key is present: nothing changes and the caller keeps its
-  // key. The rebuild test comes first, so even a present key can rebuild the table.
+  // key. The rebuild test comes first, so even a present key can rebuild the table. The key is
+  // not to be changed afterwards (its slot, and for texts the kept hash, follow from it).
   template <typename Key, typename Value>
   static Slot<Key, Value>* InsertNew(ScriptHashMap* map, Key key);
 
@@ -146,7 +179,7 @@ template <typename Key, typename Value>
 ScriptHashMapSlot<Key, Value>* ScriptHashMap::InsertNew(ScriptHashMap* map, Key key) {
   static_assert(script_hash_map_detail::kIsKeyForm<Key>);
   static_assert(script_hash_map_detail::kIsValueForm<Value>);
-  using script_hash_map_detail::KeysEqual;
+  using script_hash_map_detail::SlotHoldsKey;
   constexpr auto kUsed = ScriptHashSlotState::kUsed;
 
   const uint32_t half = map->capacity / 2;
@@ -161,7 +194,7 @@ ScriptHashMapSlot<Key, Value>* ScriptHashMap::InsertNew(ScriptHashMap* map, Key 
   const uint32_t step = (2 * hash + 1) & mask;
   uint32_t index = hash & mask;
   while (slots[index].state == kUsed) {
-    if (KeysEqual(slots[index].key, key)) return nullptr;
+    if (SlotHoldsKey(slots[index], key, hash)) return nullptr;
     index = (index + step) & mask;
   }
   Slot<Key, Value>* slot = &slots[index];
@@ -169,12 +202,13 @@ ScriptHashMapSlot<Key, Value>* ScriptHashMap::InsertNew(ScriptHashMap* map, Key 
     // The key may still sit further along, past the slot it was deleted from.
     for (uint32_t ahead = (index + step) & mask; slots[ahead].state != ScriptHashSlotState::kEmpty;
          ahead = (ahead + step) & mask) {
-      if (slots[ahead].state == kUsed && KeysEqual(slots[ahead].key, key)) return nullptr;
+      if (slots[ahead].state == kUsed && SlotHoldsKey(slots[ahead], key, hash)) return nullptr;
     }
     --map->tombstones;
   }
   slot->state = kUsed;
   slot->key = key;
+  if constexpr (std::is_same_v<Key, ScriptString>) slot->hash = hash;
   script_hash_map_detail::EmptyElement(slot->value);
   ++map->count;
   return slot;
@@ -196,7 +230,7 @@ void ScriptHashMap::Rehash(ScriptHashMap* map, uint32_t new_capacity) {
   for (uint32_t i = 0; i < old_capacity; ++i) {
     const Slot<Key, Value>& old = old_slots[i];
     if (old.state != ScriptHashSlotState::kUsed) continue;
-    const uint32_t hash = ScriptHashMapKeyHash(old.key);
+    const uint32_t hash = script_hash_map_detail::SlotHash(old);
     const uint32_t step = (2 * hash + 1) & mask;
     uint32_t index = hash & mask;
     while (slots[index].state == ScriptHashSlotState::kUsed) index = (index + step) & mask;

@@ -192,19 +192,24 @@ TEST_F(ScriptHashMapTest, KeyHashes) {
       {"A", 97},
       {"Z", 122},
       {"[", 91},
+      {"ABCD", ((97u * 37 + 98) * 37 + 99) * 37 + 100},
       {"\xC3", static_cast<uint32_t>(-61)},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(ScriptHashMapKeyHash(ScriptString{const_cast<char*>(c.text)}), c.hash) << c.text;
   }
-  // Longer texts go four bytes a step: the same value as one byte at a time.
-  const char* long_text = "H\xC3\xA9llo, W\xC3\xB6rld of Maps";
-  uint32_t byte_loop = 0;
-  for (const char* p = long_text; *p != 0; ++p) {
-    const int32_t c = static_cast<int8_t>(*p);
-    byte_loop = byte_loop * 37 + static_cast<uint32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  // Longer texts go four bytes a step: the same value as one byte at a time, whatever the
+  // length left over.
+  for (const char* long_text : {"H\xC3\xA9llo, W\xC3\xB6rld of Maps", "Hello, World of Maps",
+                                "Hello, World of Map", "Hello, World of Ma"}) {
+    uint32_t byte_loop = 0;
+    for (const char* p = long_text; *p != 0; ++p) {
+      const int32_t c = static_cast<int8_t>(*p);
+      byte_loop = byte_loop * 37 + static_cast<uint32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    EXPECT_EQ(ScriptHashMapKeyHash(ScriptString{const_cast<char*>(long_text)}), byte_loop)
+        << long_text;
   }
-  EXPECT_EQ(ScriptHashMapKeyHash(ScriptString{const_cast<char*>(long_text)}), byte_loop);
 
   // The hash places the key: -1 starts at the last of 8 slots.
   ScriptHashMap* map = NewMap(ElementForm::kInt, ElementForm::kInt);
