@@ -100,7 +100,7 @@ TEST_F(ScriptHashMapTest, FirstKeyAllocatesEightSlotsFifthSixteenNinthThirtyTwo)
   EXPECT_EQ(map->slots, nullptr);
   const uint32_t expected[] = {8, 8, 8, 8, 16, 16, 16, 16, 32};
   for (int32_t i = 0; i < 9; ++i) {
-    ASSERT_NE((InsertInt(map, i * 7)), nullptr);
+    ASSERT_NE(InsertInt(map, i * 7), nullptr);
     EXPECT_EQ(map->capacity, expected[i]) << "key " << i + 1;
     EXPECT_EQ(map->count, static_cast<uint32_t>(i + 1));
   }
@@ -110,15 +110,15 @@ TEST_F(ScriptHashMapTest, PresentKeyReturnsNullAndChangesNothing) {
   ScriptHashMap* map = NewMap(ElementForm::kInt, ElementForm::kInt);
   for (int32_t key : {1, 2, 3}) InsertInt(map, key)->value = key;
 
-  EXPECT_EQ((InsertInt(map, 2)), nullptr);
+  EXPECT_EQ(InsertInt(map, 2), nullptr);
   EXPECT_EQ(map->count, 3u);
   EXPECT_EQ(map->tombstones, 0u);
   EXPECT_EQ(map->capacity, 8u);
-  EXPECT_EQ((FindInt(*map, 2)->value), 2);
+  EXPECT_EQ(FindInt(*map, 2)->value, 2);
 
   // Half full: the rebuild test comes before the key is looked at.
   InsertInt(map, 4);
-  EXPECT_EQ((InsertInt(map, 4)), nullptr);
+  EXPECT_EQ(InsertInt(map, 4), nullptr);
   EXPECT_EQ(map->capacity, 16u);
   EXPECT_EQ(map->count, 4u);
 }
@@ -131,10 +131,10 @@ TEST_F(ScriptHashMapTest, DeletedSlotOnThePathDoesNotHideAPresentKey) {
   ASSERT_EQ(IntSlotAt(*map, 1), (FindInt(*map, 8)));
   RemoveIntKey(map, 0);
 
-  EXPECT_EQ((InsertInt(map, 8)), nullptr);
+  EXPECT_EQ(InsertInt(map, 8), nullptr);
   EXPECT_EQ(map->count, 1u);
   EXPECT_EQ(map->tombstones, 1u);
-  EXPECT_EQ((FindInt(*map, 8)->value), 80);
+  EXPECT_EQ(FindInt(*map, 8)->value, 80);
 
   // A new key takes the deleted slot and the tombstone goes.
   IntSlot* claimed = InsertInt(map, 16);
@@ -149,11 +149,11 @@ TEST_F(ScriptHashMapTest, RebuildSweepsTombstonesAtTheSameCapacity) {
   RemoveIntKey(map, 1);
   RemoveIntKey(map, 2);
   // 2 live + 2 deleted reach half of 8 while the live pairs alone do not.
-  ASSERT_NE((InsertInt(map, 5)), nullptr);
+  ASSERT_NE(InsertInt(map, 5), nullptr);
   EXPECT_EQ(map->capacity, 8u);
   EXPECT_EQ(map->tombstones, 0u);
   EXPECT_EQ(map->count, 3u);
-  for (int32_t key : {3, 4, 5}) EXPECT_NE((FindInt(*map, key)), nullptr) << key;
+  for (int32_t key : {3, 4, 5}) EXPECT_NE(FindInt(*map, key), nullptr) << key;
 }
 
 TEST_F(ScriptHashMapTest, KeysSharingAStartSlotSurviveEveryRebuild) {
@@ -165,7 +165,7 @@ TEST_F(ScriptHashMapTest, KeysSharingAStartSlotSurviveEveryRebuild) {
   }
   EXPECT_EQ(map->capacity, 64u);
   for (int32_t k = 0; k < kKeys; ++k) {
-    EXPECT_EQ((InsertInt(map, k << 20)), nullptr) << k;
+    EXPECT_EQ(InsertInt(map, k << 20), nullptr) << k;
     const IntSlot* slot = FindInt(*map, k << 20);
     ASSERT_NE(slot, nullptr) << k;
     EXPECT_EQ(slot->value, k);
