@@ -91,6 +91,8 @@ void ScriptContext::SetUpBuiltins() {
 // The last module reference: values are released while the context's virtual operations still
 // dispatch to the subclass (a destructor would reach only this class's).
 void ScriptContext::Delete() {
+  // Weak holders see the module gone before its functions and types start to go.
+  if (WeakPtrTracker* tracker = GetTracker()) tracker->target = nullptr;
   for (VarType* type : types) type->ReleaseMembers();
   for (Funct* funct : functions) ReleaseFunctionValues(funct);
   for (Variable* global : globals) global->ClearValue(global);

@@ -11,7 +11,8 @@
 //   module->AddType(type, 0);
 //
 // Instances of a context's classes hold module references on it; a child holds one on its
-// parent, so the root goes last.
+// parent, so the root goes last. Holders that must not keep a module alive (callbacks) take a
+// weak reference through the WeakPtrBase part; it reads null from the start of the teardown.
 
 #include <cstdint>
 
@@ -21,6 +22,7 @@
 #include "script/script_thread.h"
 #include "script/script_types.h"
 #include "script/variable.h"
+#include "script/weak_ptr.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/string_hash_map.h"
 #include "system/core/ref_count.h"
@@ -55,7 +57,7 @@ inline constexpr uint32_t kLookupChildren = 1;     // no match in the chain: sea
 inline constexpr uint32_t kLookupKeepTypedef = 2;  // keep a typedef whose target is no class
 inline constexpr uint32_t kLookupEnumAsInt = 4;    // an enumeration resolves to int
 
-class ScriptContext : public RefCountObject {
+class ScriptContext : public WeakPtrBase {
  public:
   // The virtual machine, with its built-in types and variables.
   static RefPtr<ScriptContext> CreateRoot();
