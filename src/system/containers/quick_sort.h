@@ -13,7 +13,8 @@
 
 namespace tsr {
 
-// The pivot of a partition: a copy for plain values, the element itself otherwise.
+// A value the sort compares against repeatedly (the pivot, the largest so far): a copy for
+// plain values, so it stays in a register, and the element itself otherwise.
 template <typename T, bool kCopy = std::is_trivially_copyable_v<T> && sizeof(T) <= 16>
 class PivotValue {
  public:
@@ -55,8 +56,12 @@ void QuickSort(T* items, uint32_t count, Compare compare) {
       // Moves the largest remaining element to the end of the range each round.
       while (hi > lo) {
         int64_t max = lo;
+        PivotValue<T> largest(items[lo]);
         for (int64_t p = lo + 1; p <= hi; ++p) {
-          if (cmp(p, max) > 0) max = p;
+          if (compare(items[p], largest.Get(items, max)) > 0) {
+            max = p;
+            largest = PivotValue<T>(items[p]);
+          }
         }
         swap(max, hi);
         --hi;

@@ -1,0 +1,67 @@
+// The process-wide registrator list of a program that links the script libraries whole: every
+// registrator is there once, in ascending priority.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "script/callbacks/script_event.h"
+#include "script/script_registrator.h"
+#include "scriptapi/script_enums.h"
+#include "scriptapi/static_array_api.h"
+
+namespace tsr {
+namespace {
+
+TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
+  const std::set<const ScriptRegistrator*> expected = {
+      &API::KeyCodeRegistrator,
+      &API::TraceFlagsRegistrator,
+      &API::ProjTypeRegistrator,
+      &API::QueryEntitiesFlagsRegistrator,
+      &API::FileModeRegistrator,
+      &API::FileAttributeRegistrator,
+      &API::EmitterParamRegistrator,
+      &API::MeshObjectFlagsRegistrator,
+      &API::LightFlagsRegistrator,
+      &API::LightTypeRegistrator,
+      &API::VCFlagsRegistrator,
+      &API::AnimFlagsRegistrator,
+      &API::LightLensFlareTypeRegistrator,
+      &API::CameraLensFlareSetTypeRegistrator,
+      &API::SimulationStateRegistrator,
+      &API::ActiveStateRegistrator,
+      &API::EntityVisualizerTypeRegistrator,
+      &API::EntityFlagsRegistrator,
+      &API::EntityEventsRegistrator,
+      &API::LogLevelRegistrator,
+      &API::DebugTextFlagsRegistrator,
+      &API::ShapeTypeRegistrator,
+      &API::ShapeFlagsRegistrator,
+      &API::WidgetFlagsRegistrator,
+      &API::ControlIDRegistrator,
+      &API::WidgetNavigationRuleTypeRegistrator,
+      &API::ImageMaskModeRegistrator,
+      &API::VideoCommandRegistrator,
+      &API::DataVarTypeRegistrator,
+      &API::MouseStateRegistrator,
+      &API::ECurveTypeRegistrator,
+      &API::WindingOrderRegistrator,
+      &API::EPlatformRegistrator,
+      &API::StaticArrayAPIRegistrator,
+      &ScriptEventClassRegistrator,
+  };
+
+  std::set<const ScriptRegistrator*> walked;
+  uint32_t previous = 0;
+  for (ScriptRegistrator* entry = *GetScriptRegistratorList(); entry != nullptr;
+       entry = entry->next) {
+    EXPECT_TRUE(walked.insert(entry).second) << "listed twice";
+    EXPECT_GE(entry->GetPriority(), previous);
+    previous = entry->GetPriority();
+  }
+  EXPECT_EQ(walked, expected);
+}
+
+}  // namespace
+}  // namespace tsr
