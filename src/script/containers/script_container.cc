@@ -63,6 +63,14 @@ ScriptContainerInstance::ScriptContainerInstance(Class* type, ContainerKind kind
 }
 
 ScriptContainerInstance::~ScriptContainerInstance() {
+  // Texts go back to the VM of the container's class, whichever VM (if any) is current.
+  ScriptContext* const current = CurrentScriptVM;
+  if (class_ != nullptr) CurrentScriptVM = class_->context->root;
+  ReleaseStorage();
+  CurrentScriptVM = current;
+}
+
+void ScriptContainerInstance::ReleaseStorage() {
   ScriptContainerNative& native = Native();
   if (native.kind == ContainerKind::kMap) {
     DestroyScriptHashMap(&native.map, native.element, native.value);

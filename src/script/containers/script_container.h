@@ -72,6 +72,7 @@ class ScriptContainerInstance final : public ManagedScriptInstance {
   ScriptHashMap& Map() { return Native().map; }
 
  private:
+  void ReleaseStorage();
   ScriptContainerNative& Native() {
     return *reinterpret_cast<ScriptContainerNative*>(ScriptContainerStorage(this));
   }

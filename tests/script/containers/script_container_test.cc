@@ -103,7 +103,10 @@ TEST_F(ScriptContainerTest, DestroyingReleasesEveryElement) {
   EXPECT_EQ(ScriptContainerData(strong), strong->Elements<StrongInstancePointer>().Data());
 
   const uint32_t freed = FreedBlocks();
+  // Native code may drop a container with no VM current: its texts still go back to its VM.
+  CurrentScriptVM = nullptr;
   texts->DeleteObject();
+  CurrentScriptVM = m_.root();
   EXPECT_EQ(FreedBlocks(), freed + 3);
   // Held through a reference of its own, as script holds it: the last one destroys it.
   AddReference(static_cast<WeakPtrBase*>(strong));
