@@ -19,6 +19,8 @@ int32_t CRand() {
   return static_cast<int32_t>((next >> 16) & kCRandMax);
 }
 
-void CSRand(uint32_t seed) { g_state.store(seed, std::memory_order_relaxed); }
+void CSRand(uint32_t seed) {
+  g_state.store(seed, std::memory_order_relaxed);
+}
 
 }  // namespace tsr
