@@ -1,0 +1,450 @@
+#include "scriptapi/color/color_api.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "script/funct.h"
+#include "script/result_writers.h"
+#include "script/script_args.h"
+#include "script/script_context.h"
+#include "script/value_rules.h"
+#include "script/variable.h"
+
+namespace tsr::API {
+namespace {
+
+Class* g_declared_color = nullptr;
+Class* g_linked_color = nullptr;
+
+constexpr float kByteToUnit = 0.003921569f;  // 1/255
+
+// Results and out arguments: written only into a variable of the kind, no static array and no
+// shared null marker.
+bool Writable(const Variable* variable, uint32_t kind) {
+  return variable != nullptr && TypeWordKind(variable->typeWord) == kind &&
+         !variable->IsStaticArray() && !IsNullArg(variable);
+}
+
+void WriteFloat(Funct* funct, float value) {
+  if (Writable(funct->result, KIND_FLOAT)) funct->result->value.f = value;
+}
+
+void WriteInt(Funct* funct, int32_t value) {
+  if (Writable(funct->result, KIND_INT)) funct->result->value.i = value;
+}
+
+void WriteBool(Funct* funct, bool value) {
+  if (Variable::IsBool(funct->result) && !IsNullArg(funct->result)) {
+    funct->result->value.i = value ? 1 : 0;
+  }
+}
+
+// Hands a new colour to an object result. The count held meanwhile makes the object go at once
+// when nothing keeps it (no writable result, or a weak one) instead of leaking.
+void WriteColor(Funct* funct, Color* color) {
+  if (color == nullptr) return;
+  RefPtr<ManagedInstance> hold = MakeInstanceRef(color);
+  Variable* result = funct->result;
+  if (Writable(result, KIND_CLASS)) AssignObjectValue(result, result, color);
+}
+
+int32_t IntArg(const ScriptArgs* args, uint32_t index) {
+  const void* cell = args->values[index];
+  return IsNullArg(cell) ? 0 : *static_cast<const int32_t*>(cell);
+}
+
+float FloatArg(const ScriptArgs* args, uint32_t index) {
+  const void* cell = args->values[index];
+  return IsNullArg(cell) ? 0.0f : *static_cast<const float*>(cell);
+}
+
+// A Color argument, or null for a null reference and for an object that is no Color (its class
+// would not make the native part a Color). The natives do nothing for null.
+Color* ColorOfInstance(Instance* instance) {
+  if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;
+  if (std::strcmp(instance->GetClass()->GetInstanceTypeName(), "Color") != 0) return nullptr;
+  return static_cast<Color*>(instance);
+}
+
+Color* ColorArg(const ScriptArgs* args, uint32_t index) {
+  return ColorOfInstance(GetObjectArg(args->values[index], args->params[index]));
+}
+
+float* Components(Color* color) {
+  return &color->r;
+}
+
+// 0xAARRGGBB as r, g, b, a; alpha is the top byte, read unsigned.
+void ARGBToComponents(uint32_t argb, float* rgba) {
+  rgba[0] = static_cast<float>((argb >> 16) & 0xFF) * kByteToUnit;
+  rgba[1] = static_cast<float>((argb >> 8) & 0xFF) * kByteToUnit;
+  rgba[2] = static_cast<float>(argb & 0xFF) * kByteToUnit;
+  rgba[3] = static_cast<float>(argb >> 24) * kByteToUnit;
+}
+
+Color* NewFromARGB(uint32_t argb) {
+  float rgba[4];
+  ARGBToComponents(argb, rgba);
+  return Color::NewInstance(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+Color* NewFromBytes(const ScriptArgs* args) {
+  const auto byte = [args](uint32_t index) {
+    return static_cast<float>(IntArg(args, index) & 0xFF) * kByteToUnit;
+  };
+  return Color::NewInstance(byte(0), byte(1), byte(2), byte(3));
+}
+
+// The nearest integer, ties to even; a value a 32-bit integer cannot hold (or not a number)
+// gives INT32_MIN, as the processor's 32-bit conversion does.
+int32_t RoundField(float value) {
+  const float scaled = value * 255.0f;
+  if (!(scaled >= -2147483648.0f && scaled < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(std::nearbyint(scaled));
+}
+
+float SRGBChannelToLinear(float x) {
+  if (!(x > 0.04045f)) return x * 0.07739938f;
+  return std::pow(x * 0.94786733f + 0.0521327f, 2.4f);
+}
+
+float LinearChannelToSRGB(float x) {
+  if (!(x > 0.0031308f)) return x * 12.92f;
+  return 1.055f * std::pow(x, 0.41666666f) - 0.055f;
+}
+
+// Natives that make a colour.
+
+void FromInt(ScriptArgs* args, Funct* funct) {
+  WriteColor(funct, NewFromARGB(static_cast<uint32_t>(IntArg(args, 0))));
+}
+
+void FromVector(ScriptArgs* args, Funct* funct) {
+  const Vector3* v = GetVectorArg(args->values[0]);
+  WriteColor(funct, Color::NewInstance(v->x, v->y, v->z, 1.0f));
+}
+
+void FromRGBA(ScriptArgs* args, Funct* funct) {
+  WriteColor(funct, NewFromBytes(args));
+}
+
+void FromIntSRGB(ScriptArgs* args, Funct* funct) {
+  Color* color = NewFromARGB(static_cast<uint32_t>(IntArg(args, 0)));
+  if (color != nullptr) color->SRGBToLinear();
+  WriteColor(funct, color);
+}
+
+void FromSRGBA(ScriptArgs* args, Funct* funct) {
+  Color* color = NewFromBytes(args);
+  if (color != nullptr) color->SRGBToLinear();
+  WriteColor(funct, color);
+}
+
+// Component access.
+
+template <int kIndex>
+void Get(ScriptArgs* args, Funct* funct) {
+  Color* color = ColorArg(args, 0);
+  WriteFloat(funct, color != nullptr ? Components(color)[kIndex] : 0.0f);
+}
+
+template <int kIndex>
+void Set(ScriptArgs* args, Funct* /*funct*/) {
+  if (Color* color = ColorArg(args, 0)) Components(color)[kIndex] = FloatArg(args, 1);
+}
+
+void SetFromInt(ScriptArgs* args, Funct* /*funct*/) {
+  if (Color* color = ColorArg(args, 0)) {
+    ARGBToComponents(static_cast<uint32_t>(IntArg(args, 1)), Components(color));
+  }
+}
+
+// Arithmetic, in place on argument 0 or into a new colour from the instance called on.
+
+struct AddOp {
+  float operator()(float x, float y) const { return x + y; }
+};
+struct SubOp {
+  float operator()(float x, float y) const { return x - y; }
+};
+struct MulOp {
+  float operator()(float x, float y) const { return x * y; }
+};
+struct DivOp {
+  float operator()(float x, float y) const { return x / y; }  // a zero gives inf or NaN
+};
+
+template <typename Op>
+void Combine(const Color& x, const Color& y, float* out) {
+  const Op op;
+  out[0] = op(x.r, y.r);
+  out[1] = op(x.g, y.g);
+  out[2] = op(x.b, y.b);
+  out[3] = op(x.a, y.a);
+}
+
+template <typename Op>
+void InPlace(ScriptArgs* args, Funct* /*funct*/) {
+  Color* color = ColorArg(args, 0);
+  const Color* other = ColorArg(args, 1);
+  if (color != nullptr && other != nullptr) Combine<Op>(*color, *other, Components(color));
+}
+
+template <typename Op>
+void IntoNew(Instance* self, ScriptArgs* args, Funct* funct) {
+  const Color* color = ColorOfInstance(self);
+  const Color* other = ColorArg(args, 0);
+  if (color == nullptr || other == nullptr) return;
+  float out[4];
+  Combine<Op>(*color, *other, out);
+  WriteColor(funct, Color::NewInstance(out[0], out[1], out[2], out[3]));
+}
+
+void Scale(ScriptArgs* args, Funct* /*funct*/) {
+  Color* color = ColorArg(args, 0);
+  if (color == nullptr) return;
+  const float s = FloatArg(args, 1);
+  for (int i = 0; i < 4; ++i) Components(color)[i] *= s;
+}
+
+void GetLuminance(ScriptArgs* args, Funct* funct) {
+  const Color* color = ColorArg(args, 0);
+  WriteFloat(funct,
+             color != nullptr ? 0.3f * color->r + 0.59f * color->g + 0.11f * color->b : 0.0f);
+}
+
+// max(min(x, high), low) in that order: a component that is not a number stays one.
+void ClampComponents(Color* color, float low, float high) {
+  for (int i = 0; i < 4; ++i) {
+    float& x = Components(color)[i];
+    x = std::max(std::min(x, high), low);
+  }
+}
+
+void Saturate(ScriptArgs* args, Funct* /*funct*/) {
+  if (Color* color = ColorArg(args, 0)) ClampComponents(color, 0.0f, 1.0f);
+}
+
+void Clamp(ScriptArgs* args, Funct* /*funct*/) {
+  if (Color* color = ColorArg(args, 0))
+    ClampComponents(color, FloatArg(args, 1), FloatArg(args, 2));
+}
+
+void LerpInto(const Color& from, const Color& to, float t, float* out) {
+  const float* x = &from.r;
+  const float* y = &to.r;
+  for (int i = 0; i < 4; ++i) out[i] = x[i] + (y[i] - x[i]) * t;
+}
+
+void Lerp(ScriptArgs* args, Funct* /*funct*/) {
+  Color* color = ColorArg(args, 0);
+  const Color* other = ColorArg(args, 1);
+  if (color != nullptr && other != nullptr) {
+    LerpInto(*color, *other, FloatArg(args, 2), Components(color));
+  }
+}
+
+void LerpNew(Instance* self, ScriptArgs* args, Funct* funct) {
+  const Color* color = ColorOfInstance(self);
+  const Color* other = ColorArg(args, 0);
+  if (color == nullptr || other == nullptr) return;
+  float out[4];
+  LerpInto(*color, *other, FloatArg(args, 1), out);
+  WriteColor(funct, Color::NewInstance(out[0], out[1], out[2], out[3]));
+}
+
+// Fields are neither clamped nor masked: one outside 0 ... 255 spills into its neighbours.
+void PackToInt(ScriptArgs* args, Funct* funct) {
+  Color* color = ColorArg(args, 0);
+  if (color == nullptr) {
+    WriteInt(funct, 0);
+    return;
+  }
+  const auto field = [](float x) { return static_cast<uint32_t>(RoundField(x)); };
+  const uint32_t packed =
+      (field(color->a) << 24) | (field(color->r) << 16) | (field(color->g) << 8) | field(color->b);
+  WriteInt(funct, static_cast<int32_t>(packed));
+}
+
+void UnpackInt(ScriptArgs* args, Funct* /*funct*/) {
+  const auto argb = static_cast<uint32_t>(IntArg(args, 0));
+  const uint32_t fields[4] = {argb >> 24, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
+  for (uint32_t i = 0; i < 4; ++i) {
+    void* cell = args->values[i + 1];
+    if (cell != nullptr && Writable(args->params[i + 1], KIND_INT)) {
+      *static_cast<int32_t*>(cell) = static_cast<int32_t>(fields[i]);
+    }
+  }
+}
+
+void SRGBToLinear(ScriptArgs* args, Funct* /*funct*/) {
+  if (Color* color = ColorArg(args, 0)) color->SRGBToLinear();
+}
+
+void LinearToSRGB(ScriptArgs* args, Funct* /*funct*/) {
+  if (Color* color = ColorArg(args, 0)) color->LinearToSRGB();
+}
+
+// A component counts as non-zero only when it compares below or above 0.
+void IsZero(ScriptArgs* args, Funct* funct) {
+  Color* color = ColorArg(args, 0);
+  if (color == nullptr) {
+    WriteBool(funct, false);
+    return;
+  }
+  const float* c = Components(color);
+  WriteBool(funct, std::none_of(c, c + 4, [](float x) { return x < 0.0f || x > 0.0f; }));
+}
+
+// A difference that is not a number counts as equal.
+void IsEqual(ScriptArgs* args, Funct* funct) {
+  Color* color = ColorArg(args, 0);
+  Color* other = ColorArg(args, 1);
+  if (color == nullptr || other == nullptr) {
+    WriteBool(funct, false);
+    return;
+  }
+  const float epsilon = FloatArg(args, 2);
+  bool equal = true;
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(Components(other)[i] - Components(color)[i]) > epsilon) equal = false;
+  }
+  WriteBool(funct, equal);
+}
+
+}  // namespace
+
+Color::Color(Class* type, const float* rgba) : ManagedScriptInstance(type) {
+  if (rgba != nullptr) std::memcpy(&r, rgba, 4 * sizeof(float));
+}
+
+Color* Color::NewInstance(float r, float g, float b, float a) {
+  Class* type = g_linked_color;
+  if (type == nullptr) return nullptr;
+  float rgba[4] = {r, g, b, a};
+  // Script constructors are not run: they would overwrite the components just given.
+  return static_cast<Color*>(CreateInstance(type->context, type, false, rgba));
+}
+
+void Color::SRGBToLinear() {
+  r = SRGBChannelToLinear(r);
+  g = SRGBChannelToLinear(g);
+  b = SRGBChannelToLinear(b);
+}
+
+void Color::LinearToSRGB() {
+  r = LinearChannelToSRGB(r);
+  g = LinearChannelToSRGB(g);
+  b = LinearChannelToSRGB(b);
+}
+
+ColorClass::ColorClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                       Class* base)
+    : ManagedClass(context, class_name, native_size, base) {}
+
+Instance* ColorClass::ConstructNative(const NativeConstruct& record) {
+  return ::new (record.memory) Color(record.type, static_cast<const float*>(record.native_arg));
+}
+
+Class* ColorClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                                        uint32_t /*flags*/) {
+  return new ColorClass(owner, class_name, sizeof(Color), this);
+}
+
+int32_t ColorClass::FormatInstance(const Instance* instance, char* buffer,
+                                   uint32_t capacity) const {
+  const auto* color = static_cast<const Color*>(instance);
+  return std::snprintf(buffer, capacity, "%s<0x%016" PRIX64 "> { %f, %f, %f, %f }", name,
+                       static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instance)),
+                       static_cast<double>(color->r), static_cast<double>(color->g),
+                       static_cast<double>(color->b), static_cast<double>(color->a));
+}
+
+void LinkColorMethods(ScriptContext* context, Class* type) {
+  struct Native {
+    const char* name;
+    ScriptNative entry;
+  };
+  static constexpr Native kStaticNatives[] = {
+      {"FromInt", FromInt},
+      {"FromVector", FromVector},
+      {"FromRGBA", FromRGBA},
+      {"FromIntSRGB", FromIntSRGB},
+      {"FromSRGBA", FromSRGBA},
+      {"R", Get<0>},
+      {"G", Get<1>},
+      {"B", Get<2>},
+      {"A", Get<3>},
+      {"SetR", Set<0>},
+      {"SetG", Set<1>},
+      {"SetB", Set<2>},
+      {"SetA", Set<3>},
+      {"SetFromInt", SetFromInt},
+  };
+  for (const Native& native : kStaticNatives) {
+    context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
+                                  true);
+  }
+  // From here on static natives and the methods that make a new colour alternate.
+  struct Entry {
+    const char* name;
+    ScriptNative entry;
+    ScriptMethodNative method;
+  };
+  static constexpr Entry kRest[] = {
+      {"Add", InPlace<AddOp>, nullptr},
+      {"AddNew", nullptr, IntoNew<AddOp>},
+      {"Sub", InPlace<SubOp>, nullptr},
+      {"SubNew", nullptr, IntoNew<SubOp>},
+      {"Mul", InPlace<MulOp>, nullptr},
+      {"MulNew", nullptr, IntoNew<MulOp>},
+      {"Div", InPlace<DivOp>, nullptr},
+      {"DivNew", nullptr, IntoNew<DivOp>},
+      {"Scale", Scale, nullptr},
+      {"GetLuminance", GetLuminance, nullptr},
+      {"Saturate", Saturate, nullptr},
+      {"Clamp", Clamp, nullptr},
+      {"Lerp", Lerp, nullptr},
+      {"LerpNew", nullptr, LerpNew},
+      {"PackToInt", PackToInt, nullptr},
+      {"UnpackInt", UnpackInt, nullptr},
+      {"SRGBToLinear", SRGBToLinear, nullptr},
+      {"LinearToSRGB", LinearToSRGB, nullptr},
+      {"IsZero", IsZero, nullptr},
+      {"IsEqual", IsEqual, nullptr},
+  };
+  for (const Entry& native : kRest) {
+    if (native.method != nullptr) {
+      context->RegisterManagedMethod(type, native.name, reinterpret_cast<void*>(native.method), 0);
+    } else {
+      context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
+                                    true);
+    }
+  }
+}
+
+ColorClassRegistratorType::ColorClassRegistratorType(ScriptRegistrator** list)
+    : ClassRegistrator("Color", &g_declared_color, &g_linked_color, ClassLinkForm::kVerify, 1,
+                       list) {}
+
+Class* ColorClassRegistratorType::CreateClass(ScriptContext* context) {
+  Class* base = context->root->managedRootClass;
+  return new ColorClass(context, class_name(), sizeof(Color),
+                        base != nullptr ? base : GetManagedRootClass());
+}
+
+void ColorClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
+  LinkColorMethods(context, type);
+}
+
+ColorClassRegistratorType ColorClassRegistrator;
+
+Class* GetLinkedColorClass() {
+  return g_linked_color;
+}
+
+}  // namespace tsr::API

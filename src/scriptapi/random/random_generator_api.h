@@ -1,0 +1,57 @@
+#pragma once
+// The script class "RandomGenerator": independent, seedable 32-bit linear congruential
+// generators (seed = seed * 214013 + 2531011; a draw is bits 16-30 of the new seed). A new
+// generator takes its first state from the engine's global generator, advancing it once, so
+// generators made one after another start apart.
+
+#include <cstdint>
+
+#include "script/class_registrator.h"
+#include "script/instance.h"
+#include "script/script_class.h"
+
+namespace tsr::API {
+
+class RandomGenerator : public ManagedScriptInstance {
+ public:
+  explicit RandomGenerator(Class* type);
+
+  // Advances the state once; 0 ... 32767.
+  uint32_t Draw();
+  // One draw as a float in [0, 1]; 32767 gives exactly 1.
+  float DrawUnit();
+  // A draw's share of [min, max) (of (max, min] when min > max); no draw when min == max.
+  int64_t DrawInt(int64_t min, int64_t max);
+  // Ratio of uniforms: normally distributed around mean.
+  float DrawGauss(float sigma, float mean);
+
+  uint32_t seed = 0;
+};
+
+class RandomGeneratorClass : public ManagedClass {
+ public:
+  RandomGeneratorClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                       Class* base);
+
+  Instance* ConstructNative(const NativeConstruct& record) override;
+  const char* GetInstanceTypeName() const override { return "RandomGenerator"; }
+  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                              uint32_t flags) override;
+};
+
+// Bounds the search for a point inside a polygon that the rectangle may never meet.
+inline constexpr uint32_t kMaxRandomPointAttempts = 65536;
+
+class RandomGeneratorClassRegistratorType final : public ClassRegistrator {
+ public:
+  explicit RandomGeneratorClassRegistratorType(ScriptRegistrator** list = nullptr);
+
+ protected:
+  Class* CreateClass(ScriptContext* context) override;
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+// Named here so that a program naming it keeps the registrator (see script_enums.h).
+extern RandomGeneratorClassRegistratorType RandomGeneratorClassRegistrator;
+
+}  // namespace tsr::API
