@@ -142,29 +142,28 @@ TEST(CommonTypesTest, ToStringFormatsTheReceiverWithinItsBlock) {
     const char* what;
     ScriptNative native;
     VarType* type;
-    uint64_t bits;
-    bool is_text;
+    uint64_t bits;           // the receiver's value, unless it is a text
+    const char* text_value;  // the receiver's text, for text receivers
     std::string text;
   } cases[] = {
       {"object", CommonTypeNatives::ClassToString, thing, reinterpret_cast<uintptr_t>(object),
-       false, object_text},
-      {"null object", CommonTypeNatives::ClassToString, thing, 0, false, "NULL"},
-      {"pointer", CommonTypeNatives::PointerToString, root->pointerType, 0x1234, false,
+       nullptr, object_text},
+      {"null object", CommonTypeNatives::ClassToString, thing, 0, nullptr, "NULL"},
+      {"pointer", CommonTypeNatives::PointerToString, root->pointerType, 0x1234, nullptr,
        "0x0000000000001234"},
-      {"text is quoted", CommonTypeNatives::ClassToString, root->stringType, 0, true, "'ab'"},
+      {"text is quoted", CommonTypeNatives::ClassToString, root->stringType, 0, "ab", "'ab'"},
       // Texts too long for the block end with it: 127 characters for a class value, 63 for a
       // pointer.
-      {"long text", CommonTypeNatives::ClassToString, root->stringType, 0, true,
+      {"long text", CommonTypeNatives::ClassToString, root->stringType, 0, long_text.c_str(),
        ("'" + long_text).substr(0, 127)},
-      {"long pointer text", CommonTypeNatives::PointerToString, root->stringType, 0, true,
-       ("'" + long_text).substr(0, 63)},
+      {"long pointer text", CommonTypeNatives::PointerToString, root->stringType, 0,
+       long_text.c_str(), ("'" + long_text).substr(0, 63)},
   };
   for (const auto& c : cases) {
     NativeCall call(m, c.native, root->stringType);
     call.Param(c.type, VAR_UNTRACKED);
-    if (c.is_text) {
-      const std::string value = c.text.size() > 10 ? long_text : "ab";
-      call.LastParam()->value.text = const_cast<char*>(m.module()->InternString(value.c_str()));
+    if (c.text_value != nullptr) {
+      call.LastParam()->value.text = const_cast<char*>(m.module()->InternString(c.text_value));
     } else {
       call.LastParam()->value.bits = c.bits;
     }
