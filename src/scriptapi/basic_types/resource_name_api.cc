@@ -1,0 +1,33 @@
+#include "scriptapi/basic_types/resource_name_api.h"
+
+#include "reflection/resource_name.h"
+#include "script/result_writers.h"
+#include "script/script_context.h"
+#include "scriptapi/basic_types/basic_values.h"
+
+namespace tsr {
+
+namespace ResourceNameNatives {
+
+void GetPath(ScriptArgs* args, Funct* funct) {
+  ResourceName name;
+  ResolveResourceNameArg(name, args->values[0], args->GetParam(0), false);
+  BasicValues::WriteTextResult(funct, ResourceName::GetPath(name).data());
+}
+
+}  // namespace ResourceNameNatives
+
+namespace API {
+
+ResourceNameAPI::ResourceNameAPI() : APIRegistrator("ResourceName") {}
+
+void ResourceNameAPI::BindNatives(ScriptContext* context, Class* type) {
+  context->RegisterNativeMethod(type, "GetPath",
+                                reinterpret_cast<void*>(&ResourceNameNatives::GetPath), 0, true);
+}
+
+ResourceNameAPI ResourceNameAPIRegistrator;
+
+}  // namespace API
+
+}  // namespace tsr
