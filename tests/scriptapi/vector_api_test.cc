@@ -119,9 +119,10 @@ class VectorApiTest : public ::testing::Test {
     Funct* funct = Method(name);
     std::vector<void*> values;
     std::vector<Variable*> params;
-    for (size_t i = 0; i < args.size(); ++i) {
-      Variable* param = funct->variables[static_cast<uint32_t>(i)];
-      Put(param, args[i]);
+    // Parameters beyond the given arguments keep what they hold (out arrays among them).
+    for (uint32_t i = 0; i < funct->paramCount; ++i) {
+      Variable* param = funct->variables[i];
+      if (i < args.size()) Put(param, args[i]);
       values.push_back(param);
       params.push_back(param);
     }
