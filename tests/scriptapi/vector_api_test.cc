@@ -159,7 +159,7 @@ void ExpectNear(const Vector3& got, const Vector3& want, float tolerance, const 
   EXPECT_NEAR(got.z, want.z, tolerance) << what;
 }
 
-// A rotation with a position: yaw 30, pitch -50, roll 70 degrees, about arbitrary axes.
+// An arbitrary rotation (a normalised quaternion) with a position.
 Matrix34 RotatedFrame() {
   Quaternion q{0.3f, -0.5f, 0.7f, 0.4f};
   const float n = 1.0f / std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
