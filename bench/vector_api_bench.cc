@@ -54,6 +54,12 @@ struct Fixture {
       gmatrix[c] = glm::vec3(rows[3 * c], rows[3 * c + 1], rows[3 * c + 2]);
     factor = m.module()->NewVariable(root->floatType, 0, 1, true, "t");
     factor->value.f = 0.3f;
+    for (size_t i = 0; i < kBatch; ++i) {
+      const float* va = tsr::CellFloats(a[i]);
+      const float* vb = tsr::CellFloats(b[i]);
+      ga.emplace_back(va[0], va[1], va[2]);
+      gb.emplace_back(vb[0], vb[1], vb[2]);
+    }
     float_funct.result = m.module()->NewVariable(root->floatType, 0, 1, true, "r");
     vector_funct.result = m.module()->NewVariable(root->vectorType, 0, 0, true, "r");
   }
@@ -68,17 +74,8 @@ struct Fixture {
 };
 
 Fixture& Shared() {
-  static Fixture* fixture = [] {
-    auto* f = new Fixture();
-    for (size_t i = 0; i < kBatch; ++i) {
-      const float* a = tsr::CellFloats(f->a[i]);
-      const float* b = tsr::CellFloats(f->b[i]);
-      f->ga.emplace_back(a[0], a[1], a[2]);
-      f->gb.emplace_back(b[0], b[1], b[2]);
-    }
-    return f;
-  }();
-  return *fixture;
+  static Fixture fixture;
+  return fixture;
 }
 
 // Second argument per call: 'b' the other vector, 'm' the matrix, 'n' none; third: the factor.
