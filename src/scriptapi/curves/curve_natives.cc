@@ -1,0 +1,129 @@
+#include "scriptapi/curves/curve_natives.h"
+
+#include <cstdint>
+
+#include "script/containers/element_forms.h"
+#include "script/containers/script_container.h"
+#include "script/funct.h"
+#include "script/instance.h"
+#include "script/result_writers.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/variable.h"
+#include "scriptapi/curves/curve_evaluation.h"
+#include "scriptapi/curves/spline_tessellation.h"
+#include "system/log/log.h"
+
+namespace tsr {
+
+namespace {
+
+// The script array an argument refers to when it holds elements of `form`; null for a null
+// argument and for anything else, so a native never reads elements of another width.
+ScriptContainerInstance* GetArrayArg(const ScriptArgs* args, uint32_t index, ElementForm form) {
+  Instance* object = GetObjectArg(args->values[index], args->GetParam(index));
+  if (object == nullptr) return nullptr;
+  const Class* type = object->GetClass();
+  if (type == nullptr || !type->InheritsFromName("array")) return nullptr;
+  auto* array = static_cast<ScriptContainerInstance*>(object);
+  return array->Form() == form ? array : nullptr;
+}
+
+template <typename T>
+struct ArrayView {
+  const T* items = nullptr;
+  uint32_t count = 0;
+  bool present = false;
+};
+
+template <typename T>
+ArrayView<T> ViewArrayArg(const ScriptArgs* args, uint32_t index, ElementForm form) {
+  ArrayView<T> view;
+  ScriptContainerInstance* array = GetArrayArg(args, index, form);
+  if (array == nullptr) return view;
+  view.items = array->Elements<T>().Data();
+  view.count = array->Elements<T>().Count();
+  view.present = true;
+  return view;
+}
+
+float GetFloatArg(const ScriptArgs* args, uint32_t index) {
+  return *static_cast<const float*>(args->values[index]);
+}
+
+int32_t GetIntArg(const ScriptArgs* args, uint32_t index) {
+  return *static_cast<const int32_t*>(args->values[index]);
+}
+
+void WriteVectorResult(Funct* funct, const Vector3& v) {
+  if (Variable::IsVector(funct->result)) SetVectorResult(funct->result, &v.x);
+}
+
+using Tessellator = bool (*)(const Vector3*, uint32_t, const Vector3*, uint32_t, float, int32_t,
+                             GenericArray<Vector3>&);
+
+void Tessellate(ScriptArgs* args, Tessellator tessellate) {
+  const auto points = ViewArrayArg<ScriptVector>(args, 0, ElementForm::kVector);
+  const auto second = ViewArrayArg<ScriptVector>(args, 1, ElementForm::kVector);
+  ScriptContainerInstance* output = GetArrayArg(args, 4, ElementForm::kVector);
+  if (output == nullptr) return;
+  tessellate(points.items, points.count, second.items, second.count, GetFloatArg(args, 2),
+             GetIntArg(args, 3), output->Elements<ScriptVector>());
+}
+
+}  // namespace
+
+namespace Math3D {
+
+void Curve(ScriptArgs* args, Funct* funct) {
+  const int32_t type = GetIntArg(args, 0);
+  const float t = GetFloatArg(args, 1);
+  const auto points = ViewArrayArg<ScriptVector>(args, 2, ElementForm::kVector);
+  const auto keys = ViewArrayArg<ScriptFloat>(args, 3, ElementForm::kFloat);
+  const float* key_items = keys.present ? keys.items : nullptr;
+  if (keys.present && keys.count != points.count) {
+    LogPrintf(WARNING, SCRIPT,
+              "Curve: point array and knot array are not of the same size, using implicit knots");
+    key_items = nullptr;
+  }
+  WriteVectorResult(funct, EvaluateCurve(type, t, points.items, points.count, key_items));
+}
+
+void Curve3(ScriptArgs* args, Funct* funct) {
+  const int32_t type = GetIntArg(args, 0);
+  const float t = GetFloatArg(args, 1);
+  const auto records = ViewArrayArg<ScriptFloat>(args, 2, ElementForm::kFloat);
+  const int32_t curve_index = GetIntArg(args, 3);
+  const auto keys = ViewArrayArg<ScriptFloat>(args, 4, ElementForm::kFloat);
+  WriteVectorResult(funct, Curve3Evaluate(type, t, records.items, records.count, curve_index,
+                                          keys.present ? keys.items : nullptr, keys.count));
+}
+
+void TessellateBezierSpline(ScriptArgs* args, Funct* /*funct*/) {
+  Tessellate(args, TessellateBezier);
+}
+
+void TessellateHermiteSpline(ScriptArgs* args, Funct* /*funct*/) {
+  Tessellate(args, TessellateHermite);
+}
+
+}  // namespace Math3D
+
+void BindCurveNatives(ScriptContext* context, Class* type) {
+  struct Native {
+    const char* name;
+    ScriptNative entry;
+  };
+  static constexpr Native kNatives[] = {
+      {"Curve", Math3D::Curve},
+      {"Curve3", Math3D::Curve3},
+      {"TessellateBezierSpline", Math3D::TessellateBezierSpline},
+      {"TessellateHermiteSpline", Math3D::TessellateHermiteSpline},
+  };
+  for (const Native& native : kNatives) {
+    context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
+                                  true);
+  }
+}
+
+}  // namespace tsr

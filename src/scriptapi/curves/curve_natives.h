@@ -1,0 +1,34 @@
+#pragma once
+// The curve natives of the script class "Math3D": static natives of the ScriptArgs form that
+// read their arguments in order. Curve and Curve3 write a vector result only into a vector
+// result variable; the tessellators append to a script array of vectors and return nothing.
+// The Math3D registrator binds them with BindCurveNatives, after IntersectionRayBox ...
+// QuatToAngles and before PolyToTriangles.
+
+#include "script/script_args.h"
+
+namespace tsr {
+
+class Class;
+class ScriptContext;
+
+namespace Math3D {
+
+// Curve(int type, float t, array<vector> points, array<float> keys or null) -> vector
+void Curve(ScriptArgs* args, Funct* funct);
+// Curve3(int type, float t, array<float> records, int curveIndex, array<float> keys or null)
+// -> vector
+void Curve3(ScriptArgs* args, Funct* funct);
+// TessellateBezierSpline(array<vector> points, array<vector> controls, float tolerance,
+// int maxPoints, array<vector> output)
+void TessellateBezierSpline(ScriptArgs* args, Funct* funct);
+// TessellateHermiteSpline(array<vector> points, array<vector> tangents, float tolerance,
+// int maxPoints, array<vector> output)
+void TessellateHermiteSpline(ScriptArgs* args, Funct* funct);
+
+}  // namespace Math3D
+
+// Binds the four natives to `type` in the order above (data size 0, created when missing).
+void BindCurveNatives(ScriptContext* context, Class* type);
+
+}  // namespace tsr
