@@ -11,6 +11,7 @@
 
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
+#include "script/containers/script_string.h"
 #include "script/funct.h"
 #include "script/instance.h"
 #include "script/result_writers.h"
@@ -19,6 +20,7 @@
 #include "script/value_format.h"
 #include "script/var_type.h"
 #include "script/variable.h"
+#include "system/strings/local_string.h"
 #include "system/strings/text.h"
 
 namespace tsr {
@@ -68,6 +70,15 @@ void FloatResult(Funct* funct, float value) {
   if (Receives(funct->result, KIND_FLOAT)) funct->result->value.f = value;
 }
 
+// Kept out of line: the common path, writing into the block, needs no 8 KB stack frame.
+template <typename Fill>
+[[gnu::noinline]] void TextResultWithoutBlock(Funct* funct, uint32_t capacity, Fill& fill,
+                                              bool receives) {
+  char buffer[StringNatives::kTextResultBlock];
+  fill(buffer, capacity < sizeof(buffer) ? capacity : static_cast<uint32_t>(sizeof(buffer)));
+  if (receives) SetStringValue(buffer, funct->result, funct->result, false);
+}
+
 // Produces a text result of at most capacity - 1 bytes. `fill` writes it into a buffer of
 // `capacity` bytes: the function's result block when the result still points at it (a text
 // assigned to the result since may have replaced the block), else a stack buffer whose text is
@@ -81,9 +92,7 @@ void TextResult(Funct* funct, uint32_t capacity, Fill fill) {
     fill(funct->result_block, capacity);
     return;
   }
-  char buffer[StringNatives::kTextResultBlock];
-  fill(buffer, capacity < sizeof(buffer) ? capacity : sizeof(buffer));
-  if (receives) SetStringValue(buffer, result, result, false);
+  TextResultWithoutBlock(funct, capacity, fill, receives);
 }
 
 // ---- Byte algorithms ----
@@ -115,6 +124,7 @@ locale_t CLocale() {
 // at once.
 const char* FindBytes(const char* text, size_t length, const char* needle, size_t needle_length) {
   if (needle_length == 0) return text;
+  if (needle_length == 1) return static_cast<const char*>(std::memchr(text, needle[0], length));
   return static_cast<const char*>(memmem(text, length, needle, needle_length));
 }
 
@@ -221,18 +231,47 @@ GenericArray<ScriptString>* StringArrayArg(const ScriptArgs* args, uint32_t inde
   return &container->Elements<ScriptString>();
 }
 
-// Appends a piece as a VM block of its own (the empty piece as the empty text).
-void AppendPiece(GenericArray<ScriptString>& output, const char* piece, size_t length) {
-  ScriptString cell;
-  if (length == 0) {
-    ScriptStrings::Empty(&cell);
-  } else {
-    cell.text = CurrentScriptVM->AllocBlock(static_cast<uint32_t>(length) + 1, nullptr);
-    std::memcpy(cell.text, piece, length);
-    cell.text[length] = '\0';
+// Fills the output array piece by piece. The array's former texts are not freed up front: a
+// slot that still holds a VM block large enough takes the next piece in that block, so
+// splitting into the same array again allocates nothing for pieces that fit. Slots left over
+// are released when the split ends.
+class PieceWriter {
+ public:
+  explicit PieceWriter(GenericArray<ScriptString>& output)
+      : output_(output), old_count_(output.Count()) {}
+  ~PieceWriter() {
+    for (uint32_t i = written_; i < old_count_; ++i) ScriptStrings::Release(&output_[i]);
+    while (output_.Count() > written_) output_.PopBack();
   }
-  ScriptStringArray::InsertAt(output, UINT32_MAX, &cell);
-}
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+
+  void Add(const char* piece, size_t length) {
+    if (written_ < old_count_) {
+      // The string rules take a terminated text; short pieces stay in the inline block. The
+      // copy is never a pooled constant, so it is copied without asking the pools.
+      scratch_.Assign(piece, static_cast<uint32_t>(length));
+      CurrentScriptVM->AssignStringValue(scratch_.c_str(), &output_[written_++].text, true);
+      return;
+    }
+    ScriptString cell;
+    if (length == 0) {
+      ScriptStrings::Empty(&cell);
+    } else {
+      cell.text = CurrentScriptVM->AllocBlock(static_cast<uint32_t>(length) + 1, nullptr);
+      std::memcpy(cell.text, piece, length);
+      cell.text[length] = '\0';
+    }
+    ScriptStringArray::InsertAt(output_, UINT32_MAX, &cell);
+    ++written_;
+  }
+
+ private:
+  GenericArray<ScriptString>& output_;
+  const uint32_t old_count_;
+  uint32_t written_ = 0;
+  LocalString<64> scratch_;
+};
 
 }  // namespace
 
@@ -512,13 +551,13 @@ void ToUpper(ScriptArgs* args, Funct* funct) {
 void Split(ScriptArgs* args, Funct* /*funct*/) {
   GenericArray<ScriptString>* output = StringArrayArg(args, 2);
   if (output == nullptr) return;
-  ScriptStringArray::Clear(*output, false);
+  PieceWriter pieces(*output);
   const char* text = TextArg(args, 0);
   const char* delimiter = TextArg(args, 1);
   const size_t length = StrLen(text);
   const size_t delimiter_length = StrLen(delimiter);
   if (delimiter_length == 0) {
-    AppendPiece(*output, text, length);
+    pieces.Add(text, length);
     return;
   }
   const bool remove_empty = IntArg(args, 3) != 0;
@@ -526,10 +565,10 @@ void Split(ScriptArgs* args, Funct* /*funct*/) {
   const char* from = text;
   while (const char* hit =
              FindBytes(from, static_cast<size_t>(end - from), delimiter, delimiter_length)) {
-    if (hit != from || !remove_empty) AppendPiece(*output, from, static_cast<size_t>(hit - from));
+    if (hit != from || !remove_empty) pieces.Add(from, static_cast<size_t>(hit - from));
     from = hit + delimiter_length;
   }
-  if (from != end || !remove_empty) AppendPiece(*output, from, static_cast<size_t>(end - from));
+  if (from != end || !remove_empty) pieces.Add(from, static_cast<size_t>(end - from));
 }
 
 void ToString(ScriptArgs* args, Funct* funct) {

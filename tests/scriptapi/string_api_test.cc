@@ -421,9 +421,13 @@ TEST_F(StringSplitTest, PiecesBetweenDelimiters) {
     EXPECT_EQ(Split(c.text, c.delimiter, c.remove_empty), c.want)
         << "'" << c.text << "' by '" << c.delimiter << "' " << c.remove_empty;
   }
-  // The array's former texts are released first (the sanitizer sees any leak).
+  // The array's former texts give way to the new pieces, whether the array shrinks or grows,
+  // long pieces after short ones included (the sanitizer sees any leak or overrun).
+  const std::string long_piece(300, 'L');
   EXPECT_EQ(Split("x y", " ", false), (Pieces{"x", "y"}));
   EXPECT_EQ(Split("z", " ", false), (Pieces{"z"}));
+  EXPECT_EQ(Split((long_piece + " b  c").c_str(), " ", false), (Pieces{long_piece, "b", "", "c"}));
+  EXPECT_EQ(Split(("a " + long_piece).c_str(), " ", false), (Pieces{"a", long_piece}));
 
   // An output that holds no array is left alone.
   Variable* no_array = Int(0);
