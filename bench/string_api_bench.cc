@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "script/containers/element_array.h"
@@ -93,11 +94,17 @@ Vm& GetVm() {
   return *vm;
 }
 
-void Invoke(tsr::ScriptNative native, Funct* f, std::vector<Variable*>& args) {
-  std::vector<void*> cells(args.begin(), args.end());
-  ScriptArgs script_args{cells.data(), args.data()};
-  native(&script_args, f);
-}
+// The argument record of a call, built once: the natives read only the cells and declarations.
+struct Call {
+  explicit Call(std::vector<Variable*> variables)
+      : params(std::move(variables)), cells(params.begin(), params.end()) {}
+  void Run(tsr::ScriptNative native, Funct* f) {
+    ScriptArgs args{cells.data(), params.data()};
+    native(&args, f);
+  }
+  std::vector<Variable*> params;
+  std::vector<void*> cells;
+};
 
 void BM_IndexOf(benchmark::State& state) {
   Vm& vm = GetVm();
@@ -153,12 +160,12 @@ void BM_Replace(benchmark::State& state) {
   Variable* text = vm.Text(MakeText(static_cast<size_t>(state.range(0))));
   Variable* comma = vm.Text(",");
   Variable* semicolon = vm.Text(";");
-  std::vector<Variable*> there = {text, comma, semicolon};
-  std::vector<Variable*> back = {text, semicolon, comma};
+  Call there({text, comma, semicolon});
+  Call back({text, semicolon, comma});
   Funct* f = vm.Native(vm.root->intType);
   for (auto _ : state) {
-    Invoke(tsr::StringNatives::Replace, f, there);
-    Invoke(tsr::StringNatives::Replace, f, back);
+    there.Run(tsr::StringNatives::Replace, f);
+    back.Run(tsr::StringNatives::Replace, f);
     benchmark::DoNotOptimize(text->value.text);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * state.range(0));
@@ -176,11 +183,11 @@ void BM_AbslStrReplaceAll(benchmark::State& state) {
 
 void BM_Split(benchmark::State& state) {
   Vm& vm = GetVm();
-  std::vector<Variable*> args = {vm.Text(MakeText(static_cast<size_t>(state.range(0)))),
-                                 vm.Text(","), vm.output, vm.Int(0)};
+  Call split(
+      {vm.Text(MakeText(static_cast<size_t>(state.range(0)))), vm.Text(","), vm.output, vm.Int(0)});
   Funct* f = vm.Native(vm.root->voidType);
   for (auto _ : state) {
-    Invoke(tsr::StringNatives::Split, f, args);
+    split.Run(tsr::StringNatives::Split, f);
     benchmark::ClobberMemory();
   }
   // The pieces and their block go back, as the script array's release would give them.
@@ -211,10 +218,10 @@ std::string SpacedText(size_t length) {
 
 void BM_Trim(benchmark::State& state) {
   Vm& vm = GetVm();
-  std::vector<Variable*> args = {vm.Text(SpacedText(static_cast<size_t>(state.range(0))))};
+  Call trim({vm.Text(SpacedText(static_cast<size_t>(state.range(0))))});
   Funct* f = vm.Native(vm.root->stringType, tsr::StringNatives::kTextResultBlock);
   for (auto _ : state) {
-    Invoke(tsr::StringNatives::Trim, f, args);
+    trim.Run(tsr::StringNatives::Trim, f);
     benchmark::DoNotOptimize(f->result->value.text);
   }
 }
