@@ -120,12 +120,11 @@ locale_t CLocale() {
   return locale;
 }
 
-// First occurrence of the needle in [text, text + length), or null. An empty needle is found
-// at once.
-const char* FindBytes(const char* text, size_t length, const char* needle, size_t needle_length) {
-  if (needle_length == 0) return text;
-  if (needle_length == 1) return static_cast<const char*>(std::memchr(text, needle[0], length));
-  return static_cast<const char*>(memmem(text, length, needle, needle_length));
+// First occurrence of the needle in the text from `from` to its end, or null; an empty needle
+// is found at once. Every search here runs to the end of its text, so the C library's strstr
+// (vectorised, linear) serves without the lengths.
+const char* FindInText(const char* from, const char* needle) {
+  return std::strstr(from, needle != nullptr ? needle : "");
 }
 
 // Offset of the last (overlapping) occurrence, or -1. Searching back from the end gives the
@@ -408,7 +407,7 @@ void IndexOf(ScriptArgs* args, Funct* funct) {
     return;
   }
   const char* sample = TextArg(args, 1);
-  const char* hit = FindBytes(text, StrLen(text), sample, StrLen(sample));
+  const char* hit = FindInText(text, sample);
   IntResult(funct, hit != nullptr ? static_cast<int32_t>(hit - text) : -1);
 }
 
@@ -440,15 +439,14 @@ void IndexOfFrom(ScriptArgs* args, Funct* funct) {
     IntResult(funct, -1);
     return;
   }
-  const char* hit = FindBytes(text + start, length - start, sample, sample_length);
+  const char* hit = FindInText(text + start, sample);
   IntResult(funct, hit != nullptr ? static_cast<int32_t>(hit - text) : -1);
 }
 
 void Contains(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
   const char* sample = TextArg(args, 1);
-  const bool found =
-      text != nullptr && FindBytes(text, StrLen(text), sample, StrLen(sample)) != nullptr;
+  const bool found = text != nullptr && FindInText(text, sample) != nullptr;
   IntResult(funct, found ? 1 : 0);
 }
 
@@ -518,8 +516,7 @@ void Replace(ScriptArgs* args, Funct* funct) {
   std::string result;
   int32_t count = 0;
   const char* from = text;
-  while (const char* hit =
-             FindBytes(from, static_cast<size_t>(end - from), sample, sample_length)) {
+  while (const char* hit = FindInText(from, sample)) {
     if (count == 0) result.reserve(length + replacement_length);
     result.append(from, static_cast<size_t>(hit - from));
     result.append(replacement != nullptr ? replacement : "", replacement_length);
@@ -552,7 +549,7 @@ void Split(ScriptArgs* args, Funct* /*funct*/) {
   GenericArray<ScriptString>* output = StringArrayArg(args, 2);
   if (output == nullptr) return;
   PieceWriter pieces(*output);
-  const char* text = TextArg(args, 0);
+  const char* text = TextArg(args, 0) != nullptr ? TextArg(args, 0) : "";
   const char* delimiter = TextArg(args, 1);
   const size_t length = StrLen(text);
   const size_t delimiter_length = StrLen(delimiter);
@@ -563,8 +560,7 @@ void Split(ScriptArgs* args, Funct* /*funct*/) {
   const bool remove_empty = IntArg(args, 3) != 0;
   const char* const end = text + length;
   const char* from = text;
-  while (const char* hit =
-             FindBytes(from, static_cast<size_t>(end - from), delimiter, delimiter_length)) {
+  while (const char* hit = FindInText(from, delimiter)) {
     if (hit != from || !remove_empty) pieces.Add(from, static_cast<size_t>(hit - from));
     from = hit + delimiter_length;
   }
