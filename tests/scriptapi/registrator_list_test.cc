@@ -7,8 +7,21 @@
 
 #include "script/callbacks/script_event.h"
 #include "script/script_registrator.h"
+#include "scriptapi/basic_types/bool_api.h"
+#include "scriptapi/basic_types/common_types.h"
+#include "scriptapi/basic_types/float_api.h"
+#include "scriptapi/basic_types/int_api.h"
+#include "scriptapi/basic_types/obsolete_class.h"
+#include "scriptapi/basic_types/resource_name_api.h"
+#include "scriptapi/basic_types/typename_api.h"
+#include "scriptapi/color/color_api.h"
+#include "scriptapi/math/math2d_api.h"
+#include "scriptapi/math/math_api.h"
+#include "scriptapi/random/random_generator_api.h"
 #include "scriptapi/script_enums.h"
 #include "scriptapi/static_array_api.h"
+#include "scriptapi/string_api.h"
+#include "scriptapi/vector_api.h"
 
 namespace tsr {
 namespace {
@@ -49,6 +62,19 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::WindingOrderRegistrator,
       &API::EPlatformRegistrator,
       &API::StaticArrayAPIRegistrator,
+      &API::MathRegistrator,
+      &API::Math2DRegistrator,
+      &API::VectorAPIRegistrator,
+      &API::ColorClassRegistrator,
+      &API::RandomGeneratorClassRegistrator,
+      &API::CommonTypesRegistrator,
+      &API::ObsoleteClassRegistrator,
+      &API::ResourceNameAPIRegistrator,
+      &API::BoolAPIRegistrator,
+      &API::IntAPIRegistrator,
+      &API::FloatAPIRegistrator,
+      &API::TypenameAPIRegistrator,
+      &API::StringAPIRegistrator,
       &ScriptEventClassRegistrator,
   };
 
