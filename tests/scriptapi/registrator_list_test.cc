@@ -16,6 +16,7 @@
 #include "scriptapi/basic_types/typename_api.h"
 #include "scriptapi/color/color_api.h"
 #include "scriptapi/math/math2d_api.h"
+#include "scriptapi/math3d/math3d_api.h"
 #include "scriptapi/math/math_api.h"
 #include "scriptapi/random/random_generator_api.h"
 #include "scriptapi/script_enums.h"
@@ -64,6 +65,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::StaticArrayAPIRegistrator,
       &API::MathRegistrator,
       &API::Math2DRegistrator,
+      &API::Math3DRegistrator,
       &API::VectorAPIRegistrator,
       &API::ColorClassRegistrator,
       &API::RandomGeneratorClassRegistrator,

@@ -1,0 +1,100 @@
+// The Math3D registrator: it binds every native to the script-declared class in order, and does
+// nothing when the scripts declare no such class.
+
+#include "scriptapi/math3d/math3d_api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/c_parser.h"
+#include "script/funct.h"
+#include "script/registrator_walk.h"
+#include "script/script_class.h"
+#include "scriptapi/math3d/math3d_geometry.h"
+#include "scriptapi/math3d/math3d_matrices.h"
+#include "scriptapi/math3d/math3d_quaternions.h"
+#include "support/script_module.h"
+
+namespace tsr {
+namespace {
+
+TEST(Math3DApiTest, LinkBindsEveryNativeInOrder) {
+  test::ScriptModule m;
+  Class* type = m.AddClass("Math3D");
+  CParser parser;
+  EXPECT_TRUE(LinkScriptRegistrators(m.module(), &parser));
+  EXPECT_EQ(API::Math3DRegistrator.scriptClass, type);
+
+  const std::vector<std::string> names = {"IntersectionRayBox",
+                                          "IntersectionRaySphere",
+                                          "IntersectionSphereCone",
+                                          "IntersectionWholeSphereCone",
+                                          "IntersectionPointCylinder",
+                                          "IntersectionSphereAABB",
+                                          "IntersectionBoxBox",
+                                          "DirectionAndUpMatrix",
+                                          "MatrixMultiply3",
+                                          "MatrixMultiply4",
+                                          "MatrixGetInverse3",
+                                          "MatrixGetInverse4",
+                                          "MatrixInvMultiply3",
+                                          "MatrixInvMultiply4",
+                                          "MatrixToQuat",
+                                          "MatrixToAngles",
+                                          "MatrixToAnglesAndScale",
+                                          "MatrixFromForwardVec",
+                                          "MatrixFromUpVec",
+                                          "AnglesToMatrix",
+                                          "MatrixIdentity4",
+                                          "MatrixIdentity3",
+                                          "MatrixCopy",
+                                          "MatrixNormalize",
+                                          "MatrixScale",
+                                          "QuatIdentity",
+                                          "QuatCopy",
+                                          "QuatToMatrix",
+                                          "QuatNormalize",
+                                          "QuatLerp",
+                                          "QuatMultiply",
+                                          "QuatAngle",
+                                          "QuatDot",
+                                          "QuatRotateTowards",
+                                          "QuatNorm",
+                                          "QuatLength",
+                                          "QuatInverse",
+                                          "QuatScale",
+                                          "QuatConjugate",
+                                          "QuatToAngles",
+                                          "Curve",
+                                          "Curve3",
+                                          "TessellateBezierSpline",
+                                          "TessellateHermiteSpline",
+                                          "PolyToTriangles",
+                                          "PointLineSegmentDistanceSqr",
+                                          "PointLineSegmentDistance",
+                                          "PointLineDistance",
+                                          "IntersectionLineSegments"};
+  ASSERT_EQ(type->functions.Count(), names.size());
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    const Funct* funct = type->functions[i];
+    EXPECT_EQ(funct->name, names[i]);
+    EXPECT_NE(funct->code, nullptr) << names[i];
+  }
+  // Spot checks that each name carries its own entry.
+  EXPECT_EQ(type->functions[0]->code, reinterpret_cast<void*>(Math3D::IntersectionRayBox));
+  EXPECT_EQ(type->functions[15]->code, reinterpret_cast<void*>(Math3D::MatrixToAngles));
+  EXPECT_EQ(type->functions[39]->code, reinterpret_cast<void*>(Math3D::QuatToAngles));
+  EXPECT_EQ(type->functions[48]->code, reinterpret_cast<void*>(Math3D::IntersectionLineSegments));
+}
+
+TEST(Math3DApiTest, WithoutTheClassNothingIsBound) {
+  test::ScriptModule m;
+  CParser parser;
+  EXPECT_TRUE(LinkScriptRegistrators(m.module(), &parser));
+  EXPECT_EQ(API::Math3DRegistrator.scriptClass, nullptr);
+}
+
+}  // namespace
+}  // namespace tsr
