@@ -24,11 +24,13 @@ void ClassRegistrator::Declare(ScriptRegistratorArgs& args) {
     type = nullptr;
   }
   *declared_ = type;
+  declared_in_ = args.context->serialNumber;
   if (type != nullptr) BindNatives(args.context, type);
 }
 
 bool ClassRegistrator::Link(ScriptRegistratorArgs& args) {
   if ((args.flags & kScriptRegistratorBind) == 0) return true;
+  if (declared_in_ != args.context->serialNumber) *declared_ = nullptr;
   *linked_ = *declared_;
   if (form_ == ClassLinkForm::kVerify && *linked_ != nullptr &&
       ((*linked_)->typeFlags & TYPE_NATIVE) != 0) {

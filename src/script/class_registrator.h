@@ -50,6 +50,9 @@ class ClassRegistrator : public ScriptRegistrator {
   Class** declared_;
   Class** linked_;
   ClassLinkForm form_;
+  // The context of the last Declare, by serial number: a Link in another context, or after that
+  // one is gone, must not take the (possibly freed) class declared there.
+  uint64_t declared_in_ = 0;
 };
 
 // A class whose base is the class of another registrator: priority 2 walks it after every

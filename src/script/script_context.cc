@@ -1,6 +1,7 @@
 #include "script/script_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "script/funct.h"
@@ -24,7 +25,15 @@ Variable* NewBuiltinVariable(ScriptContext* root, VarType* type, const char* var
 
 }  // namespace
 
-ScriptContext::ScriptContext(uint32_t pool_bytes) : pool(pool_bytes) {}
+namespace {
+
+std::atomic<uint64_t> g_next_context_serial{1};
+
+}  // namespace
+
+ScriptContext::ScriptContext(uint32_t pool_bytes)
+    : pool(pool_bytes),
+      serialNumber(g_next_context_serial.fetch_add(1, std::memory_order_relaxed)) {}
 
 RefPtr<ScriptContext> ScriptContext::CreateRoot() {
   return InitRoot(new ScriptContext());

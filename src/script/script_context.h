@@ -261,6 +261,9 @@ class ScriptContext : public WeakPtrBase {
   VarType* pointerType = nullptr;  // values print as 64-bit pointers
   VarType* voidType = nullptr;
   char* emptyString = nullptr;
+  // Unique in the process for every context ever made, so holders of a context's objects that
+  // outlive it (static registrators) can tell it from a later context at the same address.
+  const uint64_t serialNumber;
   // The class whose attribute instances mark the key member of a sorted object array: looked
   // up in this VM on its first sort, so a sort never reads a class of a VM that is gone.
   Class* sortAttributeClass = nullptr;

@@ -155,6 +155,23 @@ TEST(ScriptRegistratorTest, ClassDeclaredTwiceInOneContextKeepsNoStrayClass) {
   EXPECT_TRUE(LinkScriptRegistrators(m.module(), nullptr, head));
 }
 
+TEST(ScriptRegistratorTest, LinkNeverTakesAClassOfAnotherOrDeadContext) {
+  ScriptRegistrator* head = nullptr;
+  BaseClassRegistrator base(ClassLinkForm::kVerify, &head);
+  {
+    ScriptModule first;
+    DeclareScriptRegistrators(first.module(), head);
+    ASSERT_NE(g_declared_base, nullptr);
+  }
+  // The class went with its context: a link elsewhere must not read it.
+  ScriptModule second;
+  CParser parser;
+  EXPECT_TRUE(LinkScriptRegistrators(second.module(), &parser, head));
+  EXPECT_EQ(g_declared_base, nullptr);
+  EXPECT_EQ(g_linked_base, nullptr);
+  EXPECT_EQ(parser.error_count(), 0u);
+}
+
 TEST(ScriptRegistratorTest, EnumDeclaresValuesOnceAndReportsATakenName) {
   static const ScriptEnumValue kValues[] = {{"LOW", -1}, {"HIGH", 70000}};
   ScriptModule m;
