@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "reflection/resource_name.h"
+#include "script/script_args.h"
 #include "script/script_types.h"
 #include "script/variable.h"
 
@@ -19,6 +20,17 @@ namespace tsr {
 // Assigns a text (null is the empty text) to a text cell with the rules of
 // ScriptContext::AssignString on CurrentScriptVM.
 void SetStringValue(const char* text, const Variable* variable, void* cell, bool force_copy);
+
+// Whether a result or out variable may receive one value of the kind: it is of that kind, no
+// static array and no null marker.
+bool CanReceiveScalar(const Variable* variable, uint32_t kind);
+void SetIntResult(Variable* result, int32_t value);
+void SetFloatResult(Variable* result, float value);
+// Only into the built-in bool type.
+void SetBoolResult(Variable* result, bool value);
+// A float out (or in-out) argument: its parameter must take a single float and its cell be no
+// null marker.
+void SetFloatOutArg(const ScriptArgs* args, uint32_t index, float value);
 
 // Copies three floats into the storage a vector result points to.
 void SetVectorResult(Variable* result, const float* components);

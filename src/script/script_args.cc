@@ -55,6 +55,30 @@ Instance* GetObjectArgRef(const void* value, const Variable* variable) {
   return GetObjectArg(value, variable);
 }
 
+namespace {
+
+template <typename T>
+T ReadScalarArg(const ScriptArgs* args, uint32_t index) {
+  const void* cell = args->values[index];
+  T value{};
+  if (!IsNullArg(cell)) std::memcpy(&value, cell, sizeof(T));
+  return value;
+}
+
+}  // namespace
+
+int32_t GetIntArg(const ScriptArgs* args, uint32_t index) {
+  return ReadScalarArg<int32_t>(args, index);
+}
+
+float GetFloatArg(const ScriptArgs* args, uint32_t index) {
+  return ReadScalarArg<float>(args, index);
+}
+
+bool GetBoolArg(const ScriptArgs* args, uint32_t index) {
+  return ReadScalarArg<uint8_t>(args, index) != 0;
+}
+
 Vector3* GetVectorArg(const void* cell) {
   return ElementsOr(cell, &g_zero_vector);
 }

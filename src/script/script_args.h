@@ -50,4 +50,10 @@ Matrix34* GetMatrix34Arg(const void* cell);
 Quaternion* GetQuatArg(const void* cell);
 float* GetFloat4Arg(const void* cell);
 
+// Scalar arguments of the ScriptArgs form; a missing cell or a null marker reads as 0. A script
+// bool is one byte wide: the bytes above it say nothing.
+int32_t GetIntArg(const ScriptArgs* args, uint32_t index);
+float GetFloatArg(const ScriptArgs* args, uint32_t index);
+bool GetBoolArg(const ScriptArgs* args, uint32_t index);
+
 }  // namespace tsr

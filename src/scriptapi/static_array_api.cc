@@ -6,6 +6,7 @@
 
 #include "script/containers/static_array_sort.h"
 #include "script/funct.h"
+#include "script/result_writers.h"
 #include "script/script_context.h"
 #include "script/value_rules.h"
 #include "script/var_type.h"
@@ -37,14 +38,6 @@ ArrayArg GetArrayArg(const ScriptArgs* args, uint32_t index) {
 uint32_t GetUIntArg(const ScriptArgs* args, uint32_t index) {
   const void* cell = args->values[index];
   return cell != nullptr ? *static_cast<const uint32_t*>(cell) : 0;
-}
-
-void SetIntResult(Variable* result, int32_t value) {
-  if (result == nullptr || TypeWordKind(result->typeWord) != KIND_INT || result->IsStaticArray() ||
-      IsNullArg(result)) {
-    return;
-  }
-  result->value.i = value;
 }
 
 template <typename T>

@@ -23,26 +23,6 @@ const Vector3& VectorArg(const ScriptArgs* args, uint32_t index) {
   return *GetVectorArg(args->values[index]);
 }
 
-float FloatArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? 0.0f : *static_cast<const float*>(cell);
-}
-
-// Script bools are one byte wide; the bytes above it say nothing.
-bool BoolArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return !IsNullArg(cell) && *static_cast<const uint8_t*>(cell) != 0;
-}
-
-void SetFloatResult(Funct* funct, float value) {
-  Variable* result = funct->result;
-  if (result == nullptr || TypeWordKind(result->typeWord) != KIND_FLOAT ||
-      result->IsStaticArray() || IsNullArg(result)) {
-    return;
-  }
-  result->value.f = value;
-}
-
 void SetVector(Funct* funct, const Vector3& v) {
   SetVectorResult(funct->result, &v.x);
 }
@@ -69,7 +49,7 @@ void Normalize(ScriptArgs* args, Funct* /*funct*/) {
 }
 
 void NormalizeSize(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, GetVectorArg(args->values[0])->NormalizeSize());
+  SetFloatResult(funct->result, GetVectorArg(args->values[0])->NormalizeSize());
 }
 
 void Normalized(ScriptArgs* args, Funct* funct) {
@@ -79,15 +59,15 @@ void Normalized(ScriptArgs* args, Funct* funct) {
 }
 
 void Length(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, VectorArg(args, 0).Length());
+  SetFloatResult(funct->result, VectorArg(args, 0).Length());
 }
 
 void LengthSq(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, tsr::LengthSq(VectorArg(args, 0)));
+  SetFloatResult(funct->result, tsr::LengthSq(VectorArg(args, 0)));
 }
 
 void Distance(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, Vector3::Distance(VectorArg(args, 0), VectorArg(args, 1)));
+  SetFloatResult(funct->result, Vector3::Distance(VectorArg(args, 0), VectorArg(args, 1)));
 }
 
 void DistanceXZ(ScriptArgs* args, Funct* funct) {
@@ -96,11 +76,11 @@ void DistanceXZ(ScriptArgs* args, Funct* funct) {
   const float dx = a.x - b.x;
   const float dz = a.z - b.z;
   const float d = dx * dx + dz * dz;
-  SetFloatResult(funct, d > kSmallLengthSq ? d * FastInvSqrt(d) : 0.0f);
+  SetFloatResult(funct->result, d > kSmallLengthSq ? d * FastInvSqrt(d) : 0.0f);
 }
 
 void DistanceSq(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, tsr::LengthSq(VectorArg(args, 1) - VectorArg(args, 0)));
+  SetFloatResult(funct->result, tsr::LengthSq(VectorArg(args, 1) - VectorArg(args, 0)));
 }
 
 void DistanceSqXZ(ScriptArgs* args, Funct* funct) {
@@ -108,7 +88,7 @@ void DistanceSqXZ(ScriptArgs* args, Funct* funct) {
   const Vector3& b = VectorArg(args, 1);
   const float dx = b.x - a.x;
   const float dz = b.z - a.z;
-  SetFloatResult(funct, dx * dx + dz * dz);
+  SetFloatResult(funct->result, dx * dx + dz * dz);
 }
 
 void Perpend(ScriptArgs* args, Funct* funct) {
@@ -122,20 +102,20 @@ void Direction(ScriptArgs* args, Funct* funct) {
 }
 
 void Dot(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, tsr::Dot(VectorArg(args, 0), VectorArg(args, 1)));
+  SetFloatResult(funct->result, tsr::Dot(VectorArg(args, 0), VectorArg(args, 1)));
 }
 
 void DotXZ(ScriptArgs* args, Funct* funct) {
   const Vector3& a = VectorArg(args, 0);
   const Vector3& b = VectorArg(args, 1);
-  SetFloatResult(funct, a.x * b.x + a.z * b.z);
+  SetFloatResult(funct->result, a.x * b.x + a.z * b.z);
 }
 
 void MapAngles(ScriptArgs* args, Funct* funct) {
   const Vector3& v = VectorArg(args, 0);
-  const float period = FloatArg(args, 1);
-  const float min = FloatArg(args, 2);
-  const float max = FloatArg(args, 3);
+  const float period = GetFloatArg(args, 1);
+  const float min = GetFloatArg(args, 2);
+  const float max = GetFloatArg(args, 3);
   Vector3 out;
   out.z = MapComponent(v.z, period, min, max);
   out.y = MapComponent(v.y, period, min, max);
@@ -148,13 +128,13 @@ void ToYaw(ScriptArgs* args, Funct* funct) {
   float yaw = std::atan2(v.x, v.z) * kRadToDeg;
   while (yaw >= 360.0f) yaw -= 360.0f;
   while (yaw < 0.0f) yaw += 360.0f;
-  SetFloatResult(funct, yaw);
+  SetFloatResult(funct->result, yaw);
 }
 
 void FromYaw(ScriptArgs* args, Funct* funct) {
   float s;
   float c;
-  SinCos(FloatArg(args, 0) * kDegToRad, s, c);
+  SinCos(GetFloatArg(args, 0) * kDegToRad, s, c);
   SetVector(funct, {s, 0.0f, c});
 }
 
@@ -239,7 +219,7 @@ void InvMultiply3(ScriptArgs* args, Funct* funct) {
 void Lerp(ScriptArgs* args, Funct* funct) {
   const Vector3& a = VectorArg(args, 0);
   const Vector3& b = VectorArg(args, 1);
-  SetVector(funct, a + (b - a) * FloatArg(args, 2));
+  SetVector(funct, a + (b - a) * GetFloatArg(args, 2));
 }
 
 void ToString(ScriptArgs* args, Funct* funct) {
@@ -248,7 +228,7 @@ void ToString(ScriptArgs* args, Funct* funct) {
   const Vector3& v = VectorArg(args, 0);
   // Cut like every text result to its block; the writer copies into the attached block.
   char text[API::VectorAPI::kToStringBlockSize];
-  const char* format = BoolArg(args, 1) ? "<%f, %f, %f>" : "%f %f %f";
+  const char* format = GetBoolArg(args, 1) ? "<%f, %f, %f>" : "%f %f %f";
   if (std::snprintf(text, sizeof(text), format, static_cast<double>(v.x), static_cast<double>(v.y),
                     static_cast<double>(v.z)) < 0) {
     text[0] = '\0';

@@ -5,6 +5,7 @@
 
 #include "script/callbacks/script_callback.h"
 #include "script/funct.h"
+#include "script/result_writers.h"
 #include "script/script_args.h"
 #include "script/script_context.h"
 #include "script/value_rules.h"
@@ -19,19 +20,6 @@ Class* g_linked_event = nullptr;
 
 void* Entry(ScriptNative native) {
   return reinterpret_cast<void*>(native);
-}
-
-// The result variable when it may receive a value of the kind: present, no static array and
-// not one of the shared null markers.
-Variable* WritableResult(Funct* funct, bool want_bool) {
-  Variable* result = funct->result;
-  if (result == nullptr || result->IsStaticArray() || IsNullArg(result)) return nullptr;
-  if (want_bool) return Variable::IsBool(result) ? result : nullptr;
-  return result->GetTypeKind() == KIND_INT ? result : nullptr;
-}
-
-void WriteBool(Funct* funct, bool value) {
-  if (Variable* result = WritableResult(funct, true)) result->value.i = value ? 1 : 0;
 }
 
 // Argument 0 of every native is the event it works on; an object whose native part is no
@@ -51,33 +39,33 @@ void AddCallbackNative(ScriptArgs* args, Funct* funct) {
   auto* callback = new ScriptCallback;
   callback->Set(value);
   const uint32_t id = event->Add(EventCallback(callback, kNoCallbackKind, kHoldScriptCallback));
-  if (Variable* result = WritableResult(funct, false)) result->value.i = static_cast<int32_t>(id);
+  SetIntResult(funct->result, static_cast<int32_t>(id));
 }
 
 void RemoveNative(ScriptArgs* args, Funct* funct) {
   ScriptEvent* event = EventOf(args);
   const void* cell = args->values[1];
-  WriteBool(funct, event != nullptr && !IsNullArg(cell) &&
-                       event->Remove(*static_cast<const uint32_t*>(cell)));
+  SetBoolResult(funct->result, event != nullptr && !IsNullArg(cell) &&
+                                   event->Remove(*static_cast<const uint32_t*>(cell)));
 }
 
 void RemoveByOwnerNative(ScriptArgs* args, Funct* funct) {
   ScriptEvent* event = EventOf(args);
   Instance* owner = GetObjectArg(args->values[1], args->params[1]);
-  WriteBool(funct, event != nullptr && event->RemoveByOwner(owner));
+  SetBoolResult(funct->result, event != nullptr && event->RemoveByOwner(owner));
 }
 
 void EmitNative(ScriptArgs* args, Funct* funct) {
   ScriptEvent* event = EventOf(args);
   if (event == nullptr) {
-    WriteBool(funct, false);
+    SetBoolResult(funct->result, false);
     return;
   }
   Instance* sender = GetObjectArg(args->values[1], args->params[1]);
   // A callback may drop the script's last reference to the event being emitted.
   RefPtr<ManagedInstance> hold;
   if (event->RefCount() > 0) hold = MakeInstanceRef(event);
-  WriteBool(funct, event->Emit(sender, nullptr));
+  SetBoolResult(funct->result, event->Emit(sender, nullptr));
 }
 
 }  // namespace

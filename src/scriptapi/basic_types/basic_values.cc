@@ -19,18 +19,6 @@ T ReadCell(const ScriptArgs* args, uint32_t index) {
 
 }  // namespace
 
-int32_t IntArg(const ScriptArgs* args, uint32_t index) {
-  return ReadCell<int32_t>(args, index);
-}
-
-float FloatArg(const ScriptArgs* args, uint32_t index) {
-  return ReadCell<float>(args, index);
-}
-
-bool BoolArg(const ScriptArgs* args, uint32_t index) {
-  return ReadCell<uint8_t>(args, index) != 0;
-}
-
 VarType* TypeArg(const ScriptArgs* args, uint32_t index) {
   return ReadCell<VarType*>(args, index);
 }
@@ -46,14 +34,6 @@ Variable* WritableResult(Funct* funct, uint32_t kind) {
     return nullptr;
   }
   return result;
-}
-
-void WriteIntResult(Funct* funct, int32_t value) {
-  if (Variable* result = WritableResult(funct, KIND_INT)) result->value.i = value;
-}
-
-void WriteBoolResult(Funct* funct, bool value) {
-  WriteIntResult(funct, value ? 1 : 0);
 }
 
 void WriteTypeResult(Funct* funct, VarType* type) {

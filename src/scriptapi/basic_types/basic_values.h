@@ -10,10 +10,6 @@
 
 namespace tsr::BasicValues {
 
-int32_t IntArg(const ScriptArgs* args, uint32_t index);
-float FloatArg(const ScriptArgs* args, uint32_t index);
-// Script bools are one byte wide: the bits above it say nothing.
-bool BoolArg(const ScriptArgs* args, uint32_t index);
 VarType* TypeArg(const ScriptArgs* args, uint32_t index);
 // Null for a missing or null text.
 const char* TextArg(const ScriptArgs* args, uint32_t index);
@@ -21,8 +17,6 @@ const char* TextArg(const ScriptArgs* args, uint32_t index);
 // The function's result when it may receive a value of `kind`; null otherwise.
 Variable* WritableResult(Funct* funct, uint32_t kind);
 
-void WriteIntResult(Funct* funct, int32_t value);
-void WriteBoolResult(Funct* funct, bool value);
 void WriteTypeResult(Funct* funct, VarType* type);
 // Copies the text into the result (null is the empty text).
 void WriteTextResult(Funct* funct, const char* text);

@@ -8,9 +8,9 @@ namespace tsr {
 namespace BoolNatives {
 
 void ToString(ScriptArgs* args, Funct* funct) {
-  const bool value = BasicValues::BoolArg(args, 0);
+  const bool value = GetBoolArg(args, 0);
   const char* text;
-  if (BasicValues::BoolArg(args, 1)) {
+  if (GetBoolArg(args, 1)) {
     text = value ? "1" : "0";
   } else {
     text = value ? "true" : "false";

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "script/funct.h"
+#include "script/result_writers.h"
 #include "script/script_context.h"
 #include "scriptapi/basic_types/basic_values.h"
 
@@ -37,12 +39,10 @@ void MakeToStringFormat(int32_t width, int32_t decimals, char* format, size_t ca
 
 void ToString(ScriptArgs* args, Funct* funct) {
   char format[32];
-  MakeToStringFormat(BasicValues::IntArg(args, 1), BasicValues::IntArg(args, 2), format,
-                     sizeof(format));
+  MakeToStringFormat(GetIntArg(args, 1), GetIntArg(args, 2), format, sizeof(format));
   // snprintf cuts the text at the block instead of writing past it.
   char text[kToStringBlock];
-  if (std::snprintf(text, sizeof(text), format,
-                    static_cast<double>(BasicValues::FloatArg(args, 0))) < 0) {
+  if (std::snprintf(text, sizeof(text), format, static_cast<double>(GetFloatArg(args, 0))) < 0) {
     text[0] = '\0';
   }
   BasicValues::WriteTextResult(funct, text);
@@ -51,21 +51,21 @@ void ToString(ScriptArgs* args, Funct* funct) {
 #pragma GCC diagnostic pop
 
 void AlmostEqual(ScriptArgs* args, Funct* funct) {
-  const float a = BasicValues::FloatArg(args, 0);
-  const float b = BasicValues::FloatArg(args, 1);
-  const float epsilon = BasicValues::FloatArg(args, 2);
-  BasicValues::WriteBoolResult(funct, epsilon >= std::fabs(a - b));
+  const float a = GetFloatArg(args, 0);
+  const float b = GetFloatArg(args, 1);
+  const float epsilon = GetFloatArg(args, 2);
+  SetIntResult(funct->result, epsilon >= std::fabs(a - b));
 }
 
 void Sign(ScriptArgs* args, Funct* funct) {
-  const float value = BasicValues::FloatArg(args, 0);
+  const float value = GetFloatArg(args, 0);
   int32_t sign = -1;
   if (value > 0.0f) {
     sign = 1;
   } else if (value == 0.0f) {
     sign = 0;
   }
-  BasicValues::WriteIntResult(funct, sign);
+  SetIntResult(funct->result, sign);
 }
 
 }  // namespace FloatNatives

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "script/funct.h"
+#include "script/result_writers.h"
 #include "script/script_context.h"
 #include "scriptapi/basic_types/basic_values.h"
 
@@ -12,17 +14,15 @@ namespace tsr {
 
 namespace IntNatives {
 
-using BasicValues::IntArg;
-
 void AsciiToString(ScriptArgs* args, Funct* funct) {
   char text[kAsciiToStringBlock];
-  std::snprintf(text, sizeof(text), "%c", static_cast<unsigned char>(IntArg(args, 0) & 0xFF));
+  std::snprintf(text, sizeof(text), "%c", static_cast<unsigned char>(GetIntArg(args, 0) & 0xFF));
   BasicValues::WriteTextResult(funct, text);
 }
 
 void ToString(ScriptArgs* args, Funct* funct) {
-  const int32_t value = IntArg(args, 0);
-  const int32_t width = std::min(IntArg(args, 1), static_cast<int32_t>(kToStringBlock - 1));
+  const int32_t value = GetIntArg(args, 0);
+  const int32_t width = std::min(GetIntArg(args, 1), static_cast<int32_t>(kToStringBlock - 1));
   char text[kToStringBlock];
   if (width <= 0 || value < 0) {
     std::snprintf(text, sizeof(text), "%d", value);
@@ -38,8 +38,8 @@ void ToString(ScriptArgs* args, Funct* funct) {
 }
 
 void Sign(ScriptArgs* args, Funct* funct) {
-  const int32_t value = IntArg(args, 0);
-  BasicValues::WriteIntResult(funct, (value > 0) - (value < 0));
+  const int32_t value = GetIntArg(args, 0);
+  SetIntResult(funct->result, (value > 0) - (value < 0));
 }
 
 }  // namespace IntNatives

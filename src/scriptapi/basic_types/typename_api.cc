@@ -1,5 +1,6 @@
 #include "scriptapi/basic_types/typename_api.h"
 
+#include "script/funct.h"
 #include "script/instance.h"
 #include "script/result_writers.h"
 #include "script/script_class.h"
@@ -15,7 +16,6 @@ namespace TypenameNatives {
 
 namespace {
 
-using BasicValues::IntArg;
 using BasicValues::TypeArg;
 
 // Base links are kept by every type; only classes have any, so for other types this is
@@ -46,7 +46,7 @@ void ToString(ScriptArgs* args, Funct* funct) {
 }
 
 void IsInherited(ScriptArgs* args, Funct* funct) {
-  BasicValues::WriteBoolResult(funct, TypeInheritsFrom(TypeArg(args, 0), TypeArg(args, 1)));
+  SetIntResult(funct->result, TypeInheritsFrom(TypeArg(args, 0), TypeArg(args, 1)));
 }
 
 void Spawn(ScriptArgs* args, Funct* funct) {
@@ -68,24 +68,23 @@ void Spawn(ScriptArgs* args, Funct* funct) {
 
 void GetVariableCount(ScriptArgs* args, Funct* funct) {
   const VarType* type = TypeArg(args, 0);
-  BasicValues::WriteIntResult(funct,
-                              type != nullptr ? static_cast<int32_t>(type->variables.Count()) : 0);
+  SetIntResult(funct->result, type != nullptr ? static_cast<int32_t>(type->variables.Count()) : 0);
 }
 
 void GetVariableName(ScriptArgs* args, Funct* funct) {
-  const Variable* variable = VariableAt(TypeArg(args, 0), IntArg(args, 1));
+  const Variable* variable = VariableAt(TypeArg(args, 0), GetIntArg(args, 1));
   BasicValues::WriteTextResult(funct, variable != nullptr ? variable->name : "");
 }
 
 void GetVariableType(ScriptArgs* args, Funct* funct) {
-  const Variable* variable = VariableAt(TypeArg(args, 0), IntArg(args, 1));
+  const Variable* variable = VariableAt(TypeArg(args, 0), GetIntArg(args, 1));
   BasicValues::WriteTypeResult(funct, variable != nullptr ? variable->GetType() : nullptr);
 }
 
 void GetVariableValue(ScriptArgs* args, Funct* funct) {
-  BasicValues::WriteBoolResult(funct, false);
+  SetIntResult(funct->result, false);
   const VarType* type = TypeArg(args, 0);
-  Variable* variable = VariableAt(type, IntArg(args, 2));
+  Variable* variable = VariableAt(type, GetIntArg(args, 2));
   void* out_cell = args->values[3];
   const Variable* out = args->GetParam(3);
   if (variable == nullptr || out == nullptr || out_cell == nullptr || IsNullArg(out_cell)) return;
@@ -100,15 +99,15 @@ void GetVariableValue(ScriptArgs* args, Funct* funct) {
         !instance->GetClass()->InheritsFrom(type)) {
       return;
     }
-    source = instance->GetVariablePtr(static_cast<uint32_t>(IntArg(args, 2)));
+    source = instance->GetVariablePtr(static_cast<uint32_t>(GetIntArg(args, 2)));
   }
   CurrentScriptVM->AssignVariable(source, variable, out_cell, out);
-  BasicValues::WriteBoolResult(funct, true);
+  SetIntResult(funct->result, true);
 }
 
 void EnumToString(ScriptArgs* args, Funct* funct) {
   const VarType* type = TypeArg(args, 0);
-  const int32_t value = IntArg(args, 1);
+  const int32_t value = GetIntArg(args, 1);
   const char* name = "unknown";
   if (type != nullptr) {
     for (const Variable* variable : type->variables) {
@@ -129,7 +128,7 @@ void StringToEnum(ScriptArgs* args, Funct* funct) {
     const Variable* variable = static_cast<const Class*>(type)->FindVariable(name);
     if (variable != nullptr && IsIntValue(variable)) value = variable->value.i;
   }
-  BasicValues::WriteIntResult(funct, value);
+  SetIntResult(funct->result, value);
 }
 
 }  // namespace TypenameNatives

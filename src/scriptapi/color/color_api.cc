@@ -22,44 +22,13 @@ Class* g_linked_color = nullptr;
 
 constexpr float kByteToUnit = 0.003921569f;  // 1/255
 
-// Results and out arguments: written only into a variable of the kind, no static array and no
-// shared null marker.
-bool Writable(const Variable* variable, uint32_t kind) {
-  return variable != nullptr && TypeWordKind(variable->typeWord) == kind &&
-         !variable->IsStaticArray() && !IsNullArg(variable);
-}
-
-void WriteFloat(Funct* funct, float value) {
-  if (Writable(funct->result, KIND_FLOAT)) funct->result->value.f = value;
-}
-
-void WriteInt(Funct* funct, int32_t value) {
-  if (Writable(funct->result, KIND_INT)) funct->result->value.i = value;
-}
-
-void WriteBool(Funct* funct, bool value) {
-  if (Variable::IsBool(funct->result) && !IsNullArg(funct->result)) {
-    funct->result->value.i = value ? 1 : 0;
-  }
-}
-
 // Hands a new colour to an object result. The count held meanwhile makes the object go at once
 // when nothing keeps it (no writable result, or a weak one) instead of leaking.
 void WriteColor(Funct* funct, Color* color) {
   if (color == nullptr) return;
   RefPtr<ManagedInstance> hold = MakeInstanceRef(color);
   Variable* result = funct->result;
-  if (Writable(result, KIND_CLASS)) AssignObjectValue(result, result, color);
-}
-
-int32_t IntArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? 0 : *static_cast<const int32_t*>(cell);
-}
-
-float FloatArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? 0.0f : *static_cast<const float*>(cell);
+  if (CanReceiveScalar(result, KIND_CLASS)) AssignObjectValue(result, result, color);
 }
 
 // A Color argument, or null for a null reference and for an object that is no Color (its class
@@ -94,7 +63,7 @@ Color* NewFromARGB(uint32_t argb) {
 
 Color* NewFromBytes(const ScriptArgs* args) {
   const auto byte = [args](uint32_t index) {
-    return static_cast<float>(IntArg(args, index) & 0xFF) * kByteToUnit;
+    return static_cast<float>(GetIntArg(args, index) & 0xFF) * kByteToUnit;
   };
   return Color::NewInstance(byte(0), byte(1), byte(2), byte(3));
 }
@@ -120,7 +89,7 @@ float LinearChannelToSRGB(float x) {
 // Natives that make a colour.
 
 void FromInt(ScriptArgs* args, Funct* funct) {
-  WriteColor(funct, NewFromARGB(static_cast<uint32_t>(IntArg(args, 0))));
+  WriteColor(funct, NewFromARGB(static_cast<uint32_t>(GetIntArg(args, 0))));
 }
 
 void FromVector(ScriptArgs* args, Funct* funct) {
@@ -133,7 +102,7 @@ void FromRGBA(ScriptArgs* args, Funct* funct) {
 }
 
 void FromIntSRGB(ScriptArgs* args, Funct* funct) {
-  Color* color = NewFromARGB(static_cast<uint32_t>(IntArg(args, 0)));
+  Color* color = NewFromARGB(static_cast<uint32_t>(GetIntArg(args, 0)));
   if (color != nullptr) color->SRGBToLinear();
   WriteColor(funct, color);
 }
@@ -149,17 +118,17 @@ void FromSRGBA(ScriptArgs* args, Funct* funct) {
 template <int kIndex>
 void Get(ScriptArgs* args, Funct* funct) {
   Color* color = ColorArg(args, 0);
-  WriteFloat(funct, color != nullptr ? Components(color)[kIndex] : 0.0f);
+  SetFloatResult(funct->result, color != nullptr ? Components(color)[kIndex] : 0.0f);
 }
 
 template <int kIndex>
 void Set(ScriptArgs* args, Funct* /*funct*/) {
-  if (Color* color = ColorArg(args, 0)) Components(color)[kIndex] = FloatArg(args, 1);
+  if (Color* color = ColorArg(args, 0)) Components(color)[kIndex] = GetFloatArg(args, 1);
 }
 
 void SetFromInt(ScriptArgs* args, Funct* /*funct*/) {
   if (Color* color = ColorArg(args, 0)) {
-    ARGBToComponents(static_cast<uint32_t>(IntArg(args, 1)), Components(color));
+    ARGBToComponents(static_cast<uint32_t>(GetIntArg(args, 1)), Components(color));
   }
 }
 
@@ -207,14 +176,14 @@ void IntoNew(Instance* self, ScriptArgs* args, Funct* funct) {
 void Scale(ScriptArgs* args, Funct* /*funct*/) {
   Color* color = ColorArg(args, 0);
   if (color == nullptr) return;
-  const float s = FloatArg(args, 1);
+  const float s = GetFloatArg(args, 1);
   for (int i = 0; i < 4; ++i) Components(color)[i] *= s;
 }
 
 void GetLuminance(ScriptArgs* args, Funct* funct) {
   const Color* color = ColorArg(args, 0);
-  WriteFloat(funct,
-             color != nullptr ? 0.3f * color->r + 0.59f * color->g + 0.11f * color->b : 0.0f);
+  SetFloatResult(funct->result,
+                 color != nullptr ? 0.3f * color->r + 0.59f * color->g + 0.11f * color->b : 0.0f);
 }
 
 // max(min(x, high), low) in that order: a component that is not a number stays one.
@@ -231,7 +200,7 @@ void Saturate(ScriptArgs* args, Funct* /*funct*/) {
 
 void Clamp(ScriptArgs* args, Funct* /*funct*/) {
   if (Color* color = ColorArg(args, 0))
-    ClampComponents(color, FloatArg(args, 1), FloatArg(args, 2));
+    ClampComponents(color, GetFloatArg(args, 1), GetFloatArg(args, 2));
 }
 
 void LerpInto(const Color& from, const Color& to, float t, float* out) {
@@ -244,7 +213,7 @@ void Lerp(ScriptArgs* args, Funct* /*funct*/) {
   Color* color = ColorArg(args, 0);
   const Color* other = ColorArg(args, 1);
   if (color != nullptr && other != nullptr) {
-    LerpInto(*color, *other, FloatArg(args, 2), Components(color));
+    LerpInto(*color, *other, GetFloatArg(args, 2), Components(color));
   }
 }
 
@@ -253,7 +222,7 @@ void LerpNew(Instance* self, ScriptArgs* args, Funct* funct) {
   const Color* other = ColorArg(args, 0);
   if (color == nullptr || other == nullptr) return;
   float out[4];
-  LerpInto(*color, *other, FloatArg(args, 1), out);
+  LerpInto(*color, *other, GetFloatArg(args, 1), out);
   WriteColor(funct, Color::NewInstance(out[0], out[1], out[2], out[3]));
 }
 
@@ -261,21 +230,21 @@ void LerpNew(Instance* self, ScriptArgs* args, Funct* funct) {
 void PackToInt(ScriptArgs* args, Funct* funct) {
   Color* color = ColorArg(args, 0);
   if (color == nullptr) {
-    WriteInt(funct, 0);
+    SetIntResult(funct->result, 0);
     return;
   }
   const auto field = [](float x) { return static_cast<uint32_t>(RoundField(x)); };
   const uint32_t packed =
       (field(color->a) << 24) | (field(color->r) << 16) | (field(color->g) << 8) | field(color->b);
-  WriteInt(funct, static_cast<int32_t>(packed));
+  SetIntResult(funct->result, static_cast<int32_t>(packed));
 }
 
 void UnpackInt(ScriptArgs* args, Funct* /*funct*/) {
-  const auto argb = static_cast<uint32_t>(IntArg(args, 0));
+  const auto argb = static_cast<uint32_t>(GetIntArg(args, 0));
   const uint32_t fields[4] = {argb >> 24, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
   for (uint32_t i = 0; i < 4; ++i) {
     void* cell = args->values[i + 1];
-    if (cell != nullptr && Writable(args->params[i + 1], KIND_INT)) {
+    if (cell != nullptr && CanReceiveScalar(args->params[i + 1], KIND_INT)) {
       *static_cast<int32_t*>(cell) = static_cast<int32_t>(fields[i]);
     }
   }
@@ -293,11 +262,12 @@ void LinearToSRGB(ScriptArgs* args, Funct* /*funct*/) {
 void IsZero(ScriptArgs* args, Funct* funct) {
   Color* color = ColorArg(args, 0);
   if (color == nullptr) {
-    WriteBool(funct, false);
+    SetBoolResult(funct->result, false);
     return;
   }
   const float* c = Components(color);
-  WriteBool(funct, std::none_of(c, c + 4, [](float x) { return x < 0.0f || x > 0.0f; }));
+  SetBoolResult(funct->result,
+                std::none_of(c, c + 4, [](float x) { return x < 0.0f || x > 0.0f; }));
 }
 
 // A difference that is not a number counts as equal.
@@ -305,15 +275,15 @@ void IsEqual(ScriptArgs* args, Funct* funct) {
   Color* color = ColorArg(args, 0);
   Color* other = ColorArg(args, 1);
   if (color == nullptr || other == nullptr) {
-    WriteBool(funct, false);
+    SetBoolResult(funct->result, false);
     return;
   }
-  const float epsilon = FloatArg(args, 2);
+  const float epsilon = GetFloatArg(args, 2);
   bool equal = true;
   for (int i = 0; i < 4; ++i) {
     if (std::fabs(Components(other)[i] - Components(color)[i]) > epsilon) equal = false;
   }
-  WriteBool(funct, equal);
+  SetBoolResult(funct->result, equal);
 }
 
 }  // namespace

@@ -47,14 +47,6 @@ ArrayView<T> ViewArrayArg(const ScriptArgs* args, uint32_t index, ElementForm fo
   return view;
 }
 
-float GetFloatArg(const ScriptArgs* args, uint32_t index) {
-  return *static_cast<const float*>(args->values[index]);
-}
-
-int32_t GetIntArg(const ScriptArgs* args, uint32_t index) {
-  return *static_cast<const int32_t*>(args->values[index]);
-}
-
 void WriteVectorResult(Funct* funct, const Vector3& v) {
   if (Variable::IsVector(funct->result)) SetVectorResult(funct->result, &v.x);
 }

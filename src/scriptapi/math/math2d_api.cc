@@ -5,8 +5,9 @@
 
 #include "script/containers/script_container.h"
 #include "script/funct.h"
+#include "script/result_writers.h"
+#include "script/script_args.h"
 #include "script/script_context.h"
-#include "scriptapi/math/scalar_values.h"
 #include "system/geometry/polygon.h"
 
 namespace tsr {

@@ -5,9 +5,10 @@
 
 #include "platform/c_random.h"
 #include "script/funct.h"
+#include "script/result_writers.h"
+#include "script/script_args.h"
 #include "script/script_context.h"
 #include "scriptapi/math/math_functions.h"
-#include "scriptapi/math/scalar_values.h"
 #include "system/math/noise.h"
 #include "system/time/timer.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/c_random.h"
 #include "script/script_context.h"
+#include "system/math/angle_map.h"
 #include "system/math/math_types.h"
 
 namespace tsr {
@@ -121,18 +122,8 @@ float MathRepeat(float value, float length) {
 }
 
 float MathMapAngle(float angle, float period, float min, float max) {
-  float r = 0.0f;
-  if (IsZeroOrNaN(period)) {
-    RaiseDivisionByZero();  // and go on: 0 / period is no number
-  } else {
-    r = std::fmod(angle, period);
-    if (!(r >= 0.0f)) r += period;
-  }
-  const float span = max - min;
-  const float e = r / period * span;
-  if (e > max) return e - span;
-  if (!(e >= min)) return e + span;
-  return e;
+  if (IsZeroAnglePeriod(period)) RaiseDivisionByZero();  // and go on: the result is no number
+  return MapAngleIntoRange(angle, period, min, max);
 }
 
 }  // namespace tsr

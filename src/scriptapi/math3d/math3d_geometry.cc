@@ -15,12 +15,6 @@
 namespace tsr::Math3D {
 namespace {
 
-using math3d_internal::GetFloatArg;
-using math3d_internal::GetIntArg;
-using math3d_internal::SetBoolResult;
-using math3d_internal::SetFloatResult;
-using math3d_internal::SetIntResult;
-
 const Vector3& VectorAt(const ScriptArgs* args, uint32_t index) {
   return *GetVectorArg(args->values[index]);
 }
@@ -43,37 +37,37 @@ void IntersectionRayBox(ScriptArgs* args, Funct* funct) {
   float t = 0.0f;
   const bool hit = IntersectRayBox(VectorAt(args, 0), VectorAt(args, 1), VectorAt(args, 2),
                                    VectorAt(args, 3), t);
-  SetFloatResult(funct, hit ? t : -1.0f);
+  SetFloatResult(funct->result, hit ? t : -1.0f);
 }
 
 void IntersectionRaySphere(ScriptArgs* args, Funct* funct) {
   float t = 0.0f;
   const bool hit = IntersectRaySphere(VectorAt(args, 0), VectorAt(args, 1), VectorAt(args, 2),
                                       GetFloatArg(args, 3), &t);
-  SetFloatResult(funct, hit ? t : -1.0f);
+  SetFloatResult(funct->result, hit ? t : -1.0f);
 }
 
 void IntersectionSphereCone(ScriptArgs* args, Funct* funct) {
-  SetBoolResult(funct,
+  SetBoolResult(funct->result,
                 IntersectSphereCone(VectorAt(args, 0), GetFloatArg(args, 1), VectorAt(args, 2),
                                     VectorAt(args, 3), GetFloatArg(args, 4)));
 }
 
 void IntersectionWholeSphereCone(ScriptArgs* args, Funct* funct) {
-  SetBoolResult(funct,
+  SetBoolResult(funct->result,
                 IntersectWholeSphereCone(VectorAt(args, 0), GetFloatArg(args, 1), VectorAt(args, 2),
                                          VectorAt(args, 3), GetFloatArg(args, 4)));
 }
 
 void IntersectionPointCylinder(ScriptArgs* args, Funct* funct) {
-  SetBoolResult(funct, IntersectPointCylinder(VectorAt(args, 0), VectorAt(args, 1),
-                                              VectorAt(args, 2), GetFloatArg(args, 3)));
+  SetBoolResult(funct->result, IntersectPointCylinder(VectorAt(args, 0), VectorAt(args, 1),
+                                                      VectorAt(args, 2), GetFloatArg(args, 3)));
 }
 
 void IntersectionSphereAABB(ScriptArgs* args, Funct* funct) {
   const float radius = GetFloatArg(args, 1);
-  SetBoolResult(funct, IntersectSphereAabb(VectorAt(args, 0), radius * radius, VectorAt(args, 2),
-                                           VectorAt(args, 3)));
+  SetBoolResult(funct->result, IntersectSphereAabb(VectorAt(args, 0), radius * radius,
+                                                   VectorAt(args, 2), VectorAt(args, 3)));
 }
 
 void IntersectionBoxBox(ScriptArgs* args, Funct* funct) {
@@ -83,28 +77,28 @@ void IntersectionBoxBox(ScriptArgs* args, Funct* funct) {
   const Vector3& maxs_b = VectorAt(args, 3);
   const bool overlap = maxs_b.x >= mins_a.x && mins_b.x <= maxs_a.x && maxs_b.y >= mins_a.y &&
                        mins_b.y <= maxs_a.y && maxs_b.z >= mins_a.z && mins_b.z <= maxs_a.z;
-  SetBoolResult(funct, overlap);
+  SetBoolResult(funct->result, overlap);
 }
 
 void IntersectionLineSegments(ScriptArgs* args, Funct* funct) {
-  SetBoolResult(funct, IntersectLineSegments(VectorAt(args, 0), VectorAt(args, 1),
-                                             VectorAt(args, 2), VectorAt(args, 3)));
+  SetBoolResult(funct->result, IntersectLineSegments(VectorAt(args, 0), VectorAt(args, 1),
+                                                     VectorAt(args, 2), VectorAt(args, 3)));
 }
 
 void PointLineSegmentDistanceSqr(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct,
+  SetFloatResult(funct->result,
                  Segment::DistanceSq(VectorAt(args, 0), VectorAt(args, 1), VectorAt(args, 2)));
 }
 
 void PointLineSegmentDistance(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, std::sqrt(Segment::DistanceSq(VectorAt(args, 0), VectorAt(args, 1),
-                                                      VectorAt(args, 2))));
+  SetFloatResult(funct->result, std::sqrt(Segment::DistanceSq(VectorAt(args, 0), VectorAt(args, 1),
+                                                              VectorAt(args, 2))));
 }
 
 void PointLineDistance(ScriptArgs* args, Funct* funct) {
   const Vector3 to_point = VectorAt(args, 0) - VectorAt(args, 1);
   const Vector3& direction = VectorAt(args, 2);
-  SetFloatResult(funct,
+  SetFloatResult(funct->result,
                  std::sqrt(LengthSq(Cross(to_point, direction))) / std::sqrt(LengthSq(direction)));
 }
 
@@ -118,12 +112,12 @@ void PolyToTriangles(ScriptArgs* args, Funct* funct) {
   const uint32_t count = asked > 0 ? std::min(static_cast<uint32_t>(asked), point_count) : 0;
   // Ear clipping (or its fallback fan) writes at most count - 2 triangles.
   if (count < 3 || room < 3 * (count - 2)) {
-    SetIntResult(funct, 0);
+    SetIntResult(funct->result, 0);
     return;
   }
   TriangleIndexList out{indices, 0};
   TriangulatePolygon(Polygon3D{points, count}, out);
-  SetIntResult(funct, static_cast<int32_t>(out.count));
+  SetIntResult(funct->result, static_cast<int32_t>(out.count));
 }
 
 }  // namespace tsr::Math3D

@@ -12,9 +12,6 @@
 namespace tsr::Math3D {
 namespace {
 
-using math3d_internal::GetFloatArg;
-using math3d_internal::SetFloatResult;
-
 using math3d_internal::kDegToRad;
 using math3d_internal::kRadToDeg;
 
@@ -90,7 +87,7 @@ void MatrixToAngles(ScriptArgs* args, Funct* funct) {
 void MatrixToAnglesAndScale(ScriptArgs* args, Funct* funct) {
   const Matrix33& m = *GetMatrix33Arg(args->values[0]);
   *GetVectorArg(args->values[1]) = AnglesInDegrees(m);
-  SetFloatResult(funct, std::sqrt(m.GetMeanScaleSq()));
+  SetFloatResult(funct->result, std::sqrt(m.GetMeanScaleSq()));
 }
 
 void MatrixFromForwardVec(ScriptArgs* args, Funct* /*funct*/) {

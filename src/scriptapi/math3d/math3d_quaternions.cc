@@ -13,9 +13,6 @@
 namespace tsr::Math3D {
 namespace {
 
-using math3d_internal::GetFloatArg;
-using math3d_internal::SetFloatResult;
-
 using math3d_internal::kDegToRad;
 using math3d_internal::kRadToDeg;
 
@@ -76,12 +73,12 @@ void QuatNormalize(ScriptArgs* args, Funct* funct) {
   Quaternion& q = *GetQuatArg(args->values[0]);
   const float length_sq = Dot4(q, q);
   if (!(length_sq > 0.0f)) {
-    SetFloatResult(funct, 0.0f);
+    SetFloatResult(funct->result, 0.0f);
     return;
   }
   const float length = std::sqrt(length_sq);
   q = {q.x / length, q.y / length, q.z / length, q.w / length};
-  SetFloatResult(funct, length);
+  SetFloatResult(funct->result, length);
 }
 
 void QuatLerp(ScriptArgs* args, Funct* /*funct*/) {
@@ -103,11 +100,11 @@ void QuatAngle(ScriptArgs* args, Funct* funct) {
   const Quaternion r = HamiltonProduct(InverseByLength(a), b);
   const float v_sq = r.x * r.x + r.y * r.y + r.z * r.z;
   const float v_length = v_sq > FLT_MIN ? v_sq * FastInvSqrt(v_sq) : 0.0f;
-  SetFloatResult(funct, 2.0f * std::atan2(v_length, r.w));
+  SetFloatResult(funct->result, 2.0f * std::atan2(v_length, r.w));
 }
 
 void QuatDot(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, Dot4(*GetQuatArg(args->values[0]), *GetQuatArg(args->values[1])));
+  SetFloatResult(funct->result, Dot4(*GetQuatArg(args->values[0]), *GetQuatArg(args->values[1])));
 }
 
 void QuatRotateTowards(ScriptArgs* args, Funct* /*funct*/) {
@@ -128,11 +125,11 @@ void QuatRotateTowards(ScriptArgs* args, Funct* /*funct*/) {
 }
 
 void QuatNorm(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, Length4(*GetQuatArg(args->values[0])));
+  SetFloatResult(funct->result, Length4(*GetQuatArg(args->values[0])));
 }
 
 void QuatLength(ScriptArgs* args, Funct* funct) {
-  SetFloatResult(funct, Length4(*GetQuatArg(args->values[0])));
+  SetFloatResult(funct->result, Length4(*GetQuatArg(args->values[0])));
 }
 
 void QuatInverse(ScriptArgs* args, Funct* /*funct*/) {

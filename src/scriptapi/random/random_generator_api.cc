@@ -25,31 +25,8 @@ Class* g_linked_generator = nullptr;
 constexpr float kDrawToUnit = 1.0f / 32767.0f;  // 3.0518509e-05
 constexpr float kDrawToAngle = 0.00019175345f;  // 2 pi / 32767
 
-bool Writable(const Variable* variable, uint32_t kind) {
-  return variable != nullptr && TypeWordKind(variable->typeWord) == kind &&
-         !variable->IsStaticArray() && !IsNullArg(variable);
-}
-
-void WriteFloat(Funct* funct, float value) {
-  if (Writable(funct->result, KIND_FLOAT)) funct->result->value.f = value;
-}
-
-void WriteInt(Funct* funct, int32_t value) {
-  if (Writable(funct->result, KIND_INT)) funct->result->value.i = value;
-}
-
 void WriteVector(Funct* funct, const Vector3& v) {
   SetVectorResult(funct->result, &v.x);
-}
-
-int32_t IntArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? 0 : *static_cast<const int32_t*>(cell);
-}
-
-float FloatArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? 0.0f : *static_cast<const float*>(cell);
 }
 
 // Argument 0 of every native: null for a null reference or an object that is no generator.
@@ -82,7 +59,7 @@ std::vector<Vector2> PolygonArg(const ScriptArgs* args, uint32_t index) {
 
 void SetSeed(ScriptArgs* args, Funct* /*funct*/) {
   if (RandomGenerator* generator = GeneratorArg(args)) {
-    generator->seed = static_cast<uint32_t>(IntArg(args, 1));
+    generator->seed = static_cast<uint32_t>(GetIntArg(args, 1));
   }
 }
 
@@ -111,10 +88,10 @@ void GenerateRandomPoint(ScriptArgs* args, Funct* funct) {
 }
 
 void GenerateRandomPointInRadius(ScriptArgs* args, Funct* funct) {
-  const float min_radius = FloatArg(args, 1);
-  const float max_radius = FloatArg(args, 2);
+  const float min_radius = GetFloatArg(args, 1);
+  const float max_radius = GetFloatArg(args, 2);
   const Vector3 center = *GetVectorArg(args->values[3]);
-  const bool uniform = IntArg(args, 4) != 0;
+  const bool uniform = GetIntArg(args, 4) != 0;
   const double shown_min = min_radius;
   const double shown_max = max_radius;
   if (min_radius >= max_radius) {
@@ -149,28 +126,30 @@ void GenerateRandomPointInRadius(ScriptArgs* args, Funct* funct) {
 
 void RandFloat01(ScriptArgs* args, Funct* funct) {
   RandomGenerator* generator = GeneratorArg(args);
-  WriteFloat(funct, generator != nullptr ? generator->DrawUnit() : 0.0f);
+  SetFloatResult(funct->result, generator != nullptr ? generator->DrawUnit() : 0.0f);
 }
 
 void RandFloatXY(ScriptArgs* args, Funct* funct) {
   RandomGenerator* generator = GeneratorArg(args);
-  const float min = FloatArg(args, 1);
-  const float max = FloatArg(args, 2);
-  WriteFloat(funct, generator != nullptr ? generator->DrawUnit() * (max - min) + min : 0.0f);
+  const float min = GetFloatArg(args, 1);
+  const float max = GetFloatArg(args, 2);
+  SetFloatResult(funct->result,
+                 generator != nullptr ? generator->DrawUnit() * (max - min) + min : 0.0f);
 }
 
 void RandGaussFloat(ScriptArgs* args, Funct* funct) {
   RandomGenerator* generator = GeneratorArg(args);
-  WriteFloat(funct, generator != nullptr
-                        ? generator->DrawGauss(FloatArg(args, 1), FloatArg(args, 2))
-                        : 0.0f);
+  SetFloatResult(funct->result, generator != nullptr ? generator->DrawGauss(GetFloatArg(args, 1),
+                                                                            GetFloatArg(args, 2))
+                                                     : 0.0f);
 }
 
 void RandIntBetween(ScriptArgs* args, Funct* funct, int64_t extra_upper) {
   RandomGenerator* generator = GeneratorArg(args);
-  const int64_t min = IntArg(args, 1);
-  const int64_t max = int64_t{IntArg(args, 2)} + extra_upper;
-  WriteInt(funct, generator != nullptr ? static_cast<int32_t>(generator->DrawInt(min, max)) : 0);
+  const int64_t min = GetIntArg(args, 1);
+  const int64_t max = int64_t{GetIntArg(args, 2)} + extra_upper;
+  SetIntResult(funct->result,
+               generator != nullptr ? static_cast<int32_t>(generator->DrawInt(min, max)) : 0);
 }
 
 void RandInt(ScriptArgs* args, Funct* funct) {
