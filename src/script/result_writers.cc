@@ -24,19 +24,6 @@ void SetStringValue(const char* text, const Variable* variable, void* cell, bool
   }
 }
 
-bool CanReceiveScalar(const Variable* variable, uint32_t kind) {
-  return variable != nullptr && TypeWordKind(variable->typeWord) == kind &&
-         !variable->IsStaticArray() && !IsNullArg(variable);
-}
-
-void SetIntResult(Variable* result, int32_t value) {
-  if (CanReceiveScalar(result, KIND_INT)) result->value.i = value;
-}
-
-void SetFloatResult(Variable* result, float value) {
-  if (CanReceiveScalar(result, KIND_FLOAT)) result->value.f = value;
-}
-
 void SetBoolResult(Variable* result, bool value) {
   if (Variable::IsBool(result) && !result->IsStaticArray() && !IsNullArg(result)) {
     result->value.i = value ? 1 : 0;
@@ -48,15 +35,6 @@ void SetFloatOutArg(const ScriptArgs* args, uint32_t index, float value) {
   if (CanReceiveScalar(args->GetParam(index), KIND_FLOAT) && !IsNullArg(cell)) {
     std::memcpy(cell, &value, sizeof(value));
   }
-}
-
-void SetVectorResult(Variable* result, const float* components) {
-  if (result == nullptr || components == nullptr || IsNullArg(result)) return;
-  const uint32_t kind = TypeWordKind(result->typeWord);
-  if (kind != KIND_VECTOR && kind != KIND_FLOAT) return;
-  if (!result->IsStaticArray() || result->GetElementCount() < 3) return;
-  if (result->value.pointer == nullptr) return;
-  std::memcpy(result->value.pointer, components, 3 * sizeof(float));
 }
 
 void AssignObjectValue(void* cell, const Variable* variable, Instance* instance) {

@@ -9,6 +9,7 @@
 //   }
 
 #include <cstdint>
+#include <cstring>
 
 #include "reflection/resource_name.h"
 #include "script/script_args.h"
@@ -23,9 +24,17 @@ void SetStringValue(const char* text, const Variable* variable, void* cell, bool
 
 // Whether a result or out variable may receive one value of the kind: it is of that kind, no
 // static array and no null marker.
-bool CanReceiveScalar(const Variable* variable, uint32_t kind);
-void SetIntResult(Variable* result, int32_t value);
-void SetFloatResult(Variable* result, float value);
+// Inline like the argument readers: most natives end in one of these.
+inline bool CanReceiveScalar(const Variable* variable, uint32_t kind) {
+  return variable != nullptr && TypeWordKind(variable->typeWord) == kind &&
+         !variable->IsStaticArray() && !IsNullArg(variable);
+}
+inline void SetIntResult(Variable* result, int32_t value) {
+  if (CanReceiveScalar(result, KIND_INT)) result->value.i = value;
+}
+inline void SetFloatResult(Variable* result, float value) {
+  if (CanReceiveScalar(result, KIND_FLOAT)) result->value.f = value;
+}
 // Only into the built-in bool type.
 void SetBoolResult(Variable* result, bool value);
 // A float out (or in-out) argument: its parameter must take a single float and its cell be no
@@ -33,7 +42,14 @@ void SetBoolResult(Variable* result, bool value);
 void SetFloatOutArg(const ScriptArgs* args, uint32_t index, float value);
 
 // Copies three floats into the storage a vector result points to.
-void SetVectorResult(Variable* result, const float* components);
+inline void SetVectorResult(Variable* result, const float* components) {
+  if (result == nullptr || components == nullptr || IsNullArg(result)) return;
+  const uint32_t kind = TypeWordKind(result->typeWord);
+  if (kind != KIND_VECTOR && kind != KIND_FLOAT) return;
+  if (!result->IsStaticArray() || result->GetElementCount() < 3) return;
+  if (result->value.pointer == nullptr) return;
+  std::memcpy(result->value.pointer, components, 3 * sizeof(float));
+}
 
 // Stores an instance the way the variable holds objects: by the strong or weak rule for a tracked
 // reference, as a plain pointer otherwise.
