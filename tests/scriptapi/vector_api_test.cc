@@ -4,6 +4,7 @@
 // a direct native built.
 
 #include "scriptapi/vector_api.h"
+#include "scriptapi/basic_types/common_types.h"
 
 #include <gtest/gtest.h>
 
@@ -436,14 +437,6 @@ TEST_F(VectorApiTest, ResultsOfAnotherKindOrNullMarkersAreLeftAlone) {
   ExpectNear(*reinterpret_cast<Vector3*>(CellFloats(lerp->result)), {4, 4, 4}, 0, "null a");
 }
 
-// Stands in for the common types' global `Vector` (x, y, z): a direct native that writes its
-// vector through the result address it is handed.
-void MakeVector(float* out, float x, float y, float z) {
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
 class VectorApiScriptTest : public test::InterpreterFixture {};
 
 TEST_F(VectorApiScriptTest, ScriptTakesTheLengthOfABuiltVector) {
@@ -459,7 +452,7 @@ TEST_F(VectorApiScriptTest, ScriptTakesTheLengthOfABuiltVector) {
   ASSERT_EQ(length->code, reinterpret_cast<void*>(&VectorMethods::Length));
 
   Funct* make = module->NewFunct(FUNC_NATIVE_DIRECT, module->InternString("Vector"));
-  make->code = DirectNative<&MakeVector>();
+  make->code = DirectNative<&CommonTypeNatives::MakeVector>();
   for (int i = 0; i < 3; ++i) {
     make->variables.Push(module->NewVariable(vm->floatType, 0, 1, true, "c"));
   }
