@@ -40,35 +40,7 @@ const char* TextArg(const ScriptArgs* args, uint32_t index) {
   return cell != nullptr ? *static_cast<const char* const*>(cell) : nullptr;
 }
 
-int32_t IntArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  int32_t value = 0;
-  if (cell != nullptr) std::memcpy(&value, cell, sizeof(value));
-  return value;
-}
-
-float FloatArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  float value = 0;
-  if (cell != nullptr) std::memcpy(&value, cell, sizeof(value));
-  return value;
-}
-
-// ---- Results (written only into a present variable of the right kind, never a static array
-// or a null marker) ----
-
-bool Receives(const Variable* result, uint32_t kind) {
-  return result != nullptr && TypeWordKind(result->typeWord) == kind && !result->IsStaticArray() &&
-         !IsNullArg(result);
-}
-
-void IntResult(Funct* funct, int32_t value) {
-  if (Receives(funct->result, KIND_INT)) funct->result->value.i = value;
-}
-
-void FloatResult(Funct* funct, float value) {
-  if (Receives(funct->result, KIND_FLOAT)) funct->result->value.f = value;
-}
+// ---- Results ----
 
 // Kept out of line: the common path, writing into the block, needs no 8 KB stack frame.
 template <typename Fill>
@@ -168,24 +140,24 @@ char* OwnReceiverText(const ScriptArgs* args) {
 template <char (*Change)(char)>
 void ChangeCase(ScriptArgs* args, Funct* funct) {
   if (!IsWritableReceiver(args)) {
-    IntResult(funct, 0);
+    SetIntResult(funct->result, 0);
     return;
   }
   const char* current = TextArg(args, 0);
   if (current == nullptr || current[0] == '\0') {
-    IntResult(funct, 0);
+    SetIntResult(funct->result, 0);
     return;
   }
   char* text = OwnReceiverText(args);
   size_t length = 0;
   for (; text[length] != '\0'; ++length) text[length] = Change(text[length]);
-  IntResult(funct, static_cast<int32_t>(length));
+  SetIntResult(funct->result, static_cast<int32_t>(length));
 }
 
 // The receiver's byte at a script index, or -1 after raising for a bad index or a null text.
 int32_t ByteAt(const ScriptArgs* args) {
   const char* text = TextArg(args, 0);
-  const int32_t index = IntArg(args, 1);
+  const int32_t index = GetIntArg(args, 1);
   if (index < 0 || text == nullptr || static_cast<uint32_t>(index) >= StrLen(text)) {
     RaiseWrongParameter();
     return -1;
@@ -208,7 +180,7 @@ void WriteParsed(const ScriptArgs* args, uint32_t index, int32_t parsed) {
 // The start of a number to parse, or null after raising for a bad offset or a null text.
 const char* NumberStart(const ScriptArgs* args) {
   const char* text = TextArg(args, 0);
-  const int32_t offset = IntArg(args, 2);
+  const int32_t offset = GetIntArg(args, 2);
   if (offset < 0 || text == nullptr || static_cast<uint32_t>(offset) >= StrLen(text)) {
     RaiseWrongParameter();
     return nullptr;
@@ -278,17 +250,17 @@ namespace StringNatives {
 
 void ToAscii(ScriptArgs* args, Funct* funct) {
   const int32_t byte = ByteAt(args);
-  IntResult(funct, byte < 0 ? 0 : static_cast<int8_t>(byte));
+  SetIntResult(funct->result, byte < 0 ? 0 : static_cast<int8_t>(byte));
 }
 
 void IsDigitAt(ScriptArgs* args, Funct* funct) {
   const int32_t byte = ByteAt(args);
-  IntResult(funct, byte >= 0 && IsCDigit(static_cast<unsigned char>(byte)) ? 1 : 0);
+  SetIntResult(funct->result, byte >= 0 && IsCDigit(static_cast<unsigned char>(byte)) ? 1 : 0);
 }
 
 void IsSpaceAt(ScriptArgs* args, Funct* funct) {
   const int32_t byte = ByteAt(args);
-  IntResult(funct, byte >= 0 && IsCSpace(static_cast<unsigned char>(byte)) ? 1 : 0);
+  SetIntResult(funct->result, byte >= 0 && IsCSpace(static_cast<unsigned char>(byte)) ? 1 : 0);
 }
 
 void ToInt(ScriptArgs* args, Funct* funct) {
@@ -300,7 +272,7 @@ void ToInt(ScriptArgs* args, Funct* funct) {
   // long is 64 bits here: a value beyond int is a range error as well.
   const bool ok = errno == 0 && end != start && value >= INT32_MIN && value <= INT32_MAX;
   if (!ok) errno = 0;
-  IntResult(funct, ok ? static_cast<int32_t>(value) : IntArg(args, 1));
+  SetIntResult(funct->result, ok ? static_cast<int32_t>(value) : GetIntArg(args, 1));
   WriteParsed(args, 3, ok ? static_cast<int32_t>(end - start) : 0);
 }
 
@@ -312,7 +284,7 @@ void ToFloat(ScriptArgs* args, Funct* funct) {
   const float value = strtof_l(start, &end, CLocale());
   const bool ok = errno == 0 && end != start;
   if (!ok) errno = 0;
-  FloatResult(funct, ok ? value : FloatArg(args, 1));
+  SetFloatResult(funct->result, ok ? value : GetFloatArg(args, 1));
   WriteParsed(args, 3, ok ? static_cast<int32_t>(end - start) : 0);
 }
 
@@ -328,8 +300,8 @@ void ToVector(ScriptArgs* args, Funct* funct) {
 
 void Substring(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
-  const int32_t start = IntArg(args, 1);
-  const int32_t length = IntArg(args, 2);
+  const int32_t start = GetIntArg(args, 1);
+  const int32_t length = GetIntArg(args, 2);
   TextResult(funct, kTextResultBlock, [&](char* out, uint32_t capacity) {
     out[0] = '\0';
     const uint64_t end = uint64_t{static_cast<uint32_t>(start)} + static_cast<uint32_t>(length);
@@ -366,7 +338,7 @@ void Format(ScriptArgs* args, Funct* funct) {
 
 void TrimInPlace(ScriptArgs* args, Funct* funct) {
   if (!IsWritableReceiver(args) || TextArg(args, 0) == nullptr) {
-    IntResult(funct, 0);
+    SetIntResult(funct->result, 0);
     return;
   }
   char* text = OwnReceiverText(args);
@@ -378,16 +350,16 @@ void TrimInPlace(ScriptArgs* args, Funct* funct) {
   const uint32_t kept = end - lead;
   if (lead > 0) std::memmove(text, text + lead, kept);
   if (kept != length) text[kept] = '\0';
-  IntResult(funct, static_cast<int32_t>(kept));
+  SetIntResult(funct->result, static_cast<int32_t>(kept));
 }
 
 void Length(ScriptArgs* args, Funct* funct) {
-  IntResult(funct, static_cast<int32_t>(StrLen(TextArg(args, 0))));
+  SetIntResult(funct->result, static_cast<int32_t>(StrLen(TextArg(args, 0))));
 }
 
 void IsEmpty(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
-  IntResult(funct, text == nullptr || text[0] == '\0' ? 1 : 0);
+  SetIntResult(funct->result, text == nullptr || text[0] == '\0' ? 1 : 0);
 }
 
 void Hash(ScriptArgs* args, Funct* funct) {
@@ -397,24 +369,24 @@ void Hash(ScriptArgs* args, Funct* funct) {
       h = h * 37u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*text)));
     }
   }
-  IntResult(funct, static_cast<int32_t>(h));
+  SetIntResult(funct->result, static_cast<int32_t>(h));
 }
 
 void IndexOf(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
   if (text == nullptr) {
-    IntResult(funct, -1);
+    SetIntResult(funct->result, -1);
     return;
   }
   const char* sample = TextArg(args, 1);
   const char* hit = FindInText(text, sample);
-  IntResult(funct, hit != nullptr ? static_cast<int32_t>(hit - text) : -1);
+  SetIntResult(funct->result, hit != nullptr ? static_cast<int32_t>(hit - text) : -1);
 }
 
 void LastIndexOf(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
   if (text == nullptr) {
-    IntResult(funct, -1);
+    SetIntResult(funct->result, -1);
     return;
   }
   const char* sample = TextArg(args, 1);
@@ -422,48 +394,49 @@ void LastIndexOf(ScriptArgs* args, Funct* funct) {
   const uint32_t sample_length = StrLen(sample);
   // Every offset matches an empty sample; the last one is the end of the text.
   if (sample_length == 0) {
-    IntResult(funct, static_cast<int32_t>(length));
+    SetIntResult(funct->result, static_cast<int32_t>(length));
     return;
   }
-  IntResult(funct, static_cast<int32_t>(FindLastBytes(text, length, sample, sample_length)));
+  SetIntResult(funct->result,
+               static_cast<int32_t>(FindLastBytes(text, length, sample, sample_length)));
 }
 
 void IndexOfFrom(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
-  const uint32_t start = static_cast<uint32_t>(IntArg(args, 1));
+  const uint32_t start = static_cast<uint32_t>(GetIntArg(args, 1));
   const char* sample = TextArg(args, 2);
   const uint32_t length = StrLen(text);
   const uint32_t sample_length = StrLen(sample);
   // In 64 bits: a negative start is a huge one and never wraps back into the text.
   if (text == nullptr || uint64_t{start} + sample_length > length) {
-    IntResult(funct, -1);
+    SetIntResult(funct->result, -1);
     return;
   }
   const char* hit = FindInText(text + start, sample);
-  IntResult(funct, hit != nullptr ? static_cast<int32_t>(hit - text) : -1);
+  SetIntResult(funct->result, hit != nullptr ? static_cast<int32_t>(hit - text) : -1);
 }
 
 void Contains(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
   const char* sample = TextArg(args, 1);
   const bool found = text != nullptr && FindInText(text, sample) != nullptr;
-  IntResult(funct, found ? 1 : 0);
+  SetIntResult(funct->result, found ? 1 : 0);
 }
 
 void ContainsAt(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
   const char* sample = TextArg(args, 1);
-  const int32_t pos = IntArg(args, 2);
+  const int32_t pos = GetIntArg(args, 2);
   const uint32_t length = StrLen(text);
   if (pos < 0 || text == nullptr || static_cast<uint32_t>(pos) >= length) {
     RaiseWrongParameter();
-    IntResult(funct, 0);
+    SetIntResult(funct->result, 0);
     return;
   }
   const uint32_t sample_length = StrLen(sample);
   const bool found = sample_length <= length - static_cast<uint32_t>(pos) &&
                      std::memcmp(text + pos, sample, sample_length) == 0;
-  IntResult(funct, found ? 1 : 0);
+  SetIntResult(funct->result, found ? 1 : 0);
 }
 
 void StartsWith(ScriptArgs* args, Funct* funct) {
@@ -471,7 +444,7 @@ void StartsWith(ScriptArgs* args, Funct* funct) {
   const char* sample = TextArg(args, 1);
   const uint32_t sample_length = StrLen(sample);
   const bool found = sample_length <= StrLen(text) && std::memcmp(text, sample, sample_length) == 0;
-  IntResult(funct, found ? 1 : 0);
+  SetIntResult(funct->result, found ? 1 : 0);
 }
 
 void EndsWith(ScriptArgs* args, Funct* funct) {
@@ -481,7 +454,7 @@ void EndsWith(ScriptArgs* args, Funct* funct) {
   const uint32_t sample_length = StrLen(sample);
   const bool found = sample_length <= length &&
                      std::memcmp(text + (length - sample_length), sample, sample_length) == 0;
-  IntResult(funct, found ? 1 : 0);
+  SetIntResult(funct->result, found ? 1 : 0);
 }
 
 void Compare(ScriptArgs* args, Funct* funct) {
@@ -495,13 +468,13 @@ void Compare(ScriptArgs* args, Funct* funct) {
   } else if (other == nullptr) {
     order = 1;
   } else {
-    order = IntArg(args, 2) != 0 ? StrCmp(text, other) : StrICmp(text, other);
+    order = GetIntArg(args, 2) != 0 ? StrCmp(text, other) : StrICmp(text, other);
   }
-  IntResult(funct, order);
+  SetIntResult(funct->result, order);
 }
 
 void Replace(ScriptArgs* args, Funct* funct) {
-  IntResult(funct, 0);
+  SetIntResult(funct->result, 0);
   if (!IsWritableReceiver(args)) return;
   const char* text = TextArg(args, 0);
   const char* sample = TextArg(args, 1);
@@ -534,7 +507,7 @@ void Replace(ScriptArgs* args, Funct* funct) {
       CurrentScriptVM->AssignStringValue(result.c_str(), args->values[0], false);
     }
   }
-  IntResult(funct, count);
+  SetIntResult(funct->result, count);
 }
 
 void ToLower(ScriptArgs* args, Funct* funct) {
@@ -557,7 +530,7 @@ void Split(ScriptArgs* args, Funct* /*funct*/) {
     pieces.Add(text, length);
     return;
   }
-  const bool remove_empty = IntArg(args, 3) != 0;
+  const bool remove_empty = GetIntArg(args, 3) != 0;
   const char* const end = text + length;
   const char* from = text;
   while (const char* hit = FindInText(from, delimiter)) {
@@ -570,9 +543,9 @@ void Split(ScriptArgs* args, Funct* /*funct*/) {
 void ToString(ScriptArgs* args, Funct* funct) {
   const Variable* param = args->GetParam(0);
   const void* cell = args->values[0];
-  const bool with_type = IntArg(args, 1) != 0;
-  const bool with_name = IntArg(args, 2) != 0;
-  const bool quote_strings = IntArg(args, 3) != 0;
+  const bool with_type = GetIntArg(args, 1) != 0;
+  const bool with_name = GetIntArg(args, 2) != 0;
+  const bool quote_strings = GetIntArg(args, 3) != 0;
   TextResult(funct, kTextResultBlock, [&](char* out, uint32_t capacity) {
     out[0] = '\0';
     if (param == nullptr) return;
@@ -584,7 +557,7 @@ void ToString(ScriptArgs* args, Funct* funct) {
 
 void Get(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
-  const int32_t index = IntArg(args, 1);
+  const int32_t index = GetIntArg(args, 1);
   TextResult(funct, kGetResultBlock, [&](char* out, uint32_t /*capacity*/) {
     out[0] = '\0';
     if (text == nullptr || text[0] == '\0') return;
@@ -601,7 +574,7 @@ void ToType(ScriptArgs* args, Funct* funct) {
   const char* text = TextArg(args, 0);
   VarType* type =
       text != nullptr ? CurrentScriptVM->LookupType(text, kLookupChildren).type : nullptr;
-  if (Receives(funct->result, KIND_TYPENAME)) funct->result->value.pointer = type;
+  if (CanReceiveScalar(funct->result, KIND_TYPENAME)) funct->result->value.pointer = type;
 }
 
 }  // namespace StringNatives
