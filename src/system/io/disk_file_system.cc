@@ -87,6 +87,43 @@ bool AssignNativePath(std::string_view path, std::string* native_path) {
   *native_path = std::move(*native);
   return true;
 }
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool HasParentSegment(std::string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Whether the text after "$name:" stays inside the root's folder when appended to it. An
+// absolute or UNC rest, a drive letter or a ".." segment would name a file elsewhere (or, for a
+// root whose folder is "", anywhere at all), so such a rest names nothing.
+bool StaysInsideRoot(std::string_view rest) {
+  if (!rest.empty() && IsSeparator(rest[0])) return false;
+  if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') return false;
+  return !HasParentSegment(rest);
+}
+
+// A FindFiles pattern is matched against the names of one folder: one that holds a separator or
+// ".." would stand for names elsewhere, so it matches nothing.
+bool IsPlainNamePattern(const char* pattern) {
+  const std::string_view text(pattern);
+  return text.find_first_of("/\\") == std::string_view::npos &&
+         text.find("..") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool DiskFileSystem::Resolve(std::string_view engine_path, std::string* native_path) const {
@@ -106,6 +143,7 @@ bool DiskFileSystem::ResolveInRoot(std::string_view engine_path, std::string* na
   for (size_t i = 0; i < roots_.size(); ++i) {
     const auto& [root, folder] = roots_[i];
     if (root != name) continue;
+    if (!StaysInsideRoot(rest)) return false;
     *root_index = static_cast<int32_t>(i);
     std::string path = folder;
     if (!path.empty() && !rest.empty() && path.back() != '/' && path.back() != '\\') {
@@ -204,7 +242,9 @@ uint32_t DiskFileSystem::FindFiles(const char* path, const char* pattern,
                                    int32_t file_system_index) {
   std::string folder;
   int32_t root_index = -1;
-  if (pattern == nullptr || !ResolveIn(path, file_system_index, &folder, &root_index)) return 0;
+  if (pattern == nullptr || !IsPlainNamePattern(pattern) ||
+      !ResolveIn(path, file_system_index, &folder, &root_index))
+    return 0;
   // The engine's own wildcard rule decides, so every name is listed and matched here.
   platform::FileSearch search;
   if (!search.Open(folder.empty() ? "*" : folder + "/*")) return 0;

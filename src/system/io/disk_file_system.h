@@ -1,6 +1,8 @@
 #pragma once
 // A FileSystem over the native disk, for hosts and tests to install:
-//  - "$name:rest" is rest inside the folder given for the root "name" (AddRoot);
+//  - "$name:rest" is rest inside the folder given for the root "name" (AddRoot); a rest that
+//    starts with '/' or '\' (also "\\host"), starts with a drive letter ("C:") or has a ".."
+//    segment names nothing, so a root's paths never leave its folder;
 //  - any other path is a native path (a backslash is a separator);
 //  - a file id names the path given for it (AddFileId); the options are not used;
 //  - the roots are the mounted file systems, indexed in the order they were first added.
@@ -34,6 +36,7 @@ class DiskFileSystem final : public FileSystem {
   bool Exists(const char* path, int32_t file_system_index) override;
   bool Delete(const char* path) override;
   bool MakeDirectory(const char* path) override;
+  // Lists the one folder `path` names; a pattern with '/', '\' or ".." matches nothing.
   uint32_t FindFiles(const char* path, const char* pattern, const FindFilesCallback& callback,
                      uint32_t max_count, int32_t file_system_index) override;
   uint32_t GetFileSystemCount() const override;

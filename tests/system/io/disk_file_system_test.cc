@@ -195,6 +195,68 @@ TEST_F(DiskFileSystemTest, MountedFileSystemNames) {
   EXPECT_STREQ(files_.GetFileSystemName(0).c_str(), "profile");
 }
 
+TEST_F(DiskFileSystemTest, RootPathsStayInsideTheirFolder) {
+  temp_.Write("secret.txt", "s");  // beside the profile folder
+  files_.AddRoot("bare", "");      // a root whose folder is "" would reach anywhere
+  const std::string outside = temp_.path() + "/secret.txt";
+  const std::string escapes[] = {
+      "$profile:../secret.txt",
+      "$profile:..\\secret.txt",
+      "$profile:sub/../../secret.txt",
+      "$profile:..",
+      "$profile:/" + outside,
+      "$profile:" + outside,
+      "$bare:" + outside,
+      "$profile:\\\\host\\share\\x.txt",
+      "$profile://host/share/x.txt",
+      "$profile:C:/x.txt",
+      "$profile:c:\\x.txt",
+  };
+  for (const std::string& path : escapes) {
+    SCOPED_TRACE(path);
+    std::string native;
+    EXPECT_FALSE(files_.Resolve(path, &native));
+    EXPECT_FALSE(files_.Exists(path.c_str(), -1));
+    EXPECT_EQ(files_.OpenByPath(path.c_str(), kFileModeRead, 0), nullptr);
+    EXPECT_EQ(files_.OpenByPath(path.c_str(), kFileModeWrite, 0), nullptr);
+    EXPECT_FALSE(files_.Delete(path.c_str()));
+    EXPECT_FALSE(files_.MakeDirectory(path.c_str()));
+    EXPECT_TRUE(Find(path.c_str(), "*").empty());
+  }
+  EXPECT_EQ(test::ReadFile(outside), "s");
+  std::vector<std::string> listed = temp_.List();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"logs", "profile", "secret.txt"}));
+
+  // Dots that are no ".." segment, and a colon past the start, stay inside.
+  for (const char* path : {"$profile:a..b.txt", "$profile:./c.txt", "$profile:ab:c.txt"}) {
+    SCOPED_TRACE(path);
+    auto file = files_.OpenByPath(path, kFileModeWrite, 0);
+    ASSERT_NE(file, nullptr);
+    file->Write("in", 2);
+    file.reset();
+    EXPECT_EQ(ReadAll(path), "in");
+  }
+  EXPECT_EQ(test::ReadFile(profile_ + "/a..b.txt"), "in");
+}
+
+TEST_F(DiskFileSystemTest, FindFilesPatternsNameOnlyTheCheckedFolder) {
+  temp_.Write("secret.txt", "s");
+  temp_.Write("profile/a.txt", "a");
+  temp_.MakeDir("profile/sub");
+  temp_.Write("profile/sub/b.txt", "b");
+  // Names a pattern with a separator or ".." could match on this system, were it let through.
+  temp_.Write("profile/sub\\b.txt", "b");
+  temp_.Write("profile/..x", "x");
+  EXPECT_EQ(Find("$profile:", "*").size(), 4u);
+  for (const char* pattern : {"../*", "..\\*", "..", "/*", "\\*", "*/*", "sub/*", "*/b.txt",
+                              "sub\\*", "*\\b.txt", "../secret.txt", "..*"}) {
+    SCOPED_TRACE(pattern);
+    EXPECT_TRUE(Find("$profile:", pattern).empty());
+    EXPECT_TRUE(Find(profile_.c_str(), pattern).empty());
+  }
+}
+
 // A file that takes at most `limit` bytes in all.
 class ShortFile final : public FileSystemFile {
  public:
