@@ -15,6 +15,7 @@
 #include "scriptapi/basic_types/resource_name_api.h"
 #include "scriptapi/basic_types/typename_api.h"
 #include "scriptapi/color/color_api.h"
+#include "scriptapi/files/file_path_api.h"
 #include "scriptapi/math/math2d_api.h"
 #include "scriptapi/math/math_api.h"
 #include "scriptapi/math3d/math3d_api.h"
@@ -77,6 +78,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::FloatAPIRegistrator,
       &API::TypenameAPIRegistrator,
       &API::StringAPIRegistrator,
+      &API::FilePathAPIRegistrator,
       &ScriptEventClassRegistrator,
   };
 
