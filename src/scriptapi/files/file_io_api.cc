@@ -62,6 +62,12 @@ void OpenFile(ScriptArgs* args, Funct* funct) {
     return;
   }
   AssignObjectValue(result, result, handle);
+  // A result that holds the handle without counting it (a weak one) would leave it, and its
+  // open file, with no owner: the handle goes, and the result reads null.
+  if (handle != nullptr && static_cast<API::FileHandle*>(handle)->RefCount() == 0) {
+    static_cast<API::FileHandle*>(handle)->Delete();
+    AssignObjectValue(result, result, nullptr);
+  }
 }
 
 void BeginParse(ScriptArgs* args, Funct* funct) {

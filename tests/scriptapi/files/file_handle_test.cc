@@ -221,6 +221,15 @@ TEST_F(FileHandleTest, SeekClampsUnsignedAndClosedHandlesGiveClosedValues) {
   EXPECT_EQ(CallInt(handle, "Read", {line, Int(-1)}), 0);
   EXPECT_EQ(CallInt(handle, "GetLength"), 0);
   EXPECT_EQ(CallInt(handle, "ReadArray", {IntArray({}), Int(4), Int(1)}), 0);
+
+  // A handle a script makes itself holds no file and lives in VM memory.
+  Variable* made = NewVariable(handle_type_, VAR_STRONG);
+  AssignObjectValue(made, made, handle_type_->NewInstance(false));
+  auto* empty = static_cast<Instance*>(made->value.pointer);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(CallInt(empty, "ReadLine", {line}), -1);
+  EXPECT_EQ(CallInt(empty, "GetPos"), 0);
+  made->ClearValue(made);
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ TEST_F(FileIoApiTest, OpenTestCreateDeleteAndCopyUnderTheProfile) {
   CallInt(out, "Close");
   EXPECT_TRUE(CallBool("FileExists", {Text("$profile:a.txt")}));
   EXPECT_EQ(Open("$profile:missing.txt", 1), nullptr);
+  // A weak result cannot own the handle: it reads null and nothing stays open (or leaks).
+  Variable* weak = NewVariable(handle_type_, 0);
+  Call(io_type_, "OpenFile", {Text("$profile:a.txt"), Int(1)}, weak);
+  EXPECT_EQ(GetObjectArg(weak, weak), nullptr);
 
   EXPECT_TRUE(CallBool("CopyFile", {Text("$profile:a.txt"), Text("$profile:b.txt")}));
   EXPECT_EQ(test::ReadFile(dir_.path() + "/b.txt"), "copied\r\n");
