@@ -169,17 +169,29 @@ int32_t ReadLineFrom(File& file, LineCollector* line) {
 }  // namespace
 
 int32_t ReadFileLine(FileSystemFile& file, LineCollector* line) {
-  // The handles FileIO opens are buffered; their line reads skip the generic read-and-seek-back.
+  // A buffered file's line reads skip the generic read-and-seek-back.
   if (auto* buffered = dynamic_cast<BufferedFile*>(&file)) return ReadLineFrom(*buffered, line);
+  return ReadLineFrom(file, line);
+}
+
+int32_t ReadFileLine(BufferedFile& file, LineCollector* line) {
   return ReadLineFrom(file, line);
 }
 
 FileHandle::FileHandle(std::unique_ptr<FileSystemFile> open_file) : file(std::move(open_file)) {}
 
+FileHandle::FileHandle(std::unique_ptr<BufferedFile> open_file)
+    : file(std::move(open_file)), buffered(static_cast<BufferedFile*>(file.get())) {}
+
+void FileHandle::CloseFile() {
+  buffered = nullptr;
+  file.reset();
+}
+
 FileHandle::FileHandle(Class* type) : ManagedNativeInstance(type), in_vm_memory_(true) {}
 
 FileHandle::~FileHandle() {
-  file.reset();
+  CloseFile();
   if (!in_vm_memory_) {
     if (Class* type = GetClass()) type->DetachInstance(this);
   }
@@ -214,7 +226,7 @@ Class* FileHandleClass::CreateTemplatedClass(ScriptContext* owner, const char* c
 namespace FileHandleMethods {
 
 void Close(Instance* self, ScriptArgs* /*args*/, Funct* /*funct*/) {
-  if (self != nullptr) static_cast<FileHandle*>(self)->file.reset();
+  if (self != nullptr) static_cast<FileHandle*>(self)->CloseFile();
 }
 
 void IsOpen(Instance* self, ScriptArgs* /*args*/, Funct* funct) {
@@ -311,7 +323,9 @@ void ReadLine(Instance* self, ScriptArgs* args, Funct* funct) {
     return;
   }
   LineCollector line;
-  const int32_t count = ReadFileLine(*file, &line);
+  BufferedFile* buffered = static_cast<FileHandle*>(self)->buffered;
+  const int32_t count =
+      buffered != nullptr ? ReadFileLine(*buffered, &line) : ReadFileLine(*file, &line);
   if (count >= 0) {
     const Variable* param = args->GetParam(0);
     void* cell = args->values[0];

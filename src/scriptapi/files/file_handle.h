@@ -11,6 +11,7 @@
 #include "script/instance.h"
 #include "script/script_args.h"
 #include "script/script_class.h"
+#include "scriptapi/files/buffered_file.h"
 #include "system/io/file_system.h"
 
 namespace tsr::API {
@@ -19,6 +20,7 @@ class FileHandle final : public ManagedNativeInstance {
  public:
   // A handle made by native code, on the heap, holding `file`; attach it to a class after.
   explicit FileHandle(std::unique_ptr<FileSystemFile> file);
+  explicit FileHandle(std::unique_ptr<BufferedFile> file);
   // A handle the VM placed in its own instance memory (a script `new`): it holds no file.
   explicit FileHandle(Class* type);
   ~FileHandle() override;
@@ -27,7 +29,12 @@ class FileHandle final : public ManagedNativeInstance {
   void Delete() override;
   void DeleteObject() override;
 
+  // Closes the file; the handle stays and gives its closed values.
+  void CloseFile();
+
   std::unique_ptr<FileSystemFile> file;
+  // `file` itself when it is buffered (line reads take its fast path), else null.
+  BufferedFile* buffered = nullptr;
 
  private:
   bool in_vm_memory_ = false;
@@ -81,6 +88,7 @@ class LineCollector {
 // or -1 when the file was already at its end (then `line` is left alone). A "\r\n" split between
 // two 255-byte chunks is still one line end.
 int32_t ReadFileLine(FileSystemFile& file, LineCollector* line);
+int32_t ReadFileLine(BufferedFile& file, LineCollector* line);
 
 class FileHandleClassRegistratorType final : public ClassRegistrator {
  public:
