@@ -136,12 +136,20 @@ namespace {
 template <class File>
 int32_t ReadLineFrom(File& file, LineCollector* line) {
   if (file.IsEOF()) return -1;
-  char chunk[kLineChunk];
-  // The characters of the chunk still to be appended.
+  static_assert(kLineChunk <= 256, "a chunk fits the collector's inline block");
+  char spare[kLineChunk];
+  char* chunk = spare;
+  // The characters of the last chunk still to be kept.
   uint32_t pending = 0;
   int32_t count = 0;
   while (!file.IsEOF()) {
-    if (file.ReadLine(chunk, kLineChunk - 1) == nullptr) break;
+    // An ordinary line is read in place: no copy into the collector.
+    char* room = line->Room();
+    chunk = room != nullptr ? room : spare;
+    if (file.ReadLine(chunk, kLineChunk - 1) == nullptr) {
+      chunk[0] = '\0';
+      break;
+    }
     auto n = static_cast<uint32_t>(std::strlen(chunk));
     count += static_cast<int32_t>(n);
     if (n > 1 && (chunk[n - 2] == '\n' || chunk[n - 2] == '\r')) {
@@ -160,9 +168,17 @@ int32_t ReadLineFrom(File& file, LineCollector* line) {
       count -= 1;
       --n;
     }
-    line->Append(chunk, n);
+    if (chunk == room) {
+      line->Commit(n);
+    } else {
+      line->Append(chunk, n);
+    }
   }
-  line->Append(chunk, pending);
+  if (chunk == line->Room()) {
+    line->Commit(pending);
+  } else {
+    line->Append(chunk, pending);
+  }
   return count;
 }
 

@@ -76,6 +76,14 @@ class LineCollector {
   const char* text() const { return heap_ ? heap_.get() : inline_; }
   uint32_t length() const { return length_; }
 
+  // While nothing is collected, a chunk may be read straight into the inline block (room for
+  // 256 bytes) and kept with Commit; null otherwise.
+  char* Room() { return length_ == 0 && !heap_ ? inline_ : nullptr; }
+  void Commit(uint32_t length) {
+    length_ = length;
+    inline_[length] = '\0';
+  }
+
  private:
   static constexpr uint32_t kInlineSize = 256;
   char inline_[kInlineSize];
