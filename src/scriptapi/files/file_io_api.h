@@ -1,0 +1,45 @@
+#pragma once
+// The script class "FileIO": static natives that open, test, create, copy, delete and list files
+// of the engine's file system, and tokenize a text file. Every path is first put to the script
+// file-access rule (CheckScriptFilePath) with the native's name; a refused path, or a process
+// without a file system, makes the native fail quietly (false or null).
+
+#include "script/api_registrator.h"
+#include "script/script_args.h"
+
+namespace tsr {
+
+namespace FileIO {
+// OpenFile(string path, FileMode mode) -> FileHandle
+void OpenFile(ScriptArgs* args, Funct* funct);
+// BeginParse(string path) -> ParseHandle
+void BeginParse(ScriptArgs* args, Funct* funct);
+// FileExists(string path) -> bool
+void FileExists(ScriptArgs* args, Funct* funct);
+// MakeDirectory(string path) -> bool
+void MakeDirectory(ScriptArgs* args, Funct* funct);
+// DeleteFile(string path) -> bool
+void DeleteFile(ScriptArgs* args, Funct* funct);
+// CopyFile(string source, string destination) -> bool
+void CopyFile(ScriptArgs* args, Funct* funct);
+// FindFiles(callback, string path, string pattern) -> bool: calls the script function for each
+// entry of the folder `path` whose name matches, with the name, then (when the function takes
+// them) the attribute bits and the name of the entry's file system.
+void FindFiles(ScriptArgs* args, Funct* funct);
+}  // namespace FileIO
+
+namespace API {
+
+class FileIOAPI final : public APIRegistrator {
+ public:
+  FileIOAPI();
+
+ protected:
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+// Named here so that a program naming it keeps the registrator (see script_enums.h).
+extern FileIOAPI FileIORegistrator;
+
+}  // namespace API
+}  // namespace tsr
