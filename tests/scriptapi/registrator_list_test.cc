@@ -15,7 +15,10 @@
 #include "scriptapi/basic_types/resource_name_api.h"
 #include "scriptapi/basic_types/typename_api.h"
 #include "scriptapi/color/color_api.h"
+#include "scriptapi/files/file_handle.h"
+#include "scriptapi/files/file_io_api.h"
 #include "scriptapi/files/file_path_api.h"
+#include "scriptapi/files/parse_handle.h"
 #include "scriptapi/math/math2d_api.h"
 #include "scriptapi/math/math_api.h"
 #include "scriptapi/math3d/math3d_api.h"
@@ -79,6 +82,9 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::TypenameAPIRegistrator,
       &API::StringAPIRegistrator,
       &API::FilePathAPIRegistrator,
+      &API::FileIORegistrator,
+      &API::FileHandleClassRegistrator,
+      &API::ParseHandleRegistrator,
       &ScriptEventClassRegistrator,
   };
 
