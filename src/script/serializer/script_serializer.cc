@@ -129,7 +129,7 @@ void SetNativeResult(Funct* funct, bool ok) {
 struct ScriptSerializer::DepthGuard {
   explicit DepthGuard(uint32_t* depth) : depth_(depth) { ++*depth_; }
   ~DepthGuard() { --*depth_; }
-  bool TooDeep() const { return *depth_ > kMaxSerializeDepth; }
+  bool TooDeep() const { return *depth_ > kMaxSerializeDepth + 1; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
 
@@ -502,6 +502,7 @@ bool ScriptSerializer::ReadStaticArray(void* cell, const Variable* variable) {
 bool ScriptSerializer::ReadObject(Instance** holder, Class* type) {
   if (stopped_) return false;
   DepthGuard depth(&depth_);
+  // One level more than writing allows: the null or empty value that ends the deepest object.
   if (depth.TooDeep()) return Stop();
   if (type->InheritsFromName("array")) return ReadArray(holder, type);
   if (type->InheritsFromName("set")) return ReadSet(holder, type);

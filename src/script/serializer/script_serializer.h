@@ -23,7 +23,9 @@ struct ScriptArgs;
 struct Variable;
 class Funct;
 
-// Objects nested inside objects (containers included) that one value may hold.
+// Objects nested inside objects (containers included) that one value may hold; a write refuses
+// a non-null object deeper than this. Reading allows the one level more that a null object or an
+// empty container ending the deepest object takes.
 inline constexpr uint32_t kMaxSerializeDepth = 64;
 // A member count, or an array, set or map count, standing for null.
 inline constexpr uint32_t kNullSerializeCount = 0xFFFFFFFF;
