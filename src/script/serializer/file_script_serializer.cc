@@ -1,5 +1,6 @@
 #include "script/serializer/file_script_serializer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -59,16 +60,33 @@ bool FileScriptSerializer::Open(const char* path, int32_t open_mode) {
   FileSystem* file_system = GetFileSystem();
   if (file_system == nullptr) return false;
   file = file_system->OpenByPath(path, static_cast<uint32_t>(open_mode), 0);
+  ResetBuffers();
   return file != nullptr;
 }
 
 void FileScriptSerializer::Close() {
+  Flush();
   file.reset();
+  ResetBuffers();
 }
 
 void FileScriptSerializer::Attach(std::unique_ptr<FileSystemFile> opened, int32_t open_mode) {
+  Close();
   file = std::move(opened);
   mode = open_mode;
+  ResetBuffers();
+}
+
+void FileScriptSerializer::ResetBuffers() {
+  buffer_.clear();
+  buffer_position_ = 0;
+  write_failed_ = false;
+  bytes_left_ = 0;
+  if (file != nullptr) {
+    const uint32_t size = file->Size();
+    const uint32_t position = file->Position();
+    bytes_left_ = position < size ? size - position : 0;
+  }
 }
 
 bool FileScriptSerializer::CanRead() {
@@ -82,7 +100,7 @@ bool FileScriptSerializer::CanWrite() {
 bool FileScriptSerializer::ReadValue(void* cell, const Variable* variable) {
   // Every value read on its own, members included, first asks for the end of the file; meeting
   // it inside a value ends the whole read.
-  if (file == nullptr || file->IsEOF()) {
+  if (file == nullptr || BytesLeft() == 0) {
     stopped_ = true;
     return false;
   }
@@ -90,18 +108,56 @@ bool FileScriptSerializer::ReadValue(void* cell, const Variable* variable) {
 }
 
 uint64_t FileScriptSerializer::BytesLeft() {
-  if (file == nullptr) return 0;
-  const uint32_t size = file->Size();
-  const uint32_t position = file->Position();
-  return position < size ? size - position : 0;
+  return file != nullptr ? bytes_left_ : 0;
 }
 
 bool FileScriptSerializer::ReadBytes(void* destination, uint32_t count) {
-  return file != nullptr && file->Read(destination, count) == count;
+  if (file == nullptr || count > bytes_left_) return false;
+  auto* out = static_cast<unsigned char*>(destination);
+  while (count > 0) {
+    if (buffer_position_ == buffer_.size()) {
+      buffer_.resize(kFileSerializerBuffer);
+      const uint32_t got = file->Read(buffer_.data(), kFileSerializerBuffer);
+      buffer_.resize(got);
+      buffer_position_ = 0;
+      if (got == 0) {
+        bytes_left_ = 0;  // the file ended before its size said
+        return false;
+      }
+    }
+    const uint32_t take =
+        std::min<uint32_t>(count, static_cast<uint32_t>(buffer_.size()) - buffer_position_);
+    std::memcpy(out, buffer_.data() + buffer_position_, take);
+    buffer_position_ += take;
+    bytes_left_ -= take;
+    out += take;
+    count -= take;
+  }
+  return true;
 }
 
 bool FileScriptSerializer::WriteBytes(const void* source, uint32_t count) {
-  return file != nullptr && file->Write(source, count) == count;
+  if (file == nullptr || write_failed_) return false;
+  if (buffer_.size() + count > kFileSerializerBuffer && !Flush()) return false;
+  if (count >= kFileSerializerBuffer) {
+    write_failed_ = file->Write(source, count) != count;
+    return !write_failed_;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(source);
+  buffer_.insert(buffer_.end(), bytes, bytes + count);
+  return true;
+}
+
+bool FileScriptSerializer::Flush() {
+  if (file == nullptr || !CanWrite() || buffer_.empty()) return !write_failed_;
+  const auto size = static_cast<uint32_t>(buffer_.size());
+  if (!write_failed_ && file->Write(buffer_.data(), size) != size) write_failed_ = true;
+  buffer_.clear();
+  return !write_failed_;
+}
+
+bool FileScriptSerializer::FinishWrite() {
+  return Flush();
 }
 
 bool FileScriptSerializer::ReadWord(uint32_t* word) {

@@ -3,16 +3,23 @@
 // no header and nothing between values; numbers are little-endian 32-bit, a vector is three
 // floats and a text is its 32-bit length followed by its bytes. Short reads and writes fail the
 // "Read" or "Write" that met them.
+//
+// Primitives are 4 bytes: the file is read and written through a buffer of kFileSerializerBuffer
+// bytes so that they cost no call into the file each. What one "Write" wrote reaches the file
+// before the native returns.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "script/class_registrator.h"
 #include "script/serializer/script_serializer.h"
 #include "system/io/file_system.h"
 
 namespace tsr::API {
+
+inline constexpr uint32_t kFileSerializerBuffer = 64 * 1024;
 
 class FileScriptSerializer : public ScriptSerializer {
  public:
@@ -42,6 +49,7 @@ class FileScriptSerializer : public ScriptSerializer {
   bool WriteMapCount(uint32_t count) override { return WriteWord(count); }
   bool WriteMemberCount(uint32_t count) override { return WriteWord(count); }
   uint64_t BytesLeft() override;
+  bool FinishWrite() override;
 
   // Installs a file object directly (tests, hosts with files of their own).
   void Attach(std::unique_ptr<FileSystemFile> opened, int32_t open_mode);
@@ -54,6 +62,14 @@ class FileScriptSerializer : public ScriptSerializer {
   bool WriteWord(uint32_t word);
   bool ReadBytes(void* destination, uint32_t count);
   bool WriteBytes(const void* source, uint32_t count);
+  // A new file (or none): empty buffers, and the size a reader bounds its counts by.
+  void ResetBuffers();
+  bool Flush();
+
+  std::vector<unsigned char> buffer_;
+  uint32_t buffer_position_ = 0;  // reading: the next buffered byte
+  uint64_t bytes_left_ = 0;       // reading: unread bytes, buffered ones included
+  bool write_failed_ = false;     // a flush fell short: nothing written after it counts
 };
 
 class FileScriptSerializerClass : public ScriptSerializerClass {

@@ -170,7 +170,8 @@ bool ScriptSerializer::ReadRoot(void* cell, const Variable* variable) {
 bool ScriptSerializer::WriteRoot(void* cell, const Variable* variable) {
   depth_ = 0;
   write_path_.clear();
-  return WriteValue(cell, variable);
+  const bool ok = WriteValue(cell, variable);
+  return FinishWrite() && ok;
 }
 
 bool ScriptSerializer::Stop() {

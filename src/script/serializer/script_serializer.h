@@ -79,6 +79,9 @@ class ScriptSerializer : public ManagedScriptInstance {
   virtual bool CheckReadType(const VarType* /*type*/) { return true; }
   // Bytes the source still holds; bounds the counts read from it. Unknown: the largest value.
   virtual uint64_t BytesLeft() { return UINT64_MAX; }
+  // After each whole value written: where the primitives are buffered, they reach the target
+  // here. False when they did not all arrive.
+  virtual bool FinishWrite() { return true; }
 
  protected:
   // Set by the first structural mismatch or failed primitive read of a "Read": the rest of the
