@@ -78,9 +78,17 @@ void DropUnowned(Instance* object) {
   object->DeleteObject();
 }
 
-bool IsSerializableMember(const Variable* member) {
+// The class whose attribute leaves a member out, looked up once per value: by name in every
+// member of every object it would dominate the walk.
+const Class* FindNonSerializedClass() {
+  if (CurrentScriptVM == nullptr) return nullptr;
+  return CurrentScriptVM->FindClassByName("NonSerialized", kLookupChildren);
+}
+
+bool IsSerializableMember(const Variable* member, const Class* non_serialized) {
   if ((member->flags & (VAR_STATIC | VAR_NO_STORAGE)) != 0) return false;
-  return member->attributes.FindByClassName("NonSerialized") == nullptr;
+  return non_serialized == nullptr || member->attributes.count == 0 ||
+         member->attributes.FindByClass(non_serialized) == nullptr;
 }
 
 ScriptContainerInstance* AsContainer(Instance* object, ContainerKind kind) {
@@ -164,12 +172,14 @@ void ScriptSerializer::Write(ScriptArgs* args, Funct* funct) {
 bool ScriptSerializer::ReadRoot(void* cell, const Variable* variable) {
   stopped_ = false;
   depth_ = 0;
+  non_serialized_ = FindNonSerializedClass();
   return ReadValue(cell, variable) && !stopped_;
 }
 
 bool ScriptSerializer::WriteRoot(void* cell, const Variable* variable) {
   depth_ = 0;
   write_path_.clear();
+  non_serialized_ = FindNonSerializedClass();
   const bool ok = WriteValue(cell, variable);
   return FinishWrite() && ok;
 }
@@ -277,7 +287,7 @@ bool ScriptSerializer::WriteObject(Instance* object, Class* type) {
     } else {
       ok = WriteMemberCount(type->variables.Count());
       for (Variable* member : type->variables) {
-        if (!IsSerializableMember(member)) continue;
+        if (!IsSerializableMember(member, non_serialized_)) continue;
         void* cell = object->GetStorageAt(uint32_t{member->memberSlot} * 4u);
         ok = WriteValue(cell, member) && ok;
       }
@@ -524,7 +534,7 @@ bool ScriptSerializer::ReadObject(Instance** holder, Class* type) {
 
 bool ScriptSerializer::ReadMemberValues(Instance* object, Class* type) {
   for (Variable* member : type->variables) {
-    if (!IsSerializableMember(member)) continue;
+    if (!IsSerializableMember(member, non_serialized_)) continue;
     if (!ReadValue(object->GetStorageAt(uint32_t{member->memberSlot} * 4u), member)) return false;
   }
   return true;

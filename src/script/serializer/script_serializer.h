@@ -101,6 +101,7 @@ class ScriptSerializer : public ManagedScriptInstance {
   bool WriteElement(uint32_t form, const void* slot, Class* element_type);
 
   uint32_t depth_ = 0;
+  const Class* non_serialized_ = nullptr;
   // Objects being written, outermost first.
   std::vector<const Instance*> write_path_;
 };
