@@ -227,6 +227,41 @@ TEST_F(GraphTest, AMapWithObjectValuesReadsBackItsObjects) {
   EXPECT_EQ(WriteBytes(copy), written);
 }
 
+TEST_F(GraphTest, AMapWithObjectKeysWritesAndReadsTheKeyInstance) {
+  Class* by_node = Container("map", "map<Node,int>", node_, Int());
+  Variable* holder = Cell(by_node);
+  auto* map = static_cast<ScriptContainerInstance*>(by_node->NewInstance(false));
+  AssignStrongRef(holder, map);
+  Variable* key_holder = Cell(node_);
+  Instance* key = node_->NewInstance(false);
+  AssignStrongRef(key_holder, key);
+  IntAt(key, id_) = 77;
+  ScriptHashMap::InsertNew<RawInstancePointer, ScriptInt>(&map->Map(), key)->value = 5;
+  const std::vector<uint8_t> written = WriteBytes(holder);
+  // The pair count, the key node (member count, id, weight, where as 3 floats, an empty name, 13
+  // null containers) and the value.
+  EXPECT_EQ(written.size(), 4u + (4u + 4u + 4u + 16u + 4u + 13u * 4u) + 4u);
+  EXPECT_EQ(written[0], 1);
+
+  Variable* copy = Cell(by_node);
+  StartRead(written);
+  ASSERT_TRUE(S().ReadRoot(copy, copy));
+  auto* read = static_cast<ScriptContainerInstance*>(CellPointer(copy));
+  ASSERT_EQ(ScriptContainerCount(read), 1u);
+  const ScriptHashMap& table = read->Map();
+  const auto* slots =
+      static_cast<const ScriptHashMap::Slot<RawInstancePointer, ScriptInt>*>(table.slots);
+  for (uint32_t i = 0; i < table.capacity; ++i) {
+    if (slots[i].state != ScriptHashSlotState::kUsed) continue;
+    ASSERT_NE(slots[i].key, nullptr);
+    EXPECT_NE(slots[i].key, key);
+    EXPECT_EQ(IntAt(slots[i].key, id_), 77);
+    EXPECT_EQ(slots[i].value, 5);
+    // A map holds its keys uncounted: the read key has no other owner.
+    weak_read_.push_back(static_cast<ManagedInstance*>(slots[i].key));
+  }
+}
+
 // Objects that refer to themselves or nest deeply.
 class ChainTest : public SerializerWalkTest {
  protected:
