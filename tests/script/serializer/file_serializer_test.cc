@@ -164,6 +164,21 @@ TEST_F(FileSerializerTest, AVectorIsWrittenAsThreeFloats) {
   EXPECT_EQ(from_vector[0], 3);
 }
 
+// An enumeration is a class whose values are integers: walked as an object, its value would be
+// taken for an instance pointer.
+TEST_F(FileSerializerTest, EnumerationValuesAreWrittenAsIntegers) {
+  Class* color = m_.module()->RegisterEnum("Color");
+  ASSERT_NE(color, nullptr);
+  Variable* value = Cell(color, 0);
+  value->value.i = 3;
+  StartWrite();
+  ASSERT_TRUE(S().WriteRoot(value, value));
+  EXPECT_EQ(Written(), Words({3}));
+  StartRead(Words({9}));
+  ASSERT_TRUE(S().ReadRoot(value, value));
+  EXPECT_EQ(value->value.i, 9);
+}
+
 TEST_F(FileSerializerTest, TextsLongerThanAThousandBytesReadBackWhole) {
   Variable* text = Cell(Str());
   const std::string long_text(5000, 'x');
