@@ -16,5 +16,7 @@ function(tsr_add_fuzz_targets)
   endforeach()
   # A script instance reading its members.
   tsr_add_fuzz_target(instance_deserialize_fuzz tsr_script)
+  # Script values read from a serializer file.
+  tsr_add_fuzz_target(script_serializer_fuzz tsr_script)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "script/callbacks/script_event.h"
+#include "script/serializer/file_script_serializer.h"
+#include "script/serializer/script_serializer.h"
 #include "script/script_registrator.h"
 #include "scriptapi/basic_types/bool_api.h"
 #include "scriptapi/basic_types/common_types.h"
@@ -86,6 +88,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::FileHandleClassRegistrator,
       &API::ParseHandleRegistrator,
       &ScriptEventClassRegistrator,
+      &ScriptSerializerClassRegistrator,
+      &API::FileScriptSerializerClassRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

@@ -1,0 +1,120 @@
+// libFuzzer target: any bytes as a "FileSerializer" file read as a sequence of values of one
+// record class that holds every value form the walk knows (scalars, a text, a vector, a static
+// array, a nested object, arrays, a set, a map and strongly held records). Each input is read
+// until a read fails, the values are released, and the VM must hold no instance more afterwards.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "script/containers/script_container.h"
+#include "script/instance.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/script_registrator.h"
+#include "script/serializer/file_script_serializer.h"
+#include "script/serializer/script_serializer.h"
+#include "support/script_module.h"
+#include "system/io/file_system.h"
+#include "system/log/log.h"
+
+namespace tsr {
+namespace {
+
+class InputFile final : public FileSystemFile {
+ public:
+  InputFile(const uint8_t* data, size_t size) : data_(data), size_(static_cast<uint32_t>(size)) {}
+  uint32_t Read(void* destination, uint32_t count) override {
+    const uint32_t n = std::min(count, size_ - position_);
+    std::memcpy(destination, data_ + position_, n);
+    position_ += n;
+    return n;
+  }
+  uint32_t Write(const void*, uint32_t) override { return 0; }
+  uint32_t Position() override { return position_; }
+  uint32_t Size() override { return size_; }
+  bool Seek(uint32_t, uint32_t) override { return false; }
+
+ private:
+  const uint8_t* data_;
+  uint32_t size_;
+  uint32_t position_ = 0;
+};
+
+struct FuzzWorld {
+  FuzzWorld() {
+    SetLogMinimumLevel(FATAL + 1);
+    ScriptContext* vm = module.root();
+    DeclareScriptContainerClasses(module.module());
+    ScriptRegistratorArgs args;
+    args.context = module.module();
+    ScriptSerializerClassRegistrator.Declare(args);
+    API::FileScriptSerializerClassRegistrator.Declare(args);
+    record = module.AddManagedClass("Rec");
+    module.AddMember(record, "a", vm->intType);
+    module.AddMember(record, "s", vm->stringType);
+    module.AddMember(record, "v", vm->vectorType);
+    module.AddMember(record, "f3", vm->floatType, 0, 3);
+    module.AddMember(record, "inner", record, VAR_STRONG);
+    module.AddMember(record, "ints", Container("array", "array<int>", vm->intType), VAR_STRONG);
+    module.AddMember(record, "names", Container("set", "set<string>", vm->stringType), VAR_STRONG);
+    module.AddMember(record, "places",
+                     Container("map", "map<string,vector>", vm->stringType, vm->vectorType),
+                     VAR_STRONG);
+    module.AddMember(record, "byId", Container("map", "map<int,@Rec>", vm->intType, record),
+                     VAR_STRONG);
+    module.AddMember(record, "kids", Container("array", "array<@Rec>", record), VAR_STRONG);
+    module.AddMember(record, "kidSet", Container("set", "set<@Rec>", record), VAR_STRONG);
+    holder = vm->NewVariable(record, VAR_STRONG, 0, true, "holder");
+    serializer = static_cast<API::FileScriptSerializer*>(
+        module.module()->FindClass("FileSerializer")->NewInstance(false));
+    AddReference(static_cast<WeakPtrBase*>(serializer));
+    baseline = vm->liveInstances;
+  }
+
+  Class* Container(const char* container, const char* name, VarType* first,
+                   VarType* second = nullptr) {
+    Class* base = module.module()->FindClass(container);
+    auto* made = static_cast<TemplatedClass*>(
+        base->CreateTemplatedClass(module.module(), name, TYPE_TEMPLATED));
+    made->templateArgs.Push({1, first});
+    if (second != nullptr) made->templateArgs.Push({1, second});
+    module.module()->AddType(made, 0);
+    return made;
+  }
+
+  test::ScriptModule module;
+  ManagedClass* record = nullptr;
+  Variable* holder = nullptr;
+  API::FileScriptSerializer* serializer = nullptr;
+  int32_t baseline = 0;
+};
+
+FuzzWorld& GetWorld() {
+  static FuzzWorld* world = new FuzzWorld;  // lives to the end of the run
+  return *world;
+}
+
+}  // namespace
+}  // namespace tsr
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  tsr::GetWorld();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tsr;
+  FuzzWorld& world = GetWorld();
+  world.serializer->Attach(std::make_unique<InputFile>(data, size), kFileModeRead);
+  for (int i = 0; i < 8 && world.serializer->ReadRoot(world.holder, world.holder); ++i) {
+  }
+  world.serializer->Close();
+  world.holder->ClearValue(world.holder);
+  if (world.module.root()->liveInstances != world.baseline) std::abort();
+  return 0;
+}

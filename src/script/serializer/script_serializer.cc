@@ -1,0 +1,931 @@
+#include "script/serializer/script_serializer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "script/containers/element_array.h"
+#include "script/containers/element_forms.h"
+#include "script/containers/script_container.h"
+#include "script/containers/script_hash_map.h"
+#include "script/containers/script_set.h"
+#include "script/containers/script_string.h"
+#include "script/funct.h"
+#include "script/result_writers.h"
+#include "script/script_args.h"
+#include "script/script_context.h"
+#include "script/value_cells.h"
+#include "script/value_rules.h"
+#include "script/variable.h"
+#include "script/weak_ptr.h"
+
+namespace tsr {
+namespace {
+
+Class* g_declared_serializer = nullptr;
+Class* g_linked_serializer = nullptr;
+
+// Enumerations are classes whose values are integers: they are walked as integers, never as
+// objects.
+bool IsEnumType(const VarType* type) {
+  return type != nullptr && type->IsClass() && (type->typeFlags & TYPE_ENUM) != 0;
+}
+
+uint32_t WalkKind(const VarType* type) {
+  if (type == nullptr) return 0;
+  return IsEnumType(type) ? KIND_INT : type->GetKind();
+}
+
+// Bytes one static-array element of the kind takes (vectors count their floats).
+uint32_t StaticElementBytes(const VarType* type) {
+  if (IsEnumType(type)) return 4;
+  const uint32_t kind = type->GetKind();
+  return kind == KIND_VECTOR ? 4 : ValueBytesOfKind(kind);
+}
+
+// The object a cell of the variable designates: weak cells lead through their tracker.
+Instance* DesignatedObject(void* cell, const Variable* variable) {
+  if (Variable::IsWeakManagedRef(variable) && !variable->IsBuiltinVariable()) {
+    return GetTrackedInstance(static_cast<const WeakPtrTracker*>(CellPointer(cell)));
+  }
+  return static_cast<Instance*>(CellPointer(cell));
+}
+
+// Puts a read object into a cell by the variable's reference rule.
+void StoreObject(void* cell, const Variable* variable, Instance* object) {
+  if (Variable::IsManagedRef(variable) && !variable->IsBuiltinVariable()) {
+    if ((variable->flags & VAR_STRONG) != 0) {
+      AssignStrongRef(cell, object);
+    } else {
+      AssignWeakRef(cell, object);
+    }
+    return;
+  }
+  CellPointer(cell) = object;
+}
+
+// A read object that nothing took: deleted, as its class deletes it.
+void DropUnowned(Instance* object) {
+  if (object == nullptr) return;
+  Class* type = object->GetClass();
+  if (type != nullptr && type->IsManaged()) {
+    auto* managed = static_cast<ManagedInstance*>(object);
+    if (managed->RefCount() != 0) return;
+    AddReference(static_cast<WeakPtrBase*>(managed));
+    ReleaseReference(static_cast<WeakPtrBase*>(managed));
+    return;
+  }
+  object->DeleteObject();
+}
+
+// The class whose attribute leaves a member out, looked up once per value: by name in every
+// member of every object it would dominate the walk.
+const Class* FindNonSerializedClass() {
+  if (CurrentScriptVM == nullptr) return nullptr;
+  return CurrentScriptVM->FindClassByName("NonSerialized", kLookupChildren);
+}
+
+bool IsSerializableMember(const Variable* member, const Class* non_serialized) {
+  if ((member->flags & (VAR_STATIC | VAR_NO_STORAGE)) != 0) return false;
+  return non_serialized == nullptr || member->attributes.count == 0 ||
+         member->attributes.FindByClass(non_serialized) == nullptr;
+}
+
+ScriptContainerInstance* AsContainer(Instance* object, ContainerKind kind) {
+  auto* container = dynamic_cast<ScriptContainerInstance*>(object);
+  return container != nullptr && container->Kind() == kind ? container : nullptr;
+}
+
+Class* TemplateClass(const Class* type, uint32_t index) {
+  VarType* argument = ScriptClass::FindVariableType(type, index);
+  return argument != nullptr && argument->IsClass() ? static_cast<Class*>(argument) : nullptr;
+}
+
+Instance* NewInstanceOf(Class* type) {
+  return CreateInstance(type->context, type, false, nullptr);
+}
+
+Instance* ManagedAsInstance(ManagedInstance* managed) {
+  return managed;
+}
+
+void SerializerRead(Instance* instance, ScriptArgs* args, Funct* funct) {
+  if (ScriptSerializer* serializer = AsScriptSerializer(instance)) {
+    serializer->Read(args, funct);
+  } else if (Variable::IsBool(funct->result) && !IsNullArg(funct->result)) {
+    SetBoolResult(funct->result, false);
+  }
+}
+
+void SerializerWrite(Instance* instance, ScriptArgs* args, Funct* funct) {
+  if (ScriptSerializer* serializer = AsScriptSerializer(instance)) {
+    serializer->Write(args, funct);
+  } else if (Variable::IsBool(funct->result) && !IsNullArg(funct->result)) {
+    SetBoolResult(funct->result, false);
+  }
+}
+
+void SetNativeResult(Funct* funct, bool ok) {
+  if (funct != nullptr && Variable::IsBool(funct->result) && !IsNullArg(funct->result)) {
+    SetBoolResult(funct->result, ok);
+  }
+}
+
+}  // namespace
+
+// Counts the objects open on the walk; refuses one level past the cap.
+struct ScriptSerializer::DepthGuard {
+  explicit DepthGuard(uint32_t* depth) : depth_(depth) { ++*depth_; }
+  ~DepthGuard() { --*depth_; }
+  bool TooDeep() const { return *depth_ > kMaxSerializeDepth + 1; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  uint32_t* depth_;
+};
+
+ScriptSerializer* AsScriptSerializer(Instance* instance) {
+  return dynamic_cast<ScriptSerializer*>(instance);
+}
+
+void ScriptSerializer::Read(ScriptArgs* args, Funct* funct) {
+  bool ok = false;
+  if (CanRead()) {
+    ok = ReadRoot(args->values[0], args->params[0]);
+  } else {
+    CurrentScriptVM->Error("ScriptSerializer reading not allowed!", 1);
+  }
+  SetNativeResult(funct, ok);
+}
+
+void ScriptSerializer::Write(ScriptArgs* args, Funct* funct) {
+  bool ok = false;
+  if (CanWrite()) {
+    ok = WriteRoot(args->values[0], args->params[0]);
+  } else {
+    CurrentScriptVM->Error("ScriptSerializer writing not allowed!", 1);
+  }
+  SetNativeResult(funct, ok);
+}
+
+bool ScriptSerializer::ReadRoot(void* cell, const Variable* variable) {
+  stopped_ = false;
+  depth_ = 0;
+  non_serialized_ = FindNonSerializedClass();
+  return ReadValue(cell, variable) && !stopped_;
+}
+
+bool ScriptSerializer::WriteRoot(void* cell, const Variable* variable) {
+  depth_ = 0;
+  write_path_.clear();
+  non_serialized_ = FindNonSerializedClass();
+  const bool ok = WriteValue(cell, variable);
+  return FinishWrite() && ok;
+}
+
+bool ScriptSerializer::Stop() {
+  stopped_ = true;
+  return false;
+}
+
+bool ScriptSerializer::CheckCount(uint32_t count) {
+  return uint64_t{count} * 4 <= BytesLeft() || Stop();
+}
+
+// ---- Writing ----
+
+bool ScriptSerializer::WriteValue(void* cell, const Variable* variable) {
+  if (cell == nullptr || variable == nullptr) return false;
+  VarType* type = variable->GetType();
+  if (type == nullptr || !CheckWriteType(type)) return false;
+  if (variable->IsStaticArray() && variable->GetElementCount() != 0) {
+    return WriteStaticArray(cell, variable);
+  }
+  BeginValue();
+  bool ok = true;
+  switch (WalkKind(type)) {
+    case KIND_INT_LIKE:
+    case KIND_INT:
+      ok = WriteInt(*static_cast<const int32_t*>(cell));
+      break;
+    case KIND_FLOAT:
+      ok = WriteFloat(*static_cast<const float*>(cell));
+      break;
+    case KIND_VECTOR:
+      ok = WriteVector(CellFloats(cell));
+      break;
+    case KIND_STRING:
+      ok = WriteText(CellText(cell));
+      break;
+    case KIND_CLASS:
+      ok = WriteObject(DesignatedObject(cell, variable), static_cast<Class*>(type));
+      break;
+    default:
+      break;
+  }
+  EndValue();
+  return ok;
+}
+
+bool ScriptSerializer::WriteStaticArray(void* cell, const Variable* variable) {
+  const uint32_t count = variable->GetElementCount();
+  VarType* type = variable->GetType();
+  const uint32_t kind = WalkKind(type);
+  auto* elements = static_cast<char*>(CellPointer(cell));
+  if (kind < KIND_INT_LIKE || kind > KIND_CLASS) return WriteArrayCount(0);
+  // Storage-less arrays have no values to write; an honest count would not read back.
+  if (elements == nullptr) return WriteArrayCount(0) && false;
+  bool ok = WriteArrayCount(count);
+  const uint32_t stride = StaticElementBytes(type);
+  const uint32_t values = kind == KIND_VECTOR ? count / 3 : count;
+  for (uint32_t i = 0; i < values; ++i) {
+    switch (kind) {
+      case KIND_INT_LIKE:
+      case KIND_INT:
+        ok = WriteInt(reinterpret_cast<const int32_t*>(elements)[i]) && ok;
+        break;
+      case KIND_FLOAT:
+        ok = WriteFloat(reinterpret_cast<const float*>(elements)[i]) && ok;
+        break;
+      case KIND_VECTOR:
+        ok = WriteVector(reinterpret_cast<const float*>(elements) + 3 * i) && ok;
+        break;
+      case KIND_STRING:
+        ok = WriteText(CellText(elements + uint64_t{i} * stride)) && ok;
+        break;
+      default:
+        ok = WriteObject(DesignatedObject(elements + uint64_t{i} * stride, variable),
+                         static_cast<Class*>(type)) &&
+             ok;
+        break;
+    }
+  }
+  return ok;
+}
+
+bool ScriptSerializer::WriteObject(Instance* object, Class* type) {
+  if (object != nullptr) {
+    // A cycle would write for ever; an object met again on its own path fails the write.
+    if (std::find(write_path_.begin(), write_path_.end(), object) != write_path_.end() ||
+        write_path_.size() >= kMaxSerializeDepth) {
+      return false;
+    }
+    write_path_.push_back(object);
+  }
+  bool ok;
+  if (type->InheritsFromName("array")) {
+    ok = WriteArray(object, type);
+  } else if (type->InheritsFromName("set")) {
+    ok = WriteSet(object, type);
+  } else if (type->InheritsFromName("map")) {
+    ok = WriteMap(object, type);
+  } else {
+    BeginValue();
+    if (object == nullptr) {
+      ok = WriteMemberCount(kNullSerializeCount);
+    } else {
+      ok = WriteMemberCount(type->variables.Count());
+      for (Variable* member : type->variables) {
+        if (!IsSerializableMember(member, non_serialized_)) continue;
+        void* cell = object->GetStorageAt(uint32_t{member->memberSlot} * 4u);
+        ok = WriteValue(cell, member) && ok;
+      }
+    }
+    EndValue();
+  }
+  if (object != nullptr) write_path_.pop_back();
+  return ok;
+}
+
+bool ScriptSerializer::WriteElement(uint32_t form, const void* slot, Class* element_type) {
+  switch (static_cast<ElementForm>(form)) {
+    case ElementForm::kInt:
+      return WriteInt(*static_cast<const ScriptInt*>(slot));
+    case ElementForm::kFloat:
+      return WriteFloat(*static_cast<const ScriptFloat*>(slot));
+    case ElementForm::kVector:
+      return WriteVector(&static_cast<const ScriptVector*>(slot)->x);
+    case ElementForm::kString:
+      return WriteText(static_cast<const ScriptString*>(slot)->text);
+    case ElementForm::kRawPointer:
+      return element_type != nullptr &&
+             WriteObject(*static_cast<const RawInstancePointer*>(slot), element_type);
+    case ElementForm::kStrongRef:
+      return element_type != nullptr &&
+             WriteObject(ManagedAsInstance(*static_cast<const StrongInstancePointer*>(slot)),
+                         element_type);
+    case ElementForm::kWeakRef:
+      return element_type != nullptr &&
+             WriteObject(GetTrackedInstance(*static_cast<const WeakTrackerPointer*>(slot)),
+                         element_type);
+    case ElementForm::kNone:
+      break;
+  }
+  return false;
+}
+
+bool ScriptSerializer::WriteArray(Instance* object, Class* type) {
+  BeginValue();
+  bool ok;
+  ScriptContainerInstance* array = AsContainer(object, ContainerKind::kArray);
+  if (array == nullptr || array->Form() == ElementForm::kNone) {
+    ok = WriteArrayCount(0) && (object == nullptr || array != nullptr);
+  } else {
+    const uint32_t count = ScriptContainerCount(array);
+    const auto* data = static_cast<const char*>(ScriptContainerData(array));
+    const uint32_t width = ElementWidth(array->Form());
+    Class* element_type = TemplateClass(type, 0);
+    ok = WriteArrayCount(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      ok = WriteElement(static_cast<uint32_t>(array->Form()), data + uint64_t{i} * width,
+                        element_type) &&
+           ok;
+    }
+  }
+  EndValue();
+  return ok;
+}
+
+bool ScriptSerializer::WriteSet(Instance* object, Class* type) {
+  BeginValue();
+  bool ok;
+  ScriptContainerInstance* set = AsContainer(object, ContainerKind::kSet);
+  const ElementForm form = set != nullptr ? set->Form() : ElementForm::kNone;
+  if (form == ElementForm::kNone || form == ElementForm::kVector) {
+    ok = WriteArrayCount(0) && (object == nullptr || set != nullptr);
+  } else {
+    const uint32_t count = ScriptContainerCount(set);
+    const auto* data = static_cast<const char*>(ScriptContainerData(set));
+    const uint32_t width = ElementWidth(form);
+    Class* element_type = TemplateClass(type, 0);
+    ok = WriteArrayCount(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      ok =
+          WriteElement(static_cast<uint32_t>(form), data + uint64_t{i} * width, element_type) && ok;
+    }
+  }
+  EndValue();
+  return ok;
+}
+
+bool ScriptSerializer::WriteMap(Instance* object, Class* type) {
+  BeginValue();
+  bool ok = true;
+  ScriptContainerInstance* map = AsContainer(object, ContainerKind::kMap);
+  const ScriptHashMapLayout* layout =
+      map != nullptr ? FindScriptHashMapLayout(map->Form(), map->ValueForm()) : nullptr;
+  if (object == nullptr) {
+    ok = WriteMapCount(0);
+  } else if (layout != nullptr && map->ValueForm() != ElementForm::kNone) {
+    // Maps of other key or value forms are written as nothing at all.
+    ScriptHashMap& table = map->Map();
+    Class* key_type = TemplateClass(type, 0);
+    Class* value_type = TemplateClass(type, 1);
+    ok = WriteMapCount(table.count);
+    const auto* slots = static_cast<const char*>(table.slots);
+    for (uint32_t i = 0; i < table.capacity; ++i) {
+      const char* slot = slots + uint64_t{i} * layout->slot_size;
+      ScriptHashSlotState state;
+      std::memcpy(&state, slot, sizeof(state));
+      if (state != ScriptHashSlotState::kUsed) continue;
+      const char* key = slot + layout->key_offset;
+      switch (map->Form()) {
+        case ElementForm::kInt:
+          ok = WriteInt(*reinterpret_cast<const ScriptInt*>(key)) && ok;
+          break;
+        case ElementForm::kString:
+          ok = WriteText(reinterpret_cast<const ScriptString*>(key)->text) && ok;
+          break;
+        default:
+          // Object keys of every form hold the instance pointer.
+          ok = key_type != nullptr &&
+               WriteObject(*reinterpret_cast<const RawInstancePointer*>(key), key_type) && ok;
+          break;
+      }
+      ok = WriteElement(static_cast<uint32_t>(map->ValueForm()), slot + layout->value_offset,
+                        value_type) &&
+           ok;
+    }
+  }
+  EndValue();
+  return ok;
+}
+
+// ---- Reading ----
+
+bool ScriptSerializer::ReadValue(void* cell, const Variable* variable) {
+  if (cell == nullptr || variable == nullptr || stopped_) return false;
+  VarType* type = variable->GetType();
+  if (type == nullptr) return false;
+  if (!CheckReadType(type)) {
+    CurrentScriptVM->Error("ScriptSerializer CRC error!", 1);
+    return Stop();
+  }
+  if (variable->IsStaticArray() && variable->GetElementCount() != 0) {
+    return ReadStaticArray(cell, variable);
+  }
+  switch (WalkKind(type)) {
+    case KIND_INT_LIKE:
+    case KIND_INT: {
+      int32_t value = 0;
+      if (!ReadInt(&value)) return Stop();
+      *static_cast<int32_t*>(cell) = value;
+      return true;
+    }
+    case KIND_FLOAT: {
+      float value = 0;
+      if (!ReadFloat(&value)) return Stop();
+      *static_cast<float*>(cell) = value;
+      return true;
+    }
+    case KIND_VECTOR: {
+      float xyz[3];
+      if (!ReadVector(xyz)) return Stop();
+      std::memcpy(CellFloats(cell), xyz, sizeof(xyz));
+      return true;
+    }
+    case KIND_STRING:
+      return ReadString(cell, variable);
+    case KIND_CLASS: {
+      Instance* object = DesignatedObject(cell, variable);
+      const bool ok = ReadObject(&object, static_cast<Class*>(type));
+      StoreObject(cell, variable, object);
+      return ok;
+    }
+    default:
+      return true;
+  }
+}
+
+bool ScriptSerializer::ReadString(void* cell, const Variable* variable) {
+  std::string text;
+  if (!ReadText(&text)) return Stop();
+  CurrentScriptVM->AssignString(text.c_str(), variable, cell, false);
+  return true;
+}
+
+bool ScriptSerializer::ReadStaticArray(void* cell, const Variable* variable) {
+  if (cell == nullptr || variable == nullptr || stopped_) return false;
+  uint32_t count = 0;
+  if (!ReadArrayCount(&count)) return Stop();
+  if (count == kNullSerializeCount) return true;
+  VarType* type = variable->GetType();
+  const uint32_t kind = WalkKind(type);
+  auto* elements = static_cast<char*>(CellPointer(cell));
+  if (count != variable->GetElementCount() || kind < KIND_INT_LIKE || kind > KIND_CLASS ||
+      elements == nullptr) {
+    return Stop();
+  }
+  const uint32_t stride = StaticElementBytes(type);
+  const uint32_t values = kind == KIND_VECTOR ? count / 3 : count;
+  for (uint32_t i = 0; i < values; ++i) {
+    char* element = elements + uint64_t{i} * stride;
+    switch (kind) {
+      case KIND_INT_LIKE:
+      case KIND_INT:
+        if (!ReadInt(reinterpret_cast<int32_t*>(element))) return Stop();
+        break;
+      case KIND_FLOAT:
+        if (!ReadFloat(reinterpret_cast<float*>(element))) return Stop();
+        break;
+      case KIND_VECTOR:
+        if (!ReadVector(reinterpret_cast<float*>(elements) + 3 * i)) return Stop();
+        break;
+      case KIND_STRING: {
+        std::string text;
+        if (!ReadText(&text)) return Stop();
+        CurrentScriptVM->AssignString(text.c_str(), variable, element, false);
+        break;
+      }
+      default: {
+        Instance* object = DesignatedObject(element, variable);
+        const bool ok = ReadObject(&object, static_cast<Class*>(type));
+        StoreObject(element, variable, object);
+        if (!ok) return Stop();
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool ScriptSerializer::ReadObject(Instance** holder, Class* type) {
+  if (stopped_) return false;
+  DepthGuard depth(&depth_);
+  // One level more than writing allows: the null or empty value that ends the deepest object.
+  if (depth.TooDeep()) return Stop();
+  if (type->InheritsFromName("array")) return ReadArray(holder, type);
+  if (type->InheritsFromName("set")) return ReadSet(holder, type);
+  if (type->InheritsFromName("map")) return ReadMap(holder, type);
+
+  uint32_t count = kNullSerializeCount;
+  if (!ReadMemberCount(&count)) return Stop();
+  if (count == kNullSerializeCount) {
+    *holder = nullptr;
+    return true;
+  }
+  // A class that gained or lost a member since: what follows belongs to another layout.
+  if (count != type->variables.Count()) return Stop();
+  if (*holder == nullptr) *holder = NewInstanceOf(type);
+  if (*holder == nullptr) return Stop();
+  return ReadMemberValues(*holder, type);
+}
+
+bool ScriptSerializer::ReadMemberValues(Instance* object, Class* type) {
+  for (Variable* member : type->variables) {
+    if (!IsSerializableMember(member, non_serialized_)) continue;
+    if (!ReadValue(object->GetStorageAt(uint32_t{member->memberSlot} * 4u), member)) return false;
+  }
+  return true;
+}
+
+bool ScriptSerializer::ReadArray(Instance** holder, Class* type) {
+  uint32_t count = kNullSerializeCount;
+  if (!ReadArrayCount(&count)) return Stop();
+  if (count == kNullSerializeCount) {
+    *holder = nullptr;
+    return true;
+  }
+  if (!CheckCount(count)) return false;
+  if (*holder == nullptr) *holder = NewInstanceOf(type);
+  if (*holder == nullptr) return Stop();
+  return ReadArrayElements(*holder, type, count);
+}
+
+bool ScriptSerializer::ReadArrayElements(Instance* object, Class* type, uint32_t count) {
+  ScriptContainerInstance* array = AsContainer(object, ContainerKind::kArray);
+  if (array == nullptr) return Stop();
+  Class* element_type = TemplateClass(type, 0);
+  switch (array->Form()) {
+    case ElementForm::kInt: {
+      auto& items = array->Elements<ScriptInt>();
+      items.Clear();
+      items.Reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        ScriptInt value = 0;
+        if (!ReadInt(&value)) return Stop();
+        items.Push(value);
+      }
+      return true;
+    }
+    case ElementForm::kFloat: {
+      auto& items = array->Elements<ScriptFloat>();
+      items.Clear();
+      items.Reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        ScriptFloat value = 0;
+        if (!ReadFloat(&value)) return Stop();
+        items.Push(value);
+      }
+      return true;
+    }
+    case ElementForm::kVector: {
+      auto& items = array->Elements<ScriptVector>();
+      items.Clear();
+      items.Reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        ScriptVector value{};
+        if (!ReadVector(&value.x)) return Stop();
+        items.Push(value);
+      }
+      return true;
+    }
+    case ElementForm::kString: {
+      auto& items = array->Elements<ScriptString>();
+      ScriptStringArray::Clear(items, false);
+      ScriptStringArray::Reserve(items, count);
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string text;
+        if (!ReadText(&text)) return Stop();
+        ScriptString value;
+        ScriptStrings::FromText(&value, text.c_str());
+        ScriptStringArray::InsertAt(items, items.Count(), &value);
+      }
+      return true;
+    }
+    case ElementForm::kStrongRef: {
+      auto& items = array->Elements<StrongInstancePointer>();
+      StrongRefArray::Clear(items, false);
+      StrongRefArray::Reserve(items, count);
+      for (uint32_t i = 0; i < count; ++i) {
+        Instance* element = nullptr;
+        if (element_type == nullptr || !ReadObject(&element, element_type)) {
+          DropUnowned(element);
+          return Stop();
+        }
+        auto* managed = static_cast<ManagedInstance*>(element);
+        if (managed != nullptr) AddReference(static_cast<WeakPtrBase*>(managed));
+        items.Push(managed);
+      }
+      return true;
+    }
+    case ElementForm::kWeakRef: {
+      auto& items = array->Elements<WeakTrackerPointer>();
+      WeakRefArray::Clear(items, false);
+      WeakRefArray::Reserve(items, count);
+      for (uint32_t i = 0; i < count; ++i) {
+        Instance* element = nullptr;
+        if (element_type == nullptr || !ReadObject(&element, element_type)) {
+          DropUnowned(element);
+          return Stop();
+        }
+        WeakPtrTracker* tracker = nullptr;
+        if (element != nullptr) {
+          tracker = static_cast<ManagedInstance*>(element)->GetWeakRef();
+          AddReference(tracker);
+        }
+        items.Push(tracker);
+      }
+      return true;
+    }
+    case ElementForm::kRawPointer: {
+      auto& items = array->Elements<RawInstancePointer>();
+      items.Clear();
+      items.Reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        Instance* element = nullptr;
+        if (element_type == nullptr || !ReadObject(&element, element_type)) {
+          DropUnowned(element);
+          return Stop();
+        }
+        items.Push(element);
+      }
+      return true;
+    }
+    case ElementForm::kNone:
+      break;
+  }
+  return Stop();
+}
+
+bool ScriptSerializer::ReadSet(Instance** holder, Class* type) {
+  uint32_t count = kNullSerializeCount;
+  if (!ReadArrayCount(&count)) return Stop();
+  if (count == kNullSerializeCount) {
+    *holder = nullptr;
+    return true;
+  }
+  if (!CheckCount(count)) return false;
+  // A set is always read into a new instance.
+  *holder = NewInstanceOf(type);
+  if (*holder == nullptr) return Stop();
+  return ReadSetElements(*holder, type, count);
+}
+
+bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t count) {
+  ScriptContainerInstance* set = AsContainer(object, ContainerKind::kSet);
+  if (set == nullptr) return Stop();
+  Class* element_type = TemplateClass(type, 0);
+  const ElementForm form = set->Form();
+  const auto read_element = [&](Instance** element) {
+    if (element_type != nullptr && ReadObject(element, element_type)) return true;
+    DropUnowned(*element);
+    return Stop();
+  };
+  switch (form) {
+    case ElementForm::kInt: {
+      auto& items = set->Elements<ScriptInt>();
+      items.Reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        ScriptInt value = 0;
+        if (!ReadInt(&value)) return Stop();
+        ScriptSet::Insert(items, &value);
+      }
+      return true;
+    }
+    case ElementForm::kFloat: {
+      auto& items = set->Elements<ScriptFloat>();
+      items.Reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        ScriptFloat value = 0;
+        if (!ReadFloat(&value)) return Stop();
+        ScriptSet::Insert(items, &value);
+      }
+      return true;
+    }
+    case ElementForm::kString: {
+      auto& items = set->Elements<ScriptString>();
+      ScriptStringArray::Reserve(items, count);
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string text;
+        if (!ReadText(&text)) return Stop();
+        ScriptString value;
+        ScriptStrings::FromText(&value, text.c_str());
+        if (!ScriptSet::Insert(items, &value)) ScriptStrings::Release(&value);
+      }
+      return true;
+    }
+    case ElementForm::kStrongRef: {
+      auto& items = set->Elements<StrongInstancePointer>();
+      StrongRefArray::Reserve(items, count);
+      for (uint32_t i = 0; i < count; ++i) {
+        Instance* element = nullptr;
+        if (!read_element(&element)) return false;
+        auto* managed = static_cast<ManagedInstance*>(element);
+        if (managed != nullptr) AddReference(static_cast<WeakPtrBase*>(managed));
+        // The set keeps a count only for an inserted element.
+        if (!ScriptSet::Insert(items, &managed) && managed != nullptr) {
+          ReleaseReference(static_cast<WeakPtrBase*>(managed));
+        }
+      }
+      return true;
+    }
+    case ElementForm::kWeakRef: {
+      auto& items = set->Elements<WeakTrackerPointer>();
+      WeakRefArray::Reserve(items, count);
+      for (uint32_t i = 0; i < count; ++i) {
+        Instance* element = nullptr;
+        if (!read_element(&element)) return false;
+        WeakPtrTracker* tracker = nullptr;
+        if (element != nullptr) {
+          tracker = static_cast<ManagedInstance*>(element)->GetWeakRef();
+          AddReference(tracker);
+        }
+        if (!ScriptSet::Insert(items, &tracker) && tracker != nullptr) ReleaseReference(tracker);
+      }
+      return true;
+    }
+    case ElementForm::kRawPointer: {
+      auto& items = set->Elements<RawInstancePointer>();
+      items.Reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        Instance* element = nullptr;
+        if (!read_element(&element)) return false;
+        if (!ScriptSet::Insert(items, &element)) DropUnowned(element);
+      }
+      return true;
+    }
+    default:
+      return Stop();
+  }
+}
+
+bool ScriptSerializer::ReadMap(Instance** holder, Class* type) {
+  uint32_t count = kNullSerializeCount;
+  if (!ReadMapCount(&count)) return Stop();
+  if (count == kNullSerializeCount) {
+    *holder = nullptr;
+    return true;
+  }
+  if (!CheckCount(count)) return false;
+  // A map is always read into a new instance.
+  *holder = NewInstanceOf(type);
+  if (*holder == nullptr) return Stop();
+  return ReadMapPairs(*holder, type, count);
+}
+
+namespace {
+
+// One key or value read from the source, in its element form.
+union ElementValue {
+  ScriptInt i;
+  ScriptFloat f;
+  ScriptVector v;
+  ScriptString s;
+  Instance* object;
+};
+
+void ReleaseRead(ElementForm form, ElementValue* value) {
+  if (form == ElementForm::kString) {
+    ScriptStrings::Release(&value->s);
+  } else if (form == ElementForm::kRawPointer || form == ElementForm::kStrongRef ||
+             form == ElementForm::kWeakRef) {
+    DropUnowned(value->object);
+  }
+}
+
+// Moves a read value into its slot, taking the count the form's slot owns.
+void StoreRead(ElementForm form, ElementValue* value, char* slot) {
+  switch (form) {
+    case ElementForm::kInt:
+    case ElementForm::kFloat:
+      std::memcpy(slot, value, 4);
+      return;
+    case ElementForm::kVector:
+      std::memcpy(slot, &value->v, sizeof(ScriptVector));
+      return;
+    case ElementForm::kString:
+      std::memcpy(slot, &value->s, sizeof(ScriptString));
+      return;
+    case ElementForm::kRawPointer:
+      std::memcpy(slot, &value->object, sizeof(Instance*));
+      return;
+    case ElementForm::kStrongRef: {
+      auto* managed = static_cast<ManagedInstance*>(value->object);
+      if (managed != nullptr) AddReference(static_cast<WeakPtrBase*>(managed));
+      std::memcpy(slot, &managed, sizeof(managed));
+      return;
+    }
+    case ElementForm::kWeakRef: {
+      WeakPtrTracker* tracker = nullptr;
+      if (value->object != nullptr) {
+        tracker = static_cast<ManagedInstance*>(value->object)->GetWeakRef();
+        AddReference(tracker);
+      }
+      std::memcpy(slot, &tracker, sizeof(tracker));
+      return;
+    }
+    case ElementForm::kNone:
+      return;
+  }
+}
+
+}  // namespace
+
+bool ScriptSerializer::ReadMapPairs(Instance* object, Class* type, uint32_t count) {
+  ScriptContainerInstance* map = AsContainer(object, ContainerKind::kMap);
+  if (map == nullptr) return Stop();
+  const ElementForm key_form = map->Form();
+  const ElementForm value_form = map->ValueForm();
+  const ScriptHashMapLayout* layout = FindScriptHashMapLayout(key_form, value_form);
+  // Maps of other forms were written as nothing at all.
+  if (layout == nullptr || value_form == ElementForm::kNone) return true;
+  Class* key_type = TemplateClass(type, 0);
+  Class* value_type = TemplateClass(type, 1);
+  const auto read = [&](ElementForm form, Class* element_type, ElementValue* value) {
+    switch (form) {
+      case ElementForm::kInt:
+        return ReadInt(&value->i);
+      case ElementForm::kFloat:
+        return ReadFloat(&value->f);
+      case ElementForm::kVector:
+        return ReadVector(&value->v.x);
+      case ElementForm::kString: {
+        std::string text;
+        if (!ReadText(&text)) return false;
+        ScriptStrings::FromText(&value->s, text.c_str());
+        return true;
+      }
+      case ElementForm::kNone:
+        return false;
+      default:
+        value->object = nullptr;
+        if (element_type != nullptr && ReadObject(&value->object, element_type)) return true;
+        DropUnowned(value->object);
+        return false;
+    }
+  };
+  // Object keys of every form hold the instance pointer.
+  const bool object_key = key_form != ElementForm::kInt && key_form != ElementForm::kString;
+  const ElementForm stored_key_form = object_key ? ElementForm::kRawPointer : key_form;
+  for (uint32_t i = 0; i < count; ++i) {
+    ElementValue key{};
+    ElementValue value{};
+    if (!read(stored_key_form, key_type, &key)) return Stop();
+    if (!read(value_form, value_type, &value)) {
+      ReleaseRead(stored_key_form, &key);
+      return Stop();
+    }
+    auto* slot = static_cast<char*>(layout->insert_new(&map->Map(), &key));
+    if (slot == nullptr) {
+      // The key is present already: the first pair stays.
+      ReleaseRead(stored_key_form, &key);
+      ReleaseRead(value_form, &value);
+      continue;
+    }
+    StoreRead(value_form, &value, slot + layout->value_offset);
+  }
+  return true;
+}
+
+// ---- The script class ----
+
+ScriptSerializerClass::ScriptSerializerClass(ScriptContext* context, const char* class_name,
+                                             uint32_t native_size, Class* base)
+    : ManagedClass(context, class_name, native_size, base) {
+  typeFlags |= 0x90;
+}
+
+Instance* ScriptSerializerClass::ConstructNative(const NativeConstruct& record) {
+  // A plain managed part: the natives find no serializer in it and refuse.
+  return ::new (record.memory) ManagedScriptInstance(record.type);
+}
+
+Class* ScriptSerializerClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                                                   uint32_t /*flags*/) {
+  return new ScriptSerializerClass(owner, class_name, sizeof(ManagedScriptInstance), this);
+}
+
+ScriptSerializerClassRegistratorType::ScriptSerializerClassRegistratorType(ScriptRegistrator** list)
+    : ClassRegistrator("Serializer", &g_declared_serializer, &g_linked_serializer,
+                       ClassLinkForm::kPlain, 1, list) {}
+
+Class* const* ScriptSerializerClassRegistratorType::DeclaredClass() {
+  return &g_declared_serializer;
+}
+
+Class* ScriptSerializerClassRegistratorType::CreateClass(ScriptContext* context) {
+  Class* base = context->root->managedRootClass;
+  return new ScriptSerializerClass(context, class_name(), sizeof(ManagedScriptInstance),
+                                   base != nullptr ? base : GetManagedRootClass());
+}
+
+void ScriptSerializerClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
+  context->RegisterManagedMethod(type, "Read", reinterpret_cast<void*>(&SerializerRead), 0);
+  context->RegisterManagedMethod(type, "Write", reinterpret_cast<void*>(&SerializerWrite), 0);
+}
+
+ScriptSerializerClassRegistratorType ScriptSerializerClassRegistrator;
+
+}  // namespace tsr

@@ -1,0 +1,137 @@
+#pragma once
+// The script class "Serializer": walks a script value (scalars, texts, static arrays, instances
+// with their members, and the containers "array", "set" and "map") into primitive values and
+// back. Where the primitives go, and whether reading or writing is allowed now, is decided by
+// a derived native serializer; "Serializer" itself is abstract.
+//
+// Reading stops at the first structural mismatch (member or static-array count, a count larger
+// than the data left) or short read: everything after it would be read from a wrong position.
+// Writing fails on an object met again on its own write path (a cycle), and both directions
+// refuse objects nested deeper than kMaxSerializeDepth.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/class_registrator.h"
+#include "script/instance.h"
+#include "script/script_class.h"
+
+namespace tsr {
+
+struct ScriptArgs;
+struct Variable;
+class Funct;
+
+// Objects nested inside objects (containers included) that one value may hold; a write refuses
+// a non-null object deeper than this. Reading allows the one level more that a null object or an
+// empty container ending the deepest object takes.
+inline constexpr uint32_t kMaxSerializeDepth = 64;
+// A member count, or an array, set or map count, standing for null.
+inline constexpr uint32_t kNullSerializeCount = 0xFFFFFFFF;
+
+class ScriptSerializer : public ManagedScriptInstance {
+ public:
+  explicit ScriptSerializer(Class* type) : ManagedScriptInstance(type) {}
+
+  // Bodies of the natives "Read" and "Write".
+  virtual void Read(ScriptArgs* args, Funct* funct);
+  virtual void Write(ScriptArgs* args, Funct* funct);
+
+  // One whole value: the walk, with its stop state reset. What "Read" and "Write" call.
+  bool ReadRoot(void* cell, const Variable* variable);
+  bool WriteRoot(void* cell, const Variable* variable);
+
+  virtual bool ReadValue(void* cell, const Variable* variable);
+  virtual bool WriteValue(void* cell, const Variable* variable);
+  virtual bool WriteArray(Instance* object, Class* type);
+  virtual bool WriteSet(Instance* object, Class* type);
+  virtual bool WriteMap(Instance* object, Class* type);
+  virtual bool WriteStaticArray(void* cell, const Variable* variable);
+  virtual bool WriteObject(Instance* object, Class* type);
+  virtual bool ReadArray(Instance** holder, Class* type);
+  virtual bool ReadSet(Instance** holder, Class* type);
+  virtual bool ReadMap(Instance** holder, Class* type);
+  virtual bool ReadStaticArray(void* cell, const Variable* variable);
+  virtual bool ReadObject(Instance** holder, Class* type);
+  virtual bool ReadString(void* cell, const Variable* variable);
+
+  // Primitives and hooks of the derived serializer. A text is read whole, of any length.
+  virtual bool ReadText(std::string* text) = 0;
+  virtual void BeginValue() {}
+  virtual void EndValue() {}
+  virtual bool CanRead() = 0;
+  virtual bool CanWrite() = 0;
+  virtual bool ReadInt(int32_t* value) = 0;
+  virtual bool ReadFloat(float* value) = 0;
+  virtual bool ReadVector(float* xyz) = 0;
+  virtual bool ReadArrayCount(uint32_t* count) = 0;
+  virtual bool ReadMapCount(uint32_t* count) = 0;
+  virtual bool ReadMemberCount(uint32_t* count) = 0;
+  virtual bool WriteInt(int32_t value) = 0;
+  virtual bool WriteFloat(float value) = 0;
+  virtual bool WriteVector(const float* xyz) = 0;
+  virtual bool WriteText(const char* text) = 0;
+  virtual bool WriteArrayCount(uint32_t count) = 0;
+  virtual bool WriteMapCount(uint32_t count) = 0;
+  virtual bool WriteMemberCount(uint32_t count) = 0;
+  virtual bool CheckWriteType(const VarType* /*type*/) { return true; }
+  virtual bool CheckReadType(const VarType* /*type*/) { return true; }
+  // Bytes the source still holds; bounds the counts read from it. Unknown: the largest value.
+  virtual uint64_t BytesLeft() { return UINT64_MAX; }
+  // After each whole value written: where the primitives are buffered, they reach the target
+  // here. False when they did not all arrive.
+  virtual bool FinishWrite() { return true; }
+
+ protected:
+  // Set by the first structural mismatch or failed primitive read of a "Read": the rest of the
+  // value is not read.
+  bool stopped_ = false;
+
+ private:
+  struct DepthGuard;
+  bool Stop();
+  // A count read from the source: false (and stopped) when it cannot be right, given that every
+  // element takes at least 4 bytes.
+  bool CheckCount(uint32_t count);
+  bool ReadMemberValues(Instance* object, Class* type);
+  bool ReadArrayElements(Instance* array, Class* type, uint32_t count);
+  bool ReadSetElements(Instance* set, Class* type, uint32_t count);
+  bool ReadMapPairs(Instance* map, Class* type, uint32_t count);
+  bool WriteElement(uint32_t form, const void* slot, Class* element_type);
+
+  uint32_t depth_ = 0;
+  const Class* non_serialized_ = nullptr;
+  // Objects being written, outermost first.
+  std::vector<const Instance*> write_path_;
+};
+
+class ScriptSerializerClass : public ManagedClass {
+ public:
+  ScriptSerializerClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                        Class* base);
+
+  // "Serializer" is abstract: its instances get no native serializer.
+  Instance* ConstructNative(const NativeConstruct& record) override;
+  const char* GetInstanceTypeName() const override { return "ScriptSerializer"; }
+  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                              uint32_t flags) override;
+};
+
+// The serializer behind an instance, or null for one without a native serializer.
+ScriptSerializer* AsScriptSerializer(Instance* instance);
+
+class ScriptSerializerClassRegistratorType final : public ClassRegistrator {
+ public:
+  explicit ScriptSerializerClassRegistratorType(ScriptRegistrator** list = nullptr);
+  // The "Serializer" class of the last Declare, the base of derived serializers.
+  static Class* const* DeclaredClass();
+
+ protected:
+  Class* CreateClass(ScriptContext* context) override;
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+extern ScriptSerializerClassRegistratorType ScriptSerializerClassRegistrator;
+
+}  // namespace tsr
