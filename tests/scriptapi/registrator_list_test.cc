@@ -6,9 +6,9 @@
 #include <set>
 
 #include "script/callbacks/script_event.h"
+#include "script/script_registrator.h"
 #include "script/serializer/file_script_serializer.h"
 #include "script/serializer/script_serializer.h"
-#include "script/script_registrator.h"
 #include "scriptapi/basic_types/bool_api.h"
 #include "scriptapi/basic_types/common_types.h"
 #include "scriptapi/basic_types/float_api.h"
