@@ -1,0 +1,468 @@
+// The binder between configuration containers and script instances: every pair of value types
+// both ways, arrays with graph-dialog scaling, nested objects and object arrays, static members,
+// and script objects that refer to each other.
+
+#include "script/binder/base_source_script_binder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "reflection/base_class.h"
+#include "reflection/base_container.h"
+#include "reflection/class_registry.h"
+#include "reflection/resource_name.h"
+#include "reflection/script_bound_class.h"
+#include "reflection/variable_decl.h"
+#include "script/containers/element_array.h"
+#include "script/containers/script_container.h"
+#include "script/containers/script_string.h"
+#include "script/result_writers.h"
+#include "script/script_args.h"
+#include "script/script_types.h"
+#include "support/script_module.h"
+#include "system/core/engine.h"
+
+namespace tsr {
+namespace {
+
+const ParmEnumInteger kColours[] = {{"GREEN", 1}, {"RED", 3}, {}};
+
+// Logged lines reach the standard streams; both are captured.
+template <class Body>
+std::string CaptureLog(Body body) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  body();
+  std::string out = testing::internal::GetCapturedStdout();
+  return out + testing::internal::GetCapturedStderr();
+}
+
+class BinderTest : public ::testing::Test {
+ protected:
+  BinderTest() {
+    EXPECT_TRUE(DeclareScriptContainerClasses(m_.module()));
+    previous_engine_ = Engine::Install(&engine_);
+    engine_.AddModuleClassRegistry(&registry_);
+  }
+  ~BinderTest() override { Engine::Install(previous_engine_); }
+
+  static uint32_t Declare(BaseClass& cls, VariableType type, const char* name,
+                          const ParmEnumInteger* options = nullptr,
+                          const char* editor_kind = nullptr, const char* range = nullptr) {
+    VariableDecl decl;
+    decl.ConstructIntEnum(type, name, 0, nullptr, editor_kind, range, nullptr, options, 0);
+    return cls.RegisterVariable(decl);
+  }
+
+  Class* ArrayClass(const char* name, VarType* element) {
+    auto* made = static_cast<ScriptContainerClass*>(
+        m_.module()->FindClass("array")->CreateTemplatedClass(m_.module(), name, TYPE_TEMPLATED));
+    made->templateArgs.Push({1, element});
+    m_.module()->AddType(made, 0);
+    return made;
+  }
+
+  RefPtr<ManagedInstance> New(Class* type) {
+    return RefPtr<ManagedInstance>(static_cast<ManagedInstance*>(type->NewInstance(false)));
+  }
+
+  static void* Cell(Instance* instance, const char* name) {
+    return instance->GetVariablePtr(instance->GetClass()->FindVariable(name)->memberIndex);
+  }
+  static int32_t& Int(Instance* instance, const char* name) {
+    return *static_cast<int32_t*>(Cell(instance, name));
+  }
+  static float& Float(Instance* instance, const char* name) {
+    return *static_cast<float*>(Cell(instance, name));
+  }
+  static Vector3* Vec(Instance* instance, const char* name) {
+    return GetVectorArg(Cell(instance, name));
+  }
+  static Instance* Object(Instance* instance, const char* name) {
+    const Variable* member = instance->GetClass()->FindVariable(name);
+    return GetObjectArg(Cell(instance, name), member);
+  }
+  static ScriptContainerInstance* Array(Instance* instance, const char* name) {
+    return static_cast<ScriptContainerInstance*>(Object(instance, name));
+  }
+
+  template <VariableType kType>
+  static const typename ContainerValue<kType>::Type* Value(BaseContainer* container,
+                                                           uint32_t index) {
+    return static_cast<const typename ContainerValue<kType>::Type*>(
+        container->FindValueInherited(index));
+  }
+
+  test::ScriptModule m_;
+  Engine engine_;
+  Engine* previous_engine_ = nullptr;
+  ClassRegistry registry_;
+};
+
+// One script class with a member for every pair of value types, and a configuration class with a
+// declaration of the same name for each.
+class ScalarBinderTest : public BinderTest {
+ protected:
+  ScalarBinderTest() {
+    ScriptContext* vm = m_.root();
+    type_ = m_.AddManagedClass("Values");
+    struct Pair {
+      const char* name;
+      VarType* script;
+      VariableType config;
+      const ParmEnumInteger* options;
+    };
+    const Pair pairs[] = {
+        {"intToInt", vm->intType, VariableType::kInteger, nullptr},
+        {"intToFlags", vm->intType, VariableType::kFlags, nullptr},
+        {"intToBool", vm->intType, VariableType::kBoolean, nullptr},
+        {"boolToBool", vm->boolType, VariableType::kBoolean, nullptr},
+        {"intToFloat", vm->intType, VariableType::kScalar, nullptr},
+        {"floatToFloat", vm->floatType, VariableType::kScalar, nullptr},
+        {"floatToInt", vm->floatType, VariableType::kInteger, nullptr},
+        {"negToInt", vm->floatType, VariableType::kInteger, nullptr},
+        {"vecToVec2", vm->vectorType, VariableType::kVector2, nullptr},
+        {"vecToVec3", vm->vectorType, VariableType::kVector3, nullptr},
+        {"vecToVec4", vm->vectorType, VariableType::kVector4, nullptr},
+        {"text", vm->stringType, VariableType::kString, nullptr},
+        {"option", vm->stringType, VariableType::kInteger, kColours},
+        {"unknownOption", vm->stringType, VariableType::kInteger, kColours},
+        {"floatToVec", vm->floatType, VariableType::kVector3, nullptr},  // no conversion
+    };
+    for (const Pair& pair : pairs) {
+      m_.AddMember(type_, pair.name, pair.script);
+      Declare(config_, pair.config, pair.name, pair.options);
+    }
+    container_ = config_.CreateContainer(ResourceName());
+    instance_ = New(type_);
+  }
+
+  uint32_t Index(const char* name) const { return config_.FindVariable(name); }
+  void SetText(const char* member, const char* text) {
+    SetStringValue(text, type_->FindVariable(member), Cell(instance_.Get(), member), false);
+  }
+
+  BaseClass config_{"Values", nullptr};
+  ManagedClass* type_ = nullptr;
+  RefPtr<BaseContainer> container_;
+  RefPtr<ManagedInstance> instance_;
+};
+
+TEST_F(ScalarBinderTest, ScriptValuesReadIntoTheContainer) {
+  Instance* in = instance_.Get();
+  Int(in, "intToInt") = -7;
+  Int(in, "intToFlags") = 6;
+  Int(in, "intToBool") = 5;
+  Int(in, "boolToBool") = 0;
+  Int(in, "intToFloat") = 3;
+  Float(in, "floatToFloat") = 1.5f;
+  Float(in, "floatToInt") = 2.9f;
+  Float(in, "negToInt") = -2.9f;
+  *Vec(in, "vecToVec2") = {1, 2, 3};
+  *Vec(in, "vecToVec3") = {4, 5, 6};
+  *Vec(in, "vecToVec4") = {7, 8, 9};
+  SetText("text", "hello");
+  SetText("option", "RED");
+  SetText("unknownOption", "PURPLE");
+
+  BaseSourceScriptBinder::ReadFromInstance(in, type_, container_.Get());
+
+  BaseContainer* c = container_.Get();
+  EXPECT_EQ(*Value<VariableType::kInteger>(c, Index("intToInt")), -7);
+  EXPECT_EQ(*Value<VariableType::kFlags>(c, Index("intToFlags")), 6u);
+  EXPECT_TRUE(*Value<VariableType::kBoolean>(c, Index("intToBool")));
+  EXPECT_FALSE(*Value<VariableType::kBoolean>(c, Index("boolToBool")));
+  EXPECT_EQ(*Value<VariableType::kScalar>(c, Index("intToFloat")), 3.0f);
+  EXPECT_EQ(*Value<VariableType::kScalar>(c, Index("floatToFloat")), 1.5f);
+  EXPECT_EQ(*Value<VariableType::kInteger>(c, Index("floatToInt")), 2);
+  EXPECT_EQ(*Value<VariableType::kInteger>(c, Index("negToInt")), -2);
+  const Vector2* v2 = Value<VariableType::kVector2>(c, Index("vecToVec2"));
+  EXPECT_EQ(v2->x, 1.0f);
+  EXPECT_EQ(v2->y, 2.0f);
+  const Vector3* v3 = Value<VariableType::kVector3>(c, Index("vecToVec3"));
+  EXPECT_EQ(v3->z, 6.0f);
+  const Vector4* v4 = Value<VariableType::kVector4>(c, Index("vecToVec4"));
+  EXPECT_EQ(v4->x, 7.0f);
+  EXPECT_EQ(v4->z, 9.0f);
+  EXPECT_EQ(v4->w, 0.0f);
+  EXPECT_STREQ(Value<VariableType::kString>(c, Index("text"))->data(), "hello");
+  EXPECT_EQ(*Value<VariableType::kInteger>(c, Index("option")), 3);
+  // Unconvertible pairs leave the container unset.
+  EXPECT_FALSE(c->IsSetHere(Index("unknownOption")));
+  EXPECT_FALSE(c->IsSetHere(Index("floatToVec")));
+}
+
+TEST_F(ScalarBinderTest, PairResultsSayWhetherTheTypesConvert) {
+  Instance* in = instance_.Get();
+  SetText("option", "RED");
+  SetText("unknownOption", "PURPLE");
+  auto read = [&](const char* name) {
+    Variable* member = type_->FindVariable(name);
+    return BaseSourceScriptBinder::ReadFromScriptVariable(
+        container_.Get(), config_.GetVariable(Index(name)), VariableRef{Cell(in, name), member});
+  };
+  EXPECT_TRUE(read("option"));
+  EXPECT_FALSE(read("unknownOption"));
+  EXPECT_FALSE(read("floatToVec"));
+  const float value = 1.0f;
+  Variable* member = type_->FindVariable("floatToVec");
+  EXPECT_FALSE(BaseSourceScriptBinder::WriteToScriptVariable(
+      &value, config_.GetVariable(Index("floatToVec")),
+      VariableRef{Cell(in, "floatToVec"), member}));
+}
+
+TEST_F(ScalarBinderTest, ContainerValuesWriteIntoTheInstance) {
+  BaseContainer* c = container_.Get();
+  *c->GetWritableValue<VariableType::kInteger>(Index("intToInt")) = 11;
+  *c->GetWritableValue<VariableType::kFlags>(Index("intToFlags")) = 12;
+  *c->GetWritableValue<VariableType::kBoolean>(Index("intToBool")) = true;
+  *c->GetWritableValue<VariableType::kScalar>(Index("intToFloat")) = -2.9f;
+  *c->GetWritableValue<VariableType::kScalar>(Index("floatToFloat")) = 0.25f;
+  *c->GetWritableValue<VariableType::kInteger>(Index("floatToInt")) = 4;
+  *c->GetWritableValue<VariableType::kVector2>(Index("vecToVec2")) = {1, 2};
+  *c->GetWritableValue<VariableType::kVector4>(Index("vecToVec4")) = {1, 2, 3, 4};
+  *c->GetWritableValue<VariableType::kString>(Index("text")) = "written";
+  Instance* in = instance_.Get();
+  *Vec(in, "vecToVec2") = {9, 9, 9};
+
+  BaseSourceScriptBinder::WriteToInstance(in, type_, c);
+
+  EXPECT_EQ(Int(in, "intToInt"), 11);
+  EXPECT_EQ(Int(in, "intToFlags"), 12);
+  EXPECT_EQ(Int(in, "intToBool"), 1);
+  EXPECT_EQ(Int(in, "intToFloat"), -2);
+  EXPECT_EQ(Float(in, "floatToFloat"), 0.25f);
+  EXPECT_EQ(Float(in, "floatToInt"), 4.0f);
+  EXPECT_EQ(Vec(in, "vecToVec2")->x, 1.0f);
+  EXPECT_EQ(Vec(in, "vecToVec2")->z, 0.0f);  // the missing component is zero
+  const Vector3* v = Vec(in, "vecToVec4");
+  EXPECT_EQ(v->x, 1.0f);
+  EXPECT_EQ(v->z, 3.0f);
+  EXPECT_STREQ(CellText(Cell(in, "text")), "written");
+}
+
+TEST_F(BinderTest, StaticMembersBindWithoutAnInstance) {
+  ManagedClass* type = m_.AddManagedClass("Settings");
+  Variable* shared = m_.AddMember(type, "shared", m_.root()->intType, VAR_STATIC);
+  m_.AddMember(type, "own", m_.root()->intType);
+  BaseClass config("Settings", nullptr);
+  const uint32_t shared_index = Declare(config, VariableType::kInteger, "shared");
+  const uint32_t own_index = Declare(config, VariableType::kInteger, "own");
+  RefPtr<BaseContainer> container = config.CreateContainer(ResourceName());
+
+  shared->value.i = 42;
+  BaseSourceScriptBinder::ReadFromInstance(nullptr, type, container.Get());
+  EXPECT_EQ(*Value<VariableType::kInteger>(container.Get(), shared_index), 42);
+  EXPECT_FALSE(container->IsSetHere(own_index));
+
+  *container->GetWritableValue<VariableType::kInteger>(shared_index) = 9;
+  BaseSourceScriptBinder::WriteToInstance(nullptr, type, container.Get());
+  EXPECT_EQ(shared->value.i, 9);
+}
+
+TEST_F(BinderTest, ArraysConvertWithGraphDialogScaling) {
+  ScriptContext* vm = m_.root();
+  ManagedClass* type = m_.AddManagedClass("Curves");
+  m_.AddMember(type, "floats", ArrayClass("array<float>", vm->floatType), VAR_STRONG);
+  m_.AddMember(type, "ints", ArrayClass("array<int>", vm->intType), VAR_STRONG);
+  Class* vectors = ArrayClass("array<vector>", vm->vectorType);
+  m_.AddMember(type, "scaled", vectors, VAR_STRONG);
+  m_.AddMember(type, "plain", vectors, VAR_STRONG);
+  BaseClass config("Curves", nullptr);
+  const uint32_t floats = Declare(config, VariableType::kVector4Array, "floats");
+  const uint32_t ints = Declare(config, VariableType::kIntegerArray, "ints");
+  const uint32_t scaled =
+      Declare(config, VariableType::kVector2Array, "scaled", nullptr, "graphDialog", "2 10 0 5");
+  const uint32_t plain =
+      Declare(config, VariableType::kVector2Array, "plain", nullptr, nullptr, "2 10 0 5");
+  RefPtr<BaseContainer> container = config.CreateContainer(ResourceName());
+  BaseContainer* c = container.Get();
+  c->GetWritableArray<VariableType::kIntegerArray>(ints)->Push(-4);
+  c->GetWritableArray<VariableType::kIntegerArray>(ints)->Push(8);
+  c->GetWritableArray<VariableType::kVector2Array>(scaled)->Push(Vector2{1, 1});
+  c->GetWritableArray<VariableType::kVector2Array>(plain)->Push(Vector2{1, 1});
+
+  // The arrays are made on the way in.
+  RefPtr<ManagedInstance> in = New(type);
+  BaseSourceScriptBinder::WriteToInstance(in.Get(), type, c);
+  ASSERT_NE(Array(in.Get(), "ints"), nullptr);
+  EXPECT_EQ(ScriptContainerCount(Array(in.Get(), "ints")), 2u);
+  EXPECT_EQ(Array(in.Get(), "ints")->Elements<ScriptInt>()[1], 8);
+  const ScriptVector& s = Array(in.Get(), "scaled")->Elements<ScriptVector>()[0];
+  EXPECT_EQ(s.x, 2.0f);
+  EXPECT_EQ(s.y, 15.0f);
+  EXPECT_EQ(s.z, 0.0f);
+  const ScriptVector& p = Array(in.Get(), "plain")->Elements<ScriptVector>()[0];
+  EXPECT_EQ(p.x, 1.0f);
+  EXPECT_EQ(p.y, 1.0f);
+
+  // Back: ten floats make two vector4 elements, the last two floats are not taken.
+  auto& list = Array(in.Get(), "floats")->Elements<ScriptFloat>();
+  for (int i = 0; i < 10; ++i) list.Push(static_cast<float>(i));
+  Array(in.Get(), "ints")->Elements<ScriptInt>()[0] = 5;
+  RefPtr<BaseContainer> out = config.CreateContainer(ResourceName());
+  BaseSourceScriptBinder::ReadFromInstance(in.Get(), type, out.Get());
+  const auto* quads = Value<VariableType::kVector4Array>(out.Get(), floats);
+  ASSERT_EQ(quads->Count(), 2u);
+  EXPECT_EQ((*quads)[1].x, 4.0f);
+  EXPECT_EQ((*quads)[1].w, 7.0f);
+  const auto* back = Value<VariableType::kIntegerArray>(out.Get(), ints);
+  ASSERT_EQ(back->Count(), 2u);
+  EXPECT_EQ((*back)[0], 5);
+  EXPECT_EQ((*back)[1], 8);
+}
+
+// Script classes "Part" (with "size") and "Other", each bound to a configuration class; "Holder"
+// has a single part and strong and weak arrays of parts.
+class NestedBinderTest : public BinderTest {
+ protected:
+  NestedBinderTest() {
+    ScriptContext* vm = m_.root();
+    part_ = m_.AddManagedClass("Part");
+    m_.AddMember(part_, "size", vm->intType);
+    other_ = m_.AddManagedClass("Other");
+    m_.AddMember(other_, "size", vm->intType);
+    holder_ = m_.AddManagedClass("Holder");
+    m_.AddMember(holder_, "part", part_, VAR_STRONG);
+    m_.AddMember(holder_, "parts", ArrayClass("array<@Part>", part_), VAR_STRONG);
+    m_.AddMember(holder_, "weakParts", ArrayClass("array<Part>", part_), VAR_STRONG);
+
+    part_config_.scriptClass = part_;
+    other_config_.scriptClass = other_;
+    Declare(part_config_, VariableType::kInteger, "size");
+    Declare(other_config_, VariableType::kInteger, "size");
+    part_index_ = Declare(holder_config_, VariableType::kObject, "part");
+    parts_index_ = Declare(holder_config_, VariableType::kObjectArray, "parts");
+    weak_index_ = Declare(holder_config_, VariableType::kObjectArray, "weakParts");
+    for (uint32_t index : {part_index_, parts_index_, weak_index_}) {
+      holder_config_.GetVariable(index).object_class = &part_config_;
+    }
+    registry_.AddClass(&part_config_);
+    registry_.AddClass(&holder_config_);
+  }
+
+  RefPtr<BaseContainer> Sized(BaseClass& config, int32_t size) {
+    RefPtr<BaseContainer> made = config.CreateContainer(ResourceName());
+    *made->GetWritableValue<VariableType::kInteger>(0) = size;
+    return made;
+  }
+
+  ManagedClass* part_ = nullptr;
+  ManagedClass* other_ = nullptr;
+  ManagedClass* holder_ = nullptr;
+  ScriptBoundConfigClass part_config_{"Part", nullptr};
+  ScriptBoundConfigClass other_config_{"Other", nullptr};
+  BaseClass holder_config_{"Holder", nullptr};
+  uint32_t part_index_ = 0;
+  uint32_t parts_index_ = 0;
+  uint32_t weak_index_ = 0;
+};
+
+TEST_F(NestedBinderTest, NestedContainersBecomeInstancesOfCompatibleClasses) {
+  RefPtr<BaseContainer> holder = holder_config_.CreateContainer(ResourceName());
+  *holder->GetWritableValue<VariableType::kObject>(part_index_) =
+      RefPtr<SharedItem>(Sized(part_config_, 3));
+  auto* parts = holder->GetWritableArray<VariableType::kObjectArray>(parts_index_);
+  parts->Push(RefPtr<SharedItem>(Sized(part_config_, 1)));
+  parts->Push(RefPtr<SharedItem>(Sized(other_config_, 2)));  // incompatible: skipped
+  parts->Push(RefPtr<SharedItem>(Sized(part_config_, 4)));
+  holder->GetWritableArray<VariableType::kObjectArray>(weak_index_)
+      ->Push(RefPtr<SharedItem>(Sized(part_config_, 5)));
+
+  RefPtr<ManagedInstance> in = New(holder_);
+  const std::string log =
+      CaptureLog([&] { BaseSourceScriptBinder::WriteToInstance(in.Get(), holder_, holder.Get()); });
+
+  Instance* part = Object(in.Get(), "part");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->GetClass(), part_);
+  EXPECT_EQ(Int(part, "size"), 3);
+  auto& made = Array(in.Get(), "parts")->Elements<StrongInstancePointer>();
+  ASSERT_EQ(made.Count(), 2u);
+  EXPECT_EQ(Int(made[0], "size"), 1);
+  EXPECT_EQ(Int(made[1], "size"), 4);
+  EXPECT_EQ(made[0]->RefCount(), 1);  // the array's own count only
+  EXPECT_NE(log.find("BaseSourceScriptBinder::WriteToScriptVariable: class 'Other' is not "
+                     "compatible with array of 'Part' in variable 'parts'"),
+            std::string::npos);
+  // An array that holds its elements weakly would drop new instances at once: left alone.
+  EXPECT_EQ(ScriptContainerCount(Array(in.Get(), "weakParts")), 0u);
+
+  // An incompatible single object is logged and leaves the member as it was.
+  *holder->GetWritableValue<VariableType::kObject>(part_index_) =
+      RefPtr<SharedItem>(Sized(other_config_, 9));
+  const std::string scalar_log =
+      CaptureLog([&] { BaseSourceScriptBinder::WriteToInstance(in.Get(), holder_, holder.Get()); });
+  EXPECT_EQ(Object(in.Get(), "part"), part);
+  EXPECT_NE(scalar_log.find("class 'Other' is not compatible with 'Part' in variable 'part'"),
+            std::string::npos);
+}
+
+TEST_F(NestedBinderTest, NestedObjectsReadIntoNewContainers) {
+  RefPtr<ManagedInstance> in = New(holder_);
+  RefPtr<ManagedInstance> part = New(part_);
+  Int(part.Get(), "size") = 6;
+  AssignObjectValue(Cell(in.Get(), "part"), holder_->FindVariable("part"), part.Get());
+  RefPtr<BaseContainer> holder = holder_config_.CreateContainer(ResourceName());
+
+  BaseSourceScriptBinder::ReadFromInstance(in.Get(), holder_, holder.Get());
+  auto* nested =
+      ItemCast<BaseContainer>(Value<VariableType::kObject>(holder.Get(), part_index_)->Get());
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->GetClass(), &part_config_);
+  EXPECT_EQ(*Value<VariableType::kInteger>(nested, 0), 6);
+
+  // A null object clears the variable; an object without configuration class leaves null.
+  AssignObjectValue(Cell(in.Get(), "part"), holder_->FindVariable("part"), nullptr);
+  BaseSourceScriptBinder::ReadFromInstance(in.Get(), holder_, holder.Get());
+  EXPECT_FALSE(holder->IsSetHere(part_index_));
+  ManagedClass* stray = m_.AddManagedClass("Stray", part_);
+  RefPtr<ManagedInstance> unbound = New(stray);
+  AssignObjectValue(Cell(in.Get(), "part"), holder_->FindVariable("part"), unbound.Get());
+  const std::string log = CaptureLog(
+      [&] { BaseSourceScriptBinder::ReadFromInstance(in.Get(), holder_, holder.Get()); });
+  EXPECT_TRUE(holder->IsSetHere(part_index_));
+  EXPECT_EQ(Value<VariableType::kObject>(holder.Get(), part_index_)->Get(), nullptr);
+  EXPECT_NE(log.find("class 'Stray' is not valid config class"), std::string::npos);
+}
+
+TEST_F(BinderTest, ObjectsThatReferToEachOtherReadWithoutEndlessRecursion) {
+  ManagedClass* node = m_.AddManagedClass("Node");
+  Variable* next = m_.AddMember(node, "next", node);  // weak;
+  m_.AddMember(node, "id", m_.root()->intType);
+  BaseClass config("Node", nullptr);
+  const uint32_t next_index = Declare(config, VariableType::kObject, "next");
+  const uint32_t id_index = Declare(config, VariableType::kInteger, "id");
+  config.GetVariable(next_index).object_class = &config;
+  registry_.AddClass(&config);
+  RefPtr<ManagedInstance> a = New(node);
+  RefPtr<ManagedInstance> b = New(node);
+  Int(a.Get(), "id") = 1;
+  Int(b.Get(), "id") = 2;
+  AssignObjectValue(Cell(a.Get(), "next"), next, b.Get());
+  AssignObjectValue(Cell(b.Get(), "next"), next, a.Get());
+
+  RefPtr<BaseContainer> container = config.CreateContainer(ResourceName());
+  const std::string log =
+      CaptureLog([&] { BaseSourceScriptBinder::ReadFromInstance(a.Get(), node, container.Get()); });
+
+  auto* of_b =
+      ItemCast<BaseContainer>(Value<VariableType::kObject>(container.Get(), next_index)->Get());
+  ASSERT_NE(of_b, nullptr);
+  EXPECT_EQ(*Value<VariableType::kInteger>(of_b, id_index), 2);
+  // b refers back to a, which is being read: a null reference instead of a second copy.
+  EXPECT_TRUE(of_b->IsSetHere(next_index));
+  EXPECT_EQ(Value<VariableType::kObject>(of_b, next_index)->Get(), nullptr);
+  EXPECT_NE(log.find("class 'Node' refers back"), std::string::npos);
+
+  // A self-reference is the shortest cycle.
+  AssignObjectValue(Cell(a.Get(), "next"), next, a.Get());
+  RefPtr<BaseContainer> self = config.CreateContainer(ResourceName());
+  CaptureLog([&] { BaseSourceScriptBinder::ReadFromInstance(a.Get(), node, self.Get()); });
+  EXPECT_EQ(Value<VariableType::kObject>(self.Get(), next_index)->Get(), nullptr);
+}
+
+}  // namespace
+}  // namespace tsr
