@@ -11,6 +11,7 @@
 #include "reflection/script_bound_class.h"
 #include "reflection/variable_decl.h"
 #include "script/binder/graph_dialog_range.h"
+#include "script/callbacks/script_event.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_string.h"
@@ -665,6 +666,34 @@ bool WriteArray(const void* value, const VariableDecl& decl, const VariableRef& 
   }
 }
 
+// An "Event" member: made (constructors run) when it holds none, then given one callback per
+// configuration object of an object array.
+bool WriteEvent(const void* value, const VariableDecl& decl, const VariableRef& ref) {
+  if (GetObjectArg(ref.cell, ref.variable) == nullptr) {
+    auto* type = static_cast<Class*>(ref.variable->GetType());
+    auto* made = static_cast<ManagedInstance*>(type->NewInstance(true));
+    AddReference(made);
+    VariableRefSetObject(ref, made);
+    ReleaseReference(made);
+  }
+  auto* event = static_cast<ScriptEvent*>(GetObjectArg(ref.cell, ref.variable));
+  if (event == nullptr || value == nullptr || decl.type != VariableType::kObjectArray) return true;
+  const auto& objects = *static_cast<const GenericArray<RefPtr<SharedItem>>*>(value);
+  std::vector<BaseContainer*> sources;
+  sources.reserve(objects.Count());
+  for (const RefPtr<SharedItem>& held : objects) {
+    if (auto* source = ItemCast<BaseContainer>(held.Get())) sources.push_back(source);
+  }
+  event->AddCallbacksFromSource(sources.data(), static_cast<uint32_t>(sources.size()));
+  return true;
+}
+
+bool IsEventVariable(const Variable* variable) {
+  const VarType* type = variable->GetType();
+  return type != nullptr && type->IsClass() &&
+         static_cast<const Class*>(type)->InheritsFromName("Event");
+}
+
 }  // namespace
 
 void VariableRefSetInt(const VariableRef& ref, int32_t value) {
@@ -750,13 +779,15 @@ bool BaseSourceScriptBinder::ReadFromScriptVariable(BaseContainer* container,
 
 bool BaseSourceScriptBinder::WriteToScriptVariable(const void* value, const VariableDecl& decl,
                                                    const VariableRef& ref) {
-  // A declaration without a value or default leaves the script value as it is.
-  if (value == nullptr) return false;
   const uint32_t kind = ref.variable->GetTypeKind();
   uint32_t element_kind = 0;
-  if (kind == KIND_CLASS && ref.variable->GetArrayElementKind(&element_kind)) {
-    return WriteArray(value, decl, ref, element_kind);
+  const bool is_array = kind == KIND_CLASS && ref.variable->GetArrayElementKind(&element_kind);
+  if (kind == KIND_CLASS && !is_array && IsEventVariable(ref.variable)) {
+    return WriteEvent(value, decl, ref);
   }
+  // A declaration without a value or default leaves the script value as it is.
+  if (value == nullptr) return false;
+  if (is_array) return WriteArray(value, decl, ref, element_kind);
   return WriteScalar(value, decl, ref, kind);
 }
 

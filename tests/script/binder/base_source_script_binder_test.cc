@@ -15,17 +15,45 @@
 #include "reflection/resource_name.h"
 #include "reflection/script_bound_class.h"
 #include "reflection/variable_decl.h"
+#include "script/callbacks/script_event.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_string.h"
 #include "script/result_writers.h"
 #include "script/script_args.h"
+#include "script/script_registrator.h"
 #include "script/script_types.h"
 #include "support/script_module.h"
 #include "system/core/engine.h"
 
 namespace tsr {
 namespace {
+
+// What the constructor of "Part" found in its member "size".
+int32_t g_size_seen_by_constructor = -1;
+
+void RecordSize(Instance* self, ScriptArgs* /*args*/, Funct* /*funct*/) {
+  const Class* type = self->GetClass();
+  g_size_seen_by_constructor =
+      *static_cast<int32_t*>(self->GetVariablePtr(type->FindVariable("size")->memberIndex));
+}
+
+// A descriptor that answers its script class itself and records the instances it is told of.
+class PartInterface : public ScriptAndConfig::ConfigInterfaceClass {
+ public:
+  PartInterface(Class* script_class)
+      : ConfigInterfaceClass("PartInterface", nullptr), script_class_(script_class) {}
+  Class* GetScriptClass() override { return script_class_; }
+  void OnInstanceLoaded(Instance* instance, BaseContainer* source) override {
+    loaded = instance;
+    loaded_from = source;
+  }
+  Instance* loaded = nullptr;
+  BaseContainer* loaded_from = nullptr;
+
+ private:
+  Class* script_class_;
+};
 
 const ParmEnumInteger kColours[] = {{"GREEN", 1}, {"RED", 3}, {}};
 
@@ -400,6 +428,25 @@ TEST_F(NestedBinderTest, NestedContainersBecomeInstancesOfCompatibleClasses) {
             std::string::npos);
 }
 
+TEST_F(NestedBinderTest, ConstructorsSeeConfiguredMembersAndInterfacesHearOfInstances) {
+  m_.AddMethod(part_, "Part", FUNC_NATIVE, reinterpret_cast<void*>(&RecordSize));
+  part_->constructorIndex = static_cast<uint16_t>(part_->functions.Count());
+  PartInterface by_interface(part_);
+  Declare(by_interface, VariableType::kInteger, "size");
+  RefPtr<BaseContainer> holder = holder_config_.CreateContainer(ResourceName());
+  RefPtr<BaseContainer> source = Sized(by_interface, 8);
+  *holder->GetWritableValue<VariableType::kObject>(part_index_) = RefPtr<SharedItem>(source);
+
+  g_size_seen_by_constructor = -1;
+  RefPtr<ManagedInstance> in = New(holder_);
+  BaseSourceScriptBinder::WriteToInstance(in.Get(), holder_, holder.Get());
+
+  EXPECT_EQ(g_size_seen_by_constructor, 8);
+  ASSERT_NE(Object(in.Get(), "part"), nullptr);
+  EXPECT_EQ(by_interface.loaded, Object(in.Get(), "part"));
+  EXPECT_EQ(by_interface.loaded_from, source.Get());
+}
+
 TEST_F(NestedBinderTest, NestedObjectsReadIntoNewContainers) {
   RefPtr<ManagedInstance> in = New(holder_);
   RefPtr<ManagedInstance> part = New(part_);
@@ -426,6 +473,31 @@ TEST_F(NestedBinderTest, NestedObjectsReadIntoNewContainers) {
   EXPECT_TRUE(holder->IsSetHere(part_index_));
   EXPECT_EQ(Value<VariableType::kObject>(holder.Get(), part_index_)->Get(), nullptr);
   EXPECT_NE(log.find("class 'Stray' is not valid config class"), std::string::npos);
+}
+
+TEST_F(BinderTest, EventMembersAreMadeAndGetOneCallbackPerObject) {
+  ScriptRegistratorArgs args;
+  args.context = m_.module();
+  args.flags = kScriptRegistratorBind;
+  ScriptEventClassRegistrator.Declare(args);
+  Class* event_class = m_.module()->FindClass("Event");
+  ASSERT_NE(event_class, nullptr);
+  ManagedClass* type = m_.AddManagedClass("Widget");
+  m_.AddMember(type, "onClick", event_class, VAR_STRONG);
+  BaseClass config("Widget", nullptr);
+  const uint32_t index = Declare(config, VariableType::kObjectArray, "onClick");
+  BaseClass handler("Handler", nullptr);
+  RefPtr<BaseContainer> container = config.CreateContainer(ResourceName());
+  auto* handlers = container->GetWritableArray<VariableType::kObjectArray>(index);
+  handlers->Push(RefPtr<SharedItem>(handler.CreateContainer(ResourceName())));
+  handlers->Push(RefPtr<SharedItem>(handler.CreateContainer(ResourceName())));
+
+  RefPtr<ManagedInstance> in = New(type);
+  ASSERT_EQ(Object(in.Get(), "onClick"), nullptr);
+  BaseSourceScriptBinder::WriteToInstance(in.Get(), type, container.Get());
+  auto* event = static_cast<ScriptEvent*>(Object(in.Get(), "onClick"));
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->Count(), 2u);
 }
 
 TEST_F(BinderTest, ObjectsThatReferToEachOtherReadWithoutEndlessRecursion) {
