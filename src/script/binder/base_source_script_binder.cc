@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "reflection/base_class.h"
@@ -694,6 +695,99 @@ bool IsEventVariable(const Variable* variable) {
          static_cast<const Class*>(type)->InheritsFromName("Event");
 }
 
+// One declaration bound to one member, with what the member's type decides about the copy.
+struct Binding {
+  uint32_t decl_index;
+  uint32_t member_index;
+  uint32_t kind;
+  uint32_t element_kind;
+  bool is_array;
+  bool is_event;
+};
+
+Binding BindingOf(const Variable* member, uint32_t decl_index, uint32_t member_index) {
+  Binding pair{decl_index, member_index, member->GetTypeKind(), 0, false, false};
+  if (pair.kind == KIND_CLASS) {
+    pair.is_array = member->GetArrayElementKind(&pair.element_kind);
+    pair.is_event = !pair.is_array && IsEventVariable(member);
+  }
+  return pair;
+}
+
+// The pairs of a script class and a configuration class, in the order each walk visits them.
+// Reading walks the declarations; writing walks the shorter side (the pairs are the same).
+struct Pairing {
+  const Class* type;
+  const BaseClass* config;
+  uint32_t member_count;
+  uint32_t decl_count;
+  std::vector<Binding> read;
+  std::vector<Binding> write;
+};
+
+Pairing MakePairing(Class* type, const BaseClass* config) {
+  Pairing pairing{type, config, type->variables.Count(), config->GetVariableCount(), {}, {}};
+  for (uint32_t j = 0; j < pairing.decl_count; ++j) {
+    uint32_t index = 0;
+    if (Variable* member = BoundMember(type, config->GetVariable(j).name, &index)) {
+      pairing.read.push_back(BindingOf(member, j, index));
+    }
+  }
+  if (pairing.decl_count >= pairing.member_count) {
+    for (uint32_t i = 0; i < pairing.member_count; ++i) {
+      Variable* member = type->variables[i];
+      const uint32_t j = config->FindVariable(member->name);
+      if (j != BaseClass::kNotFound) pairing.write.push_back(BindingOf(member, j, i));
+    }
+  } else {
+    pairing.write = pairing.read;
+  }
+  return pairing;
+}
+
+// A cached pairing is trusted only while both sides still have the counts and names it was made
+// from: classes are fixed once built, but a freed class's address may come back for another.
+bool StillMatches(const Pairing& pairing, Class* type, const BaseClass* config) {
+  if (pairing.member_count != type->variables.Count() ||
+      pairing.decl_count != config->GetVariableCount()) {
+    return false;
+  }
+  for (const Binding& pair : pairing.write) {
+    const char* member_name = type->variables[pair.member_index]->name;
+    const char* decl_name = config->GetVariable(pair.decl_index).name;
+    if (member_name != decl_name && std::strcmp(member_name, decl_name) != 0) return false;
+  }
+  return true;
+}
+
+// Name lookups on both sides cost more than the copies; the walks run under the VM lock, but
+// different VMs may walk at once, so each thread keeps its own small cache. Entries are shared:
+// a nested walk may replace or drop them while an outer walk still goes through its own.
+constexpr size_t kPairingCacheSize = 32;
+thread_local std::vector<std::shared_ptr<const Pairing>> pairing_cache;
+
+std::shared_ptr<const Pairing> FindPairing(Class* type, const BaseClass* config) {
+  for (std::shared_ptr<const Pairing>& pairing : pairing_cache) {
+    if (pairing->type != type || pairing->config != config) continue;
+    if (!StillMatches(*pairing, type, config)) {
+      pairing = std::make_shared<const Pairing>(MakePairing(type, config));
+    }
+    return pairing;
+  }
+  if (pairing_cache.size() >= kPairingCacheSize) pairing_cache.clear();
+  pairing_cache.push_back(std::make_shared<const Pairing>(MakePairing(type, config)));
+  return pairing_cache.back();
+}
+
+bool WriteBound(const void* value, const VariableDecl& decl, const VariableRef& ref,
+                const Binding& pair) {
+  if (pair.is_event) return WriteEvent(value, decl, ref);
+  // A declaration without a value or default leaves the script value as it is.
+  if (value == nullptr) return false;
+  if (pair.is_array) return WriteArray(value, decl, ref, pair.element_kind);
+  return WriteScalar(value, decl, ref, pair.kind);
+}
+
 }  // namespace
 
 void VariableRefSetInt(const VariableRef& ref, int32_t value) {
@@ -721,14 +815,18 @@ void BaseSourceScriptBinder::ReadFromInstance(Instance* instance, Class* type,
   if (type->variables.Count() == 0) return;
   CriticalSectionGuard guard(VmLock(type));
   InProgressScope in_progress(instance);
-  for (uint32_t j = 0; j < config_class->GetVariableCount(); ++j) {
-    const VariableDecl& decl = config_class->GetVariable(j);
-    uint32_t index = 0;
-    Variable* member = BoundMember(type, decl.name, &index);
-    if (member == nullptr) continue;
-    void* cell = MemberCell(instance, member, index);
+  const std::shared_ptr<const Pairing> pairing = FindPairing(type, config_class);
+  for (const Binding& pair : pairing->read) {
+    const VariableDecl& decl = config_class->GetVariable(pair.decl_index);
+    Variable* member = type->variables[pair.member_index];
+    void* cell = MemberCell(instance, member, pair.member_index);
     if (cell == nullptr) continue;
-    ReadFromScriptVariable(container, decl, VariableRef{cell, member});
+    const VariableRef ref{cell, member};
+    if (pair.is_array) {
+      ReadArray(container, decl, ref, pair.element_kind);
+    } else {
+      ReadScalar(container, decl, ref, pair.kind);
+    }
   }
 }
 
@@ -737,58 +835,31 @@ void BaseSourceScriptBinder::WriteToInstance(Instance* instance, Class* type,
   if (container == nullptr || type == nullptr) return;
   CriticalSectionGuard guard(VmLock(type));
   BaseClass* config_class = container->GetClass();
-  const uint32_t member_count = type->variables.Count();
-  if (member_count == 0 || config_class == nullptr) return;
-  const uint32_t decl_count = config_class->GetVariableCount();
-  if (decl_count == 0) return;
-  auto write_pair = [&](const VariableDecl& decl, Variable* member, uint32_t index) {
-    void* cell = MemberCell(instance, member, index);
-    if (cell == nullptr) return;
+  if (type->variables.Count() == 0 || config_class == nullptr) return;
+  if (config_class->GetVariableCount() == 0) return;
+  const std::shared_ptr<const Pairing> pairing = FindPairing(type, config_class);
+  for (const Binding& pair : pairing->write) {
+    const VariableDecl& decl = config_class->GetVariable(pair.decl_index);
+    Variable* member = type->variables[pair.member_index];
+    void* cell = MemberCell(instance, member, pair.member_index);
+    if (cell == nullptr) continue;
     const void* value = container->FindValueInherited(decl.index);
     if (value == nullptr) value = decl.default_value;
-    WriteToScriptVariable(value, decl, VariableRef{cell, member});
-  };
-  // Walk the shorter side; the pairs bound are the same either way.
-  if (decl_count >= member_count) {
-    for (uint32_t i = 0; i < member_count; ++i) {
-      Variable* member = type->variables[i];
-      const uint32_t j = config_class->FindVariable(member->name);
-      if (j == BaseClass::kNotFound) continue;
-      write_pair(config_class->GetVariable(j), member, i);
-    }
-  } else {
-    for (uint32_t j = 0; j < decl_count; ++j) {
-      const VariableDecl& decl = config_class->GetVariable(j);
-      uint32_t index = 0;
-      Variable* member = BoundMember(type, decl.name, &index);
-      if (member != nullptr) write_pair(decl, member, index);
-    }
+    WriteBound(value, decl, VariableRef{cell, member}, pair);
   }
 }
 
 bool BaseSourceScriptBinder::ReadFromScriptVariable(BaseContainer* container,
                                                     const VariableDecl& decl,
                                                     const VariableRef& ref) {
-  uint32_t kind = ref.variable->GetTypeKind();
-  uint32_t element_kind = 0;
-  if (kind == KIND_CLASS && ref.variable->GetArrayElementKind(&element_kind)) {
-    return ReadArray(container, decl, ref, element_kind);
-  }
-  return ReadScalar(container, decl, ref, kind);
+  const Binding pair = BindingOf(ref.variable, 0, 0);
+  if (pair.is_array) return ReadArray(container, decl, ref, pair.element_kind);
+  return ReadScalar(container, decl, ref, pair.kind);
 }
 
 bool BaseSourceScriptBinder::WriteToScriptVariable(const void* value, const VariableDecl& decl,
                                                    const VariableRef& ref) {
-  const uint32_t kind = ref.variable->GetTypeKind();
-  uint32_t element_kind = 0;
-  const bool is_array = kind == KIND_CLASS && ref.variable->GetArrayElementKind(&element_kind);
-  if (kind == KIND_CLASS && !is_array && IsEventVariable(ref.variable)) {
-    return WriteEvent(value, decl, ref);
-  }
-  // A declaration without a value or default leaves the script value as it is.
-  if (value == nullptr) return false;
-  if (is_array) return WriteArray(value, decl, ref, element_kind);
-  return WriteScalar(value, decl, ref, kind);
+  return WriteBound(value, decl, ref, BindingOf(ref.variable, 0, 0));
 }
 
 }  // namespace tsr

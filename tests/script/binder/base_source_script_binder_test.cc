@@ -290,6 +290,23 @@ TEST_F(BinderTest, StaticMembersBindWithoutAnInstance) {
   EXPECT_EQ(shared->value.i, 9);
 }
 
+TEST_F(BinderTest, PairsFollowAClassThatChangedSinceTheLastWalk) {
+  ManagedClass* type = m_.AddManagedClass("Growing");
+  m_.AddMember(type, "first", m_.root()->intType);
+  BaseClass config("Growing", nullptr);
+  Declare(config, VariableType::kInteger, "first");
+  const uint32_t second = Declare(config, VariableType::kInteger, "second");
+  RefPtr<BaseContainer> container = config.CreateContainer(ResourceName());
+  *container->GetWritableValue<VariableType::kInteger>(second) = 5;
+  RefPtr<ManagedInstance> before = New(type);
+  BaseSourceScriptBinder::WriteToInstance(before.Get(), type, container.Get());
+
+  m_.AddMember(type, "second", m_.root()->intType);
+  RefPtr<ManagedInstance> after = New(type);
+  BaseSourceScriptBinder::WriteToInstance(after.Get(), type, container.Get());
+  EXPECT_EQ(Int(after.Get(), "second"), 5);
+}
+
 TEST_F(BinderTest, ArraysConvertWithGraphDialogScaling) {
   ScriptContext* vm = m_.root();
   ManagedClass* type = m_.AddManagedClass("Curves");
