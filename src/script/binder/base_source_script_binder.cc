@@ -84,6 +84,20 @@ auto* Writable(BaseContainer* container, const VariableDecl& decl) {
   return container->GetWritableValue<kType>(decl.index);
 }
 
+// The script class "Color" lives in a higher layer; its native part is a managed script instance
+// followed by r, g, b, a as floats. The binder reaches it by class name and that layout, and
+// refuses a class whose native part is too small to hold them.
+constexpr size_t kColorOffset = sizeof(ManagedScriptInstance);
+constexpr uint32_t kColorNativeSize = kColorOffset + 4 * sizeof(float);
+
+bool IsColorClass(const Class* type) {
+  return type != nullptr && type->InheritsFromName("Color") && type->nativeSize >= kColorNativeSize;
+}
+
+float* ColorFloats(Instance* instance) {
+  return reinterpret_cast<float*>(reinterpret_cast<char*>(instance) + kColorOffset);
+}
+
 // The resource name a script text stands for, resolved the way text arguments are.
 ResourceName ResolveNameText(const char* text, const Variable* variable) {
   ScriptString cell{const_cast<char*>(text)};
@@ -209,6 +223,17 @@ bool ReadScalar(BaseContainer* container, const VariableDecl& decl, const Variab
       }
     }
     case KIND_CLASS: {
+      if (decl.type == VariableType::kColor) {
+        Instance* color = GetObjectArg(cell, ref.variable);
+        Vector4 rgba{0.0f, 0.0f, 0.0f, 1.0f};
+        if (color != nullptr) {
+          // Anything but a colour has no four floats to give.
+          if (!IsColorClass(color->GetClass())) return false;
+          std::memcpy(&rgba, ColorFloats(color), sizeof(rgba));
+        }
+        *Writable<VariableType::kColor>(container, decl) = rgba;
+        return true;
+      }
       if (decl.type != VariableType::kObject) return false;
       Instance* object = GetObjectArg(cell, ref.variable);
       if (object == nullptr) {
@@ -295,6 +320,19 @@ bool WriteNestedInstance(const void* value, const VariableDecl& decl, const Vari
   return true;
 }
 
+// A new colour of the member's class holding the four floats.
+bool WriteColor(const void* value, const VariableRef& ref) {
+  auto* type = static_cast<Class*>(ref.variable->GetType());
+  if (ref.variable->IsStaticArray() || !IsColorClass(type)) return false;
+  auto* color = static_cast<ManagedInstance*>(type->NewInstance(false));
+  if (color == nullptr) return false;
+  std::memcpy(ColorFloats(color), value, 4 * sizeof(float));
+  AddReference(color);
+  VariableRefSetObject(ref, color);
+  ReleaseReference(color);
+  return true;
+}
+
 bool WriteScalar(const void* value, const VariableDecl& decl, const VariableRef& ref,
                  uint32_t kind) {
   switch (kind) {
@@ -367,7 +405,7 @@ bool WriteScalar(const void* value, const VariableDecl& decl, const VariableRef&
           return false;
       }
     case KIND_CLASS:
-      if (decl.type == VariableType::kColor) return false;  // see the colour note in the report
+      if (decl.type == VariableType::kColor) return WriteColor(value, ref);
       return WriteNestedInstance(value, decl, ref);
     default:
       return false;

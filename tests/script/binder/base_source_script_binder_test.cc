@@ -307,6 +307,43 @@ TEST_F(BinderTest, PairsFollowAClassThatChangedSinceTheLastWalk) {
   EXPECT_EQ(Int(after.Get(), "second"), 5);
 }
 
+TEST_F(BinderTest, ColoursTravelAsFourFloats) {
+  // The native part of "Color": a managed object followed by r, g, b, a.
+  auto* color = new ManagedClass(m_.module(), "Color", sizeof(ManagedScriptInstance) + 16,
+                                 m_.root()->managedRootClass);
+  m_.module()->AddType(color, 0);
+  auto floats = [](Instance* instance) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(instance) +
+                                    sizeof(ManagedScriptInstance));
+  };
+  ManagedClass* type = m_.AddManagedClass("Lamp");
+  m_.AddMember(type, "tint", color, VAR_STRONG);
+  BaseClass config("Lamp", nullptr);
+  const uint32_t index = Declare(config, VariableType::kColor, "tint");
+  RefPtr<BaseContainer> container = config.CreateContainer(ResourceName());
+  RefPtr<ManagedInstance> in = New(type);
+
+  // No colour reads as opaque black.
+  BaseSourceScriptBinder::ReadFromInstance(in.Get(), type, container.Get());
+  const Vector4* read = Value<VariableType::kColor>(container.Get(), index);
+  EXPECT_EQ(read->x, 0.0f);
+  EXPECT_EQ(read->w, 1.0f);
+
+  *container->GetWritableValue<VariableType::kColor>(index) = Vector4{0.25f, 0.5f, 0.75f, 0.125f};
+  BaseSourceScriptBinder::WriteToInstance(in.Get(), type, container.Get());
+  Instance* made = Object(in.Get(), "tint");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetClass(), color);
+  EXPECT_EQ(floats(made)[1], 0.5f);
+  EXPECT_EQ(floats(made)[3], 0.125f);
+  EXPECT_EQ(static_cast<ManagedInstance*>(made)->RefCount(), 1);  // the member's count only
+
+  floats(made)[0] = 1.0f;
+  BaseSourceScriptBinder::ReadFromInstance(in.Get(), type, container.Get());
+  EXPECT_EQ(Value<VariableType::kColor>(container.Get(), index)->x, 1.0f);
+  EXPECT_EQ(Value<VariableType::kColor>(container.Get(), index)->y, 0.5f);
+}
+
 TEST_F(BinderTest, ArraysConvertWithGraphDialogScaling) {
   ScriptContext* vm = m_.root();
   ManagedClass* type = m_.AddManagedClass("Curves");
