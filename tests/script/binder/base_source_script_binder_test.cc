@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
@@ -582,6 +583,20 @@ TEST_F(BinderTest, ObjectsThatReferToEachOtherReadWithoutEndlessRecursion) {
   EXPECT_TRUE(of_b->IsSetHere(next_index));
   EXPECT_EQ(Value<VariableType::kObject>(of_b, next_index)->Get(), nullptr);
   EXPECT_NE(log.find("class 'Node' refers back"), std::string::npos);
+
+  // A chain deeper than the cap ends in a null reference too.
+  std::vector<RefPtr<ManagedInstance>> chain;
+  for (uint32_t i = 0; i < BaseSourceScriptBinder::kMaxNestingDepth + 5; ++i) {
+    chain.push_back(New(node));
+    if (i > 0) AssignObjectValue(Cell(chain[i - 1].Get(), "next"), next, chain[i].Get());
+  }
+  RefPtr<BaseContainer> deep = config.CreateContainer(ResourceName());
+  CaptureLog([&] { BaseSourceScriptBinder::ReadFromInstance(chain[0].Get(), node, deep.Get()); });
+  uint32_t depth = 0;
+  for (BaseContainer* walk = deep.Get(); walk != nullptr; ++depth) {
+    walk = ItemCast<BaseContainer>(Value<VariableType::kObject>(walk, next_index)->Get());
+  }
+  EXPECT_EQ(depth, BaseSourceScriptBinder::kMaxNestingDepth);
 
   // A self-reference is the shortest cycle.
   AssignObjectValue(Cell(a.Get(), "next"), next, a.Get());
