@@ -1,0 +1,157 @@
+#include "scriptapi/containers/base_container_list.h"
+
+#include <utility>
+
+#include "script/funct.h"
+#include "script/result_writers.h"
+#include "script/script_context.h"
+#include "script/variable.h"
+#include "scriptapi/containers/base_container_api.h"
+
+namespace tsr::API::ContainersAPI {
+namespace {
+
+Class* g_declared_list = nullptr;
+Class* g_linked_list = nullptr;
+
+BaseContainer* AsContainer(SharedItem* item) {
+  if (item == nullptr || !item->IsA(BaseContainer::kClassHash)) return nullptr;
+  return static_cast<BaseContainer*>(item);
+}
+
+BaseContainer* ElementOf(const ContainerObjectArray* items, uint32_t index) {
+  if (items == nullptr || index >= items->Count()) return nullptr;
+  return AsContainer((*items)[index].Get());
+}
+
+BaseContainerList* GetListArg(const ScriptArgs* args) {
+  const void* cell = args->values[0];
+  if (IsNullArg(cell)) return nullptr;
+  Instance* instance = GetObjectArg(cell, args->GetParam(0));
+  return dynamic_cast<BaseContainerList*>(instance);
+}
+
+}  // namespace
+
+BaseContainerList::BaseContainerList() {
+  if (Class* type = g_linked_list) type->AttachInstance(this);
+}
+
+BaseContainerList::~BaseContainerList() {
+  if (Class* type = GetClass()) type->DetachInstance(this);
+}
+
+BaseContainer* BCObjectPtrConstArray::Get(uint32_t index) const {
+  return ElementOf(items, index);
+}
+
+BaseContainer* BCObjectPtrArray::Get(uint32_t index) const {
+  return ElementOf(items, index);
+}
+
+bool BCObjectPtrArray::Set(uint32_t index, BaseContainer* container) {
+  if (items == nullptr || index >= items->Count()) return false;
+  (*items)[index].Reset(container);
+  return true;
+}
+
+bool BCObjectPtrArray::Insert(BaseContainer* container, int32_t index) {
+  if (items == nullptr) return false;
+  ObjectRef item(container);
+  if (index >= 0 && static_cast<uint32_t>(index) < items->Count()) {
+    items->InsertPtrAt(static_cast<uint32_t>(index), std::move(item));
+  } else {
+    items->Push(std::move(item));
+  }
+  return true;
+}
+
+bool BCObjectPtrArray::Remove(BaseContainer* container) {
+  if (items == nullptr) return false;
+  bool removed = false;
+  uint32_t i = 0;
+  while (i < items->Count()) {
+    if ((*items)[i].Get() != container) {
+      ++i;
+      continue;
+    }
+    // The last element fills the hole; the same slot is looked at again.
+    if (i + 1 < items->Count()) (*items)[i] = std::move(items->Back());
+    items->PopBack();
+    removed = true;
+  }
+  return removed;
+}
+
+BaseContainerListClass::BaseContainerListClass(ScriptContext* context, const char* class_name,
+                                               uint32_t native_size, Class* base)
+    : ManagedClass(context, class_name, native_size, base) {}
+
+Class* BaseContainerListClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                                                    uint32_t /*flags*/) {
+  return new BaseContainerListClass(owner, class_name, nativeSize, this);
+}
+
+void ListGet(ScriptArgs* args, Funct* funct) {
+  BaseContainerList* list = GetListArg(args);
+  SetNativeHandleResult(funct->result, list != nullptr
+                                           ? list->Get(static_cast<uint32_t>(GetIntArg(args, 1)))
+                                           : nullptr);
+}
+
+void ListSet(ScriptArgs* args, Funct* funct) {
+  BaseContainerList* list = GetListArg(args);
+  const bool done = list != nullptr &&
+                    list->Set(static_cast<uint32_t>(GetIntArg(args, 1)), GetContainerArg(args, 2));
+  SetBoolResult(funct->result, done);
+}
+
+void ListInsert(ScriptArgs* args, Funct* funct) {
+  BaseContainerList* list = GetListArg(args);
+  const bool done = list != nullptr && list->Insert(GetContainerArg(args, 1), GetIntArg(args, 2));
+  SetBoolResult(funct->result, done);
+}
+
+void ListRemove(ScriptArgs* args, Funct* funct) {
+  BaseContainerList* list = GetListArg(args);
+  SetBoolResult(funct->result, list != nullptr && list->Remove(GetContainerArg(args, 1)));
+}
+
+void ListCount(ScriptArgs* args, Funct* funct) {
+  BaseContainerList* list = GetListArg(args);
+  SetIntResult(funct->result, list != nullptr ? static_cast<int32_t>(list->Count()) : 0);
+}
+
+BaseContainerListClassRegistratorType::BaseContainerListClassRegistratorType(
+    ScriptRegistrator** list)
+    : ClassRegistrator("BaseContainerList", &g_declared_list, &g_linked_list,
+                       ClassLinkForm::kVerify, 1, list) {}
+
+Class* BaseContainerListClassRegistratorType::CreateClass(ScriptContext* context) {
+  Class* base = context->root->managedRootClass;
+  return new BaseContainerListClass(context, class_name(), sizeof(ManagedInstance),
+                                    base != nullptr ? base : GetManagedRootClass());
+}
+
+void BaseContainerListClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
+  struct Native {
+    const char* name;
+    ScriptNative entry;
+  };
+  static constexpr Native kNatives[] = {
+      {"Get", ListGet},       {"Set", ListSet},     {"Insert", ListInsert},
+      {"Remove", ListRemove}, {"Count", ListCount},
+  };
+  for (const Native& native : kNatives) {
+    context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
+                                  true);
+  }
+}
+
+Class* LinkedBaseContainerListClass() {
+  return g_linked_list;
+}
+
+BaseContainerListClassRegistratorType BaseContainerListClassRegistrator;
+
+}  // namespace tsr::API::ContainersAPI

@@ -1,0 +1,90 @@
+#pragma once
+// The managed script class "BaseContainerList": a view that natives hand out over the object
+// array of one container variable. The view borrows the storage: it holds no reference on the
+// container that owns it and is valid only while that container lives.
+
+#include <cstdint>
+
+#include "reflection/base_container.h"
+#include "script/class_registrator.h"
+#include "script/instance.h"
+#include "script/script_args.h"
+#include "script/script_class.h"
+
+namespace tsr::API::ContainersAPI {
+
+using ContainerObjectArray = ContainerValue<VariableType::kObjectArray>::Type;
+
+class BaseContainerList : public ManagedNativeInstance {
+ public:
+  BaseContainerList();
+  ~BaseContainerList() override;
+
+  virtual BaseContainer* Get(uint32_t index) const { return nullptr; }
+  virtual bool Set(uint32_t index, BaseContainer* container) { return false; }
+  virtual bool Insert(BaseContainer* container, int32_t index) { return false; }
+  virtual bool Remove(BaseContainer* container) { return false; }
+  virtual uint32_t Count() const { return 0; }
+
+  // The last reference frees the heap object; no VM memory is involved.
+  void Delete() override { delete this; }
+  void DeleteObject() override {}
+};
+
+// Read-only view.
+class BCObjectPtrConstArray : public BaseContainerList {
+ public:
+  explicit BCObjectPtrConstArray(const ContainerObjectArray* items) : items(items) {}
+
+  BaseContainer* Get(uint32_t index) const override;
+  uint32_t Count() const override { return items != nullptr ? items->Count() : 0; }
+
+  const ContainerObjectArray* items;
+};
+
+// Editable view: changes go straight into the container's own array.
+class BCObjectPtrArray : public BaseContainerList {
+ public:
+  explicit BCObjectPtrArray(ContainerObjectArray* items) : items(items) {}
+
+  BaseContainer* Get(uint32_t index) const override;
+  bool Set(uint32_t index, BaseContainer* container) override;
+  bool Insert(BaseContainer* container, int32_t index) override;
+  bool Remove(BaseContainer* container) override;
+  uint32_t Count() const override { return items != nullptr ? items->Count() : 0; }
+
+  ContainerObjectArray* items;
+};
+
+class BaseContainerListClass : public ManagedClass {
+ public:
+  BaseContainerListClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                         Class* base);
+
+  const char* GetInstanceTypeName() const override { return "BaseContainerList"; }
+  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                              uint32_t flags) override;
+};
+
+// The list natives; argument 0 is the list object.
+void ListGet(ScriptArgs* args, Funct* funct);
+void ListSet(ScriptArgs* args, Funct* funct);
+void ListInsert(ScriptArgs* args, Funct* funct);
+void ListRemove(ScriptArgs* args, Funct* funct);
+void ListCount(ScriptArgs* args, Funct* funct);
+
+class BaseContainerListClassRegistratorType final : public ClassRegistrator {
+ public:
+  explicit BaseContainerListClassRegistratorType(ScriptRegistrator** list = nullptr);
+
+ protected:
+  Class* CreateClass(ScriptContext* context) override;
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+// The linked "BaseContainerList" class, or null before linking.
+Class* LinkedBaseContainerListClass();
+
+extern BaseContainerListClassRegistratorType BaseContainerListClassRegistrator;
+
+}  // namespace tsr::API::ContainersAPI

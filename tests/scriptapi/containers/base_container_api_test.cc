@@ -1,0 +1,281 @@
+// The "BaseContainer" natives over a small class of four variables: binding order, variable
+// queries by name and index, limits, type tests, the text paths of Get and Set, and the neutral
+// results for a null or released container.
+
+#include "scriptapi/containers/base_container_api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/c_parser.h"
+#include "reflection/base_class.h"
+#include "reflection/base_source.h"
+#include "reflection/variable_decl.h"
+#include "script/funct.h"
+#include "script/registrator_walk.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/variable.h"
+#include "support/script_module.h"
+
+namespace tsr {
+namespace {
+
+namespace CA = API::ContainersAPI;
+using test::ScriptModule;
+
+template <class Body>
+std::string CaptureLog(Body body) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  body();
+  std::string out = testing::internal::GetCapturedStdout();
+  return out + testing::internal::GetCapturedStderr();
+}
+
+class BaseContainerApiTest : public ::testing::Test {
+ protected:
+  BaseContainerApiTest() {
+    Declare(VariableType::kScalar, "speed", "1.5", "slider", "0 10");
+    Declare(VariableType::kInteger, "count", "3", nullptr, "   ");
+    Declare(VariableType::kScalarArray, "weights", nullptr, nullptr, "0 1");
+    Declare(VariableType::kString, "label", nullptr, "edit", nullptr);
+    container_ = RefPtr<BaseSource>(new BaseSource(&class_));
+    target_ = container_.Get();
+    native_ = m_.AddFunction("Native", FUNC_NATIVE | FUNC_STATIC);
+  }
+  ~BaseContainerApiTest() override {
+    for (Variable* v : texts_) v->ClearValue(v);
+  }
+
+  void Declare(VariableType type, const char* name, const char* default_text,
+               const char* editor_kind, const char* range) {
+    VariableDecl decl;
+    decl.ConstructIntEnum(type, name, 0, default_text, editor_kind, range, nullptr, nullptr, 0);
+    class_.RegisterVariable(decl);
+  }
+
+  Variable* Var(VarType* type, uint32_t flags = 0) {
+    Variable* v = m_.module()->NewVariable(type, flags, 0, true, "v");
+    if (type == m_.root()->stringType) {
+      v->value.text = m_.root()->emptyString;
+      texts_.push_back(v);
+    }
+    return v;
+  }
+  Variable* Handle() { return Var(m_.root()->intType, VAR_STATIC_ARRAY); }
+  Variable* Text(const char* text) {
+    Variable* v = Var(m_.root()->stringType);
+    m_.root()->AssignStringValue(text, &v->value.text, true);
+    return v;
+  }
+  Variable* Int(int32_t value) {
+    Variable* v = Var(m_.root()->intType);
+    v->value.i = value;
+    return v;
+  }
+
+  // Calls a native on `object` with variables as further arguments (each its own cell), into a
+  // result variable of `result_type` (a handle when null).
+  Variable* Call(ScriptNative native, const void* object, std::vector<Variable*> rest,
+                 VarType* result_type) {
+    Variable* result = result_type != nullptr ? Var(result_type) : Handle();
+    // A text result must start as a valid text: the writer releases what it replaces.
+    result->value.bits = result_type == m_.root()->stringType
+                             ? reinterpret_cast<uintptr_t>(m_.root()->emptyString)
+                             : 0xDEAD;
+    native_->result = result;
+    handle_->value.pointer = const_cast<void*>(object);
+    std::vector<void*> values{handle_};
+    std::vector<Variable*> params{handle_};
+    for (Variable* v : rest) {
+      values.push_back(v);
+      params.push_back(v);
+    }
+    ScriptArgs args{values.data(), params.data()};
+    native(&args, native_);
+    return result;
+  }
+  // The Call helpers below work on target_: the container unless a test points it elsewhere.
+  int32_t CallInt(ScriptNative native, std::vector<Variable*> rest) {
+    return Call(native, target_, rest, m_.root()->intType)->value.i;
+  }
+  // The result must have been written: 0 or 1.
+  bool CallBool(ScriptNative native, std::vector<Variable*> rest) {
+    const uint64_t bits = Call(native, target_, rest, m_.root()->boolType)->value.bits;
+    EXPECT_TRUE(bits == 0 || bits == 1) << bits;
+    return bits == 1;
+  }
+  std::string CallText(ScriptNative native, std::vector<Variable*> rest) {
+    Variable* result = Call(native, target_, rest, m_.root()->stringType);
+    texts_.push_back(result);
+    return result->value.text;
+  }
+
+  ScriptModule m_;
+  BaseClass class_{"Thing", nullptr};
+  RefPtr<BaseSource> container_;
+  const void* target_ = nullptr;
+  Funct* native_;
+  Variable* handle_ = Handle();
+  std::vector<Variable*> texts_;
+};
+
+TEST_F(BaseContainerApiTest, RegistratorBindsTheNativesInOrder) {
+  Class* type = m_.AddClass("BaseContainer");
+  CParser parser;
+  EXPECT_TRUE(LinkScriptRegistrators(m_.module(), &parser));
+  const char* const want[] = {"SafeCastType",
+                              "GetClassName",
+                              "GetName",
+                              "SetName",
+                              "GetAncestor",
+                              "SetAncestor",
+                              "ClearVariable",
+                              "ClearVariables",
+                              "IsVariableSet",
+                              "IsVariableSetDirectly",
+                              "IsType",
+                              "GetVarIndex",
+                              "GetVarName",
+                              "GetNumVars",
+                              "GetDataVarType",
+                              "GetUIWidget",
+                              "GetLimits",
+                              "GetEnumValues",
+                              "Get",
+                              "GetDefaultAsString",
+                              "GetObject",
+                              "SetObject",
+                              "GetObjectArray",
+                              "SetObjectArray",
+                              "Set",
+                              "GetSourceAddons",
+                              "GetChild",
+                              "GetNumChildren",
+                              "GetParent"};
+  const int32_t first = type->FindFunctionIndex("SafeCastType");
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + std::size(want));
+  for (uint32_t i = 0; i < std::size(want); ++i) {
+    EXPECT_STREQ(type->functions[static_cast<uint32_t>(first) + i]->name, want[i]);
+  }
+}
+
+TEST_F(BaseContainerApiTest, VariablesByNameAndIndex) {
+  EXPECT_EQ(CallText(CA::GetClassName, {}), "Thing");
+  EXPECT_EQ(CallInt(CA::GetNumVars, {}), 4);
+  EXPECT_EQ(CallInt(CA::GetVarIndex, {Text("label")}), 3);
+  EXPECT_EQ(CallInt(CA::GetVarIndex, {Text("nothing")}), -1);
+  struct Case {
+    int32_t index;
+    const char* name;
+    int32_t type;
+    const char* widget;
+  };
+  const Case cases[] = {{0, "speed", 1, "slider"},
+                        {2, "weights", 0x81, ""},
+                        {3, "label", 11, "edit"},
+                        {4, "", 0, ""},
+                        {-1, "", 0, ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CallText(CA::GetVarName, {Int(c.index)}), c.name) << c.index;
+    EXPECT_EQ(CallInt(CA::GetDataVarType, {Int(c.index)}), c.type) << c.index;
+    EXPECT_EQ(CallText(CA::GetUIWidget, {Int(c.index)}), c.widget) << c.index;
+  }
+}
+
+TEST_F(BaseContainerApiTest, LimitsScanTheRangeText) {
+  struct Case {
+    int32_t index;
+    int32_t result;
+    std::vector<float> written;
+  };
+  // speed "0 10"; count only blanks; weights is an array of floats; label is no number.
+  const Case cases[] = {{0, 2, {0.0f, 10.0f}},
+                        {1, -1, {}},
+                        {2, 2, {0.0f, 1.0f}},
+                        {3, 0, {}},
+                        {7, 0, {}},
+                        {-1, 0, {}}};
+  for (const Case& c : cases) {
+    std::vector<Variable*> outs;
+    for (int i = 0; i < 3; ++i) {
+      outs.push_back(Var(m_.root()->floatType));
+      outs.back()->value.f = -7.0f;
+    }
+    EXPECT_EQ(CallInt(CA::GetLimits, {Int(c.index), outs[0], outs[1], outs[2]}), c.result)
+        << c.index;
+    for (size_t j = 0; j < 3; ++j) {
+      const float want = j < c.written.size() ? c.written[j] : -7.0f;
+      EXPECT_EQ(outs[j]->value.f, want) << c.index << " out " << j;
+    }
+  }
+}
+
+TEST_F(BaseContainerApiTest, IsTypeComparesTheWholeDeclaredType) {
+  auto type_arg = [&](VarType* type) {
+    Variable* v = Var(m_.root()->intType);
+    v->value.pointer = type;
+    return v;
+  };
+  ScriptContext* root = m_.root();
+  EXPECT_TRUE(CallBool(CA::IsType, {Text("speed"), type_arg(root->floatType)}));
+  EXPECT_FALSE(CallBool(CA::IsType, {Text("speed"), type_arg(root->intType)}));
+  EXPECT_TRUE(CallBool(CA::IsType, {Text("count"), type_arg(root->intType)}));
+  EXPECT_TRUE(CallBool(CA::IsType, {Text("label"), type_arg(root->stringType)}));
+  EXPECT_FALSE(CallBool(CA::IsType, {Text("weights"), type_arg(root->floatType)}));
+  EXPECT_FALSE(CallBool(CA::IsType, {Text("nothing"), type_arg(root->floatType)}));
+}
+
+TEST_F(BaseContainerApiTest, TextsSetAndGetValuesOfOtherTypes) {
+  EXPECT_FALSE(CallBool(CA::IsVariableSetDirectly, {Text("count")}));
+  EXPECT_TRUE(CallBool(CA::Set, {Text("count"), Text("42")}));
+  EXPECT_TRUE(CallBool(CA::IsVariableSetDirectly, {Text("count")}));
+  EXPECT_EQ(container_->GetInt(1), 42);
+
+  Variable* out = Text("");
+  EXPECT_TRUE(CallBool(CA::Get, {Text("count"), out}));
+  EXPECT_STREQ(out->value.text, "42");
+
+  // An int cell goes through the binder.
+  Variable* number = Int(0);
+  EXPECT_TRUE(CallBool(CA::Get, {Text("count"), number}));
+  EXPECT_EQ(number->value.i, 42);
+
+  Variable* default_text = Text("");
+  EXPECT_TRUE(CallBool(CA::GetDefaultAsString, {Text("count"), default_text}));
+  EXPECT_STREQ(default_text->value.text, "3");
+
+  CallInt(CA::ClearVariable, {Text("count")});
+  EXPECT_FALSE(CallBool(CA::IsVariableSet, {Text("count")}));
+  EXPECT_EQ(container_->GetInt(1), 3);
+  EXPECT_FALSE(CallBool(CA::Get, {Text("nothing"), out}));
+  EXPECT_FALSE(CallBool(CA::Set, {Text("nothing"), Text("1")}));
+}
+
+TEST_F(BaseContainerApiTest, NullAndReleasedContainersGiveNeutralResults) {
+  // Count zero: the object is alive in memory but released as far as references go.
+  auto* released = new BaseSource(&class_);
+  for (const void* object :
+       {static_cast<const void*>(nullptr), static_cast<const void*>(released)}) {
+    target_ = object;
+    const std::string log = CaptureLog([&] {
+      EXPECT_EQ(CallInt(CA::GetNumVars, {}), 0);
+      EXPECT_EQ(CallInt(CA::GetVarIndex, {Text("speed")}), -1);
+      EXPECT_EQ(CallText(CA::GetClassName, {}), "");
+      EXPECT_FALSE(CallBool(CA::Set, {Text("count"), Text("5")}));
+      EXPECT_EQ(Call(CA::GetParent, object, {}, nullptr)->value.bits, 0u);
+    });
+    if (object != nullptr) {
+      EXPECT_NE(log.find("Usage of released BaseResourceObject 0x"), std::string::npos) << log;
+    }
+  }
+  EXPECT_FALSE(released->IsSetHere(1));
+  delete released;
+}
+
+}  // namespace
+}  // namespace tsr
