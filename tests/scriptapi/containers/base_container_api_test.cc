@@ -15,9 +15,11 @@
 #include "reflection/variable_decl.h"
 #include "script/funct.h"
 #include "script/registrator_walk.h"
+#include "script/result_writers.h"
 #include "script/script_class.h"
 #include "script/script_context.h"
 #include "script/variable.h"
+#include "scriptapi/containers/base_container_list.h"
 #include "support/script_module.h"
 
 namespace tsr {
@@ -81,11 +83,12 @@ class BaseContainerApiTest : public ::testing::Test {
   // result variable of `result_type` (a handle when null).
   Variable* Call(ScriptNative native, const void* object, std::vector<Variable*> rest,
                  VarType* result_type) {
-    Variable* result = result_type != nullptr ? Var(result_type) : Handle();
+    Variable* result = result_type != nullptr ? Var(result_type, result_flags_) : Handle();
     // A text result must start as a valid text: the writer releases what it replaces.
     result->value.bits = result_type == m_.root()->stringType
                              ? reinterpret_cast<uintptr_t>(m_.root()->emptyString)
                              : 0xDEAD;
+    if (TypeWordKind(result->typeWord) == KIND_CLASS) result->value.bits = 0;
     native_->result = result;
     handle_->value.pointer = const_cast<void*>(object);
     std::vector<void*> values{handle_};
@@ -118,6 +121,7 @@ class BaseContainerApiTest : public ::testing::Test {
   BaseClass class_{"Thing", nullptr};
   RefPtr<BaseSource> container_;
   const void* target_ = nullptr;
+  uint32_t result_flags_ = 0;
   Funct* native_;
   Variable* handle_ = Handle();
   std::vector<Variable*> texts_;
@@ -275,6 +279,47 @@ TEST_F(BaseContainerApiTest, NullAndReleasedContainersGiveNeutralResults) {
   }
   EXPECT_FALSE(released->IsSetHere(1));
   delete released;
+}
+
+TEST_F(BaseContainerApiTest, ObjectsAndObjectArraysByExactType) {
+  BaseClass holder_class{"Holder", nullptr};
+  VariableDecl decl;
+  decl.ConstructIntEnum(VariableType::kObject, "part", 0, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, 0);
+  holder_class.RegisterVariable(decl);
+  VariableDecl array_decl;
+  array_decl.ConstructIntEnum(VariableType::kObjectArray, "parts", 0, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, 0);
+  holder_class.RegisterVariable(array_decl);
+  RefPtr<BaseSource> holder(new BaseSource(&holder_class));
+  target_ = holder.Get();
+
+  Variable* part = Handle();
+  part->value.pointer = container_.Get();
+  EXPECT_TRUE(CallBool(CA::SetObject, {Text("part"), part}));
+  EXPECT_FALSE(CallBool(CA::SetObject, {Text("parts"), part}));
+  EXPECT_EQ(container_->RefCount(), 2);
+  EXPECT_EQ(Call(CA::GetObject, target_, {Text("part")}, nullptr)->value.pointer, container_.Get());
+  EXPECT_EQ(Call(CA::GetObject, target_, {Text("parts")}, nullptr)->value.pointer, nullptr);
+
+  ManagedClass* list_class = m_.AddManagedClass("BaseContainerList");
+  result_flags_ = VAR_STRONG;  // a result that counts the list keeps it
+  auto list_of = [&](ScriptNative native, const char* name) {
+    Variable* result = Call(native, target_, {Text(name)}, list_class);
+    auto* list = static_cast<CA::BaseContainerList*>(GetObjectArg(result, result));
+    return std::make_pair(result, list);
+  };
+  EXPECT_EQ(list_of(CA::SetObjectArray, "part").second, nullptr);
+  auto [edit_result, edit] = list_of(CA::SetObjectArray, "parts");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->Insert(container_.Get(), -1));
+  auto [view_result, view] = list_of(CA::GetObjectArray, "parts");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Count(), 1u);
+  EXPECT_EQ(view->Get(0), container_.Get());
+  EXPECT_FALSE(view->Insert(container_.Get(), -1));
+  AssignObjectValue(edit_result, edit_result, nullptr);
+  AssignObjectValue(view_result, view_result, nullptr);
 }
 
 }  // namespace
