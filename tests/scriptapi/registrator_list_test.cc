@@ -17,6 +17,8 @@
 #include "scriptapi/basic_types/resource_name_api.h"
 #include "scriptapi/basic_types/typename_api.h"
 #include "scriptapi/color/color_api.h"
+#include "scriptapi/containers/base_container_api.h"
+#include "scriptapi/containers/base_container_list.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/file_io_api.h"
 #include "scriptapi/files/file_path_api.h"
@@ -84,6 +86,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::TypenameAPIRegistrator,
       &API::StringAPIRegistrator,
       &API::FilePathAPIRegistrator,
+      &API::ContainersAPI::BaseContainerAPIRegistrator,
+      &API::ContainersAPI::BaseContainerListClassRegistrator,
       &API::FileIORegistrator,
       &API::FileHandleClassRegistrator,
       &API::ParseHandleRegistrator,
