@@ -553,44 +553,40 @@ bool ScriptSerializer::ReadArray(Instance** holder, Class* type) {
   return ReadArrayElements(*holder, type, count);
 }
 
+namespace {
+
+// Plain elements own nothing: the array is emptied in place and each value read is appended.
+template <typename T, typename Read>
+bool ReadPlainElements(ScriptContainerInstance* array, uint32_t count, Read read) {
+  auto& items = array->Elements<T>();
+  items.Clear();
+  items.Reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    T value{};
+    if (!read(&value)) return false;
+    items.Push(value);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ScriptSerializer::ReadArrayElements(Instance* object, Class* type, uint32_t count) {
   ScriptContainerInstance* array = AsContainer(object, ContainerKind::kArray);
   if (array == nullptr) return Stop();
   Class* element_type = TemplateClass(type, 0);
   switch (array->Form()) {
-    case ElementForm::kInt: {
-      auto& items = array->Elements<ScriptInt>();
-      items.Clear();
-      items.Reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        ScriptInt value = 0;
-        if (!ReadInt(&value)) return Stop();
-        items.Push(value);
-      }
-      return true;
-    }
-    case ElementForm::kFloat: {
-      auto& items = array->Elements<ScriptFloat>();
-      items.Clear();
-      items.Reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        ScriptFloat value = 0;
-        if (!ReadFloat(&value)) return Stop();
-        items.Push(value);
-      }
-      return true;
-    }
-    case ElementForm::kVector: {
-      auto& items = array->Elements<ScriptVector>();
-      items.Clear();
-      items.Reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        ScriptVector value{};
-        if (!ReadVector(&value.x)) return Stop();
-        items.Push(value);
-      }
-      return true;
-    }
+    case ElementForm::kInt:
+      return ReadPlainElements<ScriptInt>(array, count, [&](ScriptInt* v) { return ReadInt(v); }) ||
+             Stop();
+    case ElementForm::kFloat:
+      return ReadPlainElements<ScriptFloat>(array, count,
+                                            [&](ScriptFloat* v) { return ReadFloat(v); }) ||
+             Stop();
+    case ElementForm::kVector:
+      return ReadPlainElements<ScriptVector>(array, count,
+                                             [&](ScriptVector* v) { return ReadVector(&v->x); }) ||
+             Stop();
     case ElementForm::kString: {
       auto& items = array->Elements<ScriptString>();
       ScriptStringArray::Clear(items, false);
