@@ -1,0 +1,60 @@
+#pragma once
+// The renderer as the engine's services query it: graphics adapters, their
+// outputs and display modes, the current adapter, output and rendering size.
+// There is no GPU here; hosts and tests install a renderer (the recording
+// stand-in of platform/render), and GetRenderer answers null until one is.
+//
+//   RecordingRenderer renderer;
+//   renderer.AddAdapter("Adapter 0").outputs.push_back({{1920, 1080}});
+//   SetRenderer(&renderer);
+
+#include <cstdint>
+#include <string>
+
+namespace tsr {
+
+// One display mode of an output. Modes marked hidden exist on the output but
+// are never offered to scripts.
+struct RenderDisplayMode {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t refresh_rate = 0;
+  bool hidden = false;
+};
+
+// The native mode of an output, as the device reports it: 16-bit sizes.
+struct RenderNativeMode {
+  uint16_t width = 0;
+  uint16_t height = 0;
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  // The name of adapter `adapter`; false when there is no such adapter.
+  virtual bool GetAdapterName(uint32_t adapter, std::string& name) const = 0;
+  virtual uint32_t GetAdapterCount() const = 0;
+  // 0 for an adapter that does not exist.
+  virtual uint32_t GetOutputCount(uint32_t adapter) const = 0;
+  // Mode `mode` of the output into `out` (which may be null); false past the
+  // last mode or for an adapter or output that does not exist.
+  virtual bool GetDisplayMode(uint32_t adapter, uint32_t output, uint32_t mode,
+                              RenderDisplayMode* out) const = 0;
+  // The native mode of the output; false when it is not known.
+  virtual bool GetNativeResolution(uint32_t adapter, uint32_t output,
+                                   RenderNativeMode& out) const = 0;
+
+  uint32_t currentAdapter = 0;
+  uint32_t currentOutput = 0;
+  uint32_t currentWidth = 0;
+  uint32_t currentHeight = 0;
+};
+
+// The installed renderer, or null.
+Renderer* GetRenderer();
+// Installs `renderer` (null removes it) and returns the one it replaces. The
+// caller keeps ownership and keeps it alive while installed.
+Renderer* SetRenderer(Renderer* renderer);
+
+}  // namespace tsr
