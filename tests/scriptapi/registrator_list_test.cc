@@ -27,6 +27,11 @@
 #include "scriptapi/math/math_api.h"
 #include "scriptapi/math3d/math3d_api.h"
 #include "scriptapi/random/random_generator_api.h"
+#include "scriptapi/resources/animation_api.h"
+#include "scriptapi/resources/base_resource_object_api.h"
+#include "scriptapi/resources/mesh_object_api.h"
+#include "scriptapi/resources/resource_holder.h"
+#include "scriptapi/resources/vobject_api.h"
 #include "scriptapi/script_enums.h"
 #include "scriptapi/static_array_api.h"
 #include "scriptapi/string_api.h"
@@ -94,6 +99,11 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &ScriptEventClassRegistrator,
       &ScriptSerializerClassRegistrator,
       &API::FileScriptSerializerClassRegistrator,
+      &API::BaseResourceObjectHolderClassRegistrator,
+      &API::ResourcesAPI::BaseResourceObjectAPIRegistrator,
+      &API::ResourcesAPI::VObjectAPIRegistrator,
+      &API::ResourcesAPI::MeshObjectAPIRegistrator,
+      &API::ResourcesAPI::AnimationAPIRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;
