@@ -35,6 +35,7 @@
 #include "scriptapi/script_enums.h"
 #include "scriptapi/static_array_api.h"
 #include "scriptapi/string_api.h"
+#include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
 
 namespace tsr {
@@ -104,6 +105,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::ResourcesAPI::VObjectAPIRegistrator,
       &API::ResourcesAPI::MeshObjectAPIRegistrator,
       &API::ResourcesAPI::AnimationAPIRegistrator,
+      &API::SystemAPIRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;
