@@ -143,20 +143,24 @@ TEST_F(BaseContainerSourcesTest, EnumValuesReplaceWhatTheArraysHeld) {
     std::vector<std::string> names;  // empty with `filled` false: the arrays stay as they were
     std::vector<int32_t> values;
     bool filled;
+    uint32_t freed;  // of the five old texts; the kept slots' blocks take the option names
   };
   const Case cases[] = {
-      {0, {"Low", "Medium", "Ultra"}, {-1, 5, 40}, true},
-      {1, {"Low", "Medium", "Ultra"}, {-1, 5, 40}, true},  // the element type counts
-      {3, {}, {}, true},                                   // no options: emptied
-      {2, {}, {}, false},                                  // not an integer
-      {4, {}, {}, false},
-      {-1, {}, {}, false},
+      {0, {"Low", "Medium", "Ultra"}, {-1, 5, 40}, true, 2},
+      {1, {"Low", "Medium", "Ultra"}, {-1, 5, 40}, true, 2},  // the element type counts
+      {3, {}, {}, true, 5},                                   // no options: emptied
+      {2, {}, {}, false, 0},                                  // not an integer
+      {4, {}, {}, false, 0},
+      {-1, {}, {}, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     Variable* names = Strings({"a", "b", "c", "d", "e"});
     Variable* values = Ints({9});
+    // The old texts are short VM blocks: freed ones wait on the root's smallest size class.
+    const uint32_t free_before = m_.root()->freeCounts[0];
     Call(CA::GetEnumValues, {Handle(container_.Get()), Int(c.index), names, values});
+    EXPECT_EQ(m_.root()->freeCounts[0] - free_before, c.freed);
     if (c.filled) {
       EXPECT_EQ(TextsOf(names), c.names);
       EXPECT_EQ(IntsOf(values), c.values);
