@@ -20,10 +20,12 @@ const char* TextOrEmpty(const char* text) {
   return text ? text : "";
 }
 
-// The effective "GUID" of an add-on; empty when its class declares none.
-const char* AddonGuid(const GameProjectData& addon) {
-  const uint32_t index = GameProjectClass::guid_index;
-  return index < addon.GetClass()->GetVariableCount() ? addon.GetString(index) : "";
+// The effective text of a project variable; empty when the record's class
+// declares none at that index.
+const char* AddonText(const GameProjectData& addon, uint32_t index) {
+  const BaseClass* type = addon.GetClass();
+  if (type == nullptr || index >= type->GetVariableCount()) return "";
+  return TextOrEmpty(addon.GetString(index));
 }
 
 }  // namespace
@@ -166,8 +168,29 @@ void GameProjectClass::RegisterVariables(ClassRegistry* registry, const BaseClas
 GameProjectData::GameProjectData(BaseClass* project_class, const DynStringBase& path)
     : BaseSource(project_class, NameFromPath(path)) {}
 
+const char* GameProjectData::GetAddonId() const {
+  return AddonText(*this, GameProjectClass::id_index);
+}
+
+const char* GameProjectData::GetAddonGuid() const {
+  return AddonText(*this, GameProjectClass::guid_index);
+}
+
+const char* GameProjectData::GetAddonTitle() const {
+  return AddonText(*this, GameProjectClass::title_index);
+}
+
 GameProjectConfigData::GameProjectConfigData(BaseClass* config_class, const DynStringBase& path)
     : PropertySet(config_class, NameFromPath(path)) {}
+
+const GenericArray<GameProjectData*>& GameProject::GetAvailableAddons() const {
+  static const GenericArray<GameProjectData*> kNoAddons;
+  return kNoAddons;
+}
+
+const GenericArray<GameProjectData*>& GameProject::GetLoadedAddons() const {
+  return GameProject::GetAvailableAddons();
+}
 
 GameProject* GetGameProject() {
   return g_game_project;
@@ -182,7 +205,7 @@ GameProject* SetGameProject(GameProject* project) {
 GameProjectData* FindAddonEntry(const GenericArray<GameProjectData*>& addons, const char* guid) {
   guid = TextOrEmpty(guid);
   for (GameProjectData* addon : addons) {
-    if (addon != nullptr && TextKeysEqual(AddonGuid(*addon), guid)) {
+    if (addon != nullptr && TextKeysEqual(addon->GetAddonGuid(), guid)) {
       return addon;
     }
   }

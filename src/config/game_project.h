@@ -75,6 +75,13 @@ class GameProjectData : public BaseSource {
   // Named by `path` with id 0; unnamed when the path is empty.
   GameProjectData(BaseClass* project_class, const DynStringBase& path);
 
+  // The record's "ID", "GUID" and "TITLE" as an add-on describes itself; the
+  // empty text when unset or when the record's class declares no such
+  // variable, never null.
+  const char* GetAddonId() const;
+  const char* GetAddonGuid() const;
+  const char* GetAddonTitle() const;
+
  private:
   // Kept for the game project module; nothing here reads them.
   uint64_t module_words_[2] = {0, 0};
@@ -88,13 +95,29 @@ class GameProjectConfigData : public PropertySet {
   GameProjectConfigData(BaseClass* config_class, const DynStringBase& path);
 };
 
-// The game project module's object, as the classes here see it.
+// The game project module's object, as the classes here see it. The host
+// fills in what it has; the defaults describe a project without add-ons,
+// settings or class lookup.
 class GameProject : private CDisableCopyMove {
  public:
   virtual ~GameProject() = default;
 
   // The configuration the project runs with, or null.
   virtual GameProjectConfigData* GetActiveConfiguration() const = 0;
+
+  // The add-ons the project offers and those it has loaded, in list order;
+  // holes (null records) may occur. Empty by default.
+  virtual const GenericArray<GameProjectData*>& GetAvailableAddons() const;
+  virtual const GenericArray<GameProjectData*>& GetLoadedAddons() const;
+
+  // The project's configuration container, whose object variables hold the
+  // configurations of the engine's modules by name; null by default.
+  virtual PropertySet* GetGameProjectSettings() const { return nullptr; }
+
+  // The reflected class a script typename value stands for (the value is the
+  // script type's address, opaque here); null when it stands for none.
+  // Callers test the answer with IsA(BaseClass) before using it as a class.
+  virtual BaseItem* FindClassByTypename(const void* script_type) const { return nullptr; }
 };
 
 // The process-wide game project, or null when none exists.

@@ -191,6 +191,36 @@ TEST_F(AddonListTest, FindsTheFirstAddonWithTheGuid) {
   EXPECT_EQ(FindAddonEntry(GenericArray<GameProjectData*>(), "58D0FC0B9F3A4C1E"), nullptr);
 }
 
+TEST_F(AddonListTest, AddonTextsReadEmptyWhenUnsetOrUndeclared) {
+  GameProjectData* addon = AddAddon("58D0FC0B9F3A4C1E");
+  *addon->GetWritableValue<VariableType::kString>(GameProjectClass::title_index) =
+      DynStringBase("Winter Map");
+  *addon->GetWritableValue<VariableType::kString>(GameProjectClass::id_index) = DynStringBase();
+  EXPECT_STREQ(addon->GetAddonGuid(), "58D0FC0B9F3A4C1E");
+  EXPECT_STREQ(addon->GetAddonTitle(), "Winter Map");
+  EXPECT_STREQ(addon->GetAddonId(), "");  // set to the null string: read as empty
+
+  // A record of a class without the project's table has none of the texts.
+  BaseClass bare("Bare", nullptr);
+  RefPtr<GameProjectData> owner(new GameProjectData(&bare, DynStringBase()));
+  const GameProjectData& stranger = *owner;
+  EXPECT_STREQ(stranger.GetAddonId(), "");
+  EXPECT_STREQ(stranger.GetAddonGuid(), "");
+  EXPECT_STREQ(stranger.GetAddonTitle(), "");
+}
+
+// A host that fills in only the active configuration offers no add-ons, settings or classes.
+TEST(GameProjectTest, UnfilledAnswersAreNeutral) {
+  struct ConfigurationOnly : GameProject {
+    GameProjectConfigData* GetActiveConfiguration() const override { return nullptr; }
+  } project;
+  EXPECT_EQ(project.GetAvailableAddons().Count(), 0u);
+  EXPECT_EQ(project.GetLoadedAddons().Count(), 0u);
+  EXPECT_EQ(project.GetGameProjectSettings(), nullptr);
+  int script_type = 0;
+  EXPECT_EQ(project.FindClassByTypename(&script_type), nullptr);
+}
+
 TEST(VanillaAddonIdTest, BaseGameIdAndConfiguredId) {
   struct Case {
     const char* id;

@@ -1,7 +1,9 @@
 #include "scriptapi/containers/base_container_api.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
@@ -9,6 +11,8 @@
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 #include "script/binder/base_source_script_binder.h"
+#include "script/containers/element_array.h"
+#include "script/containers/script_string.h"
 #include "script/funct.h"
 #include "script/resource_object_check.h"
 #include "script/result_writers.h"
@@ -16,6 +20,9 @@
 #include "script/var_type.h"
 #include "script/variable.h"
 #include "scriptapi/containers/base_container_list.h"
+#include "scriptapi/containers/script_array_args.h"
+#include "system/io/file_system.h"
+#include "system/log/log.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {
@@ -239,8 +246,28 @@ void GetLimits(ScriptArgs* args, Funct* funct) {
   SetIntResult(funct->result, scanned);
 }
 
-// Script arrays are filled by the list natives' storage helpers; not wired to containers yet.
-void GetEnumValues(ScriptArgs* /*args*/, Funct* /*funct*/) {}
+void GetEnumValues(ScriptArgs* args, Funct* /*funct*/) {
+  ScriptContainerInstance* names = GetScriptArrayArg(args, 2, ElementForm::kString);
+  ScriptContainerInstance* values = GetScriptArrayArg(args, 3, ElementForm::kInt);
+  const VariableDecl* decl = FindIndexedVariable(GetContainerArg(args, 0), GetIntArg(args, 1));
+  if (decl == nullptr || !IsCode(ElementCode(*decl), VariableType::kInteger)) return;
+  const GenericArray<const ParmEnum*>& options = decl->options;
+  const uint32_t count = options.Count();
+  if (names != nullptr) {
+    GenericArray<ScriptString>& texts = names->Elements<ScriptString>();
+    ResizeScriptStrings(texts, count);
+    for (uint32_t i = 0; i < count; ++i) ScriptStrings::Assign(&texts[i], options[i]->name);
+  }
+  if (values != nullptr) {
+    GenericArray<ScriptInt>& ints = values->Elements<ScriptInt>();
+    ResizeScriptInts(ints, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      // A text option in an integer list has no number to give.
+      const ParmEnumInteger* option = options[i]->AsInteger();
+      ints[i] = option != nullptr ? option->value : 0;
+    }
+  }
+}
 
 void Get(ScriptArgs* args, Funct* funct) {
   NamedVariable var = FindNamedVariable(args, 1);
@@ -350,9 +377,50 @@ void Set(ScriptArgs* args, Funct* funct) {
                                    var.container, *var.decl, VariableRef{in_cell, in}));
 }
 
-// The game project keeps no add-on lists the file systems could be matched against.
-void GetSourceAddons(ScriptArgs* /*args*/, Funct* funct) {
-  SetIntResult(funct->result, 0);
+// The mounted file systems (add-ons) the container and its ancestors were loaded from: distinct
+// indices in ascending order.
+std::vector<uint32_t> SourceFileSystems(const BaseContainer* container) {
+  const FileSystem* files = GetFileSystem();
+  const uint32_t mounted = files != nullptr ? files->GetFileSystemCount() : 0;
+  std::vector<uint32_t> indices;
+  for (const BaseContainer* c = container; c != nullptr; c = c->GetAncestor()) {
+    const ResourceName& name = c->GetName();
+    if (!IsResourceNameSet(name)) continue;
+    const auto index = static_cast<uint32_t>(name->index);
+    if (index >= mounted) {
+      LogPrintf(WARNING, SCRIPT,
+                "BaseContaier.GetSourceAddons: invalid filesystem index (%u) for resource '%s'",
+                index, name->path.c_str());
+      continue;
+    }
+    auto at = std::lower_bound(indices.begin(), indices.end(), index);
+    if (at == indices.end() || *at != index) indices.insert(at, index);
+  }
+  return indices;
+}
+
+void GetSourceAddons(ScriptArgs* args, Funct* funct) {
+  BaseContainer* container = GetContainerArg(args, 0);
+  ScriptContainerInstance* array = GetScriptArrayArg(args, 1, ElementForm::kString);
+  if (container == nullptr) {
+    SetIntResult(funct->result, 0);
+    return;
+  }
+  const std::vector<uint32_t> indices = SourceFileSystems(container);
+  // Without an array to fill, nothing is appended and nothing is counted.
+  if (array == nullptr) {
+    SetIntResult(funct->result, 0);
+    return;
+  }
+  GenericArray<ScriptString>& texts = array->Elements<ScriptString>();
+  texts.Reserve(static_cast<uint32_t>(indices.size()));
+  const FileSystem* files = GetFileSystem();
+  for (auto index = indices.rbegin(); index != indices.rend(); ++index) {
+    ScriptString cell;
+    ScriptStrings::FromText(&cell, files->GetFileSystemName(*index).c_str());
+    ScriptStringArray::InsertAt(texts, UINT32_MAX, &cell);
+  }
+  SetIntResult(funct->result, static_cast<int32_t>(texts.Count()));
 }
 
 void GetChild(ScriptArgs* args, Funct* funct) {

@@ -1,0 +1,61 @@
+#pragma once
+// Script arrays held by strong variables, for tests that hand arrays to natives to fill. The
+// module gets "array" (and "set", "map") when it has none; every variable made here is
+// released when the holder goes.
+//
+//   test::ScriptArrayVars arrays(m.module());
+//   Variable* names = arrays.Make(m.root()->stringType, "array<string>");
+//   GenericArray<ScriptString>& texts = arrays.Elements<ScriptString>(names);
+
+#include <cstdint>
+#include <vector>
+
+#include "script/containers/script_container.h"
+#include "script/result_writers.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/variable.h"
+
+namespace tsr::test {
+
+class ScriptArrayVars {
+ public:
+  explicit ScriptArrayVars(ScriptContext* module) : module_(module) {
+    if (module_->FindClass("array") == nullptr) DeclareScriptContainerClasses(module_);
+  }
+  ~ScriptArrayVars() {
+    for (Variable* v : owned_) v->ClearValue(v);
+  }
+  ScriptArrayVars(const ScriptArrayVars&) = delete;
+  ScriptArrayVars& operator=(const ScriptArrayVars&) = delete;
+
+  // A new empty array of `element` values (the class named `name`, made on first use).
+  Variable* Make(VarType* element, const char* name) {
+    Class* made = module_->FindClass(name);
+    if (made == nullptr) {
+      auto* templated = static_cast<TemplatedClass*>(
+          module_->FindClass("array")->CreateTemplatedClass(module_, name, TYPE_TEMPLATED));
+      templated->templateArgs.Push({1, element});
+      module_->AddType(templated, 0);
+      made = templated;
+    }
+    Variable* v = module_->NewVariable(made, VAR_STRONG, 1, true, "array");
+    owned_.push_back(v);
+    AssignObjectValue(v, v, made->NewInstance(false));
+    return v;
+  }
+
+  static ScriptContainerInstance* Of(Variable* v) {
+    return static_cast<ScriptContainerInstance*>(v->value.pointer);
+  }
+  template <typename T>
+  static GenericArray<T>& Elements(Variable* v) {
+    return Of(v)->Elements<T>();
+  }
+
+ private:
+  ScriptContext* module_;
+  std::vector<Variable*> owned_;
+};
+
+}  // namespace tsr::test
