@@ -35,6 +35,7 @@
 #include "scriptapi/script_enums.h"
 #include "scriptapi/static_array_api.h"
 #include "scriptapi/string_api.h"
+#include "scriptapi/system/game_project_api.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
 
@@ -106,6 +107,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::ResourcesAPI::MeshObjectAPIRegistrator,
       &API::ResourcesAPI::AnimationAPIRegistrator,
       &API::SystemAPIRegistrator,
+      &API::GameProjectAPIRegistrator,
+      &API::GameSessionStorageRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;
