@@ -37,6 +37,19 @@ void SetFloatOutArg(const ScriptArgs* args, uint32_t index, float value) {
   }
 }
 
+void SetIntOutArg(const ScriptArgs* args, uint32_t index, int32_t value) {
+  void* cell = args->values[index];
+  if (CanReceiveScalar(args->GetParam(index), KIND_INT) && !IsNullArg(cell)) {
+    std::memcpy(cell, &value, sizeof(value));
+  }
+}
+
+void SetStringResult(Variable* result, const char* text) {
+  if (Variable::IsString(result) && !result->IsStaticArray() && !IsNullArg(result)) {
+    SetStringValue(text, result, result, true);
+  }
+}
+
 void AssignObjectValue(void* cell, const Variable* variable, Instance* instance) {
   if (IsNullArg(cell)) return;
   if (variable != nullptr) {

@@ -40,6 +40,11 @@ void SetBoolResult(Variable* result, bool value);
 // A float out (or in-out) argument: its parameter must take a single float and its cell be no
 // null marker.
 void SetFloatOutArg(const ScriptArgs* args, uint32_t index, float value);
+// An int out (or in-out) argument, by the same rule.
+void SetIntOutArg(const ScriptArgs* args, uint32_t index, int32_t value);
+// A text result: only into a string variable that is no static array and no null marker; a null
+// text writes the empty text.
+void SetStringResult(Variable* result, const char* text);
 
 // Copies three floats into the storage a vector result points to.
 inline void SetVectorResult(Variable* result, const float* components) {

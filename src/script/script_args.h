@@ -97,6 +97,16 @@ inline float* GetFloat4Arg(const void* cell) {
 
 // Scalar arguments of the ScriptArgs form; a missing cell or a null marker reads as 0. A script
 // bool is one byte wide: the bytes above it say nothing.
+// The text of a string argument; null for a null marker.
+inline const char* GetTextArg(const ScriptArgs* args, uint32_t index) {
+  const void* cell = args->values[index];
+  return IsNullArg(cell) ? nullptr : *static_cast<const char* const*>(cell);
+}
+// The same with the empty text for a null marker.
+inline const char* GetTextArgOrEmpty(const ScriptArgs* args, uint32_t index) {
+  const char* text = GetTextArg(args, index);
+  return text != nullptr ? text : "";
+}
 inline int32_t GetIntArg(const ScriptArgs* args, uint32_t index) {
   return script_args_internal::ReadScalarArg<int32_t>(args, index);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "script/containers/element_array.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_string.h"
 #include "script/funct.h"
@@ -186,20 +187,6 @@ const char* NumberStart(const ScriptArgs* args) {
     return nullptr;
   }
   return text + offset;
-}
-
-// The array<string> an out argument holds, or null when it holds none.
-GenericArray<ScriptString>* StringArrayArg(const ScriptArgs* args, uint32_t index) {
-  Instance* instance = GetObjectArg(args->values[index], args->GetParam(index));
-  if (instance == nullptr || instance->GetClass() == nullptr ||
-      !instance->GetClass()->InheritsFromName("array")) {
-    return nullptr;
-  }
-  auto* container = static_cast<ScriptContainerInstance*>(instance);
-  if (container->Kind() != ContainerKind::kArray || container->Form() != ElementForm::kString) {
-    return nullptr;
-  }
-  return &container->Elements<ScriptString>();
 }
 
 // Fills the output array piece by piece. The array's former texts are not freed up front: a
@@ -519,7 +506,9 @@ void ToUpper(ScriptArgs* args, Funct* funct) {
 }
 
 void Split(ScriptArgs* args, Funct* /*funct*/) {
-  GenericArray<ScriptString>* output = StringArrayArg(args, 2);
+  ScriptContainerInstance* array = GetScriptArrayArg(args, 2, ElementForm::kString);
+  GenericArray<ScriptString>* output =
+      array != nullptr ? &array->Elements<ScriptString>() : nullptr;
   if (output == nullptr) return;
   PieceWriter pieces(*output);
   const char* text = TextArg(args, 0) != nullptr ? TextArg(args, 0) : "";

@@ -12,6 +12,7 @@
 #include "reflection/variable_type.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/containers/element_array.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_string.h"
 #include "script/funct.h"
 #include "script/resource_object_check.h"
@@ -20,7 +21,6 @@
 #include "script/var_type.h"
 #include "script/variable.h"
 #include "scriptapi/containers/base_container_list.h"
-#include "scriptapi/containers/script_array_args.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 #include "system/strings/dyn_string.h"
@@ -40,21 +40,6 @@ uint32_t ElementCode(const VariableDecl& decl) {
 }
 bool IsCode(uint32_t code, VariableType type) {
   return code == static_cast<uint32_t>(type);
-}
-
-const char* GetTextArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  if (IsNullArg(cell)) return nullptr;
-  return *static_cast<const char* const*>(cell);
-}
-
-void SetStringResult(Funct* funct, const char* text) {
-  Variable* result = funct->result;
-  if (result == nullptr || TypeWordKind(result->typeWord) != KIND_STRING ||
-      result->IsStaticArray() || IsNullArg(result)) {
-    return;
-  }
-  SetStringValue(text, result, result, true);
 }
 
 // A container and one of its variables named by a text argument.
@@ -144,12 +129,12 @@ void SafeCastType(ScriptArgs* args, Funct* funct) {
 void GetClassName(ScriptArgs* args, Funct* funct) {
   BaseContainer* container = GetContainerArg(args, 0);
   const BaseClass* type = container != nullptr ? container->GetClass() : nullptr;
-  SetStringResult(funct, type != nullptr ? type->GetName() : "");
+  SetStringResult(funct->result, type != nullptr ? type->GetName() : "");
 }
 
 void GetName(ScriptArgs* args, Funct* funct) {
   BaseContainer* container = GetContainerArg(args, 0);
-  SetStringResult(funct,
+  SetStringResult(funct->result,
                   container != nullptr ? ResourceName::GetPath(container->GetName()).c_str() : "");
 }
 
@@ -214,7 +199,7 @@ void GetVarIndex(ScriptArgs* args, Funct* funct) {
 
 void GetVarName(ScriptArgs* args, Funct* funct) {
   const VariableDecl* decl = FindIndexedVariable(GetContainerArg(args, 0), GetIntArg(args, 1));
-  SetStringResult(funct, decl != nullptr ? decl->name : "");
+  SetStringResult(funct->result, decl != nullptr ? decl->name : "");
 }
 
 void GetNumVars(ScriptArgs* args, Funct* funct) {
@@ -230,7 +215,7 @@ void GetDataVarType(ScriptArgs* args, Funct* funct) {
 
 void GetUIWidget(ScriptArgs* args, Funct* funct) {
   const VariableDecl* decl = FindIndexedVariable(GetContainerArg(args, 0), GetIntArg(args, 1));
-  SetStringResult(funct, decl != nullptr ? decl->editor_kind : "");
+  SetStringResult(funct->result, decl != nullptr ? decl->editor_kind : "");
 }
 
 void GetLimits(ScriptArgs* args, Funct* funct) {

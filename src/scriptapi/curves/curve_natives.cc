@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "script/containers/element_forms.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/funct.h"
 #include "script/instance.h"
@@ -18,17 +19,6 @@ namespace tsr {
 
 namespace {
 
-// The script array an argument refers to when it holds elements of `form`; null for a null
-// argument and for anything else, so a native never reads elements of another width.
-ScriptContainerInstance* GetArrayArg(const ScriptArgs* args, uint32_t index, ElementForm form) {
-  Instance* object = GetObjectArg(args->values[index], args->GetParam(index));
-  if (object == nullptr) return nullptr;
-  const Class* type = object->GetClass();
-  if (type == nullptr || !type->InheritsFromName("array")) return nullptr;
-  auto* array = static_cast<ScriptContainerInstance*>(object);
-  return array->Form() == form ? array : nullptr;
-}
-
 template <typename T>
 struct ArrayView {
   const T* items = nullptr;
@@ -39,7 +29,7 @@ struct ArrayView {
 template <typename T>
 ArrayView<T> ViewArrayArg(const ScriptArgs* args, uint32_t index, ElementForm form) {
   ArrayView<T> view;
-  ScriptContainerInstance* array = GetArrayArg(args, index, form);
+  ScriptContainerInstance* array = GetScriptArrayArg(args, index, form);
   if (array == nullptr) return view;
   view.items = array->Elements<T>().Data();
   view.count = array->Elements<T>().Count();
@@ -57,7 +47,7 @@ using Tessellator = bool (*)(const Vector3*, uint32_t, const Vector3*, uint32_t,
 void Tessellate(ScriptArgs* args, Tessellator tessellate) {
   const auto points = ViewArrayArg<ScriptVector>(args, 0, ElementForm::kVector);
   const auto second = ViewArrayArg<ScriptVector>(args, 1, ElementForm::kVector);
-  ScriptContainerInstance* output = GetArrayArg(args, 4, ElementForm::kVector);
+  ScriptContainerInstance* output = GetScriptArrayArg(args, 4, ElementForm::kVector);
   if (output == nullptr) return;
   tessellate(points.items, points.count, second.items, second.count, GetFloatArg(args, 2),
              GetIntArg(args, 3), output->Elements<ScriptVector>());

@@ -19,11 +19,6 @@
 namespace tsr {
 namespace {
 
-const char* TextArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? nullptr : CellText(const_cast<void*>(cell));
-}
-
 // The file system, when the path may be used in the mode; null otherwise.
 FileSystem* AllowedFileSystem(const char* path, int32_t mode, const char* operation) {
   if (!CheckScriptFilePath(path, mode, operation)) return nullptr;
@@ -42,7 +37,7 @@ Variable* CallbackParam(const Funct* function, uint32_t index, uint32_t kind) {
 namespace FileIO {
 
 void OpenFile(ScriptArgs* args, Funct* funct) {
-  const char* path = TextArg(args, 0);
+  const char* path = GetTextArg(args, 0);
   const int32_t mode = GetIntArg(args, 1);
   Instance* handle = nullptr;
   if (FileSystem* files = AllowedFileSystem(path, mode, "FileIO.OpenFile")) {
@@ -71,7 +66,7 @@ void OpenFile(ScriptArgs* args, Funct* funct) {
 }
 
 void BeginParse(ScriptArgs* args, Funct* funct) {
-  const char* path = TextArg(args, 0);
+  const char* path = GetTextArg(args, 0);
   Variable* result = funct->result;
   SetNativeHandleResult(result, uint64_t{0});
   // A result that cannot hold the handle would leave the parser with no owner.
@@ -87,26 +82,26 @@ void BeginParse(ScriptArgs* args, Funct* funct) {
 }
 
 void FileExists(ScriptArgs* args, Funct* funct) {
-  const char* path = TextArg(args, 0);
+  const char* path = GetTextArg(args, 0);
   FileSystem* files = AllowedFileSystem(path, kScriptFileModeRead, "FileIO.FileExists");
   SetBoolResult(funct->result, files != nullptr && files->Exists(path, -1));
 }
 
 void MakeDirectory(ScriptArgs* args, Funct* funct) {
-  const char* path = TextArg(args, 0);
+  const char* path = GetTextArg(args, 0);
   FileSystem* files = AllowedFileSystem(path, kFileModeWrite, "FileIO.MakeDirectory");
   SetBoolResult(funct->result, files != nullptr && files->MakeDirectory(path));
 }
 
 void DeleteFile(ScriptArgs* args, Funct* funct) {
-  const char* path = TextArg(args, 0);
+  const char* path = GetTextArg(args, 0);
   FileSystem* files = AllowedFileSystem(path, kFileModeWrite, "FileIO.DeleteFile");
   SetBoolResult(funct->result, files != nullptr && files->Delete(path));
 }
 
 void CopyFile(ScriptArgs* args, Funct* funct) {
-  const char* source = TextArg(args, 0);
-  const char* destination = TextArg(args, 1);
+  const char* source = GetTextArg(args, 0);
+  const char* destination = GetTextArg(args, 1);
   SetBoolResult(funct->result, false);
   FileSystem* files = AllowedFileSystem(source, kScriptFileModeRead, "FileIO.CopyFile");
   if (files == nullptr ||
@@ -122,8 +117,8 @@ void CopyFile(ScriptArgs* args, Funct* funct) {
 }
 
 void FindFiles(ScriptArgs* args, Funct* funct) {
-  const char* path = TextArg(args, 1);
-  const char* pattern = TextArg(args, 2);
+  const char* path = GetTextArg(args, 1);
+  const char* pattern = GetTextArg(args, 2);
   SetBoolResult(funct->result, false);
   FileSystem* files = AllowedFileSystem(path, kScriptFileModeRead, "FileIO.FindFiles");
   if (files == nullptr) return;

@@ -6,6 +6,7 @@
 
 #include "formats/c_parser.h"
 #include "script/containers/element_array.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_string.h"
 #include "script/funct.h"
@@ -20,32 +21,6 @@ namespace {
 std::unordered_set<CParser*>& LiveParsers() {
   static auto* parsers = new std::unordered_set<CParser*>;
   return *parsers;
-}
-
-// The script array<string> argument, or null.
-ScriptContainerInstance* StringArrayArg(const ScriptArgs* args, uint32_t index) {
-  const Variable* param = args->GetParam(index);
-  Instance* instance = param != nullptr ? GetObjectArg(args->values[index], param) : nullptr;
-  if (instance == nullptr || instance->GetClass() == nullptr ||
-      std::strcmp(instance->GetClass()->GetInstanceTypeName(), "ArrayInstance") != 0) {
-    return nullptr;
-  }
-  auto* array = static_cast<ScriptContainerInstance*>(instance);
-  return array->Form() == ElementForm::kString ? array : nullptr;
-}
-
-// Makes the array hold `count` texts: those beyond are released, new slots are empty.
-void ResizeStrings(GenericArray<ScriptString>& texts, uint32_t count) {
-  if (texts.Count() > count) {
-    ReleaseScriptStrings(texts.Data() + count, texts.Count() - count);
-    while (texts.Count() > count) texts.PopBack();
-  }
-  texts.Reserve(count);
-  while (texts.Count() < count) {
-    ScriptString empty;
-    ScriptStrings::Empty(&empty);
-    texts.Push(empty);
-  }
 }
 
 }  // namespace
@@ -72,7 +47,7 @@ namespace ParseHandleNatives {
 void ParseLine(ScriptArgs* args, Funct* funct) {
   SetIntResult(funct->result, 0);
   CParser* parser = LiveParserArg(args, 0);
-  ScriptContainerInstance* array = StringArrayArg(args, 2);
+  ScriptContainerInstance* array = GetScriptArrayArg(args, 2, ElementForm::kString);
   const int32_t index = GetIntArg(args, 1);
   if (parser == nullptr || array == nullptr || index < 0 ||
       static_cast<uint32_t>(index) >= parser->lines().Count()) {
@@ -82,7 +57,7 @@ void ParseLine(ScriptArgs* args, Funct* funct) {
   if (line == nullptr) return;
   GenericArray<ScriptString>& texts = array->Elements<ScriptString>();
   const uint32_t count = line->word_count;
-  ResizeStrings(texts, count);
+  ResizeScriptStrings(texts, count);
   const GenericArray<CParser::Word>& words = parser->words();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t word = line->first_word + i;

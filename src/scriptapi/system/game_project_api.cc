@@ -4,28 +4,15 @@
 
 #include "config/game_project.h"
 #include "reflection/property_set.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_string.h"
 #include "script/funct.h"
 #include "script/result_writers.h"
 #include "script/script_context.h"
 #include "script/variable.h"
-#include "scriptapi/containers/script_array_args.h"
 
 namespace tsr::API {
 namespace {
-
-// A text argument; a null argument reads as the empty text.
-const char* TextArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  if (IsNullArg(cell)) return "";
-  const char* text = *static_cast<const char* const*>(cell);
-  return text != nullptr ? text : "";
-}
-
-void SetTextResult(Funct* funct, const char* text) {
-  Variable* result = funct->result;
-  if (CanReceiveScalar(result, KIND_STRING)) SetStringValue(text, result, result, true);
-}
 
 const GenericArray<GameProjectData*>* AvailableAddons() {
   const GameProject* project = GetGameProject();
@@ -53,7 +40,7 @@ void WriteAddonGuids(const ScriptArgs* args, const GenericArray<GameProjectData*
 // The available add-on a GUID argument names, or null.
 const GameProjectData* FindAvailableAddon(const ScriptArgs* args) {
   const GenericArray<GameProjectData*>* addons = AvailableAddons();
-  return addons != nullptr ? FindAddonEntry(*addons, TextArg(args, 0)) : nullptr;
+  return addons != nullptr ? FindAddonEntry(*addons, GetTextArgOrEmpty(args, 0)) : nullptr;
 }
 
 PropertySet* ProjectSettings() {
@@ -75,23 +62,23 @@ void GetLoadedAddons(ScriptArgs* args, Funct* /*funct*/) {
 
 void GetAddonID(ScriptArgs* args, Funct* funct) {
   const GameProjectData* addon = FindAvailableAddon(args);
-  SetTextResult(funct, addon != nullptr ? addon->GetAddonId() : "");
+  SetStringResult(funct->result, addon != nullptr ? addon->GetAddonId() : "");
 }
 
 void GetAddonTitle(ScriptArgs* args, Funct* funct) {
   const GameProjectData* addon = FindAvailableAddon(args);
-  SetTextResult(funct, addon != nullptr ? addon->GetAddonTitle() : "");
+  SetStringResult(funct->result, addon != nullptr ? addon->GetAddonTitle() : "");
 }
 
 void IsVanillaAddon(ScriptArgs* args, Funct* funct) {
-  SetBoolResult(funct->result, IsVanillaAddonId(TextArg(args, 0)));
+  SetBoolResult(funct->result, IsVanillaAddonId(GetTextArgOrEmpty(args, 0)));
 }
 
 void GetModuleConfig(ScriptArgs* args, Funct* funct) {
   const PropertySet* settings = ProjectSettings();
   BaseSource* config = nullptr;
   if (settings != nullptr && settings->GetClass() != nullptr) {
-    config = GetObjectVariableAsSource(*settings, TextArg(args, 0));
+    config = GetObjectVariableAsSource(*settings, GetTextArgOrEmpty(args, 0));
   }
   SetNativeHandleResult(funct->result, config);
 }

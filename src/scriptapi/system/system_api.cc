@@ -28,29 +28,10 @@ namespace {
 constexpr int32_t kFallbackWidth = 1920;
 constexpr int32_t kFallbackHeight = 1080;
 
-const char* TextArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? nullptr : CellText(const_cast<void*>(cell));
-}
-
-// An out int parameter receives the value only when it takes a single int.
-void SetIntOut(const ScriptArgs* args, uint32_t index, int32_t value) {
-  void* cell = args->values[index];
-  if (!IsNullArg(cell) && CanReceiveScalar(args->GetParam(index), KIND_INT)) {
-    *static_cast<int32_t*>(cell) = value;
-  }
-}
-
-void SetTextResult(Variable* result, const char* text) {
-  if (Variable::IsString(result) && !result->IsStaticArray() && !IsNullArg(result)) {
-    SetStringValue(text, result, result, false);
-  }
-}
-
 void SetTriple(const ScriptArgs* args, int32_t a, int32_t b, int32_t c) {
-  SetIntOut(args, 0, a);
-  SetIntOut(args, 1, b);
-  SetIntOut(args, 2, c);
+  SetIntOutArg(args, 0, a);
+  SetIntOutArg(args, 1, b);
+  SetIntOutArg(args, 2, c);
 }
 
 DateTime Now(bool local) {
@@ -159,7 +140,7 @@ void MemoryAllocationKB(ScriptArgs* /*args*/, Funct* funct) {
 }
 
 void GetCLIParam(ScriptArgs* args, Funct* funct) {
-  const char* name = TextArg(args, 0);
+  const char* name = GetTextArg(args, 0);
   const Engine* engine = Engine::Get();
   const char* value =
       engine != nullptr ? engine->GetCommandLineParam(name != nullptr ? name : "") : nullptr;
@@ -168,28 +149,28 @@ void GetCLIParam(ScriptArgs* args, Funct* funct) {
 }
 
 void IsCLIParam(ScriptArgs* args, Funct* funct) {
-  const char* name = TextArg(args, 0);
+  const char* name = GetTextArg(args, 0);
   const Engine* engine = Engine::Get();
   SetBoolResult(funct->result, engine != nullptr && engine->GetCommandLineParam(
                                                         name != nullptr ? name : "") != nullptr);
 }
 
 void ImportFromClipboard(ScriptArgs* /*args*/, Funct* funct) {
-  SetTextResult(funct->result, GetClipboardText());
+  SetStringResult(funct->result, GetClipboardText());
 }
 
 void ExportToClipboard(ScriptArgs* args, Funct* /*funct*/) {
-  SetClipboardText(TextArg(args, 0));
+  SetClipboardText(GetTextArg(args, 0));
 }
 
 void GetProfileName(ScriptArgs* /*args*/, Funct* funct) {
   const Engine* engine = Engine::Get();
-  SetTextResult(funct->result, engine != nullptr ? engine->profile_name : nullptr);
+  SetStringResult(funct->result, engine != nullptr ? engine->profile_name : nullptr);
 }
 
 void GetMachineName(ScriptArgs* /*args*/, Funct* funct) {
   const Engine* engine = Engine::Get();
-  SetTextResult(funct->result, engine != nullptr ? engine->machine_name : nullptr);
+  SetStringResult(funct->result, engine != nullptr ? engine->machine_name : nullptr);
 }
 
 void GetUnixTime(ScriptArgs* /*args*/, Funct* funct) {
@@ -242,7 +223,7 @@ void GetAdapterName(ScriptArgs* /*args*/, Funct* funct) {
               "Render.GetAdapterName: Could not determine adapter name, returning Unknown");
     name = "Unknown";
   }
-  SetTextResult(funct->result, name.c_str());
+  SetStringResult(funct->result, name.c_str());
 }
 
 void GetNativeResolution(ScriptArgs* args, Funct* /*funct*/) {
@@ -253,21 +234,21 @@ void GetNativeResolution(ScriptArgs* args, Funct* /*funct*/) {
       (renderer->GetNativeResolution(renderer->currentAdapter, renderer->currentOutput, mode) ||
        renderer->GetNativeResolution(0, 0, mode));
   if (known) {
-    SetIntOut(args, 0, mode.width);
-    SetIntOut(args, 1, mode.height);
+    SetIntOutArg(args, 0, mode.width);
+    SetIntOutArg(args, 1, mode.height);
     return;
   }
   LogPrintf(ERROR, SCRIPT,
             "Render.GetNativeResolution: Could not determine native resolution, returning "
             "1920x1080");
-  SetIntOut(args, 0, kFallbackWidth);
-  SetIntOut(args, 1, kFallbackHeight);
+  SetIntOutArg(args, 0, kFallbackWidth);
+  SetIntOutArg(args, 1, kFallbackHeight);
 }
 
 void GetRenderingResolution(ScriptArgs* args, Funct* /*funct*/) {
   const Renderer* renderer = GetRenderer();
-  SetIntOut(args, 0, renderer != nullptr ? static_cast<int32_t>(renderer->currentWidth) : 0);
-  SetIntOut(args, 1, renderer != nullptr ? static_cast<int32_t>(renderer->currentHeight) : 0);
+  SetIntOutArg(args, 0, renderer != nullptr ? static_cast<int32_t>(renderer->currentWidth) : 0);
+  SetIntOutArg(args, 1, renderer != nullptr ? static_cast<int32_t>(renderer->currentHeight) : 0);
 }
 
 void GetSupportedResolutions(ScriptArgs* args, Funct* /*funct*/) {
@@ -296,7 +277,7 @@ void GetSupportedResolutions(ScriptArgs* args, Funct* /*funct*/) {
 }
 
 void MakeScreenshot(ScriptArgs* args, Funct* /*funct*/) {
-  const char* path = TextArg(args, 0);
+  const char* path = GetTextArg(args, 0);
   // The path names a file the engine writes for the script: the script file rule decides.
   if (!CheckScriptFilePath(path, kFileModeWrite, "System.MakeScreenshot")) return;
   if (Engine* engine = Engine::Get()) engine->RequestScreenshot(path);

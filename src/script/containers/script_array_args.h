@@ -10,7 +10,7 @@
 #include "script/script_args.h"
 #include "system/containers/generic_array.h"
 
-namespace tsr::API {
+namespace tsr {
 
 // The array an object argument refers to when its elements have `form`; null for a null
 // argument, another class or another element form, so no native reads slots of another width.
@@ -25,4 +25,4 @@ void ResizeScriptStrings(GenericArray<ScriptString>& texts, uint32_t count);
 // (the old numbers kept) and new slots hold 0.
 void ResizeScriptInts(GenericArray<ScriptInt>& ints, uint32_t count);
 
-}  // namespace tsr::API
+}  // namespace tsr

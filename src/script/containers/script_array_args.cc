@@ -1,16 +1,15 @@
-#include "scriptapi/containers/script_array_args.h"
+#include "script/containers/script_array_args.h"
 
 #include "script/containers/element_rules.h"
 #include "script/containers/script_string.h"
 #include "script/instance.h"
 #include "script/script_class.h"
 
-namespace tsr::API {
+namespace tsr {
 
 ScriptContainerInstance* GetScriptArrayArg(const ScriptArgs* args, uint32_t index,
                                            ElementForm form) {
-  const Variable* param = args->GetParam(index);
-  Instance* object = param != nullptr ? GetObjectArg(args->values[index], param) : nullptr;
+  Instance* object = GetObjectArg(args->values[index], args->GetParam(index));
   if (object == nullptr) return nullptr;
   const Class* type = object->GetClass();
   if (type == nullptr || !type->InheritsFromName("array")) return nullptr;
@@ -38,4 +37,4 @@ void ResizeScriptInts(GenericArray<ScriptInt>& ints, uint32_t count) {
   while (ints.Count() < count) ints.Push(0);
 }
 
-}  // namespace tsr::API
+}  // namespace tsr
