@@ -1,0 +1,31 @@
+#include "physics/physics_settings.h"
+
+#include <algorithm>
+
+namespace tsr {
+namespace {
+
+constexpr uint32_t kMaxLayers = 32;
+const PhysicsSettings* g_settings = nullptr;
+
+}  // namespace
+
+PhysicsSettings::PhysicsSettings(uint32_t layer_count)
+    : layer_count_(std::min(layer_count, kMaxLayers)) {}
+
+bool PhysicsSettings::IsUnusableLayerMask(uint32_t mask) {
+  const uint32_t layers = g_settings != nullptr ? g_settings->GetLayerCount() : kMaxLayers;
+  // Shifts by 32 are undefined: the full mask is spelled out.
+  const uint32_t defined = layers >= kMaxLayers ? ~0u : (1u << layers) - 1u;
+  return mask == 0 || mask == ~0u || mask == defined || (mask & ~defined) != 0;
+}
+
+const PhysicsSettings* PhysicsSettings::Get() {
+  return g_settings;
+}
+
+void PhysicsSettings::Set(const PhysicsSettings* settings) {
+  g_settings = settings;
+}
+
+}  // namespace tsr

@@ -1,0 +1,26 @@
+#include "scriptapi/resources/animation_api.h"
+
+#include "animation/animation.h"
+#include "script/funct.h"
+#include "script/result_writers.h"
+#include "script/script_context.h"
+#include "scriptapi/resources/base_resource_object_api.h"
+
+namespace tsr::API::ResourcesAPI {
+
+void GetNumAnimFrames(ScriptArgs* args, Funct* funct) {
+  auto* animation = static_cast<Animation*>(GetResourceObjectArg(args, 0, Animation::kClassHash));
+  SetIntResult(funct->result,
+               animation != nullptr ? static_cast<int32_t>(animation->GetFrameCount()) : 0);
+}
+
+AnimationAPI::AnimationAPI() : APIRegistrator("AnimationSource") {}
+
+void AnimationAPI::BindNatives(ScriptContext* context, Class* type) {
+  context->RegisterNativeMethod(type, "GetNumAnimFrames", reinterpret_cast<void*>(GetNumAnimFrames),
+                                0, true);
+}
+
+AnimationAPI AnimationAPIRegistrator;
+
+}  // namespace tsr::API::ResourcesAPI

@@ -1,0 +1,23 @@
+#pragma once
+// The script class "AnimationSource": the frame count of an animation resource.
+
+#include "script/api_registrator.h"
+#include "script/script_args.h"
+
+namespace tsr::API::ResourcesAPI {
+
+// The animation's frame count; 0 for a null, released or non-animation object.
+void GetNumAnimFrames(ScriptArgs* args, Funct* funct);
+
+class AnimationAPI final : public APIRegistrator {
+ public:
+  AnimationAPI();
+
+ protected:
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+// Named here so that a program naming it keeps the registrator (see script_enums.h).
+extern AnimationAPI AnimationAPIRegistrator;
+
+}  // namespace tsr::API::ResourcesAPI

@@ -1,0 +1,47 @@
+#pragma once
+// The script class "BaseResourceObject": natives over an engine resource that script code holds
+// as a native handle (the raw address, never counted): casts to its kinds, an explicit Release
+// and its resource name.
+
+#include <cstdint>
+
+#include "script/api_registrator.h"
+#include "script/script_args.h"
+
+namespace tsr {
+
+class BaseResourceObject;
+
+namespace API {
+namespace ResourcesAPI {
+
+// The object a handle argument stands for when it is alive and of the class (a class hash of
+// the typed items); null otherwise. A released object is reported with the script stack.
+BaseResourceObject* GetResourceObjectArg(const ScriptArgs* args, uint32_t index,
+                                         uint64_t class_hash);
+
+// The natives, in binding order; argument 0 is the object.
+void ToBaseContainer(ScriptArgs* args, Funct* funct);
+void ToEntitySource(ScriptArgs* args, Funct* funct);
+void ToMeshObject(ScriptArgs* args, Funct* funct);
+void ToAnimation(ScriptArgs* args, Funct* funct);
+void ToVObject(ScriptArgs* args, Funct* funct);
+// Drops one reference on the object, storing the flag as a resource object's release tag, and
+// nulls the caller's handle; a null or released object raises "Object is already released".
+void Release(ScriptArgs* args, Funct* funct);
+void GetResourceName(ScriptArgs* args, Funct* funct);
+
+class BaseResourceObjectAPI final : public APIRegistrator {
+ public:
+  BaseResourceObjectAPI();
+
+ protected:
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+// Named here so that a program naming it keeps the registrator (see script_enums.h).
+extern BaseResourceObjectAPI BaseResourceObjectAPIRegistrator;
+
+}  // namespace ResourcesAPI
+}  // namespace API
+}  // namespace tsr

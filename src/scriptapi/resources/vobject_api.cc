@@ -1,0 +1,42 @@
+#include "scriptapi/resources/vobject_api.h"
+
+#include <algorithm>
+
+#include "script/funct.h"
+#include "script/result_writers.h"
+#include "script/script_context.h"
+#include "script/value_cells.h"
+#include "script/variable.h"
+#include "scriptapi/resources/base_resource_object_api.h"
+#include "visual/objects/vobject.h"
+
+namespace tsr::API::ResourcesAPI {
+
+void GetMaterials(ScriptArgs* args, Funct* funct) {
+  auto* object = static_cast<VObject*>(GetResourceObjectArg(args, 0, VObject::kClassHash));
+  const Variable* out = args->GetParam(1);
+  void* cell = args->values[1];
+  ScriptContext* vm = CurrentScriptVM;
+  uint32_t written = 0;
+  if (object != nullptr && object->GetMaterialNameCount() != 0 && vm != nullptr && out != nullptr &&
+      TypeWordKind(out->typeWord) == KIND_STRING && out->IsStaticArray() && !IsNullArg(cell)) {
+    const ValueElements elements = GetValueElements(*out, cell);
+    written = std::min(elements.count, object->GetMaterialNameCount());
+    for (uint32_t i = 0; i < written; ++i) {
+      vm->AssignString(object->GetMaterialName(i), out,
+                       elements.first + size_t{i} * elements.stride, false);
+    }
+  }
+  SetIntResult(funct->result, static_cast<int32_t>(written));
+}
+
+VObjectAPI::VObjectAPI() : APIRegistrator("VObject") {}
+
+void VObjectAPI::BindNatives(ScriptContext* context, Class* type) {
+  context->RegisterNativeMethod(type, "GetMaterials", reinterpret_cast<void*>(GetMaterials), 0,
+                                true);
+}
+
+VObjectAPI VObjectAPIRegistrator;
+
+}  // namespace tsr::API::ResourcesAPI

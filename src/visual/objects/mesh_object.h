@@ -1,0 +1,63 @@
+#pragma once
+// MeshObject: a visual object made of LODs of geometry, with an optional collision geometry
+// and bounds over its vertices. Meshes built at run time (not loaded) carry the CUSTOM flag.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "system/math/math_types.h"
+#include "visual/objects/mesh_collision_geometry.h"
+#include "visual/objects/mesh_lod.h"
+#include "visual/objects/vobject.h"
+
+namespace tsr {
+
+// Mesh flags.
+inline constexpr uint32_t kMeshFlagCustom = 4;
+// The vertices are rewritten after creation.
+inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
+
+class MeshObject : public VObject {
+  TSR_TYPED_ITEM(MeshObject, VObject);
+
+ public:
+  // An empty mesh: no LODs, no collision geometry.
+  MeshObject();
+  ~MeshObject() override;
+
+  // One LOD per entry of geom_counts with that many (empty) geometries, and the number of
+  // material slots; the flags gain CUSTOM and the DYNAMIC_VERTEXES bit of `flags` (its other
+  // bits are not taken). Replaces earlier LODs.
+  void AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t material_slot_count,
+                    uint32_t flags);
+  // Makes the storage of geometry i of the LOD from the i-th entry of each list, for the
+  // geometries all three lists reach; every geometry gets the same UV range.
+  void InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_counts,
+                    std::span<const uint32_t> index_counts,
+                    std::span<const uint32_t> material_slots, const MeshUVRange& uv_range);
+
+  uint32_t GetLODCount() const { return static_cast<uint32_t>(lods_.size()); }
+  // Null past the end.
+  MeshLOD* GetLOD(uint32_t index);
+  uint32_t GetFlags() const { return flags_; }
+  uint32_t GetMaterialSlotCount() const { return material_slot_count_; }
+
+  // Null when the mesh has none.
+  const MeshCollisionGeometry* GetCollisionGeometry() const { return collision_.get(); }
+  void SetCollisionGeometry(std::unique_ptr<MeshCollisionGeometry> collision);
+
+  // The box around every vertex of every LOD; the zero box without vertices.
+  void RecomputeBounds();
+  const Aabb& GetBounds() const { return bounds_; }
+
+ private:
+  std::vector<MeshLOD> lods_;
+  std::unique_ptr<MeshCollisionGeometry> collision_;
+  uint32_t flags_ = 0;
+  uint32_t material_slot_count_ = 0;
+  Aabb bounds_{{0, 0, 0}, {0, 0, 0}};
+};
+
+}  // namespace tsr

@@ -1,0 +1,46 @@
+#pragma once
+// VObject: a visual object resource. It keeps the table of material names its geometry slots
+// refer to and the component data (bound materials) made for it; meshes derive from it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity/resource_object.h"
+
+namespace tsr {
+
+class VObjectComponentData;
+
+class VObject : public ResourceObject {
+  TSR_TYPED_ITEM(VObject, ResourceObject);
+
+ public:
+  VObject();
+  ~VObject() override;
+
+  uint32_t GetMaterialNameCount() const { return static_cast<uint32_t>(materials_.size()); }
+  // The name text of entry i; null past the end.
+  const char* GetMaterialName(uint32_t index) const;
+  // The flags given with every adding or finding of entry i; 0 past the end.
+  uint32_t GetMaterialNameFlags(uint32_t index) const;
+  // The index of the entry with that path (compared exactly), added at the end when new; the
+  // flags are merged into the entry's. A null path is the empty name.
+  uint32_t FindOrAddMaterialName(const char* path, uint32_t flags);
+
+  // The object keeps the data from now on.
+  void AddComponentData(std::unique_ptr<VObjectComponentData> data);
+  uint32_t GetComponentDataCount() const { return static_cast<uint32_t>(components_.size()); }
+  const VObjectComponentData* GetComponentData(uint32_t index) const;
+
+ private:
+  struct MaterialName {
+    std::string path;
+    uint32_t flags;
+  };
+  std::vector<MaterialName> materials_;
+  std::vector<std::unique_ptr<VObjectComponentData>> components_;
+};
+
+}  // namespace tsr
