@@ -26,6 +26,7 @@
 #include "script/script_context.h"
 #include "script/variable.h"
 #include "scriptapi/containers/base_container_api.h"
+#include "scriptapi/resources/resource_holder.h"
 #include "system/core/engine.h"
 #include "system/io/file_stream.h"
 #include "system/log/log.h"
@@ -66,9 +67,6 @@ bool CanReceiveObject(const Variable* result) {
 void ClearObjectResult(Funct* funct) {
   if (CanReceiveObject(funct->result)) AssignObjectValue(funct->result, funct->result, nullptr);
 }
-
-// Hands a container to the script inside a new "Resource" holder (which takes its own count).
-void SetContainerResult(Funct* funct, BaseContainer* container);
 
 // Saturating truncation toward zero: a float outside the int range gives the nearest end, a
 // non-number 0.
@@ -353,7 +351,7 @@ void LoadContainer(ScriptArgs* args, Funct* funct) {
     LogPrintf(WARNING, SCRIPT, "Can't open config file \"%s\"", path);
     return;
   }
-  SetContainerResult(funct, container.Get());
+  SetResourceHolderResult(funct, container.Get());
 }
 
 void CreateContainer(ScriptArgs* args, Funct* funct) {
@@ -361,7 +359,7 @@ void CreateContainer(ScriptArgs* args, Funct* funct) {
   BaseClass* type = FindConfigClass(GetTextArg(args, 0));
   if (type == nullptr) return;
   RefPtr<BaseContainer> container = type->CreateContainer(type->NewObjectName());
-  if (container) SetContainerResult(funct, container.Get());
+  if (container) SetResourceHolderResult(funct, container.Get());
 }
 
 void SaveContainer(ScriptArgs* args, Funct* funct) {
@@ -397,7 +395,7 @@ void CreateContainerFromInstance(ScriptArgs* args, Funct* funct) {
   if (type == nullptr) return;
   RefPtr<BaseContainer> container(new BaseSource(type));
   BaseSourceScriptBinder::ReadFromInstance(instance, script_class, container.Get());
-  SetContainerResult(funct, container.Get());
+  SetResourceHolderResult(funct, container.Get());
 }
 
 void CreateInstanceFromContainer(ScriptArgs* args, Funct* funct) {
@@ -457,10 +455,5 @@ void BaseContainerToolsAPI::BindNatives(ScriptContext* context, Class* type) {
 }
 
 BaseContainerToolsAPI BaseContainerToolsRegistrator;
-
-namespace {
-// Stand-in until the "Resource" holder is merged.
-void SetContainerResult(Funct* /*funct*/, BaseContainer* /*container*/) {}
-}  // namespace
 
 }  // namespace tsr::API::ContainersAPI

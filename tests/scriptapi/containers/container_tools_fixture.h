@@ -65,7 +65,9 @@ class ContainerToolsFixture : public ::testing::Test {
   uint32_t Declare(VariableType type, const char* name, const ParmEnumInteger* options,
                    const char* range) {
     VariableDecl decl;
-    decl.ConstructIntEnum(type, name, 0, nullptr, nullptr, range, nullptr, options, 0);
+    // Floats are written with as many decimals as the declaration asks for.
+    const uint8_t decimals = IsArrayType(type) || type == VariableType::kScalar ? 3 : 0;
+    decl.ConstructIntEnum(type, name, decimals, nullptr, nullptr, range, nullptr, options, 0);
     return settings_.RegisterVariable(decl);
   }
   uint32_t Index(const char* name) const { return settings_.FindVariable(name); }
