@@ -202,6 +202,28 @@ TEST_F(ContainerToolsTest, InstanceFromContainerIsFilledBeforeItsConstructorRuns
   // A null container: nothing made.
   Call(CA::CreateInstanceFromContainer, {Handle()}, result);
   EXPECT_EQ(GetObjectArg(result, result), nullptr);
+
+  // A plain instance that no result receives is not left behind.
+  Class* plain = m_.AddClass("Plain");
+  ScriptBoundConfigClass plain_config("Plain", nullptr, plain);
+  RefPtr<BaseContainer> plain_source = plain_config.CreateContainer(ResourceName());
+  const int32_t live = m_.root()->liveInstances;
+  Call(CA::CreateInstanceFromContainer, {Handle(plain_source.Get())}, IntResult());
+  EXPECT_EQ(m_.root()->liveInstances, live);
+
+  // A released container is reported by each of its three checks, and nothing is made.
+  auto* released = new BaseSource(&bound);
+  const std::string released_log =
+      test::CaptureLog([&] { Call(CA::CreateInstanceFromContainer, {Handle(released)}, result); });
+  delete released;
+  EXPECT_EQ(GetObjectArg(result, result), nullptr);
+  size_t reports = 0;
+  for (size_t at = released_log.find("Usage of released BaseResourceObject");
+       at != std::string::npos;
+       at = released_log.find("Usage of released BaseResourceObject", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 3u) << released_log;
 }
 
 TEST_F(ContainerToolsTest, ValuesCopyBetweenInstancesAndContainers) {
