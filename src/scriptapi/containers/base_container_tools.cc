@@ -49,10 +49,10 @@ const char* GetTextArg(const ScriptArgs* args, uint32_t index) {
 }
 
 // The reflected part of a widget handed over as a native handle; null for a null handle.
-const BaseItem* GetWidgetArg(const ScriptArgs* args, uint32_t index) {
+BaseItem* GetWidgetArg(const ScriptArgs* args, uint32_t index) {
   const void* cell = args->values[index];
   if (IsNullArg(cell)) return nullptr;
-  return *static_cast<const BaseItem* const*>(cell);
+  return *static_cast<BaseItem* const*>(cell);
 }
 
 Instance* GetInstanceArg(const ScriptArgs* args, uint32_t index) {
@@ -89,7 +89,7 @@ struct WidgetTransfer {
   BaseContainer* container = nullptr;
   const VariableDecl* decl = nullptr;
   uint32_t index = BaseClass::kNotFound;
-  const BaseItem* widget = nullptr;
+  BaseItem* widget = nullptr;
   VariableType type = VariableType::kNull;
 };
 
@@ -141,12 +141,12 @@ int64_t OptionPosition(const VariableDecl& decl, int32_t value) {
 
 bool WriteScalarToWidget(const WidgetTransfer& t) {
   const float value = t.container->GetFloat(t.index);
-  if (auto* slider = ItemCast<SliderWidget>(const_cast<BaseItem*>(t.widget))) {
+  if (auto* slider = ItemCast<SliderWidget>(t.widget)) {
     ApplySliderRange<float>(*t.decl, "%f %f %f", *slider);
     SetSliderValue(*slider, value);
     return true;
   }
-  if (auto* combo = ItemCast<XComboBoxWidget>(const_cast<BaseItem*>(t.widget))) {
+  if (auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
     // Ties to even; a non-number selects the first item.
     const float rounded = std::nearbyint(value);
     int64_t wanted = 0;
@@ -163,12 +163,12 @@ bool WriteScalarToWidget(const WidgetTransfer& t) {
 
 bool WriteIntegerToWidget(const WidgetTransfer& t) {
   const int32_t value = t.container->GetInt(t.index);
-  if (auto* slider = ItemCast<SliderWidget>(const_cast<BaseItem*>(t.widget))) {
+  if (auto* slider = ItemCast<SliderWidget>(t.widget)) {
     ApplySliderRange<int>(*t.decl, "%d %d %d", *slider);
     SetSliderValue(*slider, static_cast<float>(value));
     return true;
   }
-  if (auto* combo = ItemCast<XComboBoxWidget>(const_cast<BaseItem*>(t.widget))) {
+  if (auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
     const int64_t wanted = t.decl->options.Count() > 0 ? OptionPosition(*t.decl, value) : value;
     combo->current_item = ComboIndex(wanted, combo->item_count);
     return true;
@@ -178,11 +178,11 @@ bool WriteIntegerToWidget(const WidgetTransfer& t) {
 
 bool WriteBooleanToWidget(const WidgetTransfer& t) {
   const bool value = t.container->GetBool(t.index);
-  if (auto* box = ItemCast<CheckBoxWidget>(const_cast<BaseItem*>(t.widget))) {
+  if (auto* box = ItemCast<CheckBoxWidget>(t.widget)) {
     box->SetChecked(value);
     return true;
   }
-  if (auto* combo = ItemCast<XComboBoxWidget>(const_cast<BaseItem*>(t.widget))) {
+  if (auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
     combo->current_item = ComboIndex(value ? 1 : 0, combo->item_count);
     return true;
   }
