@@ -29,6 +29,7 @@
 #include "scriptapi/resources/resource_holder.h"
 #include "system/core/engine.h"
 #include "system/io/file_stream.h"
+#include "system/io/file_system.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
 #include "widgets/library/checkbox_widget.h"
@@ -37,9 +38,6 @@
 
 namespace tsr::API::ContainersAPI {
 namespace {
-
-// The FileMode value of writing.
-constexpr int32_t kFileModeWrite = 4;
 
 const char* GetTextArg(const ScriptArgs* args, uint32_t index) {
   const void* cell = args->values[index];
@@ -372,7 +370,8 @@ void SaveContainer(ScriptArgs* args, Funct* funct) {
   const bool by_name = given_path[0] == '\0';
   // A save by name writes where the name's path points: the same rule applies to it.
   const char* path = by_name ? ResourceName::GetPath(name).c_str() : given_path;
-  if (!CheckScriptFilePath(path, kFileModeWrite, "BaseContainerTools.SaveContainer")) {
+  if (!CheckScriptFilePath(path, static_cast<int32_t>(kFileModeWrite),
+                           "BaseContainerTools.SaveContainer")) {
     LogPrintf(WARNING, SCRIPT, "Can't write config file \"%s\"", path);
     return;
   }
