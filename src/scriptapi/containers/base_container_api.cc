@@ -17,6 +17,7 @@
 #include "script/variable.h"
 #include "scriptapi/containers/base_container_list.h"
 #include "system/strings/dyn_string.h"
+#include "visual/materials/material_source.h"
 
 namespace tsr {
 namespace API {
@@ -48,6 +49,17 @@ void SetStringResult(Funct* funct, const char* text) {
     return;
   }
   SetStringValue(text, result, result, true);
+}
+
+// A texture value as "{GUID}path" names separated by blanks, then its word; nothing when the
+// material sets no value.
+void AppendTextureText(DynStringBase& text, const MaterialTexture* value) {
+  if (value == nullptr) return;
+  for (const ResourceName& name : value->textures) {
+    if (text.Length() != 0) text.AppendChar(' ');
+    AppendResourceNameText(text, name);
+  }
+  text.AppendFormat(16, " %d", value->word);
 }
 
 // A container and one of its variables named by a text argument.
@@ -255,7 +267,12 @@ void Get(ScriptArgs* args, Funct* funct) {
       IsCode(element, VariableType::kString) || IsCode(element, VariableType::kResourceName);
   if (!text_type && out != nullptr && TypeWordKind(out->typeWord) == KIND_STRING) {
     DynStringBase text;
-    var.container->GetValueText(var.index, text);
+    const auto* material = ItemCast<MaterialSource>(var.container);
+    if (var.decl->type == VariableType::kTexture && material != nullptr) {
+      AppendTextureText(text, PropertySetGetValue(*material, var.index));
+    } else {
+      var.container->GetValueText(var.index, text);
+    }
     if (!out->IsStaticArray() && !IsNullArg(out_cell)) {
       SetStringValue(text.c_str(), out, out_cell, true);
     }
