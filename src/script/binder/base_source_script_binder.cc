@@ -27,6 +27,8 @@
 #include "system/log/log.h"
 #include "system/strings/dyn_string.h"
 #include "system/threads/critical_section.h"
+#include "visual/materials/material_source.h"
+#include "visual/materials/texture_name_resolver.h"
 
 namespace tsr {
 
@@ -214,10 +216,18 @@ bool ReadScalar(BaseContainer* container, const VariableDecl& decl, const Variab
           *Writable<VariableType::kInteger>(container, decl) = option;
           return true;
         }
-        case VariableType::kTexture:
-          // Texture lists belong to material sources, which this build has none of.
+        case VariableType::kTexture: {
+          // The text replaces the list: it is cleared first, then holds this one texture.
           container->ClearValue(decl.index);
-          return false;
+          auto* material = ItemCast<MaterialSource>(container);
+          GenericArray<ResourceName>* textures =
+              material != nullptr ? material->GetTextureList(decl.index) : nullptr;
+          if (textures == nullptr) return false;
+          ResourceName texture;
+          ResolveMaterialTextureName(texture, text, decl.name);
+          textures->Push(texture);
+          return true;
+        }
         default:
           return false;
       }

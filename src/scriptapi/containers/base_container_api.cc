@@ -24,6 +24,7 @@
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 #include "system/strings/dyn_string.h"
+#include "visual/materials/material_source.h"
 
 namespace tsr {
 namespace API {
@@ -40,6 +41,17 @@ uint32_t ElementCode(const VariableDecl& decl) {
 }
 bool IsCode(uint32_t code, VariableType type) {
   return code == static_cast<uint32_t>(type);
+}
+
+// A texture value as "{GUID}path" names separated by blanks, then its word; nothing when the
+// material sets no value.
+void AppendTextureText(DynStringBase& text, const MaterialTexture* value) {
+  if (value == nullptr) return;
+  for (const ResourceName& name : value->textures) {
+    if (text.Length() != 0) text.AppendChar(' ');
+    AppendResourceNameText(text, name);
+  }
+  text.AppendFormat(16, " %d", value->word);
 }
 
 // A container and one of its variables named by a text argument.
@@ -267,7 +279,12 @@ void Get(ScriptArgs* args, Funct* funct) {
       IsCode(element, VariableType::kString) || IsCode(element, VariableType::kResourceName);
   if (!text_type && out != nullptr && TypeWordKind(out->typeWord) == KIND_STRING) {
     DynStringBase text;
-    var.container->GetValueText(var.index, text);
+    const auto* material = ItemCast<MaterialSource>(var.container);
+    if (var.decl->type == VariableType::kTexture && material != nullptr) {
+      AppendTextureText(text, PropertySetGetValue(*material, var.index));
+    } else {
+      var.container->GetValueText(var.index, text);
+    }
     if (!out->IsStaticArray() && !IsNullArg(out_cell)) {
       SetStringValue(text.c_str(), out, out_cell, true);
     }

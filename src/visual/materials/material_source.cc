@@ -1,0 +1,99 @@
+#include "visual/materials/material_source.h"
+
+#include <new>
+
+#include "reflection/variable_type.h"
+#include "system/memory/memory.h"
+#include "system/memory/small_block_allocator.h"
+
+namespace tsr {
+namespace {
+
+void* AllocateTexture(ValueAllocator* allocator) {
+  return allocator != nullptr
+             ? allocator->Allocate(sizeof(MaterialTexture), alignof(MaterialTexture))
+             : GlobalAllocator->Alloc(sizeof(MaterialTexture));
+}
+
+// The material class of a container's class, when it is one.
+const MaterialSourceClass* MaterialClassOf(const BaseContainer& container) {
+  return ItemCast<MaterialSourceClass>(container.GetClass());
+}
+
+}  // namespace
+
+RefPtr<BaseContainer> MaterialSourceClass::CreateContainer(const ResourceName& name) {
+  // As for any class: an exhausted heap gives null rather than an exception, and the deleting
+  // destructor frees the block the same way.
+  void* block = MemAlloc(sizeof(MaterialSource));
+  if (block == nullptr) return nullptr;
+  return RefPtr<BaseContainer>(::new (block) MaterialSource(this, name));
+}
+
+bool MaterialSourceClass::IsTextureParameter(uint32_t index) const {
+  return index < GetVariableCount() && GetVariable(index).type == VariableType::kTexture;
+}
+
+void* MaterialSourceClass::CreateCustomValue(uint32_t index, ValueAllocator* allocator) const {
+  if (!IsTextureParameter(index)) return nullptr;
+  void* block = AllocateTexture(allocator);
+  return block != nullptr ? ::new (block) MaterialTexture() : nullptr;
+}
+
+void MaterialSourceClass::DestroyCustomValue(uint32_t index, void* value,
+                                             ValueAllocator* allocator) const {
+  if (value == nullptr || !IsTextureParameter(index)) return;
+  static_cast<MaterialTexture*>(value)->~MaterialTexture();
+  if (allocator != nullptr) {
+    allocator->Free(value);
+  } else {
+    GlobalAllocator->Free(value);
+  }
+}
+
+void* MaterialSourceClass::CopyCustomValue(uint32_t index, const void* source,
+                                           ValueAllocator* allocator) const {
+  if (source == nullptr || !IsTextureParameter(index)) return nullptr;
+  void* block = AllocateTexture(allocator);
+  return block != nullptr ? ::new (block)
+                                MaterialTexture(*static_cast<const MaterialTexture*>(source))
+                          : nullptr;
+}
+
+MaterialSource::MaterialSource(MaterialSourceClass* material_class, const ResourceName& name)
+    : PropertySet(material_class, name) {}
+
+GenericArray<ResourceName>* MaterialSource::GetTextureList(uint32_t index) {
+  const MaterialSourceClass* material_class = MaterialClassOf(*this);
+  if (material_class == nullptr || !material_class->IsTextureParameter(index)) return nullptr;
+  auto* value = static_cast<MaterialTexture*>(GetWritableValue(index));
+  return value != nullptr ? &value->textures : nullptr;
+}
+
+void MaterialSource::SetClassKeepValues(BaseClass* set_class) {
+  const auto* new_material = ItemCast<MaterialSourceClass>(set_class);
+  const uint32_t new_count = set_class != nullptr ? set_class->GetVariableCount() : 0;
+  // Walked from the back: removing a pair moves none that is still to be visited.
+  for (uint32_t position = GetValues().Count(); position-- > 0;) {
+    const uint32_t index = GetValues()[position].first;
+    if (index >= new_count) continue;  // PropertySet drops those itself
+    const VariableType old_type = GetClass()->GetVariable(index).type;
+    const VariableType new_type = set_class->GetVariable(index).type;
+    const bool texture_kept = old_type != VariableType::kTexture || new_material != nullptr;
+    if (old_type != new_type || !texture_kept) ClearValue(index);
+  }
+  PropertySet::SetClassKeepValues(set_class);
+}
+
+const MaterialTexture* PropertySetGetValue(const MaterialSource& source, uint32_t index) {
+  // Only material ancestors that declare the same texture parameter hold a value of this form.
+  for (const BaseContainer* c = &source; c != nullptr; c = c->GetAncestor()) {
+    const MaterialSourceClass* material_class = MaterialClassOf(*c);
+    if (material_class == nullptr || !material_class->IsTextureParameter(index)) continue;
+    if (const void* value = c->FindOwnValue(index))
+      return static_cast<const MaterialTexture*>(value);
+  }
+  return nullptr;
+}
+
+}  // namespace tsr

@@ -1,0 +1,169 @@
+// Material sources: texture parameters made, copied and freed by the material class, the texture
+// value seen along the ancestor chain, class changes that must drop texture values, and the
+// resolution of texture texts.
+
+#include "visual/materials/material_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reflection/base_source.h"
+#include "reflection/variable_decl.h"
+#include "visual/materials/texture_name_resolver.h"
+
+namespace tsr {
+namespace {
+
+uint32_t Declare(BaseClass& cls, VariableType type, const char* name) {
+  VariableDecl decl;
+  decl.ConstructIntEnum(type, name, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+  return cls.RegisterVariable(decl);
+}
+
+ResourceName Name(uint64_t guid, const char* path) {
+  ResourceName name;
+  ResourceNameCreate(name, guid, DynStringBase(path), -1);
+  return name;
+}
+
+class MaterialSourceTest : public ::testing::Test {
+ protected:
+  MaterialSourceTest() {
+    roughness_ = Declare(class_, VariableType::kScalar, "roughness");
+    albedo_ = Declare(class_, VariableType::kTexture, "albedo");
+    normal_ = Declare(class_, VariableType::kTexture, "normal");
+    material_ = RefPtr<MaterialSource>(new MaterialSource(&class_));
+  }
+
+  MaterialSourceClass class_{"Material", nullptr};
+  uint32_t roughness_ = 0;
+  uint32_t albedo_ = 0;
+  uint32_t normal_ = 0;
+  RefPtr<MaterialSource> material_;
+};
+
+TEST_F(MaterialSourceTest, TheClassMakesMaterialSourcesThatAnswerTheirClassHash) {
+  RefPtr<BaseContainer> made = class_.CreateContainer(ResourceName());
+  EXPECT_NE(ItemCast<MaterialSource>(made.Get()), nullptr);
+  EXPECT_NE(ItemCast<PropertySet>(made.Get()), nullptr);
+  BaseClass plain("Plain", nullptr);
+  RefPtr<BaseContainer> other = plain.CreateContainer(ResourceName());
+  EXPECT_EQ(ItemCast<MaterialSource>(other.Get()), nullptr);
+}
+
+TEST_F(MaterialSourceTest, TextureListsHoldCountedNamesUntilCleared) {
+  EXPECT_EQ(material_->GetTextureList(roughness_), nullptr);
+  EXPECT_EQ(material_->GetTextureList(99), nullptr);
+  EXPECT_EQ(PropertySetGetValue(*material_, albedo_), nullptr);
+
+  ResourceName wall = Name(0x1234, "textures/wall.edds");
+  GenericArray<ResourceName>* list = material_->GetTextureList(albedo_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Count(), 0u);
+  list->Push(wall);
+  list->Push(wall);
+  EXPECT_EQ(material_->GetTextureList(albedo_), list);  // the same own list again
+  EXPECT_EQ(wall->RefCount(), 3);
+
+  const MaterialTexture* value = PropertySetGetValue(*material_, albedo_);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(&value->textures, list);
+  EXPECT_EQ(PropertySetGetValue(*material_, normal_), nullptr);
+
+  RefPtr<BaseContainer> copy = class_.CreateContainer(ResourceName());
+  copy->CopyValuesFrom(*material_);
+  EXPECT_EQ(wall->RefCount(), 5);
+  copy.Release();
+  material_->ClearValue(albedo_);
+  EXPECT_EQ(wall->RefCount(), 1);
+  EXPECT_EQ(PropertySetGetValue(*material_, albedo_), nullptr);
+}
+
+TEST_F(MaterialSourceTest, TheValueIsInheritedOnlyFromMaterialAncestors) {
+  ResourceName wall = Name(0x1234, "textures/wall.edds");
+  RefPtr<MaterialSource> base(new MaterialSource(&class_));
+  base->GetTextureList(albedo_)->Push(wall);
+  SetAncestor(material_.Get(), base.Get());
+  EXPECT_EQ(PropertySetGetValue(*material_, albedo_), PropertySetGetValue(*base, albedo_));
+
+  // A plain container whose variable of the same index is an integer holds no texture value.
+  BaseClass plain("Plain", nullptr);
+  Declare(plain, VariableType::kScalar, "roughness");
+  const uint32_t count = Declare(plain, VariableType::kInteger, "count");
+  ASSERT_EQ(count, albedo_);
+  RefPtr<BaseContainer> other = plain.CreateContainer(ResourceName());
+  *other->GetWritableValue<VariableType::kInteger>(count) = 7;
+  SetAncestor(base.Get(), other.Get());
+  base->ClearValue(albedo_);
+  EXPECT_EQ(PropertySetGetValue(*material_, albedo_), nullptr);
+  SetAncestor(base.Get(), nullptr);
+  SetAncestor(material_.Get(), nullptr);
+}
+
+TEST_F(MaterialSourceTest, AClassChangeDropsTextureValuesTheNewClassCannotFree) {
+  ResourceName wall = Name(0x1234, "textures/wall.edds");
+  *material_->GetWritableValue<VariableType::kScalar>(roughness_) = 0.5f;
+  material_->GetTextureList(albedo_)->Push(wall);
+  material_->GetTextureList(normal_)->Push(wall);
+
+  // Same names and types, but not a material class: its descriptor cannot free textures.
+  BaseClass plain("Plain", nullptr);
+  Declare(plain, VariableType::kScalar, "roughness");
+  Declare(plain, VariableType::kTexture, "albedo");
+  Declare(plain, VariableType::kInteger, "normal");
+  material_->SetClassKeepValues(&plain);
+  EXPECT_TRUE(material_->IsSetHere(roughness_));
+  EXPECT_FALSE(material_->IsSetHere(albedo_));
+  EXPECT_FALSE(material_->IsSetHere(normal_));
+  EXPECT_EQ(wall->RefCount(), 1);
+
+  // Back to a material class, texture values made there survive a change to another one.
+  material_->SetClassKeepValues(&class_);
+  material_->GetTextureList(albedo_)->Push(wall);
+  MaterialSourceClass wider("Wider", nullptr);
+  Declare(wider, VariableType::kScalar, "roughness");
+  Declare(wider, VariableType::kTexture, "albedo");
+  material_->SetClassKeepValues(&wider);
+  ASSERT_NE(PropertySetGetValue(*material_, albedo_), nullptr);
+  EXPECT_EQ(PropertySetGetValue(*material_, albedo_)->textures.Count(), 1u);
+  material_->SetClass(&class_);  // the local classes go before the fixture's material
+}
+
+ResourceName& StubResolver(ResourceName& out, const char* text, const char* property) {
+  return ResourceNameCreate(out, 7, DynStringBase((std::string(property) + ":" + text).c_str()),
+                            -1);
+}
+
+TEST(TextureNameResolverTest, TextsResolveByTheInstalledRuleElseAsPlainNames) {
+  const TextureNameResolver previous = SetTextureNameResolver(nullptr);
+  struct Case {
+    const char* text;
+    uint64_t guid;
+    const char* path;
+  };
+  const Case plain_cases[] = {
+      {"{00000000000000AB}textures/wall.edds", 0xAB, "textures/wall.edds"},
+      {"textures/floor.edds", 0, "textures/floor.edds"},
+      {"$renderview", 0, "$renderview"},  // the special names need the installed rule
+  };
+  for (const Case& c : plain_cases) {
+    ResourceName name;
+    ResolveMaterialTextureName(name, c.text, "albedo");
+    ASSERT_NE(name.Get(), nullptr) << c.text;
+    EXPECT_EQ(name->guid, c.guid) << c.text;
+    EXPECT_STREQ(name->path.c_str(), c.path) << c.text;
+  }
+  ResourceName empty;
+  EXPECT_EQ(ResolveMaterialTextureName(empty, "", "albedo").Get(), nullptr);
+
+  EXPECT_EQ(SetTextureNameResolver(&StubResolver), nullptr);
+  ResourceName name;
+  ResolveMaterialTextureName(name, "wall", "albedo");
+  ASSERT_NE(name.Get(), nullptr);
+  EXPECT_STREQ(name->path.c_str(), "albedo:wall");
+  EXPECT_EQ(SetTextureNameResolver(previous), &StubResolver);
+}
+
+}  // namespace
+}  // namespace tsr
