@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "reflection/base_container.h"
-#include "script/script_stack_trace.h"
+#include "script/print_script_stack_trace.h"
 #include "system/log/log.h"
 
 namespace tsr {

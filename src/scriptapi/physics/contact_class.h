@@ -1,0 +1,44 @@
+#pragma once
+// The script class "Contact": the script face of a contact the physics code reports. A Contact
+// value holds a plain pointer to the physics code's record and owns nothing; its natives give
+// the relative normal velocity of the two bodies before and after the contact was resolved.
+
+#include <cstdint>
+
+#include "script/class_registrator.h"
+#include "script/script_args.h"
+#include "script/script_class.h"
+
+namespace tsr {
+
+class ContactClass : public Class {
+ public:
+  ContactClass(ScriptContext* context, const char* class_name, uint32_t native_size, Class* base);
+
+  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                              uint32_t flags) override;
+};
+
+// Static natives of the ScriptArgs form; argument 0 is the contact. A float result cell
+// receives the velocity; a null contact gives 0.
+namespace ContactNatives {
+void GetRelativeNormalVelocityBefore(ScriptArgs* args, Funct* funct);
+void GetRelativeNormalVelocityAfter(ScriptArgs* args, Funct* funct);
+}  // namespace ContactNatives
+
+// The class the last link pass took, for the code that hands contacts to scripts; null before.
+Class* GetLinkedContactClass();
+
+class ContactClassRegistratorType final : public ClassRegistrator {
+ public:
+  explicit ContactClassRegistratorType(ScriptRegistrator** list = nullptr);
+
+ protected:
+  Class* CreateClass(ScriptContext* context) override;
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+// Named here so that a program naming it keeps the registrator (see script_enums.h).
+extern ContactClassRegistratorType ContactClassRegistrator;
+
+}  // namespace tsr

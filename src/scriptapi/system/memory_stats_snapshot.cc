@@ -1,0 +1,111 @@
+#include "scriptapi/system/memory_stats_snapshot.h"
+
+#include <new>
+
+#include "script/direct_native.h"
+#include "script/script_context.h"
+
+namespace tsr::API {
+namespace {
+
+Class* g_declared_snapshot = nullptr;
+Class* g_linked_snapshot = nullptr;
+
+struct StatRow {
+  const char* name;
+  uint32_t shift;
+};
+
+constexpr StatRow kRows[kMemoryStatsRowCount] = {
+    {"MemC", 0},
+    {"Mem (KB)", 10},
+    {"SmallBlock TotC", 0},
+    {"SmallBlock Tot (KB)", 10},
+    {"SmallBlock Overhead (KB)", 10},
+    {"SmallBlock Blocks", 0},
+};
+
+// The figure of row `row` (below kMemoryStatsRowCount), before its shift.
+uint64_t RowValue(uint32_t row, const MemoryStats& stats) {
+  switch (row) {
+    case 0:
+      return static_cast<uint64_t>(stats.heap_block_count);
+    case 1:
+      return static_cast<uint64_t>(stats.heap_byte_count);
+    case 2:
+      return stats.small_block_blocks_in_use;
+    case 3:
+      return stats.small_block_bytes_in_use;
+    case 4:
+      return stats.small_block_free_bytes;
+    default:
+      return stats.small_block_pages;
+  }
+}
+
+}  // namespace
+
+MemoryStatsSnapshot::MemoryStatsSnapshot(Class* type) : ManagedScriptInstance(type) {
+  GetMemoryStats(&stats);
+}
+
+MemoryStatsSnapshotClass::MemoryStatsSnapshotClass(ScriptContext* context, const char* class_name,
+                                                   uint32_t native_size, Class* base)
+    : ManagedClass(context, class_name, native_size, base) {}
+
+Instance* MemoryStatsSnapshotClass::ConstructNative(const NativeConstruct& record) {
+  return ::new (record.memory) MemoryStatsSnapshot(record.type);
+}
+
+Class* MemoryStatsSnapshotClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                                                      uint32_t /*flags*/) {
+  return new MemoryStatsSnapshotClass(owner, class_name, nativeSize, this);
+}
+
+namespace MemoryStatsSnapshotNatives {
+
+int32_t GetStatsCount() {
+  return kMemoryStatsRowCount;
+}
+
+const char* GetStatName(int32_t index) {
+  // A script text is either pooled or a VM block the value owns: a static text in a result
+  // would be released or overwritten as a block later, so the names are pooled in the VM.
+  ScriptContext* vm = CurrentScriptVM != nullptr ? CurrentScriptVM : MainScriptVM.Get();
+  if (vm == nullptr) return nullptr;
+  const auto row = static_cast<uint32_t>(index);
+  if (row >= static_cast<uint32_t>(kMemoryStatsRowCount)) return vm->emptyString;
+  return vm->root->InternString(kRows[row].name);
+}
+
+int32_t GetStatValue(Instance* instance, int32_t index) {
+  const auto row = static_cast<uint32_t>(index);
+  if (instance == nullptr || row >= static_cast<uint32_t>(kMemoryStatsRowCount)) return 0;
+  const auto* snapshot = static_cast<const MemoryStatsSnapshot*>(instance);
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(RowValue(row, snapshot->stats) >> kRows[row].shift));
+}
+
+}  // namespace MemoryStatsSnapshotNatives
+
+MemoryStatsSnapshotClassRegistratorType::MemoryStatsSnapshotClassRegistratorType(
+    ScriptRegistrator** list)
+    : ClassRegistrator("MemoryStatsSnapshot", &g_declared_snapshot, &g_linked_snapshot,
+                       ClassLinkForm::kPlain, 1, list) {}
+
+Class* MemoryStatsSnapshotClassRegistratorType::CreateClass(ScriptContext* context) {
+  Class* base = context->root->managedRootClass;
+  return new MemoryStatsSnapshotClass(context, class_name(), sizeof(MemoryStatsSnapshot),
+                                      base != nullptr ? base : GetManagedRootClass());
+}
+
+void MemoryStatsSnapshotClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
+  using namespace MemoryStatsSnapshotNatives;
+  context->RegisterNativeMethod(type, "GetStatsCount", DirectNative<&GetStatsCount>(), 0, true);
+  context->RegisterNativeMethod(type, "GetStatName", DirectNative<&GetStatName>(), 0, true);
+  context->RegisterManagedMethod(type, "GetStatValue", DirectNative<&GetStatValue>(), 0);
+}
+
+MemoryStatsSnapshotClassRegistratorType MemoryStatsSnapshotClassRegistrator;
+
+}  // namespace tsr::API

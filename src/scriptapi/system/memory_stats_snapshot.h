@@ -1,0 +1,59 @@
+#pragma once
+// The script class "MemoryStatsSnapshot": the engine's memory figures frozen when a script
+// creates the object, read by row index with a display name. A new object is a new snapshot.
+
+#include <cstdint>
+
+#include "script/class_registrator.h"
+#include "script/instance.h"
+#include "script/script_class.h"
+#include "system/memory/memory.h"
+
+namespace tsr::API {
+
+class MemoryStatsSnapshot : public ManagedScriptInstance {
+ public:
+  // Takes the snapshot.
+  explicit MemoryStatsSnapshot(Class* type);
+
+  MemoryStats stats;
+};
+
+class MemoryStatsSnapshotClass : public ManagedClass {
+ public:
+  MemoryStatsSnapshotClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                           Class* base);
+
+  Instance* ConstructNative(const NativeConstruct& record) override;
+  const char* GetInstanceTypeName() const override { return "MemoryStatsSnapshot"; }
+  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                              uint32_t flags) override;
+};
+
+// The rows of the table.
+inline constexpr int32_t kMemoryStatsRowCount = 6;
+
+// The natives, of the plain C signature form.
+namespace MemoryStatsSnapshotNatives {
+int32_t GetStatsCount();
+// The row's display name, pooled in the running VM; the empty text past the last row (a
+// negative index counts as a large one).
+const char* GetStatName(int32_t index);
+// The row's figure shifted down to its unit (KB rows truncate); 0 past the last row. The script
+// int receives the low 32 bits.
+int32_t GetStatValue(Instance* instance, int32_t index);
+}  // namespace MemoryStatsSnapshotNatives
+
+class MemoryStatsSnapshotClassRegistratorType final : public ClassRegistrator {
+ public:
+  explicit MemoryStatsSnapshotClassRegistratorType(ScriptRegistrator** list = nullptr);
+
+ protected:
+  Class* CreateClass(ScriptContext* context) override;
+  void BindNatives(ScriptContext* context, Class* type) override;
+};
+
+// Named here so that a program naming it keeps the registrator (see script_enums.h).
+extern MemoryStatsSnapshotClassRegistratorType MemoryStatsSnapshotClassRegistrator;
+
+}  // namespace tsr::API
