@@ -57,26 +57,48 @@ void DebugText::LeaveOwner() {
   owner = nullptr;
 }
 
+void DebugText::InsertIntoList(DebugTextList* list) {
+  if (GenericArray<DebugText*>* entries = ListIn(list)) {
+    InsertSortedDebugText(*entries, this, SortOrder());
+  }
+}
+
+void DebugText::RemoveFromList(DebugTextList* list) {
+  if (GenericArray<DebugText*>* entries = ListIn(list)) {
+    RemoveSortedDebugText(*entries, this, SortOrder());
+  }
+}
+
+template <typename Store>
+void DebugText::ChangeSortValue(Store store) {
+  GenericArray<DebugText*>* entries = owner != nullptr ? ListIn(owner) : nullptr;
+  if (entries == nullptr) {
+    store();
+    return;
+  }
+  // The same as taking the text out and putting it back, without shifting the entries beyond
+  // both places.
+  const uint32_t at = FindSortedDebugText(*entries, this, SortOrder());
+  store();
+  if (at < entries->Count()) {
+    ResortDebugTextAt(*entries, at, SortOrder());
+  } else {
+    InsertSortedDebugText(*entries, this, SortOrder());
+  }
+}
+
 void DebugText::SetBackgroundColor(uint32_t color) {
   if (color == backgroundColor) return;
-  if (owner != nullptr) RemoveFromList(owner);
-  backgroundColor = color;
-  if (owner != nullptr) InsertIntoList(owner);
+  ChangeSortValue([this, color] { backgroundColor = color; });
 }
 
 void DebugText::SetPriority(int32_t value) {
   if (value == priority) return;
-  if (owner != nullptr) RemoveFromList(owner);
-  priority = value;
-  if (owner != nullptr) InsertIntoList(owner);
+  ChangeSortValue([this, value] { priority = value; });
 }
 
-void DebugTextScreenSpace::InsertIntoList(DebugTextList* list) {
-  InsertSortedDebugText(list->screenTexts, this, DebugTextOrder::kScreen);
-}
-
-void DebugTextScreenSpace::RemoveFromList(DebugTextList* list) {
-  RemoveSortedDebugText(list->screenTexts, this, DebugTextOrder::kScreen);
+GenericArray<DebugText*>* DebugTextScreenSpace::ListIn(DebugTextList* list) {
+  return &list->screenTexts;
 }
 
 DebugTextWorldSpace::DebugTextWorldSpace(Class* type, const DebugTextInit* init)
@@ -84,14 +106,8 @@ DebugTextWorldSpace::DebugTextWorldSpace(Class* type, const DebugTextInit* init)
   transform.FromPosition(Vector3{0.0f, 0.0f, 0.0f});
 }
 
-void DebugTextWorldSpace::InsertIntoList(DebugTextList* list) {
-  auto& entries = (flags & kDebugTextInWorld) != 0 ? list->inWorldTexts : list->worldTexts;
-  InsertSortedDebugText(entries, this, DebugTextOrder::kWorld);
-}
-
-void DebugTextWorldSpace::RemoveFromList(DebugTextList* list) {
-  auto& entries = (flags & kDebugTextInWorld) != 0 ? list->inWorldTexts : list->worldTexts;
-  RemoveSortedDebugText(entries, this, DebugTextOrder::kWorld);
+GenericArray<DebugText*>* DebugTextWorldSpace::ListIn(DebugTextList* list) {
+  return (flags & kDebugTextInWorld) != 0 ? &list->inWorldTexts : &list->worldTexts;
 }
 
 }  // namespace tsr

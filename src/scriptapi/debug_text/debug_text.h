@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "script/instance.h"
+#include "scriptapi/debug_text/debug_text_order.h"
+#include "system/containers/generic_array.h"
 #include "system/math/math_types.h"
 #include "system/strings/dyn_string.h"
 
@@ -42,8 +44,15 @@ class DebugText : public ManagedNativeInstance {
   // The last reference: the class frees the instance (the destructor unlists it).
   void Delete() override;
 
-  virtual void InsertIntoList(DebugTextList* /*list*/) {}
-  virtual void RemoveFromList(DebugTextList* /*list*/) {}
+  // Into (out of) the list of `list` that this kind of text belongs in, at its sorted place;
+  // nothing for a text already there (not there).
+  virtual void InsertIntoList(DebugTextList* list);
+  virtual void RemoveFromList(DebugTextList* list);
+
+  // The entries of `list` this text belongs in (null: a plain text is never listed) and their
+  // order.
+  virtual GenericArray<DebugText*>* ListIn(DebugTextList* /*list*/) { return nullptr; }
+  virtual DebugTextOrder SortOrder() const { return DebugTextOrder::kScreen; }
 
   // Re-sort the text in its owner's list when the value changes.
   void SetBackgroundColor(uint32_t color);
@@ -59,8 +68,13 @@ class DebugText : public ManagedNativeInstance {
   uint32_t flags = 0;
 
  protected:
-  // Every kind's destructor calls this while its own RemoveFromList is still the one called.
+  // Every kind's destructor calls this while its own ListIn is still the one called.
   void LeaveOwner();
+
+ private:
+  // Stores a new sort value; a listed text moves from its place to the new one in one shift.
+  template <typename Store>
+  void ChangeSortValue(Store store);
 };
 
 class DebugTextScreenSpace final : public DebugText {
@@ -68,8 +82,7 @@ class DebugTextScreenSpace final : public DebugText {
   DebugTextScreenSpace(Class* type, const DebugTextInit* init) : DebugText(type, init) {}
   ~DebugTextScreenSpace() override { LeaveOwner(); }
 
-  void InsertIntoList(DebugTextList* list) override;
-  void RemoveFromList(DebugTextList* list) override;
+  GenericArray<DebugText*>* ListIn(DebugTextList* list) override;
 
   Vector2 position{0.0f, 0.0f};
 };
@@ -79,8 +92,9 @@ class DebugTextWorldSpace final : public DebugText {
   DebugTextWorldSpace(Class* type, const DebugTextInit* init);
   ~DebugTextWorldSpace() override { LeaveOwner(); }
 
-  void InsertIntoList(DebugTextList* list) override;
-  void RemoveFromList(DebugTextList* list) override;
+  // In-world texts (flags with IN_WORLD) or world texts.
+  GenericArray<DebugText*>* ListIn(DebugTextList* list) override;
+  DebugTextOrder SortOrder() const override { return DebugTextOrder::kWorld; }
 
   Matrix34 transform;
   float sortKey = 0.0f;

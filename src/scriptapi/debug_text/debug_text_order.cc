@@ -46,15 +46,35 @@ bool InsertSortedDebugText(GenericArray<DebugText*>& list, DebugText* text, Debu
   return true;
 }
 
+uint32_t FindSortedDebugText(const GenericArray<DebugText*>& list, const DebugText* text,
+                             DebugTextOrder order) {
+  const uint32_t place = SortedPlace(list, text, order);
+  if (place < list.Count() && list[place] == text) return place;
+  return static_cast<uint32_t>(std::find(list.begin(), list.end(), text) - list.begin());
+}
+
 bool RemoveSortedDebugText(GenericArray<DebugText*>& list, DebugText* text, DebugTextOrder order) {
-  uint32_t place = SortedPlace(list, text, order);
-  if (place >= list.Count() || list[place] != text) {
-    DebugText** found = std::find(list.begin(), list.end(), text);
-    if (found == list.end()) return false;
-    place = static_cast<uint32_t>(found - list.begin());
-  }
+  const uint32_t place = FindSortedDebugText(list, text, order);
+  if (place >= list.Count()) return false;
   list.RemoveAt(place);
   return true;
+}
+
+void ResortDebugTextAt(GenericArray<DebugText*>& list, uint32_t index, DebugTextOrder order) {
+  DebugText** items = list.Data();
+  DebugText* const text = items[index];
+  const auto before = [order](const DebugText* a, const DebugText* b) {
+    return DebugTextBefore(a, b, order);
+  };
+  if (index > 0 && before(text, items[index - 1])) {
+    DebugText** place = std::lower_bound(items, items + index, text, before);
+    std::move_backward(place, items + index, items + index + 1);
+    *place = text;
+  } else if (index + 1 < list.Count() && before(items[index + 1], text)) {
+    DebugText** place = std::lower_bound(items + index + 1, items + list.Count(), text, before);
+    std::move(items + index + 1, place, items + index);
+    *(place - 1) = text;
+  }
 }
 
 }  // namespace tsr

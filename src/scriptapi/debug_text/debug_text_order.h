@@ -25,4 +25,12 @@ bool InsertSortedDebugText(GenericArray<DebugText*>& list, DebugText* text, Debu
 // found: an entry left behind would point at a freed object.
 bool RemoveSortedDebugText(GenericArray<DebugText*>& list, DebugText* text, DebugTextOrder order);
 
+// The index of the text, or the list's count when it is not there (found as by removal).
+uint32_t FindSortedDebugText(const GenericArray<DebugText*>& list, const DebugText* text,
+                             DebugTextOrder order);
+
+// The entry at `index` changed its keys: moves it to its sorted place, shifting only the entries
+// between the old place and the new one.
+void ResortDebugTextAt(GenericArray<DebugText*>& list, uint32_t index, DebugTextOrder order);
+
 }  // namespace tsr

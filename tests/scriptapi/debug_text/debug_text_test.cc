@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -262,6 +263,37 @@ TEST_F(DebugTextTest, PriorityAndBackgroundDecideTheScreenOrder) {
   EXPECT_EQ(Entries(list_.screenTexts), order);
   Call(text_, "SetBackgroundColor", {Object(low, screen_), Int(2)}, nullptr);
   EXPECT_EQ(Entries(list_.screenTexts), (std::vector<DebugText*>{light, low, dark, high}));
+  Call(text_, "SetPriority", {Object(high, screen_), Int(9)}, nullptr);
+  EXPECT_EQ(Entries(list_.screenTexts), (std::vector<DebugText*>{high, light, low, dark}));
+}
+
+TEST_F(DebugTextTest, MovesKeepTheListSortedAndComplete) {
+  ASSERT_TRUE(linked_);
+  std::vector<DebugText*> made;
+  uint32_t state = 7;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 24;
+  };
+  for (int i = 0; i < 40; ++i) {
+    made.push_back(
+        CreateScreen("t", 0, static_cast<int32_t>(next() % 5), static_cast<int32_t>(next() % 3)));
+    ASSERT_NE(made.back(), nullptr);
+  }
+  const auto before = [](const DebugText* a, const DebugText* b) {
+    return DebugTextBefore(a, b, DebugTextOrder::kScreen);
+  };
+  for (int step = 0; step < 200; ++step) {
+    DebugText* text = made[next() % made.size()];
+    const char* native = step % 2 == 0 ? "SetPriority" : "SetBackgroundColor";
+    Call(text_, native, {Object(text, screen_), Int(static_cast<int32_t>(next() % 5))}, nullptr);
+    std::vector<DebugText*> entries = Entries(list_.screenTexts);
+    ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(), before)) << step;
+    std::sort(entries.begin(), entries.end());
+    std::vector<DebugText*> all = made;
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(entries, all) << step;
+  }
 }
 
 TEST_F(DebugTextTest, WorldTextsGoToTheListTheirFlagsName) {
