@@ -22,6 +22,9 @@ class DebugTextList {
   DebugTextList(float font_base_size, float char_width, float line_height);
   DebugTextList(const DebugTextList&) = delete;
   DebugTextList& operator=(const DebugTextList&) = delete;
+  // Texts still listed are told to let go of the list (see SetDebugTextListReleaseHook); the
+  // default list pointer is cleared when it names this list.
+  ~DebugTextList();
 
   GenericArray<DebugText*> screenTexts;
   GenericArray<DebugText*> worldTexts;
@@ -34,5 +37,11 @@ class DebugTextList {
 // The list used when no world is given; null until the renderer sets one. Set and read on the
 // thread that runs scripts.
 extern DebugTextList* DefaultDebugTextList;
+
+// Called by a list's destructor with the list. The texts point back at their list without a
+// count, so the side that defines them sets this to clear those pointers; a text that outlives
+// its world's list then stays inert instead of reaching freed memory.
+using DebugTextListReleaseHook = void (*)(DebugTextList* list);
+void SetDebugTextListReleaseHook(DebugTextListReleaseHook hook);
 
 }  // namespace tsr

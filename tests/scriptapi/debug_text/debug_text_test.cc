@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,22 @@ TEST_F(DebugTextTest, AWorldTextWhoseSortKeyMovedIsStillTakenOut) {
   Release(made[0]);
   Release(made[2]);
   EXPECT_EQ(Entries(list_.worldTexts), std::vector<DebugText*>{made[1]});
+}
+
+TEST_F(DebugTextTest, TextsOutliveTheirWorldsList) {
+  ASSERT_TRUE(linked_);
+  auto list = std::make_unique<DebugTextList>(16.0f, 8.0f, 16.0f);
+  BaseWorld world;
+  world.debugTexts = list.get();
+  DebugTextScreenSpace* made = CreateScreen("x", 0, 1, 0, &world);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->owner, list.get());
+  list.reset();
+  EXPECT_EQ(made->owner, nullptr);
+  // Moving and releasing it must not reach the freed list.
+  Call(text_, "SetPriority", {Object(made, screen_), Int(4)}, nullptr);
+  EXPECT_EQ(made->priority, 4);
+  Release(made);
 }
 
 TEST_F(DebugTextTest, AScriptMadeTextHasNoListAndStaysInert) {
