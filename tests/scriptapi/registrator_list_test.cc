@@ -19,6 +19,13 @@
 #include "scriptapi/color/color_api.h"
 #include "scriptapi/containers/base_container_api.h"
 #include "scriptapi/containers/base_container_list.h"
+#include "scriptapi/containers/base_container_tools.h"
+#include "scriptapi/containers/entity_source_api.h"
+#include "scriptapi/containers/user_settings_api.h"
+#include "scriptapi/debug/dbgui_api.h"
+#include "scriptapi/debug/debug_api.h"
+#include "scriptapi/debug/diag_menu_api.h"
+#include "scriptapi/debug_text/debug_text_classes.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/file_io_api.h"
 #include "scriptapi/files/file_path_api.h"
@@ -26,6 +33,7 @@
 #include "scriptapi/math/math2d_api.h"
 #include "scriptapi/math/math_api.h"
 #include "scriptapi/math3d/math3d_api.h"
+#include "scriptapi/physics/contact_class.h"
 #include "scriptapi/random/random_generator_api.h"
 #include "scriptapi/resources/animation_api.h"
 #include "scriptapi/resources/base_resource_object_api.h"
@@ -36,6 +44,7 @@
 #include "scriptapi/static_array_api.h"
 #include "scriptapi/string_api.h"
 #include "scriptapi/system/game_project_api.h"
+#include "scriptapi/system/memory_stats_snapshot.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
 
@@ -109,6 +118,19 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::SystemAPIRegistrator,
       &API::GameProjectAPIRegistrator,
       &API::GameSessionStorageRegistrator,
+      &API::ContainersAPI::BaseContainerToolsRegistrator,
+      &API::ContainersAPI::UserSettingsAPIRegistrator,
+      &API::ContainersAPI::EntitySourceAPIRegistrator,
+      &API::ContainersAPI::EntityComponentSourceAPIRegistrator,
+      &API::ContainersAPI::WidgetSourceAPIRegistrator,
+      &API::DbgUIAPIRegistrator,
+      &API::DebugRegistrator,
+      &API::DiagMenuAPIRegistrator,
+      &API::MemoryStatsSnapshotClassRegistrator,
+      &ContactClassRegistrator,
+      &DebugTextClassRegistrator,
+      &DebugTextScreenSpaceClassRegistrator,
+      &DebugTextWorldSpaceClassRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

@@ -39,13 +39,6 @@
 namespace tsr::API::ContainersAPI {
 namespace {
 
-const char* GetTextArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  if (IsNullArg(cell)) return "";
-  const char* text = *static_cast<const char* const*>(cell);
-  return text != nullptr ? text : "";
-}
-
 // The reflected part of a widget handed over as a native handle; null for a null handle.
 BaseItem* GetWidgetArg(const ScriptArgs* args, uint32_t index) {
   const void* cell = args->values[index];
@@ -98,7 +91,7 @@ bool FindTransfer(const ScriptArgs* args, WidgetTransfer& out) {
     return false;
   }
   const BaseClass* type = out.container->GetClass();
-  out.index = type->FindVariable(GetTextArg(args, 2));
+  out.index = type->FindVariable(GetTextArgOrEmpty(args, 2));
   if (out.index == BaseClass::kNotFound) return false;
   out.decl = &type->GetVariable(out.index);
   // An array's storage is no single value: reading it as one gives garbage, writing one into it
@@ -354,7 +347,7 @@ void LoadContainer(ScriptArgs* args, Funct* funct) {
 
 void CreateContainer(ScriptArgs* args, Funct* funct) {
   ClearObjectResult(funct);
-  BaseClass* type = FindConfigClass(GetTextArg(args, 0));
+  BaseClass* type = FindConfigClass(GetTextArgOrEmpty(args, 0));
   if (type == nullptr) return;
   RefPtr<BaseContainer> container = type->CreateContainer(type->NewObjectName());
   if (container) SetResourceHolderResult(funct, container.Get());
@@ -366,7 +359,7 @@ void SaveContainer(ScriptArgs* args, Funct* funct) {
   if (container == nullptr) return;
   ResourceName name;
   ResolveResourceNameArg(name, args->values[1], args->GetParam(1), false);
-  const char* given_path = GetTextArg(args, 2);
+  const char* given_path = GetTextArgOrEmpty(args, 2);
   const bool by_name = given_path[0] == '\0';
   // A save by name writes where the name's path points: the same rule applies to it.
   const char* path = by_name ? ResourceName::GetPath(name).c_str() : given_path;

@@ -15,11 +15,6 @@
 namespace tsr {
 namespace {
 
-const char* TextArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? nullptr : CellText(const_cast<void*>(cell));
-}
-
 uint32_t ColorArg(const ScriptArgs* args, uint32_t index) {
   return static_cast<uint32_t>(GetIntArg(args, index));
 }
@@ -145,7 +140,7 @@ void GetPriority(ScriptArgs* args, Funct* funct) {
 }
 
 void SetText(ScriptArgs* args, Funct* /*funct*/) {
-  if (DebugText* text = TextObjectArg<DebugText>(args)) text->text = TextArg(args, 1);
+  if (DebugText* text = TextObjectArg<DebugText>(args)) text->text = GetTextArg(args, 1);
 }
 
 void SetTextColor(ScriptArgs* args, Funct* /*funct*/) {
@@ -182,7 +177,7 @@ void GetPosition(ScriptArgs* args, Funct* funct) {
 
 void Create(ScriptArgs* args, Funct* funct) {
   const Vector2 position{GetFloatArg(args, 3), GetFloatArg(args, 4)};
-  HandOut(funct, CreateDebugTextScreenSpace(WorldListArg(args), TextArg(args, 1),
+  HandOut(funct, CreateDebugTextScreenSpace(WorldListArg(args), GetTextArg(args, 1),
                                             static_cast<uint32_t>(GetIntArg(args, 2)), position,
                                             GetFloatArg(args, 5), ColorArg(args, 6),
                                             ColorArg(args, 7), GetIntArg(args, 8)));
@@ -218,7 +213,7 @@ void GetTransform(Instance* self, ScriptArgs* args, Funct* /*funct*/) {
 void Create(ScriptArgs* args, Funct* funct) {
   Matrix34 transform;
   transform.FromPosition(Vector3{GetFloatArg(args, 3), GetFloatArg(args, 4), GetFloatArg(args, 5)});
-  HandOut(funct, CreateDebugTextWorldSpace(WorldListArg(args), TextArg(args, 1),
+  HandOut(funct, CreateDebugTextWorldSpace(WorldListArg(args), GetTextArg(args, 1),
                                            static_cast<uint32_t>(GetIntArg(args, 2)), transform,
                                            GetFloatArg(args, 6), ColorArg(args, 7),
                                            ColorArg(args, 8), GetIntArg(args, 9)));
@@ -227,7 +222,7 @@ void Create(ScriptArgs* args, Funct* funct) {
 void CreateInWorld(ScriptArgs* args, Funct* funct) {
   const auto flags = static_cast<uint32_t>(GetIntArg(args, 2)) | kDebugTextInWorld;
   HandOut(funct,
-          CreateDebugTextWorldSpace(WorldListArg(args), TextArg(args, 1), flags,
+          CreateDebugTextWorldSpace(WorldListArg(args), GetTextArg(args, 1), flags,
                                     *GetMatrix34Arg(args->values[3]), GetFloatArg(args, 4),
                                     ColorArg(args, 5), ColorArg(args, 6), GetIntArg(args, 7)));
 }
