@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/config_services.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
@@ -28,7 +29,6 @@
 #include "system/strings/dyn_string.h"
 #include "system/threads/critical_section.h"
 #include "visual/materials/material_source.h"
-#include "visual/materials/texture_name_resolver.h"
 
 namespace tsr {
 
@@ -224,7 +224,7 @@ bool ReadScalar(BaseContainer* container, const VariableDecl& decl, const Variab
               material != nullptr ? material->GetTextureList(decl.index) : nullptr;
           if (textures == nullptr) return false;
           ResourceName texture;
-          ResolveMaterialTextureName(texture, text, decl.name);
+          ResolveTextureName(texture, text, decl.name);
           textures->Push(texture);
           return true;
         }

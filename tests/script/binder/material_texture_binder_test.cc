@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/config_services.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
@@ -13,15 +14,9 @@
 #include "script/variable.h"
 #include "support/script_module.h"
 #include "visual/materials/material_source.h"
-#include "visual/materials/texture_name_resolver.h"
 
 namespace tsr {
 namespace {
-
-ResourceName& PropertyTaggingResolver(ResourceName& out, const char* text, const char* property) {
-  return ResourceNameCreate(out, 0, DynStringBase((std::string(property) + "|" + text).c_str()),
-                            -1);
-}
 
 class MaterialTextureBinderTest : public ::testing::Test {
  protected:
@@ -80,15 +75,16 @@ TEST_F(MaterialTextureBinderTest, ATextReplacesTheListByTheTextureItNames) {
   EXPECT_EQ(old_name->RefCount(), 1);  // the replaced list let its names go
 }
 
-TEST_F(MaterialTextureBinderTest, TheTextIsResolvedForTheParameterItBindsTo) {
+TEST_F(MaterialTextureBinderTest, TheRenderersOwnTextureNamesResolveToItsTextures) {
   RefPtr<MaterialSource> material(new MaterialSource(&material_class_));
-  const TextureNameResolver previous = SetTextureNameResolver(&PropertyTaggingResolver);
+  ResourceName& view = RendererTextureName(RendererTexture::kRenderView);
+  ResourceNameCreate(view, 0x5, DynStringBase("renderer/view"), -1);
   EXPECT_TRUE(Read(material.Get(), albedo_, "$renderview"));
-  SetTextureNameResolver(previous);
   const MaterialTexture* value = PropertySetGetValue(*material, albedo_);
   ASSERT_NE(value, nullptr);
   ASSERT_EQ(value->textures.Count(), 1u);
-  EXPECT_STREQ(value->textures[0]->path.c_str(), "albedo|$renderview");
+  EXPECT_EQ(value->textures[0].Get(), view.Get());
+  view = ResourceName();
 }
 
 TEST_F(MaterialTextureBinderTest, AContainerThatIsNoMaterialIsClearedAndRefused) {

@@ -10,7 +10,6 @@
 
 #include "reflection/base_source.h"
 #include "reflection/variable_decl.h"
-#include "visual/materials/texture_name_resolver.h"
 
 namespace tsr {
 namespace {
@@ -128,41 +127,6 @@ TEST_F(MaterialSourceTest, AClassChangeDropsTextureValuesTheNewClassCannotFree) 
   ASSERT_NE(PropertySetGetValue(*material_, albedo_), nullptr);
   EXPECT_EQ(PropertySetGetValue(*material_, albedo_)->textures.Count(), 1u);
   material_->SetClass(&class_);  // the local classes go before the fixture's material
-}
-
-ResourceName& StubResolver(ResourceName& out, const char* text, const char* property) {
-  return ResourceNameCreate(out, 7, DynStringBase((std::string(property) + ":" + text).c_str()),
-                            -1);
-}
-
-TEST(TextureNameResolverTest, TextsResolveByTheInstalledRuleElseAsPlainNames) {
-  const TextureNameResolver previous = SetTextureNameResolver(nullptr);
-  struct Case {
-    const char* text;
-    uint64_t guid;
-    const char* path;
-  };
-  const Case plain_cases[] = {
-      {"{00000000000000AB}textures/wall.edds", 0xAB, "textures/wall.edds"},
-      {"textures/floor.edds", 0, "textures/floor.edds"},
-      {"$renderview", 0, "$renderview"},  // the special names need the installed rule
-  };
-  for (const Case& c : plain_cases) {
-    ResourceName name;
-    ResolveMaterialTextureName(name, c.text, "albedo");
-    ASSERT_NE(name.Get(), nullptr) << c.text;
-    EXPECT_EQ(name->guid, c.guid) << c.text;
-    EXPECT_STREQ(name->path.c_str(), c.path) << c.text;
-  }
-  ResourceName empty;
-  EXPECT_EQ(ResolveMaterialTextureName(empty, "", "albedo").Get(), nullptr);
-
-  EXPECT_EQ(SetTextureNameResolver(&StubResolver), nullptr);
-  ResourceName name;
-  ResolveMaterialTextureName(name, "wall", "albedo");
-  ASSERT_NE(name.Get(), nullptr);
-  EXPECT_STREQ(name->path.c_str(), "albedo:wall");
-  EXPECT_EQ(SetTextureNameResolver(previous), &StubResolver);
 }
 
 }  // namespace
