@@ -589,6 +589,7 @@ TEST_F(StringApiTest, VectorTypeAndValueTexts) {
   Variable* number = values_.Int(42);
   EXPECT_EQ(CallText("ToString", {number, values_.Int(0), values_.Int(0), values_.Int(0)}), "42");
   Variable* text = values_.Text("hi");
+  text->name = "s";  // the typed text names the variable
   EXPECT_EQ(CallText("ToString", {text, values_.Int(0), values_.Int(0), values_.Int(1)}), "'hi'");
   EXPECT_EQ(CallText("ToString", {text, values_.Int(0), values_.Int(0), values_.Int(0)}), "hi");
   const std::string typed =
