@@ -25,6 +25,7 @@
 #include "script/variable.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
+#include "support/script_values.h"
 
 namespace tsr {
 namespace {
@@ -81,30 +82,11 @@ class StringApiTest : public ::testing::Test {
     ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};
     EXPECT_TRUE(API::StringAPIRegistrator.Link(args));
   }
-  ~StringApiTest() override {
-    for (Variable* v : texts_) v->ClearValue(v);
-  }
 
-  // A string variable holding its own copy of the text (or a pooled constant).
-  Variable* Text(const char* text, uint32_t flags = 0) {
-    Variable* v = m_.module()->NewVariable(m_.root()->stringType, flags, 1, true, "s");
-    m_.root()->AssignStringValue(text, v, true);
-    texts_.push_back(v);
-    return v;
-  }
+  // A string variable holding a pooled constant rather than a copy of its own.
   Variable* Pooled(const char* text, uint32_t flags = 0) {
     Variable* v = m_.module()->NewVariable(m_.root()->stringType, flags, 1, true, "c");
     v->value.text = const_cast<char*>(m_.module()->InternString(text));
-    return v;
-  }
-  Variable* Int(int32_t value, uint32_t flags = 0) {
-    Variable* v = m_.module()->NewVariable(m_.root()->intType, flags, 1, true, "i");
-    v->value.i = value;
-    return v;
-  }
-  Variable* Float(float value) {
-    Variable* v = m_.module()->NewVariable(m_.root()->floatType, 0, 1, true, "f");
-    v->value.f = value;
     return v;
   }
 
@@ -129,7 +111,8 @@ class StringApiTest : public ::testing::Test {
   ScriptModule m_;
   Class* string_ = m_.AddClass("string");
   std::map<std::string, Funct*> functs_;
-  std::vector<Variable*> texts_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  test::ScriptValues values_{m_.module()};
 };
 
 TEST_F(StringApiTest, RegistratorBindsEveryNativeInOrderAndAttachesTheBlocks) {
@@ -179,9 +162,12 @@ TEST_F(StringApiTest, RegistratorBindsEveryNativeInOrderAndAttachesTheBlocks) {
   }
   // Texts come back in the blocks themselves, cut to the block less one.
   const std::string long_text(9000, 'x');
-  EXPECT_EQ(CallText("Trim", {Text(long_text.c_str())}).size(), 8191u);
-  EXPECT_EQ(Call("Trim", {Text("a")})->value.text, functs_["Trim"]->result_block);
-  EXPECT_EQ(CallText("Substring", {Text(long_text.c_str()), Int(0), Int(9000)}).size(), 8191u);
+  EXPECT_EQ(CallText("Trim", {values_.Text(long_text.c_str())}).size(), 8191u);
+  EXPECT_EQ(Call("Trim", {values_.Text("a")})->value.text, functs_["Trim"]->result_block);
+  EXPECT_EQ(
+      CallText("Substring", {values_.Text(long_text.c_str()), values_.Int(0), values_.Int(9000)})
+          .size(),
+      8191u);
 }
 
 TEST_F(StringApiTest, IndexedNativesRaiseForBadIndexes) {
@@ -202,17 +188,18 @@ TEST_F(StringApiTest, IndexedNativesRaiseForBadIndexes) {
   };
   for (const Case& c : cases) {
     const uint32_t before = Exceptions();
-    EXPECT_EQ(CallInt(c.native, {Text(c.text), Int(c.index)}), c.want) << c.native << c.index;
+    EXPECT_EQ(CallInt(c.native, {values_.Text(c.text), values_.Int(c.index)}), c.want)
+        << c.native << c.index;
     EXPECT_EQ(Exceptions() - before, c.raises ? 1u : 0u) << c.native << c.index;
   }
   EXPECT_EQ(m_.root()->lastExceptionCode, 1u);
 
   // Get: an empty text gives "" quietly, a bad index raises.
   uint32_t before = Exceptions();
-  EXPECT_EQ(CallText("Get", {Text("abc"), Int(2)}), "c");
-  EXPECT_EQ(CallText("Get", {Text(""), Int(0)}), "");
+  EXPECT_EQ(CallText("Get", {values_.Text("abc"), values_.Int(2)}), "c");
+  EXPECT_EQ(CallText("Get", {values_.Text(""), values_.Int(0)}), "");
   EXPECT_EQ(Exceptions(), before);
-  EXPECT_EQ(CallText("Get", {Text("abc"), Int(3)}), "");
+  EXPECT_EQ(CallText("Get", {values_.Text("abc"), values_.Int(3)}), "");
   EXPECT_EQ(Exceptions(), before + 1);
 }
 
@@ -234,7 +221,7 @@ TEST_F(StringApiTest, SearchNatives) {
       {"EndsWith", "abc", "ab", 0},        {"EndsWith", "bc", "abc", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CallInt(c.native, {Text(c.text), Text(c.sample)}), c.want)
+    EXPECT_EQ(CallInt(c.native, {values_.Text(c.text), values_.Text(c.sample)}), c.want)
         << c.native << " '" << c.text << "' '" << c.sample << "'";
   }
 
@@ -252,18 +239,20 @@ TEST_F(StringApiTest, SearchNatives) {
       {"abc", 3, "", 3},       {"abc", 1, "x", -1},
   };
   for (const From& c : from_cases) {
-    EXPECT_EQ(CallInt("IndexOfFrom", {Text(c.text), Int(c.start), Text(c.sample)}), c.want)
+    EXPECT_EQ(CallInt("IndexOfFrom",
+                      {values_.Text(c.text), values_.Int(c.start), values_.Text(c.sample)}),
+              c.want)
         << c.text << " " << c.start << " " << c.sample;
   }
 
   // ContainsAt raises for a position outside the text.
   const uint32_t before = Exceptions();
-  EXPECT_EQ(CallInt("ContainsAt", {Text("abcd"), Text("cd"), Int(2)}), 1);
-  EXPECT_EQ(CallInt("ContainsAt", {Text("abcd"), Text("cde"), Int(2)}), 0);
-  EXPECT_EQ(CallInt("ContainsAt", {Text("abcd"), Text(""), Int(3)}), 1);
+  EXPECT_EQ(CallInt("ContainsAt", {values_.Text("abcd"), values_.Text("cd"), values_.Int(2)}), 1);
+  EXPECT_EQ(CallInt("ContainsAt", {values_.Text("abcd"), values_.Text("cde"), values_.Int(2)}), 0);
+  EXPECT_EQ(CallInt("ContainsAt", {values_.Text("abcd"), values_.Text(""), values_.Int(3)}), 1);
   EXPECT_EQ(Exceptions(), before);
-  EXPECT_EQ(CallInt("ContainsAt", {Text("abcd"), Text(""), Int(4)}), 0);
-  EXPECT_EQ(CallInt("ContainsAt", {Text("abcd"), Text("a"), Int(-1)}), 0);
+  EXPECT_EQ(CallInt("ContainsAt", {values_.Text("abcd"), values_.Text(""), values_.Int(4)}), 0);
+  EXPECT_EQ(CallInt("ContainsAt", {values_.Text("abcd"), values_.Text("a"), values_.Int(-1)}), 0);
   EXPECT_EQ(Exceptions(), before + 2);
 }
 
@@ -282,7 +271,9 @@ TEST_F(StringApiTest, SubstringAndTrim) {
   };
   for (const Case& c : cases) {
     const uint32_t before = Exceptions();
-    EXPECT_EQ(CallText("Substring", {Text(c.text), Int(c.start), Int(c.length)}), c.want)
+    EXPECT_EQ(
+        CallText("Substring", {values_.Text(c.text), values_.Int(c.start), values_.Int(c.length)}),
+        c.want)
         << c.start << "," << c.length;
     EXPECT_EQ(Exceptions() - before, c.raises ? 1u : 0u) << c.start << "," << c.length;
   }
@@ -290,18 +281,19 @@ TEST_F(StringApiTest, SubstringAndTrim) {
   const std::pair<const char*, const char*> trims[] = {
       {"  a b \t", "a b"}, {"\v a", "\v a"}, {"\r\n\t ", ""}, {"x", "x"}, {"a\v", "a\v"},
   };
-  for (const auto& [text, want] : trims) EXPECT_EQ(CallText("Trim", {Text(text)}), want) << text;
+  for (const auto& [text, want] : trims)
+    EXPECT_EQ(CallText("Trim", {values_.Text(text)}), want) << text;
 }
 
 TEST_F(StringApiTest, InPlaceChangesCopyConstantsAndLeaveStoragelessReceiversAlone) {
-  Variable* spaced = Text(" a b ");
+  Variable* spaced = values_.Text(" a b ");
   EXPECT_EQ(CallInt("TrimInPlace", {spaced}), 3);
   EXPECT_STREQ(spaced->value.text, "a b");
-  Variable* blank = Text(" \t\r\n");
+  Variable* blank = values_.Text(" \t\r\n");
   EXPECT_EQ(CallInt("TrimInPlace", {blank}), 0);
   EXPECT_STREQ(blank->value.text, "");
 
-  Variable* mixed = Text("aB\xC9z");
+  Variable* mixed = values_.Text("aB\xC9z");
   EXPECT_EQ(CallInt("ToUpper", {mixed}), 4);
   EXPECT_STREQ(mixed->value.text, "AB\xC9Z");
   EXPECT_EQ(CallInt("ToLower", {mixed}), 4);
@@ -323,7 +315,7 @@ TEST_F(StringApiTest, InPlaceChangesCopyConstantsAndLeaveStoragelessReceiversAlo
     EXPECT_STREQ(copy->value.text, n.want) << n.native;
     EXPECT_NE(copy->value.text, shared) << n.native;
     EXPECT_STREQ(shared, " Const ") << n.native;
-    texts_.push_back(copy);
+    values_.Own(copy);
 
     // A receiver without writable storage (a constant's record) keeps its text; ToLower and
     // ToUpper obey this as TrimInPlace does.
@@ -349,24 +341,25 @@ TEST_F(StringApiTest, ReplaceEdgeCases) {
       {"abcabc", "bc", "", "aa", 2},   {"abc", "x", "y", "abc", 0}, {"", "a", "b", "", 0},
   };
   for (const Case& c : cases) {
-    Variable* s = Text(c.text);
-    EXPECT_EQ(CallInt("Replace", {s, Text(c.sample), Text(c.replacement)}), c.count) << c.text;
+    Variable* s = values_.Text(c.text);
+    EXPECT_EQ(CallInt("Replace", {s, values_.Text(c.sample), values_.Text(c.replacement)}), c.count)
+        << c.text;
     EXPECT_STREQ(s->value.text, c.want) << c.text;
   }
   // Texts of 5,120 bytes and more are replaced whole, and kept whole when nothing matches.
   const std::string big(6000, 'q');
-  Variable* unmatched = Text(big.c_str());
-  EXPECT_EQ(CallInt("Replace", {unmatched, Text("z"), Text("y")}), 0);
+  Variable* unmatched = values_.Text(big.c_str());
+  EXPECT_EQ(CallInt("Replace", {unmatched, values_.Text("z"), values_.Text("y")}), 0);
   EXPECT_EQ(std::string(unmatched->value.text), big);
-  Variable* grown = Text((std::string(3000, 'q') + "z" + std::string(3000, 'q')).c_str());
-  EXPECT_EQ(CallInt("Replace", {grown, Text("q"), Text("ab")}), 6000);
+  Variable* grown = values_.Text((std::string(3000, 'q') + "z" + std::string(3000, 'q')).c_str());
+  EXPECT_EQ(CallInt("Replace", {grown, values_.Text("q"), values_.Text("ab")}), 6000);
   EXPECT_EQ(std::strlen(grown->value.text), 12001u);
   EXPECT_EQ(grown->value.text[6000], 'z');
   EXPECT_STREQ(grown->value.text + 12001 - 2, "ab");
 
   // A constant's record is not changed, and the count is 0.
   Variable* constant = Pooled("aaa", VAR_NO_STORAGE);
-  EXPECT_EQ(CallInt("Replace", {constant, Text("a"), Text("b")}), 0);
+  EXPECT_EQ(CallInt("Replace", {constant, values_.Text("a"), values_.Text("b")}), 0);
   EXPECT_STREQ(constant->value.text, "aaa");
 }
 
@@ -386,7 +379,8 @@ class StringSplitTest : public StringApiTest {
   ~StringSplitTest() override { list_->DeleteObject(); }
 
   std::vector<std::string> Split(const char* text, const char* delimiter, bool remove_empty) {
-    Call("Split", {Text(text), Text(delimiter), output_, Int(remove_empty ? 1 : 0)});
+    Call("Split",
+         {values_.Text(text), values_.Text(delimiter), output_, values_.Int(remove_empty ? 1 : 0)});
     std::vector<std::string> pieces;
     for (const ScriptString& piece : list_->Elements<ScriptString>()) pieces.push_back(piece.text);
     return pieces;
@@ -430,8 +424,8 @@ TEST_F(StringSplitTest, PiecesBetweenDelimiters) {
   EXPECT_EQ(Split(("a " + long_piece).c_str(), " ", false), (Pieces{"a", long_piece}));
 
   // An output that holds no array is left alone.
-  Variable* no_array = Int(0);
-  Call("Split", {Text("a b"), Text(" "), no_array, Int(0)});
+  Variable* no_array = values_.Int(0);
+  Call("Split", {values_.Text("a b"), values_.Text(" "), no_array, values_.Int(0)});
   EXPECT_EQ(no_array->value.i, 0);
 }
 
@@ -451,10 +445,10 @@ TEST_F(StringSplitTest, AgreeWithStdStringOnRandomTexts) {
     const std::string replacement = random_text(random() % 5);
 
     const size_t found = text.find(sample);
-    EXPECT_EQ(CallInt("IndexOf", {Text(text.c_str()), Text(sample.c_str())}),
+    EXPECT_EQ(CallInt("IndexOf", {values_.Text(text.c_str()), values_.Text(sample.c_str())}),
               found == std::string::npos ? -1 : static_cast<int32_t>(found));
     const size_t last = text.rfind(sample);
-    EXPECT_EQ(CallInt("LastIndexOf", {Text(text.c_str()), Text(sample.c_str())}),
+    EXPECT_EQ(CallInt("LastIndexOf", {values_.Text(text.c_str()), values_.Text(sample.c_str())}),
               last == std::string::npos ? -1 : static_cast<int32_t>(last));
 
     std::string replaced;
@@ -466,8 +460,10 @@ TEST_F(StringSplitTest, AgreeWithStdStringOnRandomTexts) {
       ++count;
     }
     replaced += text.substr(from);
-    Variable* s = Text(text.c_str());
-    EXPECT_EQ(CallInt("Replace", {s, Text(sample.c_str()), Text(replacement.c_str())}), count);
+    Variable* s = values_.Text(text.c_str());
+    EXPECT_EQ(
+        CallInt("Replace", {s, values_.Text(sample.c_str()), values_.Text(replacement.c_str())}),
+        count);
     EXPECT_EQ(std::string(s->value.text), replaced) << "round " << round;
 
     std::vector<std::string> pieces;
@@ -495,8 +491,11 @@ TEST_F(StringApiTest, NumbersParseWithCounts) {
       {"+5", 0, 5, 2},
   };
   for (const Case& c : ints) {
-    Variable* parsed = Int(-1);
-    EXPECT_EQ(CallInt("ToInt", {Text(c.text), Int(7), Int(c.offset), parsed}), c.want) << c.text;
+    Variable* parsed = values_.Int(-1);
+    EXPECT_EQ(
+        CallInt("ToInt", {values_.Text(c.text), values_.Int(7), values_.Int(c.offset), parsed}),
+        c.want)
+        << c.text;
     EXPECT_EQ(parsed->value.i, c.parsed) << c.text;
     EXPECT_EQ(errno, 0) << c.text;
   }
@@ -512,8 +511,9 @@ TEST_F(StringApiTest, NumbersParseWithCounts) {
       {"-0.25x", -0.25f, 5},
   };
   for (const FloatCase& c : floats) {
-    Variable* parsed = Int(-1);
-    Variable* result = Call("ToFloat", {Text(c.text), Float(2.5f), Int(0), parsed});
+    Variable* parsed = values_.Int(-1);
+    Variable* result =
+        Call("ToFloat", {values_.Text(c.text), values_.Float(2.5f), values_.Int(0), parsed});
     EXPECT_EQ(result->value.f, c.want) << c.text;
     EXPECT_EQ(parsed->value.i, c.parsed) << c.text;
   }
@@ -521,14 +521,15 @@ TEST_F(StringApiTest, NumbersParseWithCounts) {
   // A bad offset raises and writes neither the result nor parsed.
   for (int32_t offset : {3, -1}) {
     const uint32_t before = Exceptions();
-    Variable* parsed = Int(-1);
-    EXPECT_EQ(CallInt("ToInt", {Text("123"), Int(7), Int(offset), parsed}), -99);
+    Variable* parsed = values_.Int(-1);
+    EXPECT_EQ(CallInt("ToInt", {values_.Text("123"), values_.Int(7), values_.Int(offset), parsed}),
+              -99);
     EXPECT_EQ(parsed->value.i, -1);
     EXPECT_EQ(Exceptions(), before + 1);
   }
   // parsed is written only into an int with storage.
-  Variable* no_storage = Int(-1, VAR_NO_STORAGE);
-  EXPECT_EQ(CallInt("ToInt", {Text("5"), Int(7), Int(0), no_storage}), 5);
+  Variable* no_storage = values_.Int(-1, VAR_NO_STORAGE);
+  EXPECT_EQ(CallInt("ToInt", {values_.Text("5"), values_.Int(7), values_.Int(0), no_storage}), 5);
   EXPECT_EQ(no_storage->value.i, -1);
 }
 
@@ -544,23 +545,25 @@ TEST_F(StringApiTest, CompareHashLengthAndEmptiness) {
       {"a", "C", 0, 'a' - 'c'}, {"\xE9", "a", 1, 1},
   };
   for (const Case& c : compares) {
-    EXPECT_EQ(CallInt("Compare", {Text(c.a), Text(c.b), Int(c.case_sensitive)}), c.want)
+    EXPECT_EQ(
+        CallInt("Compare", {values_.Text(c.a), values_.Text(c.b), values_.Int(c.case_sensitive)}),
+        c.want)
         << c.a << " " << c.b;
   }
-  Variable* same = Text("x");
-  EXPECT_EQ(CallInt("Compare", {same, same, Int(1)}), 0);
+  Variable* same = values_.Text("x");
+  EXPECT_EQ(CallInt("Compare", {same, same, values_.Int(1)}), 0);
 
   const std::pair<const char*, int32_t> hashes[] = {
       {"", 0}, {"a", 97}, {"\xE9", -23}, {"ab", 97 * 37 + 98}, {"a\xE9", 97 * 37 - 23}};
-  for (const auto& [text, want] : hashes) EXPECT_EQ(CallInt("Hash", {Text(text)}), want);
+  for (const auto& [text, want] : hashes) EXPECT_EQ(CallInt("Hash", {values_.Text(text)}), want);
   // 32-bit wrap-around.
   uint32_t h = 0;
   for (int i = 0; i < 20; ++i) h = h * 37 + 'z';
-  EXPECT_EQ(CallInt("Hash", {Text(std::string(20, 'z').c_str())}), static_cast<int32_t>(h));
+  EXPECT_EQ(CallInt("Hash", {values_.Text(std::string(20, 'z').c_str())}), static_cast<int32_t>(h));
 
-  EXPECT_EQ(CallInt("Length", {Text("\xC3\xA9")}), 2);
-  EXPECT_EQ(CallInt("IsEmpty", {Text("")}), 1);
-  EXPECT_EQ(CallInt("IsEmpty", {Text(" ")}), 0);
+  EXPECT_EQ(CallInt("Length", {values_.Text("\xC3\xA9")}), 2);
+  EXPECT_EQ(CallInt("IsEmpty", {values_.Text("")}), 1);
+  EXPECT_EQ(CallInt("IsEmpty", {values_.Text(" ")}), 0);
 }
 
 TEST_F(StringApiTest, VectorTypeAndValueTexts) {
@@ -570,7 +573,7 @@ TEST_F(StringApiTest, VectorTypeAndValueTexts) {
   };
   const Case vectors[] = {{"1 2.5 -3", {1, 2.5f, -3}}, {"1 2", {0, 0, 0}}, {"x", {0, 0, 0}}};
   for (const Case& c : vectors) {
-    Variable* result = Call("ToVector", {Text(c.text)});
+    Variable* result = Call("ToVector", {values_.Text(c.text)});
     const float* v = static_cast<const float*>(result->value.pointer);
     EXPECT_EQ(v[0], c.want.x) << c.text;
     EXPECT_EQ(v[1], c.want.y) << c.text;
@@ -579,16 +582,18 @@ TEST_F(StringApiTest, VectorTypeAndValueTexts) {
 
   // The VM's own types, and through the child contexts those of the modules.
   Class* thing = m_.AddClass("Thing");
-  EXPECT_EQ(Call("ToType", {Text("int")})->value.pointer, m_.root()->intType);
-  EXPECT_EQ(Call("ToType", {Text("Thing")})->value.pointer, thing);
-  EXPECT_EQ(Call("ToType", {Text("NoSuchType")})->value.pointer, nullptr);
+  EXPECT_EQ(Call("ToType", {values_.Text("int")})->value.pointer, m_.root()->intType);
+  EXPECT_EQ(Call("ToType", {values_.Text("Thing")})->value.pointer, thing);
+  EXPECT_EQ(Call("ToType", {values_.Text("NoSuchType")})->value.pointer, nullptr);
 
-  Variable* number = Int(42);
-  EXPECT_EQ(CallText("ToString", {number, Int(0), Int(0), Int(0)}), "42");
-  Variable* text = Text("hi");
-  EXPECT_EQ(CallText("ToString", {text, Int(0), Int(0), Int(1)}), "'hi'");
-  EXPECT_EQ(CallText("ToString", {text, Int(0), Int(0), Int(0)}), "hi");
-  const std::string typed = CallText("ToString", {text, Int(1), Int(1), Int(0)});
+  Variable* number = values_.Int(42);
+  EXPECT_EQ(CallText("ToString", {number, values_.Int(0), values_.Int(0), values_.Int(0)}), "42");
+  Variable* text = values_.Text("hi");
+  text->name = "s";  // the typed text names the variable
+  EXPECT_EQ(CallText("ToString", {text, values_.Int(0), values_.Int(0), values_.Int(1)}), "'hi'");
+  EXPECT_EQ(CallText("ToString", {text, values_.Int(0), values_.Int(0), values_.Int(0)}), "hi");
+  const std::string typed =
+      CallText("ToString", {text, values_.Int(1), values_.Int(1), values_.Int(0)});
   EXPECT_NE(typed.find("string"), std::string::npos) << typed;
   EXPECT_NE(typed.find(" s = "), std::string::npos) << typed;
 }
@@ -603,11 +608,11 @@ TEST_F(StringApiTest, FormatFromAssembledCode) {
   m_.AddParam(format, m_.root()->stringType, 0, "p2");
 
   Funct* caller = m_.AddFunction("Caller", FUNC_SCRIPT);
-  Variable* out = Text("");
+  Variable* out = values_.Text("");
   test::ScriptAssembler a(module);
   const uint32_t fmt = a.Record(Pooled("%1 and %2 are %%%1"));
-  const uint32_t one = a.Record(Int(12));
-  const uint32_t two = a.Record(Text("twelve"));
+  const uint32_t one = a.Record(values_.Int(12));
+  const uint32_t two = a.Record(values_.Text("twelve"));
   const uint32_t site =
       a.CallSite(module, static_cast<uint16_t>(string_->FindFunctionIndex("Format") + 1), string_);
   a.CallNative(site, {fmt, one, two}, /*static_form=*/true);

@@ -1,10 +1,13 @@
 #pragma once
 // Small tools the script suites share: a debugger hook that records what the VM reports, a VM
-// that counts what reaches its heap operations, and the engine log's lines since a point.
+// that counts what reaches its heap operations, the engine log's lines since a point, and what
+// a body logs to the standard streams.
 //
 //   ReportRecorder hook(m.root());              // installed in report mode for its scope
 //   ... raise ...
 //   EXPECT_NE(hook.AllText().find("Stack overflow"), std::string::npos);
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -75,6 +78,16 @@ inline std::string LogTextSince(uint32_t first) {
     text += std::string(entry.text.c_str()) + "\n";
   }
   return text;
+}
+
+// Logged lines reach the standard streams; both are captured, stdout first.
+template <class Body>
+std::string CaptureLog(Body body) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  body();
+  std::string out = testing::internal::GetCapturedStdout();
+  return out + testing::internal::GetCapturedStderr();
 }
 
 }  // namespace tsr::test

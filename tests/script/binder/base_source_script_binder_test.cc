@@ -25,10 +25,13 @@
 #include "script/script_registrator.h"
 #include "script/script_types.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 #include "system/core/engine.h"
 
 namespace tsr {
 namespace {
+
+using test::CaptureLog;
 
 // What the constructor of "Part" found in its member "size".
 int32_t g_size_seen_by_constructor = -1;
@@ -57,16 +60,6 @@ class PartInterface : public ScriptAndConfig::ConfigInterfaceClass {
 };
 
 const ParmEnumInteger kColours[] = {{"GREEN", 1}, {"RED", 3}, {}};
-
-// Logged lines reach the standard streams; both are captured.
-template <class Body>
-std::string CaptureLog(Body body) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  body();
-  std::string out = testing::internal::GetCapturedStdout();
-  return out + testing::internal::GetCapturedStderr();
-}
 
 class BinderTest : public ::testing::Test {
  protected:

@@ -21,21 +21,16 @@
 #include "script/variable.h"
 #include "scriptapi/containers/base_container_list.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
+#include "support/script_values.h"
 
 namespace tsr {
 namespace {
 
 namespace CA = API::ContainersAPI;
+using test::CaptureLog;
 using test::ScriptModule;
-
-template <class Body>
-std::string CaptureLog(Body body) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  body();
-  std::string out = testing::internal::GetCapturedStdout();
-  return out + testing::internal::GetCapturedStderr();
-}
+using test::ScriptValues;
 
 class BaseContainerApiTest : public ::testing::Test {
  protected:
@@ -48,9 +43,6 @@ class BaseContainerApiTest : public ::testing::Test {
     target_ = container_.Get();
     native_ = m_.AddFunction("Native", FUNC_NATIVE | FUNC_STATIC);
   }
-  ~BaseContainerApiTest() override {
-    for (Variable* v : texts_) v->ClearValue(v);
-  }
 
   void Declare(VariableType type, const char* name, const char* default_text,
                const char* editor_kind, const char* range) {
@@ -59,31 +51,12 @@ class BaseContainerApiTest : public ::testing::Test {
     class_.RegisterVariable(decl);
   }
 
-  Variable* Var(VarType* type, uint32_t flags = 0) {
-    Variable* v = m_.module()->NewVariable(type, flags, 0, true, "v");
-    if (type == m_.root()->stringType) {
-      v->value.text = m_.root()->emptyString;
-      texts_.push_back(v);
-    }
-    return v;
-  }
-  Variable* Handle() { return Var(m_.root()->intType, VAR_STATIC_ARRAY); }
-  Variable* Text(const char* text) {
-    Variable* v = Var(m_.root()->stringType);
-    m_.root()->AssignStringValue(text, &v->value.text, true);
-    return v;
-  }
-  Variable* Int(int32_t value) {
-    Variable* v = Var(m_.root()->intType);
-    v->value.i = value;
-    return v;
-  }
-
   // Calls a native on `object` with variables as further arguments (each its own cell), into a
   // result variable of `result_type` (a handle when null).
   Variable* Call(ScriptNative native, const void* object, std::vector<Variable*> rest,
                  VarType* result_type) {
-    Variable* result = result_type != nullptr ? Var(result_type, result_flags_) : Handle();
+    Variable* result =
+        result_type != nullptr ? values_.Var(result_type, result_flags_) : values_.Handle();
     // A text result must start as a valid text: the writer releases what it replaces.
     result->value.bits = result_type == m_.root()->stringType
                              ? reinterpret_cast<uintptr_t>(m_.root()->emptyString)
@@ -113,18 +86,17 @@ class BaseContainerApiTest : public ::testing::Test {
   }
   std::string CallText(ScriptNative native, std::vector<Variable*> rest) {
     Variable* result = Call(native, target_, rest, m_.root()->stringType);
-    texts_.push_back(result);
     return result->value.text;
   }
 
   ScriptModule m_;
+  ScriptValues values_{m_.module()};
   BaseClass class_{"Thing", nullptr};
   RefPtr<BaseSource> container_;
   const void* target_ = nullptr;
   uint32_t result_flags_ = 0;
   Funct* native_;
-  Variable* handle_ = Handle();
-  std::vector<Variable*> texts_;
+  Variable* handle_ = values_.Handle();
 };
 
 TEST_F(BaseContainerApiTest, RegistratorBindsTheNativesInOrder) {
@@ -171,8 +143,8 @@ TEST_F(BaseContainerApiTest, RegistratorBindsTheNativesInOrder) {
 TEST_F(BaseContainerApiTest, VariablesByNameAndIndex) {
   EXPECT_EQ(CallText(CA::GetClassName, {}), "Thing");
   EXPECT_EQ(CallInt(CA::GetNumVars, {}), 4);
-  EXPECT_EQ(CallInt(CA::GetVarIndex, {Text("label")}), 3);
-  EXPECT_EQ(CallInt(CA::GetVarIndex, {Text("nothing")}), -1);
+  EXPECT_EQ(CallInt(CA::GetVarIndex, {values_.Text("label")}), 3);
+  EXPECT_EQ(CallInt(CA::GetVarIndex, {values_.Text("nothing")}), -1);
   struct Case {
     int32_t index;
     const char* name;
@@ -185,9 +157,9 @@ TEST_F(BaseContainerApiTest, VariablesByNameAndIndex) {
                         {4, "", 0, ""},
                         {-1, "", 0, ""}};
   for (const Case& c : cases) {
-    EXPECT_EQ(CallText(CA::GetVarName, {Int(c.index)}), c.name) << c.index;
-    EXPECT_EQ(CallInt(CA::GetDataVarType, {Int(c.index)}), c.type) << c.index;
-    EXPECT_EQ(CallText(CA::GetUIWidget, {Int(c.index)}), c.widget) << c.index;
+    EXPECT_EQ(CallText(CA::GetVarName, {values_.Int(c.index)}), c.name) << c.index;
+    EXPECT_EQ(CallInt(CA::GetDataVarType, {values_.Int(c.index)}), c.type) << c.index;
+    EXPECT_EQ(CallText(CA::GetUIWidget, {values_.Int(c.index)}), c.widget) << c.index;
   }
 }
 
@@ -207,10 +179,10 @@ TEST_F(BaseContainerApiTest, LimitsScanTheRangeText) {
   for (const Case& c : cases) {
     std::vector<Variable*> outs;
     for (int i = 0; i < 3; ++i) {
-      outs.push_back(Var(m_.root()->floatType));
+      outs.push_back(values_.Var(m_.root()->floatType));
       outs.back()->value.f = -7.0f;
     }
-    EXPECT_EQ(CallInt(CA::GetLimits, {Int(c.index), outs[0], outs[1], outs[2]}), c.result)
+    EXPECT_EQ(CallInt(CA::GetLimits, {values_.Int(c.index), outs[0], outs[1], outs[2]}), c.result)
         << c.index;
     for (size_t j = 0; j < 3; ++j) {
       const float want = j < c.written.size() ? c.written[j] : -7.0f;
@@ -221,43 +193,43 @@ TEST_F(BaseContainerApiTest, LimitsScanTheRangeText) {
 
 TEST_F(BaseContainerApiTest, IsTypeComparesTheWholeDeclaredType) {
   auto type_arg = [&](VarType* type) {
-    Variable* v = Var(m_.root()->intType);
+    Variable* v = values_.Var(m_.root()->intType);
     v->value.pointer = type;
     return v;
   };
   ScriptContext* root = m_.root();
-  EXPECT_TRUE(CallBool(CA::IsType, {Text("speed"), type_arg(root->floatType)}));
-  EXPECT_FALSE(CallBool(CA::IsType, {Text("speed"), type_arg(root->intType)}));
-  EXPECT_TRUE(CallBool(CA::IsType, {Text("count"), type_arg(root->intType)}));
-  EXPECT_TRUE(CallBool(CA::IsType, {Text("label"), type_arg(root->stringType)}));
-  EXPECT_FALSE(CallBool(CA::IsType, {Text("weights"), type_arg(root->floatType)}));
-  EXPECT_FALSE(CallBool(CA::IsType, {Text("nothing"), type_arg(root->floatType)}));
+  EXPECT_TRUE(CallBool(CA::IsType, {values_.Text("speed"), type_arg(root->floatType)}));
+  EXPECT_FALSE(CallBool(CA::IsType, {values_.Text("speed"), type_arg(root->intType)}));
+  EXPECT_TRUE(CallBool(CA::IsType, {values_.Text("count"), type_arg(root->intType)}));
+  EXPECT_TRUE(CallBool(CA::IsType, {values_.Text("label"), type_arg(root->stringType)}));
+  EXPECT_FALSE(CallBool(CA::IsType, {values_.Text("weights"), type_arg(root->floatType)}));
+  EXPECT_FALSE(CallBool(CA::IsType, {values_.Text("nothing"), type_arg(root->floatType)}));
 }
 
 TEST_F(BaseContainerApiTest, TextsSetAndGetValuesOfOtherTypes) {
-  EXPECT_FALSE(CallBool(CA::IsVariableSetDirectly, {Text("count")}));
-  EXPECT_TRUE(CallBool(CA::Set, {Text("count"), Text("42")}));
-  EXPECT_TRUE(CallBool(CA::IsVariableSetDirectly, {Text("count")}));
+  EXPECT_FALSE(CallBool(CA::IsVariableSetDirectly, {values_.Text("count")}));
+  EXPECT_TRUE(CallBool(CA::Set, {values_.Text("count"), values_.Text("42")}));
+  EXPECT_TRUE(CallBool(CA::IsVariableSetDirectly, {values_.Text("count")}));
   EXPECT_EQ(container_->GetInt(1), 42);
 
-  Variable* out = Text("");
-  EXPECT_TRUE(CallBool(CA::Get, {Text("count"), out}));
+  Variable* out = values_.Text("");
+  EXPECT_TRUE(CallBool(CA::Get, {values_.Text("count"), out}));
   EXPECT_STREQ(out->value.text, "42");
 
   // An int cell goes through the binder.
-  Variable* number = Int(0);
-  EXPECT_TRUE(CallBool(CA::Get, {Text("count"), number}));
+  Variable* number = values_.Int(0);
+  EXPECT_TRUE(CallBool(CA::Get, {values_.Text("count"), number}));
   EXPECT_EQ(number->value.i, 42);
 
-  Variable* default_text = Text("");
-  EXPECT_TRUE(CallBool(CA::GetDefaultAsString, {Text("count"), default_text}));
+  Variable* default_text = values_.Text("");
+  EXPECT_TRUE(CallBool(CA::GetDefaultAsString, {values_.Text("count"), default_text}));
   EXPECT_STREQ(default_text->value.text, "3");
 
-  CallInt(CA::ClearVariable, {Text("count")});
-  EXPECT_FALSE(CallBool(CA::IsVariableSet, {Text("count")}));
+  CallInt(CA::ClearVariable, {values_.Text("count")});
+  EXPECT_FALSE(CallBool(CA::IsVariableSet, {values_.Text("count")}));
   EXPECT_EQ(container_->GetInt(1), 3);
-  EXPECT_FALSE(CallBool(CA::Get, {Text("nothing"), out}));
-  EXPECT_FALSE(CallBool(CA::Set, {Text("nothing"), Text("1")}));
+  EXPECT_FALSE(CallBool(CA::Get, {values_.Text("nothing"), out}));
+  EXPECT_FALSE(CallBool(CA::Set, {values_.Text("nothing"), values_.Text("1")}));
 }
 
 TEST_F(BaseContainerApiTest, NullAndReleasedContainersGiveNeutralResults) {
@@ -268,9 +240,9 @@ TEST_F(BaseContainerApiTest, NullAndReleasedContainersGiveNeutralResults) {
     target_ = object;
     const std::string log = CaptureLog([&] {
       EXPECT_EQ(CallInt(CA::GetNumVars, {}), 0);
-      EXPECT_EQ(CallInt(CA::GetVarIndex, {Text("speed")}), -1);
+      EXPECT_EQ(CallInt(CA::GetVarIndex, {values_.Text("speed")}), -1);
       EXPECT_EQ(CallText(CA::GetClassName, {}), "");
-      EXPECT_FALSE(CallBool(CA::Set, {Text("count"), Text("5")}));
+      EXPECT_FALSE(CallBool(CA::Set, {values_.Text("count"), values_.Text("5")}));
       EXPECT_EQ(Call(CA::GetParent, object, {}, nullptr)->value.bits, 0u);
     });
     if (object != nullptr) {
@@ -294,18 +266,19 @@ TEST_F(BaseContainerApiTest, ObjectsAndObjectArraysByExactType) {
   RefPtr<BaseSource> holder(new BaseSource(&holder_class));
   target_ = holder.Get();
 
-  Variable* part = Handle();
+  Variable* part = values_.Handle();
   part->value.pointer = container_.Get();
-  EXPECT_TRUE(CallBool(CA::SetObject, {Text("part"), part}));
-  EXPECT_FALSE(CallBool(CA::SetObject, {Text("parts"), part}));
+  EXPECT_TRUE(CallBool(CA::SetObject, {values_.Text("part"), part}));
+  EXPECT_FALSE(CallBool(CA::SetObject, {values_.Text("parts"), part}));
   EXPECT_EQ(container_->RefCount(), 2);
-  EXPECT_EQ(Call(CA::GetObject, target_, {Text("part")}, nullptr)->value.pointer, container_.Get());
-  EXPECT_EQ(Call(CA::GetObject, target_, {Text("parts")}, nullptr)->value.pointer, nullptr);
+  EXPECT_EQ(Call(CA::GetObject, target_, {values_.Text("part")}, nullptr)->value.pointer,
+            container_.Get());
+  EXPECT_EQ(Call(CA::GetObject, target_, {values_.Text("parts")}, nullptr)->value.pointer, nullptr);
 
   ManagedClass* list_class = m_.AddManagedClass("BaseContainerList");
   result_flags_ = VAR_STRONG;  // a result that counts the list keeps it
   auto list_of = [&](ScriptNative native, const char* name) {
-    Variable* result = Call(native, target_, {Text(name)}, list_class);
+    Variable* result = Call(native, target_, {values_.Text(name)}, list_class);
     auto* list = static_cast<CA::BaseContainerList*>(GetObjectArg(result, result));
     return std::make_pair(result, list);
   };

@@ -19,6 +19,7 @@
 #include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
+#include "support/script_values.h"
 #include "system/io/file_system.h"
 #include "system/log/log_history.h"
 
@@ -63,9 +64,6 @@ class BaseContainerSourcesTest : public ::testing::Test {
     container_ = NewContainer();
     native_ = m_.AddFunction("Native", FUNC_NATIVE | FUNC_STATIC);
   }
-  ~BaseContainerSourcesTest() override {
-    for (Variable* v : owned_) v->ClearValue(v);
-  }
 
   void Declare(VariableType type, const char* name, const ParmEnumInteger* options) {
     VariableDecl decl;
@@ -74,21 +72,6 @@ class BaseContainerSourcesTest : public ::testing::Test {
   }
   RefPtr<BaseSource> NewContainer() { return RefPtr<BaseSource>(new BaseSource(&class_)); }
 
-  Variable* Var(VarType* type, uint32_t flags = 0) {
-    Variable* v = m_.module()->NewVariable(type, flags, 0, true, "v");
-    owned_.push_back(v);
-    return v;
-  }
-  Variable* Handle(const void* object) {
-    Variable* v = Var(m_.root()->intType, VAR_STATIC_ARRAY);
-    v->value.pointer = const_cast<void*>(object);
-    return v;
-  }
-  Variable* Int(int32_t value) {
-    Variable* v = Var(m_.root()->intType);
-    v->value.i = value;
-    return v;
-  }
   Variable* Strings(std::vector<const char*> texts) {
     Variable* v = arrays_.Make(m_.root()->stringType, "array<string>");
     for (const char* text : texts) {
@@ -119,7 +102,7 @@ class BaseContainerSourcesTest : public ::testing::Test {
   // Calls a native with the arguments (a null entry is an absent argument); the int result, or
   // -99 when none was written.
   int32_t Call(ScriptNative native, std::vector<Variable*> args) {
-    Variable* result = Int(-99);
+    Variable* result = values_.Int(-99);
     native_->result = result;
     std::vector<void*> values;
     for (Variable* v : args)
@@ -134,7 +117,8 @@ class BaseContainerSourcesTest : public ::testing::Test {
   BaseClass class_{"Settings", nullptr};
   RefPtr<BaseSource> container_;
   Funct* native_ = nullptr;
-  std::vector<Variable*> owned_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  test::ScriptValues values_{m_.module()};
 };
 
 TEST_F(BaseContainerSourcesTest, EnumValuesReplaceWhatTheArraysHeld) {
@@ -159,7 +143,8 @@ TEST_F(BaseContainerSourcesTest, EnumValuesReplaceWhatTheArraysHeld) {
     Variable* values = Ints({9});
     // The old texts are short VM blocks: freed ones wait on the root's smallest size class.
     const uint32_t free_before = m_.root()->freeCounts[0];
-    Call(CA::GetEnumValues, {Handle(container_.Get()), Int(c.index), names, values});
+    Call(CA::GetEnumValues,
+         {values_.Handle(container_.Get()), values_.Int(c.index), names, values});
     EXPECT_EQ(m_.root()->freeCounts[0] - free_before, c.freed);
     if (c.filled) {
       EXPECT_EQ(TextsOf(names), c.names);
@@ -174,21 +159,21 @@ TEST_F(BaseContainerSourcesTest, EnumValuesReplaceWhatTheArraysHeld) {
 TEST_F(BaseContainerSourcesTest, EnumValuesGrowToExactlyTheOptionCountAndTakeEitherArray) {
   Variable* names = Strings({});
   Variable* values = Ints({});
-  Call(CA::GetEnumValues, {Handle(container_.Get()), Int(0), names, nullptr});
+  Call(CA::GetEnumValues, {values_.Handle(container_.Get()), values_.Int(0), names, nullptr});
   EXPECT_EQ(TextsOf(names), (std::vector<std::string>{"Low", "Medium", "Ultra"}));
   EXPECT_EQ(Texts(names).Capacity(), 3u);
 
-  Call(CA::GetEnumValues, {Handle(container_.Get()), Int(0), nullptr, values});
+  Call(CA::GetEnumValues, {values_.Handle(container_.Get()), values_.Int(0), nullptr, values});
   EXPECT_EQ(IntsOf(values), (std::vector<int32_t>{-1, 5, 40}));
   EXPECT_EQ(ScriptArrayVars::Elements<ScriptInt>(values).Capacity(), 3u);
 
   // An array of another element type is no array of names.
   Variable* wrong = Ints({7});
-  Call(CA::GetEnumValues, {Handle(container_.Get()), Int(0), wrong, nullptr});
+  Call(CA::GetEnumValues, {values_.Handle(container_.Get()), values_.Int(0), wrong, nullptr});
   EXPECT_EQ(IntsOf(wrong), std::vector<int32_t>{7});
 
   // No container: nothing is touched.
-  Call(CA::GetEnumValues, {Handle(nullptr), Int(0), names, values});
+  Call(CA::GetEnumValues, {values_.Handle(nullptr), values_.Int(0), names, values});
   EXPECT_EQ(TextsOf(names).size(), 3u);
 }
 
@@ -218,7 +203,7 @@ TEST_F(SourceAddonsTest, AppendsEachAddonOnceFromTheHighestIndexDown) {
   BaseSource* middle = Named(0xA2, "Configs/middle.conf", 1, base);
   BaseSource* top = Named(0xA3, "Configs/top.conf", 3, middle);
   Variable* names = Strings({"kept"});
-  EXPECT_EQ(Call(CA::GetSourceAddons, {Handle(top), names}), 3);
+  EXPECT_EQ(Call(CA::GetSourceAddons, {values_.Handle(top), names}), 3);
   EXPECT_EQ(TextsOf(names), (std::vector<std::string>{"kept", "Desert", "Winter"}));
 }
 
@@ -230,7 +215,7 @@ TEST_F(SourceAddonsTest, NamesThatAreNoStoredResourceAreSkippedAndBadIndicesRepo
   SetAncestor(unnamed, no_file);
   Variable* names = Strings({});
   const uint32_t first = GetLogHistory().GetEntryCount();
-  EXPECT_EQ(Call(CA::GetSourceAddons, {Handle(unnamed), names}), 0);
+  EXPECT_EQ(Call(CA::GetSourceAddons, {values_.Handle(unnamed), names}), 0);
   EXPECT_TRUE(Texts(names).IsEmpty());
   const std::string log = test::LogTextSince(first);
   EXPECT_NE(log.find("BaseContaier.GetSourceAddons: invalid filesystem index (7) for resource "
@@ -244,10 +229,10 @@ TEST_F(SourceAddonsTest, NamesThatAreNoStoredResourceAreSkippedAndBadIndicesRepo
 TEST_F(SourceAddonsTest, WithoutContainerOrArrayNothingIsAppended) {
   BaseSource* named = Named(0xC1, "Configs/c.conf", 2, nullptr);
   Variable* names = Strings({"kept"});
-  EXPECT_EQ(Call(CA::GetSourceAddons, {Handle(nullptr), names}), 0);
+  EXPECT_EQ(Call(CA::GetSourceAddons, {values_.Handle(nullptr), names}), 0);
   EXPECT_EQ(TextsOf(names), std::vector<std::string>{"kept"});
-  EXPECT_EQ(Call(CA::GetSourceAddons, {Handle(named), nullptr}), 0);
-  EXPECT_EQ(Call(CA::GetSourceAddons, {Handle(named), Ints({1})}), 0);
+  EXPECT_EQ(Call(CA::GetSourceAddons, {values_.Handle(named), nullptr}), 0);
+  EXPECT_EQ(Call(CA::GetSourceAddons, {values_.Handle(named), Ints({1})}), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "script/variable.h"
 #include "scriptapi/containers/base_container_api.h"
 #include "support/script_module.h"
+#include "support/script_values.h"
 #include "visual/materials/material_source.h"
 
 namespace tsr {
@@ -33,29 +34,13 @@ class BaseContainerTextureTest : public ::testing::Test {
     material_ = RefPtr<MaterialSource>(new MaterialSource(&class_));
     native_ = m_.AddFunction("Get", FUNC_NATIVE | FUNC_STATIC);
   }
-  ~BaseContainerTextureTest() override {
-    for (Variable* v : texts_) v->ClearValue(v);
-  }
-
-  Variable* Var(VarType* type, uint32_t flags = 0) {
-    Variable* v = m_.module()->NewVariable(type, flags, 0, true, "v");
-    if (type == m_.root()->stringType) {
-      v->value.text = m_.root()->emptyString;
-      texts_.push_back(v);
-    }
-    return v;
-  }
 
   // Get(name, out text) on the material: the result and the text written.
   std::pair<bool, std::string> GetText(const char* name) {
-    Variable* handle = Var(m_.root()->intType, VAR_STATIC_ARRAY);
-    handle->value.pointer = material_.Get();
-    Variable* var_name = Var(m_.root()->stringType);
-    m_.root()->AssignStringValue(name, &var_name->value.text, true);
-    Variable* out = Var(m_.root()->stringType);
-    m_.root()->AssignStringValue("stale", &out->value.text, true);
-    Variable* result = Var(m_.root()->boolType);
-    result->value.bits = 0xDEAD;
+    Variable* handle = values_.Handle(material_.Get());
+    Variable* var_name = values_.Text(name);
+    Variable* out = values_.Text("stale");
+    Variable* result = values_.BoolResult();
     native_->result = result;
     std::vector<void*> values{handle, var_name, out};
     std::vector<Variable*> params{handle, var_name, out};
@@ -69,7 +54,8 @@ class BaseContainerTextureTest : public ::testing::Test {
   uint32_t albedo_ = 0;
   RefPtr<MaterialSource> material_;
   Funct* native_ = nullptr;
-  std::vector<Variable*> texts_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  test::ScriptValues values_{m_.module()};
 };
 
 TEST_F(BaseContainerTextureTest, TextureValuesReadAsNamesThenTheirWord) {

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "container_tools_fixture.h"
-#include "formats/c_parser.h"
 #include "reflection/resource_name.h"
 #include "script/script_class.h"
-#include "script/script_registrator.h"
 #include "scriptapi/containers/base_container_tools.h"
 #include "scriptapi/resources/resource_holder.h"
+#include "scriptapi/resources/resource_holder_class.h"
 
 namespace tsr {
 namespace {
@@ -22,19 +21,15 @@ namespace CA = API::ContainersAPI;
 class ContainerResourcesTest : public test::ContainerToolsFixture {
  protected:
   ContainerResourcesTest() {
-    ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};
-    API::BaseResourceObjectHolderClassRegistrator.Declare(args);
-    holder_class_ = m_.module()->FindClass("Resource");
-    if (holder_class_ != nullptr) holder_class_->typeFlags &= ~TYPE_NATIVE;
-    CParser parser;
-    ScriptRegistratorArgs link_args{&parser, m_.module(), kScriptRegistratorBind};
-    EXPECT_TRUE(API::BaseResourceObjectHolderClassRegistrator.Link(link_args));
+    const test::ResourceHolderClass holder = test::DeclareResourceHolderClass(m_.module());
+    holder_class_ = holder.type;
+    EXPECT_TRUE(holder.linked);
   }
 
   // The container of the holder a native returned; null when it returned none.
   BaseContainer* CallForContainer(ScriptNative native, std::vector<Variable*> args,
                                   std::string* log = nullptr) {
-    Variable* result = ObjectVariable(holder_class_);
+    Variable* result = values_.Object(holder_class_);
     const std::string logged = test::CaptureLog([&] { Call(native, std::move(args), result); });
     if (log != nullptr) *log = logged;
     auto* holder = static_cast<API::BaseResourceObjectHolder*>(GetObjectArg(result, result));
@@ -44,7 +39,8 @@ class ContainerResourcesTest : public test::ContainerToolsFixture {
   bool Save(BaseContainer* container, const char* name, const char* path) {
     bool saved = false;
     test::CaptureLog([&] {
-      saved = CallBool(CA::SaveContainer, {Handle(container), Text(name), Text(path)});
+      saved = CallBool(CA::SaveContainer,
+                       {values_.Handle(container), values_.Text(name), values_.Text(path)});
     });
     return saved;
   }
@@ -64,7 +60,8 @@ TEST_F(ContainerResourcesTest, SavedContainerLoadsBackToTheSameText) {
   const std::string first = Saved("first.conf");
   EXPECT_NE(first.find("hello there"), std::string::npos) << first;
 
-  BaseContainer* loaded = CallForContainer(CA::LoadContainer, {Text("$profile:first.conf")});
+  BaseContainer* loaded =
+      CallForContainer(CA::LoadContainer, {values_.Text("$profile:first.conf")});
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetClass(), &settings_);
   EXPECT_EQ(loaded->GetFloat(Index("speed")), 2.5f);
@@ -89,7 +86,7 @@ TEST_F(ContainerResourcesTest, FailedLoadsGiveNullAndSayWhy) {
   for (const Case& c : cases) {
     files_.opens = 0;
     std::string log;
-    EXPECT_EQ(CallForContainer(CA::LoadContainer, {Text(c.name)}, &log), nullptr) << c.name;
+    EXPECT_EQ(CallForContainer(CA::LoadContainer, {values_.Text(c.name)}, &log), nullptr) << c.name;
     EXPECT_NE(log.find(std::string("Can't open config file \"") + c.name + "\""), std::string::npos)
         << log;
     EXPECT_EQ(files_.opens > 0, c.opens) << c.name;
@@ -97,19 +94,19 @@ TEST_F(ContainerResourcesTest, FailedLoadsGiveNullAndSayWhy) {
 }
 
 TEST_F(ContainerResourcesTest, ContainersByClassNameAndFromInstances) {
-  BaseContainer* made = CallForContainer(CA::CreateContainer, {Text("Settings")});
+  BaseContainer* made = CallForContainer(CA::CreateContainer, {values_.Text("Settings")});
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetClass(), &settings_);
   EXPECT_NE(made->GetName().Get(), nullptr);
   EXPECT_EQ(made->RefCount(), 1);  // the holder's count only
   std::string log;
-  EXPECT_EQ(CallForContainer(CA::CreateContainer, {Text("Nope")}, &log), nullptr);
+  EXPECT_EQ(CallForContainer(CA::CreateContainer, {values_.Text("Nope")}, &log), nullptr);
   EXPECT_NE(log.find("Can't find BaseClass \"Nope\""), std::string::npos) << log;
 
   // An instance of script class "Settings" becomes a container of the class of that name.
   ManagedClass* script_class = m_.AddManagedClass("Settings");
   Variable* count = m_.AddMember(script_class, "count", m_.root()->intType);
-  Variable* object = ObjectVariable(script_class, script_class->NewInstance(false));
+  Variable* object = values_.Object(script_class, script_class->NewInstance(false));
   Instance* instance = GetObjectArg(object, object);
   *static_cast<int32_t*>(instance->GetVariablePtr(count->memberIndex)) = 42;
   BaseContainer* copied = CallForContainer(CA::CreateContainerFromInstance, {object});
@@ -118,10 +115,10 @@ TEST_F(ContainerResourcesTest, ContainersByClassNameAndFromInstances) {
   EXPECT_EQ(copied->GetInt(Index("count")), 42);
 
   ManagedClass* stray = m_.AddManagedClass("Stray");
-  Variable* other = ObjectVariable(stray, stray->NewInstance(false));
+  Variable* other = values_.Object(stray, stray->NewInstance(false));
   EXPECT_EQ(CallForContainer(CA::CreateContainerFromInstance, {other}, &log), nullptr);
   EXPECT_NE(log.find("Can't find BaseClass \"Stray\""), std::string::npos) << log;
-  EXPECT_EQ(CallForContainer(CA::CreateContainerFromInstance, {ObjectVariable(stray)}), nullptr);
+  EXPECT_EQ(CallForContainer(CA::CreateContainerFromInstance, {values_.Object(stray)}), nullptr);
 }
 
 }  // namespace

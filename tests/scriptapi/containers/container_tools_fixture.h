@@ -1,7 +1,7 @@
 #pragma once
 // A VM with a configuration class "Settings" known to the engine, and a disk file system whose
 // "$profile:" root is a scratch folder (counting the files it opens). Natives are called with
-// argument variables the fixture makes and frees.
+// argument variables made in the module and freed with the fixture.
 
 #include <gtest/gtest.h>
 
@@ -21,20 +21,12 @@
 #include "script/variable.h"
 #include "scriptapi/files/file_api_fixture.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
+#include "support/script_values.h"
 #include "support/temp_dir.h"
 #include "system/core/engine.h"
 
 namespace tsr::test {
-
-// Logged lines reach the standard streams; both are captured.
-template <class Body>
-std::string CaptureLog(Body body) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  body();
-  std::string out = testing::internal::GetCapturedStdout();
-  return out + testing::internal::GetCapturedStderr();
-}
 
 inline const ParmEnumInteger kModeOptions[] = {{"a", 10}, {"b", 20}, {}};
 
@@ -56,8 +48,7 @@ class ContainerToolsFixture : public ::testing::Test {
     native_ = m_.AddFunction("Native", FUNC_NATIVE | FUNC_STATIC);
   }
   ~ContainerToolsFixture() override {
-    for (Variable* v : texts_) v->ClearValue(v);
-    for (Variable* v : objects_) AssignObjectValue(v, v, nullptr);
+    values_.Clear();
     SetFileSystem(previous_files_);
     Engine::Install(previous_engine_);
   }
@@ -74,51 +65,6 @@ class ContainerToolsFixture : public ::testing::Test {
 
   RefPtr<BaseContainer> NewSettings() { return RefPtr<BaseContainer>(new BaseSource(&settings_)); }
 
-  Variable* NewVariable(VarType* type, uint32_t flags = 0, uint32_t count = 1) {
-    return m_.module()->NewVariable(type, flags, count, true, "v");
-  }
-  Variable* Text(const char* text) {
-    Variable* v = NewVariable(m_.root()->stringType);
-    v->value.text = m_.root()->emptyString;
-    SetStringValue(text, v, v, false);
-    texts_.push_back(v);
-    return v;
-  }
-  Variable* Int(int32_t value) {
-    Variable* v = NewVariable(m_.root()->intType);
-    v->value.i = value;
-    return v;
-  }
-  // A native handle: the raw address in an int static array without elements.
-  Variable* Handle(const void* object = nullptr) {
-    Variable* v = NewVariable(m_.root()->intType, VAR_STATIC_ARRAY, 0);
-    v->value.pointer = const_cast<void*>(object);
-    return v;
-  }
-  Variable* BoolResult() {
-    Variable* v = NewVariable(m_.root()->boolType);
-    v->value.bits = 0xDEAD;
-    return v;
-  }
-  Variable* IntResult() {
-    Variable* v = NewVariable(m_.root()->intType);
-    v->value.bits = 0xDEAD;
-    return v;
-  }
-  Variable* HandleResult() {
-    Variable* v = Handle();
-    v->value.bits = 0xDEAD;
-    return v;
-  }
-  // A strong object variable of the class, released with the fixture.
-  Variable* ObjectVariable(VarType* type, Instance* instance = nullptr) {
-    Variable* v = NewVariable(type, VAR_STRONG);
-    v->value.pointer = nullptr;
-    if (instance != nullptr) AssignObjectValue(v, v, instance);
-    objects_.push_back(v);
-    return v;
-  }
-
   void Call(ScriptNative native, std::vector<Variable*> args, Variable* result) {
     native_->result = result != nullptr ? result : m_.root()->voidResult;
     std::vector<void*> values(args.begin(), args.end());
@@ -127,7 +73,7 @@ class ContainerToolsFixture : public ::testing::Test {
   }
   // The bool a native wrote; fails when it wrote none.
   bool CallBool(ScriptNative native, std::vector<Variable*> args) {
-    Variable* result = BoolResult();
+    Variable* result = values_.BoolResult();
     Call(native, std::move(args), result);
     EXPECT_TRUE(result->value.bits == 0 || result->value.bits == 1) << result->value.bits;
     return result->value.bits == 1;
@@ -142,8 +88,8 @@ class ContainerToolsFixture : public ::testing::Test {
   CountingFileSystem files_;
   FileSystem* previous_files_ = nullptr;
   Funct* native_ = nullptr;
-  std::vector<Variable*> texts_;
-  std::vector<Variable*> objects_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  ScriptValues values_{m_.module()};
 };
 
 }  // namespace tsr::test

@@ -50,7 +50,7 @@ class ContainerToolsTest : public test::ContainerToolsFixture {
 
   ManagedClass* thing_ = nullptr;
   Variable* size_ = nullptr;
-  Variable* seen_ = Int(-1);
+  Variable* seen_ = values_.Int(-1);
 };
 
 TEST_F(ContainerToolsTest, RegistratorsBindTheirNativesInOrder) {
@@ -101,13 +101,13 @@ TEST_F(ContainerToolsTest, EntitySourceIdentityFields) {
   source->SetLayerId(-7);
 
   auto int_of = [&](ScriptNative native, const void* object) {
-    Variable* result = IntResult();
-    Call(native, {Handle(object)}, result);
+    Variable* result = values_.IntResult();
+    Call(native, {values_.Handle(object)}, result);
     return result->value.i;
   };
   auto component = [&](const void* object, int32_t index) {
-    Variable* result = HandleResult();
-    Call(CA::GetComponent, {Handle(object), Int(index)}, result);
+    Variable* result = values_.HandleResult();
+    Call(CA::GetComponent, {values_.Handle(object), values_.Int(index)}, result);
     return result->value.pointer;
   };
   struct IdCase {
@@ -119,8 +119,8 @@ TEST_F(ContainerToolsTest, EntitySourceIdentityFields) {
   for (const IdCase& c : ids) {
     source->SetEntityId(c.id);
     EXPECT_EQ(int_of(CA::GetSubScene, source.Get()), c.sub_scene) << c.id;
-    Variable* id = HandleResult();
-    Call(CA::GetID, {Handle(source.Get())}, id);
+    Variable* id = values_.HandleResult();
+    Call(CA::GetID, {values_.Handle(source.Get())}, id);
     EXPECT_EQ(id->value.bits, c.id);
   }
   EXPECT_EQ(int_of(CA::GetLayerID, source.Get()), -7);
@@ -134,8 +134,8 @@ TEST_F(ContainerToolsTest, EntitySourceIdentityFields) {
   EXPECT_EQ(int_of(CA::GetLayerID, other.Get()), 0);
   EXPECT_EQ(int_of(CA::GetComponentCount, other.Get()), 0);
   EXPECT_EQ(component(other.Get(), 0), nullptr);
-  Variable* id = HandleResult();
-  Call(CA::GetID, {Handle(other.Get())}, id);
+  Variable* id = values_.HandleResult();
+  Call(CA::GetID, {values_.Handle(other.Get())}, id);
   EXPECT_EQ(id->value.bits, 0u);
   g_entity_components_index = previous_index;
 }
@@ -159,9 +159,9 @@ TEST_F(ContainerToolsTest, UserSettingsModuleByTypename) {
   project.MapTypename(m_.root()->floatType, &not_a_class);
   GameProject* previous = SetGameProject(&project);
   auto get_module = [&](const void* container, const void* script_type) {
-    Variable* type = Handle(script_type);
-    Variable* result = HandleResult();
-    Call(CA::GetModule, {Handle(container), type}, result);
+    Variable* type = values_.Handle(script_type);
+    Variable* result = values_.HandleResult();
+    Call(CA::GetModule, {values_.Handle(container), type}, result);
     return result->value.pointer;
   };
   EXPECT_EQ(get_module(settings.Get(), m_.root()->intType), module.Get());
@@ -183,8 +183,8 @@ TEST_F(ContainerToolsTest, InstanceFromContainerIsFilledBeforeItsConstructorRuns
   RefPtr<BaseContainer> container = bound.CreateContainer(ResourceName());
   *container->GetWritableValue<VariableType::kInteger>(0) = 8;
 
-  Variable* result = ObjectVariable(thing_);
-  Call(CA::CreateInstanceFromContainer, {Handle(container.Get())}, result);
+  Variable* result = values_.Object(thing_);
+  Call(CA::CreateInstanceFromContainer, {values_.Handle(container.Get())}, result);
   auto* made = static_cast<ManagedInstance*>(GetObjectArg(result, result));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(seen_->value.i, 8);  // the constructor saw the container's value
@@ -195,12 +195,12 @@ TEST_F(ContainerToolsTest, InstanceFromContainerIsFilledBeforeItsConstructorRuns
   BaseClass loose("Loose", nullptr);
   RefPtr<BaseContainer> unbound = loose.CreateContainer(ResourceName());
   const std::string log = test::CaptureLog(
-      [&] { Call(CA::CreateInstanceFromContainer, {Handle(unbound.Get())}, result); });
+      [&] { Call(CA::CreateInstanceFromContainer, {values_.Handle(unbound.Get())}, result); });
   EXPECT_EQ(GetObjectArg(result, result), nullptr);
   EXPECT_NE(log.find("Config class 'Loose' hasn't script declaration and can't be instantiated"),
             std::string::npos);
   // A null container: nothing made.
-  Call(CA::CreateInstanceFromContainer, {Handle()}, result);
+  Call(CA::CreateInstanceFromContainer, {values_.Handle()}, result);
   EXPECT_EQ(GetObjectArg(result, result), nullptr);
 
   // A plain instance that no result receives is not left behind.
@@ -208,13 +208,13 @@ TEST_F(ContainerToolsTest, InstanceFromContainerIsFilledBeforeItsConstructorRuns
   ScriptBoundConfigClass plain_config("Plain", nullptr, plain);
   RefPtr<BaseContainer> plain_source = plain_config.CreateContainer(ResourceName());
   const int32_t live = m_.root()->liveInstances;
-  Call(CA::CreateInstanceFromContainer, {Handle(plain_source.Get())}, IntResult());
+  Call(CA::CreateInstanceFromContainer, {values_.Handle(plain_source.Get())}, values_.IntResult());
   EXPECT_EQ(m_.root()->liveInstances, live);
 
   // A released container is reported by each of its three checks, and nothing is made.
   auto* released = new BaseSource(&bound);
-  const std::string released_log =
-      test::CaptureLog([&] { Call(CA::CreateInstanceFromContainer, {Handle(released)}, result); });
+  const std::string released_log = test::CaptureLog(
+      [&] { Call(CA::CreateInstanceFromContainer, {values_.Handle(released)}, result); });
   delete released;
   EXPECT_EQ(GetObjectArg(result, result), nullptr);
   size_t reports = 0;
@@ -233,18 +233,18 @@ TEST_F(ContainerToolsTest, ValuesCopyBetweenInstancesAndContainers) {
                         nullptr, 0);
   bound.RegisterVariable(decl);
   RefPtr<BaseContainer> container = bound.CreateContainer(ResourceName());
-  Variable* object = ObjectVariable(thing_, thing_->NewInstance(false));
+  Variable* object = values_.Object(thing_, thing_->NewInstance(false));
   Instance* instance = GetObjectArg(object, object);
   SizeOf(instance, size_) = 3;
 
-  Call(CA::ReadFromInstance, {object, Handle(container.Get())}, nullptr);
+  Call(CA::ReadFromInstance, {object, values_.Handle(container.Get())}, nullptr);
   EXPECT_EQ(container->GetInt(0), 3);
   *container->GetWritableValue<VariableType::kInteger>(0) = 11;
-  Call(CA::WriteToInstance, {object, Handle(container.Get())}, nullptr);
+  Call(CA::WriteToInstance, {object, values_.Handle(container.Get())}, nullptr);
   EXPECT_EQ(SizeOf(instance, size_), 11);
   // Either argument null: nothing moves.
-  Call(CA::WriteToInstance, {object, Handle()}, nullptr);
-  Call(CA::ReadFromInstance, {ObjectVariable(thing_), Handle(container.Get())}, nullptr);
+  Call(CA::WriteToInstance, {object, values_.Handle()}, nullptr);
+  Call(CA::ReadFromInstance, {values_.Object(thing_), values_.Handle(container.Get())}, nullptr);
   EXPECT_EQ(SizeOf(instance, size_), 11);
   EXPECT_EQ(container->GetInt(0), 11);
 }
@@ -267,7 +267,8 @@ TEST_F(ContainerToolsTest, RefusedSavesOpenNothing) {
   for (const Case& c : cases) {
     bool saved = true;
     const std::string log = test::CaptureLog([&] {
-      saved = CallBool(CA::SaveContainer, {Handle(container.Get()), Text(c.name), Text(c.path)});
+      saved = CallBool(CA::SaveContainer, {values_.Handle(container.Get()), values_.Text(c.name),
+                                           values_.Text(c.path)});
     });
     EXPECT_FALSE(saved) << c.name << " " << c.path;
     EXPECT_NE(log.find(std::string("Can't write config file \"") + c.logged + "\""),
@@ -277,7 +278,8 @@ TEST_F(ContainerToolsTest, RefusedSavesOpenNothing) {
   EXPECT_EQ(files_.opens, 0);
   EXPECT_TRUE(dir_.List().empty());
   // A null container is refused before any path is looked at.
-  EXPECT_FALSE(CallBool(CA::SaveContainer, {Handle(), Text(""), Text("$profile:a.conf")}));
+  EXPECT_FALSE(CallBool(CA::SaveContainer,
+                        {values_.Handle(), values_.Text(""), values_.Text("$profile:a.conf")}));
   EXPECT_EQ(files_.opens, 0);
 }
 

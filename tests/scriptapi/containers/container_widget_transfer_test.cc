@@ -51,7 +51,7 @@ class WidgetTransferTest : public test::ContainerToolsFixture {
     }
   }
   bool Transfer(ScriptNative native, BaseContainer* container, BaseItem* widget, const char* var) {
-    return CallBool(native, {Handle(container), Handle(widget), Text(var)});
+    return CallBool(native, {values_.Handle(container), values_.Handle(widget), values_.Text(var)});
   }
 };
 

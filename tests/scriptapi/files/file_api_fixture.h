@@ -22,6 +22,7 @@
 #include "scriptapi/files/file_io_api.h"
 #include "scriptapi/files/parse_handle.h"
 #include "support/script_module.h"
+#include "support/script_values.h"
 #include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"
 
@@ -79,33 +80,9 @@ class FileApiFixture : public ::testing::Test {
     EXPECT_TRUE(DeclareScriptContainerClasses(m_.module()));
   }
   ~FileApiFixture() override {
-    for (Variable* v : owned_) v->ClearValue(v);
+    values_.Clear();
     SetFileSystem(previous_);
   }
-
-  Variable* NewVariable(VarType* type, uint32_t flags = 0, uint32_t count = 1) {
-    Variable* v = m_.module()->NewVariable(type, flags, count, true, "v");
-    owned_.push_back(v);
-    return v;
-  }
-  Variable* Int(int32_t value) {
-    Variable* v = NewVariable(m_.root()->intType);
-    v->value.i = value;
-    return v;
-  }
-  Variable* Float(float value) {
-    Variable* v = NewVariable(m_.root()->floatType);
-    v->value.f = value;
-    return v;
-  }
-  Variable* Text(const char* text) {
-    Variable* v = NewVariable(m_.root()->stringType);
-    SetStringValue(text, v, v, false);
-    return v;
-  }
-  Variable* BoolResult() { return NewVariable(m_.root()->boolType); }
-  Variable* IntResult() { return NewVariable(m_.root()->intType); }
-  Variable* HandleResult() { return NewVariable(m_.root()->intType, VAR_STATIC_ARRAY, 0); }
 
   // A script array<...> of the element type, held by a strong variable.
   Variable* Array(VarType* element, const char* name) {
@@ -117,7 +94,7 @@ class FileApiFixture : public ::testing::Test {
       m_.module()->AddType(templated, 0);
       made = templated;
     }
-    Variable* v = NewVariable(made, VAR_STRONG);
+    Variable* v = values_.Var(made, VAR_STRONG);
     AssignObjectValue(v, v, made->NewInstance(false));
     return v;
   }
@@ -152,21 +129,21 @@ class FileApiFixture : public ::testing::Test {
     }
   }
   bool CallBool(const char* name, std::vector<Variable*> args) {
-    Variable* result = BoolResult();
+    Variable* result = values_.BoolResult();
     result->value.bits = 0xEE;
     Call(io_type_, name, std::move(args), result);
     return result->value.bits == 1;
   }
   // A handle method's int result (-99 when it wrote none).
   int32_t CallInt(Instance* self, const char* name, std::vector<Variable*> args = {}) {
-    Variable* result = IntResult();
+    Variable* result = values_.IntResult();
     result->value.i = -99;
     Call(handle_type_, name, std::move(args), result, self);
     return result->value.i;
   }
   Instance* Open(const char* path, int32_t mode) {
-    Variable* result = NewVariable(handle_type_, VAR_STRONG);
-    Call(io_type_, "OpenFile", {Text(path), Int(mode)}, result);
+    Variable* result = values_.Var(handle_type_, VAR_STRONG);
+    Call(io_type_, "OpenFile", {values_.Text(path), values_.Int(mode)}, result);
     return static_cast<Instance*>(result->value.pointer);
   }
   Instance* OpenWith(const std::string& name, const std::string& content) {
@@ -181,7 +158,8 @@ class FileApiFixture : public ::testing::Test {
   Class* handle_type_ = nullptr;
   Class* io_type_ = nullptr;
   Class* parse_type_ = nullptr;
-  std::vector<Variable*> owned_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  ScriptValues values_{m_.module()};
 };
 
 }  // namespace tsr::test

@@ -23,7 +23,7 @@ class FileHandleTest : public test::FileApiFixture {
   std::vector<std::pair<std::string, int32_t>> ReadAllLines(Instance* handle) {
     std::vector<std::pair<std::string, int32_t>> lines;
     for (int guard = 0; guard < 100; ++guard) {
-      Variable* line = Text("untouched");
+      Variable* line = values_.Text("untouched");
       const int32_t count = CallInt(handle, "ReadLine", {line});
       if (count == -1) {
         EXPECT_STREQ(line->value.text, "untouched");
@@ -70,12 +70,13 @@ TEST_F(FileHandleTest, ReadLineSplitsCrLfTextsAcrossChunkEdges) {
 TEST_F(FileHandleTest, WriteAndReadLengthsOnIntsAndStrings) {
   Instance* out = Open("$profile:values.bin", 4);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(CallInt(out, "Write", {Int(0x04030201), Int(8)}), 4);  // at most the int's 4 bytes
-  EXPECT_EQ(CallInt(out, "Write", {Int(0x7F7F7F05), Int(1)}), 1);
-  EXPECT_EQ(CallInt(out, "Write", {Float(1.5f), Int(0)}), 4);     // floats always 4
-  EXPECT_EQ(CallInt(out, "Write", {Text("hello"), Int(-1)}), 5);  // no terminator
-  EXPECT_EQ(CallInt(out, "Write", {Text("hello"), Int(2)}), 2);
-  CallInt(out, "WriteLine", {Text("tail")});
+  EXPECT_EQ(CallInt(out, "Write", {values_.Int(0x04030201), values_.Int(8)}),
+            4);  // at most the int's 4 bytes
+  EXPECT_EQ(CallInt(out, "Write", {values_.Int(0x7F7F7F05), values_.Int(1)}), 1);
+  EXPECT_EQ(CallInt(out, "Write", {values_.Float(1.5f), values_.Int(0)}), 4);     // floats always 4
+  EXPECT_EQ(CallInt(out, "Write", {values_.Text("hello"), values_.Int(-1)}), 5);  // no terminator
+  EXPECT_EQ(CallInt(out, "Write", {values_.Text("hello"), values_.Int(2)}), 2);
+  CallInt(out, "WriteLine", {values_.Text("tail")});
   CallInt(out, "Close");
 
   std::string expected("\x01\x02\x03\x04\x05", 5);
@@ -86,12 +87,12 @@ TEST_F(FileHandleTest, WriteAndReadLengthsOnIntsAndStrings) {
 
   Instance* in = Open("$profile:values.bin", 1);
   ASSERT_NE(in, nullptr);
-  Variable* i = Int(static_cast<int32_t>(0xAABBCCDD));
-  EXPECT_EQ(CallInt(in, "Read", {i, Int(1)}), 1);
+  Variable* i = values_.Int(static_cast<int32_t>(0xAABBCCDD));
+  EXPECT_EQ(CallInt(in, "Read", {i, values_.Int(1)}), 1);
   EXPECT_EQ(static_cast<uint32_t>(i->value.i), 0xAABBCC01u);  // only the low byte
-  Variable* whole = Text("old");
-  CallInt(in, "Seek", {Int(0)});
-  EXPECT_EQ(CallInt(in, "Read", {whole, Int(-1)}), static_cast<int32_t>(expected.size()));
+  Variable* whole = values_.Text("old");
+  CallInt(in, "Seek", {values_.Int(0)});
+  EXPECT_EQ(CallInt(in, "Read", {whole, values_.Int(-1)}), static_cast<int32_t>(expected.size()));
   EXPECT_EQ(std::string(whole->value.text, expected.size()), expected);
 
   // From a later position -1 reads what remains; a length past the end reads what the file
@@ -112,9 +113,9 @@ TEST_F(FileHandleTest, WriteAndReadLengthsOnIntsAndStrings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    Variable* s = Text("untouched");
-    CallInt(in, "Seek", {Int(c.position)});
-    EXPECT_EQ(CallInt(in, "Read", {s, Int(c.length)}), c.read);
+    Variable* s = values_.Text("untouched");
+    CallInt(in, "Seek", {values_.Int(c.position)});
+    EXPECT_EQ(CallInt(in, "Read", {s, values_.Int(c.length)}), c.read);
     EXPECT_EQ(std::string(s->value.text), c.text);
   }
 }
@@ -123,10 +124,10 @@ TEST_F(FileHandleTest, UnsupportedValueKindsLogAndGiveZero) {
   Instance* handle = OpenWith("u.bin", "abcd");
   ASSERT_NE(handle, nullptr);
   const uint32_t first = GetLogHistory().GetEntryCount();
-  Variable* vector = NewVariable(m_.root()->vectorType, 0, 0);
-  EXPECT_EQ(CallInt(handle, "Read", {vector, Int(4)}), 0);
-  EXPECT_EQ(CallInt(handle, "Write", {vector, Int(4)}), 0);
-  EXPECT_EQ(CallInt(handle, "ReadArray", {StringArray(), Int(4), Int(1)}), 0);
+  Variable* vector = values_.Var(m_.root()->vectorType, 0, 0);
+  EXPECT_EQ(CallInt(handle, "Read", {vector, values_.Int(4)}), 0);
+  EXPECT_EQ(CallInt(handle, "Write", {vector, values_.Int(4)}), 0);
+  EXPECT_EQ(CallInt(handle, "ReadArray", {StringArray(), values_.Int(4), values_.Int(1)}), 0);
   const std::string log = test::LogTextSince(first);
   EXPECT_NE(log.find("FileHandle.Read: unsupported type (supported types: int,float,string)"),
             std::string::npos);
@@ -164,7 +165,9 @@ TEST_F(FileHandleTest, ReadArrayTrustsNoCountAndZeroesWhatNoByteReached) {
     Instance* handle = OpenWith("a" + std::to_string(n++) + ".bin", c.content);
     ASSERT_NE(handle, nullptr);
     Variable* values = IntArray({7, 7, 7, 7, 7});
-    EXPECT_EQ(CallInt(handle, "ReadArray", {values, Int(c.element_size), Int(c.count)}), c.read);
+    EXPECT_EQ(
+        CallInt(handle, "ReadArray", {values, values_.Int(c.element_size), values_.Int(c.count)}),
+        c.read);
     EXPECT_EQ(IntsOf(values), c.elements);
   }
 }
@@ -173,12 +176,13 @@ TEST_F(FileHandleTest, WriteArrayPacksAndStopsAtTheArray) {
   Instance* out = Open("$profile:w.bin", 4);
   ASSERT_NE(out, nullptr);
   Variable* values = IntArray({0x0201, 0x0403, 0x7FFF0605});
-  EXPECT_EQ(CallInt(out, "WriteArray", {values, Int(2), Int(100)}), 6);
-  EXPECT_EQ(CallInt(out, "WriteArray", {values, Int(4), Int(1)}), 4);
-  EXPECT_EQ(CallInt(out, "WriteArray", {values, Int(0), Int(3)}), 0);
+  EXPECT_EQ(CallInt(out, "WriteArray", {values, values_.Int(2), values_.Int(100)}), 6);
+  EXPECT_EQ(CallInt(out, "WriteArray", {values, values_.Int(4), values_.Int(1)}), 4);
+  EXPECT_EQ(CallInt(out, "WriteArray", {values, values_.Int(0), values_.Int(3)}), 0);
   Variable* floats = FloatArray();
   ArrayOf(floats)->Elements<ScriptFloat>().Push(2.0f);
-  EXPECT_EQ(CallInt(out, "WriteArray", {floats, Int(1), Int(5)}), 4);  // floats ignore the size
+  EXPECT_EQ(CallInt(out, "WriteArray", {floats, values_.Int(1), values_.Int(5)}),
+            4);  // floats ignore the size
   CallInt(out, "Close");
   std::string expected("\x01\x02\x03\x04\x05\x06\x01\x02\x00\x00", 10);
   const float two = 2.0f;
@@ -190,12 +194,12 @@ TEST_F(FileHandleTest, WriteArrayPacksAndStopsAtTheArray) {
   for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<int32_t>(i * 7 % 65536);
   Instance* big = Open("$profile:big.bin", 4);
   ASSERT_NE(big, nullptr);
-  EXPECT_EQ(CallInt(big, "WriteArray", {IntArray(many), Int(2), Int(1500)}), 3000);
+  EXPECT_EQ(CallInt(big, "WriteArray", {IntArray(many), values_.Int(2), values_.Int(1500)}), 3000);
   CallInt(big, "Close");
   Instance* back = Open("$profile:big.bin", 1);
   ASSERT_NE(back, nullptr);
   Variable* read = IntArray({});
-  EXPECT_EQ(CallInt(back, "ReadArray", {read, Int(2), Int(1500)}), 3000);
+  EXPECT_EQ(CallInt(back, "ReadArray", {read, values_.Int(2), values_.Int(1500)}), 3000);
   EXPECT_EQ(IntsOf(read), many);
 }
 
@@ -204,26 +208,26 @@ TEST_F(FileHandleTest, SeekClampsUnsignedAndClosedHandlesGiveClosedValues) {
   ASSERT_NE(handle, nullptr);
   const std::pair<int32_t, int32_t> seeks[] = {{4, 4}, {-1, 10}, {100, 10}, {0, 0}};
   for (const auto& [to, at] : seeks) {
-    CallInt(handle, "Seek", {Int(to)});
+    CallInt(handle, "Seek", {values_.Int(to)});
     EXPECT_EQ(CallInt(handle, "GetPos"), at) << to;
   }
   EXPECT_EQ(CallInt(handle, "GetLength"), 10);
 
-  Variable* flag = BoolResult();
+  Variable* flag = values_.BoolResult();
   Call(handle_type_, "IsOpen", {}, flag, handle);
   EXPECT_EQ(flag->value.bits & 0xFF, 1u);
   CallInt(handle, "Close");
   Call(handle_type_, "IsOpen", {}, flag, handle);
   EXPECT_EQ(flag->value.bits & 0xFF, 0u);
-  Variable* line = Text("keep");
+  Variable* line = values_.Text("keep");
   EXPECT_EQ(CallInt(handle, "ReadLine", {line}), -1);
   EXPECT_STREQ(line->value.text, "keep");
-  EXPECT_EQ(CallInt(handle, "Read", {line, Int(-1)}), 0);
+  EXPECT_EQ(CallInt(handle, "Read", {line, values_.Int(-1)}), 0);
   EXPECT_EQ(CallInt(handle, "GetLength"), 0);
-  EXPECT_EQ(CallInt(handle, "ReadArray", {IntArray({}), Int(4), Int(1)}), 0);
+  EXPECT_EQ(CallInt(handle, "ReadArray", {IntArray({}), values_.Int(4), values_.Int(1)}), 0);
 
   // A handle a script makes itself holds no file and lives in VM memory.
-  Variable* made = NewVariable(handle_type_, VAR_STRONG);
+  Variable* made = values_.Var(handle_type_, VAR_STRONG);
   AssignObjectValue(made, made, handle_type_->NewInstance(false));
   auto* empty = static_cast<Instance*>(made->value.pointer);
   ASSERT_NE(empty, nullptr);

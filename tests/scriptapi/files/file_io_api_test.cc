@@ -41,27 +41,22 @@ class FileIoApiTest : public test::FileApiFixture {
     return listener;
   }
   bool FindFiles(Listener& listener, const char* path, const char* pattern) {
-    Variable* callback = NewVariable(m_.root()->intType);
+    Variable* callback = values_.Var(m_.root()->intType);
     callback->value.pointer = &listener.ref;
-    const bool found = CallBool("FindFiles", {callback, Text(path), Text(pattern)});
+    const bool found = CallBool("FindFiles", {callback, values_.Text(path), values_.Text(pattern)});
     callback->value.pointer = nullptr;
     return found;
   }
   CParser* BeginParse(const char* path) {
-    Variable* handle = HandleResult();
+    Variable* handle = values_.HandleResult();
     handle->value.bits = 0xDEAD;
-    Call(io_type_, "BeginParse", {Text(path)}, handle);
+    Call(io_type_, "BeginParse", {values_.Text(path)}, handle);
     return reinterpret_cast<CParser*>(static_cast<uintptr_t>(handle->value.bits));
   }
-  Variable* Handle(CParser* parser) {
-    Variable* v = HandleResult();
-    v->value.bits = reinterpret_cast<uintptr_t>(parser);
-    return v;
-  }
   int32_t ParseLine(CParser* parser, int32_t index, Variable* tokens) {
-    Variable* result = IntResult();
+    Variable* result = values_.IntResult();
     result->value.i = -99;
-    Call(parse_type_, "ParseLine", {Handle(parser), Int(index), tokens}, result);
+    Call(parse_type_, "ParseLine", {values_.Handle(parser), values_.Int(index), tokens}, result);
     return result->value.i;
   }
   static std::vector<std::string> Texts(Variable* array) {
@@ -94,10 +89,10 @@ TEST_F(FileIoApiTest, RefusedPathsFailBeforeAnythingIsOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.native) + " " + c.texts[0]);
     std::vector<Variable*> args;
-    for (const char* text : c.texts) args.push_back(Text(text));
+    for (const char* text : c.texts) args.push_back(values_.Text(text));
     if (std::string(c.native) == "OpenFile") {
-      Variable* result = NewVariable(handle_type_, VAR_STRONG);
-      args.push_back(Int(c.mode));
+      Variable* result = values_.Var(handle_type_, VAR_STRONG);
+      args.push_back(values_.Int(c.mode));
       Call(io_type_, "OpenFile", args, result);
       EXPECT_EQ(result->value.pointer, nullptr);
     } else {
@@ -110,32 +105,34 @@ TEST_F(FileIoApiTest, RefusedPathsFailBeforeAnythingIsOpened) {
 }
 
 TEST_F(FileIoApiTest, OpenTestCreateDeleteAndCopyUnderTheProfile) {
-  EXPECT_FALSE(CallBool("FileExists", {Text("$profile:a.txt")}));
+  EXPECT_FALSE(CallBool("FileExists", {values_.Text("$profile:a.txt")}));
   Instance* out = Open("$profile:a.txt", 4);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->GetClass(), handle_type_);
-  CallInt(out, "WriteLine", {Text("copied")});
+  CallInt(out, "WriteLine", {values_.Text("copied")});
   CallInt(out, "Close");
-  EXPECT_TRUE(CallBool("FileExists", {Text("$profile:a.txt")}));
+  EXPECT_TRUE(CallBool("FileExists", {values_.Text("$profile:a.txt")}));
   EXPECT_EQ(Open("$profile:missing.txt", 1), nullptr);
   // A weak result cannot own the handle: it reads null and nothing stays open (or leaks).
-  Variable* weak = NewVariable(handle_type_, 0);
-  Call(io_type_, "OpenFile", {Text("$profile:a.txt"), Int(1)}, weak);
+  Variable* weak = values_.Var(handle_type_, 0);
+  Call(io_type_, "OpenFile", {values_.Text("$profile:a.txt"), values_.Int(1)}, weak);
   EXPECT_EQ(GetObjectArg(weak, weak), nullptr);
 
-  EXPECT_TRUE(CallBool("CopyFile", {Text("$profile:a.txt"), Text("$profile:b.txt")}));
+  EXPECT_TRUE(
+      CallBool("CopyFile", {values_.Text("$profile:a.txt"), values_.Text("$profile:b.txt")}));
   EXPECT_EQ(test::ReadFile(dir_.path() + "/b.txt"), "copied\r\n");
   // A missing source leaves an existing destination as it was.
-  EXPECT_FALSE(CallBool("CopyFile", {Text("$profile:none.txt"), Text("$profile:b.txt")}));
+  EXPECT_FALSE(
+      CallBool("CopyFile", {values_.Text("$profile:none.txt"), values_.Text("$profile:b.txt")}));
   EXPECT_EQ(test::ReadFile(dir_.path() + "/b.txt"), "copied\r\n");
 
-  EXPECT_TRUE(CallBool("MakeDirectory", {Text("$profile:sub")}));
-  EXPECT_TRUE(CallBool("DeleteFile", {Text("$profile:a.txt")}));
-  EXPECT_FALSE(CallBool("FileExists", {Text("$profile:a.txt")}));
+  EXPECT_TRUE(CallBool("MakeDirectory", {values_.Text("$profile:sub")}));
+  EXPECT_TRUE(CallBool("DeleteFile", {values_.Text("$profile:a.txt")}));
+  EXPECT_FALSE(CallBool("FileExists", {values_.Text("$profile:a.txt")}));
 
   // Without a file system every native fails quietly.
   SetFileSystem(nullptr);
-  EXPECT_FALSE(CallBool("FileExists", {Text("$profile:b.txt")}));
+  EXPECT_FALSE(CallBool("FileExists", {values_.Text("$profile:b.txt")}));
   EXPECT_EQ(Open("$profile:b.txt", 1), nullptr);
   SetFileSystem(&files_);
 }
@@ -202,9 +199,9 @@ TEST_F(FileIoApiTest, ParseHandleReadsLinesAndAcceptsOnlyLiveParsers) {
   EXPECT_EQ(Texts(tokens), (std::vector<std::string>{"beta", ";"}));
 
   // After EndParse the handle is stale: a second EndParse and a ParseLine do nothing.
-  Call(parse_type_, "EndParse", {Handle(parser)}, nullptr);
+  Call(parse_type_, "EndParse", {values_.Handle(parser)}, nullptr);
   EXPECT_EQ(API::LiveParserCount(), live);
-  Call(parse_type_, "EndParse", {Handle(parser)}, nullptr);
+  Call(parse_type_, "EndParse", {values_.Handle(parser)}, nullptr);
   EXPECT_EQ(ParseLine(parser, 0, tokens), 0);
   EXPECT_EQ(Texts(tokens), (std::vector<std::string>{"beta", ";"}));
 }

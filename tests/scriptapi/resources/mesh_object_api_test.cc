@@ -37,7 +37,8 @@ class MeshObjectApiTest : public test::ResourceApiFixture {
                    const std::vector<int32_t>& indices, const std::vector<const char*>& names,
                    int32_t flags = 0, Variable* result = nullptr) {
     if (result == nullptr) result = HolderResult();
-    Call(RA::Create, {Int(n), Ints(vertices), Ints(indices), Texts(names), Int(flags)}, result);
+    Call(RA::Create,
+         {values_.Int(n), Ints(vertices), Ints(indices), Texts(names), values_.Int(flags)}, result);
     return result;
   }
   static MeshObject* MeshIn(const Variable* result) {
@@ -45,7 +46,7 @@ class MeshObjectApiTest : public test::ResourceApiFixture {
     return holder != nullptr ? static_cast<MeshObject*>(holder->resource) : nullptr;
   }
   bool CallBool(ScriptNative native, std::vector<Variable*> args) {
-    Variable* result = Bool(false);
+    Variable* result = values_.Bool(false);
     result->value.bits = 0xAA;
     Call(native, std::move(args), result);
     EXPECT_TRUE(result->value.bits == 0 || result->value.bits == 1) << result->value.bits;
@@ -140,13 +141,13 @@ TEST_F(MeshObjectApiTest, UVsQuantiseOverTheUnitRange) {
 TEST_F(MeshObjectApiTest, UpdateVertsChangesOnlyTheVerticesTheArraysHold) {
   MeshObject* mesh = MeshIn(Create(1, {4}, {3}, {"a.emat"}));
   ASSERT_NE(mesh, nullptr);
-  Variable* handle = Handle(mesh);
-  Call(RA::UpdateIndices, {handle, Int(0), Ints({0, 1, 2})}, nullptr);
-  Call(RA::UpdateVerts, {handle, Int(0), Vectors(std::vector<Vector3>(4, {7, 7, 7})), Floats({})},
-       nullptr);
+  Variable* handle = values_.Handle(mesh);
+  Call(RA::UpdateIndices, {handle, values_.Int(0), Ints({0, 1, 2})}, nullptr);
+  Call(RA::UpdateVerts,
+       {handle, values_.Int(0), Vectors(std::vector<Vector3>(4, {7, 7, 7})), Floats({})}, nullptr);
   // Three positions for four vertices, and UVs for two.
   Call(RA::UpdateVerts,
-       {handle, Int(0), Vectors({{0, 0, 0}, {0, 0, 2}, {2, 0, 0}}),
+       {handle, values_.Int(0), Vectors({{0, 0, 0}, {0, 0, 2}, {2, 0, 0}}),
         Floats({0.5f, 1.0f, 2.0f, 0.0f})},
        nullptr);
   MeshLOD* lod = mesh->GetLOD(0);
@@ -165,23 +166,23 @@ TEST_F(MeshObjectApiTest, UpdateVertsChangesOnlyTheVerticesTheArraysHold) {
   EXPECT_EQ(mesh->GetBounds().max.x, 7.0f);
 
   // A geometry index at the count, or a null array, changes nothing.
-  Call(RA::UpdateVerts, {handle, Int(1), Vectors({{9, 9, 9}}), Floats({})}, nullptr);
-  Call(RA::UpdateVerts, {handle, Int(0), HolderResult(), Floats({})}, nullptr);
+  Call(RA::UpdateVerts, {handle, values_.Int(1), Vectors({{9, 9, 9}}), Floats({})}, nullptr);
+  Call(RA::UpdateVerts, {handle, values_.Int(0), HolderResult(), Floats({})}, nullptr);
   EXPECT_EQ(geom.positions[0].x, 0.0f);
 }
 
 TEST_F(MeshObjectApiTest, UpdateIndicesWritesTheLowBitsOfWhatTheArrayHolds) {
   MeshObject* mesh = MeshIn(Create(1, {3}, {7}, {"a.emat"}));
   ASSERT_NE(mesh, nullptr);
-  Variable* handle = Handle(mesh);
-  Call(RA::UpdateIndices, {handle, Int(0), Ints({1, 2, 0x10003, 4, 5, 6, 7, 8})}, nullptr);
+  Variable* handle = values_.Handle(mesh);
+  Call(RA::UpdateIndices, {handle, values_.Int(0), Ints({1, 2, 0x10003, 4, 5, 6, 7, 8})}, nullptr);
   const MeshGeometry& geom = mesh->GetLOD(0)->GetGeom(0);
   // Two triangles: six indices; the seventh slot is beyond them.
   EXPECT_EQ(geom.indices, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 0}));
-  Call(RA::UpdateIndices, {handle, Int(0), Ints({9})}, nullptr);
+  Call(RA::UpdateIndices, {handle, values_.Int(0), Ints({9})}, nullptr);
   EXPECT_EQ(geom.indices, (std::vector<uint16_t>{9, 2, 3, 4, 5, 6, 0}));
-  Call(RA::UpdateIndices, {handle, Int(1), Ints({8, 8, 8})}, nullptr);
-  Call(RA::UpdateIndices, {handle, Int(-1), Ints({8, 8, 8})}, nullptr);
+  Call(RA::UpdateIndices, {handle, values_.Int(1), Ints({8, 8, 8})}, nullptr);
+  Call(RA::UpdateIndices, {handle, values_.Int(-1), Ints({8, 8, 8})}, nullptr);
   EXPECT_EQ(geom.indices[0], 9);
   EXPECT_EQ(mesh->GetLOD(0)->GetLockCount(), 0);
 }
@@ -207,22 +208,24 @@ TEST_F(MeshObjectApiTest, LayerMaskQueriesOverTheCollisionGeometries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mask << " mode " << c.mode);
-    EXPECT_EQ(CallBool(RA::HasLayerMask, {Handle(c.mesh), Int(c.mask), Int(c.mode)}), c.result);
+    EXPECT_EQ(CallBool(RA::HasLayerMask,
+                       {values_.Handle(c.mesh), values_.Int(c.mask), values_.Int(c.mode)}),
+              c.result);
   }
 
-  EXPECT_TRUE(CallBool(RA::HasValidMask, {Handle(&with_masks)}));
-  EXPECT_TRUE(CallBool(RA::HasValidMask, {Handle(&empty)}));
-  EXPECT_FALSE(CallBool(RA::HasValidMask, {Handle(&without)}));
+  EXPECT_TRUE(CallBool(RA::HasValidMask, {values_.Handle(&with_masks)}));
+  EXPECT_TRUE(CallBool(RA::HasValidMask, {values_.Handle(&empty)}));
+  EXPECT_FALSE(CallBool(RA::HasValidMask, {values_.Handle(&without)}));
   KeptMesh unusable;
   unusable.SetCollisionGeometry(
       std::make_unique<MeshCollisionGeometry>(std::vector<uint32_t>{1, 0}));
   AddReference(&unusable);
-  EXPECT_FALSE(CallBool(RA::HasValidMask, {Handle(&unusable)}));
+  EXPECT_FALSE(CallBool(RA::HasValidMask, {values_.Handle(&unusable)}));
 
-  Variable* count = Int(-1);
-  Call(RA::GetNumGeoms, {Handle(&with_masks)}, count);
+  Variable* count = values_.Int(-1);
+  Call(RA::GetNumGeoms, {values_.Handle(&with_masks)}, count);
   EXPECT_EQ(count->value.i, 2);
-  Call(RA::GetNumGeoms, {Handle(&without)}, count);
+  Call(RA::GetNumGeoms, {values_.Handle(&without)}, count);
   EXPECT_EQ(count->value.i, 0);
 }
 

@@ -23,7 +23,9 @@
 #include "script/script_registrator.h"
 #include "script/variable.h"
 #include "scriptapi/resources/resource_holder.h"
+#include "scriptapi/resources/resource_holder_class.h"
 #include "support/script_module.h"
+#include "support/script_values.h"
 
 namespace tsr::test {
 
@@ -40,49 +42,14 @@ class KeptResource : public ResourceObject {
 class ResourceApiFixture : public ::testing::Test {
  protected:
   ResourceApiFixture() {
-    ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};
-    API::BaseResourceObjectHolderClassRegistrator.Declare(args);
-    holder_class_ = m_.module()->FindClass("Resource");
-    if (holder_class_ != nullptr) holder_class_->typeFlags &= ~TYPE_NATIVE;
-    CParser parser;
-    ScriptRegistratorArgs link_args{&parser, m_.module(), kScriptRegistratorBind};
-    holder_linked_ = API::BaseResourceObjectHolderClassRegistrator.Link(link_args);
+    const ResourceHolderClass holder = DeclareResourceHolderClass(m_.module());
+    holder_class_ = holder.type;
+    holder_linked_ = holder.linked;
     native_ = m_.AddFunction("Native", FUNC_NATIVE | FUNC_STATIC);
   }
-  ~ResourceApiFixture() override {
-    for (Variable* v : owned_) v->ClearValue(v);
-  }
 
-  Variable* Var(VarType* type, uint32_t flags = 0, uint32_t count = 0) {
-    Variable* v = m_.module()->NewVariable(type, flags, count, true, "v");
-    if (type->GetKind() == KIND_STRING && (flags & VAR_STATIC_ARRAY) == 0) {
-      v->value.text = m_.root()->emptyString;
-    }
-    owned_.push_back(v);
-    return v;
-  }
-  Variable* Handle(const void* object = nullptr) {
-    Variable* v = Var(m_.root()->intType, VAR_STATIC_ARRAY);
-    v->value.pointer = const_cast<void*>(object);
-    return v;
-  }
-  Variable* Text(const char* text) {
-    Variable* v = Var(m_.root()->stringType);
-    m_.root()->AssignStringValue(text, &v->value.text, true);
-    return v;
-  }
-  Variable* Int(int32_t value) {
-    Variable* v = Var(m_.root()->intType);
-    v->value.i = value;
-    return v;
-  }
-  Variable* Bool(bool value) {
-    Variable* v = Var(m_.root()->boolType);
-    v->value.bits = value ? 1 : 0;
-    return v;
-  }
   // A strong "Resource" variable, as a result.
-  Variable* HolderResult() { return Var(holder_class_, VAR_STRONG); }
+  Variable* HolderResult() { return values_.Var(holder_class_, VAR_STRONG); }
 
   // Calls the native with the variables as its arguments (each its own cell) into `result`.
   void Call(ScriptNative native, std::vector<Variable*> args, Variable* result) {
@@ -96,7 +63,7 @@ class ResourceApiFixture : public ::testing::Test {
   template <class T>
   Variable* Array(VarType* element, const std::vector<T>& values) {
     auto* array = static_cast<ScriptContainerInstance*>(ArrayClass(element)->NewInstance(false));
-    Variable* v = Var(ArrayClass(element), VAR_STRONG);
+    Variable* v = values_.Var(ArrayClass(element), VAR_STRONG);
     AssignObjectValue(v, v, array);
     for (T value : values) {
       PlainElementArray<T>::InsertAt(array->Elements<T>(), ScriptContainerCount(array), &value);
@@ -111,7 +78,7 @@ class ResourceApiFixture : public ::testing::Test {
   Variable* Texts(const std::vector<const char*>& values) {
     auto* array = static_cast<ScriptContainerInstance*>(
         ArrayClass(m_.root()->stringType)->NewInstance(false));
-    Variable* v = Var(ArrayClass(m_.root()->stringType), VAR_STRONG);
+    Variable* v = values_.Var(ArrayClass(m_.root()->stringType), VAR_STRONG);
     AssignObjectValue(v, v, array);
     for (const char* text : values) {
       ScriptString cell;
@@ -148,7 +115,8 @@ class ResourceApiFixture : public ::testing::Test {
   Class* holder_class_ = nullptr;
   bool holder_linked_ = false;
   Funct* native_ = nullptr;
-  std::vector<Variable*> owned_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  ScriptValues values_{m_.module()};
 };
 
 }  // namespace tsr::test

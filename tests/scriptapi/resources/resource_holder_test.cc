@@ -48,19 +48,19 @@ class ResourceHolderTest : public test::ResourceApiFixture {
   void UseManager(ResourceManager* manager) { g_resource_manager = manager; }
 
   bool IsValid(Variable* holder) {
-    Variable* result = Var(m_.root()->boolType);
+    Variable* result = values_.Var(m_.root()->boolType);
     result->value.bits = 0xAA;
     Call(RH::IsValid, {holder}, result);
     return result->value.bits == 1;
   }
   void* GetResource(Variable* holder) {
-    Variable* result = Handle(reinterpret_cast<void*>(0xDEAD));
+    Variable* result = values_.Handle(reinterpret_cast<void*>(0xDEAD));
     Call(RH::GetResource, {holder}, result);
     return result->value.pointer;
   }
   Variable* Load(const char* name) {
     Variable* result = HolderResult();
-    Call(RH::Load, {Text(name)}, result);
+    Call(RH::Load, {values_.Text(name)}, result);
     return result;
   }
 
@@ -147,8 +147,8 @@ TEST_F(ResourceHolderTest, LoadKeepsOnlyResourceObjects) {
 // null afterwards, and a result that takes no object makes no holder at all.
 TEST_F(ResourceHolderTest, AHolderNobodyKeepsReleasesItsResource) {
   KeptResource resource;
-  Variable* weak = Var(holder_class_);
-  const Variable* const results[] = {weak, Int(5), nullptr};
+  Variable* weak = values_.Var(holder_class_);
+  const Variable* const results[] = {weak, values_.Int(5), nullptr};
   for (const Variable* result : results) {
     native_->result = const_cast<Variable*>(result);
     API::SetResourceHolderResult(native_, &resource);
@@ -161,7 +161,7 @@ TEST_F(ResourceHolderTest, AHolderNobodyKeepsReleasesItsResource) {
 // Natives given something that is no holder read it as a null holder.
 TEST_F(ResourceHolderTest, OtherObjectsReadAsNoHolder) {
   Class* other = m_.AddManagedClass("Other");
-  Variable* object = Var(other, VAR_STRONG);
+  Variable* object = values_.Var(other, VAR_STRONG);
   AssignObjectValue(object, object, other->NewInstance(false));
   EXPECT_FALSE(IsValid(object));
   EXPECT_EQ(GetResource(object), nullptr);

@@ -54,12 +54,12 @@ class ResourcesApiTest : public test::ResourceApiFixture {
   }
 
   void* CallHandle(ScriptNative native, const void* object) {
-    Variable* result = Handle(reinterpret_cast<void*>(0xDEAD));
-    Call(native, {Handle(object)}, result);
+    Variable* result = values_.Handle(reinterpret_cast<void*>(0xDEAD));
+    Call(native, {values_.Handle(object)}, result);
     return result->value.pointer;
   }
   int32_t CallInt(ScriptNative native, std::vector<Variable*> args) {
-    Variable* result = Int(-99);
+    Variable* result = values_.Int(-99);
     Call(native, std::move(args), result);
     return result->value.i;
   }
@@ -130,8 +130,8 @@ TEST_F(ResourcesApiTest, CastsGiveTheSameObjectOnlyForItsKinds) {
 
 TEST_F(ResourcesApiTest, ReleaseDropsOneReferenceAndClearsTheHandle) {
   AddReference(&resource_);  // two references
-  Variable* handle = Handle(&resource_);
-  Call(RA::Release, {handle, Bool(true)}, nullptr);
+  Variable* handle = values_.Handle(&resource_);
+  Call(RA::Release, {handle, values_.Bool(true)}, nullptr);
   EXPECT_EQ(handle->value.pointer, nullptr);
   EXPECT_EQ(resource_.releaseTag, 1);
   EXPECT_EQ(resource_.RefCount(), 1);
@@ -140,9 +140,9 @@ TEST_F(ResourcesApiTest, ReleaseDropsOneReferenceAndClearsTheHandle) {
 
   // The last reference runs the object's last-reference operation; a value that is no handle
   // (a plain int here) keeps its contents.
-  Variable* other = Var(m_.root()->intType);
+  Variable* other = values_.Var(m_.root()->intType);
   other->value.pointer = &resource_;
-  Call(RA::Release, {other, Bool(false)}, nullptr);
+  Call(RA::Release, {other, values_.Bool(false)}, nullptr);
   EXPECT_EQ(resource_.releaseTag, 0);
   EXPECT_EQ(resource_.last_references, 1);
   EXPECT_EQ(other->value.pointer, &resource_);
@@ -150,8 +150,8 @@ TEST_F(ResourcesApiTest, ReleaseDropsOneReferenceAndClearsTheHandle) {
   // Another handle of the released object: reported and refused with an exception.
   test::ReportRecorder hook(m_.root());
   const uint32_t first_line = GetLogHistory().GetEntryCount();
-  Variable* stale = Handle(&resource_);
-  Call(RA::Release, {stale, Bool(true)}, nullptr);
+  Variable* stale = values_.Handle(&resource_);
+  Call(RA::Release, {stale, values_.Bool(true)}, nullptr);
   char expected[64];
   std::snprintf(expected, sizeof(expected), "Usage of released BaseResourceObject 0x%016llX in:",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&resource_)));
@@ -163,23 +163,23 @@ TEST_F(ResourcesApiTest, ReleaseDropsOneReferenceAndClearsTheHandle) {
   EXPECT_EQ(resource_.releaseTag, 0);
 
   // A null handle is refused the same way.
-  Call(RA::Release, {Handle(nullptr), Bool(true)}, nullptr);
+  Call(RA::Release, {values_.Handle(nullptr), values_.Bool(true)}, nullptr);
   EXPECT_EQ(m_.root()->exceptionCount, 2u);
 }
 
 TEST_F(ResourcesApiTest, ResourceNamesAreWrittenOnlyAsResourceNames) {
   resource_.SetResourceName(test::MakeName(0x12AB, "data/thing.et"));
-  Variable* name = Var(m_.root()->resourceNameType);
-  Call(RA::GetResourceName, {Handle(&resource_)}, name);
+  Variable* name = values_.Var(m_.root()->resourceNameType);
+  Call(RA::GetResourceName, {values_.Handle(&resource_)}, name);
   EXPECT_STREQ(name->value.text, "{00000000000012AB}data/thing.et");
 
   // A plain string is no ResourceName result.
-  Variable* text = Text("kept");
-  Call(RA::GetResourceName, {Handle(&resource_)}, text);
+  Variable* text = values_.Text("kept");
+  Call(RA::GetResourceName, {values_.Handle(&resource_)}, text);
   EXPECT_STREQ(text->value.text, "kept");
 
   // An object that fails the check gives the empty name.
-  Call(RA::GetResourceName, {Handle(nullptr)}, name);
+  Call(RA::GetResourceName, {values_.Handle(nullptr)}, name);
   EXPECT_STREQ(name->value.text, "");
 }
 
@@ -196,10 +196,10 @@ TEST_F(ResourcesApiTest, GetMaterialsFillsAsManyNamesAsBothHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elements);
-    Variable* out = Var(m_.root()->stringType, VAR_STATIC_ARRAY, c.elements);
+    Variable* out = values_.Var(m_.root()->stringType, VAR_STATIC_ARRAY, c.elements);
     auto* cells = static_cast<char**>(out->value.pointer);
     for (uint32_t i = 0; i < c.elements; ++i) cells[i] = m_.root()->emptyString;
-    EXPECT_EQ(CallInt(RA::GetMaterials, {Handle(c.object), out}), c.written);
+    EXPECT_EQ(CallInt(RA::GetMaterials, {values_.Handle(c.object), out}), c.written);
     for (uint32_t i = 0; i < c.elements; ++i) {
       EXPECT_STREQ(cells[i], i < static_cast<uint32_t>(c.written) ? mesh_.GetMaterialName(i) : "");
     }
@@ -207,9 +207,9 @@ TEST_F(ResourcesApiTest, GetMaterialsFillsAsManyNamesAsBothHold) {
 }
 
 TEST_F(ResourcesApiTest, FrameCountsComeOnlyFromAnimations) {
-  EXPECT_EQ(CallInt(RA::GetNumAnimFrames, {Handle(&animation_)}), 42);
-  EXPECT_EQ(CallInt(RA::GetNumAnimFrames, {Handle(&mesh_)}), 0);
-  EXPECT_EQ(CallInt(RA::GetNumAnimFrames, {Handle(nullptr)}), 0);
+  EXPECT_EQ(CallInt(RA::GetNumAnimFrames, {values_.Handle(&animation_)}), 42);
+  EXPECT_EQ(CallInt(RA::GetNumAnimFrames, {values_.Handle(&mesh_)}), 0);
+  EXPECT_EQ(CallInt(RA::GetNumAnimFrames, {values_.Handle(nullptr)}), 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "script/script_registrator.h"
 #include "support/script_array_vars.h"
 #include "support/script_module.h"
+#include "support/script_values.h"
 #include "support/settable_game_project.h"
 
 namespace tsr {
@@ -41,10 +42,7 @@ class GameProjectApiTest : public ::testing::Test {
     EXPECT_TRUE(API::GameProjectAPIRegistrator.Link(args));
     previous_ = SetGameProject(&project_);
   }
-  ~GameProjectApiTest() override {
-    SetGameProject(previous_);
-    for (Variable* v : owned_) v->ClearValue(v);
-  }
+  ~GameProjectApiTest() override { SetGameProject(previous_); }
 
   // An add-on record; a null text leaves the variable unset.
   GameProjectData* Addon(const char* guid, const char* id, const char* title) {
@@ -61,17 +59,6 @@ class GameProjectApiTest : public ::testing::Test {
     return ItemCast<GameProjectData>(made.Get());
   }
 
-  Variable* Var(VarType* type, uint32_t flags = 0) {
-    Variable* v = m_.module()->NewVariable(type, flags, 0, true, "v");
-    if (type == m_.root()->stringType) v->value.text = m_.root()->emptyString;
-    owned_.push_back(v);
-    return v;
-  }
-  Variable* Text(const char* text) {
-    Variable* v = Var(m_.root()->stringType);
-    m_.root()->AssignStringValue(text, &v->value.text, true);
-    return v;
-  }
   Variable* Strings(std::vector<const char*> texts) {
     Variable* v = arrays_.Make(m_.root()->stringType, "array<string>");
     for (const char* text : texts) {
@@ -99,14 +86,13 @@ class GameProjectApiTest : public ::testing::Test {
     reinterpret_cast<ScriptNative>(f->code)(&script_args, f);
   }
   std::string CallText(const char* name, const char* argument) {
-    Variable* result = Text("unwritten");
-    Call(name, {Text(argument)}, result);
+    Variable* result = values_.Text("unwritten");
+    Call(name, {values_.Text(argument)}, result);
     return result->value.text;
   }
   // The handle written, or 0xDEAD when none was.
   uintptr_t CallHandle(const char* name, std::vector<Variable*> args) {
-    Variable* result = Var(m_.root()->intType, VAR_STATIC_ARRAY);
-    result->value.bits = 0xDEAD;
+    Variable* result = values_.HandleResult();
     Call(name, std::move(args), result);
     return static_cast<uintptr_t>(result->value.bits);
   }
@@ -118,7 +104,8 @@ class GameProjectApiTest : public ::testing::Test {
   GameProject* previous_ = nullptr;
   Class* type_ = nullptr;
   std::vector<RefPtr<BaseContainer>> addons_;
-  std::vector<Variable*> owned_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  test::ScriptValues values_{m_.module()};
 };
 
 TEST_F(GameProjectApiTest, RegistratorsBindInOrderOrOnlyRecordTheirClass) {
@@ -190,9 +177,9 @@ TEST_F(GameProjectApiTest, VanillaAddonIsTheBaseGameOrTheConfiguredId) {
   const Case cases[] = {
       {"3E9D27B0C41F8A65", true}, {"3e9d27b0c41f8a65", false}, {"0", true}, {"", false}};
   for (const Case& c : cases) {
-    Variable* result = Var(m_.root()->boolType);
+    Variable* result = values_.Var(m_.root()->boolType);
     result->value.bits = 0xEE;
-    Call("IsVanillaAddon", {Text(c.guid)}, result);
+    Call("IsVanillaAddon", {values_.Text(c.guid)}, result);
     EXPECT_EQ(result->value.bits, c.vanilla ? 1u : 0u) << c.guid;
   }
 }
@@ -218,13 +205,14 @@ TEST_F(GameProjectApiTest, ModuleConfigIsTheSettingsSourceOfThatName) {
 
   const auto address = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
   EXPECT_EQ(CallHandle("GetGameProjectSettings", {}), address(settings.Get()));
-  EXPECT_EQ(CallHandle("GetModuleConfig", {Text("Physics")}), address(physics.Get()));
-  EXPECT_EQ(CallHandle("GetModuleConfig", {Text("Audio")}), address(audio.Get()));  // inherited
-  EXPECT_EQ(CallHandle("GetModuleConfig", {Text("Version")}), 0u);
-  EXPECT_EQ(CallHandle("GetModuleConfig", {Text("Network")}), 0u);
+  EXPECT_EQ(CallHandle("GetModuleConfig", {values_.Text("Physics")}), address(physics.Get()));
+  EXPECT_EQ(CallHandle("GetModuleConfig", {values_.Text("Audio")}),
+            address(audio.Get()));  // inherited
+  EXPECT_EQ(CallHandle("GetModuleConfig", {values_.Text("Version")}), 0u);
+  EXPECT_EQ(CallHandle("GetModuleConfig", {values_.Text("Network")}), 0u);
 
   project_.settings = nullptr;
-  EXPECT_EQ(CallHandle("GetModuleConfig", {Text("Physics")}), 0u);
+  EXPECT_EQ(CallHandle("GetModuleConfig", {values_.Text("Physics")}), 0u);
   EXPECT_EQ(CallHandle("GetGameProjectSettings", {}), 0u);
 }
 

@@ -25,6 +25,7 @@
 #include "scriptapi/system/profile_data.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
+#include "support/script_values.h"
 #include "system/core/engine.h"
 #include "system/log/log_history.h"
 #include "system/memory/memory.h"
@@ -45,26 +46,11 @@ class SystemApiTest : public ::testing::Test {
     API::SystemAPIRegistrator.Link(args);
   }
   ~SystemApiTest() override {
-    for (Variable* v : owned_) v->ClearValue(v);
+    values_.Clear();
     SetRenderer(previous_renderer_);
     Engine::Install(previous_engine_);
   }
 
-  Variable* NewVariable(VarType* type, uint32_t flags = 0) {
-    Variable* v = m_.module()->NewVariable(type, flags, 1, true, "v");
-    owned_.push_back(v);
-    return v;
-  }
-  Variable* Int(int32_t value = kUnwritten) {
-    Variable* v = NewVariable(m_.root()->intType);
-    v->value.i = value;
-    return v;
-  }
-  Variable* Text(const char* text) {
-    Variable* v = NewVariable(m_.root()->stringType);
-    SetStringValue(text, v, v, false);
-    return v;
-  }
   Variable* IntArray(const std::vector<int32_t>& values) {
     Class* type = m_.module()->FindClass("array<int>");
     if (type == nullptr) {
@@ -75,7 +61,7 @@ class SystemApiTest : public ::testing::Test {
       m_.module()->AddType(made, 0);
       type = made;
     }
-    Variable* v = NewVariable(type, VAR_STRONG);
+    Variable* v = values_.Var(type, VAR_STRONG);
     AssignObjectValue(v, v, type->NewInstance(false));
     for (int32_t value : values) Ints(v).Push(value);
     return v;
@@ -100,37 +86,38 @@ class SystemApiTest : public ::testing::Test {
     reinterpret_cast<ScriptNative>(f->code)(&script_args, f);
   }
   int32_t CallInt(const char* name, std::vector<Variable*> args = {}) {
-    Variable* result = Int();
+    Variable* result = values_.Int(kUnwritten);
     Call(name, std::move(args), result);
     return result->value.i;
   }
   bool CallBool(const char* name, std::vector<Variable*> args = {}) {
-    Variable* result = NewVariable(m_.root()->boolType);
+    Variable* result = values_.Var(m_.root()->boolType);
     result->value.bits = 0xEE;
     Call(name, std::move(args), result);
     EXPECT_NE(result->value.bits, 0xEEu) << name << " wrote no result";
     return result->value.bits == 1;
   }
   float CallFloat(const char* name) {
-    Variable* result = NewVariable(m_.root()->floatType);
+    Variable* result = values_.Var(m_.root()->floatType);
     result->value.f = -1.0f;
     Call(name, {}, result);
     return result->value.f;
   }
   std::string CallText(const char* name, std::vector<Variable*> args = {}) {
-    Variable* result = Text("unwritten");
+    Variable* result = values_.Text("unwritten");
     Call(name, std::move(args), result);
     return result->value.text;
   }
   // The two out ints of a (out int, out int) native.
   std::pair<int32_t, int32_t> CallPair(const char* name) {
-    Variable* first = Int();
-    Variable* second = Int();
+    Variable* first = values_.Int(kUnwritten);
+    Variable* second = values_.Int(kUnwritten);
     Call(name, {first, second});
     return {first->value.i, second->value.i};
   }
   std::vector<int32_t> CallTriple(const char* name) {
-    std::vector<Variable*> outs = {Int(), Int(), Int()};
+    std::vector<Variable*> outs = {values_.Int(kUnwritten), values_.Int(kUnwritten),
+                                   values_.Int(kUnwritten)};
     Call(name, outs);
     return {outs[0]->value.i, outs[1]->value.i, outs[2]->value.i};
   }
@@ -141,7 +128,8 @@ class SystemApiTest : public ::testing::Test {
   Renderer* previous_renderer_ = nullptr;
   test::ScriptModule m_;
   Class* system_ = nullptr;
-  std::vector<Variable*> owned_;
+  // Last, so the variables let go of what they hold before the rest goes.
+  test::ScriptValues values_{m_.module()};
 };
 
 TEST_F(SystemApiTest, BindsTheNativesInOrderAndSharesFindFilesWithFileIo) {
@@ -197,17 +185,17 @@ TEST_F(SystemApiTest, CommandLineParameters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Variable* out = Text("stale");
-    EXPECT_EQ(CallBool("GetCLIParam", {Text(c.name), out}), c.present);
+    Variable* out = values_.Text("stale");
+    EXPECT_EQ(CallBool("GetCLIParam", {values_.Text(c.name), out}), c.present);
     EXPECT_STREQ(out->value.text, c.value);
-    EXPECT_EQ(CallBool("IsCLIParam", {Text(c.name)}), c.present);
+    EXPECT_EQ(CallBool("IsCLIParam", {values_.Text(c.name)}), c.present);
   }
   // Without an engine nothing is present.
   Engine::Install(nullptr);
-  Variable* out = Text("stale");
-  EXPECT_FALSE(CallBool("GetCLIParam", {Text("name"), out}));
+  Variable* out = values_.Text("stale");
+  EXPECT_FALSE(CallBool("GetCLIParam", {values_.Text("name"), out}));
   EXPECT_STREQ(out->value.text, "");
-  EXPECT_FALSE(CallBool("IsCLIParam", {Text("name")}));
+  EXPECT_FALSE(CallBool("IsCLIParam", {values_.Text("name")}));
 }
 
 TEST_F(SystemApiTest, HeapFiguresInKilobytesAndBlocks) {
@@ -254,17 +242,17 @@ TEST_F(SystemApiTest, TickCountArithmetic) {
     SCOPED_TRACE(c.start);
     EXPECT_EQ(System::ElapsedMilliseconds(c.start, c.now_ticks, c.frequency), c.expected);
   }
-  const int32_t start = CallInt("GetTickCount", {Int(0)});
+  const int32_t start = CallInt("GetTickCount", {values_.Int(0)});
   EXPECT_GE(start, 0);
-  const int32_t elapsed = CallInt("GetTickCount", {Int(start)});
+  const int32_t elapsed = CallInt("GetTickCount", {values_.Int(start)});
   EXPECT_GE(elapsed, 0);
   EXPECT_LT(elapsed, 100);
 }
 
 TEST_F(SystemApiTest, ClipboardRoundTrip) {
-  Call("ExportToClipboard", {Text("copied line\twith tab")});
+  Call("ExportToClipboard", {values_.Text("copied line\twith tab")});
   EXPECT_EQ(CallText("ImportFromClipboard"), "copied line\twith tab");
-  Call("ExportToClipboard", {Text("")});
+  Call("ExportToClipboard", {values_.Text("")});
   EXPECT_EQ(CallText("ImportFromClipboard"), "");
 }
 
@@ -351,7 +339,7 @@ class ProfileDataTest : public SystemApiTest {
 TEST_F(ProfileDataTest, WritesTheFiveFloatsIntoTheDeclaredClass) {
   // Before the scripts declare the class the object comes without one.
   Class* other = m_.AddClass("Other");
-  Instance* classless = GetProfileData(NewVariable(other));
+  Instance* classless = GetProfileData(values_.Var(other));
   ASSERT_EQ(classless, &API::ProfileData::Shared());
   EXPECT_EQ(classless->GetClass(), nullptr);
 
@@ -361,7 +349,7 @@ TEST_F(ProfileDataTest, WritesTheFiveFloatsIntoTheDeclaredClass) {
   engine_.frame_timings[0] = 0.5;
   engine_.frame_timings[1] = 1.5;
   engine_.frame_timings[2] = 2.5;
-  Variable* result = NewVariable(type);
+  Variable* result = values_.Var(type);
   Instance* data = GetProfileData(result);
   ASSERT_EQ(data, &API::ProfileData::Shared());
   EXPECT_EQ(data->GetClass(), type);
@@ -372,7 +360,7 @@ TEST_F(ProfileDataTest, WritesTheFiveFloatsIntoTheDeclaredClass) {
   // The same object again, refilled; a script delete leaves the shared object alone.
   engine_.last_frame_time = 0.5;
   data->DeleteObject();
-  Variable* again = NewVariable(type);
+  Variable* again = values_.Var(type);
   EXPECT_EQ(GetProfileData(again), data);
   EXPECT_FLOAT_EQ(*static_cast<float*>(data->GetVariablePtr(0)), 2.0f);
   EXPECT_FLOAT_EQ(*static_cast<float*>(data->GetVariablePtr(1)), 500.0f);
@@ -414,7 +402,7 @@ TEST_F(ProfileDataTest, AnUnfitClassIsNotAttachedAndIsReportedOnce) {
   VarType* f = m_.root()->floatType;
   Class* type = DeclareProfileData({f, f, f, f, f}, /*managed=*/true);
   const uint32_t first_line = GetLogHistory().GetEntryCount();
-  Variable* result = NewVariable(type, VAR_STRONG);
+  Variable* result = values_.Var(type, VAR_STRONG);
   for (int call = 0; call < 2; ++call) {
     // A counted result cannot hold the plain object: it reads null.
     EXPECT_EQ(GetProfileData(result), nullptr);
@@ -556,7 +544,7 @@ TEST_F(SystemApiTest, SupportedResolutionsWriteOnlyIntArrays) {
   renderer_.AddAdapter("A").outputs.push_back({{{640, 480}}, std::nullopt});
   Variable* heights = IntArray({1});
   // A missing widths array: the heights are emptied and nothing is added.
-  Variable* none = NewVariable(m_.module()->FindClass("array<int>"), VAR_STRONG);
+  Variable* none = values_.Var(m_.module()->FindClass("array<int>"), VAR_STRONG);
   Call("GetSupportedResolutions", {none, heights});
   EXPECT_TRUE(IntsOf(heights).empty());
   Variable* widths = IntArray({});
@@ -568,12 +556,12 @@ TEST_F(SystemApiTest, SupportedResolutionsWriteOnlyIntArrays) {
 TEST_F(SystemApiTest, ScreenshotsOnlyToPathsScriptsMayWrite) {
   const char* const kRefused[] = {"/tmp/shot.png", "shot.png", "$profile:../shot.png",
                                   "C:/shot.png",   "",         "data/shot.conf"};
-  for (const char* path : kRefused) Call("MakeScreenshot", {Text(path)});
+  for (const char* path : kRefused) Call("MakeScreenshot", {values_.Text(path)});
   std::vector<std::string> requests;
   EXPECT_FALSE(engine_.TakeScreenshotRequests(requests)) << requests.front();
 
-  Call("MakeScreenshot", {Text("$profile:shots/a.png")});
-  Call("MakeScreenshot", {Text("$saves:b.png")});
+  Call("MakeScreenshot", {values_.Text("$profile:shots/a.png")});
+  Call("MakeScreenshot", {values_.Text("$saves:b.png")});
   ASSERT_TRUE(engine_.TakeScreenshotRequests(requests));
   EXPECT_EQ(requests, (std::vector<std::string>{"$profile:shots/a.png", "$saves:b.png"}));
 }
