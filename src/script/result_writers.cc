@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "script/instance.h"
 #include "script/script_args.h"
 #include "script/script_context.h"
 #include "script/script_location.h"
@@ -99,6 +100,19 @@ void SetNativeHandleResult(Variable* result, uint64_t handle) {
   if (TypeWordKind(result->typeWord) != KIND_INT || !result->IsStaticArray()) return;
   if (result->GetElementCount() != 0) return;
   result->value.bits = handle;
+}
+
+void SetNullObjectResult(Variable* result) {
+  if (CanReceiveScalar(result, KIND_CLASS)) AssignObjectValue(result, result, nullptr);
+}
+
+void HandOutNewObject(Variable* result, ManagedInstance* object) {
+  const bool receives = CanReceiveScalar(result, KIND_CLASS);
+  if (receives) AssignObjectValue(result, result, object);
+  if (object != nullptr && object->RefCount() == 0) {
+    if (receives) AssignObjectValue(result, result, nullptr);
+    object->Delete();
+  }
 }
 
 }  // namespace tsr

@@ -18,6 +18,8 @@
 
 namespace tsr {
 
+class ManagedInstance;
+
 // Assigns a text (null is the empty text) to a text cell with the rules of
 // ScriptContext::AssignString on CurrentScriptVM.
 void SetStringValue(const char* text, const Variable* variable, void* cell, bool force_copy);
@@ -73,6 +75,13 @@ ResourceName& ResolveResourceNameArg(ResourceName& out, const void* cell, const 
 // Hands out an opaque engine object (or 64-bit id) through a native-handle result: an int static
 // array without elements whose 8-byte value is the raw address, never counted.
 void SetNativeHandleResult(Variable* result, uint64_t handle);
+
+// Null into an object result that can take an object.
+void SetNullObjectResult(Variable* result);
+// Hands a new managed object that nothing counts yet to an object result. When no result counts
+// it afterwards (none, another kind, a weak one) it is deleted at once and the result reads null:
+// nothing would ever free it. A null object writes null.
+void HandOutNewObject(Variable* result, ManagedInstance* object);
 inline void SetNativeHandleResult(Variable* result, const void* object) {
   SetNativeHandleResult(result, reinterpret_cast<uintptr_t>(object));
 }

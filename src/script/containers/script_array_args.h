@@ -4,6 +4,7 @@
 // new slots hold the empty text).
 
 #include <cstdint>
+#include <span>
 
 #include "script/containers/element_forms.h"
 #include "script/containers/script_container.h"
@@ -16,6 +17,16 @@ namespace tsr {
 // argument, another class or another element form, so no native reads slots of another width.
 ScriptContainerInstance* GetScriptArrayArg(const ScriptArgs* args, uint32_t index,
                                            ElementForm form);
+
+// The elements of an array argument of `form`, read as T; empty for anything else.
+template <class T>
+std::span<const T> GetScriptArrayElements(const ScriptArgs* args, uint32_t index,
+                                          ElementForm form) {
+  ScriptContainerInstance* array = GetScriptArrayArg(args, index, form);
+  if (array == nullptr) return {};
+  const GenericArray<T>& elements = array->Elements<T>();
+  return {elements.Data(), elements.Count()};
+}
 
 // Makes `texts` hold exactly `count` texts: a smaller capacity is raised to exactly `count`,
 // texts beyond it are released and new slots hold the empty text.

@@ -99,21 +99,6 @@ BaseContainer* AsContainer(const SharedItem* item) {
   return static_cast<BaseContainer*>(const_cast<SharedItem*>(item));
 }
 
-// Hands a new list to the result; a list that no result counts is freed at once.
-void SetListResult(Funct* funct, BaseContainerList* list) {
-  Variable* result = funct->result;
-  if (result == nullptr || TypeWordKind(result->typeWord) != KIND_CLASS || IsNullArg(result) ||
-      result->IsStaticArray()) {
-    delete list;
-    return;
-  }
-  AssignObjectValue(result, result, list);
-  if (list != nullptr && list->RefCount() == 0) {
-    AssignObjectValue(result, result, nullptr);
-    delete list;
-  }
-}
-
 }  // namespace
 
 BaseContainer* GetContainerArg(const ScriptArgs* args, uint32_t index) {
@@ -345,7 +330,7 @@ void GetObjectArray(ScriptArgs* args, Funct* funct) {
     list =
         new BCObjectPtrConstArray(var.container->GetArray<VariableType::kObjectArray>(var.index));
   }
-  SetListResult(funct, list);
+  HandOutNewObject(funct->result, list);
 }
 
 void SetObjectArray(ScriptArgs* args, Funct* funct) {
@@ -355,7 +340,7 @@ void SetObjectArray(ScriptArgs* args, Funct* funct) {
     list = new BCObjectPtrArray(
         var.container->GetWritableArray<VariableType::kObjectArray>(var.index));
   }
-  SetListResult(funct, list);
+  HandOutNewObject(funct->result, list);
 }
 
 void Set(ScriptArgs* args, Funct* funct) {

@@ -50,15 +50,6 @@ Instance* GetInstanceArg(const ScriptArgs* args, uint32_t index) {
   return GetObjectArg(args->values[index], args->GetParam(index));
 }
 
-bool CanReceiveObject(const Variable* result) {
-  return CanReceiveScalar(result, KIND_CLASS);
-}
-
-// Managed-object results start out null: a failed native leaves no stale object behind.
-void ClearObjectResult(Funct* funct) {
-  if (CanReceiveObject(funct->result)) AssignObjectValue(funct->result, funct->result, nullptr);
-}
-
 // Saturating truncation toward zero: a float outside the int range gives the nearest end, a
 // non-number 0.
 int32_t TruncateToInt(float value) {
@@ -334,7 +325,7 @@ void ReadFromInstance(ScriptArgs* args, Funct* /*funct*/) {
 void LoadContainer(ScriptArgs* args, Funct* funct) {
   ResourceName name;
   ResolveResourceNameArg(name, args->values[0], args->GetParam(0), false);
-  ClearObjectResult(funct);
+  SetNullObjectResult(funct->result);
   RefPtr<BaseContainer> container = BaseClass::GetContainerResource(name);
   const char* path = ResourceName::GetPath(name).c_str();
   if (!container) container = ReadContainerFile(name, path);
@@ -346,7 +337,7 @@ void LoadContainer(ScriptArgs* args, Funct* funct) {
 }
 
 void CreateContainer(ScriptArgs* args, Funct* funct) {
-  ClearObjectResult(funct);
+  SetNullObjectResult(funct->result);
   BaseClass* type = FindConfigClass(GetTextArgOrEmpty(args, 0));
   if (type == nullptr) return;
   RefPtr<BaseContainer> container = type->CreateContainer(type->NewObjectName());
@@ -379,7 +370,7 @@ void SaveContainer(ScriptArgs* args, Funct* funct) {
 }
 
 void CreateContainerFromInstance(ScriptArgs* args, Funct* funct) {
-  ClearObjectResult(funct);
+  SetNullObjectResult(funct->result);
   Instance* instance = GetInstanceArg(args, 0);
   if (instance == nullptr || instance->GetClass() == nullptr) return;
   Class* script_class = instance->GetClass();
@@ -391,7 +382,7 @@ void CreateContainerFromInstance(ScriptArgs* args, Funct* funct) {
 }
 
 void CreateInstanceFromContainer(ScriptArgs* args, Funct* funct) {
-  ClearObjectResult(funct);
+  SetNullObjectResult(funct->result);
   const void* cell = args->values[0];
   const auto* object = IsNullArg(cell) ? nullptr : *static_cast<BaseResourceObject* const*>(cell);
   // Two checks as a resource come first: a released container is reported by each.
@@ -412,7 +403,7 @@ void CreateInstanceFromContainer(ScriptArgs* args, Funct* funct) {
   if (auto* interface_class = CastToConfigInterfaceClass(container->GetClass())) {
     interface_class->OnInstanceLoaded(instance, container);
   }
-  const bool stored = CanReceiveObject(funct->result);
+  const bool stored = CanReceiveScalar(funct->result, KIND_CLASS);
   if (stored) AssignObjectValue(funct->result, funct->result, instance);
   if (counted != nullptr) {
     ReleaseReference(counted);

@@ -61,23 +61,11 @@ Text* MakeListedText(Class* type, DebugTextList* list, const char* text, uint32_
 }
 
 // Hands a creator's object to the result: the count goes back to what it was before creation
-// and the result's strong or weak rule holds it.
+// and the result's strong or weak rule holds it. Held by nobody, the text would stay listed for
+// good with no reference left to take it out: it goes at once.
 void HandOut(Funct* funct, DebugText* made) {
-  Variable* result = funct->result;
-  const bool receives = result != nullptr && TypeWordKind(result->typeWord) == KIND_CLASS &&
-                        !IsNullArg(result) && !result->IsStaticArray();
-  if (made == nullptr) {
-    if (receives) AssignObjectValue(result, result, nullptr);
-    return;
-  }
-  DropReference(made);
-  if (receives) AssignObjectValue(result, result, made);
-  // Held by nobody (no result, or a weak one), the text would stay listed for good with no
-  // reference left to take it out: it goes now, and the result reads null.
-  if (made->RefCount() == 0) {
-    made->Delete();
-    if (receives) AssignObjectValue(result, result, nullptr);
-  }
+  if (made != nullptr) DropReference(made);
+  HandOutNewObject(funct->result, made);
 }
 
 void WriteVector(Funct* funct, const Vector3& v) {

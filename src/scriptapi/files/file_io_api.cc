@@ -39,30 +39,17 @@ namespace FileIO {
 void OpenFile(ScriptArgs* args, Funct* funct) {
   const char* path = GetTextArg(args, 0);
   const int32_t mode = GetIntArg(args, 1);
-  Instance* handle = nullptr;
+  API::FileHandle* handle = nullptr;
   if (FileSystem* files = AllowedFileSystem(path, mode, "FileIO.OpenFile")) {
     std::unique_ptr<FileSystemFile> file = files->OpenByPath(path, static_cast<uint32_t>(mode), 0);
     Class* type = API::LinkedFileHandleClass();
     if (file != nullptr && type != nullptr) {
-      auto* made = new API::FileHandle(std::make_unique<API::BufferedFile>(std::move(file)));
-      type->AttachInstance(made);
-      handle = made;
+      handle = new API::FileHandle(std::make_unique<API::BufferedFile>(std::move(file)));
+      type->AttachInstance(handle);
     }
   }
-  Variable* result = funct->result;
-  if (result == nullptr || TypeWordKind(result->typeWord) != KIND_CLASS || IsNullArg(result) ||
-      result->IsStaticArray()) {
-    // Nobody takes the handle: it must not outlive this call with its file open.
-    if (handle != nullptr) static_cast<API::FileHandle*>(handle)->Delete();
-    return;
-  }
-  AssignObjectValue(result, result, handle);
-  // A result that holds the handle without counting it (a weak one) would leave it, and its
-  // open file, with no owner: the handle goes, and the result reads null.
-  if (handle != nullptr && static_cast<API::FileHandle*>(handle)->RefCount() == 0) {
-    static_cast<API::FileHandle*>(handle)->Delete();
-    AssignObjectValue(result, result, nullptr);
-  }
+  // A handle that no result counts would keep its file open with no owner: it goes at once.
+  HandOutNewObject(funct->result, handle);
 }
 
 void BeginParse(ScriptArgs* args, Funct* funct) {

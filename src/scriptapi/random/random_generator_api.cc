@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/containers/element_forms.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/funct.h"
 #include "script/result_writers.h"
@@ -42,18 +43,10 @@ RandomGenerator* GeneratorArg(const ScriptArgs* args) {
 
 // The (x, z) pairs of a script float array; none for anything else.
 std::vector<Vector2> PolygonArg(const ScriptArgs* args, uint32_t index) {
-  std::vector<Vector2> points;
-  Instance* instance = GetObjectArg(args->values[index], args->params[index]);
-  if (instance == nullptr || instance->GetClass() == nullptr ||
-      std::strcmp(instance->GetClass()->GetInstanceTypeName(), "ArrayInstance") != 0) {
-    return points;
-  }
-  auto* array = static_cast<ScriptContainerInstance*>(instance);
-  const auto* floats = static_cast<const float*>(ScriptContainerData(array));
-  if (array->Form() != ElementForm::kFloat || floats == nullptr) return points;
-  const uint32_t count = ScriptContainerCount(array) / 2;
-  points.resize(count);
-  for (uint32_t i = 0; i < count; ++i) points[i] = {floats[2 * i], floats[2 * i + 1]};
+  const std::span<const float> floats =
+      GetScriptArrayElements<ScriptFloat>(args, index, ElementForm::kFloat);
+  std::vector<Vector2> points(floats.size() / 2);
+  for (size_t i = 0; i < points.size(); ++i) points[i] = {floats[2 * i], floats[2 * i + 1]};
   return points;
 }
 

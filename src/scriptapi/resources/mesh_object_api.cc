@@ -10,6 +10,7 @@
 #include "physics/physics_settings.h"
 #include "reflection/resource_name.h"
 #include "script/containers/element_forms.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/funct.h"
 #include "script/result_writers.h"
@@ -29,21 +30,6 @@ namespace {
 constexpr uint32_t kScriptMaterialFlags = 2048;
 constexpr MeshUVRange kUnitUVRange{0, 0, 1, 1};
 
-// The elements of a script array argument of the form; empty for a null argument or anything
-// that is not such an array.
-template <class T>
-std::span<const T> ArrayArg(const ScriptArgs* args, uint32_t index, ElementForm form) {
-  Instance* instance = GetObjectArg(args->values[index], args->GetParam(index));
-  if (instance == nullptr || instance->GetClass() == nullptr ||
-      std::strcmp(instance->GetClass()->GetInstanceTypeName(), "ArrayInstance") != 0) {
-    return {};
-  }
-  auto* array = static_cast<ScriptContainerInstance*>(instance);
-  const auto* data = static_cast<const T*>(ScriptContainerData(array));
-  if (array->Form() != form || data == nullptr) return {};
-  return {data, ScriptContainerCount(array)};
-}
-
 // A mesh whose first LOD holds geometry data with geometry g; null otherwise.
 MeshObject* UpdatableMeshArg(const ScriptArgs* args, int32_t g) {
   BaseResourceObject* object = GetResourceObjectArg(args, 0, VObject::kClassHash);
@@ -57,16 +43,6 @@ MeshObject* UpdatableMeshArg(const ScriptArgs* args, int32_t g) {
 const MeshCollisionGeometry* CollisionOf(const ScriptArgs* args) {
   auto* mesh = static_cast<MeshObject*>(GetResourceObjectArg(args, 0, MeshObject::kClassHash));
   return mesh != nullptr ? mesh->GetCollisionGeometry() : nullptr;
-}
-
-// Null into an object result that can take one.
-void SetNullObjectResult(Funct* funct) {
-  Variable* result = funct->result;
-  if (result == nullptr || TypeWordKind(result->typeWord) != KIND_CLASS || IsNullArg(result) ||
-      result->IsStaticArray()) {
-    return;
-  }
-  AssignObjectValue(result, result, nullptr);
 }
 
 bool AnyCount(std::span<const ScriptInt> counts, int32_t n, bool (*test)(ScriptInt)) {
@@ -85,14 +61,14 @@ int16_t QuantizeUV(float x) {
 
 void Create(ScriptArgs* args, Funct* funct) {
   const int32_t n = GetIntArg(args, 0);
-  const auto vertex_counts = ArrayArg<ScriptInt>(args, 1, ElementForm::kInt);
-  const auto index_counts = ArrayArg<ScriptInt>(args, 2, ElementForm::kInt);
-  const auto material_texts = ArrayArg<ScriptString>(args, 3, ElementForm::kString);
+  const auto vertex_counts = GetScriptArrayElements<ScriptInt>(args, 1, ElementForm::kInt);
+  const auto index_counts = GetScriptArrayElements<ScriptInt>(args, 2, ElementForm::kInt);
+  const auto material_texts = GetScriptArrayElements<ScriptString>(args, 3, ElementForm::kString);
   const uint32_t flags = static_cast<uint32_t>(GetIntArg(args, 4));
   if (n < 0 || n > kMaxScriptMeshGeometries) {
     LogPrintf(ERROR, SCRIPT, "MeshObject.Create: %d geometries requested, 0 to %d are supported", n,
               kMaxScriptMeshGeometries);
-    SetNullObjectResult(funct);
+    SetNullObjectResult(funct->result);
     return;
   }
   const auto count = static_cast<size_t>(n);
@@ -102,13 +78,13 @@ void Create(ScriptArgs* args, Funct* funct) {
       AnyCount(vertex_counts, n, [](ScriptInt c) { return c < 0; }) ||
       AnyCount(index_counts, n, [](ScriptInt c) { return c < 0; })) {
     LogPrintf(ERROR, SCRIPT, "MeshObject.Create: the lists do not describe %d geometries", n);
-    SetNullObjectResult(funct);
+    SetNullObjectResult(funct->result);
     return;
   }
   std::vector<ResourceName> names(count);
   for (size_t i = 0; i < count; ++i) {
     if (ResourceNameFromText(names[i], material_texts[i].text).Get() == nullptr) {
-      SetNullObjectResult(funct);
+      SetNullObjectResult(funct->result);
       return;
     }
   }
@@ -136,8 +112,8 @@ void UpdateVerts(ScriptArgs* args, Funct* /*funct*/) {
   const int32_t g = GetIntArg(args, 1);
   MeshObject* mesh = UpdatableMeshArg(args, g);
   if (mesh == nullptr) return;
-  const auto positions = ArrayArg<ScriptVector>(args, 2, ElementForm::kVector);
-  const auto uvs = ArrayArg<ScriptFloat>(args, 3, ElementForm::kFloat);
+  const auto positions = GetScriptArrayElements<ScriptVector>(args, 2, ElementForm::kVector);
+  const auto uvs = GetScriptArrayElements<ScriptFloat>(args, 3, ElementForm::kFloat);
   MeshLOD* lod = mesh->GetLOD(0);
   const auto geom = static_cast<uint32_t>(g);
   const uint32_t vertex_count = lod->GetGeomVertexCount(geom);
@@ -166,7 +142,7 @@ void UpdateIndices(ScriptArgs* args, Funct* /*funct*/) {
   const int32_t g = GetIntArg(args, 1);
   MeshObject* mesh = UpdatableMeshArg(args, g);
   if (mesh == nullptr) return;
-  const auto indices = ArrayArg<ScriptInt>(args, 2, ElementForm::kInt);
+  const auto indices = GetScriptArrayElements<ScriptInt>(args, 2, ElementForm::kInt);
   MeshLOD* lod = mesh->GetLOD(0);
   const auto geom = static_cast<uint32_t>(g);
   MeshLock<uint16_t> lock = lod->LockIndices(geom, 0, lod->GetGeomTriangleCount(geom) * 3);

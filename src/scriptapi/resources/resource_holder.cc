@@ -78,22 +78,9 @@ BaseResourceObjectHolder* HolderArg(const ScriptArgs* args, uint32_t index) {
 
 void SetResourceHolderResult(Funct* funct, BaseResourceObject* resource) {
   Variable* result = funct != nullptr ? funct->result : nullptr;
-  if (result == nullptr || TypeWordKind(result->typeWord) != KIND_CLASS || IsNullArg(result) ||
-      result->IsStaticArray()) {
-    return;
-  }
-  if (g_linked_holder == nullptr) {
-    AssignObjectValue(result, result, nullptr);
-    return;
-  }
-  auto* holder = new BaseResourceObjectHolder(resource);
-  AssignObjectValue(result, result, holder);
-  // A result that holds the holder without counting it would leave it, and its reference on
-  // the resource, with no owner: the holder goes and the result reads null.
-  if (holder->RefCount() == 0) {
-    AssignObjectValue(result, result, nullptr);
-    holder->Delete();
-  }
+  if (!CanReceiveScalar(result, KIND_CLASS)) return;
+  HandOutNewObject(result,
+                   g_linked_holder != nullptr ? new BaseResourceObjectHolder(resource) : nullptr);
 }
 
 namespace ResourceHolderMethods {
