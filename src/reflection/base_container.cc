@@ -102,10 +102,17 @@ void AssignFromText(ResourceName& value, const VariableDecl&, const char* text) 
 
 }  // namespace
 
+void BaseResourceObject::SwapResourceName(BaseResourceObject& other) {
+  if (&other == this) return;
+  const ResourceName held = name_;
+  SetResourceName(other.name_);
+  other.SetResourceName(held);
+}
+
 void BaseResourceObject::SwapResourceName(ResourceName& name) {
-  ResourceName held = std::move(name_);
-  name_ = std::move(name);
-  name = std::move(held);
+  const ResourceName held = name_;
+  SetResourceName(name);
+  name = held;
 }
 
 BaseContainer::BaseContainer(BaseClass* container_class) : class_(container_class) {}

@@ -31,15 +31,41 @@ namespace tsr {
 
 class BaseContainer;
 
-// A shared item with a counted resource name: the base of stored objects.
+class ResourceRef;
+
+// A shared item with a counted resource name: the base of every loadable or shared object.
+// The last reference destroys it (Destroy); kinds that a resource manager owns change that.
 class BaseResourceObject : public SharedItem {
-  TSR_TYPED_BASE(BaseResourceObject, SharedItem);
+  TSR_TYPED_ITEM(BaseResourceObject, SharedItem);
 
  public:
+  BaseResourceObject() = default;
+  BaseResourceObject(const BaseResourceObject&) = delete;
+  BaseResourceObject& operator=(const BaseResourceObject&) = delete;
+
+  // The last reference: destroys the object.
+  void Delete() override { Destroy(); }
+  // Destroys the whole object, whatever its count (the owner knows it is unused).
+  virtual void Destroy() { delete this; }
+
   const ResourceName& GetName() const { return name_; }
-  void SetResourceName(const ResourceName& name) { name_ = name; }
+  // Exchanges the names of the two objects (or of this object and the holder), each side
+  // taking the other's through SetResourceName.
+  void SwapResourceName(BaseResourceObject& other);
   void SwapResourceName(ResourceName& name);
   bool HasResourceName() const { return name_.Get() != nullptr; }
+
+  // The object's type in the resource manager: 0 for a type it has not registered.
+  virtual int32_t GetResourceTypeIndex() const { return 0; }
+  // Whether the containers of the list may take this object as their ancestor.
+  virtual bool CanInheritFrom(BaseContainer* const* containers, uint32_t count) const {
+    return false;
+  }
+  virtual void SetResourceName(const ResourceName& name) { name_ = name; }
+  // The link to the file system and the resource manager; null for objects without a file.
+  virtual ResourceRef* GetResourceRef() { return nullptr; }
+  virtual uint64_t GetMemorySize() const { return 0; }
+  virtual bool IsLoaded() const { return true; }
 
  private:
   ResourceName name_;
@@ -170,8 +196,7 @@ class BaseContainer : public BaseResourceObject {
   void SetValueAllocator(ValueAllocator* allocator) { value_allocator_ = allocator; }
 
   // False when a non-null container of the list has this one as its ancestor.
-  bool CanInheritFrom(BaseContainer* const* containers, uint32_t count) const;
-  virtual uint64_t GetMemorySize() const { return 0; }
+  bool CanInheritFrom(BaseContainer* const* containers, uint32_t count) const override;
 
   // Changes the class, dropping every value when it differs.
   virtual void SetClass(BaseClass* container_class) = 0;

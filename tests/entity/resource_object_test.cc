@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "entity/resource_ref_ptr.h"
 #include "reflection/base_class.h"
 #include "reflection/property_set.h"
+#include "resource_test_support.h"
+#include "support/eventually.h"
+#include "support/resource_names.h"
 
 namespace tsr {
 namespace {
+
+using test::ProbeLog;
+using test::ProbeResource;
+using test::ResourceTest;
 
 TEST(ResourceObjectTest, IdentityAndAClearReleaseTag) {
   RefPtr<ResourceObject> object(new ResourceObject);
@@ -35,6 +46,203 @@ TEST(ResourceObjectTest, ReleaseTagIsReachedThroughTheResourceBase) {
   ASSERT_EQ(found, object.Get());
   found->releaseTag = 1;
   EXPECT_EQ(object->releaseTag, 1);
+}
+
+TEST(ResourceObjectTest, BaseResourceObjectAnswersItsOwnIdentity) {
+  RefPtr<BaseResourceObject> object(new BaseResourceObject);
+  EXPECT_STREQ(object->GetClassName(), "BaseResourceObject");
+  EXPECT_EQ(object->GetDepth(), 3u);
+  EXPECT_TRUE(object->IsA(ClassHash("SharedItem")));
+  EXPECT_FALSE(object->IsA(ClassHash("BaseItem")));
+  EXPECT_EQ(object->GetResourceRef(), nullptr);
+  EXPECT_TRUE(object->IsLoaded());
+  EXPECT_EQ(object->GetResourceTypeIndex(), 0);
+}
+
+TEST_F(ResourceTest, CanUnloadTwoFramesAfterTheLastUse) {
+  const struct {
+    uint32_t used;
+    uint32_t now;
+    bool can_unload;
+  } cases[] = {
+      {10, 10, false},
+      {10, 11, false},
+      {10, 12, true},
+      // The difference is taken unsigned, across the wrap of the frame number.
+      {0xFFFFFFFFu, 0, false},
+      {0xFFFFFFFFu, 1, true},
+  };
+  for (const auto& c : cases) {
+    ResourceRef ref;
+    SetGlobalFrameNumber(c.used);
+    ref.MarkUsed(77);
+    EXPECT_EQ(ref.lastUseFrame, c.used);
+    EXPECT_EQ(ref.lastUseValue, 77);
+    SetGlobalFrameNumber(c.now);
+    EXPECT_EQ(ref.CanUnload(), c.can_unload) << c.used << " -> " << c.now;
+  }
+  // A pending load keeps it: see resource_loading_test.cc.
+}
+
+TEST(ResourceObjectTest, FileNameOffsetFollowsTheLastSlash) {
+  const struct {
+    const char* path;
+    uint16_t offset;
+  } cases[] = {
+      {"a/b/c.xob", 4}, {"c.xob", 0}, {"", 0}, {"dir/", 4}, {"a\\b.xob", 2},  // stored as "a/b.xob"
+  };
+  RefPtr<ResourceObject> object(new ResourceObject);
+  for (const auto& c : cases) {
+    object->SetResourceName(test::MakeName(1, c.path));
+    EXPECT_EQ(object->fileNameOffset, c.offset) << c.path;
+  }
+  object->SetResourceName(ResourceName());
+  EXPECT_EQ(object->fileNameOffset, 0);
+
+  // A swap goes through SetResourceName on both sides, so both offsets follow their names.
+  RefPtr<ResourceObject> other(new ResourceObject);
+  object->SetResourceName(test::MakeName(1, "x/y.xob"));
+  other->SetResourceName(test::MakeName(2, "zz.xob"));
+  object->SwapResourceName(*other);
+  EXPECT_STREQ(ResourceName::GetPath(object->GetName()).c_str(), "zz.xob");
+  EXPECT_EQ(object->fileNameOffset, 0);
+  EXPECT_STREQ(ResourceName::GetPath(other->GetName()).c_str(), "x/y.xob");
+  EXPECT_EQ(other->fileNameOffset, 2);
+  EXPECT_EQ(static_cast<ResourceRef*>(other.Get())->GetResourceName().Get(),
+            other->GetName().Get());
+}
+
+TEST_F(ResourceTest, LastReleaseDestroysUnmanagedAndHandsManagedToTheManager) {
+  ProbeLog log;
+  ProbeResource* plain = new ProbeResource(&log, /*unloadable=*/true);
+  AddReference(plain);
+  ResourceRelease(plain);
+  EXPECT_EQ(plain, nullptr);
+  EXPECT_EQ(log.destroyed, 1);
+  EXPECT_TRUE(manager_.unloads.empty()) << "an unmanaged object is not unloaded";
+  EXPECT_TRUE(manager_.releases.empty());
+
+  ProbeResource* managed = new ProbeResource(&log, /*unloadable=*/true);
+  managed->managed = 1;
+  managed->releaseTag = 1;
+  RefPtr<ProbeResource> holder(managed);
+  ResourceRelease(holder);
+  EXPECT_EQ(holder, nullptr);
+  EXPECT_EQ(log.destroyed, 1) << "the manager decides";
+  ASSERT_EQ(manager_.releases.size(), 1u);
+  EXPECT_EQ(manager_.releases[0].first, managed);
+  EXPECT_EQ(manager_.releases[0].second, 1);
+  // The manager's end for it unloads it through the manager first.
+  managed->Destroy();
+  EXPECT_EQ(log.destroyed, 2);
+  ASSERT_EQ(manager_.unloads.size(), 1u);
+  EXPECT_EQ(manager_.unloads[0], static_cast<ResourceRef*>(managed));
+}
+
+TEST_F(ResourceTest, ManagedObjectWithoutManagerIsDestroyed) {
+  g_resource_manager = nullptr;
+  ProbeLog log;
+  ProbeResource* managed = new ProbeResource(&log, true);
+  managed->managed = 1;
+  AddReference(managed);
+  ResourceRelease(managed);
+  EXPECT_EQ(log.destroyed, 1);
+}
+
+TEST_F(ResourceTest, UnloadGoesThroughTheManagerOnlyForManagedUnloadableObjects) {
+  const struct {
+    bool managed;
+    bool unloadable;
+    bool with_manager;
+    size_t unloads;
+  } cases[] = {
+      {true, true, true, 1},
+      {false, true, true, 0},
+      {true, false, true, 0},
+      {true, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    manager_.unloads.clear();
+    g_resource_manager = c.with_manager ? &manager_ : nullptr;
+    ProbeLog log;
+    ProbeResource object(&log, c.unloadable);
+    object.managed = c.managed ? 1 : 0;
+    object.Unload();
+    EXPECT_EQ(manager_.unloads.size(), c.unloads) << c.managed << c.unloadable << c.with_manager;
+  }
+}
+
+TEST_F(ResourceTest, FirstReferenceOfAManagedObjectWaitsForItsTypeLock) {
+  const int32_t type = manager_.RegisterResourceType();
+  ProbeLog log;
+  ProbeResource managed(&log, false, type);
+  ProbeResource plain(&log, false, type);
+  managed.managed = 1;
+  CriticalSection* lock = manager_.GetTypeLock(type);
+  ASSERT_NE(lock, nullptr);
+
+  lock->Enter();
+  std::atomic<bool> plain_taken{false};
+  std::atomic<bool> managed_taken{false};
+  std::thread taker([&] {
+    AddReference(&plain);
+    plain_taken = true;
+    AddReference(&managed);
+    managed_taken = true;
+  });
+  EXPECT_TRUE(test::Eventually([&] { return plain_taken.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(managed_taken.load()) << "passed the lock the manager holds";
+  lock->Leave();
+  taker.join();
+  EXPECT_TRUE(managed_taken.load());
+  EXPECT_EQ(managed.RefCount(), 1);
+  // Dropped without the last-reference action: the objects live on the stack.
+  DropReference(&managed);
+  DropReference(&plain);
+}
+
+TEST_F(ResourceTest, LoadReadsTheGivenStreamOrTheNamedFile) {
+  temp_.Write("r.bin", "file bytes");
+  ProbeLog log;
+  RefPtr<ProbeResource> object(new ProbeResource(&log));
+
+  const char text[] = "abc";
+  CBufferInputStream stream(text, 3);
+  EXPECT_TRUE(object->Load(&stream, 7));
+  EXPECT_EQ(log.resets, 1);
+  EXPECT_EQ(log.data, "abc");
+  EXPECT_EQ(log.last_argument, 7u);
+
+  object->SetResourceName(test::MakeName(5, "$data:r.bin"));
+  EXPECT_TRUE(object->Load(nullptr, 3));
+  EXPECT_EQ(log.data, "file bytes");
+  EXPECT_EQ(log.resets, 2);
+
+  object->SetResourceName(test::MakeName(5, "$data:missing.bin"));
+  const int reads = log.stream_reads;
+  EXPECT_FALSE(object->Load(nullptr, 0));
+  EXPECT_EQ(log.stream_reads, reads) << "nothing to read from";
+  object->SetResourceName(ResourceName());
+  EXPECT_FALSE(object->Load(nullptr, 0));
+  // The file opened but the reading answered false.
+  temp_.Write("empty.bin", "");
+  object->SetResourceName(test::MakeName(5, "$data:empty.bin"));
+  EXPECT_FALSE(object->Load(nullptr, 0));
+}
+
+TEST_F(ResourceTest, DestructionGivesTheFileHandleBack) {
+  const uint32_t object_handle = files_.AcquireHandle("$data:a.bin");
+  const uint32_t ref_handle = files_.AcquireHandle("$data:b.bin");
+  {
+    ProbeLog log;
+    RefPtr<ProbeResource> object(new ProbeResource(&log));
+    object->fileHandle = object_handle;
+    ResourceRef ref;
+    ref.fileHandle = ref_handle;
+  }
+  EXPECT_FALSE(files_.HasHandle(object_handle));
+  EXPECT_FALSE(files_.HasHandle(ref_handle));
 }
 
 // A container that counts its destructions.

@@ -8,6 +8,8 @@
 #include "platform/file_status.h"
 #include "platform/native_file.h"
 #include "platform/native_path.h"
+#include "system/jobs/job.h"
+#include "system/jobs/job_scheduler.h"
 #include "system/strings/wildcard.h"
 
 namespace tsr {
@@ -32,8 +34,14 @@ class DiskFile final : public FileSystemFile {
   }
 
   uint32_t Read(void* destination, uint32_t count) override {
-    return static_cast<uint32_t>(file_.Read(destination, count));
+    const int64_t read = file_.Read(destination, count);
+    if (read <= 0) return 0;
+    ++counters_.reads;
+    counters_.bytes += static_cast<uint64_t>(read);
+    return static_cast<uint32_t>(read);
   }
+
+  FileReadCounters GetReadCounters() const override { return counters_; }
 
   uint32_t Write(const void* source, uint32_t count) override {
     const int64_t position = file_.Position();
@@ -56,9 +64,33 @@ class DiskFile final : public FileSystemFile {
   }
 
   platform::NativeFile file_;
+  FileReadCounters counters_;
 };
 
 }  // namespace
+
+// A loading thread's turn on a scheduler worker: one per queued load, each running whichever
+// load is first when it gets to run.
+class DiskFileSystem::LoadPass final : public Job {
+ public:
+  explicit LoadPass(DiskFileSystem* file_system) : file_system_(file_system) {
+    Init("ResourceLoad", kJobDeleteAfterRun, 0);
+  }
+  void Execute(uint32_t /*argument*/) override { file_system_->RunNextLoad(); }
+
+ private:
+  DiskFileSystem* file_system_;
+};
+
+DiskFileSystem::~DiskFileSystem() {
+  std::unique_lock lock(load_lock_);
+  while (FileLoadRequest* request = queued_.Front()) {
+    IntrusiveList<FileLoadRequest>::Remove(request);
+    request->SetLoadState(FileLoadRequest::State::kIdle);
+  }
+  // A pass that is still queued with the scheduler refers to this object.
+  load_changed_.wait(lock, [this] { return passes_outstanding_ == 0; });
+}
 
 void DiskFileSystem::AddRoot(std::string_view name, std::string_view folder) {
   for (auto& [root, root_folder] : roots_) {
@@ -71,6 +103,7 @@ void DiskFileSystem::AddRoot(std::string_view name, std::string_view folder) {
 }
 
 void DiskFileSystem::AddFileId(uint32_t file_id, std::string_view path) {
+  std::lock_guard lock(handle_lock_);
   for (auto& [id, id_path] : file_ids_) {
     if (id == file_id) {
       id_path = path;
@@ -78,6 +111,105 @@ void DiskFileSystem::AddFileId(uint32_t file_id, std::string_view path) {
     }
   }
   file_ids_.emplace_back(file_id, path);
+}
+
+uint32_t DiskFileSystem::AcquireHandle(std::string_view path) {
+  std::lock_guard lock(handle_lock_);
+  auto in_use = [this](uint32_t id) {
+    return std::any_of(file_ids_.begin(), file_ids_.end(),
+                       [id](const auto& entry) { return entry.first == id; });
+  };
+  // Handles wrap around; an id still in the table (or the no-file value) is skipped.
+  while (next_handle_ == kNoFileHandle || in_use(next_handle_)) ++next_handle_;
+  const uint32_t handle = next_handle_++;
+  file_ids_.emplace_back(handle, path);
+  return handle;
+}
+
+bool DiskFileSystem::HasHandle(uint32_t file_handle) const {
+  std::string path;
+  return FindHandlePath(file_handle, &path);
+}
+
+void DiskFileSystem::ReleaseHandle(uint32_t file_handle) {
+  std::lock_guard lock(handle_lock_);
+  std::erase_if(file_ids_, [file_handle](const auto& entry) { return entry.first == file_handle; });
+}
+
+bool DiskFileSystem::FindHandlePath(uint32_t file_handle, std::string* path) const {
+  std::lock_guard lock(handle_lock_);
+  for (const auto& [id, id_path] : file_ids_) {
+    if (id == file_handle) {
+      *path = id_path;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t DiskFileSystem::RequestLoad(uint32_t file_handle, uint16_t priority,
+                                     FileLoadRequest* request) {
+  JobScheduler* scheduler = JobScheduler::Get();
+  if (scheduler == nullptr) return FileSystem::RequestLoad(file_handle, priority, request);
+  uint32_t id = 0;
+  {
+    std::lock_guard lock(load_lock_);
+    request->SetLoadPriority(priority);
+    request->SetLoadState(FileLoadRequest::State::kQueued);
+    Enqueue(request);
+    ++passes_outstanding_;
+    id = ++next_request_id_;
+    if (id == 0) id = next_request_id_ = 1;
+  }
+  JobCore* pass = new LoadPass(this);
+  scheduler->Submit(&pass, 1);
+  return id;
+}
+
+void DiskFileSystem::Enqueue(FileLoadRequest* request) {
+  for (FileLoadRequest& queued : queued_) {
+    if (queued.GetLoadPriority() < request->GetLoadPriority()) {
+      request->LinkBefore(&queued);
+      return;
+    }
+  }
+  queued_.PushBack(request);
+}
+
+void DiskFileSystem::RunNextLoad() {
+  std::unique_lock lock(load_lock_);
+  FileLoadRequest* request = queued_.Front();
+  if (request != nullptr) {
+    IntrusiveList<FileLoadRequest>::Remove(request);
+    request->SetLoadState(FileLoadRequest::State::kRunning);
+    lock.unlock();
+    const bool loaded = request->Execute();
+    lock.lock();
+    // The last touch: from here on the owner may destroy the request.
+    request->SetLoadState(loaded ? FileLoadRequest::State::kSucceeded
+                                 : FileLoadRequest::State::kFailed);
+  }
+  --passes_outstanding_;
+  load_changed_.notify_all();
+}
+
+bool DiskFileSystem::CancelLoad(FileLoadRequest* request) {
+  std::unique_lock lock(load_lock_);
+  if (request->GetLoadState() == FileLoadRequest::State::kQueued) {
+    IntrusiveList<FileLoadRequest>::Remove(request);
+    request->SetLoadState(FileLoadRequest::State::kIdle);
+    return true;
+  }
+  load_changed_.wait(
+      lock, [request] { return request->GetLoadState() != FileLoadRequest::State::kRunning; });
+  return false;
+}
+
+uint32_t DiskFileSystem::GetQueuedLoadCount() const {
+  std::lock_guard lock(load_lock_);
+  uint32_t count = 0;
+  for ([[maybe_unused]] FileLoadRequest& queued : queued_) ++count;
+  return count;
 }
 
 namespace {
@@ -177,10 +309,8 @@ std::unique_ptr<FileSystemFile> DiskFileSystem::Open(std::string_view engine_pat
 
 std::unique_ptr<FileSystemFile> DiskFileSystem::OpenById(uint32_t file_id, uint32_t mode,
                                                          uint32_t /*options*/) {
-  for (const auto& [id, path] : file_ids_) {
-    if (id == file_id) return Open(path, mode);
-  }
-  return nullptr;
+  std::string path;
+  return FindHandlePath(file_id, &path) ? Open(path, mode) : nullptr;
 }
 
 std::unique_ptr<FileSystemFile> DiskFileSystem::OpenByName(const DynStringBase& path, uint32_t mode,

@@ -63,6 +63,24 @@ uint32_t FileSystem::FindFiles(const char* /*path*/, const char* /*pattern*/,
   return 0;
 }
 
+uint32_t FileSystem::RequestLoad(uint32_t /*file_handle*/, uint16_t priority,
+                                 FileLoadRequest* request) {
+  static std::atomic<uint32_t> next_id{0};
+  request->SetLoadPriority(priority);
+  request->SetLoadState(FileLoadRequest::State::kRunning);
+  const bool loaded = request->Execute();
+  request->SetLoadState(loaded ? FileLoadRequest::State::kSucceeded
+                               : FileLoadRequest::State::kFailed);
+  uint32_t id = next_id.fetch_add(1, std::memory_order_relaxed) + 1;
+  return id != 0 ? id : 1;
+}
+
+bool FileSystem::CancelLoad(FileLoadRequest* /*request*/) {
+  return false;
+}
+
+void FileSystem::ReleaseHandle(uint32_t /*file_handle*/) {}
+
 uint32_t FileSystem::GetFileSystemCount() const {
   return 0;
 }

@@ -5,10 +5,12 @@
 //
 // Positions and counts of file objects are 32-bit: files stay below 4 GiB.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "system/containers/intrusive_list.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
 
@@ -44,10 +46,18 @@ enum FileSeekOrigin : uint32_t {
   kFileSeekFromStart = 0,
 };
 
+// What a file object has read so far: read calls that delivered bytes, and the bytes.
+struct FileReadCounters {
+  uint32_t reads = 0;
+  uint64_t bytes = 0;
+};
+
 // One open file; deleting it closes the file.
 class FileSystemFile {
  public:
   virtual ~FileSystemFile() = default;
+  // Zero in a file object that does not count.
+  virtual FileReadCounters GetReadCounters() const { return {}; }
   // Both return the bytes moved.
   virtual uint32_t Read(void* destination, uint32_t count) = 0;
   virtual uint32_t Write(const void* source, uint32_t count) = 0;
@@ -63,6 +73,43 @@ class FileSystemFile {
   // True when the position is at (or past) the end of the file.
   bool IsEOF();
 };
+
+// A load queued with a file system (RequestLoad): its list links and the work that a loading
+// thread runs. The file system owns the links while the request is queued or running; the owner
+// keeps the request alive until GetLoadState() says finished, or until CancelLoad returned.
+class FileLoadRequest : public IntrusiveListItem<FileLoadRequest> {
+ public:
+  enum class State : uint32_t { kIdle, kQueued, kRunning, kSucceeded, kFailed };
+
+  FileLoadRequest() = default;
+  FileLoadRequest(const FileLoadRequest&) = delete;
+  FileLoadRequest& operator=(const FileLoadRequest&) = delete;
+  virtual ~FileLoadRequest() = default;
+
+  // Runs on a loading thread; the answer becomes the finished state.
+  virtual bool Execute() = 0;
+
+  State GetLoadState() const { return load_state_.load(std::memory_order_acquire); }
+  bool IsLoadFinished() const {
+    const State state = GetLoadState();
+    return state == State::kSucceeded || state == State::kFailed;
+  }
+  uint16_t GetLoadPriority() const { return load_priority_; }
+
+ protected:
+  friend class FileSystem;
+  friend class DiskFileSystem;
+
+  void SetLoadState(State state) { load_state_.store(state, std::memory_order_release); }
+  void SetLoadPriority(uint16_t priority) { load_priority_ = priority; }
+
+ private:
+  std::atomic<State> load_state_{State::kIdle};
+  uint16_t load_priority_ = 0;
+};
+
+// The handle value that stands for no file.
+inline constexpr uint32_t kNoFileHandle = 0xFFFFFFFFu;
 
 class FileSystem {
  public:
@@ -102,6 +149,16 @@ class FileSystem {
   virtual uint32_t FindFiles(const char* path, const char* pattern,
                              const FindFilesCallback& callback, uint32_t max_count,
                              int32_t file_system_index);
+
+  // Queues `request` to run on the file system's loading threads, higher priority first, and
+  // answers its request id (never 0). A file system without loading threads runs it on the
+  // calling thread before answering.
+  virtual uint32_t RequestLoad(uint32_t file_handle, uint16_t priority, FileLoadRequest* request);
+  // Takes a queued request out of the queue (true). A request that is already running is
+  // waited for (false); an idle or finished one is left alone (false).
+  virtual bool CancelLoad(FileLoadRequest* request);
+  // Gives a resource file handle back; an unknown handle is ignored.
+  virtual void ReleaseHandle(uint32_t file_handle);
 
   // The mounted file systems: their count, and the name that paths carry before the colon
   // ("profile" for "$profile:"); the empty string past the count.
