@@ -11,7 +11,7 @@ constexpr uint64_t kCrc64Polynomial = 0x42F0E1EBA9EA3693ull;  // ECMA-182
 // eight bytes fold into the register with eight look-ups and no carried state.
 struct Crc64Tables {
   uint64_t tables[8][256];
-  constexpr Crc64Tables() : tables() {
+  constexpr Crc64Tables() : tables(), starts() {
     for (uint64_t byte = 0; byte < 256; ++byte) {
       uint64_t crc = byte << 56;
       for (int bit = 0; bit < 8; ++bit) {
@@ -25,7 +25,21 @@ struct Crc64Tables {
         tables[k][byte] = (previous << 8) ^ tables[0][previous >> 56];
       }
     }
+    // Feeding a zero byte is invertible: walk the initial value back.
+    starts[0] = ~0ull;
+    for (int k = 1; k < 8; ++k) starts[k] = UnfeedZero(starts[k - 1]);
   }
+  // The register that one zero byte turns into `after`.
+  constexpr uint64_t UnfeedZero(uint64_t after) const {
+    for (uint64_t top = 0; top < 256; ++top) {
+      if (((after ^ tables[0][top]) & 0xFF) == 0)
+        return ((after ^ tables[0][top]) >> 8) | (top << 56);
+    }
+    return 0;  // unreachable: the step is a bijection
+  }
+  // starts[k]: the register that k zero bytes turn into the initial value, so
+  // a head of 8 - k bytes can be fed as a whole word after k zero bytes.
+  uint64_t starts[8];
 };
 constexpr Crc64Tables kCrc64;
 
@@ -51,6 +65,27 @@ inline uint64_t FeedByte(uint64_t crc, uint8_t byte, bool& after_separator) {
   return (crc << 8) ^ kCrc64.tables[0][(crc >> 56) ^ byte];
 }
 
+// Normalises up to eight bytes of a path in place, the first in the lowest
+// byte of `word`: case folding and '\\' -> '/' are per byte, so the word keeps
+// its length unless a separator continues a run (inside the word, or the one
+// that ended the word before); then false, and the caller goes byte by byte.
+inline bool NormaliseWord(uint64_t& word, bool& after_separator) {
+  const uint64_t backslashes = ZeroBytes(word ^ (kOnes * '\\'));
+  const uint64_t separators = ZeroBytes(word ^ (kOnes * '/')) | backslashes;
+  if ((separators & (separators >> 8)) != 0 || (after_separator && (separators & 0x80))) {
+    return false;
+  }
+  // 'a'-'z' lose their 0x20 bit; bytes with the high bit set are never letters.
+  const uint64_t low = word & kLowBits;
+  const uint64_t at_least_a = low + kOnes * (0x80 - 'a');
+  const uint64_t beyond_z = low + kOnes * (0x80 - 'z' - 1);
+  const uint64_t letters = at_least_a & ~beyond_z & ~word & kHighBits;
+  word ^= letters >> 2;
+  word ^= (backslashes >> 7) * uint64_t{'\\' ^ '/'};
+  after_separator = (separators >> 63) != 0;
+  return true;
+}
+
 // Eight normalised bytes, the first in the lowest byte of `word`.
 inline uint64_t FeedWord(uint64_t crc, uint64_t word) {
   const uint64_t x = crc ^ __builtin_bswap64(word);
@@ -71,33 +106,29 @@ uint64_t ResourcePathHash(const char* path, size_t length) {
   const auto* p = reinterpret_cast<const uint8_t*>(path);
   uint64_t crc = ~0ull;
   bool after_separator = false;
-  // Eight bytes at a time while the word's normalisation stays within the
-  // word: case folding and '\\' -> '/' are per byte; only a run of separators
-  // (inside the word, or continuing the one before it) drops bytes, and such
-  // a word goes byte by byte.
-  for (; length >= 8; p += 8, length -= 8) {
+  // The first length % 8 bytes go as one word behind zero bytes (from the
+  // register those zeros turn into the initial value), then eight bytes at a
+  // time; a word that drops separators goes byte by byte.
+  if (const size_t head = length % 8; head != 0) {
+    uint64_t word = 0;  // zero bytes are neither separators nor letters
+    std::memcpy(reinterpret_cast<uint8_t*>(&word) + (8 - head), p, head);
+    if (NormaliseWord(word, after_separator)) {
+      crc = FeedWord(kCrc64.starts[8 - head], word);
+    } else {
+      for (size_t i = 0; i < head; ++i) crc = FeedByte(crc, p[i], after_separator);
+    }
+    p += head;
+    length -= head;
+  }
+  for (; length > 0; p += 8, length -= 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    const uint64_t slashes = ZeroBytes(word ^ (kOnes * '/'));
-    const uint64_t backslashes = ZeroBytes(word ^ (kOnes * '\\'));
-    const uint64_t separators = slashes | backslashes;
-    const bool run =
-        (separators & (separators >> 8)) != 0 || (after_separator && (separators & 0x80));
-    if (run) {
-      for (int i = 0; i < 8; ++i) crc = FeedByte(crc, p[i], after_separator);
-      continue;
+    if (NormaliseWord(word, after_separator)) {
+      crc = FeedWord(crc, word);
+    } else {
+      for (size_t i = 0; i < 8; ++i) crc = FeedByte(crc, p[i], after_separator);
     }
-    // 'a'-'z' lose their 0x20 bit; bytes with the high bit set are never letters.
-    const uint64_t low = word & kLowBits;
-    const uint64_t at_least_a = low + kOnes * (0x80 - 'a');
-    const uint64_t beyond_z = low + kOnes * (0x80 - 'z' - 1);
-    const uint64_t letters = at_least_a & ~beyond_z & ~word & kHighBits;
-    word ^= letters >> 2;
-    word ^= (backslashes >> 7) * ('\\' ^ '/');
-    crc = FeedWord(crc, word);
-    after_separator = (separators >> 63) != 0;
   }
-  for (; length > 0; ++p, --length) crc = FeedByte(crc, *p, after_separator);
   return ~crc;
 }
 
