@@ -37,6 +37,13 @@ uint64_t InitialGuidSeed() {
   return (uint64_t{high} << 32) | low;
 }
 
+// Upper case only: a lower-case digit makes the braces a plain path.
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
 
 uint64_t GenerateResourceGuid() {
@@ -55,6 +62,27 @@ uint64_t GenerateResourceGuid() {
   }
   g.last = id;
   return id;
+}
+
+const char* ParseResourceGuid(uint64_t* out_guid, const char* text) {
+  if (text == nullptr || *text != '{') return nullptr;
+  uint64_t guid = 0;
+  for (const char* p = text + 1;; ++p) {
+    if (*p == '}') {
+      *out_guid = guid;
+      return p + 1;
+    }
+    int digit = HexDigitValue(*p);
+    if (digit < 0) return nullptr;  // also the end of the text
+    guid = (guid << 4) | static_cast<uint64_t>(digit);
+  }
+}
+
+char* FormatResourceGuid(uint64_t guid, char* buffer) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 15; i >= 0; --i, guid >>= 4) buffer[i] = kDigits[guid & 0xF];
+  buffer[16] = '\0';
+  return buffer;
 }
 
 }  // namespace tsr

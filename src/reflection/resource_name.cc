@@ -1,7 +1,7 @@
 #include "reflection/resource_name.h"
 
+#include <atomic>
 #include <new>
-#include <string>
 
 #include "system/core/engine.h"
 #include "system/log/log.h"
@@ -11,47 +11,31 @@
 namespace tsr {
 namespace {
 
-constexpr uint64_t kCrc64Polynomial = 0x42F0E1EBA9EA3693ull;  // ECMA-182
-
-struct Crc64Table {
-  uint64_t entries[256];
-  constexpr Crc64Table() : entries() {
-    for (uint64_t byte = 0; byte < 256; ++byte) {
-      uint64_t crc = byte << 56;
-      for (int bit = 0; bit < 8; ++bit) {
-        crc = (crc & (1ull << 63)) ? (crc << 1) ^ kCrc64Polynomial : crc << 1;
-      }
-      entries[byte] = crc;
-    }
-  }
-};
-constexpr Crc64Table kCrc64Table;
+std::atomic<int32_t> g_live_resource_names{0};
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The path with every run of separators written as one '/'.
+// The path as a record stores it: shared unchanged unless it holds a
+// backslash; then a copy with every run of separators written as one '/'.
 DynStringBase NormalizedPath(const DynStringBase& path) {
   const char* text = path.data();
-  bool has_backslash = false;
-  for (const char* p = text; p && *p; ++p) has_backslash |= *p == '\\';
-  if (!has_backslash) return path;
-  std::string normalized;
-  for (const char* p = text; *p; ++p) {
-    if (!IsSeparator(*p)) {
-      normalized += *p;
-    } else if (normalized.empty() || normalized.back() != '/' || !IsSeparator(p[-1])) {
-      normalized += '/';
+  if (text == nullptr || std::strchr(text, '\\') == nullptr) return path;
+  DynStringBase normalized;
+  const uint32_t length = path.Length();
+  if (!normalized.Reserve(length + 1, 0, false)) return path;
+  char* out = normalized.MakeUnique();
+  uint32_t written = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (!IsSeparator(text[i])) {
+      out[written++] = text[i];
+    } else if (i == 0 || !IsSeparator(text[i - 1])) {
+      out[written++] = '/';
     }
   }
-  return DynStringBase(StringView(normalized));
+  normalized.SetLength(written);
+  return normalized;
 }
 
 ResourceName MakeRecord(uint64_t guid, const DynStringBase& path, int32_t index) {
@@ -60,26 +44,53 @@ ResourceName MakeRecord(uint64_t guid, const DynStringBase& path, int32_t index)
   return ResourceName(::new (block) ResourceNameRef(guid, path, index));
 }
 
+// No engine, or an engine without a table, registers nothing: every lookup
+// answers "not found".
 const ResourceNameTable* NameTable() {
   Engine* engine = Engine::Get();
   return engine != nullptr ? engine->name_table : nullptr;
 }
 
-bool FindRegisteredGuid(uint64_t guid, ResourceName& out) {
+bool FindRegistered(uint64_t id, ResourceName& out) {
   const ResourceNameTable* table = NameTable();
-  return guid != 0 && table != nullptr && table->FindByGuid(guid, out);
+  return table != nullptr && table->FindById(&id, out);
+}
+
+// The shared body of ResourceNameFromText and ResourceNameParse: a new name
+// for a bare path keeps the path hash as its GUID only when asked to.
+ResourceName& NameFromText(ResourceName& out, const char* text, bool keep_path_hash) {
+  if (text == nullptr || *text == '\0') {
+    out = ResourceName();
+    return out;
+  }
+  uint64_t guid = 0;
+  if (const char* path = ParseResourceGuid(&guid, text)) {
+    if (!FindRegistered(guid, out)) out = MakeRecord(guid, DynStringBase(path), -1);
+    return out;
+  }
+  const uint64_t id = ResourcePathHash(text);
+  if (!FindRegistered(id, out)) out = MakeRecord(keep_path_hash ? id : 0, DynStringBase(text), -1);
+  return out;
 }
 
 }  // namespace
 
 ResourceNameRef::ResourceNameRef(uint64_t guid, const DynStringBase& path, int32_t index)
-    : index(index), path(NormalizedPath(path)), guid(guid) {}
+    : index(index), path(NormalizedPath(path)), guid(guid) {
+  g_live_resource_names.fetch_add(1, std::memory_order_relaxed);
+}
 
-ResourceNameRef::~ResourceNameRef() = default;
+ResourceNameRef::~ResourceNameRef() {
+  g_live_resource_names.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void ResourceNameRef::Delete() {
   this->~ResourceNameRef();
   GlobalAllocator->Free(this);
+}
+
+int32_t ResourceNameRef::GetLiveCount() {
+  return g_live_resource_names.load(std::memory_order_relaxed);
 }
 
 int ResourceName::Compare(const ResourceName& a, const ResourceName& b) {
@@ -103,55 +114,35 @@ const DynStringBase& ResourceName::GetPath(const ResourceName& name) {
   return name ? name->path : GetEmptyString();
 }
 
-const char* ParseResourceGuid(uint64_t* out_guid, const char* text) {
-  if (text == nullptr || *text != '{') return nullptr;
+const char* ResourceName::GetExtension(const ResourceName& name) {
+  const char* path = name ? name->path.data() : nullptr;
+  const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
+  return dot != nullptr ? dot + 1 : nullptr;
+}
+
+void ResourceName::AppendToString(const ResourceName& name, DynStringBase& out) {
+  AppendResourceNameText(out, name);
+}
+
+uint64_t ResourceIdOrPathHash(const char* text) {
   uint64_t guid = 0;
-  for (const char* p = text + 1;; ++p) {
-    if (*p == '}') {
-      *out_guid = guid;
-      return p + 1;
-    }
-    int digit = HexDigitValue(*p);
-    if (digit < 0) return nullptr;  // also the end of the text
-    guid = (guid << 4) | static_cast<uint64_t>(digit);
-  }
-}
-
-char* FormatResourceGuid(uint64_t guid, char* buffer) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = 15; i >= 0; --i, guid >>= 4) buffer[i] = kDigits[guid & 0xF];
-  buffer[16] = '\0';
-  return buffer;
-}
-
-uint64_t ResourcePathHash(const char* path) {
-  uint64_t crc = ~0ull;
-  bool after_separator = false;
-  for (const char* p = path; p && *p; ++p) {
-    char c = *p;
-    if (IsSeparator(c)) {
-      if (after_separator) continue;
-      c = '/';
-    } else if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-    after_separator = c == '/';
-    crc = (crc << 8) ^ kCrc64Table.entries[((crc >> 56) ^ static_cast<uint8_t>(c)) & 0xFF];
-  }
-  return ~crc;
+  if (ParseResourceGuid(&guid, text) != nullptr) return guid;
+  return ResourcePathHash(text);
 }
 
 ResourceName& ResourceNameFromText(ResourceName& out, const char* text) {
-  if (text == nullptr || *text == '\0') {
+  return NameFromText(out, text, false);
+}
+
+ResourceName& ResourceNameParse(ResourceName& out, const char* text) {
+  return NameFromText(out, text, true);
+}
+
+ResourceName& ResourceNameFromPath(ResourceName& out, const DynStringBase& path) {
+  if (path.IsEmpty()) {
     out = ResourceName();
-    return out;
-  }
-  uint64_t guid = 0;
-  if (const char* path = ParseResourceGuid(&guid, text)) {
-    if (!FindRegisteredGuid(guid, out)) out = MakeRecord(guid, DynStringBase(path), -1);
-  } else if (!FindRegisteredGuid(ResourcePathHash(text), out)) {
-    // A bare path is registered under the id of its path; a new name keeps no id.
-    out = MakeRecord(0, DynStringBase(text), -1);
+  } else {
+    out = MakeRecord(0, path, -1);
   }
   return out;
 }
@@ -167,7 +158,8 @@ ResourceName& ResourceNameCreate(ResourceName& out, uint64_t guid, const DynStri
 }
 
 ResourceName& ResourceNameFromId(ResourceName& out, uint64_t guid, const DynStringBase& path) {
-  if (FindRegisteredGuid(guid, out)) return out;
+  // Id 0 stands for "no id": only a real one is looked up.
+  if (guid != 0 && FindRegistered(guid, out)) return out;
   return ResourceNameCreate(out, guid, path, -1);
 }
 
@@ -178,7 +170,7 @@ ResourceName& ResourceNameFromTextUnregistered(ResourceName& out, const char* te
   }
   uint64_t guid = 0;
   if (const char* path = ParseResourceGuid(&guid, text)) {
-    if (FindRegisteredGuid(guid, out)) return out;
+    if (FindRegistered(guid, out)) return out;
     return ResourceNameCreate(out, guid, DynStringBase(path), -1);
   }
   out = MakeRecord(0, DynStringBase(text), -1);
@@ -189,7 +181,7 @@ ResourceName& ResolveResourceNameForProperty(ResourceName& out, uint64_t guid,
                                              const DynStringBase& path, const char* property) {
   const ResourceNameTable* table = NameTable();
   if (table == nullptr) return ResourceNameCreate(out, guid, path, -1);
-  if (FindRegisteredGuid(guid, out)) return out;
+  if (table->FindById(&guid, out)) return out;
   char digits[17];
   FormatResourceGuid(guid, digits);
   const char* property_text = property != nullptr ? property : "";

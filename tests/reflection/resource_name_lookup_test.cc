@@ -33,10 +33,21 @@ class LogLines {
   uint32_t first_;
 };
 
+// Remembers every id it is asked for.
+class RecordingNameTable : public test::TestNameTable {
+ public:
+  using TestNameTable::TestNameTable;
+  bool FindByGuid(uint64_t guid, ResourceName& out) const override {
+    asked.push_back(guid);
+    return TestNameTable::FindByGuid(guid, out);
+  }
+  mutable std::vector<uint64_t> asked;
+};
+
 class ResourceNameLookupTest : public ::testing::Test {
  protected:
-  void Install() {
-    engine_.name_table = &table_;
+  void Install(bool with_table = true) {
+    engine_.name_table = with_table ? &table_ : nullptr;
     previous_ = Engine::Install(&engine_);
     installed_ = true;
   }
@@ -44,7 +55,7 @@ class ResourceNameLookupTest : public ::testing::Test {
     if (installed_) Engine::Install(previous_);
   }
 
-  test::TestNameTable table_{
+  RecordingNameTable table_{
       {MakeName(0xAB, "known.et"), MakeName(ResourcePathHash("data/hashed.et"), "data/hashed.et")}};
   Engine engine_;
   Engine* previous_ = nullptr;
@@ -112,6 +123,70 @@ TEST_F(ResourceNameLookupTest, RegisteredNamesComeFirstAndMismatchesAreLogged) {
     }
     EXPECT_NE(lines.Text().find(c.logged), std::string::npos) << lines.Text();
   }
+}
+
+// Id 0 is a key like any other where a text or a property spells it out;
+// only ResourceNameFromId takes 0 as "no id".
+TEST_F(ResourceNameLookupTest, GuidZeroIsLookedUpWhereItIsWritten) {
+  ResourceName zero = MakeName(0, "registered-under-0");
+  table_.names.push_back(zero);
+  Install();
+  ResourceName name;
+  for (auto make : {ResourceNameFromText, ResourceNameParse, ResourceNameFromTextUnregistered}) {
+    table_.asked.clear();
+    make(name, "{}x");
+    EXPECT_EQ(table_.asked, std::vector<uint64_t>{0});
+    EXPECT_EQ(name.Get(), zero.Get());
+  }
+  LogLines lines;
+  table_.asked.clear();
+  ResolveResourceNameForProperty(name, 0, DynStringBase("x.et"), "Model");
+  EXPECT_EQ(table_.asked, std::vector<uint64_t>{0});
+  EXPECT_EQ(name.Get(), zero.Get());
+  EXPECT_EQ(lines.Text(), "");
+
+  table_.asked.clear();
+  ResourceNameFromId(name, 0, DynStringBase("x.et"));
+  EXPECT_TRUE(table_.asked.empty());
+  EXPECT_NE(name.Get(), zero.Get());
+  EXPECT_EQ(name->guid, 0u);
+  EXPECT_STREQ(name->path.c_str(), "x.et");
+}
+
+TEST_F(ResourceNameLookupTest, ParseFindsRegisteredPathsAndHashesTheOthers) {
+  Install();
+  const ResourceName& hashed = table_.names[1];
+  ResourceName name;
+  ResourceNameParse(name, "Data/HASHED.et");
+  EXPECT_EQ(name.Get(), hashed.Get());
+  ResourceNameParse(name, "{00000000000000AB}elsewhere");
+  EXPECT_EQ(name.Get(), table_.names[0].Get());
+  ResourceNameParse(name, "data/new.et");
+  EXPECT_EQ(name->guid, ResourcePathHash("DATA/NEW.ET"));
+  EXPECT_STREQ(name->path.c_str(), "data/new.et");
+}
+
+// The makers that need a name table treat a missing one as "nothing
+// registered": no engine, and an engine without a table, both work.
+TEST_F(ResourceNameLookupTest, MissingTableMeansNotFound) {
+  for (bool engine : {false, true}) {
+    SCOPED_TRACE(engine ? "engine without table" : "no engine");
+    if (engine) Install(false);
+    ResourceName name;
+    ResourceNameParse(name, "data/hashed.et");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->guid, ResourcePathHash("data/hashed.et"));
+    EXPECT_NE(name.Get(), table_.names[1].Get());
+    ResourceNameParse(name, "{00000000000000AB}known.et");
+    ASSERT_TRUE(name);
+    EXPECT_NE(name.Get(), table_.names[0].Get());
+    EXPECT_EQ(name->guid, 0xABu);
+    ResourceNameFromId(name, 0xAB, DynStringBase("known.et"));
+    EXPECT_NE(name.Get(), table_.names[0].Get());
+    ResourceNameFromText(name, "{}x");
+    EXPECT_STREQ(name->path.c_str(), "x");
+  }
+  EXPECT_TRUE(table_.asked.empty());
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "reflection/resource_name.h"
 
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <boost/crc.hpp>
 
 namespace tsr {
 namespace {
@@ -71,35 +74,180 @@ TEST(ResourcePathHashTest, MatchesCrc64WeOfTheNormalisedPath) {
   EXPECT_EQ(ResourcePathHash(nullptr), 0u);
 }
 
-TEST(ResourceNameTest, FromTextSplitsGuidAndPath) {
+// The catalogue's CRC-64/WE, bit-for-bit independent of ours.
+using BoostCrc64We = boost::crc_optimal<64, 0x42F0E1EBA9EA3693ull, ~0ull, ~0ull, false, false>;
+
+// The bytes a path is hashed as: 'a'-'z' upper-cased, each run of '/' and
+// '\\' written as one '/'.
+std::string NormalisedForHash(const std::string& path) {
+  std::string bytes;
+  for (char c : path) {
+    const bool separator = c == '/' || c == '\\';
+    if (separator && !bytes.empty() && bytes.back() == '/') continue;
+    if (separator) c = '/';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    bytes += c;
+  }
+  return bytes;
+}
+
+uint64_t BoostHash(const std::string& path) {
+  BoostCrc64We crc;
+  const std::string bytes = NormalisedForHash(path);
+  crc.process_bytes(bytes.data(), bytes.size());
+  return crc.checksum();
+}
+
+TEST(ResourcePathHashTest, AgreesWithBoostCrcOnRandomPaths) {
+  EXPECT_EQ(BoostHash("123456789"), 0x62EC59E3F1A4F00Aull);
+  // Separators are frequent so that runs start, end and continue across the
+  // eight-byte words the hash reads; high bytes must pass through unfolded.
+  static constexpr char kAlphabet[] = "abcxyzABCXYZ019_.-{}@ /\\/\\\xC3\xA9\xFF\x80";
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<size_t> pick(0, sizeof(kAlphabet) - 2);
+  std::uniform_int_distribution<size_t> length(0, 70);
+  for (int i = 0; i < 5000; ++i) {
+    std::string path(length(random), ' ');
+    for (char& c : path) c = kAlphabet[pick(random)];
+    ASSERT_EQ(ResourcePathHash(path.c_str()), BoostHash(path)) << path;
+  }
+  // Runs that end a word and continue into the next, and a path of separators.
+  for (const char* path :
+       {"abcdefg//hijklmno", "abcdefg/\\/\\/\\/\\/\\/x", "////////////////////////"}) {
+    EXPECT_EQ(ResourcePathHash(path), BoostHash(path)) << path;
+  }
+}
+
+// Text forms are read back through ResourceName::AppendToString.
+std::string TextForm(const ResourceName& name) {
+  DynStringBase text("=");
+  ResourceName::AppendToString(name, text);
+  return text.c_str() + 1;
+}
+
+// A name for an out argument that a maker must clear.
+ResourceName Occupied() {
   ResourceName name;
-  ResourceNameFromText(name, "{0123456789ABCDEF}data/a.et");
-  ASSERT_TRUE(name);
-  EXPECT_EQ(name->guid, 0x0123456789ABCDEFull);
-  EXPECT_EQ(name->index, -1);
-  EXPECT_STREQ(ResourceName::GetPath(name).c_str(), "data/a.et");
+  return ResourceNameCreate(name, 99, DynStringBase("old"), -1);
+}
 
-  // Lower-case digits are no GUID: the whole text is the path.
-  ResourceNameFromText(name, "{0123abcd}x");
-  ASSERT_TRUE(name);
-  EXPECT_EQ(name->guid, 0u);
-  EXPECT_STREQ(ResourceName::GetPath(name).c_str(), "{0123abcd}x");
+// Without an engine nothing is registered: every text gives a new record.
+TEST(ResourceNameTest, TextsGiveGuidPathAndId) {
+  struct Case {
+    const char* text;
+    bool braced;        // starts with a valid GUID in braces
+    uint64_t id;        // the id the text is looked up under
+    const char* path;   // the stored path
+    const char* shown;  // the text form of the name ResourceNameFromText makes
+  };
+  const Case cases[] = {
+      {"{0123456789ABCDEF}data/a.et", true, 0x0123456789ABCDEFull, "data/a.et",
+       "{0123456789ABCDEF}data/a.et"},
+      {"{00000000000000000000000000000001}x", true, 1, "x", "{0000000000000001}x"},
+      {"{}x", true, 0, "x", "x"},
+      {"{0123abcd}x", false, ResourcePathHash("{0123ABCD}X"), "{0123abcd}x", "{0123abcd}x"},
+      {"{0123", false, ResourcePathHash("{0123"), "{0123", "{0123"},
+      {"a\\b/\\c", false, ResourcePathHash("A/B/C"), "a/b/c", "a/b/c"},
+      {"a//b", false, ResourcePathHash("A/B"), "a//b", "a//b"},
+      {"Data\\\\Car.XOB", false, ResourcePathHash("data/car.xob"), "Data/Car.XOB", "Data/Car.XOB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ResourceIdOrPathHash(c.text), c.id);
 
-  ResourceNameFromText(name, "");
-  EXPECT_FALSE(name);
-  ResourceNameFromText(name, nullptr);
-  EXPECT_FALSE(name);
-  EXPECT_STREQ(ResourceName::GetPath(name).c_str(), "");
+    ResourceName name;
+    ResourceNameFromText(name, c.text);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->guid, c.braced ? c.id : 0u);
+    EXPECT_EQ(name->index, -1);
+    EXPECT_STREQ(ResourceName::GetPath(name).c_str(), c.path);
+    EXPECT_EQ(TextForm(name), c.shown);
+
+    // Parsing keeps the id of a bare path as its GUID (also a braced 0).
+    ResourceName parsed;
+    ResourceNameParse(parsed, c.text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->guid, c.id);
+    EXPECT_STREQ(ResourceName::GetPath(parsed).c_str(), c.path);
+    if (!c.braced) {
+      char digits[17];
+      EXPECT_EQ(TextForm(parsed),
+                std::string("{") + FormatResourceGuid(c.id, digits) + "}" + c.path);
+    }
+  }
+  for (const char* nothing : {"", static_cast<const char*>(nullptr)}) {
+    ResourceName name = Occupied();
+    ResourceNameFromText(name, nothing);
+    EXPECT_FALSE(name);
+    name = Occupied();
+    ResourceNameParse(name, nothing);
+    EXPECT_FALSE(name);
+    EXPECT_EQ(TextForm(name), "");
+  }
 }
 
 TEST(ResourceNameTest, PathsWithBackslashesAreNormalised) {
   ResourceName name;
-  ResourceNameFromText(name, "a\\b/\\c");
-  EXPECT_STREQ(ResourceName::GetPath(name).c_str(), "a/b/c");
   DynStringBase plain("a//b");
   ResourceNameCreate(name, 0, plain, -1);
   // No backslash: the caller's string is shared, runs of '/' included.
   EXPECT_EQ(ResourceName::GetPath(name).data(), plain.data());
+  // Case stays as written; leading and trailing runs become one '/'.
+  ResourceNameFromPath(name, DynStringBase("\\/Dir\\\\File.ET/\\"));
+  EXPECT_STREQ(ResourceName::GetPath(name).c_str(), "/Dir/File.ET/");
+}
+
+TEST(ResourceNameTest, FromPathMakesAGuidlessName) {
+  ResourceName name;
+  ResourceNameFromPath(name, DynStringBase("{0000000000000001}x.et"));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->guid, 0u);  // a path is never read for a GUID
+  EXPECT_EQ(name->index, -1);
+  EXPECT_STREQ(name->path.c_str(), "{0000000000000001}x.et");
+  ResourceNameFromPath(name, DynStringBase());
+  EXPECT_FALSE(name);
+}
+
+TEST(ResourceNameTest, GetExtensionIsTheTextAfterTheLastDot) {
+  struct Case {
+    const char* path;
+    const char* extension;  // null: none
+  };
+  const Case cases[] = {
+      {"a/b.c.tmat", "tmat"},       {"a/b", nullptr}, {"a/b.", ""},
+      {"dir.old/file", "old/file"}, {".et", "et"},    {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    ResourceName name;
+    ResourceNameCreate(name, 7, DynStringBase(c.path), -1);
+    const char* extension = ResourceName::GetExtension(name);
+    if (c.extension == nullptr) {
+      EXPECT_EQ(extension, nullptr) << c.path;
+    } else {
+      ASSERT_NE(extension, nullptr) << c.path;
+      EXPECT_STREQ(extension, c.extension) << c.path;
+      // The result points into the stored path.
+      EXPECT_EQ(extension, name->path.c_str() + (std::strlen(c.path) - std::strlen(c.extension)));
+    }
+  }
+  EXPECT_EQ(ResourceName::GetExtension(ResourceName()), nullptr);
+}
+
+TEST(ResourceNameTest, LiveRecordsAreCounted) {
+  const int32_t before = ResourceNameRef::GetLiveCount();
+  {
+    ResourceName a;
+    ResourceNameCreate(a, 1, DynStringBase("a"), -1);
+    ResourceName copy = a;  // a copy shares the record
+    ResourceName b;
+    ResourceNameFromText(b, "b\\c");
+    EXPECT_EQ(ResourceNameRef::GetLiveCount(), before + 2);
+    a.Release();
+    EXPECT_EQ(ResourceNameRef::GetLiveCount(), before + 2);
+    copy.Release();
+    EXPECT_EQ(ResourceNameRef::GetLiveCount(), before + 1);
+  }
+  EXPECT_EQ(ResourceNameRef::GetLiveCount(), before);
 }
 
 TEST(ResourceNameTest, CreateKeepsIndexAndGivesEmptyForNothing) {

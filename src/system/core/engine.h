@@ -32,7 +32,10 @@ class ModuleClassRegistry {
 class ResourceNameTable {
  public:
   virtual ~ResourceNameTable() = default;
-  // The registered name of `guid` (not 0); false when there is none.
+  // The name registered under the id at `id` (a GUID, or the path hash of a
+  // bare path; 0 is looked up like any other); false when there is none.
+  bool FindById(const uint64_t* id, ResourceName& out) const { return FindByGuid(*id, out); }
+  // The registered name of `guid`; false when there is none.
   virtual bool FindByGuid(uint64_t guid, ResourceName& out) const = 0;
   // The registered name of `path`; false when there is none.
   virtual bool FindByPath(const char* path, ResourceName& out) const = 0;
