@@ -4,8 +4,13 @@
 // the constructors of different files run in no fixed order. Registrators of
 // further configuration classes join this sequence at their place.
 #include "config/editor_descriptors.h"
+#include "config/editor_links.h"
 #include "config/game_project.h"
+#include "config/module_settings.h"
+#include "config/resource_manager_settings.h"
+#include "config/string_tables.h"
 #include "config/user_settings.h"
+#include "config/video_user_settings.h"
 #include "reflection/class_registrator.h"
 
 namespace tsr {
@@ -27,17 +32,31 @@ class EditorListRegistrator : public DescriptorRegistrator<Descriptor> {
   }
 };
 
-class FDDocumentationClassBaseClassRegistrator final
-    : public EditorListRegistrator<FDDocumentationClass> {};
-class WelcomeScreenClassBaseClassRegistrator final
-    : public EditorListRegistrator<WelcomeScreenClass> {};
+#define TSR_EDITOR_LIST_REGISTRATOR(Descriptor)                                               \
+  class Descriptor##BaseClassRegistrator final : public EditorListRegistrator<Descriptor> {}; \
+  Descriptor##BaseClassRegistrator g_##Descriptor##BaseClassRegistrator
 
+// The start-up sequence.
+TSR_CLASS_REGISTRATOR(ResourceManagerSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ResourceManagerUserSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(VideoUserSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ModuleUserSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(EngineUserSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(GameProjectClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(GameProjectConfigClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ModuleSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(UserSettingsClass, kGameProjectModule);
-static FDDocumentationClassBaseClassRegistrator g_FDDocumentationClassBaseClassRegistrator;
-static WelcomeScreenClassBaseClassRegistrator g_WelcomeScreenClassBaseClassRegistrator;
+TSR_EDITOR_LIST_REGISTRATOR(FDDocumentationClass);
+TSR_CLASS_REGISTRATOR(FDDocumentationLinkClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(FDProjectListClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(FDProjectListItemClass, kGameProjectModule);
+TSR_EDITOR_LIST_REGISTRATOR(WelcomeScreenClass);
+TSR_CLASS_REGISTRATOR(WelcomeScreenLinkClass, kGameProjectModule);
+TSR_EDITOR_LIST_REGISTRATOR(StringTableClass);
+TSR_CLASS_REGISTRATOR(StringTableItemClass, kGameProjectModule);
+TSR_EDITOR_LIST_REGISTRATOR(StringTableRuntimeClass);
+
+#undef TSR_EDITOR_LIST_REGISTRATOR
 
 }  // namespace
 }  // namespace tsr

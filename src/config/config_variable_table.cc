@@ -1,8 +1,15 @@
 #include "config/config_variable_table.h"
 
-#include "reflection/base_class.h"
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "reflection/class_registry.h"
+#include "reflection/value_text.h"
 #include "reflection/variable_type_traits.h"
 #include "system/containers/string_hash_map.h"
+#include "system/strings/dyn_string.h"
 
 namespace tsr {
 namespace {
@@ -12,16 +19,50 @@ uint8_t DecimalsOf(VariableType type) {
   return ElementRules(type).value_text && FloatCount(type) > 0 ? 3 : 0;
 }
 
+// Declaration texts live as long as the program; there is no name pool, so
+// the printed ones are kept here, once each.
+const char* KeepPrintedText(const char* text) {
+  static std::mutex* const lock = new std::mutex;
+  static auto* const texts = new std::unordered_set<std::string>;
+  std::lock_guard<std::mutex> guard(*lock);
+  return InternName(texts->emplace(text).first->c_str());
+}
+
+const char* DefaultTextOf(const ConfigVariable& row) {
+  if (row.printed_default) {
+    const char* text = nullptr;
+    IntToString(&text, *row.printed_default);
+    return text;
+  }
+  if (row.printed_float_default) {
+    char buffer[352];  // the largest double in "%f" has 309 digits before the point
+    std::snprintf(buffer, sizeof(buffer), "%f", *row.printed_float_default);
+    return KeepPrintedText(buffer);
+  }
+  return row.default_text;
+}
+
+const char* RangeTextOf(const ConfigVariable& row) {
+  if (!row.printed_range) return row.range_text;
+  const char* text = nullptr;
+  FormatRangeText(&text, row.printed_range->minimum, row.printed_range->maximum,
+                  row.printed_range->step);
+  return text;
+}
+
+BaseClass* ResolveObjectClass(ClassRegistry* registry, const char* name,
+                              ObjectClassFinder engine_find_class) {
+  BaseClass* found = registry != nullptr ? registry->FindBaseClass(name) : nullptr;
+  if (found == nullptr && engine_find_class != nullptr) found = engine_find_class(nullptr, name);
+  return found;
+}
+
 }  // namespace
 
-void RegisterConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
-                             const BaseClass* parent, const ConfigVariable* rows, size_t count,
-                             ObjectClassFinder find_object_class) {
-  if (parent == nullptr) {
-    descriptor.BaseClass::RegisterVariables(registry, nullptr);
-  } else if (descriptor.InheritVariables(parent)) {
-    return;
-  }
+void DeclareConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
+                            const ConfigVariable* rows, size_t count,
+                            ObjectClassFinder engine_find_class) {
+  VariableCategories::SetCurrentCategory(-1);
   const char* group = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const ConfigVariable& row = rows[i];
@@ -31,12 +72,13 @@ void RegisterConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
       group = row.category;
     }
     VariableDecl decl;
-    decl.ConstructIntEnum(row.type, row.name, DecimalsOf(row.type), row.default_text,
-                          row.editor_kind, row.range_text, row.description, row.options, 0);
-    uint32_t index = descriptor.RegisterVariable(decl);
+    decl.ConstructIntEnum(row.type, row.name, DecimalsOf(row.type), DefaultTextOf(row),
+                          row.editor_kind, RangeTextOf(row), row.description, row.options, 0);
+    const uint32_t index = descriptor.RegisterVariable(decl);
     if (row.index != nullptr) *row.index = index;
     if (row.object_class != nullptr) {
-      descriptor.GetVariable(index).object_class = find_object_class(registry, row.object_class);
+      descriptor.GetVariable(index).object_class =
+          ResolveObjectClass(registry, row.object_class, engine_find_class);
     }
   }
   if (group != nullptr) VariableCategories::SetCurrentCategory(-1);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "config/module_settings.h"
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
 #include "reflection/resource_name.h"
@@ -25,6 +26,8 @@ class UserSettingsClass : public BaseClass {
 
   // A UserSettings with the given name.
   RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
+  // Only a base: the engine's and the game's user settings derive from it.
+  bool IsAbstract() const override { return true; }
   // Declares nothing of its own.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   // The class hash that the module settings classes of the containers'
@@ -40,8 +43,9 @@ class EngineUserSettingsClass : public UserSettingsClass {
 
   // An EngineUserSettings with the given name.
   RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
+  bool IsAbstract() const override { return false; }
   uint32_t GetModuleSettingsClassHash() const override {
-    return ClassHash("ModuleUserSettingsClass");
+    return ModuleUserSettingsClass::kClassHash;
   }
   // An unnamed container gets the active project configuration's
   // "DefaultSettings" object of its own class as its ancestor.

@@ -207,6 +207,8 @@ class BaseClass : public BaseItem, public VariableCategories, private CDisableCo
   // null); null when no memory is left for it. The default kind is a
   // BaseSource.
   virtual RefPtr<BaseContainer> CreateContainer(const ResourceName& name);
+  // True for descriptors that serve only as bases of other classes.
+  virtual bool IsAbstract() const { return false; }
 
   // Fills the declaration table. The root only resets the current category.
   virtual void RegisterVariables(ClassRegistry* registry, const BaseClass* parent);

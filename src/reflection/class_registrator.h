@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "system/core/base_item.h"
@@ -82,8 +83,14 @@ class DescriptorRegistrator : public BaseClassRegistrator {
  public:
   explicit DescriptorRegistrator(uint64_t group_key) : BaseClassRegistrator(group_key, kOrder) {}
 
+  // The descriptor's own allocator throws when it has no memory; a failed
+  // construction gives the block back to it.
   BaseClass* CreateClass() const override {
-    return new Descriptor(registrator_internal::DataClassName<Descriptor>::kText.data(), nullptr);
+    try {
+      return new Descriptor(registrator_internal::DataClassName<Descriptor>::kText.data(), nullptr);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
   uint32_t GetOrder() const override { return kOrder; }
 };

@@ -25,6 +25,11 @@ BaseClass* ClassRegistry::FindByName(const char* name) {
   return found ? *found : nullptr;
 }
 
+BaseClass* ClassRegistry::FindBaseClass(const char* name) {
+  BaseClass* found = FindByName(name);
+  return found != nullptr && found->IsA(BaseClass::kClassHash) ? found : nullptr;
+}
+
 uint32_t ClassRegistry::GetCount() {
   CriticalSectionGuard guard(lock_);
   return descriptors_.Count();

@@ -33,6 +33,8 @@ class ClassRegistry : public ModuleClassRegistry {
   // The first descriptor, in registration order, whose class hash is `hash`.
   BaseClass* FindByClassHash(uint64_t hash);
   BaseClass* FindByName(const char* name);
+  // FindByName, kept only when the found descriptor answers IsA for BaseClass.
+  BaseClass* FindBaseClass(const char* name);
   // The engine's search asks by exact name, past any resolver override.
   BaseClass* FindModuleClass(const char* name) final { return FindByName(name); }
 

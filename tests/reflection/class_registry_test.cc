@@ -38,6 +38,27 @@ TEST(ClassRegistryTest, FindsByHashFirstRegisteredAndByName) {
   EXPECT_EQ(registry.GetCount(), 3u);
 }
 
+// A descriptor whose type test does not accept BaseClass.
+class NotABaseClassDescriptor : public BaseClass {
+ public:
+  using BaseClass::BaseClass;
+  bool IsA(uint64_t class_hash) const override { return false; }
+};
+
+TEST(ClassRegistryTest, FindBaseClassKeepsOnlyDescriptorsThatAreBaseClasses) {
+  ClassRegistry registry;
+  TestThingClass thing("Thing", nullptr);
+  NotABaseClassDescriptor impostor("Impostor", nullptr);
+  registry.AddClass(&thing);
+  registry.AddClass(&impostor);
+
+  EXPECT_EQ(registry.FindBaseClass("Thing"), &thing);
+  EXPECT_EQ(registry.FindByName("Impostor"), &impostor);
+  EXPECT_EQ(registry.FindBaseClass("Impostor"), nullptr);
+  EXPECT_EQ(registry.FindBaseClass("Absent"), nullptr);
+  EXPECT_EQ(registry.FindBaseClass(nullptr), nullptr);
+}
+
 TEST(ClassRegistryTest, LookupsFromSeveralThreadsWhileAdding) {
   ClassRegistry registry;
   std::vector<std::string> names;
