@@ -74,7 +74,7 @@ bool SoftwareRenderer::AddOutput(uint32_t width, uint32_t height, uint32_t* inde
   return true;
 }
 
-bool SoftwareRenderer::GetOutputSize(uint32_t output, uint32_t& width, uint32_t& height) const {
+bool SoftwareRenderer::GetBackBufferSize(uint32_t output, uint32_t& width, uint32_t& height) const {
   if (output >= outputs_.size()) return false;
   width = outputs_[output]->width;
   height = outputs_[output]->height;

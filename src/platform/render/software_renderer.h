@@ -36,12 +36,13 @@ class SoftwareRenderer : public RecordingRenderer {
   SoftwareRenderer(const SoftwareRenderer&) = delete;
   SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
 
-  // Adds an output of that size with its back buffer and returns its index; false (and no
-  // output) when the size is zero or larger than a target may be.
+  // Adds an output of that size with its back buffer, its index into `index` when given; false
+  // (and no output) when the size is zero or larger than a target may be. Outputs are numbered
+  // like `currentOutput`.
   bool AddOutput(uint32_t width, uint32_t height, uint32_t* index = nullptr);
-  uint32_t GetOutputCount() const { return static_cast<uint32_t>(outputs_.size()); }
-  // The size of output `output`; false when there is no such output.
-  bool GetOutputSize(uint32_t output, uint32_t& width, uint32_t& height) const;
+  uint32_t GetBackBufferCount() const { return static_cast<uint32_t>(outputs_.size()); }
+  // The size of output `output`'s back buffer; false when there is no such output.
+  bool GetBackBufferSize(uint32_t output, uint32_t& width, uint32_t& height) const;
 
   // A new target of that size, cleared to transparent black; 0 when the size is zero or too
   // large for a target.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace tsr {
 namespace {
@@ -10,8 +11,11 @@ namespace {
 using Bgra = RenderTargetCopy::Bgra;
 
 // Every pixel of the copy, or the first that differs by more than `tolerance` per channel.
-::testing::AssertionResult AllPixelsAre(const RenderTargetCopy& copy, Bgra expected,
-                                        int tolerance = 0) {
+::testing::AssertionResult AllPixelsAre(const std::unique_ptr<RenderTargetCopy>& made,
+                                        Bgra expected, int tolerance = 0) {
+  if (made == nullptr) return ::testing::AssertionFailure() << "no copy";
+  const RenderTargetCopy& copy = *made;
+  if (copy.width == 0 || copy.height == 0) return ::testing::AssertionFailure() << "empty copy";
   if (!copy.IsValid()) return ::testing::AssertionFailure() << "copy buffer too short";
   for (uint32_t y = 0; y < copy.height; ++y) {
     for (uint32_t x = 0; x < copy.width; ++x) {
@@ -51,13 +55,13 @@ TEST(SoftwareRendererTest, ClearsTheBackBufferAndCopiesItsPixels) {
     EXPECT_EQ(copy->width, 7u);
     EXPECT_EQ(copy->height, 3u);
     EXPECT_EQ(copy->stride, 28u);
-    EXPECT_TRUE(AllPixelsAre(*copy, c.expected, c.tolerance));
+    EXPECT_TRUE(AllPixelsAre(copy, c.expected, c.tolerance));
   }
 
   // Without a colour the renderer's clear colour is used.
   renderer.SetClearColor(0xFF00FF00);
   ASSERT_TRUE(renderer.Clear(0, kClearColor, nullptr, nullptr));
-  EXPECT_TRUE(AllPixelsAre(*renderer.CopyRenderTarget(true), {0, 255, 0, 255}));
+  EXPECT_TRUE(AllPixelsAre(renderer.CopyRenderTarget(true), {0, 255, 0, 255}));
   EXPECT_EQ(renderer.CopyRenderTarget(true)->PixelAt(7, 0), std::nullopt);
 }
 
@@ -81,22 +85,24 @@ TEST(SoftwareRendererTest, SwitchingTargetsKeepsEachTargetsPixels) {
   ASSERT_TRUE(renderer.Clear(0, kClearColor, &grey, nullptr));
 
   std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
+  ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->width, 2u);
   EXPECT_EQ(copy->height, 5u);
-  EXPECT_TRUE(AllPixelsAre(*copy, {128, 128, 128, 255}));
+  EXPECT_TRUE(AllPixelsAre(copy, {128, 128, 128, 255}));
 
   ASSERT_TRUE(renderer.SetRenderTarget(0, small));
   copy = renderer.CopyRenderTarget(true);
+  ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->width, 3u);
-  EXPECT_TRUE(AllPixelsAre(*copy, {255, 0, 0, 255}));
+  EXPECT_TRUE(AllPixelsAre(copy, {255, 0, 0, 255}));
 
   // Output 0's back buffer was never cleared: new surfaces start transparent black.
   renderer.currentOutput = 0;
   ASSERT_TRUE(renderer.SetRenderTarget(0, kBackBufferTarget));
-  EXPECT_TRUE(AllPixelsAre(*renderer.CopyRenderTarget(true), {0, 0, 0, 0}));
+  EXPECT_TRUE(AllPixelsAre(renderer.CopyRenderTarget(true), {0, 0, 0, 0}));
 
   ASSERT_TRUE(renderer.SetRenderTarget(0, large));
-  EXPECT_TRUE(AllPixelsAre(*renderer.CopyRenderTarget(true), {255, 255, 255, 255}));
+  EXPECT_TRUE(AllPixelsAre(renderer.CopyRenderTarget(true), {255, 255, 255, 255}));
 }
 
 TEST(SoftwareRendererTest, RefusesWhatCannotBeBoundOrCopied) {
@@ -111,14 +117,14 @@ TEST(SoftwareRendererTest, RefusesWhatCannotBeBoundOrCopied) {
   EXPECT_FALSE(renderer.AddOutput(40000, 1));
   EXPECT_EQ(renderer.CreateRenderTarget(10, 0), 0u);
   EXPECT_EQ(renderer.CreateRenderTarget(1, 40000), 0u);
-  EXPECT_EQ(renderer.GetOutputCount(), 0u);
+  EXPECT_EQ(renderer.GetBackBufferCount(), 0u);
 
   uint32_t index = 99, width = 0, height = 0;
   ASSERT_TRUE(renderer.AddOutput(2, 2, &index));
   EXPECT_EQ(index, 0u);
-  EXPECT_TRUE(renderer.GetOutputSize(0, width, height));
+  EXPECT_TRUE(renderer.GetBackBufferSize(0, width, height));
   EXPECT_EQ(width, 2u);
-  EXPECT_FALSE(renderer.GetOutputSize(1, width, height));
+  EXPECT_FALSE(renderer.GetBackBufferSize(1, width, height));
 
   const RenderTargetId target = renderer.CreateRenderTarget(2, 2);
   ASSERT_TRUE(renderer.SetRenderTarget(0, target));
@@ -129,7 +135,7 @@ TEST(SoftwareRendererTest, RefusesWhatCannotBeBoundOrCopied) {
   EXPECT_FALSE(renderer.SetRenderTarget(0, target, &depth));
   EXPECT_FALSE(renderer.Clear(0, 1, &red, nullptr));  // flags without the colour bit
   ASSERT_TRUE(renderer.Clear(0, kClearColor, &red, nullptr));
-  EXPECT_TRUE(AllPixelsAre(*renderer.CopyRenderTarget(true), {0, 0, 255, 255}));
+  EXPECT_TRUE(AllPixelsAre(renderer.CopyRenderTarget(true), {0, 0, 255, 255}));
 
   // A destroyed target unbinds, and its id never names a later target.
   EXPECT_TRUE(renderer.DestroyRenderTarget(target));
