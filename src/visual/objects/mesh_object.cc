@@ -1,7 +1,13 @@
 #include "visual/objects/mesh_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
+
+#include "reflection/resource_name.h"
+#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/vobject_component.h"
 
 namespace tsr {
 
@@ -55,6 +61,91 @@ void MeshObject::RecomputeBounds() {
     }
   }
   bounds_ = box;
+}
+
+namespace {
+
+// The fraction along start + t * direction where the line meets triangle (a, b, c), in [0, 1];
+// negative when it does not. Lines in the triangle's plane do not meet it.
+float IntersectTriangle(const Vector3& start, const Vector3& direction, const Vector3& a,
+                        const Vector3& b, const Vector3& c) {
+  const Vector3 edge_1 = b - a;
+  const Vector3 edge_2 = c - a;
+  const Vector3 p = Cross(direction, edge_2);
+  const float det = Dot(edge_1, p);
+  if (std::fabs(det) <= 1e-12f) return -1.0f;
+  const float inv_det = 1.0f / det;
+  const Vector3 s = start - a;
+  const float u = Dot(s, p) * inv_det;
+  if (u < 0.0f || u > 1.0f) return -1.0f;
+  const Vector3 q = Cross(s, edge_1);
+  const float v = Dot(direction, q) * inv_det;
+  if (v < 0.0f || u + v > 1.0f) return -1.0f;
+  const float t = Dot(edge_2, q) * inv_det;
+  return t >= 0.0f && t <= 1.0f ? t : -1.0f;
+}
+
+Vector3 PositionOf(const MeshPosition& p) {
+  return {p.x, p.y, p.z};
+}
+
+}  // namespace
+
+bool MeshObject::CanTrace() const {
+  if (lods_.empty()) return false;
+  const MeshLOD& lod = lods_[0];
+  for (uint32_t g = 0; g < lod.GetGeomCount(); ++g) {
+    if (lod.GetGeom(g).indices.size() >= 3) return true;
+  }
+  return false;
+}
+
+bool MeshObject::TraceLine(const Entity* entity, const Vector3& start, const Vector3& end,
+                           TraceLineResult& result) const {
+  if (lods_.empty()) return false;
+  const MeshLOD& lod = lods_[0];
+  const Vector3 direction = end - start;
+  bool hit = false;
+  float nearest = 2.0f;
+  for (uint32_t g = 0; g < lod.GetGeomCount(); ++g) {
+    const MeshGeometry& geom = lod.GetGeom(g);
+    const size_t vertex_count = geom.positions.size();
+    for (size_t i = 0; i + 3 <= geom.indices.size(); i += 3) {
+      const uint16_t i0 = geom.indices[i], i1 = geom.indices[i + 1], i2 = geom.indices[i + 2];
+      if (i0 >= vertex_count || i1 >= vertex_count || i2 >= vertex_count) continue;
+      const Vector3 a = PositionOf(geom.positions[i0]);
+      const Vector3 b = PositionOf(geom.positions[i1]);
+      const Vector3 c = PositionOf(geom.positions[i2]);
+      const float t = IntersectTriangle(start, direction, a, b, c);
+      if (t < 0.0f || t >= nearest) continue;
+      nearest = t;
+      hit = true;
+      Vector3 normal = Cross(b - a, c - a);
+      normal.Normalize();
+      if (Dot(normal, direction) > 0.0f) normal = {-normal.x, -normal.y, -normal.z};
+      result.fraction = t;
+      result.normal = normal;
+      result.surface = nullptr;
+      result.geometry = static_cast<int32_t>(g);
+      result.triangle = static_cast<int32_t>(i / 3);
+    }
+  }
+  return hit;
+}
+
+RefPtr<SharedComponentData> MeshObject::CreateDefaultComponentData() {
+  std::vector<ResourceName> names(material_slot_count_);
+  for (uint32_t slot = 0; slot < material_slot_count_; ++slot) {
+    ResourceNameFromText(names[slot], GetMaterialName(slot));
+  }
+  return RefPtr<SharedComponentData>(
+      new SharedComponentData(std::make_unique<VObjectComponentData>(*this, names)));
+}
+
+std::unique_ptr<VObjectComponent> MeshObject::CreateEntityComponent(
+    Entity* entity, RefPtr<SharedComponentData> data, uint32_t extra) {
+  if (RefCount() <= 0) return nullptr;
+  return std::make_unique<MeshObjectComponent>(RefPtr<MeshObject>(this), std::move(data));
 }
 
 }  // namespace tsr

@@ -19,6 +19,8 @@ inline constexpr uint32_t kMeshFlagCustom = 4;
 // The vertices are rewritten after creation.
 inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
 
+struct TraceLineResult;
+
 class MeshObject : public VObject {
   TSR_TYPED_ITEM(MeshObject, VObject);
 
@@ -51,6 +53,24 @@ class MeshObject : public VObject {
   // The box around every vertex of every LOD; the zero box without vertices.
   void RecomputeBounds();
   const Aabb& GetBounds() const { return bounds_; }
+
+  // True when LOD 0 has triangles to trace against.
+  bool CanTrace() const;
+  // The line from `start` to `end` (model space) against the triangles of LOD 0; true when it
+  // meets one, with the nearest meeting in `result` (fraction along the line first). Triangles
+  // naming vertices the geometry does not have are skipped. `entity` is the one showing the
+  // mesh, or null; the mesh itself does not need it.
+  bool TraceLine(const Entity* entity, const Vector3& start, const Vector3& end,
+                 TraceLineResult& result) const;
+
+  // One slot per material slot, slot i named by material name i (the empty name past the end of
+  // the name table).
+  RefPtr<SharedComponentData> CreateDefaultComponentData() override;
+  // A MeshObjectComponent; null when this mesh is not counted yet (the component's hold would
+  // otherwise be the only one, and its release would delete a mesh someone else owns).
+  std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
+                                                          RefPtr<SharedComponentData> data,
+                                                          uint32_t extra) override;
 
  private:
   std::vector<MeshLOD> lods_;

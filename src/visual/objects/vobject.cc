@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "visual/objects/vobject_component.h"
 #include "visual/objects/vobject_component_data.h"
 
 namespace tsr {
@@ -35,6 +36,16 @@ void VObject::AddComponentData(std::unique_ptr<VObjectComponentData> data) {
 
 const VObjectComponentData* VObject::GetComponentData(uint32_t index) const {
   return index < components_.size() ? components_[index].get() : nullptr;
+}
+
+RefPtr<SharedComponentData> VObject::CreateDefaultComponentData() {
+  return nullptr;
+}
+
+std::unique_ptr<VObjectComponent> VObject::CreateEntityComponent(Entity* entity,
+                                                                 RefPtr<SharedComponentData> data,
+                                                                 uint32_t extra) {
+  return nullptr;
 }
 
 }  // namespace tsr

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "entity/resource_object.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 
+class Entity;
+class SharedComponentData;
+class VObjectComponent;
 class VObjectComponentData;
 
 class VObject : public ResourceObject {
@@ -33,6 +37,16 @@ class VObject : public ResourceObject {
   void AddComponentData(std::unique_ptr<VObjectComponentData> data);
   uint32_t GetComponentDataCount() const { return static_cast<uint32_t>(components_.size()); }
   const VObjectComponentData* GetComponentData(uint32_t index) const;
+
+  // The data a new visual component of this object starts from; null when the object needs
+  // none (so in the base).
+  virtual RefPtr<SharedComponentData> CreateDefaultComponentData();
+  // The visual component that shows this object on `entity`, made from `data`, which it keeps;
+  // the component holds a count on this object, so the object must be counted (held by a
+  // RefPtr) already. Null when the object has no visual component (so in the base).
+  virtual std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
+                                                                  RefPtr<SharedComponentData> data,
+                                                                  uint32_t extra);
 
  private:
   struct MaterialName {

@@ -1,0 +1,85 @@
+#pragma once
+// SoftwareRenderer: a renderer that draws into memory. Each output has a back buffer of its
+// size, further render targets are made on request, and one colour target is bound at a time;
+// clears fill the bound target and CopyRenderTarget hands out its pixels. Adapters and display
+// modes are answered as the recording stand-in answers them.
+//
+//   SoftwareRenderer renderer;
+//   renderer.AddOutput(640, 480);
+//   renderer.SetRenderTarget(0, kBackBufferTarget);
+//   const uint32_t red = 0xFFFF0000;
+//   renderer.Clear(0, kClearColor, &red, nullptr);
+//   std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/render/recording_renderer.h"
+#include "platform/render/render_target_copy.h"
+
+namespace tsr {
+
+// Render targets are named by number: 0 is the back buffer of the current output, others come
+// from CreateRenderTarget. A number outlives its target harmlessly: it is never given again.
+using RenderTargetId = uint32_t;
+inline constexpr RenderTargetId kBackBufferTarget = 0;
+
+// Clear flags: the colour target (the only one a software target has).
+inline constexpr uint32_t kClearColor = 4;
+
+class SoftwareRenderer : public RecordingRenderer {
+ public:
+  SoftwareRenderer();
+  ~SoftwareRenderer() override;
+  SoftwareRenderer(const SoftwareRenderer&) = delete;
+  SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
+
+  // Adds an output of that size with its back buffer, its index into `index` when given; false
+  // (and no output) when the size is zero or larger than a target may be. Outputs are numbered
+  // like `currentOutput`.
+  bool AddOutput(uint32_t width, uint32_t height, uint32_t* index = nullptr);
+  uint32_t GetBackBufferCount() const { return static_cast<uint32_t>(outputs_.size()); }
+  // The size of output `output`'s back buffer; false when there is no such output.
+  bool GetBackBufferSize(uint32_t output, uint32_t& width, uint32_t& height) const;
+
+  // A new target of that size, cleared to transparent black; 0 when the size is zero or too
+  // large for a target.
+  RenderTargetId CreateRenderTarget(uint32_t width, uint32_t height);
+  // Frees the target; when it was bound, nothing is bound afterwards. False for an unknown id.
+  bool DestroyRenderTarget(RenderTargetId target);
+
+  // Binds `target` as colour target `index` without a depth target. Only index 0 exists;
+  // kBackBufferTarget binds the back buffer of `currentOutput`. False (binding unchanged) for
+  // another index, a depth target, or a target that does not exist.
+  bool SetRenderTarget(uint32_t index, RenderTargetId target, const void* depth_target = nullptr,
+                       uint32_t depth_slice = 0, uint32_t flags = 0);
+  // The bound target, or nothing.
+  bool HasBoundTarget() const { return bound_ != nullptr; }
+
+  // Clears the bound target in what `flags` names (kClearColor) to `color`, packed 0xAARRGGBB,
+  // or to the clear colour when `color` is null. `depth` is ignored: there is no depth target.
+  // False when nothing is bound or flags name nothing.
+  bool Clear(uint32_t index, uint32_t flags, const uint32_t* color, const float* depth);
+  void SetClearColor(uint32_t color) { clear_color_ = color; }
+  uint32_t GetClearColor() const { return clear_color_; }
+
+  // An owned copy of the bound target's pixels (straight alpha, BGRA8); null when nothing is
+  // bound or memory for the copy cannot be had. `resolve` is accepted for callers that ask for
+  // a resolved copy: a software target is always resolved.
+  std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool resolve);
+
+ private:
+  struct Surface;
+
+  Surface* FindTarget(RenderTargetId target) const;
+
+  std::vector<std::unique_ptr<Surface>> outputs_;
+  std::map<RenderTargetId, std::unique_ptr<Surface>> targets_;
+  RenderTargetId next_target_ = 1;
+  Surface* bound_ = nullptr;
+  uint32_t clear_color_ = 0xFF000000;
+};
+
+}  // namespace tsr
