@@ -3,11 +3,11 @@
 // parameters and queries in mixed case, about one in eight missing.
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/strings/string_view.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "system/core/engine.h"
@@ -74,7 +74,7 @@ void BM_AbslFoldedParams(benchmark::State& state) {
       size_t length = std::strlen(text);
       if (length > sizeof(folded)) length = sizeof(folded);
       for (size_t i = 0; i < length; ++i) folded[i] = FoldAscii(text[i]);
-      auto found = map.find(std::string_view(folded, length));
+      auto found = map.find(absl::string_view(folded, length));
       benchmark::DoNotOptimize(found == map.end() ? nullptr : found->second.c_str());
     }
   }

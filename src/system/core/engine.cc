@@ -1,6 +1,7 @@
 #include "system/core/engine.h"
 
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 #include "system/strings/text.h"
@@ -30,21 +31,70 @@ class Engine::RegistryModule final : public EngineModule {
   ModuleClassRegistry* registry_;
 };
 
+namespace {
+
+// "A"-"Z" to "a"-"z", no other byte; without a branch, as names mix cases freely.
+inline uint8_t FoldAsciiByte(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return static_cast<uint8_t>(byte | (static_cast<uint8_t>(byte - 'A') < 26 ? 0x20 : 0));
+}
+
+// FoldAsciiByte on each byte of a word.
+inline uint64_t FoldAsciiWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x80 * kOnes;
+  const uint64_t low_seven = word & ~kHighBits;
+  // Per byte (of the low seven bits, so no carry crosses a byte): the high bit is set when the
+  // byte is at least 'A', and when it is above 'Z'.
+  const uint64_t at_least_a = low_seven + (0x80 - 'A') * kOnes;
+  const uint64_t above_z = low_seven + (0x7F - 'Z') * kOnes;
+  const uint64_t upper = (at_least_a ^ above_z) & ~word & kHighBits;
+  return word | (upper >> 2);
+}
+
+// Bytes from 0x80 up add negative values.
+inline uint32_t FoldedSigned(char c) {
+  return static_cast<uint32_t>(static_cast<int8_t>(FoldAsciiByte(c)));
+}
+
+}  // namespace
+
 uint32_t CommandLineParamTraits::Hash(const char* name) {
   uint32_t hash = 0;
   if (name == nullptr) return hash;
-  for (const char* p = name; *p != '\0'; ++p) {
-    char c = *p;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    // Bytes from 0x80 up add negative values.
-    hash = hash * 37 + static_cast<uint32_t>(static_cast<int8_t>(c));
+  const size_t length = std::strlen(name);
+  size_t i = 0;
+  // Four characters per step with the powers of 37 (equal modulo 2^32), so the
+  // multiplications do not form one long chain.
+  for (; i + 4 <= length; i += 4) {
+    hash = hash * (37u * 37 * 37 * 37) + FoldedSigned(name[i]) * (37u * 37 * 37) +
+           FoldedSigned(name[i + 1]) * (37u * 37) + FoldedSigned(name[i + 2]) * 37u +
+           FoldedSigned(name[i + 3]);
   }
+  for (; i < length; ++i) hash = hash * 37 + FoldedSigned(name[i]);
   return hash;
 }
 
 bool CommandLineParamTraits::Equal(const DynStringBase& key, const char* name) {
   const char* text = key.data();
-  return text == name || (text != nullptr && name != nullptr && StrICmp(text, name) == 0);
+  if (text == name) return true;
+  if (text == nullptr || name == nullptr) return false;
+  // Equal under StrICmp: the same length (folding keeps every byte non-zero) and every folded
+  // byte the same, eight at a time.
+  const size_t length = key.Length();
+  if (std::strlen(name) != length) return false;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, text + i, 8);
+    std::memcpy(&b, name + i, 8);
+    if (FoldAsciiWord(a) != FoldAsciiWord(b)) return false;
+  }
+  for (; i < length; ++i) {
+    if (FoldAsciiByte(text[i]) != FoldAsciiByte(name[i])) return false;
+  }
+  return true;
 }
 
 Engine::Engine() = default;

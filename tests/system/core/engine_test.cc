@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/strings/text.h"
+
 namespace tsr {
 namespace {
 
@@ -83,6 +85,33 @@ TEST(EngineTest, ParameterNamesHashWithAsciiLettersFoldedOverSignedBytes) {
   // 0xC3 adds -61; 0xC9 (a letter outside A-Z) stays as it is.
   EXPECT_EQ(CommandLineParamTraits::Hash("\xC3"), 0xFFFFFFC3u);
   EXPECT_EQ(CommandLineParamTraits::Hash("x\xC9"), 'x' * 37u + 0xFFFFFFC9u);
+}
+
+// Names compare eight bytes at a time; the answer must be StrICmp's for every pair of bytes, in
+// a full word and in the tail.
+TEST(EngineTest, ParameterNamesAreEqualExactlyWhenStrICmpSaysSo) {
+  int mismatches = 0;
+  std::string first_mismatch;
+  for (size_t position : {3u, 9u}) {
+    for (int c = 1; c < 256; ++c) {
+      for (int d = 1; d < 256; ++d) {
+        std::string key = "abcdefghij";
+        std::string name = "ABCDEFGHIJ";
+        key[position] = static_cast<char>(c);
+        name[position] = static_cast<char>(d);
+        const bool equal = CommandLineParamTraits::Equal(DynStringBase(key.c_str()), name.c_str());
+        if (equal != (StrICmp(key.c_str(), name.c_str()) == 0) && mismatches++ == 0) {
+          first_mismatch =
+              std::to_string(position) + ": " + std::to_string(c) + " vs " + std::to_string(d);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << first_mismatch;
+  EXPECT_FALSE(CommandLineParamTraits::Equal(DynStringBase("abc"), "abcd"));
+  EXPECT_FALSE(CommandLineParamTraits::Equal(DynStringBase("abcd"), "abc"));
+  EXPECT_FALSE(CommandLineParamTraits::Equal(DynStringBase("abc"), nullptr));
+  EXPECT_TRUE(CommandLineParamTraits::Equal(DynStringBase(), nullptr));
 }
 
 // Enough names to grow the table several times, so lookups probe past other entries.
