@@ -1,6 +1,7 @@
 #include "system/core/engine.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -64,12 +65,27 @@ uint32_t CommandLineParamTraits::Hash(const char* name) {
   if (name == nullptr) return hash;
   const size_t length = std::strlen(name);
   size_t i = 0;
-  // Four characters per step with the powers of 37 (equal modulo 2^32), so the
-  // multiplications do not form one long chain.
-  for (; i + 4 <= length; i += 4) {
-    hash = hash * (37u * 37 * 37 * 37) + FoldedSigned(name[i]) * (37u * 37 * 37) +
-           FoldedSigned(name[i + 1]) * (37u * 37) + FoldedSigned(name[i + 2]) * 37u +
-           FoldedSigned(name[i + 3]);
+  // Eight characters per step, folded together, with the powers of 37 (equal modulo 2^32), so
+  // the multiplications do not form one long chain.
+  constexpr uint32_t kP1 = 37u;
+  constexpr uint32_t kP2 = kP1 * kP1;
+  constexpr uint32_t kP3 = kP2 * kP1;
+  constexpr uint32_t kP4 = kP3 * kP1;
+  constexpr uint32_t kP5 = kP4 * kP1;
+  constexpr uint32_t kP6 = kP5 * kP1;
+  constexpr uint32_t kP7 = kP6 * kP1;
+  constexpr uint32_t kP8 = kP7 * kP1;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, name + i, 8);
+    word = FoldAsciiWord(word);
+    static_assert(std::endian::native == std::endian::little,
+                  "the first character is the lowest byte");
+    const auto c = [word](int k) {
+      return static_cast<uint32_t>(static_cast<int8_t>(static_cast<uint8_t>(word >> (8 * k))));
+    };
+    hash = hash * kP8 + c(0) * kP7 + c(1) * kP6 + c(2) * kP5 + c(3) * kP4 + c(4) * kP3 +
+           c(5) * kP2 + c(6) * kP1 + c(7);
   }
   for (; i < length; ++i) hash = hash * 37 + FoldedSigned(name[i]);
   return hash;

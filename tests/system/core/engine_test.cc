@@ -85,6 +85,14 @@ TEST(EngineTest, ParameterNamesHashWithAsciiLettersFoldedOverSignedBytes) {
   // 0xC3 adds -61; 0xC9 (a letter outside A-Z) stays as it is.
   EXPECT_EQ(CommandLineParamTraits::Hash("\xC3"), 0xFFFFFFC3u);
   EXPECT_EQ(CommandLineParamTraits::Hash("x\xC9"), 'x' * 37u + 0xFFFFFFC9u);
+  // Long names (hashed eight characters at a time) give the one-at-a-time value.
+  const std::string long_name = "Mod\xC3\xA9-Z@[`{_PATHtoSomeWhere\x80\xFF~";
+  uint32_t expected = 0;
+  for (char c : long_name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    expected = expected * 37 + static_cast<uint32_t>(static_cast<int8_t>(c));
+  }
+  EXPECT_EQ(CommandLineParamTraits::Hash(long_name.c_str()), expected);
 }
 
 // Names compare eight bytes at a time; the answer must be StrICmp's for every pair of bytes, in
