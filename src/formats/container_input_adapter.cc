@@ -27,7 +27,8 @@ BaseClass* ContainerSerializeInputAdapter::FindClass(const char* name) {
     if (BaseClass* found = class_resolver_->FindClass(name)) return found;
   }
   // The resolver was asked already; the engine's search passes over it.
-  return EngineFindClass(Engine::Get(), class_resolver_, name);
+  Engine* engine = Engine::Get();  // none in the crash reporter
+  return engine != nullptr ? engine->FindClass(class_resolver_, name) : nullptr;
 }
 
 RefPtr<BaseContainer> ContainerSerializeInputAdapter::CreateObject(int32_t depth,

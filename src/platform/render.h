@@ -9,6 +9,7 @@
 //   SetRenderer(&renderer);
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tsr {
@@ -28,6 +29,15 @@ struct RenderNativeMode {
   uint16_t height = 0;
 };
 
+// The width and height of one output, as its per-output record holds them.
+struct RenderOutputSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// An owned copy of a render target's pixels (platform/render/render_target_copy.h).
+struct RenderTargetCopy;
+
 class Renderer {
  public:
   virtual ~Renderer() = default;
@@ -44,6 +54,15 @@ class Renderer {
   // The native mode of the output; false when it is not known.
   virtual bool GetNativeResolution(uint32_t adapter, uint32_t output,
                                    RenderNativeMode& out) const = 0;
+
+  // The record of output `output` (the process-wide outputs, indexed like
+  // currentOutput); 0 x 0 for one that does not exist, and by default.
+  virtual RenderOutputSize GetOutputSize(uint32_t /*output*/) const { return {}; }
+  RenderOutputSize GetCurrentOutputSize() const { return GetOutputSize(currentOutput); }
+  // A copy of the current render target, or null when it cannot be copied
+  // (always, by default). Defined in the render library, where the copy's
+  // type is complete.
+  virtual std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool wait_for_gpu);
 
   uint32_t currentAdapter = 0;
   uint32_t currentOutput = 0;

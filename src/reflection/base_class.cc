@@ -145,7 +145,8 @@ BaseClass* BaseClass::FindObjectClass(ClassRegistry* registry, const char* name)
   if (registry != nullptr) {
     if (BaseClass* found = ItemCast<BaseClass>(registry->FindClass(name))) return found;
   }
-  return EngineFindClass(Engine::Get(), nullptr, name);
+  Engine* engine = Engine::Get();  // none in the crash reporter
+  return engine != nullptr ? engine->FindClass(nullptr, name) : nullptr;
 }
 
 void BaseClass::GetDefaultText(uint32_t index, const BaseContainer* container,

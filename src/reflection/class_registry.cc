@@ -40,10 +40,6 @@ BaseClass* ClassRegistry::GetClass(uint32_t index) {
   return index < descriptors_.Count() ? descriptors_[index] : nullptr;
 }
 
-BaseClass* EngineFindClass(Engine* engine, const ClassRegistry* skip, const char* name) {
-  return engine != nullptr ? engine->FindClass(skip, name) : nullptr;
-}
-
 void* CreateClassByName(const GenericArray<NamedFactoryItem>& factories, const char* name) {
   for (const NamedFactoryItem& item : factories) {
     const char* factory_name = nullptr;

@@ -47,11 +47,6 @@ class ClassRegistry : public ModuleClassRegistry {
   CriticalSection lock_;
 };
 
-// Engine::FindClass for a possibly missing engine: null without one (as in
-// the crash reporter), else the first descriptor named `name` in the
-// registries of the engine's modules, skipping `skip`.
-BaseClass* EngineFindClass(Engine* engine, const ClassRegistry* skip, const char* name);
-
 // A factory of the named-factory list.
 class NamedFactory {
  public:

@@ -139,9 +139,7 @@ TEST_F(EngineClassSearchTest, FirstModuleInOrderWinsAndTheSkippedOneIsPassedOver
   for (const Case& c : cases) {
     const std::string name = c.name != nullptr ? c.name : "(null)";
     EXPECT_EQ(engine_.FindClass(c.skip, c.name), c.expected) << name;
-    EXPECT_EQ(EngineFindClass(&engine_, c.skip, c.name), c.expected) << name;
   }
-  EXPECT_EQ(EngineFindClass(nullptr, nullptr, "Shared"), nullptr);
 }
 
 // Opens the descriptors' own lookup of element classes to the test.

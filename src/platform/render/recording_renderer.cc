@@ -2,6 +2,12 @@
 
 namespace tsr {
 
+// The base renderer's answer lives here rather than beside GetRenderer: only
+// this library sees the copy's type.
+std::unique_ptr<RenderTargetCopy> Renderer::CopyRenderTarget(bool /*wait_for_gpu*/) {
+  return nullptr;
+}
+
 RecordingRenderer::Adapter& RecordingRenderer::AddAdapter(const std::string& name) {
   adapters.push_back(Adapter{name, {}});
   return adapters.back();
@@ -42,6 +48,17 @@ bool RecordingRenderer::GetNativeResolution(uint32_t adapter, uint32_t output,
   if (found == nullptr || !found->native_mode) return false;
   out = *found->native_mode;
   return true;
+}
+
+RenderOutputSize RecordingRenderer::GetOutputSize(uint32_t output) const {
+  return output < output_sizes.size() ? output_sizes[output] : RenderOutputSize{};
+}
+
+std::unique_ptr<RenderTargetCopy> RecordingRenderer::CopyRenderTarget(bool wait_for_gpu) {
+  ++copy_requests;
+  last_copy_wait = wait_for_gpu;
+  if (!target_image) return nullptr;
+  return std::make_unique<RenderTargetCopy>(*target_image);
 }
 
 }  // namespace tsr

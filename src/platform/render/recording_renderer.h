@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/render.h"
+#include "platform/render/render_target_copy.h"
 
 namespace tsr {
 
@@ -31,8 +32,18 @@ class RecordingRenderer : public Renderer {
   bool GetDisplayMode(uint32_t adapter, uint32_t output, uint32_t mode,
                       RenderDisplayMode* out) const override;
   bool GetNativeResolution(uint32_t adapter, uint32_t output, RenderNativeMode& out) const override;
+  RenderOutputSize GetOutputSize(uint32_t output) const override;
+  // A copy of `target_image`; null while it is unset.
+  std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool wait_for_gpu) override;
 
   std::vector<Adapter> adapters;
+  // The per-output records, indexed by output number.
+  std::vector<RenderOutputSize> output_sizes;
+  // What the current render target holds; unset makes every copy fail.
+  std::optional<RenderTargetCopy> target_image;
+  // How often a copy was asked for, and the argument of the last request.
+  uint32_t copy_requests = 0;
+  bool last_copy_wait = false;
 
  private:
   const Output* FindOutput(uint32_t adapter, uint32_t output) const;

@@ -120,7 +120,8 @@ RefPtr<SharedItem> ContainerFromObject(Instance* object) {
               type->name);
     return nullptr;
   }
-  BaseClass* config_class = EngineFindClass(Engine::Get(), nullptr, type->name);
+  Engine* engine = Engine::Get();
+  BaseClass* config_class = engine != nullptr ? engine->FindClass(nullptr, type->name) : nullptr;
   if (config_class == nullptr) {
     LogPrintf(
         ERROR, SCRIPT,

@@ -6,7 +6,6 @@
 #include "platform/render.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
-#include "script/files/script_file_policy.h"
 #include "script/funct.h"
 #include "script/result_writers.h"
 #include "script/script_class.h"
@@ -278,9 +277,8 @@ void GetSupportedResolutions(ScriptArgs* args, Funct* /*funct*/) {
 
 void MakeScreenshot(ScriptArgs* args, Funct* /*funct*/) {
   const char* path = GetTextArg(args, 0);
-  // The path names a file the engine writes for the script: the script file rule decides.
-  if (!CheckScriptFilePath(path, kFileModeWrite, "System.MakeScreenshot")) return;
-  if (Engine* engine = Engine::Get()) engine->RequestScreenshot(path);
+  // Scripts get the checked form: the default name, a relative name or a "$profile:" path.
+  if (Engine* engine = Engine::Get()) engine->RequestScriptScreenshot(path);
 }
 
 void GetFPS(ScriptArgs* /*args*/, Funct* funct) {

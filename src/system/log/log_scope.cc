@@ -1,5 +1,8 @@
 #include "system/log/log_scope.h"
 
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -55,6 +58,18 @@ constexpr int32_t kProfilingCategory = 11;
 constexpr int32_t kMillisecondsMultiplier = 1000;
 
 thread_local LogScopeStack t_scopes;
+std::atomic<LogEntityDescriber> g_entity_describer{nullptr};
+
+void WriteEntity(log_internal::LineWriter& out, const void* entity) {
+  out.Append("entity ");
+  if (LogEntityDescriber describer = g_entity_describer.load(std::memory_order_acquire)) {
+    describer(out, entity);
+    return;
+  }
+  char address[24];
+  std::snprintf(address, sizeof(address), "%016" PRIXPTR, reinterpret_cast<uintptr_t>(entity));
+  out.Append(address);
+}
 
 }  // namespace
 
@@ -73,6 +88,7 @@ int32_t InheritLogCategory(int32_t category) {
 
 bool LogScope::HasSubject() const {
   if (kind_ == kLogScopeResource) return object_ != nullptr;
+  if (kind_ == kLogScopeEntity) return subject_ != nullptr;
   const char* text = SubjectText();
   return text != nullptr && text[0] != '\0';
 }
@@ -102,6 +118,14 @@ LogScope* LogScope::PushText(int32_t category, CStr title, const char* subject, 
 LogScope* LogScope::PushRefString(int32_t category, CStr title, const DynStringBase& subject,
                                   uint32_t flags) {
   return PushString(category, title, flags, subject);
+}
+
+LogScope* LogScope::PushEntity(int32_t category, CStr title, const void* entity, uint32_t flags) {
+  return PushPointer(category, title, flags, entity, kLogScopeEntity);
+}
+
+void LogScope::SetEntityDescriber(LogEntityDescriber describer) {
+  g_entity_describer.store(describer, std::memory_order_release);
 }
 
 LogScope* LogScope::PushPointer(int32_t category, CStr title, uint32_t flags, const void* subject,
@@ -200,6 +224,8 @@ void LogScope::FormatSubject(log_internal::LineWriter& out, const LogScope& entr
   out.Append(link ? "@\"" : "'");
   if (entry.kind_ == kLogScopeResource) {
     entry.object_writer_(out, entry.object_);
+  } else if (entry.kind_ == kLogScopeEntity) {
+    WriteEntity(out, entry.subject_);
   } else {
     out.Append(entry.SubjectText());
   }

@@ -3,7 +3,10 @@
 // characters and uses it while the text fits and the block is free, the engine
 // heap otherwise. The inline block is never shared: copies take the characters.
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "system/strings/string_block.h"
@@ -81,6 +84,29 @@ class LocalString : public StringOps<LocalString<N>, char> {
   string_internal::InlineBlock<char, kInlineCapacity> inline_;
   bool inline_in_use_ = false;
 };
+
+// printf into `text` with room for `capacity` characters and the NUL, as
+// vsnprintf with that size: a longer result is cut. Answers vsnprintf's
+// result; a negative one (a format error), or no room to be had, empties the
+// string.
+template <uint32_t N>
+[[gnu::format(printf, 3, 4)]] int LocalStringFormat(LocalString<N>& text, uint32_t capacity,
+                                                    const char* format, ...) {
+  text.SetLength(0);
+  char* buffer = nullptr;  // a capacity of 0 only measures
+  if (capacity > 0) {
+    if (!text.Reserve(capacity, 0, false)) return -1;
+    buffer = text.MakeUnique();
+  }
+  va_list args;
+  va_start(args, format);
+  const int result = std::vsnprintf(buffer, capacity, format, args);
+  va_end(args);
+  if (capacity > 0) {
+    text.SetLength(result < 0 ? 0 : std::min(static_cast<uint32_t>(result), capacity - 1));
+  }
+  return result;
+}
 
 using LocalString4 = LocalString<4>;
 using LocalString16 = LocalString<16>;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/render/recording_renderer.h"
+#include "platform/render/render_target_copy.h"
 #include "script/containers/script_container.h"
 #include "script/funct.h"
 #include "script/result_writers.h"
@@ -34,6 +35,15 @@ namespace tsr {
 namespace {
 
 constexpr int32_t kUnwritten = -99;
+
+// Keeps the paths of the screenshots it is asked to save.
+class ScreenshotEngine : public Engine {
+ public:
+  void SaveScreenshot(const RenderTargetCopy& /*copy*/, const char* path) override {
+    saved.emplace_back(path);
+  }
+  std::vector<std::string> saved;
+};
 
 class SystemApiTest : public ::testing::Test {
  protected:
@@ -122,7 +132,7 @@ class SystemApiTest : public ::testing::Test {
     return {outs[0]->value.i, outs[1]->value.i, outs[2]->value.i};
   }
 
-  Engine engine_;
+  ScreenshotEngine engine_;
   RecordingRenderer renderer_;
   Engine* previous_engine_ = nullptr;
   Renderer* previous_renderer_ = nullptr;
@@ -554,16 +564,23 @@ TEST_F(SystemApiTest, SupportedResolutionsWriteOnlyIntArrays) {
 }
 
 TEST_F(SystemApiTest, ScreenshotsOnlyToPathsScriptsMayWrite) {
-  const char* const kRefused[] = {"/tmp/shot.png", "shot.png", "$profile:../shot.png",
-                                  "C:/shot.png",   "",         "data/shot.conf"};
+  renderer_.target_image = RenderTargetCopy{1, 1, 4, {0, 0, 0, 255}};
+  engine_.local_clock = [](DateTime* now) { *now = DateTime{2024, 3, 2, 13, 5, 9, 7}; };
+  const char* const kRefused[] = {"/tmp/shot.png", "$profile:../shot.png", "C:/shot.png", "",
+                                  "$saves:b.png",  "shots/../../x.png",    "ab:c",        ".x"};
   for (const char* path : kRefused) Call("MakeScreenshot", {values_.Text(path)});
-  std::vector<std::string> requests;
-  EXPECT_FALSE(engine_.TakeScreenshotRequests(requests)) << requests.front();
+  EXPECT_TRUE(engine_.saved.empty()) << engine_.saved.front();
 
   Call("MakeScreenshot", {values_.Text("$profile:shots/a.png")});
-  Call("MakeScreenshot", {values_.Text("$saves:b.png")});
-  ASSERT_TRUE(engine_.TakeScreenshotRequests(requests));
-  EXPECT_EQ(requests, (std::vector<std::string>{"$profile:shots/a.png", "$saves:b.png"}));
+  Call("MakeScreenshot", {values_.Text("shot.png")});
+  Call("MakeScreenshot", {values_.Text("$screenshot")});
+  ASSERT_EQ(engine_.saved.size(), 3u);
+  EXPECT_EQ(engine_.saved[0], "$profile:shots/a.png");
+  EXPECT_EQ(engine_.saved[1], "$profile:shot.png");
+  // The directory part depends on the file system installed; the name does not.
+  const std::string kName = "2024.03.02 13.05.09.007";
+  ASSERT_GE(engine_.saved[2].size(), kName.size());
+  EXPECT_EQ(engine_.saved[2].substr(engine_.saved[2].size() - kName.size()), kName);
 }
 
 TEST_F(SystemApiTest, FrameTimingAndConstantAnswers) {

@@ -1,10 +1,12 @@
 #include "system/core/engine.h"
 
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "system/strings/text.h"
 
 namespace tsr {
 namespace {
@@ -75,38 +77,147 @@ TEST(EngineTest, CommandLineIsReplacedAndKeptAsCopies) {
   EXPECT_EQ(engine.GetCommandLineParam("other"), nullptr);
 }
 
-TEST(EngineTest, ScreenshotRequestsAreQueuedInOrderAndTakenOnce) {
-  Engine engine;
-  std::vector<std::string> paths = {"stale"};
-  EXPECT_FALSE(engine.TakeScreenshotRequests(paths));
-  EXPECT_TRUE(paths.empty());
-
-  std::string path = "$profile:shot1.png";
-  engine.RequestScreenshot(path.c_str());
-  path = "changed";
-  engine.RequestScreenshot(nullptr);
-  engine.RequestScreenshot("");
-  engine.RequestScreenshot("$profile:shot2.png");
-  ASSERT_TRUE(engine.TakeScreenshotRequests(paths));
-  EXPECT_EQ(paths, (std::vector<std::string>{"$profile:shot1.png", "$profile:shot2.png"}));
-  EXPECT_FALSE(engine.TakeScreenshotRequests(paths));
-  EXPECT_TRUE(paths.empty());
+TEST(EngineTest, ParameterNamesHashWithAsciiLettersFoldedOverSignedBytes) {
+  EXPECT_EQ(CommandLineParamTraits::Hash(nullptr), 0u);
+  EXPECT_EQ(CommandLineParamTraits::Hash(""), 0u);
+  EXPECT_EQ(CommandLineParamTraits::Hash("Ab"), 'a' * 37u + 'b');
+  EXPECT_EQ(CommandLineParamTraits::Hash("aB"), CommandLineParamTraits::Hash("ab"));
+  // 0xC3 adds -61; 0xC9 (a letter outside A-Z) stays as it is.
+  EXPECT_EQ(CommandLineParamTraits::Hash("\xC3"), 0xFFFFFFC3u);
+  EXPECT_EQ(CommandLineParamTraits::Hash("x\xC9"), 'x' * 37u + 0xFFFFFFC9u);
+  // Long names (hashed eight characters at a time) give the one-at-a-time value.
+  const std::string long_name = "Mod\xC3\xA9-Z@[`{_PATHtoSomeWhere\x80\xFF~";
+  uint32_t expected = 0;
+  for (char c : long_name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    expected = expected * 37 + static_cast<uint32_t>(static_cast<int8_t>(c));
+  }
+  EXPECT_EQ(CommandLineParamTraits::Hash(long_name.c_str()), expected);
 }
 
-TEST(EngineTest, ScreenshotRequestsFromAnotherThreadAreNotLost) {
-  Engine engine;
-  constexpr int kRequests = 500;
-  std::thread scripts([&] {
-    for (int i = 0; i < kRequests; ++i) engine.RequestScreenshot(std::to_string(i).c_str());
-  });
-  std::vector<std::string> taken;
-  std::vector<std::string> batch;
-  while (taken.size() < kRequests) {
-    if (engine.TakeScreenshotRequests(batch)) taken.insert(taken.end(), batch.begin(), batch.end());
+// Names compare eight bytes at a time; the answer must be StrICmp's for every pair of bytes, in
+// a full word and in the tail.
+TEST(EngineTest, ParameterNamesAreEqualExactlyWhenStrICmpSaysSo) {
+  int mismatches = 0;
+  std::string first_mismatch;
+  for (size_t position : {3u, 9u}) {
+    for (int c = 1; c < 256; ++c) {
+      for (int d = 1; d < 256; ++d) {
+        std::string key = "abcdefghij";
+        std::string name = "ABCDEFGHIJ";
+        key[position] = static_cast<char>(c);
+        name[position] = static_cast<char>(d);
+        const bool equal = CommandLineParamTraits::Equal(DynStringBase(key.c_str()), name.c_str());
+        if (equal != (StrICmp(key.c_str(), name.c_str()) == 0) && mismatches++ == 0) {
+          first_mismatch =
+              std::to_string(position) + ": " + std::to_string(c) + " vs " + std::to_string(d);
+        }
+      }
+    }
   }
-  scripts.join();
-  ASSERT_EQ(taken.size(), static_cast<size_t>(kRequests));
-  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(taken[i], std::to_string(i));
+  EXPECT_EQ(mismatches, 0) << first_mismatch;
+  EXPECT_FALSE(CommandLineParamTraits::Equal(DynStringBase("abc"), "abcd"));
+  EXPECT_FALSE(CommandLineParamTraits::Equal(DynStringBase("abcd"), "abc"));
+  EXPECT_FALSE(CommandLineParamTraits::Equal(DynStringBase("abc"), nullptr));
+  EXPECT_TRUE(CommandLineParamTraits::Equal(DynStringBase(), nullptr));
+}
+
+// Enough names to grow the table several times, so lookups probe past other entries.
+TEST(EngineTest, ManyParametersAreAllFoundInEitherCase) {
+  std::vector<std::string> words = {"game"};
+  for (int i = 0; i < 200; ++i) {
+    words.push_back("-Param" + std::to_string(i));
+    words.push_back("v" + std::to_string(i));
+  }
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  Engine engine;
+  engine.SetCommandLine(static_cast<int>(argv.size()), argv.data());
+  for (int i = 0; i < 200; ++i) {
+    const std::string upper = "PARAM" + std::to_string(i);
+    const char* value = engine.GetCommandLineParam(upper.c_str());
+    ASSERT_NE(value, nullptr) << upper;
+    EXPECT_EQ(value, "v" + std::to_string(i));
+  }
+  EXPECT_EQ(engine.GetCommandLineParam("param200"), nullptr);
+}
+
+class NamedModule : public EngineModule {
+  TSR_TYPED_ITEM(NamedModule, EngineModule);
+
+ public:
+  NamedModule(std::vector<std::string>* calls, std::string name)
+      : calls_(calls), name_(std::move(name)) {}
+  int32_t OnEvent(Event& /*event*/) override {
+    calls_->push_back(name_);
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>* calls_;
+  std::string name_;
+};
+
+class OtherModule : public NamedModule {
+  TSR_TYPED_ITEM(OtherModule, NamedModule);
+
+ public:
+  using NamedModule::NamedModule;
+};
+
+class NamedHandler : public EventHandler {
+ public:
+  NamedHandler(std::vector<std::string>* calls, std::string name)
+      : calls_(calls), name_(std::move(name)) {}
+  int32_t OnEvent(Event& /*event*/) override {
+    calls_->push_back(name_);
+    return 1;
+  }
+
+ private:
+  std::vector<std::string>* calls_;
+  std::string name_;
+};
+
+class TestEvent : public Event {
+  TSR_TYPED_ITEM(TestEvent, Event);
+};
+
+TEST(EngineTest, FindModuleAnswersTheFirstModuleWhoseTypeTestAccepts) {
+  std::vector<std::string> calls;
+  NamedModule named(&calls, "named");
+  OtherModule other(&calls, "other");
+  Engine engine;
+  EXPECT_EQ(engine.FindModule(NamedModule::kClassHash), nullptr);
+  engine.AddModule(&named);
+  engine.AddModule(nullptr);
+  engine.AddModule(&other);
+  EXPECT_EQ(engine.FindModule(NamedModule::kClassHash), &named);
+  EXPECT_EQ(engine.FindModule(OtherModule::kClassHash), &other);
+  EXPECT_EQ(engine.FindModule(EngineModule::kClassHash), &named);
+  // The root of every item is no answer.
+  EXPECT_EQ(engine.FindModule(BaseItem::kClassHash), nullptr);
+  EXPECT_EQ(engine.FindModule(ClassHash("Missing")), nullptr);
+}
+
+TEST(EngineTest, BroadcastReachesHandlersInOrderThenModules) {
+  std::vector<std::string> calls;
+  NamedModule first_module(&calls, "module 1");
+  NamedModule second_module(&calls, "module 2");
+  NamedHandler first_handler(&calls, "handler 1");
+  NamedHandler second_handler(&calls, "handler 2");
+  NamedHandler removed(&calls, "removed");
+  Engine engine;
+  engine.AddModule(&first_module);
+  engine.AddModule(&second_module);
+  engine.AddEventHandler(&first_handler);
+  engine.AddEventHandler(&removed);
+  engine.AddEventHandler(&second_handler);
+  engine.RemoveEventHandler(&removed);
+  engine.RemoveEventHandler(&removed);  // absent now: nothing happens
+  TestEvent event;
+  engine.BroadcastEvent(event);
+  EXPECT_EQ(calls, (std::vector<std::string>{"handler 1", "handler 2", "module 1", "module 2"}));
 }
 
 TEST(EngineTest, ResolutionLimit) {

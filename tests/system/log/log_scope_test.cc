@@ -139,5 +139,37 @@ TEST_F(LogScopeResourceTest, PrintOnOpenAndFullStack) {
   EXPECT_EQ(name->RefCount(), 2);  // the failed push took no reference
 }
 
+struct DescribedThing {
+  const char* name;
+};
+
+void DescribeThing(log_internal::LineWriter& out, const void* entity) {
+  out.Append(static_cast<const DescribedThing*>(entity)->name);
+}
+
+TEST_F(LogScopeResourceTest, EntitySubjectThroughTheDescriberOrItsAddress) {
+  DescribedThing thing{"Tree 'oak' (12)"};
+  LogScope* entry = LogScope::PushEntity(ENTITY, "Update", &thing, 0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind(), kLogScopeEntity);
+  char address[24];
+  std::snprintf(address, sizeof(address), "%016" PRIXPTR, reinterpret_cast<uintptr_t>(&thing));
+  EXPECT_EQ(CaptureNormal("a"),
+            "ENTITY       : Update 'entity " + std::string(address) + "'\n ENTITY       : a\n");
+  LogScope::Pop();
+
+  LogScope::SetEntityDescriber(&DescribeThing);
+  ASSERT_NE(LogScope::PushEntity(ENTITY, "Update", &thing, 0), nullptr);
+  EXPECT_EQ(CaptureNormal("b"),
+            "ENTITY       : Update 'entity Tree 'oak' (12)'\n ENTITY       : b\n");
+  LogScope::Pop();
+  LogScope::SetEntityDescriber(nullptr);
+
+  // No entity: no subject.
+  ASSERT_NE(LogScope::PushEntity(ENTITY, "Update", nullptr, 0), nullptr);
+  EXPECT_EQ(CaptureNormal("c"), "ENTITY       : Update\n ENTITY       : c\n");
+  LogScope::Pop();
+}
+
 }  // namespace
 }  // namespace tsr

@@ -73,6 +73,23 @@ TEST(LocalStringTest, FormatReplacesAndGrowsToTheHeap) {
   EXPECT_STREQ(s.c_str(), "x");
 }
 
+TEST(LocalStringTest, LocalStringFormatCutsAtTheCapacityAndEmptiesOnAFormatError) {
+  LocalString<16> text("old text");
+  EXPECT_EQ(LocalStringFormat(text, 64, "%s-%d", "abc", 42), 6);
+  EXPECT_STREQ(text.c_str(), "abc-42");
+  // As vsnprintf: the full length is answered, capacity - 1 characters kept.
+  EXPECT_EQ(LocalStringFormat(text, 4, "%s", "abcdef"), 6);
+  EXPECT_STREQ(text.c_str(), "abc");
+  EXPECT_EQ(LocalStringFormat(text, 0, "%d", 12345), 5);
+  EXPECT_EQ(text.Length(), 0u);
+  // A wide character the C locale cannot convert makes vsnprintf fail.
+  text = "kept?";
+  const wchar_t wide[] = {0x00E9, 0};
+  EXPECT_LT(LocalStringFormat(text, 16, "%ls", wide), 0);
+  EXPECT_EQ(text.Length(), 0u);
+  EXPECT_STREQ(text.c_str(), "");
+}
+
 TEST(LocalStringTest, OwnTextInTheInlineBlockSurvivesTheMoveToTheHeap) {
   LocalString16 s = "0123456789abcdef";
   ASSERT_TRUE(s.IsInline());
