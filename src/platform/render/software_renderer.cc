@@ -74,11 +74,9 @@ bool SoftwareRenderer::AddOutput(uint32_t width, uint32_t height, uint32_t* inde
   return true;
 }
 
-bool SoftwareRenderer::GetBackBufferSize(uint32_t output, uint32_t& width, uint32_t& height) const {
-  if (output >= outputs_.size()) return false;
-  width = outputs_[output]->width;
-  height = outputs_[output]->height;
-  return true;
+RenderOutputSize SoftwareRenderer::GetOutputSize(uint32_t output) const {
+  if (output >= outputs_.size()) return {};
+  return {outputs_[output]->width, outputs_[output]->height};
 }
 
 RenderTargetId SoftwareRenderer::CreateRenderTarget(uint32_t width, uint32_t height) {

@@ -41,8 +41,8 @@ class SoftwareRenderer : public RecordingRenderer {
   // like `currentOutput`.
   bool AddOutput(uint32_t width, uint32_t height, uint32_t* index = nullptr);
   uint32_t GetBackBufferCount() const { return static_cast<uint32_t>(outputs_.size()); }
-  // The size of output `output`'s back buffer; false when there is no such output.
-  bool GetBackBufferSize(uint32_t output, uint32_t& width, uint32_t& height) const;
+  // The size of output `output`'s back buffer; zero when there is no such output.
+  RenderOutputSize GetOutputSize(uint32_t output) const override;
 
   // A new target of that size, cleared to transparent black; 0 when the size is zero or too
   // large for a target.
@@ -68,7 +68,7 @@ class SoftwareRenderer : public RecordingRenderer {
   // An owned copy of the bound target's pixels (straight alpha, BGRA8); null when nothing is
   // bound or memory for the copy cannot be had. `resolve` is accepted for callers that ask for
   // a resolved copy: a software target is always resolved.
-  std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool resolve);
+  std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool resolve) override;
 
  private:
   struct Surface;

@@ -119,12 +119,12 @@ TEST(SoftwareRendererTest, RefusesWhatCannotBeBoundOrCopied) {
   EXPECT_EQ(renderer.CreateRenderTarget(1, 40000), 0u);
   EXPECT_EQ(renderer.GetBackBufferCount(), 0u);
 
-  uint32_t index = 99, width = 0, height = 0;
+  uint32_t index = 99;
   ASSERT_TRUE(renderer.AddOutput(2, 2, &index));
   EXPECT_EQ(index, 0u);
-  EXPECT_TRUE(renderer.GetBackBufferSize(0, width, height));
-  EXPECT_EQ(width, 2u);
-  EXPECT_FALSE(renderer.GetBackBufferSize(1, width, height));
+  EXPECT_EQ(renderer.GetOutputSize(0).width, 2u);
+  EXPECT_EQ(renderer.GetOutputSize(0).height, 2u);
+  EXPECT_EQ(renderer.GetOutputSize(1).width, 0u);
 
   const RenderTargetId target = renderer.CreateRenderTarget(2, 2);
   ASSERT_TRUE(renderer.SetRenderTarget(0, target));
