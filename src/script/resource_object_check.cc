@@ -19,4 +19,11 @@ bool CheckResourceObjectAlive(const BaseResourceObject* object, uint64_t class_k
   return object->IsA(class_key);
 }
 
+BaseResourceObject* GetResourceObjectArg(const ScriptArgs* args, uint32_t index,
+                                         uint64_t class_key) {
+  BaseResourceObject* object = GetResourceHandleArg(args, index);
+  if (object == nullptr || !CheckResourceObjectAlive(object, class_key)) return nullptr;
+  return object;
+}
+
 }  // namespace tsr

@@ -102,13 +102,7 @@ BaseContainer* AsContainer(const SharedItem* item) {
 }  // namespace
 
 BaseContainer* GetContainerArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  if (IsNullArg(cell)) return nullptr;
-  auto* object = *static_cast<BaseResourceObject* const*>(cell);
-  if (object == nullptr || !CheckResourceObjectAlive(object, BaseContainer::kClassHash)) {
-    return nullptr;
-  }
-  return static_cast<BaseContainer*>(object);
+  return static_cast<BaseContainer*>(GetResourceObjectArg(args, index, BaseContainer::kClassHash));
 }
 
 void SafeCastType(ScriptArgs* args, Funct* funct) {

@@ -383,8 +383,7 @@ void CreateContainerFromInstance(ScriptArgs* args, Funct* funct) {
 
 void CreateInstanceFromContainer(ScriptArgs* args, Funct* funct) {
   SetNullObjectResult(funct->result);
-  const void* cell = args->values[0];
-  const auto* object = IsNullArg(cell) ? nullptr : *static_cast<BaseResourceObject* const*>(cell);
+  const BaseResourceObject* object = GetResourceHandleArg(args, 0);
   // Two checks as a resource come first: a released container is reported by each.
   CheckResourceObjectAlive(object, BaseResourceObject::kClassHash);
   CheckResourceObjectAlive(object, BaseResourceObject::kClassHash);

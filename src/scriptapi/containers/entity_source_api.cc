@@ -12,13 +12,7 @@ namespace tsr::API::ContainersAPI {
 namespace {
 
 EntitySource* GetEntitySourceArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  if (IsNullArg(cell)) return nullptr;
-  auto* object = *static_cast<BaseResourceObject* const*>(cell);
-  if (object == nullptr || !CheckResourceObjectAlive(object, EntitySource::kClassHash)) {
-    return nullptr;
-  }
-  return static_cast<EntitySource*>(object);
+  return static_cast<EntitySource*>(GetResourceObjectArg(args, index, EntitySource::kClassHash));
 }
 
 }  // namespace

@@ -22,13 +22,7 @@ const BaseClass* GetClassOfTypenameArg(const ScriptArgs* args, uint32_t index) {
 }
 
 UserSettings* GetUserSettingsArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  if (IsNullArg(cell)) return nullptr;
-  auto* object = *static_cast<BaseResourceObject* const*>(cell);
-  if (object == nullptr || !CheckResourceObjectAlive(object, UserSettings::kClassHash)) {
-    return nullptr;
-  }
-  return static_cast<UserSettings*>(object);
+  return static_cast<UserSettings*>(GetResourceObjectArg(args, index, UserSettings::kClassHash));
 }
 
 }  // namespace

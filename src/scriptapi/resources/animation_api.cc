@@ -2,6 +2,7 @@
 
 #include "animation/animation.h"
 #include "script/funct.h"
+#include "script/resource_object_check.h"
 #include "script/result_writers.h"
 #include "script/script_context.h"
 #include "scriptapi/resources/base_resource_object_api.h"

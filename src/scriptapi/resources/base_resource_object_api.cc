@@ -15,11 +15,6 @@
 namespace tsr::API::ResourcesAPI {
 namespace {
 
-BaseResourceObject* RawHandleArg(const ScriptArgs* args, uint32_t index) {
-  const void* cell = args->values[index];
-  return IsNullArg(cell) ? nullptr : *static_cast<BaseResourceObject* const*>(cell);
-}
-
 // The object when it is a live resource of the kind; null otherwise.
 void CastTo(ScriptArgs* args, Funct* funct, uint64_t class_hash) {
   BaseResourceObject* object = GetResourceObjectArg(args, 0, BaseResourceObject::kClassHash);
@@ -34,13 +29,6 @@ bool IsHandleParam(const Variable* param) {
 }
 
 }  // namespace
-
-BaseResourceObject* GetResourceObjectArg(const ScriptArgs* args, uint32_t index,
-                                         uint64_t class_hash) {
-  BaseResourceObject* object = RawHandleArg(args, index);
-  if (object == nullptr || !CheckResourceObjectAlive(object, class_hash)) return nullptr;
-  return object;
-}
 
 void ToBaseContainer(ScriptArgs* args, Funct* funct) {
   CastTo(args, funct, BaseContainer::kClassHash);

@@ -15,11 +15,6 @@ class BaseResourceObject;
 namespace API {
 namespace ResourcesAPI {
 
-// The object a handle argument stands for when it is alive and of the class (a class hash of
-// the typed items); null otherwise. A released object is reported with the script stack.
-BaseResourceObject* GetResourceObjectArg(const ScriptArgs* args, uint32_t index,
-                                         uint64_t class_hash);
-
 // The natives, in binding order; argument 0 is the object.
 void ToBaseContainer(ScriptArgs* args, Funct* funct);
 void ToEntitySource(ScriptArgs* args, Funct* funct);

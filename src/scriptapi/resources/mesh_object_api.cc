@@ -13,6 +13,7 @@
 #include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/funct.h"
+#include "script/resource_object_check.h"
 #include "script/result_writers.h"
 #include "script/script_context.h"
 #include "script/variable.h"

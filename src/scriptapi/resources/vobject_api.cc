@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "script/funct.h"
+#include "script/resource_object_check.h"
 #include "script/result_writers.h"
 #include "script/script_context.h"
 #include "script/value_cells.h"
