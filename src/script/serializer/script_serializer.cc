@@ -656,17 +656,23 @@ bool ScriptSerializer::ReadArrayElements(Instance* object, Class* type, uint32_t
 }
 
 bool ScriptSerializer::ReadSet(Instance** holder, Class* type) {
+  return ReadNewContainer(holder, type, &ScriptSerializer::ReadArrayCount,
+                          &ScriptSerializer::ReadSetElements);
+}
+
+bool ScriptSerializer::ReadNewContainer(Instance** holder, Class* type, CountReader read_count,
+                                        ElementReader read_elements) {
   uint32_t count = kNullSerializeCount;
-  if (!ReadArrayCount(&count)) return Stop();
+  if (!(this->*read_count)(&count)) return Stop();
   if (count == kNullSerializeCount) {
     *holder = nullptr;
     return true;
   }
   if (!CheckCount(count)) return false;
-  // A set is always read into a new instance.
+  // Sets and maps are always read into a new instance.
   *holder = NewInstanceOf(type);
   if (*holder == nullptr) return Stop();
-  return ReadSetElements(*holder, type, count);
+  return (this->*read_elements)(*holder, type, count);
 }
 
 bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t count) {
@@ -758,17 +764,8 @@ bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t c
 }
 
 bool ScriptSerializer::ReadMap(Instance** holder, Class* type) {
-  uint32_t count = kNullSerializeCount;
-  if (!ReadMapCount(&count)) return Stop();
-  if (count == kNullSerializeCount) {
-    *holder = nullptr;
-    return true;
-  }
-  if (!CheckCount(count)) return false;
-  // A map is always read into a new instance.
-  *holder = NewInstanceOf(type);
-  if (*holder == nullptr) return Stop();
-  return ReadMapPairs(*holder, type, count);
+  return ReadNewContainer(holder, type, &ScriptSerializer::ReadMapCount,
+                          &ScriptSerializer::ReadMapPairs);
 }
 
 namespace {

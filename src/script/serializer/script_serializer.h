@@ -98,6 +98,11 @@ class ScriptSerializer : public ManagedScriptInstance {
   bool ReadArrayElements(Instance* array, Class* type, uint32_t count);
   bool ReadSetElements(Instance* set, Class* type, uint32_t count);
   bool ReadMapPairs(Instance* map, Class* type, uint32_t count);
+  // A set or map: its count (null gives a null holder), then its elements into a new instance.
+  using CountReader = bool (ScriptSerializer::*)(uint32_t* count);
+  using ElementReader = bool (ScriptSerializer::*)(Instance* object, Class* type, uint32_t count);
+  bool ReadNewContainer(Instance** holder, Class* type, CountReader read_count,
+                        ElementReader read_elements);
   bool WriteElement(uint32_t form, const void* slot, Class* element_type);
 
   uint32_t depth_ = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "script/containers/element_forms.h"
+#include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/funct.h"
 #include "script/result_writers.h"
@@ -43,14 +44,9 @@ ScriptContainerInstance* NumberArrayArg(const ScriptArgs* args, uint32_t index) 
   uint32_t element_kind = 0;
   if (param == nullptr || !param->GetArrayElementKind(&element_kind)) return nullptr;
   if (element_kind != KIND_INT && element_kind != KIND_FLOAT) return nullptr;
-  Instance* instance = GetObjectArg(args->values[index], param);
-  if (instance == nullptr || instance->GetClass() == nullptr ||
-      std::strcmp(instance->GetClass()->GetInstanceTypeName(), "ArrayInstance") != 0) {
-    return nullptr;
-  }
-  auto* array = static_cast<ScriptContainerInstance*>(instance);
-  const ElementForm form = array->Form();
-  return form == ElementForm::kInt || form == ElementForm::kFloat ? array : nullptr;
+  if (ScriptContainerInstance* ints = GetScriptArrayArg(args, index, ElementForm::kInt))
+    return ints;
+  return GetScriptArrayArg(args, index, ElementForm::kFloat);
 }
 
 // Whether the array argument is an int or float array at all (for the unsupported-type message);
