@@ -1,4 +1,4 @@
-#include "entity/entity.h"
+#include "entity/runtime/entity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "script/entity_check.h"
+#include "entity/runtime/entity_check.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/entity.h"
+#include "entity/runtime/entity.h"
 #include "script/script_context.h"
 #include "support/script_module.h"
 

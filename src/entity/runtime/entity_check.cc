@@ -1,6 +1,6 @@
-#include "script/entity_check.h"
+#include "entity/runtime/entity_check.h"
 
-#include "entity/entity.h"
+#include "entity/runtime/entity.h"
 #include "script/script_context.h"
 
 namespace tsr {
