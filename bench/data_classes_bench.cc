@@ -160,8 +160,14 @@ GParamSpec* MakeSpec(const PropertyRow& row) {
   }
 }
 
+// GObject installs properties only on classes that can set and get them.
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {}
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {}
+
 void ClassInit(gpointer klass, gpointer data) {
   auto* object_class = G_OBJECT_CLASS(klass);
+  object_class->set_property = SetProperty;
+  object_class->get_property = GetProperty;
   const auto* rows = static_cast<const ClassRows*>(data);
   guint id = 1;
   for (const PropertyRow& row : rows->properties) {
@@ -171,7 +177,8 @@ void ClassInit(gpointer klass, gpointer data) {
 
 void BM_GObjectClassesWithParamSpecs(benchmark::State& state) {
   const std::vector<ClassRows>& classes = GObjectRows();
-  uint64_t round = 0;
+  // Type names must be new across the calibration runs of this function too.
+  static uint64_t round = 0;
   char type_name[128];
   for (auto _ : state) {
     ++round;
@@ -189,7 +196,10 @@ void BM_GObjectClassesWithParamSpecs(benchmark::State& state) {
       benchmark::DoNotOptimize(klass);
     }
   }
+  uint64_t properties = 0;
+  for (const ClassRows& rows : classes) properties += rows.properties.size();
   state.counters["classes"] = static_cast<double>(classes.size());
+  state.counters["variables"] = static_cast<double>(properties);
 }
 BENCHMARK(BM_GObjectClassesWithParamSpecs);
 
