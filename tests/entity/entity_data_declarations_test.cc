@@ -39,19 +39,32 @@ TEST(EntityDataDeclarationsTest, EveryFieldOfEveryDeclarationMatchesItsTable) {
   }
 }
 
-TEST(EntityDataDeclarationsTest, TheModulesHoldTheirClassesAndNoOthers) {
+// The walk's names among `ours`, in list order.
+std::vector<std::string> ListedAmong(const test::ModuleWalk& walk,
+                                     const std::vector<std::string>& ours) {
+  std::vector<std::string> names;
+  for (const auto& descriptor : walk.descriptors()) {
+    const std::string name = descriptor->GetName();
+    for (const std::string& own : ours) {
+      if (own == name) names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST(EntityDataDeclarationsTest, EachGroupListsItsClassesByOrderTheLastConstructedFirst) {
+  // Other classes of these groups (material assignment, entity components)
+  // may stand among them; these keep their relative order.
+  const std::vector<std::string> import_classes = {
+      "MetaFileClass", "VolumeParam", "TXOCommonClass",     "TXACameraTrack",
+      "MeshParam",     "FurParam",    "FolderResourceClass"};
+  const std::vector<std::string> entity_classes = {"SubScene", "HierarchyItem", "Layer", "Folder"};
   test::ModuleWalk import_walk("ResourceImportModule");
   test::ModuleWalk entity_walk("EntityModule");
-  // MaterialAssignClass and the component classes join these groups elsewhere.
-  for (const char* name : {"FolderResourceClass", "FurParam", "MeshParam", "TXACameraTrack",
-                           "TXOCommonClass", "VolumeParam", "MetaFileClass"}) {
-    EXPECT_NE(import_walk.registry().FindByName(name), nullptr) << name;
-    EXPECT_EQ(entity_walk.registry().FindByName(name), nullptr) << name;
-  }
-  for (const char* name : {"SubScene", "HierarchyItem", "Layer", "Folder"}) {
-    EXPECT_NE(entity_walk.registry().FindByName(name), nullptr) << name;
-    EXPECT_EQ(import_walk.registry().FindByName(name), nullptr) << name;
-  }
+  EXPECT_EQ(ListedAmong(import_walk, import_classes), import_classes);
+  EXPECT_EQ(ListedAmong(entity_walk, entity_classes), entity_classes);
+  EXPECT_TRUE(ListedAmong(import_walk, entity_classes).empty());
+  EXPECT_TRUE(ListedAmong(entity_walk, import_classes).empty());
 }
 
 std::vector<std::string> Names(const BaseClass& descriptor) {
