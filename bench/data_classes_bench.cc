@@ -78,7 +78,7 @@ BENCHMARK(BM_DescriptorsFromRegistrators);
 struct PropertyRow {
   std::string name;
   std::string blurb;
-  tsr::VariableType type;
+  tsr::VariableType type = tsr::VariableType::kNull;
   double minimum = 0;
   double maximum = 0;
   double default_value = 0;
@@ -110,8 +110,10 @@ const std::vector<ClassRows>& GObjectRows() {
       descriptor->RegisterVariables(&registry, nullptr);
       ClassRows made{descriptor->GetName(), {}};
       for (const tsr::VariableDecl& decl : descriptor->GetVariables()) {
-        PropertyRow row{PropertyName(decl.name), decl.description ? decl.description : "",
-                        decl.type};
+        PropertyRow row;
+        row.name = PropertyName(decl.name);
+        row.blurb = decl.description ? decl.description : "";
+        row.type = decl.type;
         if (decl.range_text != nullptr) {
           std::sscanf(decl.range_text, "%lf %lf", &row.minimum, &row.maximum);
         } else {
@@ -133,7 +135,7 @@ const std::vector<ClassRows>& GObjectRows() {
   return rows;
 }
 
-GParamSpec* MakeSpec(const PropertyRow& row) {
+GParamSpec* MakeParam(const PropertyRow& row) {
   const char* name = row.name.c_str();
   const char* blurb = row.blurb.c_str();
   const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
@@ -171,7 +173,7 @@ void ClassInit(gpointer klass, gpointer data) {
   const auto* rows = static_cast<const ClassRows*>(data);
   guint id = 1;
   for (const PropertyRow& row : rows->properties) {
-    g_object_class_install_property(object_class, id++, MakeSpec(row));
+    g_object_class_install_property(object_class, id++, MakeParam(row));
   }
 }
 

@@ -29,29 +29,29 @@ constexpr int kConfigurations = 50;
 constexpr int kModulePool = 400;
 constexpr int kConfigurationPool = 100;
 
-struct ModuleSpec {
+struct ModuleInput {
   std::string name;
   std::vector<std::string> paths;
   std::optional<std::string> entry_point;
 };
 
-struct ConfigurationSpec {
+struct ConfigurationInput {
   std::string name;
   std::vector<std::string> defines;
 };
 
-struct SourceSpec {
-  std::vector<ModuleSpec> modules;
-  std::vector<ConfigurationSpec> configurations;
+struct SourceInput {
+  std::vector<ModuleInput> modules;
+  std::vector<ConfigurationInput> configurations;
 };
 
-const std::vector<SourceSpec>& Specs() {
-  static const std::vector<SourceSpec> specs = [] {
-    std::vector<SourceSpec> made(kSources);
+const std::vector<SourceInput>& Inputs() {
+  static const std::vector<SourceInput> inputs = [] {
+    std::vector<SourceInput> made(kSources);
     for (int s = 0; s < kSources; ++s) {
       for (int i = 0; i < kModules; ++i) {
         const int n = (i * 7 + s * 131) % kModulePool;
-        ModuleSpec module{"module_" + std::to_string(n), {}, std::nullopt};
+        ModuleInput module{"module_" + std::to_string(n), {}, std::nullopt};
         module.paths.push_back("scripts/source_" + std::to_string(s) + "/module_" +
                                std::to_string(n));
         module.paths.push_back("scripts/shared/module_" + std::to_string(n));
@@ -67,7 +67,7 @@ const std::vector<SourceSpec>& Specs() {
     }
     return made;
   }();
-  return specs;
+  return inputs;
 }
 
 // The three descriptors, made from their registrators.
@@ -99,31 +99,31 @@ tsr::ResourceName Name(const std::string& path) {
   return name;
 }
 
-tsr::RefPtr<tsr::BaseContainer> BuildSource(const Classes& classes, const SourceSpec& spec) {
+tsr::RefPtr<tsr::BaseContainer> BuildSource(const Classes& classes, const SourceInput& input) {
   using tsr::VariableType;
   tsr::RefPtr<tsr::BaseContainer> settings = classes.settings->CreateContainer(Name("settings"));
   auto* modules = settings->GetWritableArray<VariableType::kObjectArray>(
       tsr::ScriptProjectManagerSettingsClass::modules_index);
-  for (const ModuleSpec& module_spec : spec.modules) {
+  for (const ModuleInput& module_input : input.modules) {
     tsr::RefPtr<tsr::BaseContainer> module =
-        classes.module->CreateContainer(Name(module_spec.name));
+        classes.module->CreateContainer(Name(module_input.name));
     auto* paths = module->GetWritableArray<VariableType::kResourceNameArray>(
         tsr::ScriptModulePathClass::paths_index);
-    for (const std::string& path : module_spec.paths) paths->Push(Name(path));
-    if (module_spec.entry_point) {
+    for (const std::string& path : module_input.paths) paths->Push(Name(path));
+    if (module_input.entry_point) {
       *module->GetWritableValue<VariableType::kString>(
-          tsr::ScriptModulePathClass::entry_point_index) = module_spec.entry_point->c_str();
+          tsr::ScriptModulePathClass::entry_point_index) = module_input.entry_point->c_str();
     }
     modules->Push(tsr::RefPtr<tsr::SharedItem>(module.Get()));
   }
   auto* configurations = settings->GetWritableArray<VariableType::kObjectArray>(
       tsr::ScriptProjectManagerSettingsClass::configurations_index);
-  for (const ConfigurationSpec& configuration_spec : spec.configurations) {
+  for (const ConfigurationInput& configuration_input : input.configurations) {
     tsr::RefPtr<tsr::BaseContainer> configuration =
-        classes.configuration->CreateContainer(Name(configuration_spec.name));
+        classes.configuration->CreateContainer(Name(configuration_input.name));
     auto* defines = configuration->GetWritableArray<VariableType::kStringArray>(
         tsr::ScriptConfigurationClass::defines_index);
-    for (const std::string& define : configuration_spec.defines) {
+    for (const std::string& define : configuration_input.defines) {
       defines->Push(tsr::DynStringBase(define.c_str()));
     }
     configurations->Push(tsr::RefPtr<tsr::SharedItem>(configuration.Get()));
@@ -133,12 +133,12 @@ tsr::RefPtr<tsr::BaseContainer> BuildSource(const Classes& classes, const Source
 
 void BM_ChainSources(benchmark::State& state) {
   static Classes* const classes = new Classes;
-  const std::vector<SourceSpec>& specs = Specs();
+  const std::vector<SourceInput>& inputs = Inputs();
   std::vector<tsr::RefPtr<tsr::BaseContainer>> later;
-  for (int s = 1; s < kSources; ++s) later.push_back(BuildSource(*classes, specs[s]));
+  for (int s = 1; s < kSources; ++s) later.push_back(BuildSource(*classes, inputs[s]));
   for (auto _ : state) {
     state.PauseTiming();
-    tsr::RefPtr<tsr::BaseContainer> first = BuildSource(*classes, specs[0]);
+    tsr::RefPtr<tsr::BaseContainer> first = BuildSource(*classes, inputs[0]);
     std::vector<tsr::BaseContainer*> sources = {first.Get()};
     for (const auto& source : later) sources.push_back(source.Get());
     state.ResumeTiming();
@@ -166,17 +166,17 @@ void MergeByName(std::vector<Item>& items, const std::vector<Item>& later, Merge
 }
 
 void BM_FlatHashMapMerge(benchmark::State& state) {
-  const std::vector<SourceSpec>& specs = Specs();
+  const std::vector<SourceInput>& inputs = Inputs();
   for (auto _ : state) {
     state.PauseTiming();
-    SourceSpec first = specs[0];
+    SourceInput first = inputs[0];
     state.ResumeTiming();
     absl::flat_hash_map<std::string, size_t> modules;
     for (size_t i = 0; i < first.modules.size(); ++i) modules.emplace(first.modules[i].name, i);
     for (int s = 1; s < kSources; ++s) {
       MergeByName(
-          first.modules, specs[s].modules,
-          [](ModuleSpec& into, const ModuleSpec& from) {
+          first.modules, inputs[s].modules,
+          [](ModuleInput& into, const ModuleInput& from) {
             into.paths.insert(into.paths.end(), from.paths.begin(), from.paths.end());
             if (from.entry_point) into.entry_point = from.entry_point;
           },
@@ -188,15 +188,15 @@ void BM_FlatHashMapMerge(benchmark::State& state) {
     }
     for (int s = 1; s < kSources; ++s) {
       MergeByName(
-          first.configurations, specs[s].configurations,
-          [](ConfigurationSpec& into, const ConfigurationSpec& from) {
+          first.configurations, inputs[s].configurations,
+          [](ConfigurationInput& into, const ConfigurationInput& from) {
             into.defines.insert(into.defines.end(), from.defines.begin(), from.defines.end());
           },
           configurations);
     }
     benchmark::DoNotOptimize(first);
     state.PauseTiming();
-    first = SourceSpec();
+    first = SourceInput();
     state.ResumeTiming();
   }
 }
