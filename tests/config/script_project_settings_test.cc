@@ -28,6 +28,17 @@ TEST(ScriptProjectSettingsTest, EveryFieldOfEveryDeclarationMatchesItsTable) {
             expected);
 }
 
+TEST(ScriptProjectSettingsTest, TheItemClassesStandNewestFirstBeforeTheSettings) {
+  test::ModuleWalk walk("GameProject");
+  std::vector<std::string> listed;
+  for (const auto& descriptor : walk.descriptors()) {
+    const std::string name = descriptor->GetName();
+    if (name.rfind("Script", 0) == 0) listed.push_back(name);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"ScriptModulePathClass", "ScriptConfigurationClass",
+                                              "ScriptProjectManagerSettings"}));
+}
+
 class ScriptProjectMergeTest : public ::testing::Test {
  protected:
   ScriptProjectMergeTest() : walk_("GameProject") {
