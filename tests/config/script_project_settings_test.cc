@@ -209,5 +209,27 @@ TEST_F(ScriptProjectMergeTest, PathsAModuleOnlyInheritsAreKeptBeforeTheAppendedO
   EXPECT_EQ(Modules(c.Get())[0], "game: scripts/c/game -> -");
 }
 
+TEST_F(ScriptProjectMergeTest, AFirstSourceThatOnlyInheritsItsItemsMergesIntoCopiesOfThem) {
+  ASSERT_NE(settings_class_, nullptr);
+  RefPtr<BaseContainer> a = Load("script_project_a.conf");
+  RefPtr<BaseContainer> b = Load("script_project_b.conf");
+  const Lines a_before = Modules(a.Get());
+  RefPtr<BaseContainer> heir = settings_class_->CreateContainer(ResourceName());
+  SetAncestor(heir.Get(), a.Get());
+
+  EXPECT_EQ(Chain({heir.Get(), b.Get()}), heir.Get());
+  EXPECT_EQ(Modules(heir.Get()),
+            (Lines{
+                "core: scripts/a/core scripts/b/core -> CoreMain",
+                "game: scripts/a/game scripts/a/shared scripts/b/game -> MainB",
+                "core: scripts/a/core2 -> -",
+                "extra: scripts/b/extra -> ExtraMain",
+            }));
+  EXPECT_NE(ModuleAt(heir.Get(), 0), ModuleAt(a.Get(), 0));
+  // The ancestor's own items are untouched.
+  EXPECT_EQ(Modules(a.Get()), a_before);
+  EXPECT_EQ(Configurations(a.Get()), (Lines{"release: A_RELEASE SHARED"}));
+}
+
 }  // namespace
 }  // namespace tsr
