@@ -72,8 +72,13 @@ void DeclareConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
       group = row.category;
     }
     VariableDecl decl;
-    decl.ConstructIntEnum(row.type, row.name, DecimalsOf(row.type), DefaultTextOf(row),
-                          row.editor_kind, RangeTextOf(row), row.description, row.options, 0);
+    if (row.graph_options != nullptr) {
+      ConstructGraphEnum(decl, row.type, row.name, DecimalsOf(row.type), DefaultTextOf(row),
+                         row.editor_kind, RangeTextOf(row), row.description, row.graph_options, 0);
+    } else {
+      decl.ConstructIntEnum(row.type, row.name, DecimalsOf(row.type), DefaultTextOf(row),
+                            row.editor_kind, RangeTextOf(row), row.description, row.options, 0);
+    }
     const uint32_t index = descriptor.RegisterVariable(decl);
     if (row.index != nullptr) *row.index = index;
     if (row.object_class != nullptr) {
@@ -82,6 +87,21 @@ void DeclareConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
     }
   }
   if (group != nullptr) VariableCategories::SetCurrentCategory(-1);
+}
+
+VariableDecl& ConstructGraphEnum(VariableDecl& decl, VariableType type, const char* name,
+                                 uint8_t decimals, const char* default_text,
+                                 const char* editor_kind, const char* range_text,
+                                 const char* description, const ParmEnumGraphData* options,
+                                 uint8_t flags) {
+  decl.ConstructTextEnum(type, name, decimals, default_text, editor_kind, range_text, description,
+                         nullptr, flags);
+  if (options == nullptr) return decl;
+  for (const ParmEnumGraphData* option = options; option->name != nullptr && *option->name != 0;
+       ++option) {
+    decl.options.Push(option);
+  }
+  return decl;
 }
 
 }  // namespace tsr
