@@ -10,6 +10,7 @@ TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmoc
   libgtk-3-dev xvfb xdotool rapidjson-dev nodejs openssl libeigen3-dev liblz4-dev
   libabsl-dev libzip-dev clang-format libglm-dev libcereal-dev libboost-dev libpng-dev
   libcairo2-dev libimgui-dev)
+TSR_BUILD_PACKAGES+=(libglib2.0-dev)  # GObject: the peer of the class registration benchmark
 
 tsr_install_packages() {
   local missing=()
