@@ -6,12 +6,15 @@
 #include "config/editor_descriptors.h"
 #include "config/editor_links.h"
 #include "config/game_project.h"
+#include "config/lens_flares.h"
 #include "config/module_settings.h"
 #include "config/resource_manager_settings.h"
 #include "config/script_project_settings.h"
 #include "config/string_tables.h"
 #include "config/user_settings.h"
 #include "config/video_user_settings.h"
+#include "config/weather_items.h"
+#include "config/weather_parameters.h"
 #include "reflection/class_registrator.h"
 #include "reflection/named_class_registrator.h"
 
@@ -38,6 +41,30 @@ class EditorListRegistrator : public DescriptorRegistrator<Descriptor> {
   class Descriptor##BaseClassRegistrator final : public EditorListRegistrator<Descriptor> {}; \
   Descriptor##BaseClassRegistrator g_##Descriptor##BaseClassRegistrator
 
+constexpr const char* kLensFlaresModule = "LensFlaresModule";
+constexpr const char* kWeatherModule = "WeatherModule";
+
+// The same mark for descriptors of the other engine modules' groups.
+template <class Descriptor>
+class ModuleEditorListRegistrator : public DescriptorRegistrator<Descriptor> {
+ public:
+  explicit ModuleEditorListRegistrator(const char* module_class_name)
+      : DescriptorRegistrator<Descriptor>(ClassHash(module_class_name)) {}
+
+  BaseClass* CreateClass() const override {
+    BaseClass* descriptor = DescriptorRegistrator<Descriptor>::CreateClass();
+    if (descriptor != nullptr) descriptor->GetEditorInfo()->flags[2] = 1;
+    return descriptor;
+  }
+};
+
+#define TSR_MODULE_EDITOR_LIST_REGISTRATOR(Descriptor, module_class_name)                         \
+  class Descriptor##BaseClassRegistrator final : public ModuleEditorListRegistrator<Descriptor> { \
+   public:                                                                                        \
+    Descriptor##BaseClassRegistrator() : ModuleEditorListRegistrator(module_class_name) {}        \
+  };                                                                                              \
+  Descriptor##BaseClassRegistrator g_##Descriptor##BaseClassRegistrator
+
 // The start-up sequence.
 TSR_CLASS_REGISTRATOR(ResourceManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ResourceManagerUserSettingsClass, kGameProjectModule);
@@ -54,14 +81,20 @@ TSR_CLASS_REGISTRATOR(FDProjectListClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(FDProjectListItemClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(WelcomeScreenClass);
 TSR_CLASS_REGISTRATOR(WelcomeScreenLinkClass, kGameProjectModule);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(LensFlaresConfigClass, kLensFlaresModule);
+TSR_CLASS_REGISTRATOR(LensFlaresProfileClass, kLensFlaresModule);
+TSR_CLASS_REGISTRATOR(LensFlaresSetClass, kLensFlaresModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableClass);
 TSR_CLASS_REGISTRATOR(StringTableItemClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableRuntimeClass);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(WeatherItemsClass, kWeatherModule);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(WeatherParametersClass, kWeatherModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptConfigurationClass, kGameProjectModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptModulePathClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ScriptProjectManagerSettingsClass, kGameProjectModule);
 
 #undef TSR_EDITOR_LIST_REGISTRATOR
+#undef TSR_MODULE_EDITOR_LIST_REGISTRATOR
 
 }  // namespace
 }  // namespace tsr

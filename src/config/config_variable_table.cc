@@ -29,7 +29,31 @@ void DeclareConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
                             const ConfigVariable* rows, size_t count,
                             ObjectClassFinder engine_find_class) {
   VariableRowDeclarer declarer(descriptor, registry, engine_find_class);
-  for (size_t i = 0; i < count; ++i) declarer.Declare(RowOf(rows[i]));
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t index = declarer.Declare(RowOf(rows[i]));
+    // A graph variable takes its curve records as its options.
+    if (rows[i].graph_options == nullptr) continue;
+    VariableDecl& decl = descriptor.GetVariable(index);
+    for (const ParmEnumGraphData* option = rows[i].graph_options;
+         option->name != nullptr && *option->name != 0; ++option) {
+      decl.options.Push(option);
+    }
+  }
+}
+
+VariableDecl& ConstructGraphEnum(VariableDecl& decl, VariableType type, const char* name,
+                                 uint8_t decimals, const char* default_text,
+                                 const char* editor_kind, const char* range_text,
+                                 const char* description, const ParmEnumGraphData* options,
+                                 uint8_t flags) {
+  decl.ConstructTextEnum(type, name, decimals, default_text, editor_kind, range_text, description,
+                         nullptr, flags);
+  if (options == nullptr) return decl;
+  for (const ParmEnumGraphData* option = options; option->name != nullptr && *option->name != 0;
+       ++option) {
+    decl.options.Push(option);
+  }
+  return decl;
 }
 
 }  // namespace tsr

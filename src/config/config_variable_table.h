@@ -25,6 +25,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "config/graph_options.h"
 #include "reflection/base_class.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_table.h"
@@ -62,6 +63,9 @@ struct ConfigVariable {
   const ParmEnum* text_options = nullptr;
   // The sort order a new category is appended with.
   int32_t category_sort_order = 0;
+  // The curves of a graph variable (ended by a record with an empty name), given as its options
+  // in place of `options`.
+  const ParmEnumGraphData* graph_options = nullptr;
 };
 
 // Registers the rows after the inherited or base variables: the current
@@ -89,5 +93,13 @@ void RegisterConfigVariables(std::type_identity_t<Base>& descriptor, ClassRegist
   }
   DeclareConfigVariables(descriptor, registry, rows, kCount, engine_find_class);
 }
+
+// Fills `decl` as VariableDecl::ConstructTextEnum does without options, then lists a pointer to
+// each record of `options` in table order up to the first whose name is null or empty.
+VariableDecl& ConstructGraphEnum(VariableDecl& decl, VariableType type, const char* name,
+                                 uint8_t decimals, const char* default_text,
+                                 const char* editor_kind, const char* range_text,
+                                 const char* description, const ParmEnumGraphData* options,
+                                 uint8_t flags);
 
 }  // namespace tsr

@@ -14,6 +14,12 @@ constexpr float kShortestSpan = 1e-6f;
 
 }  // namespace
 
+// Each value kind of the weather curves has its own operations.
+template class Curve<float>;
+template class Curve<FColor>;
+template class Curve<Vector2>;
+template class Curve<Vector3>;
+
 int32_t CurveCatmullRom<Vector3>::VirtualStart() const {
   return Count() > 0 && keys[0] >= kVirtualStartBelow ? 1 : 0;
 }

@@ -11,6 +11,14 @@
 
 namespace tsr {
 
+// A colour of four float channels from 0 to 1, one value kind of curves.
+struct FColor {
+  float r;
+  float g;
+  float b;
+  float a;
+};
+
 template <typename T>
 class Curve {
  public:
@@ -21,14 +29,29 @@ class Curve {
 
   uint32_t Count() const { return values.Count(); }
 
-  // Removes the key and value at `index`; nothing for an index past the end.
-  void RemoveAt(uint32_t index) {
+  // Removes the key and value at `index`, later keys moving down in order; an index past the
+  // end removes nothing (the count must not wrap below zero).
+  virtual void RemoveKey(uint32_t index) {
+    if (index >= values.Count() || index >= keys.Count()) return;
     values.RemoveAt(index);
     keys.RemoveAt(index);
   }
-  void Clear() {
+  // Empties both arrays, keeping their storage; answers 0.
+  virtual int32_t Clear() {
     values.Clear();
     keys.Clear();
+    return 0;
+  }
+  // Appends a key `offset` behind the last one repeating the first key's value (not the last's)
+  // and answers its index. An empty curve has neither to read: it stays empty and answers -1.
+  virtual int32_t AppendKey(float offset) {
+    if (values.IsEmpty() || keys.IsEmpty()) return -1;
+    const T first = values[0];
+    values.Push(first);
+    const float last = keys.Back();
+    const uint32_t index = keys.Count();
+    keys.Push(last + offset);
+    return static_cast<int32_t>(index);
   }
   void Append(float key, const T& value) {
     values.Push(value);
@@ -36,6 +59,7 @@ class Curve {
   }
 
   GenericArray<T> values;
+  // The key position of each value, in the order of the values.
   GenericArray<float> keys;
 };
 
