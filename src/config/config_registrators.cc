@@ -3,11 +3,16 @@
 // registrators of equal order the list keeps the last constructed first, and
 // the constructors of different files run in no fixed order. Registrators of
 // further configuration classes join this sequence at their place.
+#include "config/clutter_config.h"
 #include "config/editor_descriptors.h"
 #include "config/editor_links.h"
+#include "config/environment_profiles.h"
 #include "config/game_project.h"
+#include "config/material_quality_settings.h"
 #include "config/module_settings.h"
+#include "config/quality_profiles.h"
 #include "config/resource_manager_settings.h"
+#include "config/shore_map_config.h"
 #include "config/string_tables.h"
 #include "config/user_settings.h"
 #include "config/video_user_settings.h"
@@ -36,6 +41,27 @@ class EditorListRegistrator : public DescriptorRegistrator<Descriptor> {
   class Descriptor##BaseClassRegistrator final : public EditorListRegistrator<Descriptor> {}; \
   Descriptor##BaseClassRegistrator g_##Descriptor##BaseClassRegistrator
 
+// An editor-listed descriptor of another module's group.
+template <class Descriptor>
+class ModuleEditorListRegistrator : public DescriptorRegistrator<Descriptor> {
+ public:
+  explicit ModuleEditorListRegistrator(const char* module_class_name)
+      : DescriptorRegistrator<Descriptor>(ClassHash(module_class_name)) {}
+
+  BaseClass* CreateClass() const override {
+    BaseClass* descriptor = DescriptorRegistrator<Descriptor>::CreateClass();
+    if (descriptor != nullptr) descriptor->GetEditorInfo()->flags[2] = 1;
+    return descriptor;
+  }
+};
+
+#define TSR_MODULE_EDITOR_LIST_REGISTRATOR(Descriptor, module_class_name)                         \
+  class Descriptor##BaseClassRegistrator final : public ModuleEditorListRegistrator<Descriptor> { \
+   public:                                                                                        \
+    Descriptor##BaseClassRegistrator() : ModuleEditorListRegistrator(module_class_name) {}        \
+  };                                                                                              \
+  Descriptor##BaseClassRegistrator g_##Descriptor##BaseClassRegistrator
+
 // The start-up sequence.
 TSR_CLASS_REGISTRATOR(ResourceManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ResourceManagerUserSettingsClass, kGameProjectModule);
@@ -52,11 +78,33 @@ TSR_CLASS_REGISTRATOR(FDProjectListClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(FDProjectListItemClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(WelcomeScreenClass);
 TSR_CLASS_REGISTRATOR(WelcomeScreenLinkClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(MaterialSystemUserSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(AtmosphereProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(EnvironmentProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(EnvironmentQualityProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(VolCloudsProfileClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableClass);
 TSR_CLASS_REGISTRATOR(StringTableItemClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableRuntimeClass);
+TSR_CLASS_REGISTRATOR(WaterPoolMaterialSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PostprocessUserSettingsClass, kGameProjectModule);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(ClutterCollectionClass, kClutterModuleClassName);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(ClutterConfigClass, kClutterModuleClassName);
+TSR_CLASS_REGISTRATOR(ClutterDefinitionClass, kClutterModuleClassName);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(ClutterSetClass, kClutterModuleClassName);
+TSR_CLASS_REGISTRATOR(GrassMaterialSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(TerrainGenMaterialSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(DistantShadowsProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(DistantShadowsQualityProfilesClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(GraphicsQualitySettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ShoreCustomMaskConfigClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ShoreMapConfigClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(FurQualityProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(FurQualityProfilesClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ClusteredTilingUserSettingsClass, kGameProjectModule);
 
 #undef TSR_EDITOR_LIST_REGISTRATOR
+#undef TSR_MODULE_EDITOR_LIST_REGISTRATOR
 
 }  // namespace
 }  // namespace tsr
