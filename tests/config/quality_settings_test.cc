@@ -24,42 +24,40 @@ namespace tsr {
 namespace {
 
 TEST(QualitySettingsDeclarationsTest, EveryFieldOfEveryDeclarationMatchesItsTable) {
+  test::ModuleWalk project("GameProject");
+  test::ModuleWalk clutter(kClutterModuleClassName);
+  struct Group {
+    test::ModuleWalk* walk;
+    std::vector<const char*> classes;
+  };
   struct Case {
     const char* fixture;
-    const char* module;
-    std::vector<const char*> classes;
+    std::vector<Group> groups;
   };
   const Case cases[] = {
       {"config/quality_settings.txt",
-       "GameProject",
-       {"MaterialSystemUserSettings", "WaterPoolMaterialSettings", "PostprocessUserSettings",
-        "ClusteredTilingUserSettings", "FurQualityProfile", "FurQualityProfiles"}},
+       {{&project,
+         {"MaterialSystemUserSettings", "WaterPoolMaterialSettings", "PostprocessUserSettings",
+          "ClusteredTilingUserSettings", "FurQualityProfile", "FurQualityProfiles"}}}},
       {"config/clutter_settings.txt",
-       kClutterModuleClassName,
-       {"ClutterSet", "ClutterCollection", "ClutterDefinition", "ClutterConfig"}},
-      {"config/clutter_settings.txt",
-       "GameProject",
-       {"GrassMaterialSettings", "TerrainGenMaterialSettings"}},
+       {{&clutter, {"ClutterSet", "ClutterCollection", "ClutterDefinition", "ClutterConfig"}},
+        {&project, {"GrassMaterialSettings", "TerrainGenMaterialSettings"}}}},
       {"config/shadow_shore_settings.txt",
-       "GameProject",
-       {"DistantShadowsProfile", "DistantShadowsQualityProfiles", "GraphicsQualitySettings",
-        "ShoreMapConfig", "ShoreCustomMaskConfig"}},
+       {{&project,
+         {"DistantShadowsProfile", "DistantShadowsQualityProfiles", "GraphicsQualitySettings",
+          "ShoreMapConfig", "ShoreCustomMaskConfig"}}}},
       {"config/environment_profiles.txt",
-       "GameProject",
-       {"AtmosphereProfile", "EnvironmentProfile", "EnvironmentQualityProfile",
-        "VolCloudsProfile"}},
+       {{&project,
+         {"AtmosphereProfile", "EnvironmentProfile", "EnvironmentQualityProfile",
+          "VolCloudsProfile"}}}},
   };
-  test::ModuleWalk project("GameProject");
-  test::ModuleWalk clutter(kClutterModuleClassName);
-  // The clutter fixture holds both groups' classes, clutter module first.
-  const std::string clutter_dump =
-      test::DumpClasses(clutter, cases[1].classes) + test::DumpClasses(project, cases[2].classes);
   for (const Case& c : cases) {
-    if (&c == &cases[2]) continue;
     SCOPED_TRACE(c.fixture);
     const std::string expected = test::ReadFixture(c.fixture);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(&c == &cases[1] ? clutter_dump : test::DumpClasses(project, c.classes), expected);
+    std::string dump;
+    for (const Group& group : c.groups) dump += test::DumpClasses(*group.walk, group.classes);
+    EXPECT_EQ(dump, expected);
   }
 }
 
