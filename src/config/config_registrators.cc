@@ -3,13 +3,18 @@
 // registrators of equal order the list keeps the last constructed first, and
 // the constructors of different files run in no fixed order. Registrators of
 // further configuration classes join this sequence at their place.
+#include "config/clutter_config.h"
 #include "config/editor_descriptors.h"
 #include "config/editor_links.h"
+#include "config/environment_profiles.h"
 #include "config/game_project.h"
 #include "config/lens_flares.h"
+#include "config/material_quality_settings.h"
 #include "config/module_settings.h"
+#include "config/quality_profiles.h"
 #include "config/resource_manager_settings.h"
 #include "config/script_project_settings.h"
+#include "config/shore_map_config.h"
 #include "config/string_tables.h"
 #include "config/user_settings.h"
 #include "config/video_user_settings.h"
@@ -23,28 +28,11 @@ namespace {
 
 constexpr const char* kGameProjectModule = "GameProject";
 
-// The registrator of a descriptor that the editor lists: it marks the
-// descriptor in the third flag byte of its editor information.
-template <class Descriptor>
-class EditorListRegistrator : public DescriptorRegistrator<Descriptor> {
- public:
-  EditorListRegistrator() : DescriptorRegistrator<Descriptor>(ClassHash(kGameProjectModule)) {}
-
-  BaseClass* CreateClass() const override {
-    BaseClass* descriptor = DescriptorRegistrator<Descriptor>::CreateClass();
-    if (descriptor != nullptr) descriptor->GetEditorInfo()->flags[2] = 1;
-    return descriptor;
-  }
-};
-
-#define TSR_EDITOR_LIST_REGISTRATOR(Descriptor)                                               \
-  class Descriptor##BaseClassRegistrator final : public EditorListRegistrator<Descriptor> {}; \
-  Descriptor##BaseClassRegistrator g_##Descriptor##BaseClassRegistrator
-
 constexpr const char* kLensFlaresModule = "LensFlaresModule";
 constexpr const char* kWeatherModule = "WeatherModule";
 
-// The same mark for descriptors of the other engine modules' groups.
+// The registrator of a descriptor that the editor lists: it marks the
+// descriptor in the third flag byte of its editor information.
 template <class Descriptor>
 class ModuleEditorListRegistrator : public DescriptorRegistrator<Descriptor> {
  public:
@@ -65,6 +53,9 @@ class ModuleEditorListRegistrator : public DescriptorRegistrator<Descriptor> {
   };                                                                                              \
   Descriptor##BaseClassRegistrator g_##Descriptor##BaseClassRegistrator
 
+#define TSR_EDITOR_LIST_REGISTRATOR(Descriptor) \
+  TSR_MODULE_EDITOR_LIST_REGISTRATOR(Descriptor, kGameProjectModule)
+
 // The start-up sequence.
 TSR_CLASS_REGISTRATOR(ResourceManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ResourceManagerUserSettingsClass, kGameProjectModule);
@@ -81,14 +72,35 @@ TSR_CLASS_REGISTRATOR(FDProjectListClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(FDProjectListItemClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(WelcomeScreenClass);
 TSR_CLASS_REGISTRATOR(WelcomeScreenLinkClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(MaterialSystemUserSettingsClass, kGameProjectModule);
 TSR_MODULE_EDITOR_LIST_REGISTRATOR(LensFlaresConfigClass, kLensFlaresModule);
 TSR_CLASS_REGISTRATOR(LensFlaresProfileClass, kLensFlaresModule);
 TSR_CLASS_REGISTRATOR(LensFlaresSetClass, kLensFlaresModule);
+TSR_CLASS_REGISTRATOR(AtmosphereProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(EnvironmentProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(EnvironmentQualityProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(VolCloudsProfileClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableClass);
 TSR_CLASS_REGISTRATOR(StringTableItemClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableRuntimeClass);
+TSR_CLASS_REGISTRATOR(WaterPoolMaterialSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PostprocessUserSettingsClass, kGameProjectModule);
 TSR_MODULE_EDITOR_LIST_REGISTRATOR(WeatherItemsClass, kWeatherModule);
 TSR_MODULE_EDITOR_LIST_REGISTRATOR(WeatherParametersClass, kWeatherModule);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(ClutterCollectionClass, kClutterModuleClassName);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(ClutterConfigClass, kClutterModuleClassName);
+TSR_CLASS_REGISTRATOR(ClutterDefinitionClass, kClutterModuleClassName);
+TSR_MODULE_EDITOR_LIST_REGISTRATOR(ClutterSetClass, kClutterModuleClassName);
+TSR_CLASS_REGISTRATOR(GrassMaterialSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(TerrainGenMaterialSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(DistantShadowsProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(DistantShadowsQualityProfilesClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(GraphicsQualitySettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ShoreCustomMaskConfigClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ShoreMapConfigClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(FurQualityProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(FurQualityProfilesClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ClusteredTilingUserSettingsClass, kGameProjectModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptConfigurationClass, kGameProjectModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptModulePathClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ScriptProjectManagerSettingsClass, kGameProjectModule);
