@@ -84,4 +84,8 @@ void DeclareConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
   if (group != nullptr) VariableCategories::SetCurrentCategory(-1);
 }
 
+const char* KeepDeclarationText(const char* text) {
+  return KeepPrintedText(text);
+}
+
 }  // namespace tsr

@@ -92,4 +92,8 @@ void RegisterConfigVariables(std::type_identity_t<Base>& descriptor, ClassRegist
   DeclareConfigVariables(descriptor, registry, rows, kCount, engine_find_class);
 }
 
+// A declaration text made at run time, kept for the rest of the program (one
+// copy per distinct text), as declarations never release their texts.
+const char* KeepDeclarationText(const char* text);
+
 }  // namespace tsr
