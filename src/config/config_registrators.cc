@@ -4,6 +4,7 @@
 // the constructors of different files run in no fixed order. Registrators of
 // further configuration classes join this sequence at their place.
 #include "config/clutter_config.h"
+#include "config/display_settings.h"
 #include "config/editor_descriptors.h"
 #include "config/editor_links.h"
 #include "config/environment_profiles.h"
@@ -11,7 +12,10 @@
 #include "config/lens_flares.h"
 #include "config/material_quality_settings.h"
 #include "config/module_settings.h"
+#include "config/overall_setting_preset.h"
+#include "config/pp_materials.h"
 #include "config/quality_profiles.h"
+#include "config/render_pipeline_settings.h"
 #include "config/resource_manager_settings.h"
 #include "config/script_project_settings.h"
 #include "config/shore_map_config.h"
@@ -101,6 +105,33 @@ TSR_CLASS_REGISTRATOR(ShoreMapConfigClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(FurQualityProfileClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(FurQualityProfilesClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ClusteredTilingUserSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PipelineUserSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ShadowCascadeProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ShadowsProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ShadowsQualityProfilesClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(WetnessRenderSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(DisplayUserSettingsClass, kGameProjectModule);
+// Last in the list: the preset copies variables of the classes before it.
+class OverallSettingPresetClassRegistrator final
+    : public DescriptorRegistrator<OverallSettingPresetClass, 999> {
+ public:
+  OverallSettingPresetClassRegistrator() : DescriptorRegistrator(ClassHash(kGameProjectModule)) {}
+};
+OverallSettingPresetClassRegistrator g_OverallSettingPresetClassRegistrator;
+TSR_CLASS_REGISTRATOR(PPEffectsConfigClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPEffectsSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterialSSRClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterials1Class, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterials2Class, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterials3Class, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterials4Class, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterials5Class, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterials6Class, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterialsAAClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(PPMaterialsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(SSRProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(SSRWaterProfileClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(SettingProfilesConfigClass, kGameProjectModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptConfigurationClass, kGameProjectModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptModulePathClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ScriptProjectManagerSettingsClass, kGameProjectModule);

@@ -19,15 +19,6 @@ uint8_t DecimalsOf(VariableType type) {
   return ElementRules(type).value_text && FloatCount(type) > 0 ? 3 : 0;
 }
 
-// Declaration texts live as long as the program; there is no name pool, so
-// the printed ones are kept here, once each.
-const char* KeepPrintedText(const char* text) {
-  static std::mutex* const lock = new std::mutex;
-  static auto* const texts = new std::unordered_set<std::string>;
-  std::lock_guard<std::mutex> guard(*lock);
-  return InternName(texts->emplace(text).first->c_str());
-}
-
 const char* DefaultTextOf(const VariableRow& row) {
   if (row.printed_default) {
     const char* text = nullptr;
@@ -37,7 +28,7 @@ const char* DefaultTextOf(const VariableRow& row) {
   if (row.printed_float_default) {
     char buffer[352];  // the largest double in "%f" has 309 digits before the point
     std::snprintf(buffer, sizeof(buffer), "%f", *row.printed_float_default);
-    return KeepPrintedText(buffer);
+    return KeepDeclarationText(buffer);
   }
   return row.default_text;
 }
@@ -58,6 +49,14 @@ BaseClass* ResolveObjectClass(ClassRegistry* registry, const char* name,
 }
 
 }  // namespace
+
+// There is no name pool: the texts are kept here, once each, for the rest of the program.
+const char* KeepDeclarationText(const char* text) {
+  static std::mutex* const lock = new std::mutex;
+  static auto* const texts = new std::unordered_set<std::string>;
+  std::lock_guard<std::mutex> guard(*lock);
+  return InternName(texts->emplace(text).first->c_str());
+}
 
 VariableRowDeclarer::VariableRowDeclarer(BaseClass& descriptor, ClassRegistry* registry,
                                          ObjectClassFinder engine_find_class)

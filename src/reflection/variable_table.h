@@ -95,6 +95,10 @@ class VariableRowDeclarer {
   const char* group_ = nullptr;
 };
 
+// A declaration text made at run time, kept for the rest of the program (one
+// copy per distinct text), as declarations never release their texts.
+const char* KeepDeclarationText(const char* text);
+
 // Registers the rows after the inherited or base variables.
 void DeclareVariableRows(BaseClass& descriptor, ClassRegistry* registry, const VariableRow* rows,
                          size_t count, ObjectClassFinder engine_find_class);
