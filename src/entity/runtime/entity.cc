@@ -31,7 +31,7 @@ void Entity::Delete() {
     // decides again whether it still needs the world's events.
     const bool took_frame_events = SubtreeNeedsFrameEventsExcept(nullptr);
     Entity* former_root = parent->GetRootParent();
-    parent->UnlinkFromParent(this);
+    UnlinkFromParent(parent);
     if (hierarchy_->merge_physics) parent->SplitPhysics(this);
     hierarchy_->parent = nullptr;
     hierarchy_->next_sibling = nullptr;
