@@ -247,6 +247,7 @@ class Entity : public ManagedNativeInstance,
   void MarkDirtyAround();
   // SCALED from the world transform's record.
   void UpdateScaledFlag();
+  bool HasChild(const Entity* child) const;
   // Unlinks from the parent's child list; false when not in it.
   bool UnlinkFromParent(Entity* parent);
   void DestroyHierarchyComponent();

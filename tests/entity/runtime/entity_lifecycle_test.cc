@@ -87,6 +87,9 @@ TEST(EntityHierarchyTest, RemoveChildRefusalsChangeNothing) {
   EXPECT_FALSE(stranger->RemoveChild(b, false));
   world.hierarchy_locked = true;
   EXPECT_FALSE(a->RemoveChild(b, false));
+  // Moving the child needs the old parent to let it go.
+  EXPECT_FALSE(stranger->AddChild(b, -1, true, nullptr, false));
+  EXPECT_EQ(stranger->GetFirstChild(), nullptr);
   world.hierarchy_locked = false;
   EXPECT_EQ(b->GetParent(), a);
   EXPECT_TRUE(a->RemoveChild(b, false));
