@@ -222,21 +222,27 @@ TEST(WidgetTreeTest, ALongSiblingChainIsReleasedWithoutDeepRecursion) {
   EXPECT_EQ(last.Get(), nullptr);
 }
 
-// Releases a widget when the root's layout pass raises its update event.
+// Releases a widget when the root's layout pass raises its update event, and notes whether it
+// was destroyed right away.
 class ReleasingHandler : public WidgetEventHandler {
  public:
-  explicit ReleasingHandler(RefPtr<Widget>* held) : held_(held) {}
+  ReleasingHandler(RefPtr<Widget>* held, const int* destroyed)
+      : held_(held), destroyed_(destroyed) {}
   bool OnEvent(WidgetEvent& event) override {
     if (event.IsA(WidgetEventUpdate::kClassHash) && *held_) {
       Widget* widget = held_->Get();
       widget->GetParent()->RemoveChild(widget);
       held_->Release();
+      destroyed_at_release = *destroyed_;
     }
     return false;
   }
 
+  int destroyed_at_release = -1;
+
  private:
   RefPtr<Widget>* held_;
+  const int* destroyed_;
 };
 
 TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
@@ -251,20 +257,24 @@ TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
   WidgetWeakRef watch(child.Get());
   EXPECT_EQ(manager_.GetRegisteredCount(), 2u);
 
-  ReleasingHandler releaser(&child);
+  ReleasingHandler releaser(&child, &destroyed);
   root->AddHandler(&releaser);
   root->SetFlags(WidgetFlags::DIRTY);
-  int destroyed_during_update = -1;
-  RecordingHandler late(&log_, "late", false);
-  root->AddHandler(&late);
   manager_.Update(0.016f);
-  destroyed_during_update = static_cast<int>(log_.size());  // the update event was seen
-  EXPECT_GE(destroyed_during_update, 1);
+  EXPECT_EQ(releaser.destroyed_at_release, 0);  // queued while the update ran
+  EXPECT_EQ(destroyed, 1);                      // deleted at its end
   EXPECT_EQ(watch.Get(), nullptr);
-  EXPECT_EQ(destroyed, 1);  // deleted at the end of the update
   EXPECT_EQ(manager_.GetRegisteredCount(), 1u);
   EXPECT_EQ(root->GetFlags() & WidgetFlags::DIRTY, 0u);
-  root->RemoveAllHandlers();
+  root->RemoveHandler(&releaser);
+
+  // Outside an update the last reference deletes at once.
+  RefPtr<Widget> other =
+      manager_.CreateWidget(TestFrame::kClassHash, root.Get(), nullptr, 0, nullptr, 0);
+  static_cast<TestFrame*>(other.Get())->destroyed = &destroyed;
+  other.Release();
+  root->RemoveChild(root->GetFirstChild());
+  EXPECT_EQ(destroyed, 2);
 }
 
 TEST(WidgetTreeTest, RemovingFromTheHierarchyDropsTheRootReference) {

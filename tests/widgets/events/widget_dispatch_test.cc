@@ -167,6 +167,35 @@ TEST_F(WidgetDispatchTest, TheCallbackTableIsMadeOnlyWhenAskedFor) {
   EXPECT_EQ(child_->GetCallbackTable(false), nullptr);
 }
 
+TEST_F(WidgetDispatchTest, AParentThatDiesWhileHandlersRunEndsTheBubbling) {
+  struct Dropper : WidgetEventHandler {
+    bool OnEvent(WidgetEvent& event) override {
+      if (held != nullptr) {
+        held->Release();
+        destroyed_in_handler = *destroyed;
+      }
+      return false;
+    }
+    RefPtr<Widget>* held = nullptr;
+    int* destroyed = nullptr;
+    int destroyed_in_handler = -1;
+  } dropper;
+  int destroyed = 0;
+  static_cast<TestFrame&>(*parent_).destroyed = &destroyed;
+  RecordingHandler above(&log_, "above", false);
+  parent_->AddHandler(&above);
+  dropper.held = &parent_;
+  dropper.destroyed = &destroyed;
+  child_->AddHandler(&dropper);
+
+  WidgetEventUpdate event(child_.Get());
+  EXPECT_FALSE(child_->DispatchEvent(event));
+  EXPECT_EQ(dropper.destroyed_in_handler, 0);  // freed only once the dispatch is over
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(child_->GetParent(), nullptr);
+}
+
 TEST(WidgetDispatchWithoutManagerTest, NothingIsDeliveredWithoutAWidgetManager) {
   std::vector<std::string> log;
   RefPtr<Widget> widget = MakeFrame("w");
