@@ -111,7 +111,8 @@ void WidgetManager::DeleteQueuedWidgets() {
   while (!deletion_queue_.IsEmpty()) {
     Widget* widget = deletion_queue_.Back();
     deletion_queue_.PopBack();
-    widget->Destroy(1);
+    // An update called from inside a dispatch leaves the freeing to the dispatch's end.
+    widget->DestroyAfterDispatch();
   }
 }
 

@@ -128,6 +128,31 @@ TEST_F(WidgetDispatchTest, HandlersRemovedDuringADispatchAreNeverCalledAfterward
   EXPECT_EQ(log_.size(), 2u);
 }
 
+TEST_F(WidgetDispatchTest, RemovingAllHandlersDuringADispatchSkipsTheRest) {
+  struct Clearer : WidgetEventHandler {
+    bool OnEvent(WidgetEvent& event) override {
+      event.widget->RemoveAllHandlers();
+      return false;
+    }
+  } clearer;
+  int calls = 0;
+  int destroyed = 0;
+  RecordingHandler before(&log_, "before", false);
+  child_->AddHandler(&before);
+  child_->AddHandler(&clearer);
+  child_->AddHandler(new SelfRemovingHandler(&calls, &destroyed));  // dies when detached
+  child_->GetCallbackTable(true);
+
+  WidgetEventUpdate event(child_.Get());
+  child_->DispatchEvent(event);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(before.detached, 1);
+  EXPECT_EQ(log_.size(), 1u);
+  EXPECT_EQ(child_->GetHandlerCount(), 0u);
+  EXPECT_EQ(child_->GetCallbackTable(false), nullptr);
+}
+
 TEST_F(WidgetDispatchTest, HandlersAttachedDuringADispatchWaitForTheNextOne) {
   struct Attacher : WidgetEventHandler {
     bool OnEvent(WidgetEvent& event) override {
