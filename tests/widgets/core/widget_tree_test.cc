@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/script_test_tools.h"
+#include "widgets/core/widget_tooltip.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/widget_test_kinds.h"
 
@@ -275,6 +276,50 @@ TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
   other.Release();
   root->RemoveChild(root->GetFirstChild());
   EXPECT_EQ(destroyed, 2);
+}
+
+class ShownTooltip : public WidgetTooltip {
+ public:
+  ShownTooltip(Widget** shown_for, void** argument, int* released)
+      : shown_for_(shown_for), argument_(argument), released_(released) {}
+  void Show(Widget* widget, void* argument) override {
+    *shown_for_ = widget;
+    *argument_ = argument;
+  }
+  void Release() override {
+    ++*released_;
+    delete this;
+  }
+
+ private:
+  Widget** shown_for_;
+  void** argument_;
+  int* released_;
+};
+
+TEST_F(WidgetTreeEventsTest, ATooltipRequestGoesToTheNearestWidgetWithATooltip) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  RefPtr<Widget> child = MakeFrame("child");
+  parent->AddChild(child.Get());
+  Widget* shown_for = nullptr;
+  void* argument = nullptr;
+  int released = 0;
+  child->RequestTooltip(&released);  // no tooltip on the chain: nothing happens
+  EXPECT_EQ(shown_for, nullptr);
+
+  parent->SetTooltip(new ShownTooltip(&shown_for, &argument, &released));
+  child->RequestTooltip(&released);
+  EXPECT_EQ(shown_for, parent.Get());
+  EXPECT_EQ(argument, &released);
+
+  parent->SetTooltip(new ShownTooltip(&shown_for, &argument, &released));  // replaces the first
+  EXPECT_EQ(released, 1);
+  shown_for = nullptr;
+  child->RequestTooltip(nullptr);  // the freed first tooltip is not touched (ASan)
+  EXPECT_EQ(shown_for, parent.Get());
+  parent.Release();
+  child.Release();
+  EXPECT_EQ(released, 2);  // the widget releases its tooltip when it goes
 }
 
 TEST(WidgetTreeTest, RemovingFromTheHierarchyDropsTheRootReference) {
