@@ -45,6 +45,49 @@ TEST(WidgetManagerTest, TheManagerIsUninstalledWithItsDestruction) {
   EXPECT_EQ(GetWidgetManager(), nullptr);
 }
 
+TEST(WidgetManagerTest, CreatedWidgetsTakeTheGivenSlotAndAreFoundUnderTheCursor) {
+  WidgetManager manager;
+  TestFrameClass kind("TestFrameClass", nullptr);
+  manager.GetWidgetClasses()->AddClass(&kind);
+  EXPECT_EQ(manager.GetWidgetClassCount(), 1u);
+  EXPECT_EQ(manager.GetWidgetClass(0), &kind);
+  EXPECT_EQ(manager.GetWidgetClass(1), nullptr);
+
+  const WidgetColor red = {1, 0, 0, 1};
+  RefPtr<Widget> root =
+      manager.CreateWidget(TestFrame::kClassHash, nullptr, nullptr, WidgetFlags::VISIBLE, &red, 0);
+  root->SetScreenRect({0, 0, 100, 100});
+  WidgetSlotPtr slot(new TestSlot());
+  WidgetSlot* given = slot.get();
+  RefPtr<Widget> button =
+      manager.CreateWidget(TestFrame::kClassHash, root.Get(), &slot,
+                           WidgetFlags::VISIBLE | WidgetFlags::IGNORE_CURSOR, nullptr, 0);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(button->GetSlot(), given);
+  EXPECT_EQ(button->GetParent(), root.Get());
+  EXPECT_EQ(root->GetColor().r, 1.0f);
+  button->SetScreenRect({10, 10, 20, 20});
+  RefPtr<Widget> label = manager.CreateWidget(TestFrame::kClassHash, root.Get(), nullptr,
+                                              WidgetFlags::VISIBLE, nullptr, 1);
+  label->SetScreenRect({15, 15, 50, 50});
+
+  GenericArray<Widget*> hits;
+  manager.TraceWidgets(16, 16, root.Get(), hits);
+  ASSERT_EQ(hits.Count(), 3u);
+  EXPECT_EQ(hits[0], root.Get());
+  EXPECT_EQ(hits[2], label.Get());
+
+  manager.ReportMouse(12, 12, WidgetMouseState(), root.Get());
+  EXPECT_EQ(manager.GetWidgetUnderCursor(), root.Get());  // the button ignores the cursor
+  manager.ReportMouse(40, 40, WidgetMouseState(), root.Get());
+  EXPECT_EQ(manager.GetWidgetUnderCursor(), label.Get());
+  int32_t x = 0;
+  int32_t y = 0;
+  manager.GetMousePos(&x, &y);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 40);
+}
+
 class UserInterfaceSettingsTest : public testing::Test {
  protected:
   UserInterfaceSettingsTest() {
