@@ -4,17 +4,10 @@
 
 namespace tsr {
 
+// The small-block operators live beside the component classes that make these sources.
 static_assert(sizeof(EntityComponentSource) <= ISmallBlockAllocator::kMaxBlockSize);
 
 EntityComponentSource::EntityComponentSource(BaseClass* component_class, const ResourceName& name)
     : PropertySet(component_class, name) {}
-
-void* EntityComponentSource::operator new(size_t size) noexcept {
-  return GlobalAllocator->Alloc(static_cast<uint32_t>(size));
-}
-
-void EntityComponentSource::operator delete(void* block) {
-  if (block != nullptr) GlobalAllocator->Free(block);
-}
 
 }  // namespace tsr

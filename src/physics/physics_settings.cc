@@ -28,4 +28,15 @@ void PhysicsSettings::Set(const PhysicsSettings* settings) {
   g_settings = settings;
 }
 
+RefPtr<SurfaceProperties> PhysicsSettings::GetDefaultSurfaceProperties() {
+  // Made on first use and held for the life of the process (never destroyed,
+  // so no exit order can leave a caller's pointer dangling).
+  static SurfaceProperties* const surface = [] {
+    auto* made = new SurfaceProperties("default");
+    AddReference(made);
+    return made;
+  }();
+  return RefPtr<SurfaceProperties>(surface);
+}
+
 }  // namespace tsr

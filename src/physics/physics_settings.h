@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "physics/surface_properties.h"
+#include "system/core/ref_count.h"
+
 namespace tsr {
 
 class PhysicsSettings {
@@ -20,6 +23,11 @@ class PhysicsSettings {
   // The settings in use; null when the project has none.
   static const PhysicsSettings* Get();
   static void Set(const PhysicsSettings* settings);
+
+  // The surface of hits that name none (mesh traces start from it). The
+  // process keeps it alive: a caller may drop the reference and keep the
+  // pointer.
+  static RefPtr<SurfaceProperties> GetDefaultSurfaceProperties();
 
  private:
   uint32_t layer_count_;

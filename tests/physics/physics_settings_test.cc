@@ -46,3 +46,18 @@ TEST(PhysicsSettingsTest, DefinedLayersBoundTheUsableMasks) {
 
 }  // namespace
 }  // namespace tsr
+
+namespace tsr {
+namespace {
+
+TEST(PhysicsSettingsTest, TheDefaultSurfaceOutlivesTheReferenceItComesWith) {
+  const SurfaceProperties* first = PhysicsSettings::GetDefaultSurfaceProperties().Get();
+  ASSERT_NE(first, nullptr);
+  // The reference was dropped at once; the surface is still the same object.
+  EXPECT_EQ(PhysicsSettings::GetDefaultSurfaceProperties().Get(), first);
+  EXPECT_GE(first->RefCount(), 1);
+  EXPECT_EQ(first->GetName(), "default");
+}
+
+}  // namespace
+}  // namespace tsr

@@ -103,4 +103,16 @@ EntityComponentPrefabData* FindEntityComponentData(const Entity* entity, const C
   return nullptr;
 }
 
+void Entity::InitFromSource(const EntitySpawnParams& params) {
+  InitEntityFromSource(this, params);
+}
+
+void Entity::CreateComponents(EntityPrefabData* prefab_data, const EntitySpawnParams& params) {
+  CreateEntityComponents(this, prefab_data, params);
+}
+
+EntityComponentPrefabData* Entity::FindComponentData(const Class* type) const {
+  return FindEntityComponentData(this, type);
+}
+
 }  // namespace tsr

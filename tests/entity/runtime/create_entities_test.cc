@@ -10,7 +10,7 @@
 namespace tsr {
 namespace {
 
-using test::RecordingWorld;
+using test::BookkeepingWorld;
 using test::TestCreator;
 using test::TestFactory;
 
@@ -44,7 +44,7 @@ class CreateEntitiesTest : public test::EntityFilesTest {
     return nullptr;
   }
 
-  RecordingWorld world_;
+  BookkeepingWorld world_;
   TestFactory factory_;
   TestCreator creator_;
 };

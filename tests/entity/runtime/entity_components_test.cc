@@ -99,7 +99,7 @@ class EntityComponentsTest : public test::EntityFilesTest {
   Class* part_type_ = module_.AddClass("PartData");
   Class* group_type_ = module_.AddClass("GroupData", part_type_);
   PartClass part_class_;
-  test::RecordingWorld world_;
+  test::BookkeepingWorld world_;
 };
 
 // Entries: 0 a FRAME-less part (POSTFRAME), 1 nothing, 2 a group, 3 a FRAME part inside the

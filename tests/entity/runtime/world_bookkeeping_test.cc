@@ -12,7 +12,7 @@
 namespace tsr {
 namespace {
 
-using test::RecordingWorld;
+using test::BookkeepingWorld;
 
 // A component that asks for a fixed mask and counts INIT.
 class MaskComponent : public EntityComponent {
@@ -46,7 +46,7 @@ class WorldBookkeepingTest : public ::testing::Test {
   }
   void Forget(Entity* entity) { std::erase(entities_, entity); }
 
-  RecordingWorld world_;
+  BookkeepingWorld world_;
   std::vector<Entity*> entities_;
 };
 

@@ -22,10 +22,10 @@
 
 namespace tsr::test {
 
-class RecordingWorld : public WorldBookkeeping {
+class BookkeepingWorld : public WorldBookkeeping {
  public:
-  RecordingWorld() : WorldBookkeeping("test world") {}
-  ~RecordingWorld() override {
+  BookkeepingWorld() : WorldBookkeeping("test world") {}
+  ~BookkeepingWorld() override {
     for (Entity* entity : delete_queue) {
       entity->DestroyComponentsAndChildren();
       delete entity;

@@ -1,0 +1,183 @@
+#include "entity/runtime/entity_component_container.h"
+
+#include "entity/runtime/entity.h"
+#include "entity/runtime/entity_component.h"
+
+namespace tsr {
+
+// --- Iterator ----------------------------------------------------------------
+
+bool EntityComponentIterator::IsDone() const {
+  if (container_ == nullptr) return true;
+  if (position_ & kFixedSlot) return false;
+  return position_ >= container_->components_.Count();
+}
+
+BaseItem* EntityComponentIterator::Get() const {
+  if (IsDone()) return nullptr;
+  if (position_ & kFixedSlot) return GetSpecialComponent(position_ & ~kFixedSlot);
+  return container_->components_[position_];
+}
+
+BaseItem* EntityComponentIterator::GetSpecialComponent(uint32_t index) const {
+  return container_ != nullptr && index < kFixedSlotCount ? container_->GetFixedSlot(index)
+                                                          : nullptr;
+}
+
+uint32_t EntityComponentIterator::FindArrayMatch(uint32_t start) const {
+  const auto& components = container_->components_;
+  uint32_t i = start;
+  while (i < components.Count() && !components[i]->IsA(type_key_)) ++i;
+  return i;
+}
+
+uint32_t EntityComponentIterator::FindFixedMatch(uint32_t start) const {
+  uint32_t i = start;
+  for (; i < kFixedSlotCount; ++i) {
+    BaseItem* item = GetSpecialComponent(i);
+    if (item != nullptr && item->IsA(type_key_)) break;
+  }
+  return i;
+}
+
+void EntityComponentIterator::Next() {
+  if (IsDone()) return;
+  if (position_ & kFixedSlot) {
+    const uint32_t slot = FindFixedMatch((position_ & ~kFixedSlot) + 1);
+    position_ = slot < kFixedSlotCount ? (slot | kFixedSlot) : FindArrayMatch(0);
+    return;
+  }
+  position_ = FindArrayMatch(position_ + 1);
+}
+
+// --- Container ----------------------------------------------------------------
+
+bool EntityComponentContainer::IsEntityDying(const Entity* entity) {
+  return entity != nullptr && entity->IsDying();
+}
+
+template <uint32_t kBit, class Call>
+void EntityComponentContainer::Broadcast(Entity* entity, const Call& call) {
+  if ((component_mask_ & kBit) == 0) return;
+  // Handlers may add components: the count is read on every step.
+  for (uint32_t i = 0; i < components_.Count(); ++i) {
+    EntityComponent* component = components_[i];
+    if (component->GetEventMask() & kBit) {
+      call(*static_cast<EntityEventHandler*>(component));
+      if (IsEntityDying(entity)) return;
+    }
+    if (EntityComponentContainer* nested = component->AsContainer()) {
+      nested->Broadcast<kBit>(entity, call);
+      if (IsEntityDying(entity)) return;
+    }
+  }
+}
+
+void EntityComponentContainer::OnTouch(Entity* entity, Entity* other, int32_t value) {
+  Broadcast<EntityEvents::TOUCH>(entity,
+                                 [&](EntityEventHandler& h) { h.OnTouch(entity, other, value); });
+}
+void EntityComponentContainer::OnInit(Entity* entity) {
+  Broadcast<EntityEvents::INIT>(entity, [&](EntityEventHandler& h) { h.OnInit(entity); });
+}
+void EntityComponentContainer::OnVisible(Entity* entity, int32_t value) {
+  Broadcast<EntityEvents::VISIBLE>(entity,
+                                   [&](EntityEventHandler& h) { h.OnVisible(entity, value); });
+}
+void EntityComponentContainer::OnFrame(Entity* entity, float time_slice) {
+  Broadcast<EntityEvents::FRAME>(entity,
+                                 [&](EntityEventHandler& h) { h.OnFrame(entity, time_slice); });
+}
+void EntityComponentContainer::OnFixedFrame(Entity* entity, float time_slice) {
+  Broadcast<EntityEvents::FIXEDFRAME>(
+      entity, [&](EntityEventHandler& h) { h.OnFixedFrame(entity, time_slice); });
+}
+void EntityComponentContainer::OnPostFrame(Entity* entity, float time_slice) {
+  Broadcast<EntityEvents::POSTFRAME>(
+      entity, [&](EntityEventHandler& h) { h.OnPostFrame(entity, time_slice); });
+}
+void EntityComponentContainer::OnPostFixedFrame(Entity* entity, float time_slice) {
+  Broadcast<EntityEvents::POSTFIXEDFRAME>(
+      entity, [&](EntityEventHandler& h) { h.OnPostFixedFrame(entity, time_slice); });
+}
+void EntityComponentContainer::OnAnimEvent(Entity* entity, int32_t second, int32_t first) {
+  Broadcast<EntityEvents::ANIMEVENT>(
+      entity, [&](EntityEventHandler& h) { h.OnAnimEvent(entity, second, first); });
+}
+void EntityComponentContainer::OnSimulate(Entity* entity, float time_slice) {
+  Broadcast<EntityEvents::SIMULATE>(
+      entity, [&](EntityEventHandler& h) { h.OnSimulate(entity, time_slice); });
+}
+void EntityComponentContainer::OnPostSimulate(Entity* entity, float time_slice) {
+  Broadcast<EntityEvents::POSTSIMULATE>(
+      entity, [&](EntityEventHandler& h) { h.OnPostSimulate(entity, time_slice); });
+}
+void EntityComponentContainer::OnJointBreak(Entity* entity, void* joint) {
+  Broadcast<EntityEvents::JOINTBREAK>(
+      entity, [&](EntityEventHandler& h) { h.OnJointBreak(entity, joint); });
+}
+void EntityComponentContainer::OnPhysicsMove(Entity* entity) {
+  Broadcast<EntityEvents::PHYSICSMOVE>(entity,
+                                       [&](EntityEventHandler& h) { h.OnPhysicsMove(entity); });
+}
+void EntityComponentContainer::OnContact(Entity* entity, void* other, intptr_t contact) {
+  Broadcast<EntityEvents::CONTACT>(
+      entity, [&](EntityEventHandler& h) { h.OnContact(entity, other, contact); });
+}
+void EntityComponentContainer::OnPhysicsActive(Entity* entity, int32_t active) {
+  Broadcast<EntityEvents::PHYSICSACTIVE>(
+      entity, [&](EntityEventHandler& h) { h.OnPhysicsActive(entity, active); });
+}
+
+void EntityComponentContainer::OnEvent(EntityEvent& event) {
+  // Every component, whatever its mask; the walk ends once the entity dies,
+  // since a deleted entity's components may already be gone.
+  for (uint32_t i = 0; i < components_.Count(); ++i) {
+    static_cast<EntityEventHandler*>(components_[i])->OnEvent(event);
+    if (IsEntityDying(event.GetEntity())) return;
+  }
+}
+
+void EntityComponentContainer::AddComponent(EntityComponent* component) {
+  components_.Push(component);
+}
+
+void EntityComponentContainer::RemoveComponent(EntityComponent* component) {
+  for (uint32_t i = 0; i < components_.Count(); ++i) {
+    if (components_[i] == component) {
+      components_.RemoveAt(i);
+      return;
+    }
+  }
+}
+
+EntityComponentIterator EntityComponentContainer::FindComponents(uint64_t type_key) {
+  EntityComponentIterator it(this, type_key, 0);
+  it.position_ = it.FindArrayMatch(0);
+  return it;
+}
+
+BaseItem* EntityComponentContainer::FindComponent(uint64_t type_key) {
+  for (EntityComponent* component : components_) {
+    if (component->IsA(type_key)) return component;
+  }
+  return nullptr;
+}
+
+uint32_t EntityComponentContainer::ComputeComponentMask() {
+  uint32_t mask = 0;
+  for (EntityComponent* component : components_) {
+    mask |= component->GetEventMask();
+    if (EntityComponentContainer* nested = component->AsContainer()) {
+      mask |= nested->ComputeComponentMask();
+    }
+  }
+  component_mask_ = mask;
+  return mask | own_event_mask_;
+}
+
+void EntityComponentContainer::ShrinkComponents() {
+  components_.Reallocate(components_.Count());
+}
+
+}  // namespace tsr

@@ -1,0 +1,135 @@
+#pragma once
+// Small stand-ins for what entities meet: a world that records what it is
+// asked, a visual object with pivots, and components that record their events.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity/runtime/entity.h"
+#include "entity/runtime/entity_component.h"
+#include "entity/runtime/entity_world.h"
+#include "visual/objects/vobject.h"
+#include "visual/objects/vobject_component.h"
+
+namespace tsr::test {
+
+// Every request as one line, "Name #id" with the entity's ID.
+class RecordingWorld : public EntityWorld {
+ public:
+  bool IsUpdateLocked() const override { return update_locked; }
+  bool IsHierarchyLocked() const override { return hierarchy_locked; }
+  void RegisterEntityEvents(Entity* e) override { Record("Register", e); }
+  void UnregisterEntityEvents(Entity* e, bool force) override {
+    Record(force ? "UnregisterForced" : "Unregister", e);
+  }
+  void UpdateEntityEventMask(Entity* root) override { Record("UpdateMask", root); }
+  void ReevaluateEntityEvents(Entity* root) override { Record("Reevaluate", root); }
+  void LinkEntity(Entity* e) override { Record("Link", e); }
+  void UnlinkEntity(Entity* e) override { Record("Unlink", e); }
+  void UpdateEntityLink(Entity* e) override { Record("UpdateLink", e); }
+  void RenameEntity(Entity* e, const char* name) override {
+    Record("Rename", e);
+    e->StoreName(name);
+  }
+  void QueueEntityDelete(Entity* e) override {
+    Record("Queue", e);
+    queue.push_back(e);
+  }
+  void OnEntityDeleted(Entity* e) override { Record("Deleted", e); }
+
+  // What the world would do later: destroy the queued entities.
+  void DestroyQueued() {
+    for (Entity* e : queue) {
+      e->SetWorld(nullptr);
+      e->SetFlags(Entity::DESTROYING, false);
+      e->DestroyComponentsAndChildren();
+      delete e;
+    }
+    queue.clear();
+  }
+
+  std::vector<std::string> calls;
+  std::vector<Entity*> queue;
+  bool update_locked = false;
+  bool hierarchy_locked = false;
+
+ private:
+  void Record(const char* what, Entity* e) {
+    calls.push_back(std::string(what) + " #" + std::to_string(e->GetID()));
+  }
+};
+
+// A visual whose pivots are fixed transforms of the object.
+class PivotVObject : public VObject {
+ public:
+  std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
+                                                          RefPtr<SharedComponentData> data,
+                                                          uint32_t extra) override;
+  std::map<uint32_t, Matrix34> pivots;
+};
+
+class PivotComponent : public VObjectComponent {
+ public:
+  PivotComponent(PivotVObject* owner, RefPtr<SharedComponentData> data)
+      : VObjectComponent(RefPtr<VObject>(owner), std::move(data)), owner_(owner) {}
+  bool GetPivotTransform(const Entity* entity, uint32_t pivot, Matrix34& out) const override {
+    auto it = owner_->pivots.find(pivot);
+    if (it == owner_->pivots.end()) return false;
+    out = it->second;
+    return true;
+  }
+
+ private:
+  PivotVObject* owner_;
+};
+
+inline std::unique_ptr<VObjectComponent> PivotVObject::CreateEntityComponent(
+    Entity* entity, RefPtr<SharedComponentData> data, uint32_t extra) {
+  return std::make_unique<PivotComponent>(this, std::move(data));
+}
+
+// Writes "Name(args)" lines into a shared log for every event it receives.
+class RecordingComponent : public EntityComponent {
+ public:
+  RecordingComponent(std::string name, uint32_t mask, std::vector<std::string>* log)
+      : name_(std::move(name)), mask_(mask), log_(log) {}
+
+  uint32_t GetEventMask() const override { return mask_; }
+  void OnTouch(Entity* e, Entity* other, int32_t value) override {
+    Log("Touch(" + std::to_string(value) + ")");
+  }
+  void OnInit(Entity* e) override { Log("Init"); }
+  void OnFrame(Entity* e, float t) override { Log("Frame(" + std::to_string(t) + ")"); }
+  void OnAnimEvent(Entity* e, int32_t second, int32_t first) override {
+    Log("AnimEvent(" + std::to_string(second) + "," + std::to_string(first) + ")");
+  }
+  void OnContact(Entity* e, void* other, intptr_t contact) override {
+    Log("Contact(" + std::to_string(contact) + ")");
+  }
+  void OnEvent(EntityEvent& event) override {
+    Log("Event(" + std::to_string(event.GetValue()) + ")");
+  }
+  void OnDetach(Entity* e) override { Log("Detach"); }
+
+  void Log(const std::string& what) { log_->push_back(name_ + "." + what); }
+
+ private:
+  std::string name_;
+  uint32_t mask_;
+  std::vector<std::string>* log_;
+};
+
+// A component that holds components of its own.
+class NestedComponent : public RecordingComponent, public EntityComponentContainer {
+ public:
+  using RecordingComponent::RecordingComponent;
+  ~NestedComponent() override {
+    for (uint32_t i = 0; i < GetComponentCount(); ++i) GetComponent(i)->Destroy();
+  }
+  EntityComponentContainer* AsContainer() override { return this; }
+};
+
+}  // namespace tsr::test
