@@ -2,7 +2,7 @@
 // Reads entity files of tests/data/entity the way an entity file loader
 // does: every object of an entity class becomes a source of an EntityData,
 // its stored ID taken from a list the test gives (then counting on from
-// 1000); other objects are made as usual.
+// `first_id`); other objects are made as usual.
 
 #include <deque>
 #include <fstream>
@@ -38,11 +38,12 @@ inline ResourceName EntityFileName(const char* path) {
 class EntityFileLoader : public ContainerSerializeInputAdapter {
  public:
   EntityFileLoader(EntityData& data, std::set<BaseClass*> entity_classes,
-                   std::deque<uint64_t> ids = {})
+                   std::deque<uint64_t> ids = {}, uint64_t first_id = 1000)
       : ContainerSerializeInputAdapter(data.allocator, nullptr, nullptr),
         data_(data),
         entity_classes_(std::move(entity_classes)),
-        ids_(std::move(ids)) {}
+        ids_(std::move(ids)),
+        next_id_(first_id) {}
 
   RefPtr<BaseContainer> CreateObject(int32_t depth, const ResourceName& name,
                                      BaseClass* container_class, BaseContainer* parent,
@@ -68,12 +69,13 @@ class EntityFileLoader : public ContainerSerializeInputAdapter {
     LoadContainer(this, first, EntityFileName(file), &in, registry, created);
     return Succeeded();
   }
+  uint64_t next_id() const { return next_id_; }
 
  private:
   EntityData& data_;
   std::set<BaseClass*> entity_classes_;
   std::deque<uint64_t> ids_;
-  uint64_t next_id_ = 1000;
+  uint64_t next_id_;
 };
 
 }  // namespace tsr::test

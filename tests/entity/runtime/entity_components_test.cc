@@ -9,9 +9,12 @@
 #include "entity/runtime/entity_component_prefab_data.h"
 #include "entity/runtime/entity_events.h"
 #include "entity/runtime/entity_from_source.h"
+#include "entity/runtime/entity_hierarchy_component.h"
+#include "entity/runtime/entity_hierarchy_component_class.h"
 #include "entity/runtime/entity_runtime_fixture.h"
 #include "script/script_class.h"
 #include "support/script_module.h"
+#include "visual/objects/mesh_object.h"
 
 namespace tsr {
 namespace {
@@ -96,6 +99,7 @@ class EntityComponentsTest : public test::EntityFilesTest {
   }
 
   test::ScriptModule module_;
+  EntityHierarchyComponentClass hierarchy_{"Hierarchy", nullptr};
   Class* part_type_ = module_.AddClass("PartData");
   Class* group_type_ = module_.AddClass("GroupData", part_type_);
   PartClass part_class_;
@@ -141,6 +145,44 @@ TEST_F(EntityComponentsTest, ComponentsJoinTheirParentContainers) {
 
   entity->SetWorld(nullptr);
   entity->Delete();
+}
+
+// A hierarchy source under a parent that shows a mesh: a non-zero number is the pivot; any other
+// text names a bone, and a bone the mesh does not hold leaves the entity a root ("0" included).
+TEST_F(EntityComponentsTest, PivotIdIsANumberOrABoneName) {
+  hierarchy_.RegisterVariables(nullptr, nullptr);
+  registry_.AddClass(&hierarchy_);
+  LoadPrefabs("pivots.et");
+  auto* parent = new Entity();
+  RefPtr<MeshObject> mesh(new MeshObject());
+  parent->SetVObject(mesh.Get(), nullptr, 0);
+  ASSERT_NE(parent->GetVisualSlot(), nullptr);
+
+  const struct {
+    const char* prefab;
+    bool attached;
+    int32_t pivot;
+  } cases[] = {
+      {"prefabs/by_number.et", true, 12},
+      {"prefabs/by_bone.et", false, 0},
+      {"prefabs/by_zero.et", false, 0},
+  };
+  std::vector<Entity*> children;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefab);
+    auto* child = new Entity();
+    children.push_back(child);
+    const EntityTransform identity = EntityTransform::Identity();
+    child->InitFromSource({nullptr, Prefab(c.prefab), parent, 1, &identity, &identity});
+    EXPECT_EQ(child->GetParent() == parent, c.attached);
+    if (c.attached) {
+      ASSERT_NE(child->GetHierarchy(), nullptr);
+      EXPECT_EQ(child->GetHierarchy()->pivot, c.pivot);
+    }
+  }
+  for (Entity* child : children) child->Delete();
+  parent->Delete();
+  prefabs_->Clear(true);
 }
 
 }  // namespace

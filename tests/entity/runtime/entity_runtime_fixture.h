@@ -28,15 +28,18 @@ class EntityFilesTest : public ::testing::Test {
 
   // Reads a file of prefabs; each becomes an ancestor files may name.
   void LoadPrefabs(const char* file) {
-    EntityFileLoader loader(*prefabs_, {&entity_class_});
+    // IDs go on from file to file: a repeated one would drop the source.
+    EntityFileLoader loader(*prefabs_, {&entity_class_}, {}, next_id_);
     ASSERT_TRUE(loader.Load(file, &registry_));
+    next_id_ = loader.next_id();
     for (const RefPtr<EntitySource>& source : prefabs_->sources) {
       entity_class_.prefabs[ResourceName::GetPath(source->GetName()).data()] = source.Get();
     }
   }
   void LoadPlaced(const char* file) {
-    EntityFileLoader loader(*placed_, {&entity_class_});
+    EntityFileLoader loader(*placed_, {&entity_class_}, {}, next_id_);
     ASSERT_TRUE(loader.Load(file, &registry_));
+    next_id_ = loader.next_id();
   }
   EntitySource* Placed(const char* name) const { return placed_->FindSourceByName(name); }
   EntitySource* Prefab(const char* name) const { return prefabs_->FindSourceByName(name); }
@@ -46,6 +49,7 @@ class EntityFilesTest : public ::testing::Test {
   ClassRegistry registry_;
   RefPtr<EntityData> prefabs_{new EntityData};
   RefPtr<EntityData> placed_{new EntityData};
+  uint64_t next_id_ = 1000;
 };
 
 }  // namespace tsr::test
