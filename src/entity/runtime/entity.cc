@@ -93,11 +93,7 @@ void Entity::DestroyNow() {
 }
 
 void Entity::DestroyComponentsAndChildren() {
-  while (components_.Count() > 0) {
-    EntityComponent* component = components_.Back();
-    components_.PopBack();
-    component->Destroy();
-  }
+  while (EntityComponent* component = TakeLastComponent()) component->Destroy();
   // The children become roots, without notifications or world registration.
   for (Entity* child = first_child_; child != nullptr;) {
     Entity* next = child->GetNextSibling();
@@ -142,12 +138,14 @@ uint32_t Entity::GetMemorySize() const {
   if (visual_ != nullptr) size += visual_->GetMemorySize();
   if (hierarchy_ != nullptr) size += hierarchy_->GetMemorySize();
   if (physics_ != nullptr) size += physics_->GetSize();
-  for (EntityComponent* component : components_) size += component->GetMemorySize() + 8;
+  for (uint32_t i = 0; i < GetComponentCount(); ++i) {
+    size += GetComponent(i)->GetMemorySize() + 8;
+  }
   return size;
 }
 
 void Entity::OnDelete() {
-  for (uint32_t i = 0; i < components_.Count(); ++i) components_[i]->OnDetach(this);
+  for (uint32_t i = 0; i < GetComponentCount(); ++i) GetComponent(i)->OnDetach(this);
 }
 
 // --- Name and prefab -------------------------------------------------------------
@@ -278,8 +276,8 @@ void Entity::OnSpecialComponentChanged(Entity* entity, void* old_component, void
   if (hierarchy_ != nullptr) {
     hierarchy_->OnSpecialComponentChanged(entity, old_component, new_component);
   }
-  for (uint32_t i = 0; i < components_.Count(); ++i) {
-    static_cast<EntityEventHandler*>(components_[i])
+  for (uint32_t i = 0; i < GetComponentCount(); ++i) {
+    static_cast<EntityEventHandler*>(GetComponent(i))
         ->OnSpecialComponentChanged(entity, old_component, new_component);
   }
 }

@@ -16,7 +16,7 @@ bool EntityComponentIterator::IsDone() const {
 BaseItem* EntityComponentIterator::Get() const {
   if (IsDone()) return nullptr;
   if (position_ & kFixedSlot) return GetSpecialComponent(position_ & ~kFixedSlot);
-  return container_->components_[position_];
+  return container_->components_[position_].component;
 }
 
 BaseItem* EntityComponentIterator::GetSpecialComponent(uint32_t index) const {
@@ -27,7 +27,7 @@ BaseItem* EntityComponentIterator::GetSpecialComponent(uint32_t index) const {
 uint32_t EntityComponentIterator::FindArrayMatch(uint32_t start) const {
   const auto& components = container_->components_;
   uint32_t i = start;
-  while (i < components.Count() && !components[i]->IsA(type_key_)) ++i;
+  while (i < components.Count() && !components[i].component->IsA(type_key_)) ++i;
   return i;
 }
 
@@ -61,13 +61,13 @@ void EntityComponentContainer::Broadcast(Entity* entity, const Call& call) {
   if ((component_mask_ & kBit) == 0) return;
   // Handlers may add components: the count is read on every step.
   for (uint32_t i = 0; i < components_.Count(); ++i) {
-    EntityComponent* component = components_[i];
-    if (component->GetEventMask() & kBit) {
-      call(*static_cast<EntityEventHandler*>(component));
+    const Slot slot = components_[i];
+    if (slot.mask & kBit) {
+      call(*static_cast<EntityEventHandler*>(slot.component));
       if (IsEntityDying(entity)) return;
     }
-    if (EntityComponentContainer* nested = component->AsContainer()) {
-      nested->Broadcast<kBit>(entity, call);
+    if (slot.is_container) {
+      slot.component->AsContainer()->Broadcast<kBit>(entity, call);
       if (IsEntityDying(entity)) return;
     }
   }
@@ -133,18 +133,29 @@ void EntityComponentContainer::OnEvent(EntityEvent& event) {
   // Every component, whatever its mask; the walk ends once the entity dies,
   // since a deleted entity's components may already be gone.
   for (uint32_t i = 0; i < components_.Count(); ++i) {
-    static_cast<EntityEventHandler*>(components_[i])->OnEvent(event);
+    static_cast<EntityEventHandler*>(components_[i].component)->OnEvent(event);
     if (IsEntityDying(event.GetEntity())) return;
   }
 }
 
+EntityComponentContainer::Slot EntityComponentContainer::MakeSlot(EntityComponent* component) {
+  return {component, component->GetEventMask(), component->AsContainer() != nullptr ? 1u : 0u};
+}
+
 void EntityComponentContainer::AddComponent(EntityComponent* component) {
-  components_.Push(component);
+  components_.Push(MakeSlot(component));
+}
+
+EntityComponent* EntityComponentContainer::TakeLastComponent() {
+  if (components_.Count() == 0) return nullptr;
+  EntityComponent* component = components_.Back().component;
+  components_.PopBack();
+  return component;
 }
 
 void EntityComponentContainer::RemoveComponent(EntityComponent* component) {
   for (uint32_t i = 0; i < components_.Count(); ++i) {
-    if (components_[i] == component) {
+    if (components_[i].component == component) {
       components_.RemoveAt(i);
       return;
     }
@@ -158,19 +169,18 @@ EntityComponentIterator EntityComponentContainer::FindComponents(uint64_t type_k
 }
 
 BaseItem* EntityComponentContainer::FindComponent(uint64_t type_key) {
-  for (EntityComponent* component : components_) {
-    if (component->IsA(type_key)) return component;
+  for (const Slot& slot : components_) {
+    if (slot.component->IsA(type_key)) return slot.component;
   }
   return nullptr;
 }
 
 uint32_t EntityComponentContainer::ComputeComponentMask() {
   uint32_t mask = 0;
-  for (EntityComponent* component : components_) {
-    mask |= component->GetEventMask();
-    if (EntityComponentContainer* nested = component->AsContainer()) {
-      mask |= nested->ComputeComponentMask();
-    }
+  for (Slot& slot : components_) {
+    slot = MakeSlot(slot.component);
+    mask |= slot.mask;
+    if (slot.is_container) mask |= slot.component->AsContainer()->ComputeComponentMask();
   }
   component_mask_ = mask;
   return mask | own_event_mask_;

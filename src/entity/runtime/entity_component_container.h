@@ -89,7 +89,9 @@ class EntityComponentContainer : public EntityEventHandler {
   uint32_t ComputeComponentMask();
 
   uint32_t GetComponentCount() const { return components_.Count(); }
-  EntityComponent* GetComponent(uint32_t index) const { return components_[index]; }
+  EntityComponent* GetComponent(uint32_t index) const { return components_[index].component; }
+  // Takes the last component out of the array; null when there is none.
+  EntityComponent* TakeLastComponent();
   uint32_t GetComponentMask() const { return component_mask_; }
   uint32_t GetOwnEventMask() const { return own_event_mask_; }
   void ShrinkComponents();
@@ -98,12 +100,23 @@ class EntityComponentContainer : public EntityEventHandler {
   // The entity whose death ends a broadcast; containers inside an entity ask it.
   static bool IsEntityDying(const Entity* entity);
 
-  GenericArray<EntityComponent*> components_;
   uint32_t component_mask_ = 0;
   uint32_t own_event_mask_ = 0;
 
  private:
   friend class EntityComponentIterator;
+
+  // A component with its event mask and its container part, read when it
+  // joins and again whenever the masks are recomputed: a broadcast then tests
+  // each component without calling into it.
+  struct Slot {
+    EntityComponent* component;
+    uint32_t mask;
+    uint32_t is_container;
+  };
+  static Slot MakeSlot(EntityComponent* component);
+
+  GenericArray<Slot> components_;
   template <uint32_t kBit, class Call>
   void Broadcast(Entity* entity, const Call& call);
 };

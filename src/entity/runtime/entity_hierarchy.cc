@@ -281,11 +281,27 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
     origin.position = parent_origin;
     visual->Update(this, &origin, inner);
   }
-  for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
-    if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
-    if (child->hierarchy_->auto_transform) {
-      const EntityTransform rel = EntityTransform::Multiply(
-          parent_transform, child->hierarchy_->GetResolvedLocalTransform(child));
+  for (Entity* child = first_child_; child != nullptr;) {
+    EntityHierarchyComponent* hierarchy = child->hierarchy_;
+    Entity* next = hierarchy->next_sibling;
+    // Trees are walked through pointers: ask for the next sibling while this
+    // child's subtree is computed.
+    if (next != nullptr) {
+      __builtin_prefetch(&next->flags_);
+      __builtin_prefetch(&next->hierarchy_);
+    }
+    if ((child->flags_ & TRANSFORM_DIRTY) == 0) {
+      child = next;
+      continue;
+    }
+    if (hierarchy->auto_transform) {
+      EntityTransform rel;
+      if (hierarchy->pivot == EntityHierarchyComponent::kNoPivot) {
+        rel = EntityTransform::Multiply(parent_transform, hierarchy->local_transform);
+      } else {
+        rel = EntityTransform::Multiply(parent_transform,
+                                        hierarchy->GetResolvedLocalTransform(child));
+      }
       EntityTransform candidate = rel;
       candidate.matrix.position = rel.matrix.position + parent_origin;
       if (!EntityTransform::AssignIfChanged(child->world_transform_, candidate)) {
@@ -303,6 +319,7 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
       own.matrix.position = {0.0f, 0.0f, 0.0f};
       child->UpdateChildTransforms(own, own_origin, inner);
     }
+    child = next;
   }
   if (inner) return kUpdated;
   const bool changed = UpdateBounds();

@@ -57,8 +57,7 @@ TEST(EntityHierarchyComponentClassTest, DeclaresItsSwitchesAfterEnabled) {
 
 TEST(EntityHierarchyComponentClassTest, RegistratorsJoinTheEntityGroupInOrder) {
   std::vector<std::string> found;
-  for (BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r != nullptr;
-       r = r->GetNext()) {
+  for (BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r != nullptr; r = r->GetNext()) {
     if (r->GetGroupKey() != ClassHash("EntityModule")) continue;
     BaseClass* descriptor = r->CreateClass();
     ASSERT_NE(descriptor, nullptr);

@@ -1,0 +1,168 @@
+// The entity update pass against Eigen recomputing the same dirty subtrees.
+// A forest of 10^5 entities in trees of depth 1 to 8; each frame 10% of the
+// entities are dirtied (with their subtrees and ancestors, as the entities
+// mark them) and the dirty parts are recomputed top-down. Eigen composes the
+// same local transforms as Affine3f products; the entities also keep their
+// bounds and flags as they go.
+
+#include <benchmark/benchmark.h>
+#include <Eigen/Geometry>
+
+#include <random>
+#include <vector>
+
+#include "entity/runtime/entity.h"
+
+namespace {
+
+constexpr int kEntities = 100000;
+constexpr int kMaxDepth = 8;
+
+struct Forest {
+  std::vector<int> parent;
+  std::vector<std::vector<int>> children;
+  std::vector<int> roots;
+  std::vector<Eigen::Affine3f> local;
+};
+
+// Trees whose depth runs from 1 to 8, children chosen among the nodes above.
+Forest MakeForest() {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  Forest f;
+  f.parent.reserve(kEntities);
+  f.children.resize(kEntities);
+  std::vector<int> depth;
+  int tree_depth = 1;
+  int tree_start = 0;
+  for (int i = 0; i < kEntities; ++i) {
+    Eigen::Affine3f t = Eigen::Affine3f::Identity();
+    t.translate(Eigen::Vector3f(u(gen), u(gen), u(gen)) * 4.0f);
+    t.rotate(Eigen::AngleAxisf(u(gen) * 3.0f, Eigen::Vector3f(u(gen), u(gen), 1.0f).normalized()));
+    f.local.push_back(t);
+    // A new tree every 40 entities, its depth cycling through 1 to 8.
+    if (i % 40 == 0) {
+      tree_start = i;
+      tree_depth = 1 + (i / 40) % kMaxDepth;
+      f.parent.push_back(-1);
+      depth.push_back(1);
+      f.roots.push_back(i);
+      continue;
+    }
+    // Depth-1 trees are single roots; deeper ones hang new entities under a
+    // random earlier one, moved up while it is as deep as the tree may go.
+    int p = -1;
+    if (tree_depth > 1) {
+      p = tree_start + static_cast<int>(gen() % (i - tree_start));
+      while (depth[p] >= tree_depth) p = f.parent[p];
+    }
+    f.parent.push_back(p);
+    depth.push_back(p < 0 ? 1 : depth[p] + 1);
+    if (p < 0) {
+      f.roots.push_back(i);
+    } else {
+      f.children[p].push_back(i);
+    }
+  }
+  return f;
+}
+
+const Forest& GetForest() {
+  static const Forest forest = MakeForest();
+  return forest;
+}
+
+tsr::Matrix34 ToMatrix(const Eigen::Affine3f& a) {
+  tsr::Matrix34 m;
+  tsr::Vector3* rows[3] = {&m.axes.right, &m.axes.up, &m.axes.forward};
+  for (int c = 0; c < 3; ++c) *rows[c] = {a.linear()(0, c), a.linear()(1, c), a.linear()(2, c)};
+  m.position = {a.translation().x(), a.translation().y(), a.translation().z()};
+  return m;
+}
+
+std::vector<std::vector<int>> MakeDirtySets(int frames) {
+  std::mt19937 gen(5);
+  std::vector<std::vector<int>> sets(frames);
+  for (auto& set : sets) {
+    for (int i = 0; i < kEntities / 10; ++i) set.push_back(static_cast<int>(gen() % kEntities));
+  }
+  return sets;
+}
+
+constexpr int kFrames = 16;
+
+void BM_EntityUpdatePass(benchmark::State& state) {
+  const Forest& f = GetForest();
+  std::vector<tsr::Entity*> entities(kEntities);
+  for (int i = 0; i < kEntities; ++i) entities[i] = new tsr::Entity();
+  for (int i = 0; i < kEntities; ++i) {
+    tsr::EntityTransform local = tsr::EntityTransform::Identity();
+    local.matrix = ToMatrix(f.local[i]);
+    if (f.parent[i] < 0) {
+      entities[i]->SetWorldTransform(local, false);
+    } else {
+      entities[f.parent[i]]->AddChild(entities[i], -1, true, &local, false);
+    }
+  }
+  for (int r : f.roots) entities[r]->Update();
+  const auto dirty = MakeDirtySets(kFrames);
+  int frame = 0;
+  for (auto _ : state) {
+    for (int i : dirty[frame]) entities[i]->MarkTransformDirty(0, true);
+    for (int r : f.roots) {
+      if (entities[r]->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) entities[r]->Update();
+    }
+    frame = (frame + 1) % kFrames;
+  }
+  benchmark::DoNotOptimize(entities[kEntities - 1]->GetWorldTransform());
+  for (tsr::Entity* e : entities) e->Delete();
+}
+BENCHMARK(BM_EntityUpdatePass)->Unit(benchmark::kMillisecond);
+
+struct EigenNode {
+  Eigen::Affine3f world;
+  bool dirty = false;
+};
+
+void MarkSubtree(const Forest& f, std::vector<EigenNode>& nodes, int i) {
+  for (int c : f.children[i]) {
+    nodes[c].dirty = true;
+    MarkSubtree(f, nodes, c);
+  }
+}
+
+void Recompute(const Forest& f, std::vector<EigenNode>& nodes, int i) {
+  for (int c : f.children[i]) {
+    if (!nodes[c].dirty) continue;
+    nodes[c].world = nodes[i].world * f.local[c];
+    Recompute(f, nodes, c);
+  }
+  nodes[i].dirty = false;
+}
+
+void BM_EigenDirtySubtrees(benchmark::State& state) {
+  const Forest& f = GetForest();
+  std::vector<EigenNode> nodes(kEntities);
+  for (int i = 0; i < kEntities; ++i) {
+    nodes[i].world = f.parent[i] < 0 ? f.local[i] : nodes[f.parent[i]].world * f.local[i];
+  }
+  const auto dirty = MakeDirtySets(kFrames);
+  int frame = 0;
+  for (auto _ : state) {
+    for (int i : dirty[frame]) {
+      nodes[i].dirty = true;
+      MarkSubtree(f, nodes, i);
+      for (int a = f.parent[i]; a >= 0 && !nodes[a].dirty; a = f.parent[a]) nodes[a].dirty = true;
+    }
+    for (int r : f.roots) {
+      if (nodes[r].dirty) Recompute(f, nodes, r);
+    }
+    frame = (frame + 1) % kFrames;
+  }
+  benchmark::DoNotOptimize(nodes.back().world);
+}
+BENCHMARK(BM_EigenDirtySubtrees)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
