@@ -256,6 +256,7 @@ class Entity : public ManagedNativeInstance,
   void MarkDirtyAround();
   // SCALED from the world transform's record.
   void UpdateScaledFlag();
+  bool HasChild(const Entity* child) const;
   // Unlinks from the parent's child list; false when not in it.
   bool UnlinkFromParent(Entity* parent);
   void DestroyHierarchyComponent();
@@ -264,15 +265,16 @@ class Entity : public ManagedNativeInstance,
   // A broadcast ended: destroy the entity when a handler deleted it.
   void EndDispatch();
 
-  EntityVisualComponent* visual_ = nullptr;
-  void* link_ = nullptr;
-  Aabb bounds_{};
-  EntityTransform world_transform_ = EntityTransform::Identity();
-  uint32_t children_mask_ = 0;
+  // What the update pass reads of every entity comes first, next to the flags.
   EntityHierarchyComponent* hierarchy_ = nullptr;
-  PhysicsComponent* physics_ = nullptr;
   Entity* first_child_ = nullptr;
+  EntityVisualComponent* visual_ = nullptr;
+  PhysicsComponent* physics_ = nullptr;
   EntityWorld* world_ = nullptr;
+  EntityTransform world_transform_ = EntityTransform::Identity();
+  Aabb bounds_{};
+  void* link_ = nullptr;
+  uint32_t children_mask_ = 0;
   DynStringBase name_;
   RefPtr<EntityPrefabData> prefab_data_;
   uint64_t id_ = 0;

@@ -28,6 +28,13 @@ bool Entity::IsAttachedWithAutoTransform() const {
   return hierarchy_ != nullptr && hierarchy_->parent != nullptr && hierarchy_->auto_transform;
 }
 
+bool Entity::HasChild(const Entity* child) const {
+  for (Entity* c = first_child_; c != nullptr; c = c->GetNextSibling()) {
+    if (c == child) return true;
+  }
+  return false;
+}
+
 bool Entity::UnlinkFromParent(Entity* parent) {
   Entity** link = &parent->first_child_;
   while (*link != nullptr && *link != this) link = &(*link)->hierarchy_->next_sibling;
@@ -63,7 +70,10 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     hierarchy->auto_transform = auto_transform;
     hierarchy->merge_physics = merge_physics;
   } else {
-    if (Entity* old_parent = child->GetParent()) old_parent->RemoveChild(child, false);
+    // A child the old parent cannot let go (its world's hierarchy is locked)
+    // would stay in that parent's child list as well.
+    Entity* old_parent = child->GetParent();
+    if (old_parent != nullptr && !old_parent->RemoveChild(child, false)) return false;
     const bool needs = child->SubtreeNeedsFrameEventsExcept(nullptr);
     if (needs && world_ != nullptr) world_->UnregisterEntityEvents(child, true);
 
@@ -114,10 +124,10 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
 bool Entity::RemoveChild(Entity* child, bool keep_transform) {
   if (world_ != nullptr && world_->IsHierarchyLocked()) return false;
   EntityHierarchyComponent* hierarchy = child->hierarchy_;
-  if (hierarchy == nullptr || hierarchy->parent != this) return false;
+  if (hierarchy == nullptr || hierarchy->parent != this || !HasChild(child)) return false;
   const bool needs = child->SubtreeNeedsFrameEventsExcept(nullptr);
   if (needs && world_ != nullptr) world_->UnregisterEntityEvents(child, true);
-  if (!child->UnlinkFromParent(this)) return false;
+  child->UnlinkFromParent(this);
   if (hierarchy->merge_physics) SplitPhysics(child);
 
   const Matrix34 former_local = hierarchy->local_transform.matrix;

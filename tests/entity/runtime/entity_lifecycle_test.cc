@@ -87,6 +87,9 @@ TEST(EntityHierarchyTest, RemoveChildRefusalsChangeNothing) {
   EXPECT_FALSE(stranger->RemoveChild(b, false));
   world.hierarchy_locked = true;
   EXPECT_FALSE(a->RemoveChild(b, false));
+  // Moving the child needs the old parent to let it go.
+  EXPECT_FALSE(stranger->AddChild(b, -1, true, nullptr, false));
+  EXPECT_EQ(stranger->GetFirstChild(), nullptr);
   world.hierarchy_locked = false;
   EXPECT_EQ(b->GetParent(), a);
   EXPECT_TRUE(a->RemoveChild(b, false));
@@ -239,6 +242,80 @@ TEST(EntityPhysicsTest, MergeAndSplitRefusalsAreLoggedInOrder) {
     parent->Delete();
     child->Delete();
   }
+}
+
+}  // namespace
+}  // namespace tsr
+
+namespace tsr {
+namespace {
+
+TEST(EntityFlagsTest, ProxyChildrenJoinTheParentsBoundsUntilTheLastLeaves) {
+  test::RecordingWorld world;
+  Entity* parent = MakeEntity(1, &world);
+  Entity* proxy = MakeEntity(2, &world);
+  Entity* other = MakeEntity(3, &world);
+  proxy->SetFlags(Entity::PROXY | Entity::VISIBLE, false);
+  proxy->SetOrigin({5.0f, 0.0f, 0.0f});
+  EntityTransform at_left = EntityTransform::Identity();
+  at_left.matrix.position = {-2.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(parent->AddChild(proxy, -1, false, nullptr, false));
+  ASSERT_TRUE(parent->AddChild(other, -1, true, &at_left, false));
+  EXPECT_TRUE(parent->GetFlags() & Entity::HAS_PROXY_CHILDREN);
+  parent->Update();
+  // The proxy's box enters; the plain child's does not.
+  EXPECT_FLOAT_EQ(parent->GetBounds().max.x, 5.0f);
+  EXPECT_FLOAT_EQ(parent->GetBounds().min.x, 0.0f);
+  ASSERT_TRUE(parent->RemoveChild(proxy, true));
+  EXPECT_FALSE(parent->GetFlags() & Entity::HAS_PROXY_CHILDREN);
+  for (Entity* e : {other, proxy, parent}) e->Delete();
+  world.DestroyQueued();
+}
+
+TEST(EntityFlagsTest, StaticBoundsOnlyGrowAndDynamicOnesRelinkByCells) {
+  Entity* e = MakeEntity(1);
+  e->Update();
+  e->SetOrigin({0.2f, 0.0f, 0.0f});
+  EXPECT_TRUE(e->UpdateBounds());  // the maximum entered the next cell
+  e->SetOrigin({0.7f, 0.0f, 0.0f});
+  EXPECT_FALSE(e->UpdateBounds());  // the same unit cells
+  e->SetOrigin({1.5f, 0.0f, 0.0f});
+  EXPECT_TRUE(e->UpdateBounds());
+  e->SetFlags(Entity::STATIC, false);
+  e->SetOrigin({1.2f, 0.0f, 0.0f});
+  // The point moved out of the stored box: stored anew.
+  EXPECT_TRUE(e->UpdateBounds());
+  EXPECT_FLOAT_EQ(e->GetBounds().max.x, 1.2f);
+  e->Delete();
+}
+
+TEST(EntityFlagsTest, PivotDirtyMarksOnlyChildrenAtThatPivot) {
+  Entity* parent = MakeEntity(1);
+  Entity* at_pivot = MakeEntity(2);
+  Entity* no_pivot = MakeEntity(3);
+  ASSERT_TRUE(parent->AddChild(at_pivot, 7, true, nullptr, false));
+  ASSERT_TRUE(parent->AddChild(no_pivot, -1, true, nullptr, false));
+  parent->Update();
+  EXPECT_FALSE(parent->MarkChildrenAtPivotDirty(8));
+  EXPECT_TRUE(parent->MarkChildrenAtPivotDirty(-1));
+  EXPECT_TRUE(at_pivot->GetFlags() & Entity::TRANSFORM_DIRTY);
+  EXPECT_FALSE(no_pivot->GetFlags() & Entity::TRANSFORM_DIRTY);
+  for (Entity* e : {at_pivot, no_pivot, parent}) e->Delete();
+}
+
+TEST(EntityFlagsTest, ScaledWorldTransformsFromPhysics) {
+  Entity* e = MakeEntity(1);
+  Matrix34 m;
+  m.SetIdentity();
+  m.position = {1.0f, 2.0f, 3.0f};
+  e->SetWorldTransformScaled(m, 2.0f);
+  EXPECT_TRUE(e->GetFlags() & Entity::SCALED);
+  EXPECT_FLOAT_EQ(e->GetWorldTransform().matrix.axes.forward.z, 2.0f);
+  e->SetWorldTransformScaled(m, 1.0f);
+  EXPECT_FALSE(e->GetFlags() & Entity::SCALED);
+  EXPECT_FLOAT_EQ(e->GetWorldTransform().matrix.axes.forward.z, 1.0f);
+  EXPECT_FLOAT_EQ(e->GetOriginPtr()->y, 2.0f);
+  e->Delete();
 }
 
 }  // namespace
