@@ -1,21 +1,24 @@
 #pragma once
-// EntityComponentSource: the property container one entity component is made
-// from. Its class is a component class.
+// EntityComponentSource: the description of one component inside an entity
+// source (an element of its components array). Its class is the component's
+// class descriptor, which makes it.
 
 #include <cstddef>
 
-#include "reflection/base_source.h"
+#include "reflection/base_class.h"
+#include "reflection/property_set.h"
 #include "reflection/resource_name.h"
+#include "system/core/base_item.h"
 
 namespace tsr {
 
-class EntityComponentSource : public BaseSource {
-  TSR_TYPED_ITEM(EntityComponentSource, BaseSource);
+class EntityComponentSource : public PropertySet {
+  TSR_TYPED_ITEM(EntityComponentSource, PropertySet);
 
  public:
-  using BaseSource::BaseSource;
+  EntityComponentSource(BaseClass* component_class, const ResourceName& name);
 
-  // Made in numbers while a world loads: the small-block allocator serves them.
+  // Made in numbers with their entity sources: small-block allocator.
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* block);
 };

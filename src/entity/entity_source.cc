@@ -12,12 +12,43 @@ static_assert(sizeof(EntitySource) <= ISmallBlockAllocator::kMaxBlockSize);
 EntitySource::EntitySource(BaseClass* source_class, const ResourceName& name)
     : PropertySet(source_class, name) {}
 
-void* EntitySource::operator new(size_t size) noexcept {
+void* EntitySourceAlloc(size_t size) {
   return GlobalAllocator->Alloc(static_cast<uint32_t>(size));
+}
+
+void* EntitySource::operator new(size_t size) noexcept {
+  return EntitySourceAlloc(size);
 }
 
 void EntitySource::operator delete(void* block) {
   if (block != nullptr) GlobalAllocator->Free(block);
+}
+
+void* EntitySource::AllocBlock(size_t size, ValueAllocator* allocator) {
+  return allocator != nullptr ? allocator->Allocate(size, 8) : EntitySourceAlloc(size);
+}
+
+void EntitySource::FreeBlock(void* block, ValueAllocator* allocator) {
+  if (allocator != nullptr) {
+    allocator->Free(block);
+  } else {
+    GlobalAllocator->Free(block);
+  }
+}
+
+void EntitySource::Destroy() {
+  ValueAllocator* allocator = block_allocator_;
+  void* block = this;
+  this->~EntitySource();
+  FreeBlock(block, allocator);
+}
+
+BaseContainer* EntitySource::FindChildrenHolder(BaseContainer* source) {
+  for (BaseContainer* c = source; c != nullptr; c = c->GetAncestor()) {
+    const GenericArray<BaseContainer*>* children = c->GetChildren();
+    if (children != nullptr && children->Count() > 0) return c;
+  }
+  return nullptr;
 }
 
 const GenericArray<RefPtr<SharedItem>>* EntitySource::FindComponents() const {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "reflection/base_class.h"
 #include "reflection/property_set.h"
@@ -34,7 +35,27 @@ class EntitySource : public PropertySet {
   // Sources are made in numbers while a world loads: they come from the
   // small-block allocator.
   static void* operator new(size_t size) noexcept;
+  static void* operator new(size_t, void* place) noexcept { return place; }
   static void operator delete(void* block);
+  static void operator delete(void*, void*) {}
+
+  // A new source of type T (an EntitySource kind) whose block comes from
+  // `allocator` (alignment 8), or from the small-block allocator without
+  // one; the source's values use the same allocator. Null when no memory.
+  template <class T>
+  static RefPtr<T> MakeIn(ValueAllocator* allocator, BaseClass* source_class,
+                          const ResourceName& name) {
+    void* block = AllocBlock(sizeof(T), allocator);
+    if (block == nullptr) return RefPtr<T>();
+    T* source = new (block) T(source_class, name);
+    source->block_allocator_ = allocator;
+    source->SetValueAllocator(allocator);
+    return RefPtr<T>(source);
+  }
+
+  // Gives the block back where it came from, whatever value allocator the
+  // source holds by then.
+  void Destroy() override;
 
   uint64_t GetEntityId() const { return GetDataWord(); }
   void SetEntityId(uint64_t id) { SetDataWord(id); }
@@ -50,14 +71,27 @@ class EntitySource : public PropertySet {
   // index is not below the count.
   BaseContainer* GetComponent(uint32_t index) const;
 
+  // The source itself or its nearest ancestor whose child list is not empty;
+  // null when none (also for a null source).
+  static BaseContainer* FindChildrenHolder(BaseContainer* source);
+
   // Read and cleared by the world's entity creation; null when made.
   EntitySource* instanceLink = nullptr;
 
  private:
+  static void* AllocBlock(size_t size, ValueAllocator* allocator);
+  static void FreeBlock(void* block, ValueAllocator* allocator);
+
   // The components array when this source or an ancestor sets it, else null.
   const GenericArray<RefPtr<SharedItem>>* FindComponents() const;
 
   int32_t layer_id_ = 0;
+  // The allocator the block came from; null for the small-block allocator.
+  ValueAllocator* block_allocator_ = nullptr;
 };
+
+// A block of the small-block allocator for a source made outside a
+// collection (a private prefab base); null when none is left.
+void* EntitySourceAlloc(size_t size);
 
 }  // namespace tsr

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "entity/entity_test_classes.h"
 #include "formats/container_input_adapter.h"
 #include "formats/load_container.h"
 #include "reflection/class_registry.h"
+#include "system/io/disk_file_system.h"
+#include "system/io/file_stream.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
 #include "system/strings/dyn_string.h"
@@ -129,6 +132,65 @@ TEST_F(EntityWriteTest, RefusedWithoutAnOpenStreamOrWhenTheStreamFallsShort) {
   LimitedStream short_stream(10);
   EXPECT_FALSE(EntityWriteToStream(door.Get(), &short_stream));
   EXPECT_EQ(short_stream.writes, 1);
+}
+
+// Through the disk: a prefab with a child reads back into the same text; a full device takes
+// nothing and the write is refused.
+TEST_F(EntityWriteTest, FileWritesReadBackAndAFullDeviceIsRefused) {
+  DiskFileSystem disk;
+  FileSystem* previous = SetFileSystem(&disk);
+  RefPtr<EntitySource> door = Door();
+  RefPtr<EntitySource> handle = Source(Name("handle"));
+  *handle->GetWritableValue<VariableType::kInteger>(TestEntityClass::kHealth) = 9;
+  ASSERT_TRUE(door->AttachChild(handle.Get()));
+
+  const std::string path = ::testing::TempDir() + "/door_prefab.et";
+  std::string first;
+  {
+    CFileOutputStream file;
+    ASSERT_TRUE(file.OpenPath(path.c_str()));
+    ASSERT_TRUE(EntityWriteToStream(door.Get(), &file));
+  }
+  {
+    LimitedStream text(UINT64_MAX);
+    ASSERT_TRUE(EntityWriteToStream(door.Get(), &text));
+    first = text.text;
+  }
+  ClassRegistry registry;
+  registry.AddClass(&entity_class_);
+  registry.AddClass(&component_class_);
+  std::string stored;
+  {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) stored.append(chunk, n);
+    std::fclose(in);
+  }
+  EXPECT_EQ(stored, first);
+  ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+  CBufferInputStream in(stored.data(), stored.size());
+  RefPtr<BaseContainer> loaded;
+  LoadContainer(&adapter, loaded, Name("prefabs/door.et"), &in, &registry, nullptr);
+  ASSERT_TRUE(adapter.Succeeded());
+  ASSERT_TRUE(loaded);
+  ASSERT_NE(loaded->GetChildren(), nullptr);
+  ASSERT_EQ(loaded->GetChildren()->Count(), 1u);
+  EXPECT_EQ((*loaded->GetChildren())[0]->GetInt(TestEntityClass::kHealth), 9);
+  auto* source = ItemCast<EntitySource>(loaded.Get());
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->GetInt(TestEntityClass::kHealth), 5);
+  ASSERT_EQ(source->GetComponentCount(), 2);
+  EXPECT_EQ(source->GetComponent(1)->GetInt(0), 2);
+  const auto* tags = source->GetArray<VariableType::kIntegerArray>(TestEntityClass::kTags);
+  ASSERT_NE(tags, nullptr);
+  ASSERT_EQ(tags->Count(), 2u);
+  EXPECT_EQ((*tags)[1], 8);
+
+  CFileOutputStream full;
+  ASSERT_TRUE(full.OpenPath("/dev/full"));
+  EXPECT_FALSE(EntityWriteToStream(door.Get(), &full));
+  SetFileSystem(previous);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ namespace tsr {
 class BaseContainer;
 class BaseTrace;
 class EntityHierarchyComponent;
+class EntityComponentPrefabData;
 class EntityPrefabData;
 class EntitySource;
 class EntityVisualComponent;
@@ -35,6 +36,7 @@ class PhysicsComponent;
 class SharedComponentData;
 class VObject;
 class VObjectComponent;
+struct EntitySpawnParams;
 struct TraceResult;
 
 class Entity : public ManagedNativeInstance,
@@ -96,6 +98,13 @@ class Entity : public ManagedNativeInstance,
   virtual uint32_t GetMemorySize() const;
   // Tells every ordinary component it is detached.
   virtual void OnDelete();
+  // Makes the components from the spawn record's source: the prefab's shared
+  // data, or a private prefab base's (entity_from_source.cc).
+  virtual void InitFromSource(const EntitySpawnParams& params);
+  // One component per entry of the prefab data, then the masks.
+  void CreateComponents(EntityPrefabData* prefab_data, const EntitySpawnParams& params);
+  // The component data whose script class is `type` or derives from it.
+  EntityComponentPrefabData* FindComponentData(const Class* type) const;
 
   uint32_t GetFlags() const { return flags_; }
   bool IsDeleted() const { return (flags_ & DELETED) != 0; }

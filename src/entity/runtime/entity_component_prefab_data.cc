@@ -1,0 +1,21 @@
+#include "entity/runtime/entity_component_prefab_data.h"
+
+#include "script/managed_alloc.h"
+
+namespace tsr {
+
+void* EntityComponentPrefabData::operator new(size_t size) noexcept {
+  return ManagedAlloc(size);
+}
+
+void EntityComponentPrefabData::operator delete(void* block) {
+  ManagedFree(block);
+}
+
+void EntityComponentPrefabData::Delete() {
+  // Made natively (ManagedAlloc): the memory goes back the same way, whatever
+  // script class the object was shown to scripts with.
+  delete this;
+}
+
+}  // namespace tsr

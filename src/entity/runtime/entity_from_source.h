@@ -1,0 +1,32 @@
+#pragma once
+// Making an entity's components from its entity source. The prefab base
+// above the source builds the component entries once for all its entities
+// (AcquirePrefabData); a source that sets its own components array below a
+// prefab gets a private prefab base of its own. Each entry's component class
+// then makes the component and puts it into its parent container.
+
+#include <cstdint>
+
+namespace tsr {
+
+class Class;
+class Entity;
+class EntityComponentPrefabData;
+class EntityPrefabData;
+struct EntitySpawnParams;
+
+// Entity::InitFromSource: takes the prefab data of the record's source and
+// creates the components; nothing without a source.
+void InitEntityFromSource(Entity* entity, const EntitySpawnParams& params);
+
+// Entity::CreateComponents: one component per entry, in order; then the
+// component array is shrunk to its count and the event masks recomputed.
+// Nothing without prefab data or entries.
+void CreateEntityComponents(Entity* entity, EntityPrefabData* prefab_data,
+                            const EntitySpawnParams& params);
+
+// Entity::FindComponentData: the first entry's prefab data whose script class
+// is `type` or derives from it; null when none or without prefab data.
+EntityComponentPrefabData* FindEntityComponentData(const Entity* entity, const Class* type);
+
+}  // namespace tsr

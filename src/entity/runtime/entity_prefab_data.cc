@@ -1,0 +1,100 @@
+#include "entity/runtime/entity_prefab_data.h"
+
+#include <utility>
+
+#include "entity/entity_component_class.h"
+#include "entity/entity_prefab_base.h"
+#include "entity/runtime/entity.h"
+#include "entity/runtime/entity_class.h"
+#include "script/managed_alloc.h"
+
+namespace tsr {
+
+EntityPrefabData::EntityPrefabData(RefPtr<EntitySource> source) : source_(std::move(source)) {}
+
+EntityPrefabData::~EntityPrefabData() {
+  for (EntityComponentEntry& entry : entries_) {
+    entry.prefab_data.Release();
+    entry.source.Release();
+  }
+  entries_.FreeStorage();
+  source_.Release();
+}
+
+void* EntityPrefabData::operator new(size_t size) noexcept {
+  return ManagedAlloc(size);
+}
+
+void EntityPrefabData::operator delete(void* block) {
+  ManagedFree(block);
+}
+
+void EntityPrefabData::Delete() {
+  // Made natively (ManagedAlloc): the memory goes back the same way, whatever
+  // script class the object was shown to scripts with.
+  delete this;
+}
+
+ResourceName EntityPrefabData::GetPrefabName() const {
+  return source_ ? source_->GetName() : ResourceName();
+}
+
+bool EntityPrefabData::BuildComponentData(EntitySource* prefab_source, BaseContainer* context,
+                                          bool validate) {
+  auto* entity_class = ItemCast<EntityClass>(prefab_source->GetClass());
+  GenericArray<EntityComponentItem> items;
+  if (entity_class != nullptr) {
+    entity_class->CollectComponents(prefab_source, items, -1);
+  } else {
+    CollectComponentArray(prefab_source, items, -1);
+  }
+  if (items.IsEmpty()) return true;
+  if (validate && entity_class != nullptr &&
+      !entity_class->ValidateComponents(prefab_source, prefab_source, items)) {
+    return false;
+  }
+  entries_.Reserve(entries_.Count() + items.Count());
+  const EntityComponentPrefabContext prefab_context{&items, prefab_source, context};
+  for (const EntityComponentItem& item : items) {
+    RefPtr<ManagedInstance> data;
+    if (auto* component_class = ItemCast<EntityComponentClass>(item.source->GetClass())) {
+      data.Reset(component_class->CreatePrefabData(item.source, &prefab_context));
+    }
+    entries_.Push(EntityComponentEntry{std::move(data), RefPtr<BaseContainer>(item.source),
+                                       item.parent_index});
+  }
+  return true;
+}
+
+void EntityPrefabData::ReleaseUser() {
+  if (auto* base = ItemCast<EntityPrefabBase>(source_.Get())) base->ReleaseUser();
+}
+
+RefPtr<EntityPrefabData> AcquirePrefabData(EntityPrefabBase* base, BaseContainer* context,
+                                           Entity* entity) {
+  RefPtr<EntityPrefabData> made;
+  if (base->users.fetch_add(1, std::memory_order_acq_rel) == 0) {
+    auto* entity_class = ItemCast<EntityClass>(base->GetClass());
+    made = entity_class != nullptr
+               ? entity_class->CreatePrefabData(base)
+               : RefPtr<EntityPrefabData>(new EntityPrefabData(RefPtr<EntitySource>(base)));
+    if (made && base->buildState != EntityPrefabBase::kBuildFailed) {
+      const bool validate = base->buildState == EntityPrefabBase::kNotBuilt;
+      base->buildState = made->BuildComponentData(base, context, validate)
+                             ? EntityPrefabBase::kBuilt
+                             : EntityPrefabBase::kBuildFailed;
+    }
+    base->prefabData = made.Get();
+  }
+  RefPtr<EntityPrefabData> shared(base->prefabData);
+  if (!shared) {
+    // Nothing to share: this user never holds a count that a release would
+    // give back.
+    base->ReleaseUser();
+    return shared;
+  }
+  if (entity != nullptr) entity->SetPrefabData(shared.Get());
+  return shared;
+}
+
+}  // namespace tsr
