@@ -105,7 +105,7 @@ void BM_ResourcePathHash(benchmark::State& state) {
   const std::vector<std::string>& paths = Paths();
   for (auto _ : state) {
     uint64_t sum = 0;
-    for (const std::string& path : paths) sum += tsr::ResourcePathHash(path.c_str());
+    for (const std::string& path : paths) sum += tsr::ResourcePathHash(path.data(), path.size());
     benchmark::DoNotOptimize(sum);
   }
   Report(state, paths);

@@ -8,10 +8,12 @@
 #include "config/game_project.h"
 #include "config/module_settings.h"
 #include "config/resource_manager_settings.h"
+#include "config/script_project_settings.h"
 #include "config/string_tables.h"
 #include "config/user_settings.h"
 #include "config/video_user_settings.h"
 #include "reflection/class_registrator.h"
+#include "reflection/named_class_registrator.h"
 
 namespace tsr {
 namespace {
@@ -55,6 +57,9 @@ TSR_CLASS_REGISTRATOR(WelcomeScreenLinkClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableClass);
 TSR_CLASS_REGISTRATOR(StringTableItemClass, kGameProjectModule);
 TSR_EDITOR_LIST_REGISTRATOR(StringTableRuntimeClass);
+TSR_NAMED_CLASS_REGISTRATOR(ScriptConfigurationClass, kGameProjectModule);
+TSR_NAMED_CLASS_REGISTRATOR(ScriptModulePathClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(ScriptProjectManagerSettingsClass, kGameProjectModule);
 
 #undef TSR_EDITOR_LIST_REGISTRATOR
 

@@ -1,60 +1,26 @@
 #include "config/config_variable_table.h"
 
-#include <cstdio>
-#include <mutex>
-#include <string>
-#include <unordered_set>
-
-#include "reflection/class_registry.h"
-#include "reflection/value_text.h"
-#include "reflection/variable_type_traits.h"
-#include "system/containers/string_hash_map.h"
-#include "system/strings/dyn_string.h"
-
 namespace tsr {
 namespace {
 
-// Values written as decimal numbers show three decimals in the editor.
-uint8_t DecimalsOf(VariableType type) {
-  return ElementRules(type).value_text && FloatCount(type) > 0 ? 3 : 0;
-}
-
-// Declaration texts live as long as the program; there is no name pool, so
-// the printed ones are kept here, once each.
-const char* KeepPrintedText(const char* text) {
-  static std::mutex* const lock = new std::mutex;
-  static auto* const texts = new std::unordered_set<std::string>;
-  std::lock_guard<std::mutex> guard(*lock);
-  return InternName(texts->emplace(text).first->c_str());
-}
-
-const char* DefaultTextOf(const ConfigVariable& row) {
-  if (row.printed_default) {
-    const char* text = nullptr;
-    IntToString(&text, *row.printed_default);
-    return text;
-  }
-  if (row.printed_float_default) {
-    char buffer[352];  // the largest double in "%f" has 309 digits before the point
-    std::snprintf(buffer, sizeof(buffer), "%f", *row.printed_float_default);
-    return KeepPrintedText(buffer);
-  }
-  return row.default_text;
-}
-
-const char* RangeTextOf(const ConfigVariable& row) {
-  if (!row.printed_range) return row.range_text;
-  const char* text = nullptr;
-  FormatRangeText(&text, row.printed_range->minimum, row.printed_range->maximum,
-                  row.printed_range->step);
-  return text;
-}
-
-BaseClass* ResolveObjectClass(ClassRegistry* registry, const char* name,
-                              ObjectClassFinder engine_find_class) {
-  BaseClass* found = registry != nullptr ? registry->FindBaseClass(name) : nullptr;
-  if (found == nullptr && engine_find_class != nullptr) found = engine_find_class(nullptr, name);
-  return found;
+VariableRow RowOf(const ConfigVariable& variable) {
+  VariableRow row;
+  row.type = variable.type;
+  row.name = variable.name;
+  row.default_text = variable.default_text;
+  row.printed_default = variable.printed_default;
+  row.printed_float_default = variable.printed_float_default;
+  row.editor_kind = variable.editor_kind;
+  row.range_text = variable.range_text;
+  row.printed_range = variable.printed_range;
+  row.description = variable.description;
+  row.options = variable.options;
+  row.object_class = variable.object_class;
+  row.category = variable.category;
+  row.index = variable.index;
+  row.text_options = variable.text_options;
+  row.category_sort_order = variable.category_sort_order;
+  return row;
 }
 
 }  // namespace
@@ -62,26 +28,8 @@ BaseClass* ResolveObjectClass(ClassRegistry* registry, const char* name,
 void DeclareConfigVariables(BaseClass& descriptor, ClassRegistry* registry,
                             const ConfigVariable* rows, size_t count,
                             ObjectClassFinder engine_find_class) {
-  VariableCategories::SetCurrentCategory(-1);
-  const char* group = nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    const ConfigVariable& row = rows[i];
-    if (!TextKeysEqual(row.category, group)) {
-      if (group != nullptr) VariableCategories::SetCurrentCategory(-1);
-      if (row.category != nullptr) descriptor.SetCategory(row.category, 0);
-      group = row.category;
-    }
-    VariableDecl decl;
-    decl.ConstructIntEnum(row.type, row.name, DecimalsOf(row.type), DefaultTextOf(row),
-                          row.editor_kind, RangeTextOf(row), row.description, row.options, 0);
-    const uint32_t index = descriptor.RegisterVariable(decl);
-    if (row.index != nullptr) *row.index = index;
-    if (row.object_class != nullptr) {
-      descriptor.GetVariable(index).object_class =
-          ResolveObjectClass(registry, row.object_class, engine_find_class);
-    }
-  }
-  if (group != nullptr) VariableCategories::SetCurrentCategory(-1);
+  VariableRowDeclarer declarer(descriptor, registry, engine_find_class);
+  for (size_t i = 0; i < count; ++i) declarer.Declare(RowOf(rows[i]));
 }
 
 }  // namespace tsr

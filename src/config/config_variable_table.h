@@ -27,18 +27,16 @@
 
 #include "reflection/base_class.h"
 #include "reflection/variable_decl.h"
+#include "reflection/variable_table.h"
 #include "reflection/variable_type.h"
+
+// The declaring itself (printed texts, decimals, categories, object classes)
+// is reflection's VariableRowDeclarer, which data classes below this library
+// use directly; IntRange and ObjectClassFinder come from there too.
 
 namespace tsr {
 
 class ClassRegistry;
-
-// An integer range printed as "%d %d %d".
-struct IntRange {
-  int32_t minimum = 0;
-  int32_t maximum = 0;
-  int32_t step = 0;
-};
 
 struct ConfigVariable {
   VariableType type = VariableType::kNull;
@@ -60,11 +58,11 @@ struct ConfigVariable {
   const char* category = nullptr;
   // Where the class's own code keeps the registered index.
   uint32_t* index = nullptr;
+  // Text options (the name is the value), used when `options` is null.
+  const ParmEnum* text_options = nullptr;
+  // The sort order a new category is appended with.
+  int32_t category_sort_order = 0;
 };
-
-// The engine's search for a class by name over all modules, asked with a
-// null registry (BaseClass::FindObjectClass); null when it knows none.
-using ObjectClassFinder = BaseClass* (*)(ClassRegistry* registry, const char* name);
 
 // Registers the rows after the inherited or base variables: the current
 // category is reset first (a category another descriptor left current would

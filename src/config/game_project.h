@@ -22,6 +22,8 @@
 
 namespace tsr {
 
+class UserSettings;
+
 class GameProjectConfigClass : public BaseClass {
   TSR_TYPED_ITEM(GameProjectConfigClass, BaseClass);
 
@@ -113,6 +115,9 @@ class GameProject : private CDisableCopyMove {
   // The project's configuration container, whose object variables hold the
   // configurations of the engine's modules by name; null by default.
   virtual PropertySet* GetGameProjectSettings() const { return nullptr; }
+
+  // The settings of the user running the project (video, input ...); null by default.
+  virtual UserSettings* GetUserSettings() const { return nullptr; }
 
   // The reflected class a script typename value stands for (the value is the
   // script type's address, opaque here); null when it stands for none.

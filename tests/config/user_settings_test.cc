@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "config/game_project.h"
+#include "config/project_user_settings_reader.h"
 #include "formats/container_input_adapter.h"
 #include "reflection/class_registry.h"
 
@@ -165,8 +166,33 @@ TEST_F(UserSettingsTest, FindsItsOwnSettingsObjectByClassHash) {
 class TestGameProject : public GameProject {
  public:
   GameProjectConfigData* GetActiveConfiguration() const override { return config; }
+  UserSettings* GetUserSettings() const override { return settings; }
   GameProjectConfigData* config = nullptr;
+  UserSettings* settings = nullptr;
 };
+
+TEST_F(UserSettingsTest, TheEngineReadsIntegerSettingsFromTheProjectsUserSettings) {
+  ProjectUserSettingsReader reader;
+  int32_t value = -1;
+  EXPECT_FALSE(reader.GetSettingsInt(kVideoHash, "Quality", value));  // no project
+
+  TestGameProject project;
+  SetGameProject(&project);
+  EXPECT_FALSE(reader.GetSettingsInt(kVideoHash, "Quality", value));  // no user settings
+
+  project.settings = NewEngineSettings();
+  project.settings->FindSettingsByClassHash(kVideoHash)->SetValueText(0, "4");
+  EXPECT_TRUE(reader.GetSettingsInt(kVideoHash, "Quality", value));
+  EXPECT_EQ(value, 4);
+  EXPECT_TRUE(reader.GetSettingsInt(kAudioHash, "Quality", value));
+  EXPECT_EQ(value, 1);  // the declared default
+
+  value = -1;
+  EXPECT_FALSE(reader.GetSettingsInt(kVideoHash, "NoSuchVariable", value));
+  EXPECT_FALSE(reader.GetSettingsInt(kNotesHash, "Quality", value));  // not module settings
+  EXPECT_EQ(value, -1);
+  SetGameProject(nullptr);
+}
 
 class DefaultSettingsTest : public UserSettingsTest {
  protected:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "script/script_context.h"
+#include "support/capture_log.h"
 #include "system/log/log_history.h"
 
 namespace tsr::test {
@@ -78,16 +79,6 @@ inline std::string LogTextSince(uint32_t first) {
     text += std::string(entry.text.c_str()) + "\n";
   }
   return text;
-}
-
-// Logged lines reach the standard streams; both are captured, stdout first.
-template <class Body>
-std::string CaptureLog(Body body) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  body();
-  std::string out = testing::internal::GetCapturedStdout();
-  return out + testing::internal::GetCapturedStderr();
 }
 
 }  // namespace tsr::test

@@ -79,6 +79,16 @@ RenderOutputSize SoftwareRenderer::GetOutputSize(uint32_t output) const {
   return {outputs_[output]->width, outputs_[output]->height};
 }
 
+bool SoftwareRenderer::ResizeOutput(uint32_t output, uint32_t width, uint32_t height) {
+  if (output >= outputs_.size()) return false;
+  std::unique_ptr<Surface> back_buffer = Surface::Make(width, height);
+  if (back_buffer == nullptr) return false;
+  back_buffer->Fill(clear_color_);
+  if (bound_ == outputs_[output].get()) bound_ = back_buffer.get();
+  outputs_[output] = std::move(back_buffer);
+  return true;
+}
+
 RenderTargetId SoftwareRenderer::CreateRenderTarget(uint32_t width, uint32_t height) {
   // Ids are never reused, so a stale id names nothing rather than a stranger's target.
   if (next_target_ == 0) return 0;

@@ -43,6 +43,10 @@ class SoftwareRenderer : public RecordingRenderer {
   uint32_t GetBackBufferCount() const { return static_cast<uint32_t>(outputs_.size()); }
   // The size of output `output`'s back buffer; zero when there is no such output.
   RenderOutputSize GetOutputSize(uint32_t output) const override;
+  // Gives output `output` a new back buffer of that size, cleared to the clear colour; a bound
+  // back buffer stays bound as the new one. False (nothing changed) for an unknown output or a
+  // size AddOutput refuses.
+  bool ResizeOutput(uint32_t output, uint32_t width, uint32_t height);
 
   // A new target of that size, cleared to transparent black; 0 when the size is zero or too
   // large for a target.

@@ -21,4 +21,19 @@ inline void MultiplyTransforms(const Matrix34& a, Matrix34& out, const Matrix34&
   out = result;
 }
 
+// out = a * b for two affine row matrices taken as 4x4 with the last row (0, 0, 0, 1): the 2D
+// draw context composes its transforms this way. out may alias a or b.
+inline void Matrix3x4Multiply(RowMatrix34& out, const RowMatrix34& a, const RowMatrix34& b) {
+  float result[3][4];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      result[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    }
+    result[i][3] += a[i][3];
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) out[i][j] = result[i][j];
+  }
+}
+
 }  // namespace tsr

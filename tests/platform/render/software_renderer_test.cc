@@ -147,5 +147,26 @@ TEST(SoftwareRendererTest, RefusesWhatCannotBeBoundOrCopied) {
   EXPECT_FALSE(renderer.SetRenderTarget(0, target));
 }
 
+TEST(SoftwareRendererTest, ResizingAnOutputKeepsItsBackBufferBound) {
+  SoftwareRenderer renderer;
+  ASSERT_TRUE(renderer.AddOutput(4, 4));
+  ASSERT_TRUE(renderer.SetRenderTarget(0, kBackBufferTarget));
+  renderer.SetClearColor(0xFF0000FF);
+
+  ASSERT_TRUE(renderer.ResizeOutput(0, 6, 2));
+  EXPECT_EQ(renderer.GetOutputSize(0).width, 6u);
+  EXPECT_EQ(renderer.GetOutputSize(0).height, 2u);
+  // The bound back buffer is the new one, filled with the clear colour.
+  std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->width, 6u);
+  EXPECT_TRUE(AllPixelsAre(copy, {255, 0, 0, 255}));
+
+  // Unknown outputs and refused sizes change nothing.
+  EXPECT_FALSE(renderer.ResizeOutput(1, 6, 2));
+  EXPECT_FALSE(renderer.ResizeOutput(0, 0, 2));
+  EXPECT_EQ(renderer.GetOutputSize(0).width, 6u);
+}
+
 }  // namespace
 }  // namespace tsr

@@ -548,6 +548,40 @@ TEST(Matrix34Test, MultiplyTransformsExpressesBInAsFrame) {
   }
 }
 
+TEST(Matrix3x4Test, MultipliesAsAffine4x4Matrices) {
+  auto to_eigen = [](const RowMatrix34& m) {
+    Eigen::Matrix4f e = Eigen::Matrix4f::Identity();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) e(i, j) = m[i][j];
+    return e;
+  };
+  for (int n = 0; n < 20; ++n) {
+    RowMatrix34 a, b, out;
+    const Eigen::Matrix<float, 3, 4> ea = Eigen::Matrix<float, 3, 4>::Random();
+    const Eigen::Matrix<float, 3, 4> eb = Eigen::Matrix<float, 3, 4>::Random();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) a[i][j] = ea(i, j), b[i][j] = eb(i, j);
+    Matrix3x4Multiply(out, a, b);
+    EXPECT_TRUE(to_eigen(out).isApprox(to_eigen(a) * to_eigen(b), 1e-5f));
+    // The output may be an input.
+    Matrix3x4Multiply(a, a, b);
+    EXPECT_EQ(std::memcmp(a, out, sizeof(out)), 0);
+  }
+  // Identity on either side gives the other; two translations add.
+  const RowMatrix34 identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  const RowMatrix34 t1 = {{1, 0, 0, 2}, {0, 1, 0, 3}, {0, 0, 1, 4}};
+  const RowMatrix34 t2 = {{1, 0, 0, -1}, {0, 1, 0, 5}, {0, 0, 1, 0.5f}};
+  RowMatrix34 out;
+  Matrix3x4Multiply(out, identity, t1);
+  EXPECT_EQ(std::memcmp(out, t1, sizeof(out)), 0);
+  Matrix3x4Multiply(out, t1, identity);
+  EXPECT_EQ(std::memcmp(out, t1, sizeof(out)), 0);
+  Matrix3x4Multiply(out, t1, t2);
+  EXPECT_EQ(out[0][3], 1.0f);
+  EXPECT_EQ(out[1][3], 8.0f);
+  EXPECT_EQ(out[2][3], 4.5f);
+}
+
 Vector3 FromEigen3(const Eigen::Vector3f& v) {
   return {v.x(), v.y(), v.z()};
 }
