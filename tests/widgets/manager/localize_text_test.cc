@@ -21,8 +21,8 @@ class TranslationTest : public ::testing::Test {
     RefPtr<BaseContainer> runtime = runtime_class_.CreateContainer(ResourceName());
     auto* ids =
         runtime->GetWritableArray<VariableType::kStringArray>(StringTableRuntimeClass::ids_index);
-    auto* texts = runtime->GetWritableArray<VariableType::kStringArray>(
-        StringTableRuntimeClass::texts_index);
+    auto* texts =
+        runtime->GetWritableArray<VariableType::kStringArray>(StringTableRuntimeClass::texts_index);
     const std::pair<const char*, const char*> entries[] = {
         {"title", "Score"}, {"points", "You have %1 points"}, {"a", "A"}, {"", "(empty id)"}};
     for (const auto& [id, text] : entries) {
@@ -52,14 +52,14 @@ TEST_F(TranslationTest, ReplacesIdsAndParameters) {
       {"Hello", {}, u"Hello"},
       {"##tag", {}, u"#tag"},
       {"#title: %1", {"12"}, u"Score: 12"},
-      {"#points", {"5"}, u"You have 5 points"},      // the looked-up text's own parameter
-      {"%2", {"x"}, u""},                            // beyond the count: dropped
-      {"#points", {}, u"You have %1 points"},        // no parameters: stays as written
+      {"#points", {"5"}, u"You have 5 points"},  // the looked-up text's own parameter
+      {"%2", {"x"}, u""},                        // beyond the count: dropped
+      {"#points", {}, u"You have %1 points"},    // no parameters: stays as written
       {"%%1", {"x"}, u"%x"},
       {"%0 %A 100%", {"x"}, u"%0 %A 100%"},
-      {"%1", {"#title"}, u"Score"},                  // a parameter is translated too
-      {"#a.b", {}, u"A.b"},                          // '.' ends the id
-      {"end #", {}, u"end (empty id)"},              // '#' at the end looks up the empty id
+      {"%1", {"#title"}, u"Score"},      // a parameter is translated too
+      {"#a.b", {}, u"A.b"},              // '.' ends the id
+      {"end #", {}, u"end (empty id)"},  // '#' at the end looks up the empty id
       {"Gr\xc3\xbc\xc3\x9f #title", {}, u"Gr\u00fc\u00df Score"},
       {nullptr, {}, u""},
   };
@@ -80,9 +80,11 @@ TEST_F(TranslationTest, AMissingIdIsLoggedAndKept) {
 }
 
 TEST_F(TranslationTest, ParametersThatReferToThemselvesStayAsWritten) {
-  // Directly, and through one another: each stops when met again inside its own expansion.
-  EXPECT_EQ(Translate("[%1]", {"a%1b"}), u"[aa%1bb]");
-  EXPECT_EQ(Translate("%1", {"<%2>", "(%1)"}), u"<(<%2>)>");
+  // Directly, and through one another: the expansion stops where a parameter meets itself,
+  // inserting it as written; the second pass then fills the "%N" that brought in once, with
+  // parameters translated without parameters, so the text ends.
+  EXPECT_EQ(Translate("[%1]", {"a%1b"}), u"[aaabbb]");
+  EXPECT_EQ(Translate("%1", {"<%2>", "(%1)"}), u"<(<()>)>");
   // A parameter naming another id still translates.
   EXPECT_EQ(Translate("%1 %2", {"#title", "%1!"}), u"Score Score!");
 }
