@@ -1,6 +1,7 @@
 #include "widgets/manager/localize_text.h"
 
 #include <string>
+#include <string_view>
 
 #include "system/log/log.h"
 #include "widgets/manager/localization_table.h"
@@ -29,66 +30,126 @@ int ParameterAt(const char16_t* p) {
   return p[0] == u'%' && p[1] >= u'1' && p[1] <= u'9' ? p[1] - u'1' : -1;
 }
 
-// Reused between calls, so collecting an id stops allocating once it has grown. One per
-// thread: translation runs on the interface thread, but nothing is lost by making it safe.
+// Work buffers reused between calls, so a translation allocates only its result once they
+// have grown. One set per thread: translation runs on the interface thread, but nothing is lost
+// by making it safe elsewhere.
 std::string& IdBuffer() {
   thread_local std::string id;
   return id;
 }
 
-void Append(UnicodeString& out, const UnicodeString& text) {
-  out.Append(text.c_str(), static_cast<int32_t>(text.Length()));
+// The text, first-pass and parameter buffers of each nesting level.
+struct LevelBuffers {
+  std::u16string source;
+  std::u16string first;
+  std::u16string value;
+};
+
+LevelBuffers& Buffers(int depth) {
+  thread_local LevelBuffers levels[kMaxParameterDepth + 1];
+  return levels[depth];
 }
 
-void Translate(UnicodeString& out, const char* text, const Translation& t, uint32_t active,
+// Appends the UTF-16 form of a UTF-8 text, up to its first invalid sequence. ASCII, the usual
+// case, is widened in place without a decoder.
+void AppendUtf8(std::u16string& out, const char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t ascii = 0;
+  while (bytes[ascii] != 0 && bytes[ascii] < 0x80) ++ascii;
+  const size_t start = out.size();
+  out.resize(start + ascii);
+  char16_t* to = out.data() + start;
+  for (size_t i = 0; i < ascii; ++i) to[i] = bytes[i];
+  if (bytes[ascii] == 0) return;
+  UnicodeString rest;
+  rest.AssignUtf8(text + ascii);
+  out.append(rest.c_str(), rest.Length());
+}
+
+// True when a parameter has nothing to translate: no id, no "##" and no "%".
+bool IsPlainText(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p == '#' || *p == '%') return false;
+  }
+  return true;
+}
+
+void Translate(std::u16string& out, const char* text, const Translation& t, uint32_t active,
                int depth);
 
-void AppendParameter(UnicodeString& out, int index, const Translation& t, uint32_t active,
+void AppendParameter(std::u16string& out, const char* param, const Translation& t, uint32_t active,
                      int depth) {
-  const char* param = t.params[index] != nullptr ? t.params[index] : "";
-  const uint32_t bit = 1u << index;
-  UnicodeString value;
-  if ((active & bit) != 0 || depth >= kMaxParameterDepth) {
-    value.AssignUtf8(param);
-  } else {
-    Translate(value, param, t, active | bit, depth + 1);
+  if (param == nullptr) return;
+  if (IsPlainText(param) || depth >= kMaxParameterDepth) {
+    AppendUtf8(out, param);
+    return;
   }
-  Append(out, value);
+  std::u16string& value = Buffers(depth + 1).value;
+  value.clear();
+  Translate(value, param, t, active, depth + 1);
+  out += value;
+}
+
+// Appends a run of units: UTF-16 as it is, ASCII widened.
+void AppendRun(std::u16string& out, const char16_t* run, size_t count) {
+  out.append(run, count);
+}
+void AppendRun(std::u16string& out, const char* run, size_t count) {
+  const size_t start = out.size();
+  out.resize(start + count);
+  char16_t* to = out.data() + start;
+  for (size_t i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(run[i]);
+}
+
+// The parameter index of "%N" at `p` (N from 1 to 9), or -1.
+template <typename Unit>
+int ParameterIn(const Unit* p) {
+  return p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? p[1] - '1' : -1;
 }
 
 // Collects the id after a '#' at `p`, which moves to the first unit that is not an id unit.
-void AppendLookup(UnicodeString& out, const char16_t*& p, const LocalizationTable* table) {
+template <typename Unit>
+void AppendLookup(std::u16string& out, const Unit*& p, const LocalizationTable* table) {
   std::string& id = IdBuffer();
   id.clear();
-  for (; IsIdUnit(*p); ++p) id += static_cast<char>(*p & 0xFF);
-  const char16_t* found = table != nullptr ? table->FindText(id.c_str()) : nullptr;
+  for (; IsIdUnit(static_cast<char16_t>(*p)); ++p) id += static_cast<char>(*p & 0xFF);
+  const std::u16string* found = table != nullptr ? table->FindEntry(id.c_str()) : nullptr;
   if (found != nullptr) {
-    out.Append(found);
+    out += *found;
     return;
   }
   LogPrintf(WARNING, GUI, "Missing string ID = %s", id.c_str());
-  out.AppendChar(u'#');
-  for (char c : id) out.AppendChar(static_cast<unsigned char>(c));
+  out.push_back(u'#');
+  for (char c : id) out.push_back(static_cast<unsigned char>(c));
 }
 
-// Ids, "##" and the parameters written in the text itself.
-void FirstPass(UnicodeString& out, const char16_t* p, const Translation& t, uint32_t active,
+// Ids, "##" and the parameters written in the text itself; the text is UTF-16, or ASCII read
+// as it is.
+template <typename Unit>
+void FirstPass(std::u16string& out, const Unit* p, const Translation& t, uint32_t active,
                int depth) {
   while (*p != 0) {
-    const char16_t* run = p;
-    while (*p != 0 && *p != u'%' && *p != u'#') ++p;
-    if (p != run) out.Append(run, static_cast<int32_t>(p - run));
-    if (*p == u'%') {
-      const int index = ParameterAt(p);
+    const Unit* run = p;
+    while (*p != 0 && *p != '%' && *p != '#') ++p;
+    AppendRun(out, run, static_cast<size_t>(p - run));
+    if (*p == '%') {
+      const int index = ParameterIn(p);
       if (index < 0) {
-        out.AppendChar(*p++);  // only the '%': what follows is examined afresh
+        out.push_back(u'%');  // only the '%': what follows is examined afresh
+        ++p;
         continue;
       }
-      if (index < t.count) AppendParameter(out, index, t, active, depth);
       p += 2;
-    } else if (*p == u'#') {
-      if (p[1] == u'#') {
-        out.AppendChar(u'#');
+      if (index >= t.count) continue;
+      const uint32_t bit = 1u << index;
+      if ((active & bit) != 0) {
+        AppendUtf8(out, t.params[index] != nullptr ? t.params[index] : "");
+      } else {
+        AppendParameter(out, t.params[index], t, active | bit, depth);
+      }
+    } else if (*p == '#') {
+      if (p[1] == '#') {
+        out.push_back(u'#');
         p += 2;
         continue;
       }
@@ -98,38 +159,56 @@ void FirstPass(UnicodeString& out, const char16_t* p, const Translation& t, uint
   }
 }
 
+bool IsAscii(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The first pass over the text as it comes: ASCII directly, anything else converted first.
+void FirstPassOver(std::u16string& out, const char* text, const Translation& t, uint32_t active,
+                   int depth) {
+  if (IsAscii(text)) {
+    FirstPass(out, text, t, active, depth);
+    return;
+  }
+  std::u16string& source = Buffers(depth).source;
+  source.clear();
+  AppendUtf8(source, text);
+  FirstPass(out, source.c_str(), t, active, depth);
+}
+
 // The "%N" that came in with looked-up texts, given parameters translated without parameters.
-void SecondPass(UnicodeString& out, const UnicodeString& first, const Translation& t, int depth) {
+void SecondPass(std::u16string& out, std::u16string_view first, const Translation& t, int depth) {
   const Translation plain{t.table, nullptr, 0};
-  for (const char16_t* p = first.c_str(); *p != 0;) {
+  const char16_t* p = first.data();
+  const char16_t* end = p + first.size();
+  while (p != end) {
     const char16_t* run = p;
-    while (*p != 0 && ParameterAt(p) < 0) ++p;
-    if (p != run) out.Append(run, static_cast<int32_t>(p - run));
-    if (*p == 0) break;
+    while (p != end && (end - p < 2 || ParameterAt(p) < 0)) ++p;
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
     const int index = ParameterAt(p);
     if (index < t.count) {
-      UnicodeString value;
-      const char* param = t.params[index] != nullptr ? t.params[index] : "";
-      Translate(value, param, plain, 0, depth + 1);
-      Append(out, value);
+      AppendParameter(out, t.params[index], plain, 0, depth);
     } else {
-      out.Append(p, 2);
+      out.append(p, 2);
     }
     p += 2;
   }
 }
 
-void Translate(UnicodeString& out, const char* text, const Translation& t, uint32_t active,
+void Translate(std::u16string& out, const char* text, const Translation& t, uint32_t active,
                int depth) {
-  UnicodeString source;
-  source.AssignUtf8(text);
-  out.Assign(u"");
+  if (text == nullptr) text = "";
   if (t.count <= 0) {
-    FirstPass(out, source.c_str(), t, active, depth);
+    FirstPassOver(out, text, t, active, depth);
     return;
   }
-  UnicodeString first;
-  FirstPass(first, source.c_str(), t, active, depth);
+  std::u16string& first = Buffers(depth).first;
+  first.clear();
+  FirstPassOver(first, text, t, active, depth);
   SecondPass(out, first, t, depth);
 }
 
@@ -138,7 +217,10 @@ void Translate(UnicodeString& out, const char* text, const Translation& t, uint3
 void LocalizeText(UnicodeString& out, const char* text, const LocalizationTable* table,
                   const char* const* params, int32_t count) {
   if (params == nullptr) count = 0;
-  Translate(out, text, Translation{table, params, count < 0 ? 0 : count}, 0, 0);
+  thread_local std::u16string result;
+  result.clear();
+  Translate(result, text, Translation{table, params, count < 0 ? 0 : count}, 0, 0);
+  out.Assign(std::u16string_view(result));
 }
 
 }  // namespace tsr
