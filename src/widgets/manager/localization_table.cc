@@ -7,9 +7,12 @@
 namespace tsr {
 
 const char16_t* LocalizationTable::FindText(const char* id) const {
-  if (id == nullptr) return nullptr;
-  const std::u16string* text = texts_.Get(id);
+  const std::u16string* text = FindEntry(id);
   return text != nullptr ? text->c_str() : nullptr;
+}
+
+const std::u16string* LocalizationTable::FindEntry(const char* id) const {
+  return id != nullptr ? texts_.Get(id) : nullptr;
 }
 
 bool LocalizationTable::AddRuntimeTable(const BaseContainer* container) {

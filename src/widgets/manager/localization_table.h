@@ -21,6 +21,8 @@ class LocalizationTable {
  public:
   // The NUL-terminated text of the id in the current language, or null.
   const char16_t* FindText(const char* id) const;
+  // The same text with its length; null when the id has none.
+  const std::u16string* FindEntry(const char* id) const;
   const DynStringBase& GetLanguageCode() const { return language_code_; }
   void SetLanguageCode(const char* code) { language_code_ = code; }
 

@@ -1,0 +1,226 @@
+#include "widgets/manager/localize_text.h"
+
+#include <string>
+#include <string_view>
+
+#include "system/log/log.h"
+#include "widgets/manager/localization_table.h"
+
+namespace tsr {
+namespace {
+
+// Parameters are translated with the parameters again, so a parameter could name itself:
+// nesting stops here, and a parameter already being expanded is inserted as written.
+constexpr int kMaxParameterDepth = 9;
+
+struct Translation {
+  const LocalizationTable* table;
+  const char* const* params;
+  int32_t count;
+};
+
+bool IsIdUnit(char16_t unit) {
+  return unit == u'-' || (unit >= u'0' && unit <= u'9') || unit == u'@' ||
+         (unit >= u'A' && unit <= u'Z') || unit == u'_' || unit == u'`' ||
+         (unit >= u'a' && unit <= u'z') || unit >= 0x8A;
+}
+
+// The parameter index of "%N" at `p` (N from 1 to 9), or -1.
+int ParameterAt(const char16_t* p) {
+  return p[0] == u'%' && p[1] >= u'1' && p[1] <= u'9' ? p[1] - u'1' : -1;
+}
+
+// Work buffers reused between calls, so a translation allocates only its result once they
+// have grown. One set per thread: translation runs on the interface thread, but nothing is lost
+// by making it safe elsewhere.
+std::string& IdBuffer() {
+  thread_local std::string id;
+  return id;
+}
+
+// The text, first-pass and parameter buffers of each nesting level.
+struct LevelBuffers {
+  std::u16string source;
+  std::u16string first;
+  std::u16string value;
+};
+
+LevelBuffers& Buffers(int depth) {
+  thread_local LevelBuffers levels[kMaxParameterDepth + 1];
+  return levels[depth];
+}
+
+// Appends the UTF-16 form of a UTF-8 text, up to its first invalid sequence. ASCII, the usual
+// case, is widened in place without a decoder.
+void AppendUtf8(std::u16string& out, const char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t ascii = 0;
+  while (bytes[ascii] != 0 && bytes[ascii] < 0x80) ++ascii;
+  const size_t start = out.size();
+  out.resize(start + ascii);
+  char16_t* to = out.data() + start;
+  for (size_t i = 0; i < ascii; ++i) to[i] = bytes[i];
+  if (bytes[ascii] == 0) return;
+  UnicodeString rest;
+  rest.AssignUtf8(text + ascii);
+  out.append(rest.c_str(), rest.Length());
+}
+
+// True when a parameter has nothing to translate: no id, no "##" and no "%".
+bool IsPlainText(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p == '#' || *p == '%') return false;
+  }
+  return true;
+}
+
+void Translate(std::u16string& out, const char* text, const Translation& t, uint32_t active,
+               int depth);
+
+void AppendParameter(std::u16string& out, const char* param, const Translation& t, uint32_t active,
+                     int depth) {
+  if (param == nullptr) return;
+  if (IsPlainText(param) || depth >= kMaxParameterDepth) {
+    AppendUtf8(out, param);
+    return;
+  }
+  std::u16string& value = Buffers(depth + 1).value;
+  value.clear();
+  Translate(value, param, t, active, depth + 1);
+  out += value;
+}
+
+// Appends a run of units: UTF-16 as it is, ASCII widened.
+void AppendRun(std::u16string& out, const char16_t* run, size_t count) {
+  out.append(run, count);
+}
+void AppendRun(std::u16string& out, const char* run, size_t count) {
+  const size_t start = out.size();
+  out.resize(start + count);
+  char16_t* to = out.data() + start;
+  for (size_t i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(run[i]);
+}
+
+// The parameter index of "%N" at `p` (N from 1 to 9), or -1.
+template <typename Unit>
+int ParameterIn(const Unit* p) {
+  return p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? p[1] - '1' : -1;
+}
+
+// Collects the id after a '#' at `p`, which moves to the first unit that is not an id unit.
+template <typename Unit>
+void AppendLookup(std::u16string& out, const Unit*& p, const LocalizationTable* table) {
+  std::string& id = IdBuffer();
+  id.clear();
+  for (; IsIdUnit(static_cast<char16_t>(*p)); ++p) id += static_cast<char>(*p & 0xFF);
+  const std::u16string* found = table != nullptr ? table->FindEntry(id.c_str()) : nullptr;
+  if (found != nullptr) {
+    out += *found;
+    return;
+  }
+  LogPrintf(WARNING, GUI, "Missing string ID = %s", id.c_str());
+  out.push_back(u'#');
+  for (char c : id) out.push_back(static_cast<unsigned char>(c));
+}
+
+// Ids, "##" and the parameters written in the text itself; the text is UTF-16, or ASCII read
+// as it is.
+template <typename Unit>
+void FirstPass(std::u16string& out, const Unit* p, const Translation& t, uint32_t active,
+               int depth) {
+  while (*p != 0) {
+    const Unit* run = p;
+    while (*p != 0 && *p != '%' && *p != '#') ++p;
+    AppendRun(out, run, static_cast<size_t>(p - run));
+    if (*p == '%') {
+      const int index = ParameterIn(p);
+      if (index < 0) {
+        out.push_back(u'%');  // only the '%': what follows is examined afresh
+        ++p;
+        continue;
+      }
+      p += 2;
+      if (index >= t.count) continue;
+      const uint32_t bit = 1u << index;
+      if ((active & bit) != 0) {
+        AppendUtf8(out, t.params[index] != nullptr ? t.params[index] : "");
+      } else {
+        AppendParameter(out, t.params[index], t, active | bit, depth);
+      }
+    } else if (*p == '#') {
+      if (p[1] == '#') {
+        out.push_back(u'#');
+        p += 2;
+        continue;
+      }
+      ++p;
+      AppendLookup(out, p, t.table);
+    }
+  }
+}
+
+bool IsAscii(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The first pass over the text as it comes: ASCII directly, anything else converted first.
+void FirstPassOver(std::u16string& out, const char* text, const Translation& t, uint32_t active,
+                   int depth) {
+  if (IsAscii(text)) {
+    FirstPass(out, text, t, active, depth);
+    return;
+  }
+  std::u16string& source = Buffers(depth).source;
+  source.clear();
+  AppendUtf8(source, text);
+  FirstPass(out, source.c_str(), t, active, depth);
+}
+
+// The "%N" that came in with looked-up texts, given parameters translated without parameters.
+void SecondPass(std::u16string& out, std::u16string_view first, const Translation& t, int depth) {
+  const Translation plain{t.table, nullptr, 0};
+  const char16_t* p = first.data();
+  const char16_t* end = p + first.size();
+  while (p != end) {
+    const char16_t* run = p;
+    while (p != end && (end - p < 2 || ParameterAt(p) < 0)) ++p;
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    const int index = ParameterAt(p);
+    if (index < t.count) {
+      AppendParameter(out, t.params[index], plain, 0, depth);
+    } else {
+      out.append(p, 2);
+    }
+    p += 2;
+  }
+}
+
+void Translate(std::u16string& out, const char* text, const Translation& t, uint32_t active,
+               int depth) {
+  if (text == nullptr) text = "";
+  if (t.count <= 0) {
+    FirstPassOver(out, text, t, active, depth);
+    return;
+  }
+  std::u16string& first = Buffers(depth).first;
+  first.clear();
+  FirstPassOver(first, text, t, active, depth);
+  SecondPass(out, first, t, depth);
+}
+
+}  // namespace
+
+void LocalizeText(UnicodeString& out, const char* text, const LocalizationTable* table,
+                  const char* const* params, int32_t count) {
+  if (params == nullptr) count = 0;
+  thread_local std::u16string result;
+  result.clear();
+  Translate(result, text, Translation{table, params, count < 0 ? 0 : count}, 0, 0);
+  out.Assign(std::u16string_view(result));
+}
+
+}  // namespace tsr

@@ -1,0 +1,93 @@
+#include "widgets/manager/localize_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/string_tables.h"
+#include "reflection/base_container.h"
+#include "support/capture_log.h"
+#include "widgets/manager/localization_table.h"
+
+namespace tsr {
+namespace {
+
+// A table of the current language holding `entries` (id, text) pairs.
+class TranslationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime_class_.RegisterVariables(nullptr, nullptr);
+    RefPtr<BaseContainer> runtime = runtime_class_.CreateContainer(ResourceName());
+    auto* ids =
+        runtime->GetWritableArray<VariableType::kStringArray>(StringTableRuntimeClass::ids_index);
+    auto* texts =
+        runtime->GetWritableArray<VariableType::kStringArray>(StringTableRuntimeClass::texts_index);
+    const std::pair<const char*, const char*> entries[] = {
+        {"title", "Score"}, {"points", "You have %1 points"}, {"a", "A"}, {"", "(empty id)"}};
+    for (const auto& [id, text] : entries) {
+      ids->Push(DynStringBase(id));
+      texts->Push(DynStringBase(text));
+    }
+    ASSERT_TRUE(table_.AddRuntimeTable(runtime.Get()));
+  }
+
+  std::u16string Translate(const char* text, std::vector<const char*> params = {}) {
+    UnicodeString out;
+    LocalizeText(out, text, &table_, params.data(), static_cast<int32_t>(params.size()));
+    return std::u16string(out.sv());
+  }
+
+  StringTableRuntimeClass runtime_class_{"StringTableRuntime", nullptr};
+  LocalizationTable table_;
+};
+
+TEST_F(TranslationTest, ReplacesIdsAndParameters) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> params;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"Hello", {}, u"Hello"},
+      {"##tag", {}, u"#tag"},
+      {"#title: %1", {"12"}, u"Score: 12"},
+      {"#points", {"5"}, u"You have 5 points"},  // the looked-up text's own parameter
+      {"%2", {"x"}, u""},                        // beyond the count: dropped
+      {"#points", {}, u"You have %1 points"},    // no parameters: stays as written
+      {"%%1", {"x"}, u"%x"},
+      {"%0 %A 100%", {"x"}, u"%0 %A 100%"},
+      {"%1", {"#title"}, u"Score"},      // a parameter is translated too
+      {"#a.b", {}, u"A.b"},              // '.' ends the id
+      {"end #", {}, u"end (empty id)"},  // '#' at the end looks up the empty id
+      {"Gr\xc3\xbc\xc3\x9f #title", {}, u"Gr\u00fc\u00df Score"},
+      {nullptr, {}, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Translate(c.text, c.params), c.expected) << (c.text ? c.text : "(null)");
+  }
+}
+
+TEST_F(TranslationTest, AMissingIdIsLoggedAndKept) {
+  std::u16string result;
+  const std::string log = test::CaptureLog([&] { result = Translate("#no_such_id."); });
+  EXPECT_EQ(result, u"#no_such_id.");
+  EXPECT_NE(log.find("Missing string ID = no_such_id"), std::string::npos) << log;
+
+  UnicodeString out;
+  test::CaptureLog([&] { LocalizeText(out, "#title", nullptr, nullptr, 0); });
+  EXPECT_EQ(std::u16string(out.sv()), u"#title");  // no table finds nothing
+}
+
+TEST_F(TranslationTest, ParametersThatReferToThemselvesStayAsWritten) {
+  // Directly, and through one another: the expansion stops where a parameter meets itself,
+  // inserting it as written; the second pass then fills the "%N" that brought in once, with
+  // parameters translated without parameters, so the text ends.
+  EXPECT_EQ(Translate("[%1]", {"a%1b"}), u"[aaabbb]");
+  EXPECT_EQ(Translate("%1", {"<%2>", "(%1)"}), u"<(<()>)>");
+  // A parameter naming another id still translates.
+  EXPECT_EQ(Translate("%1 %2", {"#title", "%1!"}), u"Score Score!");
+}
+
+}  // namespace
+}  // namespace tsr
