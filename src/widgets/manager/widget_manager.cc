@@ -5,6 +5,7 @@
 #include "system/log/log.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget_tooltip.h"
+#include "widgets/manager/localize_text.h"
 
 namespace tsr {
 namespace {
@@ -218,6 +219,17 @@ void WidgetManager::SetMouseCapture(Widget* widget) {
   WeakPtrTracker* tracker = widget != nullptr ? widget->GetWeakRef() : nullptr;
   if (tracker == mouse_capture_.GetTracker()) return;
   mouse_capture_.SetTracker(tracker);
+}
+
+void WidgetManager::Translate(UnicodeString& out, const char* text, const char* const* params) {
+  int32_t count = 0;
+  while (params != nullptr && params[count] != nullptr) ++count;
+  LocalizeText(out, text, &localization_, params, count);
+}
+
+void WidgetManager::TranslateN(UnicodeString& out, const char* text, const char* const* params,
+                               int32_t count) {
+  LocalizeText(out, text, &localization_, params, count);
 }
 
 }  // namespace tsr

@@ -23,6 +23,7 @@
 #include "system/core/engine.h"
 #include "system/core/ref_count.h"
 #include "system/strings/dyn_string.h"
+#include "system/strings/unicode_string.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/localization_table.h"
@@ -130,6 +131,11 @@ class WidgetManager : public EngineModule {
   Widget* GetWidgetUnderCursor() const { return widget_under_cursor_.Get(); }
   WidgetFont* GetDefaultFont() const { return default_font_; }
   LocalizationTable* GetLocalizationTable() { return &localization_; }
+
+  // Translates `text` with the manager's table (LocalizeText). Translate takes a null-ended
+  // parameter list (null counts none); TranslateN the first `count` entries.
+  void Translate(UnicodeString& out, const char* text, const char* const* params);
+  void TranslateN(UnicodeString& out, const char* text, const char* const* params, int32_t count);
   const GenericArray<RefPtr<Widget>>& GetRootWidgets() const { return roots_; }
   uint32_t GetRegisteredCount() const { return registered_.Count(); }
 

@@ -9,6 +9,7 @@
 #include "reflection/base_container.h"
 #include "support/capture_log.h"
 #include "widgets/manager/localization_table.h"
+#include "widgets/manager/widget_manager.h"
 
 namespace tsr {
 namespace {
@@ -18,7 +19,8 @@ class TranslationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime_class_.RegisterVariables(nullptr, nullptr);
-    RefPtr<BaseContainer> runtime = runtime_class_.CreateContainer(ResourceName());
+    runtime_ = runtime_class_.CreateContainer(ResourceName());
+    BaseContainer* runtime = runtime_.Get();
     auto* ids =
         runtime->GetWritableArray<VariableType::kStringArray>(StringTableRuntimeClass::ids_index);
     auto* texts =
@@ -29,7 +31,7 @@ class TranslationTest : public ::testing::Test {
       ids->Push(DynStringBase(id));
       texts->Push(DynStringBase(text));
     }
-    ASSERT_TRUE(table_.AddRuntimeTable(runtime.Get()));
+    ASSERT_TRUE(table_.AddRuntimeTable(runtime));
   }
 
   std::u16string Translate(const char* text, std::vector<const char*> params = {}) {
@@ -39,6 +41,7 @@ class TranslationTest : public ::testing::Test {
   }
 
   StringTableRuntimeClass runtime_class_{"StringTableRuntime", nullptr};
+  RefPtr<BaseContainer> runtime_;
   LocalizationTable table_;
 };
 
@@ -87,6 +90,19 @@ TEST_F(TranslationTest, ParametersThatReferToThemselvesStayAsWritten) {
   EXPECT_EQ(Translate("%1", {"<%2>", "(%1)"}), u"<(<()>)>");
   // A parameter naming another id still translates.
   EXPECT_EQ(Translate("%1 %2", {"#title", "%1!"}), u"Score Score!");
+}
+
+TEST_F(TranslationTest, TheManagerTranslatesWithItsOwnTable) {
+  WidgetManager manager;
+  ASSERT_TRUE(manager.GetLocalizationTable()->AddRuntimeTable(runtime_.Get()));
+  UnicodeString out;
+  const char* const params[] = {"12", "x", nullptr};
+  manager.Translate(out, "#title: %1 %3", params);  // the list ends at its null entry
+  EXPECT_EQ(std::u16string(out.sv()), u"Score: 12 ");
+  manager.Translate(out, "%1", nullptr);
+  EXPECT_EQ(std::u16string(out.sv()), u"");
+  manager.TranslateN(out, "#points", params, 1);
+  EXPECT_EQ(std::u16string(out.sv()), u"You have 12 points");
 }
 
 }  // namespace
