@@ -1,8 +1,8 @@
 #include "config/weather_items.h"
 
 #include "config/config_variable_table.h"
-#include "config/graph_options.h"
 #include "config/new_container.h"
+#include "reflection/graph_options.h"
 
 namespace tsr {
 

@@ -71,7 +71,10 @@ uint32_t VariableRowDeclarer::Declare(const VariableRow& row) {
     group_ = row.category;
   }
   VariableDecl decl;
-  if (row.options == nullptr && row.text_options != nullptr) {
+  if (row.graph_options != nullptr) {
+    ConstructGraphEnum(decl, row.type, row.name, DecimalsOf(row.type), DefaultTextOf(row),
+                       row.editor_kind, RangeTextOf(row), row.description, row.graph_options, 0);
+  } else if (row.options == nullptr && row.text_options != nullptr) {
     decl.ConstructTextEnum(row.type, row.name, DecimalsOf(row.type), DefaultTextOf(row),
                            row.editor_kind, RangeTextOf(row), row.description, row.text_options, 0);
   } else {
@@ -96,6 +99,21 @@ void DeclareVariableRows(BaseClass& descriptor, ClassRegistry* registry, const V
                          size_t count, ObjectClassFinder engine_find_class) {
   VariableRowDeclarer declarer(descriptor, registry, engine_find_class);
   for (size_t i = 0; i < count; ++i) declarer.Declare(rows[i]);
+}
+
+VariableDecl& ConstructGraphEnum(VariableDecl& decl, VariableType type, const char* name,
+                                 uint8_t decimals, const char* default_text,
+                                 const char* editor_kind, const char* range_text,
+                                 const char* description, const ParmEnumGraphData* options,
+                                 uint8_t flags) {
+  decl.ConstructTextEnum(type, name, decimals, default_text, editor_kind, range_text, description,
+                         nullptr, flags);
+  if (options == nullptr) return decl;
+  for (const ParmEnumGraphData* option = options; option->name != nullptr && *option->name != 0;
+       ++option) {
+    decl.options.Push(option);
+  }
+  return decl;
 }
 
 }  // namespace tsr

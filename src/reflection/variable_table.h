@@ -24,6 +24,7 @@
 #include <type_traits>
 
 #include "reflection/base_class.h"
+#include "reflection/graph_options.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 
@@ -63,6 +64,9 @@ struct VariableRow {
   const ParmEnum* text_options = nullptr;
   // The sort order a new category is appended with.
   int32_t category_sort_order = 0;
+  // The curves of a graph variable (ended by a record with an empty name), given as its options
+  // in place of `options`.
+  const ParmEnumGraphData* graph_options = nullptr;
 };
 
 // The engine's search for a class by name over all modules, asked with a
@@ -98,6 +102,14 @@ class VariableRowDeclarer {
 // A declaration text made at run time, kept for the rest of the program (one
 // copy per distinct text), as declarations never release their texts.
 const char* KeepDeclarationText(const char* text);
+
+// Fills `decl` as VariableDecl::ConstructTextEnum does without options, then lists a pointer to
+// each record of `options` in table order up to the first whose name is null or empty.
+VariableDecl& ConstructGraphEnum(VariableDecl& decl, VariableType type, const char* name,
+                                 uint8_t decimals, const char* default_text,
+                                 const char* editor_kind, const char* range_text,
+                                 const char* description, const ParmEnumGraphData* options,
+                                 uint8_t flags);
 
 // Registers the rows after the inherited or base variables.
 void DeclareVariableRows(BaseClass& descriptor, ClassRegistry* registry, const VariableRow* rows,

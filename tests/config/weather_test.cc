@@ -9,9 +9,9 @@
 
 #include "config/config_variable_table.h"
 #include "config/declaration_dump.h"
-#include "config/graph_options.h"
 #include "config/weather_items.h"
 #include "config/weather_parameters.h"
+#include "reflection/graph_options.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
 
