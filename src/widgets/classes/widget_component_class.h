@@ -1,0 +1,27 @@
+#pragma once
+// WidgetComponentClass: the class of the entries a layout lists under a widget's "components";
+// each entry makes one runtime component (the scripted component class makes a script object).
+
+#include <cstdint>
+
+#include "reflection/base_class.h"
+
+namespace tsr {
+
+class BaseContainer;
+
+class WidgetComponentClass : public BaseClass {
+  TSR_TYPED_ITEM(WidgetComponentClass, BaseClass);
+
+ public:
+  using BaseClass::BaseClass;
+
+  // "Enabled" after the inherited variables.
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+  // The runtime component of an entry; none here.
+  virtual void* CreateComponent(BaseContainer* entry) { return nullptr; }
+
+  static uint32_t enabled_index;
+};
+
+}  // namespace tsr

@@ -1,0 +1,165 @@
+// Event dispatch, the handler list of a widget and the widget's own routing of events.
+#include "reflection/base_container.h"
+#include "script/callbacks/callback_table.h"
+#include "widgets/core/widget.h"
+#include "widgets/events/callback_widget_event_handler.h"
+#include "widgets/events/widget_event.h"
+#include "widgets/manager/widget_manager.h"
+
+namespace tsr {
+
+bool Widget::DispatchEvent(WidgetEvent& event) {
+  if (GetWidgetManager() == nullptr) return false;
+  WidgetWeakRef parent;
+  parent.SetTracker(parent_.GetTracker());
+  RefPtr<Widget> hold(this);
+
+  // Over the entries present now: handlers attached meanwhile wait for the next dispatch, and a
+  // removed entry reads null until the outermost dispatch on this widget has ended.
+  const uint32_t count = handlers_.Count();
+  bool handled = false;
+  ++dispatch_depth_;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (WidgetEventHandler* handler = handlers_[i]) handled |= handler->OnEvent(event);
+  }
+  EndDispatch();
+
+  if (handled) return true;
+  if (OnEvent(event)) return true;
+  Widget* next = parent.Get();
+  return next != nullptr && next->DispatchEvent(event);
+}
+
+void Widget::EndDispatch() {
+  if (--dispatch_depth_ != 0 || removed_during_dispatch_ == 0) return;
+  removed_during_dispatch_ = 0;
+  // The last entry moves into each freed position, as a removal outside a dispatch does.
+  uint32_t i = 0;
+  while (i < handlers_.Count()) {
+    if (handlers_[i] != nullptr) {
+      ++i;
+      continue;
+    }
+    handlers_[i] = handlers_.Back();
+    handlers_.PopBack();
+  }
+}
+
+void Widget::AddHandler(WidgetEventHandler* handler) {
+  if (handler == nullptr) return;
+  handlers_.Push(handler);
+  handler->HandlerAttached(this);
+}
+
+void Widget::RemoveHandler(WidgetEventHandler* handler) {
+  if (handler == nullptr) return;
+  bool removed = false;
+  uint32_t i = 0;
+  while (i < handlers_.Count()) {
+    if (handlers_[i] != handler) {
+      ++i;
+      continue;
+    }
+    removed = true;
+    if (dispatch_depth_ > 0) {
+      handlers_[i++] = nullptr;
+      ++removed_during_dispatch_;
+    } else {
+      handlers_[i] = handlers_.Back();
+      handlers_.PopBack();
+    }
+  }
+  if (removed) handler->HandlerDeattached(this);
+}
+
+void Widget::RemoveAllHandlers() {
+  while (handlers_.Count() > 0) {
+    WidgetEventHandler* handler = handlers_.Back();
+    if (dispatch_depth_ > 0) {
+      // The walk of the running dispatch keeps its positions: entries become null instead.
+      uint32_t last = handlers_.Count();
+      while (last > 0 && handlers_[last - 1] == nullptr) --last;
+      if (last == 0) return;
+      handler = handlers_[last - 1];
+      handlers_[last - 1] = nullptr;
+      ++removed_during_dispatch_;
+    } else {
+      handlers_.PopBack();
+    }
+    if (handler != nullptr) handler->HandlerDeattached(this);
+  }
+}
+
+uint32_t Widget::GetHandlerCount() const {
+  uint32_t count = 0;
+  for (const WidgetEventHandler* handler : handlers_) count += handler != nullptr ? 1 : 0;
+  return count;
+}
+
+CallbackTable* Widget::GetCallbackTable(bool create) {
+  for (WidgetEventHandler* handler : handlers_) {
+    if (handler != nullptr && handler->IsA(CallbackWidgetEventHandler::kClassHash)) {
+      return &static_cast<CallbackWidgetEventHandler*>(handler)->GetTable();
+    }
+  }
+  if (!create) return nullptr;
+  auto* handler = new CallbackWidgetEventHandler();
+  AddHandler(handler);
+  return &handler->GetTable();
+}
+
+void Widget::BindSourceCallback(uint32_t event_id, BaseContainer* source, uint32_t property_index) {
+  if (source == nullptr) return;
+  const auto* objects = source->GetArray<VariableType::kObjectArray>(property_index);
+  if (objects == nullptr || objects->IsEmpty()) return;
+  GenericArray<BaseContainer*> sources;
+  sources.Reserve(objects->Count());
+  for (const RefPtr<SharedItem>& held : *objects) {
+    if (auto* entry = ItemCast<BaseContainer>(held.Get())) sources.Push(entry);
+  }
+  if (sources.IsEmpty()) return;
+  GetCallbackTable(true)->AddCallbacksFromSource(event_id, sources.Data(), sources.Count());
+}
+
+bool Widget::OnEvent(WidgetEvent& event) {
+  switch (event.GetTypeKey()) {
+#define TSR_ROUTE(EventClass, Operation) \
+  case EventClass::kClassHash:           \
+    return Operation(static_cast<EventClass&>(event));
+    TSR_ROUTE(WidgetEventClick, OnClick)
+    TSR_ROUTE(WidgetEventModalResult, OnModalResult)
+    TSR_ROUTE(WidgetEventMouseDoubleClick, OnDoubleClick)
+    TSR_ROUTE(WidgetEventSelect, OnSelect)
+    TSR_ROUTE(WidgetEventFocus, OnFocus)
+    TSR_ROUTE(WidgetEventFocusLost, OnFocusLost)
+    TSR_ROUTE(WidgetEventMouseEnter, OnMouseEnter)
+    TSR_ROUTE(WidgetEventMouseLeave, OnMouseLeave)
+    TSR_ROUTE(WidgetEventMouseMove, OnMouseMove)
+    TSR_ROUTE(WidgetEventMouseButtonDown, OnMouseButtonDown)
+    TSR_ROUTE(WidgetEventMouseButtonUp, OnMouseButtonUp)
+    TSR_ROUTE(WidgetEventMouseWheel, OnMouseWheel)
+    TSR_ROUTE(WidgetEventKeyDown, OnKeyDown)
+    TSR_ROUTE(WidgetEventKeyUp, OnKeyUp)
+    TSR_ROUTE(WidgetEventKeyPress, OnKeyPress)
+    TSR_ROUTE(WidgetEventChange, OnChange)
+    TSR_ROUTE(WidgetEventNeedScroll, OnNeedScroll)
+    TSR_ROUTE(WidgetEventController, OnController)
+    TSR_ROUTE(WidgetEventItemSelected, OnItemSelected)
+    TSR_ROUTE(WidgetEventResize, OnResize)
+    TSR_ROUTE(WidgetEventChildAdd, OnChildAdd)
+    TSR_ROUTE(WidgetEventChildRemove, OnChildRemove)
+    TSR_ROUTE(WidgetEventUpdate, OnUpdate)
+    TSR_ROUTE(WidgetEventModalClickOut, OnModalClickOut)
+#undef TSR_ROUTE
+    default:
+      return false;
+  }
+}
+
+bool Widget::OnController(WidgetEventController& event) {
+  // Navigation needs the workspace's focus and navigation search; no workspace kind exists
+  // yet, so a widget is never its workspace's focused widget.
+  return false;
+}
+
+}  // namespace tsr

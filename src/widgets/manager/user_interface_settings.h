@@ -1,0 +1,88 @@
+#pragma once
+// The configuration classes of the user interface: the project's widget manager settings
+// (widget styles, mouse cursors and string tables, accumulated from every settings source), the
+// user's interface settings, one mouse cursor, one language and one string table definition.
+
+#include <cstdint>
+#include <span>
+
+#include "config/global_allocator_descriptor.h"
+#include "config/module_settings.h"
+#include "reflection/base_class.h"
+
+namespace tsr {
+
+class BaseContainer;
+
+class WidgetManagerSettingsClass : public ModuleSettingsClass {
+  TSR_TYPED_ITEM(WidgetManagerSettingsClass, ModuleSettingsClass);
+
+ public:
+  using ModuleSettingsClass::ModuleSettingsClass;
+
+  bool IsAbstract() const override { return false; }
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+  // Appends every later source's styles, and clones of its cursors and string tables, to the
+  // first source's own arrays, and returns the first source (null for none). No ancestor links.
+  BaseContainer* ChainSources(std::span<BaseContainer* const> sources) const override;
+
+  static uint32_t widget_styles_index;
+  static uint32_t mouse_cursors_index;
+  static uint32_t string_tables_index;
+};
+
+class UserInterfaceSettingsClass : public ModuleUserSettingsClass {
+  TSR_TYPED_ITEM(UserInterfaceSettingsClass, ModuleUserSettingsClass);
+
+ public:
+  using ModuleUserSettingsClass::ModuleUserSettingsClass;
+
+  bool IsAbstract() const override { return false; }
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+
+  static uint32_t use_software_cursor_index;
+  static uint32_t language_code_index;
+  static uint32_t system_language_code_index;
+};
+
+class WidgetMouseCursorClass : public BaseClass {
+  TSR_TYPED_ITEM(WidgetMouseCursorClass, BaseClass);
+
+ public:
+  using BaseClass::BaseClass;
+
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+
+  static uint32_t source_texture_index;
+  static uint32_t image_index;
+  static uint32_t hotspot_x_index;
+  static uint32_t hotspot_y_index;
+};
+
+class LanguageDefinitionClass : public GlobalAllocatorDescriptor<BaseClass> {
+  TSR_TYPED_ITEM(LanguageDefinitionClass, BaseClass);
+
+ public:
+  using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
+
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+
+  static uint32_t code_index;
+  static uint32_t font_override_index;
+  static uint32_t language_group_index;
+  static uint32_t string_table_runtime_index;
+};
+
+class StringTableDefinitionClass : public GlobalAllocatorDescriptor<BaseClass> {
+  TSR_TYPED_ITEM(StringTableDefinitionClass, BaseClass);
+
+ public:
+  using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
+
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+
+  static uint32_t string_table_source_index;
+  static uint32_t languages_index;
+};
+
+}  // namespace tsr

@@ -1,0 +1,218 @@
+#include "widgets/manager/widget_manager.h"
+
+#include <utility>
+
+#include "system/log/log.h"
+#include "widgets/classes/widget_class.h"
+#include "widgets/core/widget_tooltip.h"
+
+namespace tsr {
+namespace {
+
+WidgetManager* g_widget_manager = nullptr;
+
+}  // namespace
+
+WidgetManager* GetWidgetManager() {
+  return g_widget_manager;
+}
+
+WidgetManager::WidgetManager() {
+  g_widget_manager = this;
+}
+
+WidgetManager::~WidgetManager() {
+  in_update_ = false;
+  // The roots go while the manager is still installed, so each is unregistered as it dies.
+  while (!roots_.IsEmpty()) {
+    RefPtr<Widget> root = std::move(roots_.Back());
+    roots_.PopBack();
+  }
+  DeleteQueuedWidgets();
+  mouse_capture_.Reset();
+  widget_under_cursor_.Reset();
+  tooltip_widget_.Reset();
+  if (g_widget_manager == this) g_widget_manager = nullptr;
+}
+
+void WidgetManager::ReportMouse(uint32_t x, uint32_t y, const WidgetMouseState& state,
+                                Widget* root) {
+  mouse_x_ = static_cast<int32_t>(x);
+  mouse_y_ = static_cast<int32_t>(y);
+  GenericArray<Widget*> hits;
+  TraceWidgets(mouse_x_, mouse_y_, root, hits);
+  Widget* under = nullptr;
+  for (uint32_t i = hits.Count(); i-- > 0;) {
+    if ((hits[i]->GetFlags() & WidgetFlags::IGNORE_CURSOR) == 0) {
+      under = hits[i];
+      break;
+    }
+  }
+  widget_under_cursor_.Set(under);
+}
+
+void WidgetManager::SetCursor(int32_t index) {
+  cursor_index_ = index;
+}
+
+void WidgetManager::GetMousePos(int32_t* x, int32_t* y) const {
+  if (x != nullptr) *x = mouse_x_;
+  if (y != nullptr) *y = mouse_y_;
+}
+
+uint32_t WidgetManager::GetWidgetClassCount() {
+  uint32_t count = 0;
+  const uint32_t total = classes_.GetCount();
+  for (uint32_t i = 0; i < total; ++i) {
+    if (ItemCast<WidgetClass>(classes_.GetClass(i)) != nullptr) ++count;
+  }
+  return count;
+}
+
+WidgetClass* WidgetManager::GetWidgetClass(uint32_t index) {
+  const uint32_t total = classes_.GetCount();
+  for (uint32_t i = 0; i < total; ++i) {
+    if (auto* kind = ItemCast<WidgetClass>(classes_.GetClass(i))) {
+      if (index-- == 0) return kind;
+    }
+  }
+  return nullptr;
+}
+
+WidgetClass* WidgetManager::FindWidgetClass(uint32_t type_id) {
+  const uint32_t total = classes_.GetCount();
+  for (uint32_t i = 0; i < total; ++i) {
+    auto* kind = ItemCast<WidgetClass>(classes_.GetClass(i));
+    if (kind != nullptr && kind->GetWidgetTypeId() == type_id) return kind;
+  }
+  return nullptr;
+}
+
+void WidgetManager::RegisterWidget(Widget* widget) {
+  if (widget != nullptr) registered_.Insert(widget);
+}
+
+void WidgetManager::UnregisterWidget(Widget* widget) {
+  registered_.Erase(widget);
+}
+
+bool WidgetManager::IsWidgetRegistered(const Widget* widget) const {
+  return widget != nullptr && registered_.Contains(widget);
+}
+
+void WidgetManager::QueueWidgetDeletion(Widget* widget) {
+  if (widget == nullptr) return;
+  // Dead from now on: weak references read null, so nobody revives a queued widget.
+  if (WeakPtrTracker* tracker = widget->GetTracker()) tracker->target = nullptr;
+  deletion_queue_.Push(widget);
+}
+
+void WidgetManager::DeleteQueuedWidgets() {
+  while (!deletion_queue_.IsEmpty()) {
+    Widget* widget = deletion_queue_.Back();
+    deletion_queue_.PopBack();
+    widget->Destroy(1);
+  }
+}
+
+void WidgetManager::Update(float time_slice) {
+  in_update_ = true;
+  blink_elapsed_ms_ += static_cast<int32_t>(time_slice * 1000.0f);
+  if (blink_time_ms_ > 0) blink_elapsed_ms_ %= 2 * blink_time_ms_;
+  {
+    // Roots marked for a layout pass get it; workspaces will queue their own widgets.
+    GenericArray<RefPtr<Widget>> roots(roots_);
+    for (RefPtr<Widget>& root : roots) {
+      if ((root->GetFlags() & WidgetFlags::DIRTY) == 0) continue;
+      root->UpdateLayoutRecursive();
+      root->ClearFlags(WidgetFlags::DIRTY);
+    }
+  }
+  in_update_ = false;
+  DeleteQueuedWidgets();
+}
+
+bool WidgetManager::IsTextCursorVisible() const {
+  return blink_time_ms_ <= 0 || blink_elapsed_ms_ % (2 * blink_time_ms_) < blink_time_ms_;
+}
+
+RefPtr<Widget> WidgetManager::CreateWidget(uint32_t type_id, Widget* parent, WidgetSlotPtr* slot,
+                                           uint32_t flags, const WidgetColor* color,
+                                           int32_t z_order) {
+  WidgetClass* kind = FindWidgetClass(type_id);
+  Widget* made = kind != nullptr ? kind->CreateWidget() : nullptr;
+  if (made == nullptr) {
+    LogPrintf(ERROR, GUI, "Cannot create a widget of type %u", type_id);
+    return nullptr;
+  }
+  RefPtr<Widget> widget(made);
+  widget->SetWidgetClass(kind);
+  widget->SetFlags(flags);
+  if (color != nullptr) widget->SetColor(*color);
+  widget->z_order_ = z_order;
+  RegisterWidget(made);
+  if (parent != nullptr) {
+    WidgetSlotPtr none;
+    parent->AddChild(made, slot != nullptr ? *slot : none);
+  } else {
+    AddRootWidget(made);
+  }
+  widget->OnSetup();
+  return widget;
+}
+
+void WidgetManager::TraceWidgets(int32_t x, int32_t y, Widget* root, GenericArray<Widget*>& out) {
+  if (root == nullptr || !root->IsVisible()) return;
+  const WidgetRect& rect = root->GetScreenRect();
+  const float px = static_cast<float>(x);
+  const float py = static_cast<float>(y);
+  if (px < rect.x || py < rect.y || px >= rect.x + rect.width || py >= rect.y + rect.height) {
+    return;
+  }
+  out.Push(root);
+  for (Widget* child = root->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    TraceWidgets(x, y, child, out);
+  }
+}
+
+void WidgetManager::AddRootWidget(Widget* widget) {
+  if (widget == nullptr) return;
+  uint32_t position = roots_.Count();
+  for (uint32_t i = 0; i < roots_.Count(); ++i) {
+    if (roots_[i].Get() == widget) return;
+    if (position == roots_.Count() && roots_[i]->GetZOrder() > widget->GetZOrder()) position = i;
+  }
+  roots_.InsertPtrAt(position, RefPtr<Widget>(widget));
+}
+
+bool WidgetManager::RemoveRootWidget(Widget* widget) {
+  for (uint32_t i = 0; i < roots_.Count(); ++i) {
+    if (roots_[i].Get() != widget) continue;
+    RefPtr<Widget> taken = std::move(roots_[i]);
+    roots_.RemoveAt(i);
+    return true;
+  }
+  return false;
+}
+
+bool WidgetManager::MayFocusUnderModal(Widget* modal, Widget* candidate) {
+  if (modal == nullptr) return true;
+  return candidate != nullptr && candidate->IsSelfOrAncestor(modal);
+}
+
+void WidgetManager::ShowTooltip(Widget* widget, WidgetTooltip* tooltip, void* argument) {
+  if (WidgetTooltip* shown = tooltip_widget_.Get() != nullptr ? tooltip_ : nullptr) {
+    if (shown != tooltip) shown->Hide();
+  }
+  tooltip_widget_.Set(widget);
+  tooltip_ = tooltip;
+  if (tooltip != nullptr) tooltip->Show(widget, argument);
+}
+
+void WidgetManager::SetMouseCapture(Widget* widget) {
+  WeakPtrTracker* tracker = widget != nullptr ? widget->GetWeakRef() : nullptr;
+  if (tracker == mouse_capture_.GetTracker()) return;
+  mouse_capture_.SetTracker(tracker);
+}
+
+}  // namespace tsr

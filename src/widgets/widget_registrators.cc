@@ -1,0 +1,27 @@
+// The static class registrators of the widget framework, all in this one file so that they are
+// constructed in the engine's start-up sequence: among registrators of equal order the list
+// keeps the last constructed first, and the constructors of different files run in no fixed
+// order. Registrators of further widget, slot and settings classes join it at their place.
+#include "reflection/class_registrator.h"
+#include "widgets/classes/widget_class.h"
+#include "widgets/classes/widget_class_registrator.h"
+#include "widgets/classes/widget_component_class.h"
+#include "widgets/manager/user_interface_settings.h"
+
+namespace tsr {
+namespace {
+
+constexpr const char* kWidgetManagerModule = "WidgetManager";
+constexpr const char* kGameProjectModule = "GameProject";
+
+// The start-up sequence.
+TSR_WIDGET_CLASS_REGISTRATOR(WidgetClass);
+TSR_CLASS_REGISTRATOR(WidgetComponentClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(LanguageDefinitionClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(StringTableDefinitionClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(UserInterfaceSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(WidgetManagerSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
+
+}  // namespace
+}  // namespace tsr

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/script_test_tools.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/widget_test_kinds.h"
+
+namespace tsr::test {
+namespace {
+
+std::vector<std::string> ChildNames(Widget* parent) {
+  std::vector<std::string> names;
+  for (Widget* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+    names.push_back(child->GetName());
+  }
+  return names;
+}
+
+TEST(WidgetTreeTest, ChildrenStandInAscendingZOrderWithEqualOnesInInsertionOrder) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  const std::pair<const char*, int32_t> kChildren[] = {{"a", 5}, {"b", 1}, {"c", 5}, {"d", 3}};
+  for (const auto& [name, z] : kChildren) parent->AddChild(MakeFrame(name, z).Get());
+  EXPECT_EQ(ChildNames(parent.Get()), (std::vector<std::string>{"b", "d", "a", "c"}));
+  for (Widget* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+    EXPECT_EQ(child->GetParent(), parent.Get());
+    EXPECT_NE(child->GetSlot(), nullptr);  // the parent's default slot
+  }
+}
+
+class WidgetTreeEventsTest : public testing::Test {
+ protected:
+  WidgetManager manager_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(WidgetTreeEventsTest, ReAddingAChildRaisesRemoveThenAddAndMovesIt) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  RefPtr<Widget> first = MakeFrame("first", 1);
+  RefPtr<Widget> second = MakeFrame("second", 2);
+  parent->AddChild(first.Get());
+  parent->AddChild(second.Get());
+  RecordingHandler handler(&log_, "parent", false);
+  parent->AddHandler(&handler);
+
+  first->SetZOrder(3);  // re-inserted behind "second"
+  EXPECT_EQ(log_, (std::vector<std::string>{"parent:WidgetEventChildRemove:parent",
+                                            "parent:WidgetEventChildAdd:parent"}));
+  EXPECT_EQ(ChildNames(parent.Get()), (std::vector<std::string>{"second", "first"}));
+
+  log_.clear();
+  first->SetZOrder(3);  // unchanged: nothing happens
+  EXPECT_TRUE(log_.empty());
+  parent->RemoveHandler(&handler);
+}
+
+TEST_F(WidgetTreeEventsTest, AddingFromAnotherParentRemovesItThereFirst) {
+  RefPtr<Widget> old_parent = MakeFrame("old");
+  RefPtr<Widget> new_parent = MakeFrame("new");
+  RefPtr<Widget> child = MakeFrame("child");
+  old_parent->AddChild(child.Get());
+  RecordingHandler old_handler(&log_, "old", false);
+  RecordingHandler new_handler(&log_, "new", false);
+  old_parent->AddHandler(&old_handler);
+  new_parent->AddHandler(&new_handler);
+
+  new_parent->AddChild(child.Get());
+  EXPECT_EQ(log_, (std::vector<std::string>{"old:WidgetEventChildRemove:old",
+                                            "new:WidgetEventChildAdd:new"}));
+  EXPECT_EQ(old_parent->GetFirstChild(), nullptr);
+  EXPECT_EQ(new_parent->GetFirstChild(), child.Get());
+  EXPECT_EQ(child->GetParent(), new_parent.Get());
+  EXPECT_TRUE(manager_.IsWidgetRegistered(child.Get()));
+  old_parent->RemoveHandler(&old_handler);
+  new_parent->RemoveHandler(&new_handler);
+}
+
+TEST(WidgetTreeTest, AddingItselfOrAnAncestorIsRefused) {
+  RefPtr<Widget> root = MakeFrame("root");
+  RefPtr<Widget> middle = MakeFrame("middle");
+  RefPtr<Widget> leaf = MakeFrame("leaf");
+  root->AddChild(middle.Get());
+  middle->AddChild(leaf.Get());
+
+  for (Widget* refused : {leaf.Get(), middle.Get(), root.Get()}) {
+    SCOPED_TRACE(refused->GetName());
+    const std::string log = CaptureLog([&] { leaf->AddChild(refused); });
+    EXPECT_NE(log.find("Cannot add a child"), std::string::npos) << log;
+  }
+  EXPECT_EQ(root->GetParent(), nullptr);
+  EXPECT_EQ(middle->GetParent(), root.Get());
+  EXPECT_EQ(leaf->GetParent(), middle.Get());
+  EXPECT_EQ(leaf->GetFirstChild(), nullptr);
+}
+
+TEST(WidgetTreeTest, AKindWithoutChildrenRefusesThemAndKeepsTheSlot) {
+  RefPtr<Widget> plain(new Widget());
+  RefPtr<Widget> child = MakeFrame("child");
+  WidgetSlotPtr slot(new TestSlot());
+  const std::string log = CaptureLog([&] { plain->AddChild(child.Get(), slot); });
+  EXPECT_NE(log.find("Cannot add a child, the Widget  does not accept more children"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(slot, nullptr);
+  EXPECT_EQ(child->GetParent(), nullptr);
+}
+
+TEST(WidgetTreeTest, ASlotOfTheWrongKindStaysWithTheCaller) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  RefPtr<Widget> child = MakeFrame("child");
+  WidgetSlotPtr wrong(new OtherSlot());
+  const std::string log = CaptureLog([&] { parent->AddChild(child.Get(), wrong); });
+  EXPECT_NE(log.find("Invalid slot given, using default instead"), std::string::npos) << log;
+  EXPECT_NE(wrong, nullptr);
+  ASSERT_NE(child->GetSlot(), nullptr);
+  EXPECT_TRUE(child->GetSlot()->IsA(TestSlot::kClassHash));
+
+  RefPtr<Widget> other = MakeFrame("other");
+  WidgetSlotPtr right(new TestSlot());
+  WidgetSlot* given = right.get();
+  parent->AddChild(other.Get(), right);
+  EXPECT_EQ(right, nullptr);
+  EXPECT_EQ(other->GetSlot(), given);
+}
+
+TEST(WidgetTreeTest, FindWidgetFollowsAPathOfDirectChildren) {
+  RefPtr<Widget> root = MakeFrame("root");
+  RefPtr<Widget> panel = MakeFrame("Panel");
+  RefPtr<Widget> close = MakeFrame("Close");
+  RefPtr<Widget> other = MakeFrame("Other");
+  RefPtr<Widget> other_close = MakeFrame("Close");
+  root->AddChild(other.Get());
+  other->AddChild(other_close.Get());
+  root->AddChild(panel.Get());
+  panel->AddChild(close.Get());
+
+  EXPECT_EQ(root->FindWidget("Panel.Close"), close.Get());
+  EXPECT_EQ(root->FindWidget("Other.Close"), other_close.Get());
+  EXPECT_EQ(root->FindWidget("Close"), nullptr);  // not a direct child
+  EXPECT_EQ(root->FindWidget("Pan"), nullptr);    // names match whole
+  EXPECT_EQ(root->FindWidget("Panel.Close.X"), nullptr);
+  EXPECT_EQ(root->FindWidget("Panel.Missing"), nullptr);
+  EXPECT_EQ(root->FindWidget(""), other.Get());
+  EXPECT_EQ(root->FindWidget(nullptr), other.Get());
+  EXPECT_EQ(root->FindAnyWidget("Close"), other_close.Get());  // pre-order
+  EXPECT_EQ(root->FindAnyWidgetExcept("Close", other.Get()), close.Get());
+  EXPECT_EQ(close->FindNearestWidget("Other"), other.Get());
+}
+
+TEST(WidgetTreeTest, FindAnyWidgetWithTheEmptyNameFindsTheFirstUnnamedDescendant) {
+  RefPtr<Widget> root = MakeFrame("root");
+  RefPtr<Widget> named = MakeFrame("named");
+  RefPtr<Widget> unnamed_grandchild = MakeFrame("");
+  RefPtr<Widget> unnamed_child = MakeFrame("", 1);
+  root->AddChild(named.Get());
+  named->AddChild(unnamed_grandchild.Get());
+  root->AddChild(unnamed_child.Get());
+  EXPECT_EQ(root->FindAnyWidget(""), unnamed_grandchild.Get());
+  EXPECT_EQ(unnamed_grandchild->FindAnyWidget(""), nullptr);  // the widget itself is not tested
+}
+
+TEST(WidgetTreeTest, InheritedClippingWithoutAParentGivesTheOwnRectangle) {
+  RefPtr<Widget> widget = MakeFrame("w");
+  widget->SetScreenRect({1, 2, 30, 40});
+  widget->SetFlags(WidgetFlags::INHERIT_CLIPPING | WidgetFlags::CLIPCHILDREN |
+                   WidgetFlags::DO_NOT_CLIP_RECT);
+  EXPECT_FALSE(widget->IsClippingChildren());
+  EXPECT_FALSE(widget->IsDoNotClipRect());
+  const WidgetRect clip = widget->GetClipRect();
+  EXPECT_EQ(clip.x, 1);
+  EXPECT_EQ(clip.width, 30);
+
+  // Under a parent that does not inherit, the parent's flags decide.
+  RefPtr<Widget> parent = MakeFrame("p");
+  parent->SetFlags(WidgetFlags::CLIPCHILDREN | WidgetFlags::DO_NOT_CLIP_RECT);
+  parent->AddChild(widget.Get());
+  EXPECT_TRUE(widget->IsClippingChildren());
+  EXPECT_EQ(widget->GetClipRect().width, Widget::kUnboundedExtent);
+}
+
+TEST(WidgetTreeTest, ANewWidgetHasItsDefaults) {
+  RefPtr<Widget> widget(new Widget());
+  EXPECT_EQ(widget->GetOpacity(), 1.0f);
+  EXPECT_EQ(widget->GetFlags(), 0u);
+  EXPECT_FALSE(widget->IsVisible());
+  EXPECT_EQ(widget->GetUserId(), 0);
+  EXPECT_EQ(widget->GetZOrder(), 0);
+  EXPECT_STREQ(widget->GetName(), "");
+  EXPECT_EQ(widget->GetColor().a, 0.0f);
+  EXPECT_EQ(widget->GetSlot(), nullptr);
+  EXPECT_EQ(widget->GetTooltip(), nullptr);
+  EXPECT_EQ(widget->GetNavigation(), nullptr);
+  EXPECT_EQ(widget->GetHandlerCount(), 0u);
+  EXPECT_EQ(widget->GetChildCapacity(), 0);
+  EXPECT_EQ(widget->GetWorkspace(), nullptr);
+  EXPECT_TRUE(widget->IsA(Widget::kClassHash));
+  EXPECT_FALSE(widget->IsA(BaseItem::kClassHash));
+  EXPECT_STREQ(widget->GetClassName().c_str(), "Widget");
+}
+
+TEST(WidgetTreeTest, ALongSiblingChainIsReleasedWithoutDeepRecursion) {
+  constexpr int32_t kChildren = 100000;
+  RefPtr<Widget> parent = MakeFrame("parent");
+  WidgetWeakRef first;
+  WidgetWeakRef last;
+  for (int32_t i = 0; i < kChildren; ++i) {
+    RefPtr<Widget> child(new TestFrame());
+    child->SetZOrder(-i);  // each goes to the front of the list
+    parent->AddChild(child.Get());
+    if (i == 0) last.Set(child.Get());
+    if (i == kChildren - 1) first.Set(child.Get());
+  }
+  EXPECT_EQ(parent->GetFirstChild(), first.Get());
+  // One child is still held elsewhere: it outlives the parent with its own chain intact.
+  RefPtr<Widget> kept(parent->GetFirstChild()->GetNextSibling());
+  parent.Release();
+  EXPECT_EQ(first.Get(), nullptr);
+  EXPECT_NE(last.Get(), nullptr);  // held by the kept child's sibling link
+  EXPECT_EQ(kept->GetParent(), nullptr);
+  kept.Release();
+  EXPECT_EQ(last.Get(), nullptr);
+}
+
+// Releases a widget when the root's layout pass raises its update event.
+class ReleasingHandler : public WidgetEventHandler {
+ public:
+  explicit ReleasingHandler(RefPtr<Widget>* held) : held_(held) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventUpdate::kClassHash) && *held_) {
+      Widget* widget = held_->Get();
+      widget->GetParent()->RemoveChild(widget);
+      held_->Release();
+    }
+    return false;
+  }
+
+ private:
+  RefPtr<Widget>* held_;
+};
+
+TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
+  TestFrameClass kind("TestFrameClass", nullptr);
+  manager_.GetWidgetClasses()->AddClass(&kind);
+  RefPtr<Widget> root = manager_.CreateWidget(TestFrame::kClassHash, nullptr, nullptr,
+                                              WidgetFlags::VISIBLE, nullptr, 0);
+  RefPtr<Widget> child = manager_.CreateWidget(TestFrame::kClassHash, root.Get(), nullptr,
+                                               WidgetFlags::VISIBLE, nullptr, 0);
+  int destroyed = 0;
+  static_cast<TestFrame*>(child.Get())->destroyed = &destroyed;
+  WidgetWeakRef watch(child.Get());
+  EXPECT_EQ(manager_.GetRegisteredCount(), 2u);
+
+  ReleasingHandler releaser(&child);
+  root->AddHandler(&releaser);
+  root->SetFlags(WidgetFlags::DIRTY);
+  int destroyed_during_update = -1;
+  RecordingHandler late(&log_, "late", false);
+  root->AddHandler(&late);
+  manager_.Update(0.016f);
+  destroyed_during_update = static_cast<int>(log_.size());  // the update event was seen
+  EXPECT_GE(destroyed_during_update, 1);
+  EXPECT_EQ(watch.Get(), nullptr);
+  EXPECT_EQ(destroyed, 1);  // deleted at the end of the update
+  EXPECT_EQ(manager_.GetRegisteredCount(), 1u);
+  EXPECT_EQ(root->GetFlags() & WidgetFlags::DIRTY, 0u);
+  root->RemoveAllHandlers();
+}
+
+TEST(WidgetTreeTest, RemovingFromTheHierarchyDropsTheRootReference) {
+  WidgetManager manager;
+  RefPtr<Widget> created = manager.CreateWidget(TestFrame::kClassHash, nullptr, nullptr,
+                                                WidgetFlags::VISIBLE, nullptr, 0);
+  EXPECT_EQ(created, nullptr);  // no class makes that kind yet
+
+  TestFrameClass kind("TestFrameClass", nullptr);
+  manager.GetWidgetClasses()->AddClass(&kind);
+  RefPtr<Widget> root = manager.CreateWidget(TestFrame::kClassHash, nullptr, nullptr,
+                                             WidgetFlags::VISIBLE, nullptr, 4);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetWidgetClass(), &kind);
+  EXPECT_EQ(root->GetZOrder(), 4);
+  EXPECT_TRUE(root->IsVisible());
+  ASSERT_EQ(manager.GetRootWidgets().Count(), 1u);
+  EXPECT_EQ(root->RefCount(), 2);  // ours and the root list's
+
+  WidgetWeakRef watch(root.Get());
+  root->RemoveFromHierarchy();
+  EXPECT_EQ(manager.GetRootWidgets().Count(), 0u);
+  root.Release();
+  EXPECT_EQ(watch.Get(), nullptr);
+}
+
+}  // namespace
+}  // namespace tsr::test
