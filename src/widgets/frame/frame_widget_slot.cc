@@ -2,8 +2,8 @@
 
 #include "reflection/base_container.h"
 #include "system/log/log.h"
+#include "widgets/core/widget.h"
 #include "widgets/frame/frame_widget_slot_class.h"
-#include "widgets/layout/layout_widget_access.h"
 
 namespace tsr {
 
@@ -87,7 +87,7 @@ WidgetRect FrameWidgetSlot::ComputeRect(Widget* child, const WidgetRect& parent_
   const bool fixed_y = anchor_min_.y == anchor_max_.y;
   Vector2 measured{0.0f, 0.0f};
   if (size_to_content_ && (fixed_x || fixed_y)) {
-    measured = MeasureWidget(child, Vector2{parent_rect.width, parent_rect.height}, 3);
+    measured = child->Measure(Vector2{parent_rect.width, parent_rect.height}, 3);
   }
   const float width =
       size_to_content_ && fixed_x
@@ -101,7 +101,8 @@ WidgetRect FrameWidgetSlot::ComputeRect(Widget* child, const WidgetRect& parent_
 }
 
 bool CheckAnchorsForPosSize(const Widget* widget, uint32_t directions) {
-  const FrameWidgetSlot* slot = GetFrameSlotOf(widget);
+  const FrameWidgetSlot* slot =
+      widget != nullptr ? ItemCast<FrameWidgetSlot>(widget->GetSlot()) : nullptr;
   // Only frame slots have anchors; anything else has no position to check.
   if (slot == nullptr) return false;
   const Vector2 min = slot->GetAnchorMin();

@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "system/log/log.h"
-#include "widgets/layout/layout_widget_access.h"
+#include "widgets/core/widget.h"
+#include "widgets/core/widget_flags.h"
 
 namespace tsr {
 namespace {
-
-// Widget flag: rectangles are not snapped to whole pixels.
-constexpr uint32_t kNoPixelPerfect = 0x80000;
 
 // The float's floor inside the signed 32-bit range; other values (and NaN)
 // pass through, as a conversion to int would be undefined there.
@@ -56,7 +54,8 @@ WidgetRect AlignChildRect(const WidgetRect& available, const WidgetPadding& padd
     if (desired != nullptr) {
       size = *desired;
     } else {
-      size = MeasureWidget(child, Vector2{available.width, available.height}, 3);
+      // No child to measure: nothing to make room for.
+      if (child != nullptr) size = child->Measure(Vector2{available.width, available.height}, 3);
       if (measured != nullptr) *measured = size;
     }
   }
@@ -73,7 +72,7 @@ WidgetRect AlignChildRect(const WidgetRect& available, const WidgetPadding& padd
 }
 
 WidgetRect SnapRectToPixels(const WidgetRect& rect, uint32_t widget_flags) {
-  if ((widget_flags & kNoPixelPerfect) != 0) return rect;
+  if ((widget_flags & WidgetFlags::NO_PIXEL_PERFECT) != 0) return rect;
   const float left = FloorInIntRange(rect.x);
   const float top = FloorInIntRange(rect.y);
   const float right = FloorInIntRange(rect.x + rect.width + kPixelSnapTolerance);
@@ -105,7 +104,12 @@ Vector2 FitAspectRatio(Vector2 size, float aspect) {
 }
 
 uint32_t CountVisibleChildren(const Widget* widget) {
-  return CountVisibleChildrenOf(widget);
+  if (widget == nullptr) return 0;
+  uint32_t count = 0;
+  for (const Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (child->IsVisible()) ++count;
+  }
+  return count;
 }
 
 QuadCorners RectToQuadCorners(float left, float top, float right, float bottom) {

@@ -10,7 +10,6 @@
 namespace tsr {
 
 class BaseContainer;
-class BaseItem;
 class Widget;
 class WidgetManager;
 class WidgetTooltip;
@@ -19,7 +18,9 @@ class WidgetTooltipClass : public ScriptAndConfig::ConfigInterfaceClass {
   TSR_TYPED_ITEM(WidgetTooltipClass, ScriptAndConfig::ConfigInterfaceClass);
 
  public:
-  using ConfigInterfaceClass::ConfigInterfaceClass;
+  // Installs CreateWidgetTooltip as the maker that widgets use while they
+  // load: tooltips can be configured once their class exists.
+  WidgetTooltipClass(const char* name, BaseClass* parent);
 
   // No variables of its own: a parent's are taken over; without one only the
   // current category is closed.
@@ -35,8 +36,8 @@ class WidgetTooltipClass : public ScriptAndConfig::ConfigInterfaceClass {
   virtual DynStringBase GetTypeName() const { return DynStringBase(GetClassName().c_str()); }
 };
 
-// The tooltip made by the class of `item`, when it is a BaseSource of a
+// The tooltip made by the class of `container`, when it is a BaseSource of a
 // WidgetTooltipClass; null for anything else.
-WidgetTooltip* CreateWidgetTooltip(BaseItem* item);
+WidgetTooltip* CreateWidgetTooltip(BaseContainer* container);
 
 }  // namespace tsr
