@@ -9,9 +9,13 @@ namespace tsr {
 namespace {
 
 // A child of a frame carries a frame slot (AddChild sees to it); a child
-// without one is left where it is.
+// without one is left where it is. No slot kind derives from the frame slot,
+// so its exact type key is the test (cheaper than IsA on every pass).
 FrameWidgetSlot* FrameSlotOf(const Widget* child) {
-  return ItemCast<FrameWidgetSlot>(child->GetSlot());
+  WidgetSlot* slot = child->GetSlot();
+  return slot != nullptr && slot->GetTypeKey() == FrameWidgetSlot::kClassHash
+             ? static_cast<FrameWidgetSlot*>(slot)
+             : nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "system/core/ref_count.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/layout/layout_rect.h"
 
 namespace tsr {
 namespace {
@@ -118,6 +119,26 @@ TEST_F(FrameLayoutTest, MeasureCountsOnlyVisibleChildren) {
   const Vector2 size = frame_->Measure({1, 1}, 3);
   EXPECT_FLOAT_EQ(size.x, 310);
   EXPECT_FLOAT_EQ(size.y, 55);
+  EXPECT_EQ(CountVisibleChildren(frame_.Get()), 2u);
+  EXPECT_EQ(CountVisibleChildren(hidden), 0u);
+  EXPECT_EQ(CountVisibleChildren(nullptr), 0u);
+}
+
+TEST(AlignChildMeasureTest, MeasuresTheChildUnlessBothDirectionsStretch) {
+  RefPtr<FixedSizeWidget> child(new FixedSizeWidget({40, 20}));
+  Vector2 measured{-1, -1};
+  const WidgetRect rect =
+      AlignChildRect({0, 0, 100, 50}, {}, 1, 3, child.Get(), nullptr, &measured);
+  ExpectRect(rect, 30, 0, 40, 50);
+  EXPECT_EQ(child->measure_count, 1);
+  EXPECT_FLOAT_EQ(measured.x, 40);
+  EXPECT_FLOAT_EQ(measured.y, 20);
+
+  measured = {-1, -1};
+  ExpectRect(AlignChildRect({0, 0, 100, 50}, {}, 3, 3, child.Get(), nullptr, &measured), 0, 0, 100,
+             50);
+  EXPECT_EQ(child->measure_count, 1);
+  EXPECT_FLOAT_EQ(measured.x, -1);
 }
 
 TEST_F(FrameLayoutTest, PassSkipsHiddenSubtreesAndClearsChildFlags) {
