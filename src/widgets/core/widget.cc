@@ -24,6 +24,13 @@ GenericArray<RefPtr<Widget>>& PendingReleases() {
 }
 uint32_t g_release_depth = 0;
 
+// The widgets whose last reference went while a dispatch ran: they are freed when the outermost
+// dispatch ends.
+GenericArray<Widget*>& DoomedWidgets() {
+  static GenericArray<Widget*> doomed;
+  return doomed;
+}
+
 // Releases the reference and then, last in first out, every release put off meanwhile, so the
 // widgets go in the order the nested releases would have taken.
 void ReleaseWithPending(RefPtr<Widget> widget) {
@@ -50,6 +57,8 @@ void ReleaseSibling(RefPtr<Widget> widget) {
 }
 
 }  // namespace
+
+uint32_t Widget::dispatch_scopes_ = 0;
 
 Widget::Widget() : ManagedNativeInstance(g_script_class_hook ? g_script_class_hook() : nullptr) {}
 
@@ -97,6 +106,7 @@ void Widget::SetScriptClassHook(Class* (*hook)()) {
 void Widget::OnLastReference() {
   AddReference(this);
   ReleaseChildren();
+  dying_ = true;
   WidgetManager* manager = GetWidgetManager();
   if (manager != nullptr && manager->IsWidgetRegistered(this)) {
     manager->UnregisterWidget(this);
@@ -104,12 +114,28 @@ void Widget::OnLastReference() {
     if (manager->IsDeletionDeferred()) {
       manager->QueueWidgetDeletion(this);
     } else {
-      Destroy(1);
+      DestroyAfterDispatch();
     }
     return;
   }
   DropReference(this);
-  Destroy(1);
+  DestroyAfterDispatch();
+}
+
+void Widget::DestroyAfterDispatch() {
+  if (dispatch_scopes_ == 0) return Destroy(1);
+  // Dead from now on for weak references; freed when the outermost dispatch ends.
+  if (WeakPtrTracker* tracker = GetTracker()) tracker->target = nullptr;
+  DoomedWidgets().Push(this);
+}
+
+void Widget::DestroyDoomedWidgets() {
+  GenericArray<Widget*>& doomed = DoomedWidgets();
+  while (!doomed.IsEmpty()) {
+    Widget* widget = doomed.Back();
+    doomed.PopBack();
+    widget->Destroy(1);
+  }
 }
 
 void Widget::ReleaseChildren() {

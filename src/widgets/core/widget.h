@@ -220,7 +220,10 @@ class Widget : public ManagedNativeInstance,
   float RemoveDpiScale();
 
   // The last reference: children first, then unregistration and a deferred or immediate delete.
+  // While an event dispatch runs, the delete waits for the outermost dispatch to end, so the
+  // dispatch walks widgets whose memory stays valid without holding counted references.
   void OnLastReference();
+  bool IsDying() const { return dying_; }
 
  protected:
   // RefCountObject's last-reference action.
@@ -234,8 +237,18 @@ class Widget : public ManagedNativeInstance,
   // Releases the first child and, iteratively, the sibling chain of children that die with it.
   void ReleaseChildren();
   Widget* FindAnyWidgetIf(const char* name, const Widget* excluded_child);
-  // Ends a dispatch on this widget: entries removed meanwhile are compacted away.
-  void EndDispatch();
+  // After the outermost dispatch on this widget: entries removed meanwhile are compacted away.
+  void CompactHandlers();
+  // Destroys the widget now, or after the outermost running dispatch.
+  void DestroyAfterDispatch();
+  static void BeginDispatchScope() { ++dispatch_scopes_; }
+  static void EndDispatchScope() {
+    if (--dispatch_scopes_ == 0) DestroyDoomedWidgets();
+  }
+  static void DestroyDoomedWidgets();
+
+  // Dispatches running on the user-interface thread.
+  static uint32_t dispatch_scopes_;
   // The nearest widget on the chain that does not inherit clipping; null when the chain ends.
   const Widget* ClippingSource() const;
 
@@ -259,6 +272,14 @@ class Widget : public ManagedNativeInstance,
   GenericArray<WidgetEventHandler*> handlers_;
   uint32_t dispatch_depth_ = 0;
   uint32_t removed_during_dispatch_ = 0;
+  // Set when the last reference went: the widget only waits for its memory to be freed.
+  bool dying_ = false;
 };
+
+Widget* WidgetWeakRef::Get() const {
+  WeakPtrTracker* tracker = tracker_.Get();
+  if (tracker == nullptr || tracker->target == nullptr) return nullptr;
+  return static_cast<Widget*>(ManagedInstance::FromWeakBase(tracker->target));
+}
 
 }  // namespace tsr

@@ -14,8 +14,8 @@ class WidgetWeakRef {
   WidgetWeakRef() = default;
   explicit WidgetWeakRef(Widget* widget) { Set(widget); }
 
-  // The widget, or null when none is held or it was destroyed.
-  Widget* Get() const;
+  // The widget, or null when none is held or it was destroyed (defined in widget.h).
+  inline Widget* Get() const;
   // Holds `widget`'s tracker (made when the widget has none yet); null holds nothing.
   void Set(Widget* widget);
   void Reset() { tracker_.Release(); }

@@ -10,28 +10,33 @@ namespace tsr {
 
 bool Widget::DispatchEvent(WidgetEvent& event) {
   if (GetWidgetManager() == nullptr) return false;
-  WidgetWeakRef parent;
-  parent.SetTracker(parent_.GetTracker());
-  RefPtr<Widget> hold(this);
-
-  // Over the entries present now: handlers attached meanwhile wait for the next dispatch, and a
-  // removed entry reads null until the outermost dispatch on this widget has ended.
-  const uint32_t count = handlers_.Count();
+  // No widget is freed before the outermost dispatch ends, so the walk needs no counted holds:
+  // a widget or parent whose last reference goes meanwhile only turns dying.
+  BeginDispatchScope();
   bool handled = false;
-  ++dispatch_depth_;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (WidgetEventHandler* handler = handlers_[i]) handled |= handler->OnEvent(event);
+  for (Widget* widget = this; widget != nullptr;) {
+    Widget* parent = widget->GetParent();
+    // Over the entries present now: handlers attached meanwhile wait for the next dispatch, and
+    // a removed entry reads null until the outermost dispatch on the widget has ended.
+    const uint32_t count = widget->handlers_.Count();
+    ++widget->dispatch_depth_;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (WidgetEventHandler* handler = widget->handlers_[i]) handled |= handler->OnEvent(event);
+    }
+    if (--widget->dispatch_depth_ == 0 && widget->removed_during_dispatch_ != 0) {
+      widget->CompactHandlers();
+    }
+    if (handled || widget->OnEvent(event)) {
+      handled = true;
+      break;
+    }
+    widget = parent != nullptr && !parent->dying_ ? parent : nullptr;
   }
-  EndDispatch();
-
-  if (handled) return true;
-  if (OnEvent(event)) return true;
-  Widget* next = parent.Get();
-  return next != nullptr && next->DispatchEvent(event);
+  EndDispatchScope();
+  return handled;
 }
 
-void Widget::EndDispatch() {
-  if (--dispatch_depth_ != 0 || removed_during_dispatch_ == 0) return;
+void Widget::CompactHandlers() {
   removed_during_dispatch_ = 0;
   // The last entry moves into each freed position, as a removal outside a dispatch does.
   uint32_t i = 0;

@@ -111,7 +111,8 @@ void WidgetManager::DeleteQueuedWidgets() {
   while (!deletion_queue_.IsEmpty()) {
     Widget* widget = deletion_queue_.Back();
     deletion_queue_.PopBack();
-    widget->Destroy(1);
+    // An update called from inside a dispatch leaves the freeing to the dispatch's end.
+    widget->DestroyAfterDispatch();
   }
 }
 
@@ -201,8 +202,12 @@ bool WidgetManager::MayFocusUnderModal(Widget* modal, Widget* candidate) {
 }
 
 void WidgetManager::ShowTooltip(Widget* widget, WidgetTooltip* tooltip, void* argument) {
-  if (WidgetTooltip* shown = tooltip_widget_.Get() != nullptr ? tooltip_ : nullptr) {
-    if (shown != tooltip) shown->Hide();
+  // The tooltip shown before is hidden only while its widget still holds it: a widget frees the
+  // tooltip it replaces or dies with.
+  Widget* shown_for = tooltip_widget_.Get();
+  if (shown_for != nullptr && tooltip_ != nullptr && tooltip_ != tooltip &&
+      shown_for->GetTooltip() == tooltip_) {
+    tooltip_->Hide();
   }
   tooltip_widget_.Set(widget);
   tooltip_ = tooltip;

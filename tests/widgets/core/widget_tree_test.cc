@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/script_test_tools.h"
+#include "widgets/core/widget_tooltip.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/widget_test_kinds.h"
 
@@ -222,21 +223,27 @@ TEST(WidgetTreeTest, ALongSiblingChainIsReleasedWithoutDeepRecursion) {
   EXPECT_EQ(last.Get(), nullptr);
 }
 
-// Releases a widget when the root's layout pass raises its update event.
+// Releases a widget when the root's layout pass raises its update event, and notes whether it
+// was destroyed right away.
 class ReleasingHandler : public WidgetEventHandler {
  public:
-  explicit ReleasingHandler(RefPtr<Widget>* held) : held_(held) {}
+  ReleasingHandler(RefPtr<Widget>* held, const int* destroyed)
+      : held_(held), destroyed_(destroyed) {}
   bool OnEvent(WidgetEvent& event) override {
     if (event.IsA(WidgetEventUpdate::kClassHash) && *held_) {
       Widget* widget = held_->Get();
       widget->GetParent()->RemoveChild(widget);
       held_->Release();
+      destroyed_at_release = *destroyed_;
     }
     return false;
   }
 
+  int destroyed_at_release = -1;
+
  private:
   RefPtr<Widget>* held_;
+  const int* destroyed_;
 };
 
 TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
@@ -251,20 +258,68 @@ TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
   WidgetWeakRef watch(child.Get());
   EXPECT_EQ(manager_.GetRegisteredCount(), 2u);
 
-  ReleasingHandler releaser(&child);
+  ReleasingHandler releaser(&child, &destroyed);
   root->AddHandler(&releaser);
   root->SetFlags(WidgetFlags::DIRTY);
-  int destroyed_during_update = -1;
-  RecordingHandler late(&log_, "late", false);
-  root->AddHandler(&late);
   manager_.Update(0.016f);
-  destroyed_during_update = static_cast<int>(log_.size());  // the update event was seen
-  EXPECT_GE(destroyed_during_update, 1);
+  EXPECT_EQ(releaser.destroyed_at_release, 0);  // queued while the update ran
+  EXPECT_EQ(destroyed, 1);                      // deleted at its end
   EXPECT_EQ(watch.Get(), nullptr);
-  EXPECT_EQ(destroyed, 1);  // deleted at the end of the update
   EXPECT_EQ(manager_.GetRegisteredCount(), 1u);
   EXPECT_EQ(root->GetFlags() & WidgetFlags::DIRTY, 0u);
-  root->RemoveAllHandlers();
+  root->RemoveHandler(&releaser);
+
+  // Outside an update the last reference deletes at once.
+  RefPtr<Widget> other =
+      manager_.CreateWidget(TestFrame::kClassHash, root.Get(), nullptr, 0, nullptr, 0);
+  static_cast<TestFrame*>(other.Get())->destroyed = &destroyed;
+  other.Release();
+  root->RemoveChild(root->GetFirstChild());
+  EXPECT_EQ(destroyed, 2);
+}
+
+class ShownTooltip : public WidgetTooltip {
+ public:
+  ShownTooltip(Widget** shown_for, void** argument, int* released)
+      : shown_for_(shown_for), argument_(argument), released_(released) {}
+  void Show(Widget* widget, void* argument) override {
+    *shown_for_ = widget;
+    *argument_ = argument;
+  }
+  void Release() override {
+    ++*released_;
+    delete this;
+  }
+
+ private:
+  Widget** shown_for_;
+  void** argument_;
+  int* released_;
+};
+
+TEST_F(WidgetTreeEventsTest, ATooltipRequestGoesToTheNearestWidgetWithATooltip) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  RefPtr<Widget> child = MakeFrame("child");
+  parent->AddChild(child.Get());
+  Widget* shown_for = nullptr;
+  void* argument = nullptr;
+  int released = 0;
+  child->RequestTooltip(&released);  // no tooltip on the chain: nothing happens
+  EXPECT_EQ(shown_for, nullptr);
+
+  parent->SetTooltip(new ShownTooltip(&shown_for, &argument, &released));
+  child->RequestTooltip(&released);
+  EXPECT_EQ(shown_for, parent.Get());
+  EXPECT_EQ(argument, &released);
+
+  parent->SetTooltip(new ShownTooltip(&shown_for, &argument, &released));  // replaces the first
+  EXPECT_EQ(released, 1);
+  shown_for = nullptr;
+  child->RequestTooltip(nullptr);  // the freed first tooltip is not touched (ASan)
+  EXPECT_EQ(shown_for, parent.Get());
+  parent.Release();
+  child.Release();
+  EXPECT_EQ(released, 2);  // the widget releases its tooltip when it goes
 }
 
 TEST(WidgetTreeTest, RemovingFromTheHierarchyDropsTheRootReference) {

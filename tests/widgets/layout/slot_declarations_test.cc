@@ -2,7 +2,9 @@
 // makes them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "config/declaration_dump.h"
 #include "widgets/frame/frame_widget.h"
@@ -39,6 +41,29 @@ TEST(SlotDeclarationsTest, FrameClassAnswersForItsKind) {
   EXPECT_EQ(frame->GetWidgetClass(), frame_class);
   EXPECT_EQ(frame->GetChildCapacity(), 2147483647);
   EXPECT_EQ(frame->GetChildSlotTypeId(), FrameWidgetSlot::kClassHash);
+}
+
+}  // namespace
+}  // namespace tsr
+
+namespace tsr {
+namespace {
+
+TEST(SlotDeclarationsTest, RegistratorsKeepTheStartUpSequence) {
+  // Ascending order; among equal orders the one constructed later comes first.
+  const std::vector<std::string> kExpected = {
+      "WidgetSlotClass",    "WidgetMouseCursorClass", "WidgetClass",     "AlignableSlotClass",
+      "WidgetTooltipClass", "FrameWidgetSlotClass",   "FrameWidgetClass"};
+  std::vector<std::string> found;
+  for (BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+    std::unique_ptr<BaseClass> descriptor(r->CreateClass());
+    if (descriptor == nullptr) continue;
+    const std::string name = descriptor->GetClassName().c_str();
+    for (const std::string& wanted : kExpected) {
+      if (name == wanted) found.push_back(name);
+    }
+  }
+  EXPECT_EQ(found, kExpected);
 }
 
 }  // namespace
