@@ -85,8 +85,9 @@ WidgetRect FrameWidgetSlot::ComputeRect(Widget* child, const WidgetRect& parent_
   // Exact comparison: equal anchors are how a layout says "fixed size".
   const bool fixed_x = anchor_min_.x == anchor_max_.x;
   const bool fixed_y = anchor_min_.y == anchor_max_.y;
+  // Without a child there is no content: it measures (0, 0).
   Vector2 measured{0.0f, 0.0f};
-  if (size_to_content_ && (fixed_x || fixed_y)) {
+  if (child != nullptr && size_to_content_ && (fixed_x || fixed_y)) {
     measured = child->Measure(Vector2{parent_rect.width, parent_rect.height}, 3);
   }
   const float width =

@@ -116,6 +116,14 @@ TEST(FrameWidgetSlotTest, PositionAndSizeKeepEachOther) {
   const FrameWidgetSlot from_rect(7, 8, 9, 10);
   EXPECT_EQ(from_rect.GetOffsetsRef()[2], -16);
   EXPECT_EQ(from_rect.GetOffsetsRef()[3], -18);
+  // No child to measure: a content-sized box has no size.
+  FrameWidgetSlot content(10, 20, 30, 40);
+  content.SetSizeToContent(true);
+  const WidgetRect rect = content.ComputeRect(nullptr, WidgetRect{0, 0, 800, 600});
+  EXPECT_EQ(rect.x, 10);
+  EXPECT_EQ(rect.width, 0);
+  EXPECT_EQ(rect.height, 0);
+
   const FrameWidgetSlot stretched(FrameAnchorPreset::kStretchHorizontal, 1, 2, 3, 4);
   EXPECT_EQ(stretched.GetAnchorMax().x, 1.0f);
   EXPECT_EQ(stretched.GetAnchorMax().y, 0.0f);
