@@ -6,7 +6,11 @@
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"
+#include "widgets/frame/frame_widget_class.h"
+#include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/manager/user_interface_settings.h"
+#include "widgets/slots/widget_slot_class.h"
+#include "widgets/slots/widget_tooltip_class.h"
 
 namespace tsr {
 namespace {
@@ -15,6 +19,8 @@ constexpr const char* kWidgetManagerModule = "WidgetManager";
 constexpr const char* kGameProjectModule = "GameProject";
 
 // The start-up sequence.
+TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
+TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WidgetClass);
 TSR_CLASS_REGISTRATOR(WidgetComponentClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(LanguageDefinitionClass, kGameProjectModule);
@@ -22,6 +28,9 @@ TSR_CLASS_REGISTRATOR(StringTableDefinitionClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(UserInterfaceSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(WidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
 
 }  // namespace
 }  // namespace tsr

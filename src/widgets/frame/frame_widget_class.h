@@ -1,0 +1,31 @@
+#pragma once
+// FrameWidgetClass: the widget class of frames. Its children carry frame
+// slots; new children get a default slot source placed where the editor
+// drops them.
+
+#include <cstdint>
+
+#include "widgets/classes/widget_class.h"
+
+namespace tsr {
+
+class FrameWidgetClass : public WidgetClass {
+  TSR_TYPED_ITEM(FrameWidgetClass, WidgetClass);
+
+ public:
+  using WidgetClass::WidgetClass;
+
+  // The common widget properties; with a parent only the parent's.
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+  const char* GetCategory() const override { return "Layout"; }
+  uint32_t GetWidgetTypeId() const override;
+  const char* GetWidgetTypeName() const override { return "FrameWidget"; }
+  // A container of the frame slot class, placed at `position` when that is
+  // not (0, 0); none when the manager knows no frame slot class.
+  void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
+  uint32_t GetSlotTypeId() const override;
+  int32_t GetMaxChildren() const override { return 2147483647; }
+  Widget* CreateWidget() override;
+};
+
+}  // namespace tsr
