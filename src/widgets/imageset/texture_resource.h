@@ -2,6 +2,7 @@
 // TextureResource: a loaded texture as the resource manager shares it, holding what the widget
 // renderer binds. LoadTextureResource is how every texture load of the widgets asks for one.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -31,5 +32,9 @@ inline constexpr uint32_t kWidgetTextureLoadFlags = 0x8080;
 // no manager, no such resource, or the resource is not a texture.
 void LoadTextureResource(RefPtr<TextureResource>& out, const ResourceName& name,
                          uint32_t load_flags);
+
+// A texture resource decoded from PNG or JPEG file contents (told apart by content), for a
+// resource manager to hand out; null when the contents do not decode.
+RefPtr<TextureResource> MakeTextureResource(const uint8_t* data, size_t size);
 
 }  // namespace tsr
