@@ -63,6 +63,8 @@ uint32_t Widget::dispatch_scopes_ = 0;
 Widget::Widget() : ManagedNativeInstance(g_script_class_hook ? g_script_class_hook() : nullptr) {}
 
 Widget::~Widget() {
+  // The callback handler lives only while attached: without this it would outlive the widget.
+  if (own_callback_handler_ != nullptr) RemoveHandler(own_callback_handler_);
   handlers_.FreeStorage();
   navigation_.reset();
   SetTooltip(nullptr);

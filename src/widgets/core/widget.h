@@ -270,6 +270,9 @@ class Widget : public ManagedNativeInstance,
   // Attached handlers in attachment order, duplicates allowed. While a dispatch walks the list,
   // removed entries become null and are compacted when the outermost dispatch ends.
   GenericArray<WidgetEventHandler*> handlers_;
+  // The callback handler GetCallbackTable made, while it is attached: the widget owns it, so
+  // its death detaches (and so destroys) it. Other handlers belong to whoever attached them.
+  WidgetEventHandler* own_callback_handler_ = nullptr;
   uint32_t dispatch_depth_ = 0;
   uint32_t removed_during_dispatch_ = 0;
   // Set when the last reference went: the widget only waits for its memory to be freed.

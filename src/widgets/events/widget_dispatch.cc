@@ -74,7 +74,9 @@ void Widget::RemoveHandler(WidgetEventHandler* handler) {
       handlers_.PopBack();
     }
   }
-  if (removed) handler->HandlerDeattached(this);
+  if (!removed) return;
+  if (handler == own_callback_handler_) own_callback_handler_ = nullptr;
+  handler->HandlerDeattached(this);
 }
 
 void Widget::RemoveAllHandlers() {
@@ -91,7 +93,9 @@ void Widget::RemoveAllHandlers() {
     } else {
       handlers_.PopBack();
     }
-    if (handler != nullptr) handler->HandlerDeattached(this);
+    if (handler == nullptr) continue;
+    if (handler == own_callback_handler_) own_callback_handler_ = nullptr;
+    handler->HandlerDeattached(this);
   }
 }
 
@@ -110,6 +114,7 @@ CallbackTable* Widget::GetCallbackTable(bool create) {
   if (!create) return nullptr;
   auto* handler = new CallbackWidgetEventHandler();
   AddHandler(handler);
+  own_callback_handler_ = handler;
   return &handler->GetTable();
 }
 

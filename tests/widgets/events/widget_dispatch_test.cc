@@ -192,6 +192,16 @@ TEST_F(WidgetDispatchTest, TheCallbackTableIsMadeOnlyWhenAskedFor) {
   EXPECT_EQ(child_->GetCallbackTable(false), nullptr);
 }
 
+TEST_F(WidgetDispatchTest, AWidgetThatDiesTakesItsCallbackHandlerWithIt) {
+  RecordingHandler other(&log_, "other", false);
+  child_->AddHandler(&other);
+  child_->GetCallbackTable(true);  // LeakSanitizer fails the test if it outlives the widget
+  child_->RemoveHandler(&other);
+  parent_->RemoveChild(child_.Get());
+  child_.Reset();
+  EXPECT_EQ(other.detached, 1);  // only the widget's own handler was detached at its death
+}
+
 TEST_F(WidgetDispatchTest, AParentThatDiesWhileHandlersRunEndsTheBubbling) {
   struct Dropper : WidgetEventHandler {
     bool OnEvent(WidgetEvent& event) override {
