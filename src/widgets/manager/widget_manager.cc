@@ -129,6 +129,8 @@ void WidgetManager::Update(float time_slice) {
     for (RefPtr<Widget>& root : roots) {
       // A workspace lays out what its widgets queued (drawing comes with the draw context).
       if (auto* workspace = ItemCast<WorkspaceWidget>(root.Get())) {
+        if (workspace->IsSizeChanged()) workspace->InvalidateLayout();
+        workspace->ClearChangeFlags();
         workspace->ProcessLayoutQueue();
         continue;
       }

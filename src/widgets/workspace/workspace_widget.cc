@@ -100,6 +100,7 @@ void WorkspaceWidget::UpdateDpiScale() {
 void WorkspaceWidget::SetPixelSize(int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
+  SetScreenRect({0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
   UpdateDpiScale();
 }
 
@@ -132,7 +133,12 @@ void WorkspaceWidget::Draw(WidgetDrawContext* context) {
     AdvanceFocusFade(
         static_cast<float>(static_cast<double>(ticks) / static_cast<double>(frequency) * 1000.0));
   }
-  // Drawing into the render target is the draw context's: nothing in the workspace makes one.
+  DrawIntoRenderTarget(context);
+}
+
+void WorkspaceWidget::DrawIntoRenderTarget(WidgetDrawContext* context) {
+  // Binding a render target and handing the tree to the renderer interface come with the draw
+  // context; nothing in the workspace makes a render target.
 }
 
 void WorkspaceWidget::AdvanceFocusFade(float elapsed_ms) {

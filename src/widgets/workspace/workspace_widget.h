@@ -44,9 +44,10 @@ class WorkspaceWidget : public Widget {
   void LoadFromSource(BaseContainer* source) override;
   // The workspace never makes a render target of its own.
   bool PrepareDraw() override { return true; }
-  // Advances the focus fade by the time since the frame's timestamp. Drawing the tree into a
-  // render target comes with the draw context (DrawIntoRenderTarget).
+  // Advances the focus fade by the time since the frame's timestamp, then draws the tree.
   void Draw(WidgetDrawContext* context) override;
+  // The hook where the tree is drawn into the workspace's render target, when it has one.
+  void DrawIntoRenderTarget(WidgetDrawContext* context);
   // Children are placed by frame slots over the whole workspace.
   int32_t GetChildCapacity() const override { return kUnlimitedChildren; }
   WidgetSlotPtr CreateChildSlot() override;
@@ -57,7 +58,7 @@ class WorkspaceWidget : public Widget {
   // Pixels per reference unit: the smaller of width / reference width and height / reference
   // height. A size that is not positive keeps the previous scale.
   void UpdateDpiScale();
-  // Sets the pixel size and recomputes the scale.
+  // Sets the pixel size (and the rectangle to cover it) and recomputes the scale.
   void SetPixelSize(int32_t width, int32_t height);
   int32_t GetWidth() const { return width_; }
   int32_t GetHeight() const { return height_; }
@@ -66,7 +67,7 @@ class WorkspaceWidget : public Widget {
   float DPIUnscale(float value) const { return value / dpi_scale_; }
   bool IsSizeChanged() const { return size_changed_; }
   bool IsFocusChanged() const { return focus_changed_; }
-  // The frame update reads and resets the two flags.
+  // The frame update reads and resets the two flags (a new size lays the whole tree out).
   void ClearChangeFlags() {
     size_changed_ = false;
     focus_changed_ = false;

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "reflection/base_container.h"
+#include "reflection/class_registrator.h"
 #include "support/script_test_tools.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/widget_test_kinds.h"
+#include "widgets/workspace/workspace_widget_class.h"
 
 namespace tsr {
 namespace {
@@ -197,6 +200,40 @@ TEST_F(WorkspaceTest, InvalidationClimbsSizeToContentParentsAndQueuesScrollLayou
   manager_.RemoveRootWidget(workspace_.Get());
 }
 
+TEST_F(WorkspaceTest, AResizedWorkspaceIsLaidOutInPixelsAtTheNextFrame) {
+  manager_.AddRootWidget(workspace_.Get());
+  RefPtr<FrameWidget> panel(new FrameWidget());
+  panel->SetFlags(WidgetFlags::VISIBLE);
+  WidgetSlotPtr stretch(new FrameWidgetSlot(FrameAnchorPreset::kStretch, 0, 0, 0, 0));
+  workspace_->AddChild(panel.Get(), stretch);
+  RefPtr<Widget> box(new FrameWidget());
+  box->SetFlags(WidgetFlags::VISIBLE);
+  WidgetSlotPtr fixed(new FrameWidgetSlot(10.0f, 20.0f, 100.0f, 30.0f));
+  panel->AddChild(box.Get(), fixed);
+
+  workspace_->SetPixelSize(3840, 2160);
+  manager_.Update(0.0f);
+  EXPECT_FALSE(workspace_->IsSizeChanged());
+  EXPECT_FLOAT_EQ(panel->GetScreenRect().width, 3840.0f);
+  EXPECT_FLOAT_EQ(panel->GetScreenRect().height, 2160.0f);
+  const WidgetRect& rect = box->GetScreenRect();
+  EXPECT_FLOAT_EQ(rect.x, 20.0f);
+  EXPECT_FLOAT_EQ(rect.y, 40.0f);
+  EXPECT_FLOAT_EQ(rect.width, 200.0f);
+  EXPECT_FLOAT_EQ(rect.height, 60.0f);
+  EXPECT_FLOAT_EQ(workspace_->GetScreenRect().width, 3840.0f);
+
+  // A later change relays only the changed part, still in pixels.
+  auto* slot = ItemCast<FrameWidgetSlot>(box->GetSlot());
+  slot->SetPos(50.0f, 20.0f);
+  box->InvalidateLayout();
+  manager_.Update(0.0f);
+  EXPECT_FLOAT_EQ(box->GetScreenRect().x, 100.0f);
+  EXPECT_FLOAT_EQ(box->GetScreenRect().width, 200.0f);
+  EXPECT_FLOAT_EQ(panel->GetScreenRect().width, 3840.0f);
+  manager_.RemoveRootWidget(workspace_.Get());
+}
+
 TEST_F(WorkspaceTest, FocusChangeSendsFocusLostBeforeFocus) {
   Focusable* x = Add("X");
   Focusable* y = Add("Y");
@@ -338,6 +375,34 @@ TEST_F(WorkspaceTest, CreateWidgetsFillsTheWorkspaceOrRefusesAClosedParent) {
   manager_.fail_load = true;
   logged = CaptureLog([&] { EXPECT_FALSE(workspace_->CreateWidgets(name, nullptr)); });
   EXPECT_NE(logged.find("Cannot load layout ''"), std::string::npos);
+}
+
+TEST(WorkspaceClassTest, TheRegisteredClassMakesWorkspacesCoveringTheReferenceScreen) {
+  WidgetManager manager;
+  manager.reference_width = 1280;
+  manager.reference_height = 720;
+  std::unique_ptr<BaseClass> descriptor;
+  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+    if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
+    std::unique_ptr<BaseClass> made(r->CreateClass());
+    if (made != nullptr && std::string(made->GetClassName().c_str()) == "WorkspaceWidgetClass") {
+      descriptor = std::move(made);
+    }
+  }
+  auto* kind = ItemCast<WorkspaceWidgetClass>(descriptor.get());
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->GetWidgetTypeId(), WorkspaceWidget::kClassHash);
+  EXPECT_STREQ(kind->GetWidgetTypeName(), "WorkspaceWidget");
+  RefPtr<Widget> made(kind->CreateWidget());
+  auto* workspace = ItemCast<WorkspaceWidget>(made.Get());
+  ASSERT_NE(workspace, nullptr);
+  EXPECT_EQ(workspace->GetWorkspace(), workspace);
+  EXPECT_EQ(workspace->GetWidth(), 1280);
+  EXPECT_FLOAT_EQ(workspace->GetScreenRect().height, 720.0f);
+  EXPECT_FLOAT_EQ(workspace->GetDpiScale(), 1.0f);
+  EXPECT_FLOAT_EQ(workspace->GetFocusFadeProgress(), 0.0f);
+  EXPECT_STREQ(workspace->GetClassName().c_str(), "WorkspaceWidget");
+  EXPECT_TRUE(workspace->IsA(Widget::kClassHash));
 }
 
 }  // namespace
