@@ -118,6 +118,8 @@ void WorkspaceWidget::ProcessLayoutQueue() {
     Widget* widget = ref.Get();
     // A widget laid out by an earlier entry's pass (or queued twice) is clean by now.
     if (widget == nullptr || (widget->GetFlags() & WidgetFlags::DIRTY) == 0) continue;
+    // A widget taken out of the tree since it was queued is no longer this workspace's.
+    if (!IsWidgetInSubtree(this, widget)) continue;
     RefPtr<Widget> hold(widget);
     widget->Update();
     widget->ClearFlags(WidgetFlags::DIRTY);

@@ -191,6 +191,17 @@ TEST_F(WorkspaceTest, InvalidationClimbsSizeToContentParentsAndQueuesScrollLayou
   EXPECT_EQ(queue[0].Get(), plain.Get());
   EXPECT_EQ(queue[1].Get(), plain.Get());
 
+  // A widget that left the tree after it was queued is not laid out here.
+  RefPtr<Widget> gone = MakeFrame("Gone");
+  workspace_->AddChild(gone.Get());
+  gone->SetScreenRect({1, 2, 3, 4});
+  workspace_->SetPixelSize(3840, 2160);
+  gone->RemoveFromHierarchy();
+  workspace_->ProcessLayoutQueue();
+  EXPECT_FLOAT_EQ(gone->GetScreenRect().x, 1.0f);
+  workspace_->SetPixelSize(1920, 1080);
+  plain->InvalidateLayout();
+
   // The frame update runs the passes and empties the queue.
   manager_.AddRootWidget(workspace_.Get());
   manager_.Update(0.0f);
