@@ -11,6 +11,7 @@
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
+#include "widgets/workspace/workspace_widget_class.h"
 
 namespace tsr {
 namespace {
@@ -31,6 +32,7 @@ TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
+TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
 
 }  // namespace
 }  // namespace tsr

@@ -207,6 +207,15 @@ class Widget : public ManagedNativeInstance,
   // Takes the tooltip; the old one is released.
   void SetTooltip(WidgetTooltip* tooltip);
   const WidgetNavigation* GetNavigation() const { return navigation_.get(); }
+  // The rule of a direction (index 0 left, 1 right, 2 up, 3 down) from the record, or the
+  // default (ESCAPE, "") without one or for an index outside 0 to 3.
+  const WidgetNavigationEntry& GetNavigation(int32_t index) const;
+  // Creates the record (four default rules) when needed; an index outside 0 to 3 is ignored.
+  void SetNavigation(int32_t index, int32_t rule, const char* target);
+  // The rule for the direction (dx, dy): right, left, up, or down (also for (0, 0)).
+  const WidgetNavigationEntry& GetNavigationRule(int32_t dx, int32_t dy) const;
+  // The child clip rectangle narrowed by every clipping ancestor's.
+  WidgetRect GetVisibleRect() const;
 
   // ---- Layout pass ----
   // Marks the widget (and the containers sized by it) for a layout pass at its workspace;

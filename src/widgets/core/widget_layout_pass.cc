@@ -1,8 +1,8 @@
 // The widget's side of the layout pass: invalidation and the recursive pass. Both need the
-// widget's workspace for queueing and the DPI scale; no workspace kind exists yet, so a widget
-// is never scaled and nothing is queued.
+// widget's workspace, for queueing and for the DPI scale.
 #include "widgets/core/widget.h"
 #include "widgets/events/widget_event.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
 
@@ -18,6 +18,17 @@ void Widget::InvalidateLayout() {
     }
     reached = parent;
   }
+  auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
+  if (workspace == nullptr) return;
+  // Scroll layouts size their content from the children, wherever they sit above.
+  constexpr uint32_t kScrollLayoutHash = ClassHash("ScrollLayoutWidget");
+  for (Widget* ancestor = reached->GetParent(); ancestor != nullptr;
+       ancestor = ancestor->GetParent()) {
+    if (!ancestor->IsA(kScrollLayoutHash)) continue;
+    ancestor->flags_ |= WidgetFlags::DIRTY;
+    workspace->QueueLayoutUpdate(ancestor);
+  }
+  workspace->QueueLayoutUpdate(reached);
 }
 
 void Widget::UpdateLayoutRecursive() {
@@ -41,11 +52,24 @@ void Widget::Update() {
 }
 
 Widget* Widget::ApplyDpiScale() {
-  return GetWorkspace();
+  auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
+  if (workspace == nullptr) return nullptr;
+  // The edges are scaled and the size taken from them, so neighbours stay flush.
+  const float s = workspace->GetDpiScale();
+  const WidgetRect r = screen_rect_;
+  screen_rect_ = {r.x * s, r.y * s, (r.x + r.width) * s - r.x * s, (r.y + r.height) * s - r.y * s};
+  return workspace;
 }
 
 float Widget::RemoveDpiScale() {
-  return 0.0f;
+  auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
+  if (workspace == nullptr || workspace->GetDpiScale() <= 0.0f) return 0.0f;
+  const float inverse = 1.0f / workspace->GetDpiScale();
+  screen_rect_.x *= inverse;
+  screen_rect_.y *= inverse;
+  screen_rect_.width *= inverse;
+  screen_rect_.height *= inverse;
+  return screen_rect_.width;
 }
 
 void Widget::RelayoutChild(Widget* child) {

@@ -5,6 +5,7 @@
 #include "widgets/events/callback_widget_event_handler.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
 
@@ -167,9 +168,38 @@ bool Widget::OnEvent(WidgetEvent& event) {
 }
 
 bool Widget::OnController(WidgetEventController& event) {
-  // Navigation needs the workspace's focus and navigation search; no workspace kind exists
-  // yet, so a widget is never its workspace's focused widget.
-  return false;
+  auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
+  if (workspace == nullptr || workspace->GetFocusedWidget() != this || event.state != 1) {
+    return false;
+  }
+  int32_t dx = 0;
+  int32_t dy = 0;
+  switch (event.control) {
+    case ControlID::LEFT:
+      dx = -1;
+      break;
+    case ControlID::RIGHT:
+      dx = 1;
+      break;
+    case ControlID::UP:
+      dy = -1;
+      break;
+    case ControlID::DOWN:
+      dy = 1;
+      break;
+    default:
+      return false;
+  }
+  Widget* target =
+      workspace->FindNavigationTarget(this, nullptr, GetScreenRect(), GetVisibleRect(), dx, dy);
+  if (target == nullptr) return false;
+  RefPtr<Widget> hold(target);
+  for (Widget* ancestor = target->GetParent(); ancestor != nullptr;
+       ancestor = ancestor->GetParent()) {
+    ancestor->ScrollToRect(target->GetScreenRect());
+  }
+  workspace->SetFocusedWidget(target, false);
+  return true;
 }
 
 }  // namespace tsr

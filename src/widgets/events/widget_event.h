@@ -42,8 +42,6 @@ TSR_WIDGET_EVENT_KIND(WidgetEventClick, WidgetEventMouseButton);
 TSR_WIDGET_EVENT_KIND(WidgetEventModalResult, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseDoubleClick, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventSelect, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventFocus, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventFocusLost, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseEnter, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseLeave, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseMove, WidgetEvent);
@@ -86,6 +84,28 @@ class WidgetEventChildRemove : public WidgetEvent {
   WidgetEventChildRemove(Widget* parent, Widget* removed) : WidgetEvent(parent), child(removed) {}
 
   Widget* child;
+};
+
+// Focus events: `other` is the widget that lost the focus (WidgetEventFocus) or gains it
+// (WidgetEventFocusLost), null when there is none.
+class WidgetEventFocus : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventFocus, WidgetEvent);
+
+ public:
+  explicit WidgetEventFocus(Widget* target, Widget* other_widget = nullptr)
+      : WidgetEvent(target), other(other_widget) {}
+
+  Widget* other;
+};
+
+class WidgetEventFocusLost : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventFocusLost, WidgetEvent);
+
+ public:
+  explicit WidgetEventFocusLost(Widget* target, Widget* other_widget = nullptr)
+      : WidgetEvent(target), other(other_widget) {}
+
+  Widget* other;
 };
 
 // The controls of controller events (also the script enumeration ControlID).

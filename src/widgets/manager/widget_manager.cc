@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "system/log/log.h"
+#include "system/time/timer.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget_tooltip.h"
 #include "widgets/manager/localize_text.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
 namespace {
@@ -119,12 +121,20 @@ void WidgetManager::DeleteQueuedWidgets() {
 
 void WidgetManager::Update(float time_slice) {
   in_update_ = true;
+  SetUiFrameTimestamp(GetPerfTicks());
   blink_elapsed_ms_ += static_cast<int32_t>(time_slice * 1000.0f);
   if (blink_time_ms_ > 0) blink_elapsed_ms_ %= 2 * blink_time_ms_;
   {
     // Roots marked for a layout pass get it; workspaces will queue their own widgets.
     GenericArray<RefPtr<Widget>> roots(roots_);
     for (RefPtr<Widget>& root : roots) {
+      // A workspace lays out what its widgets queued (drawing comes with the draw context).
+      if (auto* workspace = ItemCast<WorkspaceWidget>(root.Get())) {
+        if (workspace->IsSizeChanged()) workspace->InvalidateLayout();
+        workspace->ClearChangeFlags();
+        workspace->ProcessLayoutQueue();
+        continue;
+      }
       if ((root->GetFlags() & WidgetFlags::DIRTY) == 0) continue;
       root->UpdateLayoutRecursive();
       root->ClearFlags(WidgetFlags::DIRTY);
