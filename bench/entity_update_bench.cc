@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <Eigen/Geometry>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -91,6 +92,31 @@ std::vector<std::vector<int>> MakeDirtySets(int frames) {
 
 constexpr int kFrames = 16;
 
+// The world transforms Eigen composes top-down (parents come before their
+// children in the forest).
+std::vector<Eigen::Affine3f> EigenWorlds(const Forest& f) {
+  std::vector<Eigen::Affine3f> world(kEntities);
+  for (int i = 0; i < kEntities; ++i) {
+    world[i] = f.parent[i] < 0 ? f.local[i] : world[f.parent[i]] * f.local[i];
+  }
+  return world;
+}
+
+// The entities must hold what Eigen computes, up to rounding: they compose
+// relative to the root's origin and add it at the end.
+bool SameWorlds(const std::vector<tsr::Entity*>& entities,
+                const std::vector<Eigen::Affine3f>& expected) {
+  for (int i = 0; i < kEntities; ++i) {
+    const tsr::Matrix34 want = ToMatrix(expected[i]);
+    const float* a = &entities[i]->GetWorldTransform().matrix.axes.right.x;
+    const float* b = &want.axes.right.x;
+    for (int k = 0; k < 12; ++k) {
+      if (std::fabs(a[k] - b[k]) > 1e-3f * (1.0f + std::fabs(b[k]))) return false;
+    }
+  }
+  return true;
+}
+
 void BM_EntityUpdatePass(benchmark::State& state) {
   const Forest& f = GetForest();
   std::vector<tsr::Entity*> entities(kEntities);
@@ -106,7 +132,17 @@ void BM_EntityUpdatePass(benchmark::State& state) {
   }
   for (int r : f.roots) entities[r]->Update();
   const auto dirty = MakeDirtySets(kFrames);
-  int frame = 0;
+  const std::vector<Eigen::Affine3f> expected = EigenWorlds(f);
+  bool same = SameWorlds(entities, expected);
+  // One dirty frame must recompute the same values and leave nothing dirty.
+  for (int i : dirty[0]) entities[i]->MarkTransformDirty(0, true);
+  for (int r : f.roots) {
+    if (entities[r]->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) entities[r]->Update();
+  }
+  for (tsr::Entity* e : entities)
+    same = same && (e->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) == 0;
+  if (!same || !SameWorlds(entities, expected)) state.SkipWithError("wrong world transforms");
+  int frame = 1;
   for (auto _ : state) {
     for (int i : dirty[frame]) entities[i]->MarkTransformDirty(0, true);
     for (int r : f.roots) {
@@ -143,9 +179,8 @@ void Recompute(const Forest& f, std::vector<EigenNode>& nodes, int i) {
 void BM_EigenDirtySubtrees(benchmark::State& state) {
   const Forest& f = GetForest();
   std::vector<EigenNode> nodes(kEntities);
-  for (int i = 0; i < kEntities; ++i) {
-    nodes[i].world = f.parent[i] < 0 ? f.local[i] : nodes[f.parent[i]].world * f.local[i];
-  }
+  const std::vector<Eigen::Affine3f> expected = EigenWorlds(f);
+  for (int i = 0; i < kEntities; ++i) nodes[i].world = expected[i];
   const auto dirty = MakeDirtySets(kFrames);
   int frame = 0;
   for (auto _ : state) {

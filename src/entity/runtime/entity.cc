@@ -34,6 +34,7 @@ void Entity::Delete() {
     UnlinkFromParent(parent);
     if (hierarchy_->merge_physics) parent->SplitPhysics(this);
     hierarchy_->parent = nullptr;
+    parent_ = nullptr;
     hierarchy_->next_sibling = nullptr;
     parent->OnChildRemoved(parent, this);
     if (took_frame_events && world_ != nullptr) world_->ReevaluateEntityEvents(former_root);
@@ -103,6 +104,7 @@ void Entity::DestroyComponentsAndChildren() {
     child = next;
   }
   first_child_ = nullptr;
+  children_.Clear();
 
   if (Entity* parent = GetParent()) parent->RemoveChild(this, false);
   DestroyHierarchyComponent();
@@ -130,6 +132,7 @@ void Entity::DestroyHierarchyComponent() {
   if (hierarchy_ == nullptr) return;
   EntityHierarchyComponent* hierarchy = hierarchy_;
   hierarchy_ = nullptr;
+  parent_ = nullptr;
   hierarchy->Destroy();
 }
 
@@ -228,6 +231,7 @@ void Entity::SetPhysics(PhysicsComponent* component) {
 void Entity::AddComponent(EntityComponent* component) {
   if (component != nullptr && component->IsA(EntityHierarchyComponent::kClassHash)) {
     hierarchy_ = static_cast<EntityHierarchyComponent*>(component);
+    parent_ = hierarchy_->parent;
     return;
   }
   EntityComponentContainer::AddComponent(component);
@@ -236,7 +240,10 @@ void Entity::AddComponent(EntityComponent* component) {
 void Entity::RemoveComponent(EntityComponent* component) {
   if (component == nullptr) return;
   if (component == visual_) visual_ = nullptr;
-  if (component == hierarchy_) hierarchy_ = nullptr;
+  if (component == hierarchy_) {
+    hierarchy_ = nullptr;
+    parent_ = nullptr;
+  }
   EntityComponentContainer::RemoveComponent(component);
 }
 

@@ -163,6 +163,8 @@ class Entity : public ManagedNativeInstance,
   // Nothing (0) when the event shares no bit with the component or own mask.
   template <class Payload>
   int SendEvent(const Payload& payload) {
+    // Most entities want few events: refuse here, before any call.
+    if ((Payload::kEvent & (component_mask_ | own_event_mask_)) == 0) return 0;
     return SendEventArgs(Payload::kEvent, payload.Args());
   }
   // Events without values, and the free ones (USER3 to USER5 and others) with
@@ -195,7 +197,7 @@ class Entity : public ManagedNativeInstance,
   bool AddChild(Entity* child, int32_t pivot, bool auto_transform,
                 const EntityTransform* local_transform, bool merge_physics);
   bool RemoveChild(Entity* child, bool keep_transform);
-  Entity* GetParent() const;
+  Entity* GetParent() const { return parent_; }
   Entity* GetFirstChild() const { return first_child_; }
   Entity* GetNextSibling() const;
   Entity* GetRootParent();
@@ -267,6 +269,13 @@ class Entity : public ManagedNativeInstance,
 
   // What the update pass reads of every entity comes first, next to the flags.
   EntityHierarchyComponent* hierarchy_ = nullptr;
+  // The hierarchy component's parent, kept beside the flags: walks up the
+  // tree then read one entity per ancestor instead of two objects.
+  Entity* parent_ = nullptr;
+  // The children as a compact array, oldest first (the sibling chain runs
+  // newest first): the update pass and dirty marking walk it instead of
+  // chasing each child's hierarchy component for the next sibling.
+  GenericArray<Entity*> children_;
   Entity* first_child_ = nullptr;
   EntityVisualComponent* visual_ = nullptr;
   PhysicsComponent* physics_ = nullptr;

@@ -10,10 +10,6 @@
 
 namespace tsr {
 
-Entity* Entity::GetParent() const {
-  return hierarchy_ != nullptr ? hierarchy_->parent : nullptr;
-}
-
 Entity* Entity::GetNextSibling() const {
   return hierarchy_ != nullptr ? hierarchy_->next_sibling : nullptr;
 }
@@ -40,6 +36,13 @@ bool Entity::UnlinkFromParent(Entity* parent) {
   while (*link != nullptr && *link != this) link = &(*link)->hierarchy_->next_sibling;
   if (*link == nullptr) return false;
   *link = hierarchy_->next_sibling;
+  GenericArray<Entity*>& siblings = parent->children_;
+  for (uint32_t i = siblings.Count(); i-- > 0;) {
+    if (siblings[i] == this) {
+      siblings.RemoveAt(i);
+      break;
+    }
+  }
   return true;
 }
 
@@ -82,7 +85,9 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     child->hierarchy_ = hierarchy;
     hierarchy->next_sibling = first_child_;
     first_child_ = child;
+    children_.Push(child);
     hierarchy->parent = this;
+    child->parent_ = this;
     child->SetLocalTransform(local_transform != nullptr ? *local_transform
                                                         : child->world_transform_);
     if (needs && world_ != nullptr) {
@@ -251,9 +256,11 @@ void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
 }
 
 void Entity::MarkDescendants(uint32_t bits) {
-  for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
+  // Ask for every child's flags at once so that the misses overlap.
+  for (Entity* child : children_) __builtin_prefetch(&child->flags_, 1);
+  for (Entity* child : children_) {
     child->flags_ |= bits;
-    child->MarkDescendants(bits);
+    if (!child->children_.IsEmpty()) child->MarkDescendants(bits);
   }
 }
 
@@ -285,25 +292,44 @@ uint32_t Entity::Update() {
 
 uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
                                        const Vector3& parent_origin, bool inner) {
-  if (VObjectComponent* visual = GetVisualComponent()) {
-    Matrix34 origin;
-    origin.SetIdentity();
-    origin.position = parent_origin;
-    visual->Update(this, &origin, inner);
-  }
-  for (Entity* child = first_child_; child != nullptr;) {
-    EntityHierarchyComponent* hierarchy = child->hierarchy_;
-    Entity* next = hierarchy->next_sibling;
-    // Trees are walked through pointers: ask for the next sibling while this
-    // child's subtree is computed.
-    if (next != nullptr) {
-      __builtin_prefetch(&next->flags_);
-      __builtin_prefetch(&next->hierarchy_);
+  if (visual_ != nullptr) {
+    if (VObjectComponent* visual = GetVisualComponent()) {
+      Matrix34 origin;
+      origin.SetIdentity();
+      origin.position = parent_origin;
+      visual->Update(this, &origin, inner);
     }
-    if ((child->flags_ & TRANSFORM_DIRTY) == 0) {
-      child = next;
+  }
+  // Most of the pass is waiting for entities and hierarchy components spread
+  // over the heap: ask for all the children's flags, then for what the dirty
+  // ones need, so that the misses overlap instead of following one another.
+  for (Entity* child : children_) __builtin_prefetch(&child->flags_);
+  for (Entity* child : children_) {
+    if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
+    const EntityHierarchyComponent* hierarchy = child->hierarchy_;
+    if (hierarchy == nullptr) continue;
+    __builtin_prefetch(&hierarchy->parent);
+    __builtin_prefetch(&hierarchy->local_transform.matrix.axes.forward);
+    __builtin_prefetch(&hierarchy->auto_transform);
+    // The entity's own fields from the flags to the bounds, a few lines.
+    const char* end = reinterpret_cast<const char*>(&child->bounds_ + 1);
+    for (const char* line = reinterpret_cast<const char*>(&child->flags_) + 64; line < end;
+         line += 64) {
+      __builtin_prefetch(line, 1);
+    }
+    __builtin_prefetch(end - 1, 1);
+    if (!child->children_.IsEmpty()) __builtin_prefetch(child->children_.Data());
+  }
+  // Newest child first, the order of the sibling chain.
+  for (uint32_t i = children_.Count(); i-- > 0;) {
+    // A handler called below may detach children while the pass runs.
+    if (i >= children_.Count()) {
+      i = children_.Count();
       continue;
     }
+    Entity* child = children_[i];
+    if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
+    EntityHierarchyComponent* hierarchy = child->hierarchy_;
     if (hierarchy->auto_transform) {
       EntityTransform rel;
       if (hierarchy->pivot == EntityHierarchyComponent::kNoPivot) {
@@ -329,7 +355,6 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
       own.matrix.position = {0.0f, 0.0f, 0.0f};
       child->UpdateChildTransforms(own, own_origin, inner);
     }
-    child = next;
   }
   if (inner) return kUpdated;
   const bool changed = UpdateBounds();
