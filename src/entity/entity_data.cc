@@ -1,5 +1,6 @@
 #include "entity/entity_data.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "entity/entity_prefab_base.h"
@@ -47,23 +48,11 @@ uint32_t EntityData::FindPlace(uint64_t id, bool* found) const {
   const uint32_t count = sources.Count();
   // Files list their entities mostly in ID order: appending is the usual case.
   if (count == 0 || id > sources.Back()->GetEntityId()) return count;
-  if (id < sources[0]->GetEntityId()) return 0;
-  uint32_t low = 0;
-  uint32_t high = count;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    const uint64_t at = sources[middle]->GetEntityId();
-    if (at == id) {
-      *found = true;
-      return middle;
-    }
-    if (at < id) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
+  const auto place = std::lower_bound(
+      sources.begin(), sources.end(), id,
+      [](const RefPtr<EntitySource>& source, uint64_t key) { return source->GetEntityId() < key; });
+  *found = place != sources.end() && (*place)->GetEntityId() == id;
+  return static_cast<uint32_t>(place - sources.begin());
 }
 
 bool EntityData::AddSource(EntitySource* source) {

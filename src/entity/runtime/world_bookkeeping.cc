@@ -1,5 +1,6 @@
 #include "entity/runtime/world_bookkeeping.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "entity/entity_source.h"
@@ -123,23 +124,11 @@ uint32_t WorldBookkeeping::CountEntitiesNamed(const char* name) {
 }
 
 uint32_t WorldBookkeeping::FindInList(const IdList& list, uint64_t id, bool* found) {
-  uint32_t low = 0;
-  uint32_t high = list.entities.Count();
-  *found = false;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    const uint64_t at = list.entities[middle]->GetID();
-    if (at == id) {
-      *found = true;
-      return middle;
-    }
-    if (at < id) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
+  const auto place =
+      std::lower_bound(list.entities.begin(), list.entities.end(), id,
+                       [](const Entity* entity, uint64_t key) { return entity->GetID() < key; });
+  *found = place != list.entities.end() && (*place)->GetID() == id;
+  return static_cast<uint32_t>(place - list.entities.begin());
 }
 
 bool WorldBookkeeping::AddEntityID(Entity* entity) {
