@@ -6,6 +6,7 @@
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"
+#include "widgets/console/console_widget.h"
 #include "widgets/manager/user_interface_settings.h"
 
 namespace tsr {
@@ -22,6 +23,7 @@ TSR_CLASS_REGISTRATOR(StringTableDefinitionClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(UserInterfaceSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
+TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 
 }  // namespace
 }  // namespace tsr

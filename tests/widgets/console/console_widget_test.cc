@@ -1,0 +1,333 @@
+#include "widgets/console/console_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/input_manager.h"
+#include "reflection/class_registrator.h"
+#include "system/log/log_history.h"
+#include "widgets/events/widget_event.h"
+
+namespace tsr {
+namespace {
+
+constexpr uint32_t kDebug = 4;
+constexpr uint32_t kNormal = 8;
+constexpr uint32_t kWarning = 16;
+constexpr uint32_t kFatal = 64;
+
+std::string Text(const DynStringBase& text) {
+  return std::string(text.c_str(), text.Length());
+}
+
+std::string Line(const ConsoleWidget& console, int32_t index, uint32_t* level = nullptr) {
+  return Text(console.GetLine(index, level));
+}
+
+void Type(ConsoleWidget& console, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) console.OnChar(static_cast<unsigned char>(*c));
+}
+
+class RecordingListener : public ConsoleCommandListener {
+ public:
+  explicit RecordingListener(int32_t answer) : answer_(answer) {}
+  int32_t OnCommand(const char* command) override {
+    commands.emplace_back(command);
+    return answer_;
+  }
+  std::vector<std::string> commands;
+
+ private:
+  int32_t answer_;
+};
+
+TEST(ConsoleWidgetTest, AddTextSplitsSharesAndWrapsToEntryOne) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  EXPECT_EQ(Text(console->GetInputLine()), "ready>");
+
+  console->AddText(DynStringBase("first\nsecond\n"), kWarning);
+  uint32_t level = 0;
+  EXPECT_EQ(Line(*console, 1, &level), "first");
+  EXPECT_EQ(level, kWarning);
+  EXPECT_EQ(Line(*console, 2), "second");
+  EXPECT_EQ(console->GetNextLine(), 3);
+
+  console->AddText(DynStringBase(), kNormal);
+  console->AddText(DynStringBase(""), kNormal);
+  EXPECT_EQ(console->GetNextLine(), 3);
+
+  console->AddText(DynStringBase("a\n\nb"), kNormal);  // the empty line between counts
+  EXPECT_EQ(Line(*console, 3), "a");
+  EXPECT_EQ(Line(*console, 4), "");
+  EXPECT_EQ(Line(*console, 5), "b");
+
+  const DynStringBase single("one line");
+  console->AddText(single, kNormal);
+  EXPECT_EQ(console->GetLine(6).c_str(), single.c_str()) << "a text without a break is shared";
+
+  for (int32_t i = console->GetNextLine(); i < ConsoleWidget::kLineCount; ++i) {
+    console->AddText(DynStringBase("filler"), kNormal);
+  }
+  EXPECT_EQ(console->GetNextLine(), 1);
+  console->AddText(DynStringBase("wrapped"), kFatal);
+  EXPECT_EQ(Line(*console, 1, &level), "wrapped");
+  EXPECT_EQ(level, kFatal);
+  EXPECT_EQ(Line(*console, 0), "ready>") << "the input line is never overwritten";
+}
+
+TEST(ConsoleWidgetTest, OnCharTakesOnlyTypableCharacters) {
+  struct Case {
+    uint32_t character;
+    bool answer;
+    const char* input;
+  };
+  const Case cases[] = {
+      {'a', true, "ready>a"},   {'z', true, "ready>z"},  {'A', true, "ready>A"},
+      {' ', true, "ready> "},   {'_', true, "ready>_"},  {'|', true, "ready>|"},
+      {'\\', true, "ready>\\"}, {'@', true, "ready>@"},  {'0', true, "ready>0"},
+      {'\'', false, "ready>"},  {':', false, "ready>"},  {';', false, "ready>"},
+      {'<', false, "ready>"},   {'>', false, "ready>"},  {'[', false, "ready>"},
+      {']', false, "ready>"},   {'{', false, "ready>"},  {'`', false, "ready>"},
+      {0x1F, false, "ready>"},  {0xE9, false, "ready>"}, {'\n', false, "ready>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.character);
+    RefPtr<ConsoleWidget> console(new ConsoleWidget());
+    EXPECT_EQ(console->OnChar(c.character), c.answer);
+    EXPECT_EQ(Text(console->GetInputLine()), c.input);
+  }
+
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  for (uint32_t i = 0; i < 300; ++i) EXPECT_TRUE(console->OnChar('x'));
+  EXPECT_EQ(console->GetInputLine().Length(), ConsoleWidget::kMaxInputLength);
+  EXPECT_EQ(console->GetCursor(), 248);
+}
+
+TEST(ConsoleWidgetTest, OnKeyDownEditsAndMovesTheCursor) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;  // after typing "abc"
+    bool last_answer;
+    const char* input;
+    int32_t cursor;
+  };
+  const Case cases[] = {
+      {"backspace", {14}, true, "ready>ab", 2},
+      {"backspace at start", {199, 14}, true, "ready>abc", 0},
+      {"delete at end", {211}, true, "ready>abc", 3},
+      {"delete after left", {203, 211}, true, "ready>ab", 2},
+      {"left twice", {203, 203}, true, "ready>abc", 1},
+      {"right at end", {205}, true, "ready>abc", 3},
+      {"home", {199}, false, "ready>abc", 0},
+      {"left at start", {199, 203}, true, "ready>abc", 0},
+      {"end", {199, 207}, false, "ready>abc", 3},
+      {"other key", {30}, false, "ready>abc", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefPtr<ConsoleWidget> console(new ConsoleWidget());
+    Type(*console, "abc");
+    bool answer = false;
+    for (uint32_t key : c.keys) answer = console->OnKeyDown(key);
+    EXPECT_EQ(answer, c.last_answer);
+    EXPECT_EQ(Text(console->GetInputLine()), c.input);
+    EXPECT_EQ(console->GetCursor(), c.cursor);
+  }
+
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  Type(*console, "ac");
+  console->OnKeyDown(203);
+  console->OnChar('b');
+  EXPECT_EQ(Text(console->GetInputLine()), "ready>abc") << "typing inserts at the cursor";
+  EXPECT_EQ(console->GetCursor(), 2);
+}
+
+TEST(ConsoleWidgetTest, EnterLogsOffersTheCommandAndUpRestoresIt) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  RecordingListener refuses(0);
+  RecordingListener handles(1);
+  RecordingListener never_asked(1);
+  console->AddCommandListener(&refuses);
+  console->AddCommandListener(&handles);
+  console->AddCommandListener(&never_asked);
+
+  EXPECT_TRUE(console->OnChar('\r')) << "Enter on an empty line";
+  EXPECT_EQ(console->GetNextLine(), 1);
+
+  EXPECT_TRUE(console->OnChar('A'));
+  EXPECT_TRUE(console->OnChar('b'));
+  EXPECT_FALSE(console->OnChar(':'));
+  EXPECT_TRUE(console->OnChar('\r'));
+
+  uint32_t level = 0;
+  EXPECT_EQ(Line(*console, 1, &level), "ready>Ab");
+  EXPECT_EQ(level, kDebug);
+  EXPECT_EQ(refuses.commands, std::vector<std::string>{"Ab"});
+  EXPECT_EQ(handles.commands, std::vector<std::string>{"Ab"});
+  EXPECT_TRUE(never_asked.commands.empty());
+  EXPECT_EQ(Text(console->GetInputLine()), "ready>");
+  EXPECT_EQ(console->GetCursor(), 0);
+  EXPECT_EQ(console->GetHistoryIndex(), 0);
+
+  console->AddText(DynStringBase("a log line"), kNormal);
+  EXPECT_TRUE(console->OnKeyDown(200));
+  EXPECT_EQ(Text(console->GetInputLine()), "ready>Ab");
+  EXPECT_EQ(console->GetCursor(), 2);
+  EXPECT_EQ(console->GetHistoryIndex(), 1);
+
+  // Down from entry 1 wraps below 1 to 255 and walks down to the same command.
+  Type(*console, "x");
+  EXPECT_TRUE(console->OnKeyDown(208));
+  EXPECT_EQ(Text(console->GetInputLine()), "ready>Ab");
+  EXPECT_EQ(console->GetHistoryIndex(), 1);
+}
+
+TEST(ConsoleWidgetTest, HistorySearchWithoutCommandsChangesNothing) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  console->AddText(DynStringBase("plain\nlines"), kNormal);
+  Type(*console, "q");
+  EXPECT_TRUE(console->OnKeyDown(200));
+  EXPECT_EQ(Text(console->GetInputLine()), "ready>q");
+  EXPECT_EQ(console->GetHistoryIndex(), 1);
+}
+
+TEST(ConsoleWidgetTest, HiddenLevelsTakeNoRows) {
+  RefPtr<ConsoleWidget> mixed(new ConsoleWidget());
+  mixed->AddText(DynStringBase("n1"), kNormal);
+  mixed->AddText(DynStringBase("f1"), kFatal);
+  mixed->AddText(DynStringBase("n2"), kNormal);
+  mixed->AddText(DynStringBase("f2"), kFatal);
+  mixed->AddText(DynStringBase("n3"), kNormal);
+
+  int32_t entries[ConsoleWidget::kLineCount];
+  // Room for the input line, the margin and three rows: a row counts while the height is above
+  // the room used before it.
+  EXPECT_EQ(mixed->CollectShownLines(5 * 16.0f, 16.0f, entries), 3);
+  EXPECT_EQ(std::vector<int32_t>(entries, entries + 3), (std::vector<int32_t>{3, 4, 5}));
+
+  mixed->SetLevelFilter(6, false);  // FATAL cleared
+  EXPECT_TRUE(mixed->IsLevelHidden(kFatal));
+  EXPECT_FALSE(mixed->IsLevelHidden(kNormal));
+  ASSERT_EQ(mixed->CollectShownLines(5 * 16.0f, 16.0f, entries), 3);
+  EXPECT_EQ(std::vector<int32_t>(entries, entries + 3), (std::vector<int32_t>{1, 3, 5}));
+
+  mixed->SetLevelFilter(6, true);
+  EXPECT_EQ(mixed->CollectShownLines(2 * 16.0f, 16.0f, entries), 0) << "no room beyond the input";
+}
+
+TEST(ConsoleWidgetTest, FullRingWithEveryLineHiddenEndsTheWalk) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  for (int32_t i = 0; i < 300; ++i) console->AddText(DynStringBase("fatal"), kFatal);
+  console->SetLevelFilter(6, false);
+  int32_t entries[ConsoleWidget::kLineCount];
+  EXPECT_EQ(console->CollectShownLines(1e9f, 16.0f, entries), 0);
+
+  console->SetLevelFilter(6, true);
+  EXPECT_EQ(console->CollectShownLines(1e9f, 16.0f, entries), 255) << "at most the whole ring";
+  EXPECT_EQ(entries[0], console->GetNextLine()) << "the oldest first";
+}
+
+TEST(ConsoleWidgetTest, LevelBitsAndColours) {
+  struct Case {
+    uint32_t level;
+    int32_t bit;
+    uint32_t color;
+  };
+  const Case cases[] = {{1, 0, 0xFFAAAAAA},  {2, 1, 0xFFCCCCCC},  {4, 2, 0xFF33FF33},
+                        {8, 3, 0xFFFFFFFF},  {16, 4, 0xFFFFFF00}, {32, 5, 0xFFFF0000},
+                        {64, 6, 0xFFFF3300}, {0, 0, 0xE0E0E000},  {3, 1, 0xE0E0E000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConsoleWidget::LevelBitNumber(c.level), c.bit) << c.level;
+    EXPECT_EQ(ConsoleWidget::LevelColor(c.level), c.color) << c.level;
+  }
+}
+
+TEST(ConsoleWidgetTest, LogHistoryLinesReachTheConsoleUntilItDies) {
+  LogHistory& history = GetLogHistory();
+  const uint32_t listeners = history.GetListenerCount();
+  {
+    RefPtr<ConsoleWidget> console(new ConsoleWidget());
+    EXPECT_EQ(history.GetListenerCount(), listeners + 1);
+    history.AddEntry(kWarning, 7, StringView("from the log"));
+    uint32_t level = 0;
+    EXPECT_EQ(Line(*console, 1, &level), "from the log");
+    EXPECT_EQ(level, kWarning);
+  }
+  EXPECT_EQ(history.GetListenerCount(), listeners);
+  history.AddEntry(kWarning, 7, StringView("after the console"));  // must not reach it
+}
+
+TEST(ConsoleWidgetTest, FocusHoldsTheKeyboardAndDestructionReleasesIt) {
+  InputManager input;
+  InputManager* previous = SetInputManager(&input);
+  {
+    RefPtr<ConsoleWidget> console(new ConsoleWidget());
+    WidgetEventFocus focus(console.Get());
+    EXPECT_TRUE(console->OnFocus(focus));
+    EXPECT_EQ(input.GetKeyboardListener(), console.Get());
+    WidgetEventFocusLost lost(console.Get());
+    EXPECT_TRUE(console->OnFocusLost(lost));
+    EXPECT_EQ(input.GetKeyboardListener(), nullptr);
+
+    console->OnFocus(focus);
+    console->RemoveAllHandlers();
+    EXPECT_EQ(input.GetKeyboardListener(), nullptr);
+    console->OnFocus(focus);
+  }
+  EXPECT_EQ(input.GetKeyboardListener(), nullptr) << "a destroyed console leaves the keyboard";
+  SetInputManager(previous);
+
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  WidgetEventFocus focus(console.Get());
+  EXPECT_TRUE(console->OnFocus(focus)) << "without an input manager nothing happens";
+}
+
+TEST(ConsoleWidgetTest, LinesAddedOnAnotherThreadWhileTheViewReads) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  std::atomic<bool> done{false};
+  std::thread logger([&] {
+    for (int32_t i = 0; i < 20000; ++i) {
+      console->AddText(DynStringBase(i % 2 ? "odd line\nsecond" : "even line"), kNormal);
+    }
+    done = true;
+  });
+  int32_t entries[ConsoleWidget::kLineCount];
+  while (!done) {
+    const int32_t count = console->CollectShownLines(1e9f, 16.0f, entries);
+    for (int32_t i = 0; i < count; ++i) {
+      const std::string line = Line(*console, entries[i]);
+      EXPECT_TRUE(line == "odd line" || line == "second" || line == "even line") << line;
+    }
+    console->OnKeyDown(200);
+  }
+  logger.join();
+}
+
+TEST(ConsoleWidgetTest, ClassMakesConsolesInTheWidgetManagerGroup) {
+  std::unique_ptr<BaseClass> made;
+  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+    std::unique_ptr<BaseClass> descriptor(r->CreateClass());
+    if (descriptor == nullptr || !descriptor->IsA(ConsoleWidgetClass::kClassHash)) continue;
+    EXPECT_EQ(r->GetGroupKey(), ClassHash("WidgetManager"));
+    made = std::move(descriptor);
+  }
+  ASSERT_NE(made, nullptr);
+  auto* widget_class = static_cast<ConsoleWidgetClass*>(made.get());
+  EXPECT_STREQ(widget_class->GetName(), "ConsoleWidgetClass");
+  EXPECT_STREQ(widget_class->GetCategory(), "Hidden");
+  EXPECT_STREQ(widget_class->GetWidgetTypeName(), "ConsoleWidget");
+  EXPECT_EQ(widget_class->GetWidgetTypeId(), ConsoleWidget::kClassHash);
+  RefPtr<Widget> console(widget_class->CreateWidget());
+  ASSERT_NE(console, nullptr);
+  EXPECT_TRUE(console->IsA(ConsoleWidget::kClassHash));
+  EXPECT_TRUE(console->IsA(Widget::kClassHash));
+  EXPECT_EQ(console->GetChildCapacity(), 2147483647);
+}
+
+}  // namespace
+}  // namespace tsr
