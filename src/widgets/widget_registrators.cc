@@ -16,6 +16,7 @@ constexpr const char* kWidgetManagerModule = "WidgetManager";
 constexpr const char* kGameProjectModule = "GameProject";
 
 // The start-up sequence.
+TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WidgetClass);
 TSR_CLASS_REGISTRATOR(WidgetComponentClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(LanguageDefinitionClass, kGameProjectModule);
@@ -23,7 +24,6 @@ TSR_CLASS_REGISTRATOR(StringTableDefinitionClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(UserInterfaceSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
-TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 
 }  // namespace
 }  // namespace tsr

@@ -12,6 +12,7 @@
 #include "reflection/class_registrator.h"
 #include "system/log/log_history.h"
 #include "widgets/events/widget_event.h"
+#include "widgets/manager/widget_manager.h"
 
 namespace tsr {
 namespace {
@@ -306,6 +307,60 @@ TEST(ConsoleWidgetTest, LinesAddedOnAnotherThreadWhileTheViewReads) {
     console->OnKeyDown(200);
   }
   logger.join();
+}
+
+// Stand-ins for the widget library's button and check box kinds, found by their class hashes.
+class ButtonWidget : public Widget {
+  TSR_TYPED_ITEM(ButtonWidget, Widget);
+};
+class CheckBoxWidget : public Widget {
+  TSR_TYPED_ITEM(CheckBoxWidget, Widget);
+};
+template <class Kind>
+class KindClass : public WidgetClass {
+ public:
+  using WidgetClass::WidgetClass;
+  uint32_t GetWidgetTypeId() const override { return Kind::kClassHash; }
+  Widget* CreateWidget() override { return new Kind(); }
+};
+
+TEST(ConsoleWidgetTest, SetupMakesHiddenFilterControlsThatShowNearTheRightEdge) {
+  WidgetManager manager;
+  KindClass<ButtonWidget> buttons("ButtonWidgetClass", nullptr);
+  KindClass<CheckBoxWidget> boxes("CheckBoxWidgetClass", nullptr);
+  manager.GetWidgetClasses()->AddClass(&buttons);
+  manager.GetWidgetClasses()->AddClass(&boxes);
+
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  console->SetScreenRect({100, 0, 500, 300});
+  console->OnSetup();
+  Widget* show_all = console->GetShowAllButton();
+  Widget* hide_all = console->GetHideAllButton();
+  ASSERT_NE(show_all, nullptr);
+  ASSERT_NE(hide_all, nullptr);
+  EXPECT_NE(show_all, hide_all);
+  int32_t children = 0;
+  for (Widget* child = console->GetFirstChild(); child; child = child->GetNextSibling()) {
+    ++children;
+    EXPECT_FALSE(child->IsVisible()) << "hidden until the mouse comes near";
+  }
+  EXPECT_EQ(children, 9);
+  for (uint32_t level = 1; level <= 64; level *= 2) EXPECT_FALSE(console->IsLevelHidden(level));
+
+  WidgetEventMouseMove near(console.Get(), 481, 10);
+  EXPECT_TRUE(console->OnMouseMove(near));
+  EXPECT_TRUE(show_all->IsVisible());
+  WidgetEventMouseMove far(console.Get(), 480, 10);  // exactly 120 from the edge
+  console->OnMouseMove(far);
+  EXPECT_FALSE(show_all->IsVisible());
+
+  WidgetEventClick hide(hide_all);
+  EXPECT_TRUE(console->OnClick(hide));
+  for (uint32_t level = 1; level <= 64; level *= 2) EXPECT_TRUE(console->IsLevelHidden(level));
+  EXPECT_FALSE(console->IsLevelHidden(128)) << "no filter for that bit";
+  WidgetEventClick show(show_all);
+  console->OnClick(show);
+  for (uint32_t level = 1; level <= 64; level *= 2) EXPECT_FALSE(console->IsLevelHidden(level));
 }
 
 TEST(ConsoleWidgetTest, ClassMakesConsolesInTheWidgetManagerGroup) {
