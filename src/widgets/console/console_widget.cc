@@ -261,7 +261,7 @@ void ConsoleWidget::TickAllFilters(bool ticked) {
   }
 }
 
-int32_t ConsoleWidget::CollectShownLines(float height, float row_height, int32_t* entries) const {
+int32_t ConsoleWidget::CollectShownLines(float height, float row_height, ShownLine* out) const {
   CriticalSectionGuard guard(lines_lock_);
   int32_t count = 0;
   int32_t oldest = next_line_;
@@ -281,7 +281,12 @@ int32_t ConsoleWidget::CollectShownLines(float height, float row_height, int32_t
   // Oldest first.
   index = oldest;
   for (int32_t filled = 0; filled < count; index = StepRing(index, 1)) {
-    if (!IsLevelHidden(lines_[index].level)) entries[filled++] = index;
+    const Line& line = lines_[index];
+    if (IsLevelHidden(line.level)) continue;
+    out[filled].entry = index;
+    out[filled].text = line.text;
+    out[filled].level = line.level;
+    ++filled;
   }
   return count;
 }

@@ -84,9 +84,16 @@ class ConsoleWidget : public Widget, public KeyboardListener {
   Widget* GetShowAllButton() const { return show_all_button_.Get(); }
   Widget* GetHideAllButton() const { return hide_all_button_.Get(); }
 
-  // The entries the view shows, oldest first, for a view `height` high with rows `row_height`
-  // apart: at most one pass over the ring, hidden lines taking no room. Returns the count.
-  int32_t CollectShownLines(float height, float row_height, int32_t* entries) const;
+  // One line the view shows, copied out of the ring (the copy shares the text).
+  struct ShownLine {
+    int32_t entry = 0;
+    DynStringBase text;
+    uint32_t level = 0;
+  };
+  // The lines the view shows, oldest first, for a view `height` high with rows `row_height`
+  // apart: at most one pass over the ring, hidden lines taking no room. `out` has room for
+  // kLineCount - 1 lines; returns the count.
+  int32_t CollectShownLines(float height, float row_height, ShownLine* out) const;
 
   // The bit number of a level value: how often it halves while above 1 (SPAM 0 .. FATAL 6).
   static int32_t LevelBitNumber(uint32_t level);

@@ -30,6 +30,12 @@ std::string Line(const ConsoleWidget& console, int32_t index, uint32_t* level = 
   return Text(console.GetLine(index, level));
 }
 
+std::vector<int32_t> Entries(const ConsoleWidget::ShownLine* shown, int32_t count) {
+  std::vector<int32_t> entries;
+  for (int32_t i = 0; i < count; ++i) entries.push_back(shown[i].entry);
+  return entries;
+}
+
 void Type(ConsoleWidget& console, const char* text) {
   for (const char* c = text; *c != '\0'; ++c) console.OnChar(static_cast<unsigned char>(*c));
 }
@@ -205,32 +211,34 @@ TEST(ConsoleWidgetTest, HiddenLevelsTakeNoRows) {
   mixed->AddText(DynStringBase("f2"), kFatal);
   mixed->AddText(DynStringBase("n3"), kNormal);
 
-  int32_t entries[ConsoleWidget::kLineCount];
+  ConsoleWidget::ShownLine shown[ConsoleWidget::kLineCount];
   // Room for the input line, the margin and three rows: a row counts while the height is above
   // the room used before it.
-  EXPECT_EQ(mixed->CollectShownLines(5 * 16.0f, 16.0f, entries), 3);
-  EXPECT_EQ(std::vector<int32_t>(entries, entries + 3), (std::vector<int32_t>{3, 4, 5}));
+  EXPECT_EQ(mixed->CollectShownLines(5 * 16.0f, 16.0f, shown), 3);
+  EXPECT_EQ(Entries(shown, 3), (std::vector<int32_t>{3, 4, 5}));
 
   mixed->SetLevelFilter(6, false);  // FATAL cleared
   EXPECT_TRUE(mixed->IsLevelHidden(kFatal));
   EXPECT_FALSE(mixed->IsLevelHidden(kNormal));
-  ASSERT_EQ(mixed->CollectShownLines(5 * 16.0f, 16.0f, entries), 3);
-  EXPECT_EQ(std::vector<int32_t>(entries, entries + 3), (std::vector<int32_t>{1, 3, 5}));
+  ASSERT_EQ(mixed->CollectShownLines(5 * 16.0f, 16.0f, shown), 3);
+  EXPECT_EQ(Entries(shown, 3), (std::vector<int32_t>{1, 3, 5}));
+  EXPECT_EQ(Text(shown[1].text), "n2");
+  EXPECT_EQ(shown[1].level, kNormal);
 
   mixed->SetLevelFilter(6, true);
-  EXPECT_EQ(mixed->CollectShownLines(2 * 16.0f, 16.0f, entries), 0) << "no room beyond the input";
+  EXPECT_EQ(mixed->CollectShownLines(2 * 16.0f, 16.0f, shown), 0) << "no room beyond the input";
 }
 
 TEST(ConsoleWidgetTest, FullRingWithEveryLineHiddenEndsTheWalk) {
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   for (int32_t i = 0; i < 300; ++i) console->AddText(DynStringBase("fatal"), kFatal);
   console->SetLevelFilter(6, false);
-  int32_t entries[ConsoleWidget::kLineCount];
-  EXPECT_EQ(console->CollectShownLines(1e9f, 16.0f, entries), 0);
+  ConsoleWidget::ShownLine shown[ConsoleWidget::kLineCount];
+  EXPECT_EQ(console->CollectShownLines(1e9f, 16.0f, shown), 0);
 
   console->SetLevelFilter(6, true);
-  EXPECT_EQ(console->CollectShownLines(1e9f, 16.0f, entries), 255) << "at most the whole ring";
-  EXPECT_EQ(entries[0], console->GetNextLine()) << "the oldest first";
+  EXPECT_EQ(console->CollectShownLines(1e9f, 16.0f, shown), 255) << "at most the whole ring";
+  EXPECT_EQ(shown[0].entry, console->GetNextLine()) << "the oldest first";
 }
 
 TEST(ConsoleWidgetTest, LevelBitsAndColours) {
@@ -297,11 +305,11 @@ TEST(ConsoleWidgetTest, LinesAddedOnAnotherThreadWhileTheViewReads) {
     }
     done = true;
   });
-  int32_t entries[ConsoleWidget::kLineCount];
+  ConsoleWidget::ShownLine shown[ConsoleWidget::kLineCount];
   while (!done) {
-    const int32_t count = console->CollectShownLines(1e9f, 16.0f, entries);
+    const int32_t count = console->CollectShownLines(1e9f, 16.0f, shown);
     for (int32_t i = 0; i < count; ++i) {
-      const std::string line = Line(*console, entries[i]);
+      const std::string line = Text(shown[i].text);
       EXPECT_TRUE(line == "odd line" || line == "second" || line == "even line") << line;
     }
     console->OnKeyDown(200);
