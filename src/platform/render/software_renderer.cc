@@ -165,4 +165,8 @@ std::unique_ptr<RenderTargetCopy> SoftwareRenderer::CopyRenderTarget(bool resolv
   return copy;
 }
 
+void* SoftwareRenderer::GetBoundSurface() const {
+  return bound_ != nullptr ? bound_->surface : nullptr;
+}
+
 }  // namespace tsr

@@ -74,6 +74,10 @@ class SoftwareRenderer : public RecordingRenderer {
   // a resolved copy: a software target is always resolved.
   std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool resolve) override;
 
+  // The bound target's cairo surface, for the widget renderer of this library (opaque to
+  // everyone else); null when nothing is bound.
+  void* GetBoundSurface() const;
+
  private:
   struct Surface;
 

@@ -1,0 +1,225 @@
+// The 2D draw context against ImGui's ImDrawList building the same geometry: image-set quads,
+// thick polylines and convex polygons. Our batches go to a renderer that only counts; ImGui's
+// list is reset each round (its buffers keep their capacity). Anti-aliasing is off on both
+// sides: our lines carry their edge distance for the shader instead of extra fringe geometry.
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/widget_render.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/imageset/image_set.h"
+
+namespace tsr {
+namespace {
+
+constexpr int kQuads = 100000;
+constexpr int kLines = 1000;
+constexpr int kLinePoints = 50;
+constexpr int kPolygons = 1000;
+constexpr int kPolygonPoints = 16;
+
+class CountingRenderer : public WidgetRenderInterface {
+ public:
+  void SetSampler(uint32_t, uint32_t, bool, bool) override {}
+  void SetTexture(uint32_t, uint32_t, const WidgetTexture*) override {}
+  void SetPipeline(uint32_t, bool, bool, int32_t, bool, bool) override {}
+  void SetTopology(uint32_t, int32_t) override {}
+  void SetScissor(WidgetRect& previous, uint32_t, const WidgetRect&) override {
+    previous = WidgetRect{};
+  }
+  void GetTransform(WidgetMatrix& out) override { SetIdentity(out); }
+  void SetTransform(uint32_t, const WidgetMatrix&) override {}
+  void ResetState(uint32_t) override {}
+  void GetLineOutline(float (&colour)[4], float& width) override {
+    for (float& c : colour) c = 0.0f;
+    width = 0.0f;
+  }
+  void SetLineOutline(const float (&)[4], float) override {}
+  void DrawVertices(uint32_t, uint32_t count, const WidgetVertex* vertices) override {
+    vertex_count += count;
+    benchmark::DoNotOptimize(vertices);
+  }
+  void DrawMeshVertices(uint32_t, uint32_t count, const WidgetVertex* vertices) override {
+    vertex_count += count;
+    benchmark::DoNotOptimize(vertices);
+  }
+  void DrawImage(uint32_t, const WidgetTexture*, const float*, const float*, uint32_t,
+                 const WidgetRect&, const WidgetMaskParameters*, bool) override {}
+  void DrawEffect(uint32_t, const WidgetEffectParameters&) override {}
+  void ApplyScissor(uint32_t) override {}
+
+  uint64_t vertex_count = 0;
+};
+
+struct Scene {
+  Scene() {
+    for (int i = 0; i < kLinePoints; ++i) {
+      line.push_back({static_cast<float>(i * 7), 100.0f + 40.0f * std::sin(i * 0.5f)});
+    }
+    for (int i = 0; i < kPolygonPoints; ++i) {
+      const float angle = -6.2831853f * static_cast<float>(i) / kPolygonPoints;
+      polygon.push_back({200.0f + 50.0f * std::cos(angle), 200.0f + 50.0f * std::sin(angle)});
+    }
+  }
+  std::vector<Vector2> line;
+  std::vector<Vector2> polygon;
+};
+
+const Scene& GetScene() {
+  static const Scene scene;
+  return scene;
+}
+
+constexpr WidgetMatrix kIdentityMatrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+void SetVertexCounter(benchmark::State& state, uint64_t vertices) {
+  state.counters["vertices/s"] =
+      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
+}
+
+void BM_DrawContextQuads(benchmark::State& state) {
+  CountingRenderer renderer;
+  ImageSet set;
+  const int32_t icon = set.AddImage("icon", ImageSetEntry{0, 0.0f, 0.0f, 0.5f, 0.5f, 16, 16});
+  WidgetDrawContext context;
+  context.renderer = &renderer;
+  context.clip_rect = {0, 0, 1920, 1080};
+  for (auto _ : state) {
+    context.BeginPrimitive(6, &set, kIdentityMatrix);
+    for (int i = 0; i < kQuads; ++i) {
+      context.DrawImageSetImage({static_cast<float>(i % 1900), static_cast<float>(i % 1060)}, icon,
+                                0xFFFFFFFF, false);
+    }
+    context.EndPrimitive();
+  }
+  SetVertexCounter(state, renderer.vertex_count);
+}
+BENCHMARK(BM_DrawContextQuads)->Unit(benchmark::kMillisecond);
+
+void BM_DrawContextPolylines(benchmark::State& state) {
+  CountingRenderer renderer;
+  WidgetDrawContext context;
+  context.renderer = &renderer;
+  const std::vector<Vector2>& line = GetScene().line;
+  const float uv[2] = {1.0f, 0.0f};
+  for (auto _ : state) {
+    context.BeginPrimitive(1, nullptr, kIdentityMatrix);
+    for (int i = 0; i < kLines; ++i) {
+      context.DrawLine({line.data(), line.size()}, 0xFFFFFFFF, 3.0f,
+                       {0.0f, static_cast<float>(i % 500)}, 1.0f, false, nullptr, uv);
+    }
+    context.EndPrimitive();
+  }
+  SetVertexCounter(state, renderer.vertex_count);
+}
+BENCHMARK(BM_DrawContextPolylines)->Unit(benchmark::kMillisecond);
+
+void BM_DrawContextPolygons(benchmark::State& state) {
+  CountingRenderer renderer;
+  WidgetDrawContext context;
+  context.renderer = &renderer;
+  const std::vector<Vector2>& polygon = GetScene().polygon;
+  for (auto _ : state) {
+    for (int i = 0; i < kPolygons; ++i) {
+      context.FillPolygon({polygon.data(), polygon.size()}, 0xFFFFFFFF,
+                          {static_cast<float>(i % 1000), 0.0f}, 1.0f);
+    }
+    context.EndPrimitive();
+  }
+  SetVertexCounter(state, renderer.vertex_count);
+}
+BENCHMARK(BM_DrawContextPolygons)->Unit(benchmark::kMillisecond);
+
+// ImGui's list needs a context for its shared data (the white pixel's uv, the clip rectangle).
+struct ImGuiList {
+  ImGuiList() {
+    context = ImGui::CreateContext();
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    list = new ImDrawList(ImGui::GetDrawListSharedData());
+  }
+  ~ImGuiList() {
+    delete list;
+    ImGui::DestroyContext(context);
+  }
+  void Reset() {
+    list->_ResetForNewFrame();
+    list->Flags = ImDrawListFlags_None;
+    list->PushClipRect(ImVec2(0, 0), ImVec2(1920, 1080));
+    list->PushTextureID(nullptr);
+  }
+  ImGuiContext* context;
+  ImDrawList* list;
+};
+
+void BM_ImGuiQuads(benchmark::State& state) {
+  ImGuiList imgui;
+  uint64_t vertices = 0;
+  int texture = 0;
+  for (auto _ : state) {
+    imgui.Reset();
+    for (int i = 0; i < kQuads; ++i) {
+      const ImVec2 at(static_cast<float>(i % 1900), static_cast<float>(i % 1060));
+      imgui.list->AddImage(&texture, at, ImVec2(at.x + 16, at.y + 16), ImVec2(0, 0),
+                           ImVec2(0.5f, 0.5f), 0xFFFFFFFF);
+    }
+    vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
+    benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
+  }
+  SetVertexCounter(state, vertices);
+}
+BENCHMARK(BM_ImGuiQuads)->Unit(benchmark::kMillisecond);
+
+void BM_ImGuiPolylines(benchmark::State& state) {
+  ImGuiList imgui;
+  std::vector<ImVec2> line;
+  for (const Vector2& p : GetScene().line) line.emplace_back(p.x, p.y);
+  std::vector<ImVec2> moved(line.size());
+  uint64_t vertices = 0;
+  for (auto _ : state) {
+    imgui.Reset();
+    for (int i = 0; i < kLines; ++i) {
+      for (size_t k = 0; k < line.size(); ++k) {
+        moved[k] = ImVec2(line[k].x, line[k].y + static_cast<float>(i % 500));
+      }
+      imgui.list->AddPolyline(moved.data(), static_cast<int>(moved.size()), 0xFFFFFFFF,
+                              ImDrawFlags_None, 3.0f);
+    }
+    vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
+    benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
+  }
+  SetVertexCounter(state, vertices);
+}
+BENCHMARK(BM_ImGuiPolylines)->Unit(benchmark::kMillisecond);
+
+void BM_ImGuiPolygons(benchmark::State& state) {
+  ImGuiList imgui;
+  std::vector<ImVec2> polygon;
+  for (const Vector2& p : GetScene().polygon) polygon.emplace_back(p.x, p.y);
+  std::vector<ImVec2> moved(polygon.size());
+  uint64_t vertices = 0;
+  for (auto _ : state) {
+    imgui.Reset();
+    for (int i = 0; i < kPolygons; ++i) {
+      for (size_t k = 0; k < polygon.size(); ++k) {
+        moved[k] = ImVec2(polygon[k].x + static_cast<float>(i % 1000), polygon[k].y);
+      }
+      imgui.list->AddConvexPolyFilled(moved.data(), static_cast<int>(moved.size()), 0xFFFFFFFF);
+    }
+    vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
+    benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
+  }
+  SetVertexCounter(state, vertices);
+}
+BENCHMARK(BM_ImGuiPolygons)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tsr
+
+BENCHMARK_MAIN();

@@ -1,0 +1,63 @@
+#pragma once
+// SoftwareWidgetFont: a widget font over FreeType through cairo, drawing into the software
+// renderer's bound target. A font names a TrueType or OpenType file; the default is what
+// fontconfig matches for "DejaVu Sans". The text's y is the top of its line: the baseline lies
+// one ascent below it.
+//
+//   SoftwareWidgetFont* font = SoftwareWidgetFont::CreateDefault(18.0f, renderer);
+//   AddFontReference(font);  // counted from here on
+
+#include <cstdint>
+#include <string>
+
+#include "platform/render/software_renderer.h"
+#include "platform/widget_font.h"
+
+namespace tsr {
+
+class SoftwareWidgetFont : public WidgetFont {
+ public:
+  // Null when the file is no font FreeType can open, or `native_height` is not above 0.
+  static SoftwareWidgetFont* Create(const char* path, float native_height,
+                                    SoftwareRenderer& target);
+  // The font fontconfig matches for "DejaVu Sans"; null when there is none.
+  static SoftwareWidgetFont* CreateDefault(float native_height, SoftwareRenderer& target);
+  // The file fontconfig matches for a family name; empty when there is none.
+  static std::string FindFontFile(const char* family);
+
+  ~SoftwareWidgetFont() override;
+
+  // The distance from the top of a line to its baseline at that pixel size.
+  float GetAscent(float pixel_size) const;
+
+  void BeginText(uint32_t context_id, int32_t clip_mode, const WidgetRect* clip, int32_t reserved,
+                 float text_parameter, const WidgetTextStyle* style) override;
+  void DrawText(uint32_t context_id, float x, float y, const char* characters, int32_t length,
+                uint32_t colour, float extra, float scale_x, float scale_y) override;
+  void DrawTextWide(uint32_t context_id, float x, float y, const char16_t* characters,
+                    int32_t length, uint32_t colour, float extra, float scale_x,
+                    float scale_y) override;
+  void EndText(uint32_t context_id) override {}
+  void MeasureText(const char* characters, int32_t length, WidgetTextSize& out, float scale,
+                   const WidgetTextStyle* style) override;
+  void MeasureTextWide(const char16_t* characters, int32_t length, WidgetTextSize& out, float scale,
+                       const WidgetTextStyle* style) override;
+
+ private:
+  SoftwareWidgetFont(void* face, float native_height, SoftwareRenderer& target);
+
+  float PixelSize(float scale) const;
+  void DrawUtf8(float x, float y, const std::string& text, uint32_t colour, float scale);
+  void MeasureUtf8(const std::string& text, WidgetTextSize& out, float scale);
+
+  void* face_;  // cairo_font_face_t
+  SoftwareRenderer& target_;
+  int32_t clip_mode_ = 0;
+  WidgetRect clip_{0.0f, 0.0f, 0.0f, 0.0f};
+  WidgetTextStyle style_;
+};
+
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(const char16_t* characters, int32_t length);
+
+}  // namespace tsr

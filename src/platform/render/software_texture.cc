@@ -1,0 +1,105 @@
+#include "platform/render/software_texture.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+namespace tsr {
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Larger images are refused rather than trusted to fit in memory.
+constexpr uint32_t kMaxTextureSide = 16384;
+
+std::unique_ptr<SoftwareTexture> DecodePng(const uint8_t* data, size_t size) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) return nullptr;
+  if (image.width == 0 || image.height == 0 || image.width > kMaxTextureSide ||
+      image.height > kMaxTextureSide) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  // BGRA bytes are 0xAARRGGBB words on a little-endian machine.
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  return std::make_unique<SoftwareTexture>(image.width, image.height, std::move(pixels));
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void IgnoreJpegMessage(j_common_ptr) {}
+
+// Everything with a destructor lives outside the function that may long-jump.
+bool DecodeJpegInto(const uint8_t* data, size_t size, jpeg_decompress_struct& info,
+                    std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height) {
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = OnJpegError;
+  error.manager.output_message = IgnoreJpegMessage;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  width = info.output_width;
+  height = info.output_height;
+  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  pixels.resize(static_cast<size_t>(width) * height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels.data() +
+                                              static_cast<size_t>(info.output_scanline) * width);
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+std::unique_ptr<SoftwareTexture> DecodeJpeg(const uint8_t* data, size_t size) {
+  jpeg_decompress_struct info;
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!DecodeJpegInto(data, size, info, pixels, width, height)) return nullptr;
+  return std::make_unique<SoftwareTexture>(width, height, std::move(pixels));
+}
+
+}  // namespace
+
+std::unique_ptr<SoftwareTexture> DecodeTextureImage(const uint8_t* data, size_t size) {
+  if (data == nullptr) return nullptr;
+  if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
+    return DecodePng(data, size);
+  }
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    return DecodeJpeg(data, size);
+  }
+  return nullptr;
+}
+
+}  // namespace tsr

@@ -1,0 +1,32 @@
+#pragma once
+// SoftwareTexture: a texture in memory, pixels as straight (not premultiplied) 0xAARRGGBB rows.
+// DecodeTextureImage makes one from PNG or JPEG file contents, told apart by their signatures.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/widget_render.h"
+
+namespace tsr {
+
+class SoftwareTexture : public WidgetTexture {
+ public:
+  SoftwareTexture(uint32_t width, uint32_t height, std::vector<uint32_t> pixels)
+      : width_(width), height_(height), pixels_(std::move(pixels)) {}
+
+  uint32_t GetWidth() const override { return width_; }
+  uint32_t GetHeight() const override { return height_; }
+  const uint32_t* GetPixels() const { return pixels_.data(); }
+
+ private:
+  uint32_t width_;
+  uint32_t height_;
+  std::vector<uint32_t> pixels_;
+};
+
+// Null for contents that are neither PNG nor JPEG, or that do not decode.
+std::unique_ptr<SoftwareTexture> DecodeTextureImage(const uint8_t* data, size_t size);
+
+}  // namespace tsr

@@ -1,0 +1,80 @@
+#pragma once
+// The fonts behind the widgets' 2D draw context. A font is reference-counted with the engine's
+// counting rules (an atomic count, a delete operation, a first-reference hook); the counting
+// lives here because this layer sits below the engine core.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/widget_render.h"
+
+namespace tsr {
+
+// The text style a font draws with: the plain fields of the widgets' font properties.
+struct WidgetTextStyle {
+  uint32_t color = 0xFFFFFFFF;
+  uint32_t disabled_color = 0xFF999999;
+  int32_t outline_size = 0;
+  uint32_t outline_color = 0;
+  int32_t shadow_size = 0;
+  uint32_t shadow_color = 0;
+  float shadow_opacity = 0.0f;
+  float sharpness = 1.0f;
+  float shadow_offset_x = 0.0f;
+  float shadow_offset_y = 0.0f;
+  uint8_t style_bits = 0;  // bit 0 italic, bit 1 bold
+  bool force_font = false;
+};
+
+inline constexpr uint8_t kTextItalic = 1;
+inline constexpr uint8_t kTextBold = 2;
+
+struct WidgetTextSize {
+  float width;
+  float height;
+};
+
+class WidgetFont {
+ public:
+  explicit WidgetFont(float native_height) : native_height_(native_height) {}
+  WidgetFont(const WidgetFont&) = delete;
+  WidgetFont& operator=(const WidgetFont&) = delete;
+  virtual ~WidgetFont() = default;
+
+  virtual void Delete() { delete this; }
+  virtual void OnFirstReference() {}
+  int32_t RefCount() const { return count_.load(std::memory_order_acquire); }
+  // The size in pixels at which the font is defined.
+  float GetNativeHeight() const { return native_height_; }
+
+  // clip_mode 2 clips to `clip`, 0 draws unclipped.
+  virtual void BeginText(uint32_t context_id, int32_t clip_mode, const WidgetRect* clip,
+                         int32_t reserved, float text_parameter, const WidgetTextStyle* style) = 0;
+  virtual void DrawText(uint32_t context_id, float x, float y, const char* characters,
+                        int32_t length, uint32_t colour, float extra, float scale_x,
+                        float scale_y) = 0;
+  virtual void DrawTextWide(uint32_t context_id, float x, float y, const char16_t* characters,
+                            int32_t length, uint32_t colour, float extra, float scale_x,
+                            float scale_y) = 0;
+  virtual void EndText(uint32_t context_id) = 0;
+  virtual void MeasureText(const char* characters, int32_t length, WidgetTextSize& out, float scale,
+                           const WidgetTextStyle* style) = 0;
+  virtual void MeasureTextWide(const char16_t* characters, int32_t length, WidgetTextSize& out,
+                               float scale, const WidgetTextStyle* style) = 0;
+
+ private:
+  friend void AddFontReference(WidgetFont* font);
+  friend void ReleaseFontReference(WidgetFont* font);
+
+  std::atomic<int32_t> count_{0};
+  float native_height_;
+};
+
+inline void AddFontReference(WidgetFont* font) {
+  if (font && font->count_.fetch_add(1, std::memory_order_acq_rel) == 0) font->OnFirstReference();
+}
+inline void ReleaseFontReference(WidgetFont* font) {
+  if (font && font->count_.fetch_sub(1, std::memory_order_acq_rel) == 1) font->Delete();
+}
+
+}  // namespace tsr

@@ -1,0 +1,762 @@
+#include "widgets/draw/draw_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "system/geometry/polygon.h"
+#include "system/log/log.h"
+#include "system/math/transform_math.h"
+#include "visual/render/render_context.h"
+#include "widgets/imageset/image_set.h"
+
+namespace tsr {
+namespace {
+
+// Shared by every context; the draw pass runs on one thread.
+WidgetVertex g_batch[kWidgetBatchVertices];
+uint32_t g_batch_count = 0;
+const ImageSet* g_bound_texture = nullptr;
+int32_t g_topology = 0;
+
+constexpr int32_t kQuadTopology = 3;
+constexpr float kNoColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+const WidgetMatrix kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+bool UsesVertexBatch(int32_t mode) {
+  return mode == 1 || mode == 2 || mode == 5 || mode == 6;
+}
+bool UsesMeshBatch(int32_t mode) {
+  return mode == 7 || mode == 8;
+}
+
+// Whole pixels, as layout snaps them when pixel-perfect: values outside the 32-bit range pass.
+float FloorInRange(float value) {
+  if (!(value >= -2147483648.0f && value < 2147483648.0f)) return value;
+  return std::floor(value);
+}
+
+WidgetRect SnapToPixels(const WidgetRect& r) {
+  const float left = FloorInRange(r.x);
+  const float top = FloorInRange(r.y);
+  const float right = FloorInRange(r.x + r.width + 0.001f);
+  const float bottom = FloorInRange(r.y + r.height + 0.001f);
+  return {left, top, right - left, bottom - top};
+}
+
+Vector2 Place(const Vector2& p, float scale, const Vector2& offset) {
+  return {p.x * scale + offset.x, p.y * scale + offset.y};
+}
+
+Vector2 NormalisedOrZero(Vector2 v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y);
+  if (length > 0.0f) {
+    v.x /= length;
+    v.y /= length;
+  }
+  return v;
+}
+
+// The right-hand normal of the unit direction from a to b; zero for a zero-length segment.
+Vector2 SegmentNormal(const Vector2& a, const Vector2& b) {
+  double dx = b.x - a.x;
+  double dy = b.y - a.y;
+  const double length_sq = dx * dx + dy * dy;
+  if (length_sq > 0.0) {
+    const double length = std::sqrt(length_sq);
+    dx /= length;
+    dy /= length;
+  }
+  return {static_cast<float>(dy), static_cast<float>(-dx)};
+}
+
+float SegmentLength(const Vector2& a, const Vector2& b) {
+  const float dx = b.x - a.x;
+  const float dy = b.y - a.y;
+  const float length_sq = dx * dx + dy * dy;
+  if (length_sq == 0.0f || length_sq == 1.0f) return length_sq;
+  return std::sqrt(length_sq);
+}
+
+void SetLineVertex(WidgetVertex& v, const Vector2& p, uint32_t colour, float u, float tv,
+                   float edge) {
+  v = WidgetVertex{p.x, p.y, colour, u, tv, 0.0f, 0.0f, edge};
+}
+
+void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, float tv) {
+  v.x = x;
+  v.y = y;
+  v.color = colour;
+  v.u = u;
+  v.v = tv;
+}
+
+PolygonTriangulator& SharedTriangulator() {
+  static PolygonTriangulator triangulator;
+  return triangulator;
+}
+
+}  // namespace
+
+uint32_t PackWidgetColour(const float (&colour)[4]) {
+  auto channel = [](float value) -> uint32_t {
+    const float clamped = std::clamp(value, 0.0f, 1.0f);  // NaN stays NaN: treat it as 0
+    return clamped == clamped ? static_cast<uint32_t>(std::lround(clamped * 255.0f)) : 0u;
+  };
+  return channel(colour[3]) << 24 | channel(colour[0]) << 16 | channel(colour[1]) << 8 |
+         channel(colour[2]);
+}
+
+void SetIdentity(WidgetMatrix& matrix) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) matrix[r][c] = kIdentity[r][c];
+  }
+}
+
+bool MatricesDiffer(const WidgetMatrix& a, const WidgetMatrix& b) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (a[r][c] < b[r][c] || a[r][c] > b[r][c]) return true;
+    }
+  }
+  return false;
+}
+
+void BuildRotatedRectTransform(WidgetMatrix& out, const Vector2& size, float angle,
+                               const PivotRect& rect) {
+  const double theta = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+  const float c = static_cast<float>(std::cos(theta));
+  const float s = static_cast<float>(std::sin(theta));
+  const float cx = rect.x + size.x * rect.pivot_x;
+  const float cy = rect.y + size.y * rect.pivot_y;
+  WidgetMatrix to_centre = {{1, 0, 0, cx}, {0, 1, 0, cy}, {0, 0, 1, 0}};
+  WidgetMatrix rotation = {{c, -s, 0, 0}, {s, c, 0, 0}, {0, 0, 1, 0}};
+  WidgetMatrix from_centre = {{1, 0, 0, -cx}, {0, 1, 0, -cy}, {0, 0, 1, 0}};
+  Matrix3x4Multiply(out, to_centre, rotation);
+  Matrix3x4Multiply(out, out, from_centre);
+}
+
+WidgetDrawContext::WidgetDrawContext() {
+  SetIdentity(base_transform);
+  SetIdentity(transform);
+}
+
+// ---- State and batch -------------------------------------------------------------------------
+
+void WidgetDrawContext::ApplyTransform(const WidgetMatrix& requested) {
+  if (!MatricesDiffer(requested, transform)) return;
+  WidgetMatrix combined;
+  Matrix3x4Multiply(combined, base_transform, requested);
+  renderer->SetTransform(context_id, combined);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) transform[r][c] = requested[r][c];
+  }
+}
+
+void WidgetDrawContext::BindTexture(const ImageSet* image_set) {
+  renderer->SetPipeline(context_id, true, true, 1, false, false);
+  renderer->SetTexture(context_id, 0, image_set->GetRenderTexture());
+  renderer->SetSampler(context_id, 0, true, false);
+  g_bound_texture = image_set;
+}
+
+void WidgetDrawContext::BeginPrimitive(int32_t mode, const ImageSet* new_texture,
+                                       const WidgetMatrix& requested) {
+  if (in_begin) return;
+  in_begin = true;
+  if (LastDrawMode == 0) renderer->ResetState(context_id);
+  const bool same_transform = !MatricesDiffer(requested, transform);
+  if (LastDrawMode == mode && new_texture == texture && new_texture == g_bound_texture &&
+      same_transform) {
+    in_begin = false;
+    return;
+  }
+  const bool keep = LastDrawMode == mode && new_texture == g_bound_texture && same_transform &&
+                    (mode != 5 || new_texture == texture);
+  if (!keep) EndPrimitive();
+  ApplyTransform(requested);
+  switch (mode) {
+    case 1:
+      renderer->SetPipeline(context_id, false, false, 1, false, false);
+      g_batch_count = 0;
+      break;
+    case 2:
+      renderer->SetPipeline(context_id, true, true, 1, false, false);
+      g_batch_count = 0;
+      break;
+    case 4:
+    case 9:
+    case 10:
+      break;
+    case 5:
+    case 6:
+      BeginQuadBatch();
+      break;
+    case 7:
+      renderer->SetPipeline(context_id, false, false, 1, false, false);
+      break;
+    case 8:
+      renderer->SetPipeline(context_id, true, true, 1, false, false);
+      break;
+    default:
+      LogPrintf(WARNING, GUI, "Beginning unsupported LastDrawMode: %d", mode);
+      break;
+  }
+  if (new_texture != nullptr && (new_texture != texture || new_texture != g_bound_texture)) {
+    BindTexture(new_texture);
+  }
+  in_begin = false;
+  SetPrimitiveState(mode, nullptr, new_texture);
+}
+
+void WidgetDrawContext::OpenPlainMode(int32_t mode, const WidgetMatrix& requested,
+                                      const void* new_material) {
+  in_begin = true;
+  if (LastDrawMode == 0) renderer->ResetState(context_id);
+  bool material_changed = false;
+  if (mode == 8 && new_material != material) {
+    EndPrimitive();
+    material = new_material;
+    material_changed = true;
+  }
+  const bool same_transform = !MatricesDiffer(requested, transform);
+  const bool same_mode = LastDrawMode == mode && g_bound_texture == nullptr && same_transform;
+  if (same_mode && texture == nullptr && !material_changed) {
+    in_begin = false;
+    return;
+  }
+  // With a texture still recorded (none bound) the set-up is redone without an end; a changed
+  // material has ended the primitive already, and the renderer's state was reset with it.
+  if (!same_mode) EndPrimitive();
+  ApplyTransform(requested);
+  if (mode == 7) renderer->SetPipeline(context_id, false, false, 1, false, false);
+  if (mode == 8) renderer->SetPipeline(context_id, true, true, 1, false, false);
+  in_begin = false;
+  SetPrimitiveState(mode, nullptr, nullptr);
+}
+
+void WidgetDrawContext::EndPrimitive() {
+  switch (LastDrawMode) {
+    case 1:
+    case 2:
+      FlushIfPending();
+      renderer->SetLineOutline(kNoColour, 0.0f);
+      SetPrimitiveState(0);
+      break;
+    case 3:
+      if (font_state.font != nullptr) font_state.font->EndText(context_id);
+      SetPrimitiveState(0);
+      renderer->ResetState(context_id);
+      break;
+    case 5:
+      EndAndFlush();
+      renderer->SetPipeline(context_id, false, false, 1, false, false);
+      break;
+    case 6:
+      EndAndFlush();
+      break;
+    case 7:
+    case 8:
+      FlushIfPending();
+      SetPrimitiveState(0);
+      renderer->ResetState(context_id);
+      break;
+    case 9:
+    case 10:
+      SetPrimitiveState(0);
+      renderer->ResetState(context_id);
+      break;
+    case 0:
+    case 4:
+      break;
+    default:
+      LogPrintf(WARNING, GUI, "Ending unsupported LastDrawMode: %d", LastDrawMode);
+      break;
+  }
+  if (g_bound_texture != nullptr) {
+    SetPrimitiveState(0);
+    g_bound_texture = nullptr;
+  }
+  WidgetMatrix current;
+  renderer->GetTransform(current);
+  if (MatricesDiffer(current, base_transform)) {
+    renderer->SetTransform(context_id, base_transform);
+    SetIdentity(transform);
+  }
+}
+
+void WidgetDrawContext::FlushDrawVerts() {
+  if (UsesVertexBatch(LastDrawMode)) {
+    renderer->DrawVertices(context_id, g_batch_count, g_batch);
+  } else if (UsesMeshBatch(LastDrawMode)) {
+    renderer->DrawMeshVertices(context_id, g_batch_count, g_batch);
+  } else {
+    LogPrintf(WARNING, GUI, "FlushDrawVerts for unsupported LastDrawMode: %d", LastDrawMode);
+  }
+  g_batch_count = 0;
+}
+
+void WidgetDrawContext::FlushIfPending() {
+  if (g_batch_count != 0) FlushDrawVerts();
+}
+
+void WidgetDrawContext::EndAndFlush() {
+  FlushIfPending();
+  SetPrimitiveState(0);
+}
+
+void WidgetDrawContext::SetPrimitiveState(int32_t mode, WidgetFont* font,
+                                          const ImageSet* new_texture) {
+  if (in_begin) return;
+  LastDrawMode = mode;
+  font_state.Release();
+  font_state.style = WidgetTextStyle{};
+  font_state.SetFont(font);
+  texture = new_texture;
+}
+
+void WidgetDrawContext::SetFontState(int32_t mode, const FontProperties& properties,
+                                     const ImageSet* new_texture) {
+  if (in_begin) return;
+  LastDrawMode = mode;
+  font_state = properties;
+  texture = new_texture;
+}
+
+void WidgetDrawContext::SetTopology(int32_t topology) {
+  if (topology == g_topology) return;
+  g_topology = topology;
+  FlushIfPending();
+  renderer->SetTopology(context_id, topology);
+}
+
+bool WidgetDrawContext::BeginTextured(const ImageSet* image_set, uint32_t flags) {
+  SetPrimitiveState(5, nullptr, image_set);
+  renderer->SetTexture(context_id, 0, image_set ? image_set->GetRenderTexture() : nullptr);
+  renderer->SetSampler(context_id, 0, (flags & kDrawFlagNoFilter) == 0,
+                       (flags & kDrawFlagNoWrap) == 0);
+  g_bound_texture = image_set;
+  return true;
+}
+
+bool WidgetDrawContext::BeginQuadBatch() {
+  g_batch_count = 0;
+  g_topology = -1;
+  SetPrimitiveState(6);
+  return true;
+}
+
+bool WidgetDrawContext::BeginMode1() {
+  SetPrimitiveState(1);
+  g_batch_count = 0;
+  return true;
+}
+
+void WidgetDrawContext::ResetTexture() {
+  SetPrimitiveState(0);
+  g_bound_texture = nullptr;
+}
+
+void WidgetDrawContext::EndLineBatch() {
+  FlushIfPending();
+  renderer->SetLineOutline(kNoColour, 0.0f);
+  SetPrimitiveState(0);
+}
+
+void WidgetDrawContext::EndAndReleaseFont() {
+  EndPrimitive();
+  font_state.Release();
+}
+
+WidgetVertex* WidgetDrawContext::TakeVertices(uint32_t count) {
+  if (g_batch_count + count >= kWidgetBatchVertices) FlushDrawVerts();
+  WidgetVertex* vertices = g_batch + g_batch_count;
+  g_batch_count += count;
+  return vertices;
+}
+
+// ---- Image sets ------------------------------------------------------------------------------
+
+void WidgetDrawContext::WriteQuad(float x0, float y0, float x1, float y1,
+                                  const ImageSetEntry& entry, uint32_t c, bool rotate) {
+  WidgetVertex* v = TakeVertices(6);
+  const float u0 = entry.u_min, v0 = entry.v_min, u1 = entry.u_max, v1 = entry.v_max;
+  SetQuadVertex(v[0], x0, y0, c, u0, v0);
+  SetQuadVertex(v[3], x0, y0, c, u0, v0);
+  SetQuadVertex(v[2], x1, y1, c, u1, v1);
+  SetQuadVertex(v[4], x1, y1, c, u1, v1);
+  if (rotate) {
+    SetQuadVertex(v[1], x1, y0, c, u0, v1);
+    SetQuadVertex(v[5], x0, y1, c, u1, v0);
+  } else {
+    SetQuadVertex(v[1], x1, y0, c, u1, v0);
+    SetQuadVertex(v[5], x0, y1, c, u0, v1);
+  }
+}
+
+void WidgetDrawContext::DrawImageSetImage(const Vector2& position, int32_t image_index, uint32_t c,
+                                          bool rotate) {
+  if (image_index == 0 || g_bound_texture == nullptr) return;
+  const ImageSetEntry* entry = g_bound_texture->GetEntry(image_index);
+  if (entry == nullptr) return;
+  const WidgetRect& clip = clip_rect;
+  if (!(position.y <= clip.y + clip.height && clip.y <= position.y + entry->height &&
+        position.x <= clip.x + clip.width && clip.x <= position.x + entry->width)) {
+    return;
+  }
+  const float w = rotate ? entry->height : entry->width;
+  const float h = rotate ? entry->width : entry->height;
+  SetTopology(kQuadTopology);
+  WriteQuad(position.x, position.y, position.x + w, position.y + h, *entry, c, rotate);
+}
+
+void WidgetDrawContext::DrawImageSetImageSized(const Vector2& position, const Vector2& size,
+                                               int32_t image_index, uint32_t c) {
+  if (image_index == 0 || g_bound_texture == nullptr) return;
+  const ImageSetEntry* entry = g_bound_texture->GetEntry(image_index);
+  if (entry == nullptr) return;
+  const WidgetRect& clip = clip_rect;
+  if (!(position.y <= clip.y + clip.height && clip.y <= position.y + entry->height &&
+        position.x <= clip.x + clip.width && clip.x <= position.x + entry->width)) {
+    return;
+  }
+  SetTopology(kQuadTopology);
+  WriteQuad(position.x, position.y, position.x + size.x, position.y + size.y, *entry, c, false);
+}
+
+void WidgetDrawContext::DrawImageSetImageTiled(const WidgetRect& rect, int32_t image_index,
+                                               uint32_t c, bool rotate) {
+  if (image_index == 0 || !(rect.width > 0.0f) || !(rect.height > 0.0f)) return;
+  if (g_bound_texture == nullptr) return;
+  const ImageSetEntry* entry = g_bound_texture->GetEntry(image_index);
+  if (entry == nullptr) return;
+  float tile_w = rotate ? entry->height : entry->width;
+  float tile_h = rotate ? entry->width : entry->height;
+  // A tile size not above 0 would never advance: such a direction is drawn untiled.
+  if ((entry->flags & ISHorizontalTile) == 0 || !(tile_w > 0.0f)) tile_w = rect.width;
+  if ((entry->flags & ISVerticalTile) == 0 || !(tile_h > 0.0f)) tile_h = rect.height;
+  SetTopology(kQuadTopology);
+  const WidgetRect& clip = clip_rect;
+  for (float ty = 0.0f; ty < rect.height; ty += tile_h) {
+    const float y = rect.y + ty;
+    if (y > clip.y + clip.height) break;
+    if (y + tile_h < clip.y) continue;
+    const float y1 = y + std::min(tile_h, rect.height - ty);
+    for (float tx = 0.0f; tx < rect.width; tx += tile_w) {
+      const float x = rect.x + tx;
+      if (x > clip.x + clip.width) break;
+      if (x + tile_w < clip.x) continue;
+      WriteQuad(x, y, x + std::min(tile_w, rect.width - tx), y1, *entry, c, rotate);
+    }
+  }
+}
+
+void WidgetDrawContext::DrawImageSetFrame(const ImageSet* image_set, const WidgetRect& rect,
+                                          const FrameStyleImages& style, int32_t state, uint32_t c,
+                                          const int32_t (&parts)[9]) {
+  if (!in_begin) {
+    in_begin = true;
+    if (LastDrawMode == 0) renderer->ResetState(context_id);
+    const bool keep = LastDrawMode == 5 && image_set == texture && image_set == g_bound_texture &&
+                      !MatricesDiffer(kIdentity, transform);
+    if (!keep) {
+      EndPrimitive();
+      ApplyTransform(kIdentity);
+      BeginQuadBatch();
+      if (image_set != nullptr && (image_set != texture || image_set != g_bound_texture)) {
+        BindTexture(image_set);
+      }
+    }
+    in_begin = false;
+    SetPrimitiveState(5, nullptr, image_set);
+  }
+  if (style.image_set == nullptr) return;
+  int32_t image[9];
+  float w[9];
+  float h[9];
+  for (int k = 0; k < 9; ++k) {
+    const int64_t at = static_cast<int64_t>(state) * style.parts_per_state + parts[k];
+    image[k] = at >= 0 && at < style.image_count ? style.image_indices[at] : 0;
+    const ImageSetEntry* entry = style.image_set->GetEntry(image[k]);
+    w[k] = entry ? entry->width : 0.0f;
+    h[k] = entry ? entry->height : 0.0f;
+  }
+  const float x = rect.x, y = rect.y, W = rect.width, H = rect.height;
+  DrawImageSetImage({x, y}, image[0], c, false);
+  DrawImageSetImage({x + W - w[2], y}, image[2], c, false);
+  DrawImageSetImage({x, y + H - h[6]}, image[6], c, false);
+  DrawImageSetImage({x + W - w[8], y + H - h[6]}, image[8], c, false);
+  DrawImageSetImageTiled({x + w[0], y, W - w[0] - w[2], h[0]}, image[1], c, false);
+  DrawImageSetImageTiled({x + w[6], y + H - h[6], W - w[6] - w[8], h[6]}, image[7], c, false);
+  DrawImageSetImageTiled({x, y + h[0], w[3], H - h[0] - h[6]}, image[3], c, false);
+  DrawImageSetImageTiled({x + W - w[5], y + h[0], w[5], H - h[0] - h[6]}, image[5], c, false);
+  DrawImageSetImageTiled({x + w[3], y + h[0], W - w[3] - w[5], H - h[0] - h[6]}, image[4], c,
+                         false);
+}
+
+// ---- Lines, polygons, meshes -----------------------------------------------------------------
+
+void WidgetDrawContext::BindMaterial(const void* line_material) {
+  if (line_material == nullptr) return;
+  GetRenderContext().SetStageResource(context_id, 0, 0, line_material, 0);
+  renderer->SetSampler(context_id, 0, true, true);
+}
+
+void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
+                                 const Vector2& offset, float scale, bool closed,
+                                 const void* line_material, const float (&uv)[2]) {
+  const uint64_t n = points.count;
+  if (n < 2) return;
+  const uint64_t request = closed ? 6 * n : 6 * (n - 1);
+  if (request >= kWidgetBatchVertices) {
+    LogPrintf(ERROR, GUI,
+              "Line with %d vertices (%zd points) is too long, %d is max verts per primitive",
+              static_cast<int>(request), static_cast<size_t>(n), kWidgetBatchVertices);
+    return;
+  }
+  WidgetVertex* out = TakeVertices(static_cast<uint32_t>(request));
+  BindMaterial(line_material);
+  const Vector2* p = points.data;
+  const uint32_t last = static_cast<uint32_t>(n - 1);
+  // At most 400 points fit the batch, so the normals live on the stack.
+  Vector2 s[kWidgetBatchVertices / 6 + 1];
+  Vector2 m[kWidgetBatchVertices / 6 + 1];
+  for (uint32_t i = 0; i < last; ++i) s[i] = SegmentNormal(p[i], p[i + 1]);
+  if (closed) s[last] = SegmentNormal(p[last], p[0]);
+  for (uint32_t i = 1; i < last; ++i) {
+    m[i] = NormalisedOrZero({s[i - 1].x + s[i].x, s[i - 1].y + s[i].y});
+  }
+  if (closed) {
+    m[0] = NormalisedOrZero({s[last].x + s[0].x, s[last].y + s[0].y});
+    m[last] = NormalisedOrZero({s[last - 1].x + s[last].x, s[last - 1].y + s[last].y});
+  } else {
+    m[0] = s[0];
+    m[last] = s[last - 1];
+  }
+  const float h = width * scale * 0.5f;
+  float distance = 0.0f;
+  const uint32_t segments = closed ? last + 1 : last;
+  for (uint32_t i = 0; i < segments; ++i) {
+    const uint32_t j = i == last ? 0 : i + 1;
+    const Vector2& sn = s[i];
+    const float ki = h / std::max(m[i].x * sn.x + m[i].y * sn.y, 0.1f);
+    const float kj = h / std::max(m[j].x * sn.x + m[j].y * sn.y, 0.1f);
+    const Vector2 pi = Place(p[i], scale, offset);
+    const Vector2 pj = Place(p[j], scale, offset);
+    const Vector2 a{pi.x + m[i].x * ki, pi.y + m[i].y * ki};
+    const Vector2 b{pj.x + m[j].x * kj, pj.y + m[j].y * kj};
+    const Vector2 cc{pj.x - m[j].x * kj, pj.y - m[j].y * kj};
+    const Vector2 d{pi.x - m[i].x * ki, pi.y - m[i].y * ki};
+    const float v_start = distance;
+    const float v_end = v_start + SegmentLength(p[i], p[j]) * uv[1];
+    WidgetVertex* v = out + 6 * i;
+    SetLineVertex(v[0], a, c, uv[0], v_start, h);
+    SetLineVertex(v[1], b, c, uv[0], v_end, h);
+    SetLineVertex(v[2], cc, c, 0.0f, v_end, -h);
+    SetLineVertex(v[3], a, c, uv[0], v_start, h);
+    SetLineVertex(v[4], cc, c, 0.0f, v_end, -h);
+    SetLineVertex(v[5], d, c, 0.0f, v_start, -h);
+    distance = v_end;
+  }
+}
+
+void WidgetDrawContext::WriteMesh(PointArrayView points, const uint32_t* indices,
+                                  uint64_t index_count, uint32_t c, const Vector2& offset,
+                                  float scale, const void* mesh_material, float uv_scale) {
+  // The whole count is compared: cutting it to 32 bits first would let a huge list through.
+  if (index_count >= kWidgetBatchVertices) {
+    LogPrintf(ERROR, GUI,
+              "TriMesh/Polygon with %zd indices (%zd points) is too big, %d is max verts "
+              "(indices) per primitive",
+              static_cast<size_t>(index_count), static_cast<size_t>(points.count),
+              kWidgetBatchVertices);
+    return;
+  }
+  for (uint64_t k = 0; k < index_count; ++k) {
+    if (indices[k] >= points.count) {
+      LogPrintf(ERROR, GUI, "TriMesh index %u is out of range (%zd points), nothing drawn",
+                indices[k], static_cast<size_t>(points.count));
+      return;
+    }
+  }
+  if (index_count == 0) return;
+  WidgetVertex* out = TakeVertices(static_cast<uint32_t>(index_count));
+  BindMaterial(mesh_material);
+  const Vector2* p = points.data;
+  for (uint64_t k = 0; k < index_count; ++k) {
+    const Vector2& point = p[indices[k]];
+    const Vector2 placed = Place(point, scale, offset);
+    out[k] = WidgetVertex{placed.x,
+                          placed.y,
+                          c,
+                          (point.x - p[0].x) * uv_scale,
+                          (point.y - p[0].y) * uv_scale,
+                          0.0f,
+                          0.0f,
+                          kMeshEdgeDistance};
+  }
+}
+
+void WidgetDrawContext::DrawPolygon(PointArrayView points, uint32_t c, const Vector2& offset,
+                                    float scale, const void* polygon_material, float uv_scale) {
+  if (points.count < 3) return;
+  // A polygon too big for the batch is refused before its triangulation costs anything.
+  const uint64_t index_count = 3 * (points.count - 2);
+  if (index_count >= kWidgetBatchVertices) {
+    WriteMesh(points, nullptr, index_count, c, offset, scale, polygon_material, uv_scale);
+    return;
+  }
+  uint32_t indices[3 * (kWidgetBatchVertices / 3 + 2)];
+  TriangleIndexList list{indices, 0};
+  if (!SharedTriangulator().Triangulate(Polygon2D{points.data, points.count}, list)) {
+    LogPrintf(ERROR, GUI, "DrawPolygon triangulation failed, is the polygon degenerated?");
+    return;
+  }
+  WriteMesh(points, indices, list.count, c, offset, scale, polygon_material, uv_scale);
+}
+
+void WidgetDrawContext::FillPolygon(PointArrayView points, uint32_t c, const Vector2& offset,
+                                    float scale) {
+  if (!in_begin) OpenPlainMode(7, kIdentity, nullptr);
+  DrawPolygon(points, c, offset, scale, nullptr, 1.0f);
+}
+
+void WidgetDrawContext::FillPolygonTextured(PointArrayView points, uint32_t c,
+                                            const Vector2& offset, float scale,
+                                            const void* polygon_material, float uv_scale) {
+  if (!in_begin) OpenPlainMode(8, kIdentity, polygon_material);
+  DrawPolygon(points, c, offset, scale, polygon_material, uv_scale);
+}
+
+void WidgetDrawContext::DrawTriMesh(PointArrayView points, IndexArrayView indices, uint32_t c,
+                                    const Vector2& offset, float scale) {
+  if (!in_begin) OpenPlainMode(7, kIdentity, nullptr);
+  WriteMesh(points, indices.data, indices.count, c, offset, scale, nullptr, 1.0f);
+}
+
+void WidgetDrawContext::DrawTriMeshTextured(PointArrayView points, IndexArrayView indices,
+                                            uint32_t c, const Vector2& offset, float scale,
+                                            const void* mesh_material, float uv_scale) {
+  if (!in_begin) OpenPlainMode(8, kIdentity, mesh_material);
+  WriteMesh(points, indices.data, indices.count, c, offset, scale, mesh_material, uv_scale);
+}
+
+// ---- Images and effects ----------------------------------------------------------------------
+
+void WidgetDrawContext::DrawImage(const WidgetTexture* image, const float* uv,
+                                  const WidgetRect& rect, const float* image_colour, uint32_t flags,
+                                  const WidgetMaskParameters* mask,
+                                  const WidgetMatrix& image_transform, bool snap) {
+  const WidgetRect drawn = snap ? SnapToPixels(rect) : rect;
+  if (!in_begin) OpenPlainMode(10, image_transform, nullptr);
+  renderer->DrawImage(context_id, image, uv, image_colour, flags, drawn, mask, snap);
+}
+
+void WidgetDrawContext::DrawEffect(const WidgetEffectParameters& parameters) {
+  if (!in_begin) OpenPlainMode(9, kIdentity, nullptr);
+  renderer->DrawEffect(context_id, parameters);
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+void WidgetDrawContext::BeginTextPrimitive(const FontProperties& properties, int32_t clip_mode,
+                                           const WidgetRect* clip,
+                                           const WidgetMatrix& text_transform) {
+  if (in_begin) return;
+  in_begin = true;
+  if (LastDrawMode == 0) renderer->ResetState(context_id);
+  if (LastDrawMode == 3 && !MatricesDiffer(text_transform, transform) &&
+      SameTextStyle(properties, font_state)) {
+    in_begin = false;
+    return;
+  }
+  EndPrimitive();
+  ApplyTransform(text_transform);
+  if (properties.font != nullptr) {
+    properties.font->BeginText(context_id, clip_mode, clip, 0, text_parameter, &properties.style);
+  }
+  in_begin = false;
+  SetFontState(3, properties, nullptr);
+}
+
+namespace {
+float TextScale(const WidgetFont& font, float size) {
+  return size >= 0.0001f ? size / font.GetNativeHeight() : 0.0f;
+}
+}  // namespace
+
+void WidgetDrawContext::DrawText(const FontProperties& properties, const Vector2& position,
+                                 float size, const char16_t* text, int32_t length, uint32_t c,
+                                 float extra) {
+  WidgetFont* font = properties.font;
+  if (font == nullptr) return;
+  const float scale = TextScale(*font, size);
+  font->DrawTextWide(context_id, position.x, position.y, text, length, c, extra, scale, scale);
+}
+
+void WidgetDrawContext::DrawTextVariant(const FontProperties& properties, const Vector2& position,
+                                        float size, const char* text, int32_t length, uint32_t c,
+                                        float extra) {
+  WidgetFont* font = properties.font;
+  if (font == nullptr) return;
+  const float scale = TextScale(*font, size);
+  font->DrawText(context_id, position.x, position.y, text, length, c, extra, scale, scale);
+}
+
+void WidgetDrawContext::EndTextPrimitive(const FontProperties& properties) {
+  if (properties.font != nullptr) properties.font->EndText(context_id);
+  SetPrimitiveState(0);
+  renderer->ResetState(context_id);
+}
+
+void WidgetDrawContext::DrawTextWithFont(WidgetFont* font, const Vector2& position, float size,
+                                         const char* text, int32_t length, uint32_t c,
+                                         float extra) {
+  FontProperties properties;
+  properties.SetFont(font);
+  BeginTextPrimitive(properties, 2, &clip_rect, kIdentity);
+  DrawTextVariant(font_state, position, size, text, length, c, extra);
+}
+
+WidgetTextSize* MeasureTextSize(WidgetTextSize* out, const FontProperties& properties,
+                                const char16_t* text, int32_t length, float size) {
+  WidgetFont* font = properties.font;
+  if (font == nullptr) {
+    *out = WidgetTextSize{0.0f, 0.0f};
+    return out;
+  }
+  font->MeasureTextWide(text, length, *out, size / font->GetNativeHeight(), &properties.style);
+  return out;
+}
+
+WidgetTextSize* MeasureTextSizeWithFont(WidgetTextSize* out, WidgetFont* font, const char* text,
+                                        int32_t length, float size) {
+  if (font == nullptr) {
+    *out = WidgetTextSize{0.0f, 0.0f};
+    return out;
+  }
+  font->MeasureText(text, length, *out, size / font->GetNativeHeight(), nullptr);
+  return out;
+}
+
+const WidgetVertex* GetWidgetBatch() {
+  return g_batch;
+}
+uint32_t GetWidgetBatchCount() {
+  return g_batch_count;
+}
+const ImageSet* GetBoundImageSet() {
+  return g_bound_texture;
+}
+int32_t GetCurrentWidgetTopology() {
+  return g_topology;
+}
+
+void ResetWidgetDrawState() {
+  g_batch_count = 0;
+  g_bound_texture = nullptr;
+  g_topology = 0;
+}
+
+}  // namespace tsr

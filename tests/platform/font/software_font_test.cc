@@ -1,0 +1,148 @@
+#include "platform/font/software_font.h"
+
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// Fontconfig keeps its configuration and pattern caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace tsr {
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 48;
+constexpr float kPixelSize = 20.0f;
+
+struct FontFixture {
+  FontFixture() {
+    renderer.AddOutput(kWidth, kHeight);
+    renderer.SetClearColor(0);
+    renderer.SetRenderTarget(0, kBackBufferTarget);
+    renderer.Clear(0, kClearColor, nullptr, nullptr);
+    font = SoftwareWidgetFont::CreateDefault(kPixelSize, renderer);
+    AddFontReference(font);
+  }
+  ~FontFixture() { ReleaseFontReference(font); }
+
+  // The alpha of every pixel of the target.
+  std::vector<uint8_t> Alpha() {
+    std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
+    std::vector<uint8_t> alpha(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x)
+        alpha[y * kWidth + x] = copy->pixels[y * copy->stride + x * 4 + 3];
+    }
+    return alpha;
+  }
+
+  SoftwareRenderer renderer;
+  SoftwareWidgetFont* font = nullptr;
+};
+
+// Pango lays out `text` in the default family at kPixelSize with kerning off, top-left at
+// (x, top); returns the alpha of the drawing and the baseline.
+std::vector<uint8_t> PangoReference(const char* text, double x, double top, double& baseline) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoContext* context = pango_layout_get_context(layout);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  pango_layout_context_changed(layout);
+  PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
+  pango_font_description_set_absolute_size(description, kPixelSize * PANGO_SCALE);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0"));
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+  pango_layout_set_text(layout, text, -1);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_move_to(cr, x, top);
+  pango_cairo_show_layout(cr, layout);
+  baseline = top + static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  std::vector<uint8_t> alpha(kWidth * kHeight);
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int px = 0; px < kWidth; ++px) alpha[y * kWidth + px] = data[y * stride + px * 4 + 3];
+  }
+  cairo_surface_destroy(surface);
+  return alpha;
+}
+
+TEST(SoftwareFontTest, TextMatchesPangoWithKerningOff) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  // "AV" and "To" are kerned pairs: kerning on would move the later glyphs.
+  const char* text = "AVATAR To Widget";
+  double baseline = 0.0;
+  const std::vector<uint8_t> ref = PangoReference(text, 4.0, 6.0, baseline);
+  const float top = static_cast<float>(baseline) - fixture.font->GetAscent(kPixelSize);
+  fixture.font->BeginText(0, 0, nullptr, 0, 0.0f, nullptr);
+  fixture.font->DrawText(0, 4.0f, top, text, static_cast<int32_t>(std::strlen(text)), 0xFF000000,
+                         0.0f, 1.0f, 1.0f);
+  fixture.font->EndText(0);
+  const std::vector<uint8_t> ours = fixture.Alpha();
+  int inked = 0;
+  int differing = 0;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    if (ref[i] > 0) ++inked;
+    if (std::abs(ours[i] - ref[i]) > 24) ++differing;
+  }
+  EXPECT_GT(inked, 400);
+  EXPECT_LE(differing, inked / 50) << "of " << inked;
+}
+
+TEST(SoftwareFontTest, MeasuresScalesAndClips) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  WidgetTextSize native{};
+  WidgetTextSize doubled{};
+  fixture.font->MeasureText("Hello", 5, native, 0.0f, nullptr);
+  fixture.font->MeasureTextWide(u"Hello", 5, doubled, 2.0f, nullptr);
+  EXPECT_GT(native.width, 20.0f);
+  EXPECT_NEAR(doubled.width, 2.0f * native.width, 0.01f);
+  EXPECT_NEAR(doubled.height, 2.0f * native.height, 0.01f);
+  // Clipped to the left half, nothing reaches the right half.
+  const WidgetRect clip{0, 0, kWidth / 2.0f, kHeight};
+  fixture.font->BeginText(0, 2, &clip, 0, 0.0f, nullptr);
+  fixture.font->DrawTextWide(0, 2.0f, 2.0f, u"WWWWWWWWWWWWWWWWWWWW", 20, 0xFF000000, 0.0f, 1.0f,
+                             1.0f);
+  const std::vector<uint8_t> alpha = fixture.Alpha();
+  int left = 0;
+  int right = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) (x < kWidth / 2 ? left : right) += alpha[y * kWidth + x] > 0;
+  }
+  EXPECT_GT(left, 100);
+  EXPECT_EQ(right, 0);
+}
+
+TEST(SoftwareFontTest, FontFilesAndTexts) {
+  SoftwareRenderer renderer;
+  EXPECT_NE(SoftwareWidgetFont::FindFontFile("DejaVu Sans").find("DejaVuSans"), std::string::npos);
+  EXPECT_EQ(SoftwareWidgetFont::Create("/nonexistent/font.ttf", 12.0f, renderer), nullptr);
+  EXPECT_EQ(SoftwareWidgetFont::Create("/etc/hostname", 12.0f, renderer), nullptr);
+  const char16_t text[] = {u'a', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800};
+  EXPECT_EQ(Utf16ToUtf8(text, 6), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace tsr
