@@ -1,9 +1,14 @@
 #include "widgets/console/console_widget.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "platform/widget_font.h"
 #include "system/log/on_log_added.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/draw/font_properties.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/manager/widget_manager.h"
 
@@ -67,6 +72,14 @@ ConsoleWidget::~ConsoleWidget() {
   if (LogHistory* history = FindLogHistory()) history->RemoveListener(&log_listener_);
   // The input manager must not keep calling a destroyed listener.
   ReleaseKeyboard();
+  SetFont(nullptr);
+}
+
+void ConsoleWidget::SetFont(WidgetFont* font) {
+  if (font == font_) return;
+  AddFontReference(font);
+  WidgetFont* previous = std::exchange(font_, font);
+  ReleaseFontReference(previous);
 }
 
 void ConsoleWidget::ReleaseKeyboard() {
@@ -291,8 +304,43 @@ int32_t ConsoleWidget::CollectShownLines(float height, float row_height, ShownLi
   return count;
 }
 
+uint32_t ConsoleWidget::PackColor(const WidgetColor& color) {
+  const auto channel = [](float value) {
+    return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  };
+  return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
+}
+
 void ConsoleWidget::Draw(WidgetDrawContext* context) {
-  // The console text is drawn once the 2D draw context is merged in.
+  if (font_ == nullptr || context == nullptr) return;
+  // Reference units: the workspace's DPI scale applies once widgets reach their workspace.
+  const float size = kTextSize;
+  const float row = static_cast<float>(static_cast<int32_t>(size + 2.0f));
+  const WidgetRect& rect = GetScreenRect();
+  ShownLine shown[kLineCount];
+  const int32_t count = CollectShownLines(rect.height, row, shown);
+
+  FontProperties properties;
+  properties.SetFont(font_);
+  WidgetMatrix text_transform;
+  SetIdentity(text_transform);
+  float y = rect.y;
+  for (int32_t i = 0; i < count; ++i) {
+    context->BeginTextPrimitive(properties, 2, &context->clip_rect, text_transform);
+    context->DrawTextVariant(properties, Vector2{rect.x, y}, size, shown[i].text.c_str(),
+                             static_cast<int32_t>(shown[i].text.Length()),
+                             LevelColor(shown[i].level), 0.0f);
+    y += row;
+  }
+
+  const DynStringBase input = lines_[0].text;
+  context->DrawTextWithFont(font_, Vector2{rect.x, y}, size, input.c_str(),
+                            static_cast<int32_t>(input.Length()), kInputLineColor, 0.0f);
+  WidgetTextSize typed{0.0f, 0.0f};
+  MeasureTextSizeWithFont(&typed, font_, input.c_str(),
+                          static_cast<int32_t>(prompt_length_) + cursor_, size);
+  context->DrawTextWithFont(font_, Vector2{rect.x + typed.width, y}, size, "_", 1,
+                            PackColor(GetColor()), 0.0f);
 }
 
 void ConsoleWidget::ShowFilterControls(bool visible) {
@@ -305,7 +353,7 @@ void ConsoleWidget::ShowFilterControls(bool visible) {
 
 void ConsoleWidget::OnSetup() {
   WidgetManager* manager = GetWidgetManager();
-  if (manager != nullptr && font_ == nullptr) font_ = manager->GetDefaultFont();
+  if (manager != nullptr && font_ == nullptr) SetFont(manager->GetDefaultFont());
   const auto make = [&](const char* kind) -> RefPtr<Widget> {
     if (manager == nullptr) return {};
     const uint32_t type_id = ClassHash(kind);

@@ -41,6 +41,7 @@ class ConsoleWidget : public Widget, public KeyboardListener {
   static constexpr int32_t kShownLevelCount = 7;  // SPAM .. FATAL
   static constexpr uint32_t kInputLineColor = 0xFF333333;
   static constexpr float kFilterEdgeWidth = 120.0f;
+  static constexpr float kTextSize = 14.0f;
 
   ConsoleWidget();
   ~ConsoleWidget() override;
@@ -80,7 +81,8 @@ class ConsoleWidget : public Widget, public KeyboardListener {
   int32_t GetCursor() const { return cursor_; }
   int32_t GetHistoryIndex() const { return history_index_; }
   WidgetFont* GetFont() const { return font_; }
-  void SetFont(WidgetFont* font) { font_ = font; }
+  // Holds `font` with a reference (null: no font, the console then draws no text).
+  void SetFont(WidgetFont* font);
   Widget* GetShowAllButton() const { return show_all_button_.Get(); }
   Widget* GetHideAllButton() const { return hide_all_button_.Get(); }
 
@@ -99,6 +101,8 @@ class ConsoleWidget : public Widget, public KeyboardListener {
   static int32_t LevelBitNumber(uint32_t level);
   // The packed 0xAARRGGBB colour of a line of `level`.
   static uint32_t LevelColor(uint32_t level);
+  // A widget colour packed as 0xAARRGGBB, each channel x 255 rounded.
+  static uint32_t PackColor(const WidgetColor& color);
 
  private:
   struct Line {
@@ -127,7 +131,7 @@ class ConsoleWidget : public Widget, public KeyboardListener {
   // user-interface thread reads. Entry 0 is the user-interface thread's alone.
   mutable CriticalSection lines_lock_;
   Line lines_[kLineCount];
-  WidgetFont* font_ = nullptr;
+  WidgetFont* font_ = nullptr;  // counted (AddFontReference)
   int32_t history_index_ = 1;
   int32_t next_line_ = 1;
   int32_t cursor_ = 0;

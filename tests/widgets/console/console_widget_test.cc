@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/input_manager.h"
+#include "platform/widget_font.h"
 #include "reflection/class_registrator.h"
 #include "system/log/log_history.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/manager/widget_manager.h"
 
@@ -369,6 +373,74 @@ TEST(ConsoleWidgetTest, SetupMakesHiddenFilterControlsThatShowNearTheRightEdge) 
   WidgetEventClick show(show_all);
   console->OnClick(show);
   for (uint32_t level = 1; level <= 64; level *= 2) EXPECT_FALSE(console->IsLevelHidden(level));
+}
+
+// Records the text it is asked to draw; every character measures 10 units at scale 1.
+class RecordingFont : public WidgetFont {
+ public:
+  RecordingFont() : WidgetFont(14.0f) {}
+  void Delete() override {}
+  void BeginText(uint32_t, int32_t clip_mode, const WidgetRect*, int32_t, float,
+                 const WidgetTextStyle*) override {
+    draws.push_back("begin " + std::to_string(clip_mode));
+  }
+  void DrawText(uint32_t, float x, float y, const char* characters, int32_t length, uint32_t colour,
+                float extra, float scale_x, float) override {
+    char line[128];
+    std::snprintf(line, sizeof line, "%.*s at %g %g colour %08X scale %g extra %g", length,
+                  characters, x, y, colour, scale_x, extra);
+    draws.emplace_back(line);
+  }
+  void DrawTextWide(uint32_t, float, float, const char16_t*, int32_t, uint32_t, float, float,
+                    float) override {
+    draws.emplace_back("wide");
+  }
+  void EndText(uint32_t) override {}
+  void MeasureText(const char*, int32_t length, WidgetTextSize& out, float scale,
+                   const WidgetTextStyle*) override {
+    out = {10.0f * static_cast<float>(length) * scale, 14.0f * scale};
+  }
+  void MeasureTextWide(const char16_t*, int32_t, WidgetTextSize& out, float,
+                       const WidgetTextStyle*) override {
+    out = {0.0f, 0.0f};
+  }
+  std::vector<std::string> draws;
+};
+
+TEST(ConsoleWidgetTest, DrawsShownLinesInLevelColoursThenTheInputLineAndCaret) {
+  test::RecordingWidgetRenderer renderer;
+  WidgetDrawContext context;
+  context.renderer = &renderer;
+  context.clip_rect = {0.0f, 0.0f, 4096.0f, 4096.0f};
+  RecordingFont font;
+
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  console->SetScreenRect({10, 20, 400, 300});
+  console->SetColor({1.0f, 0.5f, 0.0f, 1.0f});
+  console->AddText(DynStringBase("one"), kNormal);
+  console->AddText(DynStringBase("two"), kFatal);
+  console->AddText(DynStringBase("three"), kWarning);
+  Type(*console, "abc");
+  console->OnKeyDown(203);
+
+  console->Draw(&context);
+  EXPECT_TRUE(font.draws.empty()) << "no font: no text";
+
+  console->SetFont(&font);
+  EXPECT_EQ(font.RefCount(), 1);
+  console->SetLevelFilter(6, false);
+  console->Draw(&context);
+  const std::vector<std::string> expected = {
+      "begin 2",
+      "one at 10 20 colour FFFFFFFF scale 1 extra 0",
+      "three at 10 36 colour FFFFFF00 scale 1 extra 0",
+      "ready>abc at 10 52 colour FF333333 scale 1 extra 0",
+      "_ at 90 52 colour FFFF8000 scale 1 extra 0",
+  };
+  EXPECT_EQ(font.draws, expected);
+  context.EndAndReleaseFont();
+  console->SetFont(nullptr);
+  EXPECT_EQ(font.RefCount(), 0);
 }
 
 TEST(ConsoleWidgetTest, ClassMakesConsolesInTheWidgetManagerGroup) {
