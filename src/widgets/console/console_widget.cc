@@ -140,8 +140,9 @@ bool ConsoleWidget::OnChar(uint32_t character) {
       SetInputLine(prompt_.c_str(), prompt_length_);
       const char* command = entered.c_str() + prompt_length_;
       if (*command != '\0') {
-        for (ConsoleCommandListener* listener : command_listeners_) {
-          if (listener->OnCommand(command) == 1) break;
+        // By index: a listener may add another while it runs, which can move the array.
+        for (uint32_t i = 0; i < command_listeners_.Count(); ++i) {
+          if (command_listeners_[i]->OnCommand(command) == 1) break;
         }
       }
     }
@@ -398,6 +399,14 @@ bool ConsoleWidget::OnMouseMove(WidgetEventMouseMove& event) {
   const WidgetRect& rect = GetScreenRect();
   ShowFilterControls(static_cast<float>(event.x) > rect.x + rect.width - kFilterEdgeWidth);
   return true;
+}
+
+void ConsoleWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  if (parent != nullptr) {
+    InheritVariables(parent);
+    return;
+  }
+  WidgetClass::RegisterVariables(registry, nullptr);
 }
 
 }  // namespace tsr

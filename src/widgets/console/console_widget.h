@@ -158,6 +158,8 @@ class ConsoleWidgetClass : public WidgetClass {
   const char* GetWidgetTypeName() const override { return "ConsoleWidget"; }
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
   Widget* CreateWidget() override { return new ConsoleWidget(); }
+  // No property of its own: with a parent only the parent's variables, else the common ones.
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 };
 
 }  // namespace tsr
