@@ -117,6 +117,7 @@ SoftwareWidgetFont::SoftwareWidgetFont(void* face, float native_height, Software
     : WidgetFont(native_height), face_(face), target_(target) {}
 
 SoftwareWidgetFont::~SoftwareWidgetFont() {
+  EndText(0);
   cairo_font_face_destroy(static_cast<cairo_font_face_t*>(face_));
 }
 
@@ -136,17 +137,32 @@ float SoftwareWidgetFont::GetAscent(float pixel_size) const {
   return static_cast<float>(extents.ascent);
 }
 
-void SoftwareWidgetFont::BeginText(uint32_t, int32_t clip_mode, const WidgetRect* clip, int32_t,
-                                   float, const WidgetTextStyle* style) {
+void SoftwareWidgetFont::BeginText(uint32_t context_id, int32_t clip_mode, const WidgetRect* clip,
+                                   int32_t, float, const WidgetTextStyle* style) {
+  EndText(context_id);
   clip_mode_ = clip != nullptr ? clip_mode : 0;
   if (clip != nullptr) clip_ = *clip;
   style_ = style != nullptr ? *style : WidgetTextStyle{};
+  bool owned = false;
+  run_context_ = OpenTextContext(owned);
+  run_surface_ = target_.GetBoundSurface();
 }
 
-void SoftwareWidgetFont::DrawUtf8(float x, float y, const std::string& text, uint32_t colour,
-                                  float scale) {
+void SoftwareWidgetFont::EndText(uint32_t) {
+  run_size_ = 0.0f;
+  if (run_context_ != nullptr) cairo_destroy(static_cast<cairo_t*>(run_context_));
+  run_context_ = nullptr;
+  run_surface_ = nullptr;
+}
+
+void* SoftwareWidgetFont::OpenTextContext(bool& owned) {
   auto* surface = static_cast<cairo_surface_t*>(target_.GetBoundSurface());
-  if (surface == nullptr || text.empty()) return;
+  if (surface == nullptr) return nullptr;
+  if (run_context_ != nullptr && run_surface_ == surface) {
+    owned = false;
+    return run_context_;
+  }
+  owned = true;
   cairo_t* cr = cairo_create(surface);
   if (clip_mode_ == 2) {
     cairo_rectangle(cr, clip_.x, clip_.y, clip_.width, clip_.height);
@@ -154,11 +170,25 @@ void SoftwareWidgetFont::DrawUtf8(float x, float y, const std::string& text, uin
   }
   SetFontOptions(cr);
   cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(face_));
+  return cr;
+}
+
+void SoftwareWidgetFont::DrawUtf8(float x, float y, const std::string& text, uint32_t colour,
+                                  float scale) {
+  if (text.empty()) return;
+  bool owned = false;
+  auto* cr = static_cast<cairo_t*>(OpenTextContext(owned));
+  if (cr == nullptr) return;
   const float size = PixelSize(scale);
-  cairo_set_font_size(cr, size);
-  cairo_font_extents_t extents;
-  cairo_font_extents(cr, &extents);
-  const double baseline = y + extents.ascent;
+  // A run keeps its size and ascent while the size stays.
+  if (owned || size != run_size_) {
+    cairo_set_font_size(cr, size);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr, &extents);
+    run_ascent_ = extents.ascent;
+    run_size_ = owned ? 0.0f : size;
+  }
+  const double baseline = y + run_ascent_;
   if (style_.shadow_size > 0 && style_.shadow_opacity > 0.0f) {
     const uint32_t alpha = static_cast<uint32_t>(std::clamp(style_.shadow_opacity, 0.0f, 1.0f) *
                                                  ((style_.shadow_color >> 24) & 0xFF));
@@ -177,7 +207,8 @@ void SoftwareWidgetFont::DrawUtf8(float x, float y, const std::string& text, uin
   cairo_move_to(cr, x, baseline);
   SetColour(cr, colour);
   cairo_show_text(cr, text.c_str());
-  cairo_destroy(cr);
+  cairo_new_path(cr);
+  if (owned) cairo_destroy(cr);
 }
 
 void SoftwareWidgetFont::DrawText(uint32_t, float x, float y, const char* characters,

@@ -37,7 +37,7 @@ class SoftwareWidgetFont : public WidgetFont {
   void DrawTextWide(uint32_t context_id, float x, float y, const char16_t* characters,
                     int32_t length, uint32_t colour, float extra, float scale_x,
                     float scale_y) override;
-  void EndText(uint32_t context_id) override {}
+  void EndText(uint32_t context_id) override;
   void MeasureText(const char* characters, int32_t length, WidgetTextSize& out, float scale,
                    const WidgetTextStyle* style) override;
   void MeasureTextWide(const char16_t* characters, int32_t length, WidgetTextSize& out, float scale,
@@ -47,6 +47,9 @@ class SoftwareWidgetFont : public WidgetFont {
   SoftwareWidgetFont(void* face, float native_height, SoftwareRenderer& target);
 
   float PixelSize(float scale) const;
+  // A cairo context on the bound target with the clip and the font set: the one opened by
+  // BeginText while its run lasts, else a new one (`owned` tells which).
+  void* OpenTextContext(bool& owned);
   void DrawUtf8(float x, float y, const std::string& text, uint32_t colour, float scale);
   void MeasureUtf8(const std::string& text, WidgetTextSize& out, float scale);
 
@@ -55,6 +58,10 @@ class SoftwareWidgetFont : public WidgetFont {
   int32_t clip_mode_ = 0;
   WidgetRect clip_{0.0f, 0.0f, 0.0f, 0.0f};
   WidgetTextStyle style_;
+  void* run_context_ = nullptr;  // cairo_t of the open text run
+  void* run_surface_ = nullptr;  // the target it draws on
+  float run_size_ = 0.0f;        // the pixel size set on the run's context, 0 for none
+  double run_ascent_ = 0.0;
 };
 
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
