@@ -9,6 +9,7 @@
 #include "config/editor_links.h"
 #include "config/environment_profiles.h"
 #include "config/game_project.h"
+#include "config/input_settings.h"
 #include "config/lens_flares.h"
 #include "config/material_quality_settings.h"
 #include "config/module_settings.h"
@@ -135,6 +136,10 @@ TSR_CLASS_REGISTRATOR(SettingProfilesConfigClass, kGameProjectModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptConfigurationClass, kGameProjectModule);
 TSR_NAMED_CLASS_REGISTRATOR(ScriptModulePathClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(ScriptProjectManagerSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(InputDeviceUserSettingsClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(InputProfileGamepadClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(InputProfileJoystickClass, kGameProjectModule);
+TSR_CLASS_REGISTRATOR(InputProfileKeyClass, kGameProjectModule);
 
 #undef TSR_EDITOR_LIST_REGISTRATOR
 #undef TSR_MODULE_EDITOR_LIST_REGISTRATOR

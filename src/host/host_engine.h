@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/project_user_settings_reader.h"
+#include "host/host_input_manager.h"
 #include "host/host_module.h"
 #include "host/host_name_table.h"
 #include "platform/render/software_renderer.h"
@@ -66,6 +67,8 @@ class HostEngine final : public Engine {
   ProjectUserSettingsReader settings_reader_;
   std::vector<std::unique_ptr<HostModule>> modules_;
   std::string last_screenshot_file_;
+  // The engine's input manager, installed while the engine lives.
+  HostInputManager input_manager_;
 
   Engine* previous_engine_ = nullptr;
   FileSystem* previous_file_system_ = nullptr;

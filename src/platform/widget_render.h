@@ -24,10 +24,10 @@ struct WidgetVertex {
 static_assert(sizeof(WidgetVertex) == 32);
 
 struct WidgetRect {
-  float x;
-  float y;
-  float width;
-  float height;
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
   friend bool operator==(const WidgetRect&, const WidgetRect&) = default;
 };
 

@@ -6,6 +6,7 @@
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"
+#include "widgets/console/console_widget.h"
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/manager/user_interface_settings.h"
@@ -20,6 +21,7 @@ constexpr const char* kWidgetManagerModule = "WidgetManager";
 constexpr const char* kGameProjectModule = "GameProject";
 
 // The start-up sequence.
+TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WidgetClass);

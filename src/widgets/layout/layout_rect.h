@@ -5,18 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/widget_render.h"  // WidgetRect, shared with the renderer interface
 #include "system/math/math_types.h"
 
 namespace tsr {
 
 class Widget;
-
-struct WidgetRect {
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
-};
 
 // Padding of a child inside its cell, in the order of the "Padding" value.
 struct WidgetPadding {

@@ -1,0 +1,37 @@
+#pragma once
+// HostInputManager: the engine's input manager over the platform's input devices. While it
+// lives it is the installed input manager. Each poll hands the keys that went down since the
+// previous poll to the keyboard listener; the host's window hands typed characters on.
+//
+//   HostInputManager input;       // installed
+//   input.PollKeys();             // once a frame
+//   input.SendChar('a');          // from the window's text input
+
+#include <array>
+#include <cstdint>
+
+#include "config/input_manager.h"
+
+namespace tsr {
+
+class HostInputManager final : public InputManager {
+ public:
+  static constexpr uint32_t kKeyCount = 256;
+
+  HostInputManager();
+  ~HostInputManager() override;
+  HostInputManager(const HostInputManager&) = delete;
+  HostInputManager& operator=(const HostInputManager&) = delete;
+
+  // Reads every key of the input device manager (none: nothing happens) and calls OnKeyDown or
+  // OnKeyUp of the listener for each key whose state changed.
+  void PollKeys();
+  // Hands one typed character to the listener; true when it used it.
+  bool SendChar(uint32_t character);
+
+ private:
+  InputManager* previous_ = nullptr;
+  std::array<bool, kKeyCount> down_{};
+};
+
+}  // namespace tsr

@@ -1,0 +1,81 @@
+#include "host/host_input_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace tsr {
+namespace {
+
+class KeyTable : public InputDeviceManager {
+ public:
+  uint32_t GetKeyState(uint32_t key, uint32_t flags) const override {
+    const auto found = states.find(key);
+    return found == states.end() ? 0 : found->second;
+  }
+  void ClearKey(uint32_t key) override { states.erase(key); }
+  int32_t GetMouseButtonState(uint32_t button) const override { return 0; }
+  void GetMousePosition(int32_t& x, int32_t& y, int32_t& wheel) const override {}
+
+  std::map<uint32_t, uint32_t> states;
+};
+
+class RecordingKeyboard : public KeyboardListener {
+ public:
+  bool OnKeyDown(uint32_t key) override {
+    events.push_back("down " + std::to_string(key));
+    return true;
+  }
+  bool OnKeyUp(uint32_t key) override {
+    events.push_back("up " + std::to_string(key));
+    return true;
+  }
+  bool OnChar(uint32_t character) override {
+    events.push_back("char " + std::to_string(character));
+    return character == 'a';
+  }
+  std::vector<std::string> events;
+};
+
+TEST(HostInputManagerTest, InstallsItselfAndHandsKeyChangesToTheListener) {
+  EXPECT_EQ(GetInputManager(), nullptr);
+  KeyTable keys;
+  InputDeviceManager* previous_devices = SetInputDeviceManager(&keys);
+  {
+    HostInputManager input;
+    EXPECT_EQ(GetInputManager(), &input);
+
+    RecordingKeyboard keyboard;
+    EXPECT_EQ(input.SetKeyboardListener(&keyboard), nullptr);
+    EXPECT_EQ(input.SetKeyboardListener(&keyboard), &keyboard) << "the same listener twice";
+
+    keys.states[200] = 0x80;
+    keys.states[14] = 0x01;  // not down
+    input.PollKeys();
+    input.PollKeys();  // still held: nothing new
+    keys.states[200] = 0;
+    input.PollKeys();
+    EXPECT_TRUE(input.SendChar('a'));
+    EXPECT_FALSE(input.SendChar('b'));
+    EXPECT_EQ(keyboard.events,
+              (std::vector<std::string>{"down 200", "up 200", "char 97", "char 98"}));
+
+    input.SetKeyboardListener(nullptr);
+    keys.states[200] = 0x80;
+    input.PollKeys();
+    EXPECT_FALSE(input.SendChar('a'));
+    EXPECT_EQ(keyboard.events.size(), 4u);
+  }
+  EXPECT_EQ(GetInputManager(), nullptr);
+  SetInputDeviceManager(previous_devices);
+
+  HostInputManager without_devices;
+  without_devices.PollKeys();  // no devices: nothing to read
+}
+
+}  // namespace
+}  // namespace tsr
