@@ -1,5 +1,6 @@
 #include "widgets/manager/localize_text.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -107,12 +108,27 @@ int ParameterIn(const Unit* p) {
   return p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? p[1] - '1' : -1;
 }
 
+// The first unit at or after `p` that is '%', '#' or the end.
+const char16_t* SkipPlainUnits(const char16_t* p) {
+  while (*p != 0 && *p != u'%' && *p != u'#') ++p;
+  return p;
+}
+const char* SkipPlainUnits(const char* p) {
+  return p + std::strcspn(p, "%#");
+}
+
 // Collects the id after a '#' at `p`, which moves to the first unit that is not an id unit.
 template <typename Unit>
 void AppendLookup(std::u16string& out, const Unit*& p, const LocalizationTable* table) {
   std::string& id = IdBuffer();
-  id.clear();
-  for (; IsIdUnit(static_cast<char16_t>(*p)); ++p) id += static_cast<char>(*p & 0xFF);
+  const Unit* start = p;
+  while (IsIdUnit(static_cast<char16_t>(*p))) ++p;
+  if constexpr (sizeof(Unit) == 1) {
+    id.assign(start, static_cast<size_t>(p - start));
+  } else {
+    id.resize(static_cast<size_t>(p - start));
+    for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<char>(start[i] & 0xFF);
+  }
   const std::u16string* found = table != nullptr ? table->FindEntry(id.c_str()) : nullptr;
   if (found != nullptr) {
     out += *found;
@@ -130,7 +146,7 @@ void FirstPass(std::u16string& out, const Unit* p, const Translation& t, uint32_
                int depth) {
   while (*p != 0) {
     const Unit* run = p;
-    while (*p != 0 && *p != '%' && *p != '#') ++p;
+    p = SkipPlainUnits(p);
     AppendRun(out, run, static_cast<size_t>(p - run));
     if (*p == '%') {
       const int index = ParameterIn(p);
@@ -159,9 +175,17 @@ void FirstPass(std::u16string& out, const Unit* p, const Translation& t, uint32_
   }
 }
 
+// Eight bytes at a time: a text is ASCII when no byte has its top bit.
 bool IsAscii(const char* text) {
-  for (const char* p = text; *p != 0; ++p) {
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  const size_t length = std::strlen(text);
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof(word));
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < length; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
   }
   return true;
 }
@@ -186,7 +210,10 @@ void SecondPass(std::u16string& out, std::u16string_view first, const Translatio
   const char16_t* end = p + first.size();
   while (p != end) {
     const char16_t* run = p;
-    while (p != end && (end - p < 2 || ParameterAt(p) < 0)) ++p;
+    while (p != end && (*p != u'%' || end - p < 2 || ParameterAt(p) < 0)) {
+      ++p;
+      while (p != end && *p != u'%') ++p;
+    }
     out.append(run, static_cast<size_t>(p - run));
     if (p == end) break;
     const int index = ParameterAt(p);
