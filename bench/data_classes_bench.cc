@@ -163,8 +163,8 @@ GParamSpec* MakeParam(const PropertyRow& row) {
 }
 
 // GObject installs properties only on classes that can set and get them.
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {}
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {}
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {}
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {}
 
 void ClassInit(gpointer klass, gpointer data) {
   auto* object_class = G_OBJECT_CLASS(klass);

@@ -37,17 +37,23 @@ bool IsOurGroup(const BaseClassRegistrator* registrator) {
   return key == tsr::ClassHash("WeatherModule") || key == tsr::ClassHash("LensFlaresModule");
 }
 
+// Every descriptor of the two groups, in list order, added to `registry`.
+void MakeDescriptors(tsr::ClassRegistry& registry,
+                     std::vector<std::unique_ptr<BaseClass>>& descriptors) {
+  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+    if (!IsOurGroup(r)) continue;
+    descriptors.emplace_back(r->CreateClass());
+    registry.AddClass(descriptors.back().get());
+  }
+}
+
 // Every descriptor of the two groups in list order, declared against one registry.
 void CreateAndDeclare(benchmark::State& state) {
   size_t variables = 0;
   for (auto _ : state) {
     tsr::ClassRegistry registry;
     std::vector<std::unique_ptr<BaseClass>> descriptors;
-    for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-      if (!IsOurGroup(r)) continue;
-      descriptors.emplace_back(r->CreateClass());
-      registry.AddClass(descriptors.back().get());
-    }
+    MakeDescriptors(registry, descriptors);
     for (const std::unique_ptr<BaseClass>& descriptor : descriptors) {
       descriptor->RegisterVariables(&registry, nullptr);
       variables += descriptor->GetVariableCount();
@@ -81,11 +87,7 @@ const std::vector<ClassModel>& Models() {
     std::vector<ClassModel> out;
     tsr::ClassRegistry registry;
     std::vector<std::unique_ptr<BaseClass>> descriptors;
-    for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-      if (!IsOurGroup(r)) continue;
-      descriptors.emplace_back(r->CreateClass());
-      registry.AddClass(descriptors.back().get());
-    }
+    MakeDescriptors(registry, descriptors);
     for (const std::unique_ptr<BaseClass>& descriptor : descriptors) {
       descriptor->RegisterVariables(&registry, nullptr);
       ClassModel model;

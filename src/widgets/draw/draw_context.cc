@@ -395,16 +395,20 @@ void WidgetDrawContext::WriteQuad(float x0, float y0, float x1, float y1,
   }
 }
 
+// True when an entry's natural size placed at `position` touches the clip rectangle; images
+// wholly outside it are skipped.
+bool WidgetDrawContext::EntryMeetsClip(const Vector2& position, const ImageSetEntry& entry) const {
+  const WidgetRect& clip = clip_rect;
+  return position.y <= clip.y + clip.height && clip.y <= position.y + entry.height &&
+         position.x <= clip.x + clip.width && clip.x <= position.x + entry.width;
+}
+
 void WidgetDrawContext::DrawImageSetImage(const Vector2& position, int32_t image_index, uint32_t c,
                                           bool rotate) {
   if (image_index == 0 || g_bound_texture == nullptr) return;
   const ImageSetEntry* entry = g_bound_texture->GetEntry(image_index);
   if (entry == nullptr) return;
-  const WidgetRect& clip = clip_rect;
-  if (!(position.y <= clip.y + clip.height && clip.y <= position.y + entry->height &&
-        position.x <= clip.x + clip.width && clip.x <= position.x + entry->width)) {
-    return;
-  }
+  if (!EntryMeetsClip(position, *entry)) return;
   const float w = rotate ? entry->height : entry->width;
   const float h = rotate ? entry->width : entry->height;
   SetTopology(kQuadTopology);
@@ -416,11 +420,7 @@ void WidgetDrawContext::DrawImageSetImageSized(const Vector2& position, const Ve
   if (image_index == 0 || g_bound_texture == nullptr) return;
   const ImageSetEntry* entry = g_bound_texture->GetEntry(image_index);
   if (entry == nullptr) return;
-  const WidgetRect& clip = clip_rect;
-  if (!(position.y <= clip.y + clip.height && clip.y <= position.y + entry->height &&
-        position.x <= clip.x + clip.width && clip.x <= position.x + entry->width)) {
-    return;
-  }
+  if (!EntryMeetsClip(position, *entry)) return;
   SetTopology(kQuadTopology);
   WriteQuad(position.x, position.y, position.x + size.x, position.y + size.y, *entry, c, false);
 }

@@ -153,6 +153,7 @@ class WidgetDrawContext {
   // The opening of modes 7 to 10: `material` counts for mode 8 only.
   void OpenPlainMode(int32_t mode, const WidgetMatrix& requested, const void* new_material);
   void BindTexture(const ImageSet* image_set);
+  bool EntryMeetsClip(const Vector2& position, const struct ImageSetEntry& entry) const;
   void WriteQuad(float x0, float y0, float x1, float y1, const struct ImageSetEntry& entry,
                  uint32_t colour, bool rotate);
   // Room for `count` vertices at the end of the batch, flushing first when they do not fit.
