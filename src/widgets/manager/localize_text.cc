@@ -20,10 +20,21 @@ struct Translation {
   int32_t count;
 };
 
+// Which units below 256 may be part of an id, looked up instead of tested one range at a time.
+struct IdUnitTable {
+  constexpr IdUnitTable() : is_id() {
+    for (int unit = 0; unit < 256; ++unit) {
+      is_id[unit] = unit == '-' || (unit >= '0' && unit <= '9') || unit == '@' ||
+                    (unit >= 'A' && unit <= 'Z') || unit == '_' || unit == '`' ||
+                    (unit >= 'a' && unit <= 'z') || unit >= 0x8A;
+    }
+  }
+  bool is_id[256];
+};
+constexpr IdUnitTable kIdUnits;
+
 bool IsIdUnit(char16_t unit) {
-  return unit == u'-' || (unit >= u'0' && unit <= u'9') || unit == u'@' ||
-         (unit >= u'A' && unit <= u'Z') || unit == u'_' || unit == u'`' ||
-         (unit >= u'a' && unit <= u'z') || unit >= 0x8A;
+  return unit >= 256 || kIdUnits.is_id[unit];
 }
 
 // The parameter index of "%N" at `p` (N from 1 to 9), or -1.
