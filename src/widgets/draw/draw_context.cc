@@ -142,6 +142,12 @@ void StoreVertex(WidgetVertex* to, const VertexBits& vertex) {
   std::memcpy(static_cast<void*>(to), &vertex, sizeof vertex);
 }
 
+void StoreHalves(WidgetVertex* to, const Float4& low, const Float4& high) {
+  auto* bytes = reinterpret_cast<unsigned char*>(to);
+  std::memcpy(bytes, &low, sizeof low);
+  std::memcpy(bytes + sizeof low, &high, sizeof high);
+}
+
 PolygonTriangulator& SharedTriangulator() {
   static PolygonTriangulator triangulator;
   return triangulator;
@@ -597,6 +603,15 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
     m[segments] = m[0];
   }
   const float h = width * scale * 0.5f;
+  // A vertex is written as two 16-byte halves, {x, y, colour, u} and {v, 0, 0, edge}. The
+  // corners of a side are worked out in pairs: lanes 0-1 the outer one, 2-3 the inner one
+  // (p + t and p + -t, which is p - t to the bit); shuffles then put them into the halves. The
+  // colour only travels through shuffles, so its bits are kept.
+  float colour_bits;
+  std::memcpy(&colour_bits, &c, sizeof colour_bits);
+  const Float4 outer_tail = {0.0f, 0.0f, colour_bits, uv[0]};
+  const Float4 inner_tail = {0.0f, 0.0f, colour_bits, 0.0f};
+  const Float4 sides = {1.0f, 1.0f, -1.0f, -1.0f};
   float distance = 0.0f;
   for (uint32_t i = 0; i < segments; ++i) {
     const uint32_t j = i + 1;
@@ -605,25 +620,27 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
     const float dot_j = m[j].x * sn.x + m[j].y * sn.y;
     const Float4 k = Float4{h, h, 1.0f, 1.0f} /
                      Float4{dot_i < 0.1f ? 0.1f : dot_i, dot_j < 0.1f ? 0.1f : dot_j, 1.0f, 1.0f};
-    const float ki = k[0];
-    const float kj = k[1];
-    const Vector2 pi = placed[i];
-    const Vector2 pj = placed[j];
-    const Vector2 a{pi.x + m[i].x * ki, pi.y + m[i].y * ki};
-    const Vector2 b{pj.x + m[j].x * kj, pj.y + m[j].y * kj};
-    const Vector2 cc{pj.x - m[j].x * kj, pj.y - m[j].y * kj};
-    const Vector2 d{pi.x - m[i].x * ki, pi.y - m[i].y * ki};
+    const Float4 at_i = Float4{placed[i].x, placed[i].y, placed[i].x, placed[i].y} +
+                        Float4{m[i].x, m[i].y, m[i].x, m[i].y} * k[0] * sides;
+    const Float4 at_j = Float4{placed[j].x, placed[j].y, placed[j].x, placed[j].y} +
+                        Float4{m[j].x, m[j].y, m[j].x, m[j].y} * k[1] * sides;
     const float v_start = distance;
     const float v_end = v_start + length[i] * uv[1];
-    const VertexBits va = MakeVertex(a.x, a.y, c, uv[0], v_start, h);
-    const VertexBits vc = MakeVertex(cc.x, cc.y, c, 0.0f, v_end, -h);
+    const Float4 a_low = __builtin_shufflevector(at_i, outer_tail, 0, 1, 6, 7);
+    const Float4 d_low = __builtin_shufflevector(at_i, inner_tail, 2, 3, 6, 7);
+    const Float4 b_low = __builtin_shufflevector(at_j, outer_tail, 0, 1, 6, 7);
+    const Float4 c_low = __builtin_shufflevector(at_j, inner_tail, 2, 3, 6, 7);
+    const Float4 start_outer = {v_start, 0.0f, 0.0f, h};
+    const Float4 end_outer = {v_end, 0.0f, 0.0f, h};
+    const Float4 end_inner = {v_end, 0.0f, 0.0f, -h};
+    const Float4 start_inner = {v_start, 0.0f, 0.0f, -h};
     WidgetVertex* v = out + 6 * i;
-    StoreVertex(v, va);
-    StoreVertex(v + 1, MakeVertex(b.x, b.y, c, uv[0], v_end, h));
-    StoreVertex(v + 2, vc);
-    StoreVertex(v + 3, va);
-    StoreVertex(v + 4, vc);
-    StoreVertex(v + 5, MakeVertex(d.x, d.y, c, 0.0f, v_start, -h));
+    StoreHalves(v, a_low, start_outer);
+    StoreHalves(v + 1, b_low, end_outer);
+    StoreHalves(v + 2, c_low, end_inner);
+    StoreHalves(v + 3, a_low, start_outer);
+    StoreHalves(v + 4, c_low, end_inner);
+    StoreHalves(v + 5, d_low, start_inner);
     distance = v_end;
   }
 }
