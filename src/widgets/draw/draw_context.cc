@@ -56,33 +56,29 @@ Vector2 Place(const Vector2& p, float scale, const Vector2& offset) {
 typedef double Double2 __attribute__((vector_size(16)));
 typedef float Float4 __attribute__((vector_size(16)));
 
+// The helpers below divide by 1 where nothing is to be divided: exact, and no branch in the
+// line writer's loops.
 Vector2 NormalisedOrZero(Vector2 v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y);
-  if (length > 0.0f) {
-    const Float4 q = Float4{v.x, v.y, 1.0f, 1.0f} / Float4{length, length, 1.0f, 1.0f};
-    v.x = q[0];
-    v.y = q[1];
-  }
-  return v;
+  const float divisor = length > 0.0f ? length : 1.0f;
+  const Float4 q = Float4{v.x, v.y, 1.0f, 1.0f} / Float4{divisor, divisor, 1.0f, 1.0f};
+  return {q[0], q[1]};
 }
 
 // The right-hand normal of the unit direction from a to b; zero for a zero-length segment.
 Vector2 SegmentNormal(const Vector2& a, const Vector2& b) {
   Double2 d = {b.x - a.x, b.y - a.y};
   const double length_sq = d[0] * d[0] + d[1] * d[1];
-  if (length_sq > 0.0) {
-    const double length = std::sqrt(length_sq);
-    d = d / Double2{length, length};
-  }
+  const double divisor = length_sq > 0.0 ? std::sqrt(length_sq) : 1.0;
+  d = d / Double2{divisor, divisor};
   return {static_cast<float>(d[1]), static_cast<float>(-d[0])};
 }
 
+// The square root of 0 and of 1 is exact, so squared lengths of 0 and 1 come out as they are.
 float SegmentLength(const Vector2& a, const Vector2& b) {
   const float dx = b.x - a.x;
   const float dy = b.y - a.y;
-  const float length_sq = dx * dx + dy * dy;
-  if (length_sq == 0.0f || length_sq == 1.0f) return length_sq;
-  return std::sqrt(length_sq);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, float tv) {
@@ -580,8 +576,15 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
   Vector2 s[kMaxPoints];
   Vector2 m[kMaxPoints + 1];
   Vector2 placed[kMaxPoints + 1];
-  for (uint32_t i = 0; i < last; ++i) s[i] = SegmentNormal(p[i], p[i + 1]);
-  if (closed) s[last] = SegmentNormal(p[last], p[0]);
+  float length[kMaxPoints];
+  for (uint32_t i = 0; i < last; ++i) {
+    s[i] = SegmentNormal(p[i], p[i + 1]);
+    length[i] = SegmentLength(p[i], p[i + 1]);
+  }
+  if (closed) {
+    s[last] = SegmentNormal(p[last], p[0]);
+    length[last] = SegmentLength(p[last], p[0]);
+  }
   for (uint32_t i = 1; i < last; ++i) {
     m[i] = NormalisedOrZero({s[i - 1].x + s[i].x, s[i - 1].y + s[i].y});
   }
@@ -593,9 +596,6 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
     m[last] = s[last - 1];
   }
   for (uint32_t i = 0; i <= last; ++i) placed[i] = Place(p[i], scale, offset);
-  float length[kMaxPoints];
-  for (uint32_t i = 0; i < last; ++i) length[i] = SegmentLength(p[i], p[i + 1]);
-  if (closed) length[last] = SegmentLength(p[last], p[0]);
   // The closing segment ends at the first point: one more entry spares a branch per segment.
   const uint32_t segments = closed ? last + 1 : last;
   if (closed) {
