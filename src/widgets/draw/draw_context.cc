@@ -55,6 +55,7 @@ Vector2 Place(const Vector2& p, float scale, const Vector2& offset) {
 // divisions would give it, at half the cost in the line writer's hot loop.
 typedef double Double2 __attribute__((vector_size(16)));
 typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
 
 // The helpers below divide by 1 where nothing is to be divided: exact, and no branch in the
 // line writer's loops.
@@ -93,25 +94,54 @@ void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, 
 // edges go round once. Each corner turns by less than half a circle, so the edge direction
 // enters the half-plane "x > 0" once per time round: twice for a convex outline, twice more for
 // every extra winding of a star. Repeated points, straight corners and NaN say false and are
-// left to ear clipping. Counted without branches: edge k runs into point k, and the walk starts
-// and ends with the edge into the last point, so every corner and every crossing is seen.
+// left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
+// k - 1 and edge k, edge k runs into point k, and indices wrap.
 bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
-  Vector2 from = p[n - 1];
-  Vector2 previous{from.x - p[n - 2].x, from.y - p[n - 2].y};
   uint64_t left = 0;
   uint64_t right = 0;
   uint64_t crossings = 0;
   bool finite = true;
-  for (uint64_t i = 0; i < n; ++i) {
-    const Vector2 edge{p[i].x - from.x, p[i].y - from.y};
+  auto corner = [&](uint64_t k) {
+    const Vector2& at = p[k];
+    const Vector2& before = p[(k + n - 1) % n];
+    const Vector2& first = p[(k + n - 2) % n];
+    const Vector2 previous{before.x - first.x, before.y - first.y};
+    const Vector2 edge{at.x - before.x, at.y - before.y};
     const float turn = previous.x * edge.y - previous.y * edge.x;
     left += turn > 0.0f;
     right += turn < 0.0f;
     finite &= std::fabs(turn) <= std::numeric_limits<float>::max();
     crossings += (edge.x > 0.0f) != (previous.x > 0.0f);
-    previous = edge;
-    from = p[i];
+  };
+  corner(0);
+  corner(1);
+  // Two corners a step: lanes 0-1 and 2-3 each hold one edge or point; the sums are taken
+  // from lanes 0 and 2.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  Int4 left4 = {0, 0, 0, 0};
+  Int4 right4 = {0, 0, 0, 0};
+  Int4 crossings4 = {0, 0, 0, 0};
+  Int4 finite4 = {-1, -1, -1, -1};
+  uint64_t k = 2;
+  for (; k + 1 < n; k += 2) {
+    Float4 a, b, c;
+    std::memcpy(&a, &p[k - 2], sizeof a);
+    std::memcpy(&b, &p[k - 1], sizeof b);
+    std::memcpy(&c, &p[k], sizeof c);
+    const Float4 previous = b - a;
+    const Float4 edge = c - b;
+    const Float4 products = previous * __builtin_shufflevector(edge, edge, 1, 0, 3, 2);
+    const Float4 turn = products - __builtin_shufflevector(products, products, 1, 0, 3, 2);
+    left4 -= turn > 0.0f;
+    right4 -= turn < 0.0f;
+    finite4 &= (turn <= kMax) & (turn >= -kMax);
+    crossings4 -= (edge > 0.0f) != (previous > 0.0f);
   }
+  for (; k < n; ++k) corner(k);
+  left += static_cast<uint64_t>(left4[0] + left4[2]);
+  right += static_cast<uint64_t>(right4[0] + right4[2]);
+  crossings += static_cast<uint64_t>(crossings4[0] + crossings4[2]);
+  finite = finite && finite4[0] != 0 && finite4[2] != 0;
   return finite && (left == n || right == n) && crossings <= 2;
 }
 
