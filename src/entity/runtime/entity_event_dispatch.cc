@@ -75,6 +75,34 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
   EndDispatch();
 }
 
+void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
+  if (IsDying()) return;
+  ++dispatch_depth_;
+  switch (event) {
+    case EntityEvents::FRAME:
+      OnFrame(this, time_slice);
+      break;
+    case EntityEvents::POSTFRAME:
+      OnPostFrame(this, time_slice);
+      break;
+    case EntityEvents::SIMULATE:
+      OnSimulate(this, time_slice);
+      break;
+    case EntityEvents::POSTSIMULATE:
+      OnPostSimulate(this, time_slice);
+      break;
+    case EntityEvents::FIXEDFRAME:
+      OnFixedFrame(this, time_slice);
+      break;
+    case EntityEvents::POSTFIXEDFRAME:
+      OnPostFixedFrame(this, time_slice);
+      break;
+    default:
+      break;
+  }
+  EndDispatch();
+}
+
 void Entity::EndDispatch() {
   if (--dispatch_depth_ == 0 && destroy_pending_) {
     destroy_pending_ = false;
