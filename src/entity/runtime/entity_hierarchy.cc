@@ -415,7 +415,13 @@ bool Entity::UpdateBounds() {
   }
   const Aabb old = bounds_;
   bounds_ = box;
-  // A dynamic entity is relinked only when it leaves its unit cells.
+  // A dynamic entity is relinked only when it leaves its unit cells. Most
+  // passes recompute the box it had: equal corners share their cells, and the
+  // roundings below cost more than the rest of the update.
+  if (box.min.x == old.min.x && box.min.y == old.min.y && box.min.z == old.min.z &&
+      box.max.x == old.max.x && box.max.y == old.max.y && box.max.z == old.max.z) {
+    return false;
+  }
   return !(std::floor(box.min.x) == std::floor(old.min.x) &&
            std::floor(box.min.y) == std::floor(old.min.y) &&
            std::floor(box.min.z) == std::floor(old.min.z) &&
