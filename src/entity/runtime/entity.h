@@ -280,10 +280,18 @@ class Entity : public ManagedNativeInstance,
   // The hierarchy component's parent, kept beside the flags: walks up the
   // tree then read one entity per ancestor instead of two objects.
   Entity* parent_ = nullptr;
+  // A child with where its hierarchy component's local transform lay when it
+  // was attached. The pass asks for both at once instead of learning the
+  // second from the first; it reads the component through the child, so the
+  // address is only a hint for prefetching and is never dereferenced.
+  struct ChildLink {
+    Entity* entity;
+    const char* local_hint;
+  };
   // The children as a compact array, oldest first (the sibling chain runs
   // newest first): the update pass and dirty marking walk it instead of
   // chasing each child's hierarchy component for the next sibling.
-  GenericArray<Entity*> children_;
+  GenericArray<ChildLink> children_;
   Entity* first_child_ = nullptr;
   EntityVisualComponent* visual_ = nullptr;
   PhysicsComponent* physics_ = nullptr;

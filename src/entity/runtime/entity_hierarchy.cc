@@ -36,9 +36,9 @@ bool Entity::UnlinkFromParent(Entity* parent) {
   while (*link != nullptr && *link != this) link = &(*link)->hierarchy_->next_sibling;
   if (*link == nullptr) return false;
   *link = hierarchy_->next_sibling;
-  GenericArray<Entity*>& siblings = parent->children_;
+  GenericArray<ChildLink>& siblings = parent->children_;
   for (uint32_t i = siblings.Count(); i-- > 0;) {
-    if (siblings[i] == this) {
+    if (siblings[i].entity == this) {
       siblings.RemoveAt(i);
       break;
     }
@@ -85,7 +85,7 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     child->hierarchy_ = hierarchy;
     hierarchy->next_sibling = first_child_;
     first_child_ = child;
-    children_.Push(child);
+    children_.Push({child, reinterpret_cast<const char*>(&hierarchy->local_transform)});
     hierarchy->parent = this;
     child->parent_ = this;
     child->SetLocalTransform(local_transform != nullptr ? *local_transform
@@ -257,8 +257,9 @@ void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
 
 void Entity::MarkDescendants(uint32_t bits) {
   // Ask for every child's flags at once so that the misses overlap.
-  for (Entity* child : children_) __builtin_prefetch(&child->flags_, 1);
-  for (Entity* child : children_) {
+  for (const ChildLink& link : children_) __builtin_prefetch(&link.entity->flags_, 1);
+  for (const ChildLink& link : children_) {
+    Entity* child = link.entity;
     child->flags_ |= bits;
     if (!child->children_.IsEmpty()) child->MarkDescendants(bits);
   }
@@ -301,16 +302,18 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
     }
   }
   // Most of the pass is waiting for entities and hierarchy components spread
-  // over the heap: ask for all the children's flags, then for what the dirty
-  // ones need, so that the misses overlap instead of following one another.
-  for (Entity* child : children_) __builtin_prefetch(&child->flags_);
-  for (Entity* child : children_) {
+  // over the heap: ask for every child's flags and hierarchy component at
+  // once, then for the rest of what the dirty ones need, so that the misses
+  // overlap instead of following one another.
+  for (const ChildLink& link : children_) {
+    __builtin_prefetch(&link.entity->flags_);
+    // The local transform, then the pivot and switches that follow it.
+    __builtin_prefetch(link.local_hint);
+    __builtin_prefetch(link.local_hint + sizeof(EntityTransform) + 4);
+  }
+  for (const ChildLink& link : children_) {
+    const Entity* child = link.entity;
     if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
-    const EntityHierarchyComponent* hierarchy = child->hierarchy_;
-    if (hierarchy == nullptr) continue;
-    __builtin_prefetch(&hierarchy->parent);
-    __builtin_prefetch(&hierarchy->local_transform.matrix.axes.forward);
-    __builtin_prefetch(&hierarchy->auto_transform);
     // The entity's own fields from the flags to the bounds, a few lines.
     const char* end = reinterpret_cast<const char*>(&child->bounds_ + 1);
     for (const char* line = reinterpret_cast<const char*>(&child->flags_) + 64; line < end;
@@ -327,7 +330,7 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
       i = children_.Count();
       continue;
     }
-    Entity* child = children_[i];
+    Entity* child = children_[i].entity;
     if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
     EntityHierarchyComponent* hierarchy = child->hierarchy_;
     if (hierarchy->auto_transform) {
