@@ -250,6 +250,8 @@ void Entity::MarkDirtyAround() {
 }
 
 void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
+  // The children's array comes in while the ancestors are walked.
+  if (with_descendants && !children_.IsEmpty()) __builtin_prefetch(children_.Data());
   flags_ |= extra_flags | TRANSFORM_DIRTY;
   MarkAncestorsDirty();
   if (with_descendants) MarkDescendants(TRANSFORM_DIRTY);
