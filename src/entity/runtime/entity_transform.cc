@@ -42,9 +42,9 @@ __m128 LoadFloats(const EntityTransform& t, int index) {
 }
 
 // The update pass composes every dirty entity's transform: the rows of b in
-// a's frame, four lanes at a time. Each lane adds the three products in the
-// scalar order (right, up, forward, then the origin), so the result is the
-// same to the bit as Matrix34::Multiply.
+// a's frame, four lanes at a time (the scales are left to the caller). Each lane adds the three
+// products in the scalar order (right, up, forward, then the origin), so the result is the same to
+// the bit as Matrix34::Multiply.
 void MultiplyMatrices(EntityTransform& out, const EntityTransform& a, const EntityTransform& b) {
   const __m128 right = LoadFloats(a, 0);
   const __m128 up = LoadFloats(a, 3);
@@ -59,10 +59,13 @@ void MultiplyMatrices(EntityTransform& out, const EntityTransform& a, const Enti
         _mm_mul_ps(forward, _mm_set1_ps(v[2])));
     result[row] = row == 3 ? _mm_add_ps(sum, origin) : sum;
   }
-  float lanes[16];
-  for (int row = 0; row < 4; ++row) _mm_storeu_ps(lanes + row * 4, result[row]);
-  float* m = &out.matrix.axes.right.x;
-  for (int row = 0; row < 4; ++row) std::memcpy(m + row * 3, lanes + row * 4, 3 * sizeof(float));
+  // Four lanes per row of three, in ascending order: each store's fourth lane
+  // is overwritten by the next row, the last one's by the scale, which the
+  // caller writes afterwards.
+  char* record = reinterpret_cast<char*>(&out);
+  for (int row = 0; row < 4; ++row) {
+    std::memcpy(record + row * 3 * sizeof(float), &result[row], sizeof(__m128));
+  }
 }
 
 // Exact float equality of all fourteen values (so NaN differs from itself and
