@@ -97,22 +97,33 @@ void EntityComponentContainer::Broadcast(Entity* entity, const Call& call) {
 }
 
 EntityComponentContainer::ReceiverTable* EntityComponentContainer::BuildReceivers() {
+  // Only the events some component asks for have runs; a nested container
+  // takes part in every event.
   constexpr uint32_t kTypedMask = (1u << kTypedEvents) - 1;
+  uint32_t present = 0;
+  for (const Slot& slot : components_) present |= slot.is_container ? kTypedMask : slot.mask;
+  present &= kTypedMask;
+  auto takes_part = [](const Slot& slot, uint32_t run) {
+    return slot.is_container != 0 || ((slot.mask >> run) & 1u) != 0;
+  };
   uint32_t total = 0;
-  for (const Slot& slot : components_) {
-    total += slot.is_container ? kTypedEvents
-                               : static_cast<uint32_t>(std::popcount(slot.mask & kTypedMask));
+  for (uint32_t run = 0; run < kTypedEvents; ++run) {
+    if ((present >> run) & 1u) {
+      for (const Slot& slot : components_) total += takes_part(slot, run) ? 1 : 0;
+    }
   }
   auto* table = static_cast<ReceiverTable*>(
       MemAlloc(sizeof(ReceiverTable) + uint64_t{total} * sizeof(Receiver)));
   Receiver* entries = table->Entries();
   uint32_t n = 0;
   for (uint32_t run = 0; run < kTypedEvents; ++run) {
-    for (const Slot& slot : components_) {
-      const bool calls = (slot.mask >> run) & 1u;
-      if (!calls && !slot.is_container) continue;
-      entries[n++] = {calls ? static_cast<EntityEventHandler*>(slot.component) : nullptr,
-                      slot.is_container ? slot.component->AsContainer() : nullptr};
+    if ((present >> run) & 1u) {
+      for (const Slot& slot : components_) {
+        if (!takes_part(slot, run)) continue;
+        const bool calls = ((slot.mask >> run) & 1u) != 0;
+        entries[n++] = {calls ? static_cast<EntityEventHandler*>(slot.component) : nullptr,
+                        slot.is_container ? slot.component->AsContainer() : nullptr};
+      }
     }
     table->run_end[run] = n;
   }
