@@ -68,15 +68,6 @@ void EntityComponentContainer::Broadcast(Entity* entity, const Call& call) {
   static_assert(kBit < (1u << kTypedEvents));
   constexpr uint32_t kRun = std::countr_zero(kBit);
   if ((component_mask_ & kBit) == 0) return;
-  {
-    // The receivers lie apart on the heap: ask for all of them at once so
-    // that their misses overlap.
-    ReceiverTable* table = Receivers();
-    const Receiver* entries = table->Entries();
-    for (uint32_t i = table->RunBegin(kRun); i < table->run_end[kRun]; ++i) {
-      __builtin_prefetch(entries[i].handler);
-    }
-  }
   // A handler may add or remove components, which drops the table: the run is
   // looked up again after every call. Components added meanwhile come last in
   // every run, so the position within the run stays valid.
