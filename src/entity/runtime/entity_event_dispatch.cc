@@ -16,6 +16,8 @@ int Entity::SendEventArgs(uint32_t event, const EntityEventArgs& args) {
   return 0;
 }
 
+// DispatchTimeSlice takes the time-slice events of typed senders past the
+// argument record: a step added here for them belongs there too.
 void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
   if (IsDying()) return;
   EntityEvent item(this, event, &args);
