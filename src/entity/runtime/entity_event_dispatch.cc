@@ -16,6 +16,8 @@ int Entity::SendEventArgs(uint32_t event, const EntityEventArgs& args) {
   return 0;
 }
 
+// DispatchTimeSlice takes the time-slice events of typed senders past the
+// argument record: a step added here for them belongs there too.
 void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
   if (IsDying()) return;
   EntityEvent item(this, event, &args);
@@ -70,6 +72,34 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
       break;
     default:
       OnEvent(item);
+      break;
+  }
+  EndDispatch();
+}
+
+void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
+  if (IsDying()) return;
+  ++dispatch_depth_;
+  switch (event) {
+    case EntityEvents::FRAME:
+      OnFrame(this, time_slice);
+      break;
+    case EntityEvents::POSTFRAME:
+      OnPostFrame(this, time_slice);
+      break;
+    case EntityEvents::SIMULATE:
+      OnSimulate(this, time_slice);
+      break;
+    case EntityEvents::POSTSIMULATE:
+      OnPostSimulate(this, time_slice);
+      break;
+    case EntityEvents::FIXEDFRAME:
+      OnFixedFrame(this, time_slice);
+      break;
+    case EntityEvents::POSTFIXEDFRAME:
+      OnPostFixedFrame(this, time_slice);
+      break;
+    default:
       break;
   }
   EndDispatch();
