@@ -85,6 +85,10 @@ class Entity : public ManagedNativeInstance,
   // source, its values go into the script members.
   explicit Entity(BaseContainer* source = nullptr);
   ~Entity() override;
+  // Instance memory: the main script VM's allocator while one exists, else the engine heap;
+  // each block goes back to where it came from.
+  static void* operator new(size_t size);
+  static void operator delete(void* block);
 
   // --- Lifetime -------------------------------------------------------------
   // Deletes the entity: detaches it, unregisters it, then queues it in its
@@ -317,5 +321,10 @@ void InstallEntityDescriber();
 class AfterGameBreakEvent : public Event {
   TSR_TYPED_ITEM(AfterGameBreakEvent, Event);
 };
+
+// Run by the interpreter at each return (the VM's after-break hook): restarts the frame timers of
+// a VM with a debugger attached and, when a game break has just ended on the thread it stopped,
+// clears the pending break and broadcasts an AfterGameBreakEvent through the engine.
+void DispatchAfterGameBreakEvent();
 
 }  // namespace tsr

@@ -1,6 +1,7 @@
 #include "entity/runtime/entity.h"
 #include "entity/runtime/entity_world.h"
 #include "physics/physics_component.h"
+#include "script/entity_event_observer.h"
 
 namespace tsr {
 
@@ -74,6 +75,7 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
       OnEvent(item);
       break;
   }
+  NotifyEntityEventObserver(item);
   EndDispatch();
 }
 
