@@ -10,6 +10,11 @@ EntityEventObserver* GetDefaultEntityEventObserver() {
   return &observer;
 }
 
+bool HasEntityEventObserver() {
+  ScriptContext* vm = MainScriptVM.Get();
+  return vm != nullptr && vm->entityEventObserver != nullptr;
+}
+
 void NotifyEntityEventObserver(Event& event) {
   ScriptContext* vm = MainScriptVM.Get();
   if (vm == nullptr || vm->entityEventObserver == nullptr) return;

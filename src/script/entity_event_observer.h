@@ -22,6 +22,10 @@ class EntityEventObserver {
 // The observer every context starts with: it does nothing.
 EntityEventObserver* GetDefaultEntityEventObserver();
 
+// True when a main VM with an observer exists: delivery paths without an event item make one
+// only then.
+bool HasEntityEventObserver();
+
 // Hands a delivered event to MainScriptVM's observer; nothing without a main VM or observer.
 void NotifyEntityEventObserver(Event& event);
 

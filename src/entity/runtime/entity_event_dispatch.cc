@@ -104,6 +104,13 @@ void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
     default:
       break;
   }
+  // The record exists only when someone watches the delivered events.
+  if (HasEntityEventObserver()) {
+    EntityEventArgs args;
+    args.time_slice = time_slice;
+    EntityEvent item(this, event, &args);
+    NotifyEntityEventObserver(item);
+  }
   EndDispatch();
 }
 
