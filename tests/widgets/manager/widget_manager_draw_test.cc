@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
@@ -210,6 +212,64 @@ TEST_F(WorkspaceDrawTest, ConsoleLinesAreDrawnInTheirLevelColoursInsideItsRectan
   EXPECT_EQ(Pixel(6 * 6 + 1, 93), 0xFFFFFFFF);
   console->RemoveFromHierarchy();
   console->SetFont(nullptr);
+}
+
+// A widget with a render target of its own: records its draws and where its image is shown.
+class TargetWidget : public FrameWidget {
+  TSR_TYPED_ITEM(TargetWidget, FrameWidget);
+
+ public:
+  TargetWidget(const char* name, std::vector<std::string>* log) : log_(log) {
+    SetName(name);
+    SetFlags(WidgetFlags::VISIBLE);
+  }
+  bool HasOwnRenderTarget() const override { return true; }
+  void Draw(WidgetDrawContext*) override { log_->push_back(std::string("draw ") + GetName()); }
+  void DrawRenderTarget() override { log_->push_back(std::string("show ") + GetName()); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+// Records its draws into the same log.
+class LoggedWidget : public FrameWidget {
+  TSR_TYPED_ITEM(LoggedWidget, FrameWidget);
+
+ public:
+  LoggedWidget(const char* name, std::vector<std::string>* log) : log_(log) {
+    SetName(name);
+    SetFlags(WidgetFlags::VISIBLE);
+  }
+  void Draw(WidgetDrawContext*) override { log_->push_back(std::string("draw ") + GetName()); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+TEST_F(WorkspaceDrawTest, NestedRenderTargetsAreDrawnFirstAndShownAtTheirPlace) {
+  std::vector<std::string> log;
+  RefPtr<Widget> before(new LoggedWidget("before", &log));
+  RefPtr<Widget> outer(new TargetWidget("outer", &log));
+  RefPtr<Widget> inner(new TargetWidget("inner", &log));
+  RefPtr<Widget> leaf(new LoggedWidget("leaf", &log));
+  workspace_->AddChild(before.Get());
+  workspace_->AddChild(outer.Get());
+  outer->AddChild(inner.Get());
+  inner->AddChild(leaf.Get());
+  manager_.Update(0.0f);
+  const std::vector<std::string> kFirst = {"draw inner", "draw leaf",   "draw outer",
+                                           "show inner", "draw before", "show outer"};
+  EXPECT_EQ(log, kFirst);
+
+  // Hidden, the inner target is neither drawn nor shown; a target added later is found.
+  log.clear();
+  inner->SetVisible(false);
+  RefPtr<Widget> late(new TargetWidget("late", &log));
+  before->AddChild(late.Get());
+  manager_.Update(0.0f);
+  const std::vector<std::string> kSecond = {"draw late", "draw outer", "draw before", "show late",
+                                            "show outer"};
+  EXPECT_EQ(log, kSecond);
 }
 
 }  // namespace
