@@ -7,6 +7,8 @@
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"
 #include "widgets/console/console_widget.h"
+#include "widgets/controls/rt_texture_widget_class.h"
+#include "widgets/controls/window_widget.h"
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/manager/user_interface_settings.h"
@@ -34,6 +36,8 @@ TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
+TSR_WIDGET_CLASS_REGISTRATOR(RTTextureWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
 
 }  // namespace
