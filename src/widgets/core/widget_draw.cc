@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/render/software_renderer.h"
+#include "widgets/controls/rt_texture_widget.h"
+#include "widgets/controls/widget_render_target.h"
 #include "widgets/core/widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/layout/layout_rect.h"
@@ -36,9 +39,13 @@ class TreeDrawer {
           !IsShownBelow(target, root)) {
         continue;
       }
+      // The target holds the widget's rectangle: its top left corner is the target's origin.
+      SetOrigin(target->GetScreenRect().x, target->GetScreenRect().y);
       DrawWidget(target, {target->GetClipRect(), target->GetColor(), 1.0f}, /*is_root=*/true);
+      SetOrigin(0.0f, 0.0f);
       ++stats.render_targets;
     }
+    if (stats.render_targets != 0) RebindOuterTarget(root);
     DrawWidget(root, {root->GetClipRect(), root->GetColor(), 1.0f}, /*is_root=*/true);
   }
 
@@ -54,6 +61,32 @@ class TreeDrawer {
   WidgetDrawStats stats;
 
  private:
+  // The nested targets left the last of them bound. A root that binds its own target in its
+  // Draw needs nothing; any other root draws into the back buffer, which frames without
+  // render targets draw into.
+  void RebindOuterTarget(Widget* root) {
+    context_.EndPrimitive();
+    const auto* own = ItemCast<RTTextureWidget>(root);
+    if (own != nullptr && own->GetRenderTarget() != nullptr) return;
+    if (SoftwareRenderer* renderer = GetSoftwareRenderer()) {
+      renderer->SetRenderTarget(0, kBackBufferTarget);
+    }
+  }
+
+  // Geometry from here on is drawn shifted by (-x, -y) (through the context's base transform)
+  // and scissors likewise. Text is drawn by the fonts where it is asked for, unshifted.
+  void SetOrigin(float x, float y) {
+    if (context_.renderer == nullptr || (x == origin_x_ && y == origin_y_)) return;
+    context_.EndPrimitive();
+    origin_x_ = x;
+    origin_y_ = y;
+    SetIdentity(context_.base_transform);
+    context_.base_transform[0][3] = -x;
+    context_.base_transform[1][3] = -y;
+    context_.renderer->SetTransform(context_.context_id, context_.base_transform);
+    scissor_set_ = false;
+  }
+
   // Visible itself and in every ancestor up to `root`.
   static bool IsShownBelow(const Widget* widget, const Widget* root) {
     for (const Widget* current = widget; current != root; current = current->GetParent()) {
@@ -121,6 +154,8 @@ class TreeDrawer {
     scissor_ = clip;
     scissor_set_ = true;
     WidgetRect bounded = clip;
+    bounded.x -= origin_x_;
+    bounded.y -= origin_y_;
     bounded.x = std::clamp(bounded.x, -kScissorLimit, kScissorLimit);
     bounded.y = std::clamp(bounded.y, -kScissorLimit, kScissorLimit);
     bounded.width = std::min(bounded.width, kScissorLimit);
@@ -132,6 +167,8 @@ class TreeDrawer {
 
   WidgetDrawContext& context_;
   bool any_targets_ = false;
+  float origin_x_ = 0.0f;
+  float origin_y_ = 0.0f;
   WidgetRect scissor_;
   bool scissor_set_ = false;
 };

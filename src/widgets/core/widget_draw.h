@@ -36,9 +36,10 @@ struct WidgetDrawCache {
 
 // Draws `root` (when visible) and its visible subtree. A visible descendant with its own render
 // target is drawn into it first, with its subtree, and then shown at its place through
-// DrawRenderTarget. The open primitive is ended at the end, so everything has reached the
-// renderer; the scissor stays at the last clip rectangle set (renderers have no "off"). Without
-// a cache the render-target descendants are looked for on every call.
+// DrawRenderTarget; a root without a render target of its own then draws into the installed
+// software renderer's back buffer again. The open primitive is ended at the end, so everything has
+// reached the renderer; the scissor stays at the last clip rectangle set (renderers have no "off").
+// Without a cache the render-target descendants are looked for on every call.
 WidgetDrawStats DrawWidgetTree(Widget* root, WidgetDrawContext& context,
                                WidgetDrawCache* cache = nullptr);
 

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/render.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
 #include "platform/widget_font.h"
 #include "widgets/console/console_widget.h"
+#include "widgets/controls/rt_texture_widget.h"
+#include "widgets/controls/widget_render_target.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
@@ -270,6 +273,30 @@ TEST_F(WorkspaceDrawTest, NestedRenderTargetsAreDrawnFirstAndShownAtTheirPlace) 
   const std::vector<std::string> kSecond = {"draw late", "draw outer", "draw before", "show late",
                                             "show outer"};
   EXPECT_EQ(log, kSecond);
+}
+
+TEST_F(WorkspaceDrawTest, ARenderTargetWidgetGetsItsSubtreeAndTheBackBufferTheRest) {
+  Renderer* previous = SetRenderer(&renderer_);
+  RefPtr<RTTextureWidget> nested(new RTTextureWidget());
+  nested->SetFlags(WidgetFlags::VISIBLE);
+  WidgetSlotPtr slot(new FrameWidgetSlot(100, 10, 40, 40));
+  workspace_->AddChild(nested.Get(), slot);
+  Add(nested.Get(), kGreen, {0, 0, 10, 10});
+  Add(workspace_.Get(), kRed, {10, 10, 20, 20}, 1);  // drawn after the nested target
+  manager_.Update(0.0f);
+
+  EXPECT_EQ(Pixel(15, 15), kRed);
+  EXPECT_EQ(Pixel(105, 15), kClear) << "the nested tree went into its own target";
+  WidgetRenderTarget* target = nested->GetRenderTarget();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->GetWidth(), 40u);
+  ASSERT_TRUE(target->Bind());
+  // The target's origin is the widget's top left corner.
+  EXPECT_EQ(Pixel(5, 5), kGreen);
+  EXPECT_EQ(Pixel(15, 5), kClear);
+  renderer_.SetRenderTarget(0, kBackBufferTarget);
+  nested->RemoveFromHierarchy();
+  SetRenderer(previous);
 }
 
 }  // namespace
