@@ -299,5 +299,24 @@ TEST_F(WorkspaceDrawTest, ARenderTargetWidgetGetsItsSubtreeAndTheBackBufferTheRe
   SetRenderer(previous);
 }
 
+TEST_F(WorkspaceDrawTest, AWorkspaceGivenATargetDrawsIntoItClearedEachFrame) {
+  RefPtr<WidgetRenderTarget> target = WidgetRenderTarget::Create(renderer_, kWidth, kHeight);
+  ASSERT_NE(target.Get(), nullptr);
+  workspace_->SetRenderTarget(target);
+  Swatch* swatch = Add(workspace_.Get(), kRed, {10, 10, 20, 20});
+  manager_.Update(0.0f);
+  renderer_.SetRenderTarget(0, kBackBufferTarget);
+  EXPECT_EQ(Pixel(15, 15), kClear) << "the back buffer is not drawn into";
+  ASSERT_TRUE(target->Bind());
+  EXPECT_EQ(Pixel(15, 15), kRed);
+
+  swatch->SetVisible(false);
+  manager_.Update(0.0f);
+  ASSERT_TRUE(target->Bind());
+  EXPECT_EQ(Pixel(15, 15), kClear);
+  workspace_->SetRenderTarget(nullptr);
+  renderer_.SetRenderTarget(0, kBackBufferTarget);
+}
+
 }  // namespace
 }  // namespace tsr
