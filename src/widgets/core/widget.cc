@@ -59,6 +59,7 @@ void ReleaseSibling(RefPtr<Widget> widget) {
 }  // namespace
 
 uint32_t Widget::dispatch_scopes_ = 0;
+uint64_t Widget::tree_generation_ = 1;
 
 Widget::Widget() : ManagedNativeInstance(g_script_class_hook ? g_script_class_hook() : nullptr) {}
 
@@ -219,11 +220,16 @@ bool Widget::InsertChild(Widget* child) {
   child->parent_.Set(this);
   child->next_sibling_ = std::move(*link);
   *link = RefPtr<Widget>(child);
+  ++tree_generation_;
   return true;
 }
 
 void Widget::RemoveChild(Widget* child) {
   if (child == nullptr || child->GetParent() != this) return;
+  // The child leaves the workspace with its subtree: a stale cache of its own would keep
+  // queueing its layout at the old workspace after it joins another tree. A workspace's cache
+  // names itself and stays.
+  if (child->workspace_.Get() != child) child->workspace_.Reset();
   child->SetWorkspaceRecursive(nullptr);
   for (RefPtr<Widget>* link = &first_child_; *link; link = &(*link)->next_sibling_) {
     if (link->Get() != child) continue;

@@ -6,6 +6,7 @@
 #include "system/time/timer.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget_tooltip.h"
+#include "widgets/draw/draw_context.h"
 #include "widgets/manager/localize_text.h"
 #include "widgets/workspace/workspace_widget.h"
 
@@ -140,8 +141,49 @@ void WidgetManager::Update(float time_slice) {
       root->ClearFlags(WidgetFlags::DIRTY);
     }
   }
+  // Widgets that die while drawing wait for the end of the update like any other.
+  DrawWorkspaces();
   in_update_ = false;
   DeleteQueuedWidgets();
+}
+
+void WidgetManager::SetDrawRenderer(WidgetRenderInterface* renderer, uint32_t context_id) {
+  draw_renderer_ = renderer;
+  draw_context_id_ = context_id;
+}
+
+void WidgetManager::DrawWorkspaces() {
+  if (draw_renderer_ == nullptr) return;
+  last_drawn_widgets_ = 0;
+  // A workspace drawn may change the root list (a widget's Draw is arbitrary code): the walk
+  // holds what it draws.
+  GenericArray<RefPtr<Widget>> roots(roots_);
+  for (RefPtr<Widget>& root : roots) {
+    if (ItemCast<WorkspaceWidget>(root.Get()) == nullptr || !root->IsVisible()) continue;
+    WidgetDrawContext context;
+    context.renderer = draw_renderer_;
+    context.context_id = draw_context_id_;
+    last_drawn_widgets_ += DrawWidgetTree(root.Get(), context, &DrawCacheOf(root.Get())).drawn;
+    context.EndAndReleaseFont();
+  }
+  ++drawn_frames_;
+}
+
+WidgetDrawCache& WidgetManager::DrawCacheOf(Widget* workspace) {
+  WorkspaceDrawCache* free_entry = nullptr;
+  for (WorkspaceDrawCache& entry : draw_caches_) {
+    Widget* owner = entry.workspace.Get();
+    if (owner == workspace) return entry.cache;
+    if (owner == nullptr && free_entry == nullptr) free_entry = &entry;
+  }
+  // A dead workspace's entry is taken over; the generation 0 makes the walk look again.
+  if (free_entry == nullptr) {
+    draw_caches_.Push(WorkspaceDrawCache());
+    free_entry = &draw_caches_.Back();
+  }
+  free_entry->workspace.Set(workspace);
+  free_entry->cache = WidgetDrawCache();
+  return free_entry->cache;
 }
 
 bool WidgetManager::IsTextCursorVisible() const {
