@@ -313,6 +313,7 @@ uint32_t ConsoleWidget::PackColor(const WidgetColor& color) {
 }
 
 void ConsoleWidget::Draw(WidgetDrawContext* context) {
+  ImageWidget::Draw(context);
   if (font_ == nullptr || context == nullptr) return;
   // Reference units: the workspace's DPI scale applies once widgets reach their workspace.
   const float size = kTextSize;
@@ -406,7 +407,7 @@ void ConsoleWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCl
     InheritVariables(parent);
     return;
   }
-  WidgetClass::RegisterVariables(registry, nullptr);
+  ImageWidgetClass::RegisterVariables(registry, nullptr);
 }
 
 }  // namespace tsr
