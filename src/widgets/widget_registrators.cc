@@ -14,6 +14,8 @@
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
+#include "widgets/style/style_definition_classes.h"
+#include "widgets/ui/font_properties_class.h"
 #include "widgets/workspace/workspace_widget_class.h"
 
 namespace tsr {
@@ -27,6 +29,7 @@ TSR_WIDGET_CLASS_REGISTRATOR(ImageWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(FontPropertiesClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WidgetClass);
 TSR_CLASS_REGISTRATOR(WidgetComponentClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(LanguageDefinitionClass, kGameProjectModule);
@@ -35,6 +38,10 @@ TSR_CLASS_REGISTRATOR(UserInterfaceSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSItemClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSStateClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSStyleClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSWidgetClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
