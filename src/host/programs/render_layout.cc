@@ -7,7 +7,8 @@
 // (texture files as PNG or JPEG). The widgets are laid out at WIDTH x HEIGHT (default 640 x 360)
 // and drawn over a dark grey background, each visible widget clipped to its visible rectangle;
 // a caption line naming the layout and each image widget's name are written with the draw
-// context's text call in the default font.
+// context's text call in the default font. A styles file beside the layout (the layout's name
+// with the extension "styles") gives each widget kind its "WSWidget" entry names its styles.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,21 +16,27 @@
 #include <string>
 #include <vector>
 
+#include "formats/container_input_adapter.h"
+#include "formats/load_container.h"
 #include "host/png_file.h"
 #include "platform/font/software_font.h"
 #include "platform/render/render_target_copy.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
 #include "reflection/base_class.h"
+#include "reflection/base_container.h"
 #include "reflection/class_registrator.h"
 #include "reflection/resource_name.h"
 #include "system/io/disk_file_system.h"
+#include "system/io/stream.h"
 #include "widgets/core/widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/imageset/file_texture_manager.h"
-#include "widgets/imageset/image_set_resource.h"
+#include "widgets/imageset/image_set_loader.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/style/style_definition_classes.h"
+#include "widgets/style/styled_widget_class.h"
 
 namespace tsr {
 namespace {
@@ -117,6 +124,38 @@ class LayoutPainter {
   WidgetDrawContext context_;
 };
 
+// The styles of "$layout:<file>" (read when the file is there) go to the kinds they name.
+void LoadStylesFile(WidgetManager& manager, const std::string& file) {
+  FileSystem* files = GetFileSystem();
+  const std::string path = "$layout:" + file;
+  std::unique_ptr<FileSystemFile> opened =
+      files ? files->OpenByPath(path.c_str(), kFileModeRead, 0) : nullptr;
+  if (opened == nullptr) return;
+  std::vector<uint8_t> bytes(opened->Size());
+  if (opened->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return;
+  ResourceName name;
+  ResourceNameFromTextUnregistered(name, path.c_str());
+  CBufferInputStream stream(bytes.data(), bytes.size());
+  ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+  RefPtr<BaseContainer> root;
+  GenericArray<RefPtr<BaseContainer>> created;
+  LoadContainer(&adapter, root, name, &stream, manager.GetWidgetClasses(), &created);
+  for (const RefPtr<BaseContainer>& entry : created) {
+    if (!entry || entry->GetClass() == nullptr ||
+        !entry->GetClass()->IsA(WSWidgetClass::kClassHash)) {
+      continue;
+    }
+    const std::string kind = std::string(entry->GetString(WSWidgetClass::name_index)) + "Class";
+    auto* styled =
+        ItemCast<StyledWidgetClass>(manager.GetWidgetClasses()->FindByName(kind.c_str()));
+    if (styled != nullptr) {
+      styled->LoadStyles(entry.Get());
+    } else {
+      std::fprintf(stderr, "tsr_render_layout: no styled widget class %s\n", kind.c_str());
+    }
+  }
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -137,6 +176,8 @@ int Run(const Options& options) {
   {
     WidgetManager manager;
     WidgetModuleClasses classes(manager);
+    const std::string layout_file = FileOf(options.layout);
+    LoadStylesFile(manager, layout_file.substr(0, layout_file.rfind('.')) + ".styles");
     ResourceName name;
     ResourceNameFromTextUnregistered(name, ("$layout:" + FileOf(options.layout)).c_str());
     RefPtr<WidgetLayout> layout;

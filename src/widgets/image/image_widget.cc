@@ -10,7 +10,7 @@
 #include "widgets/classes/widget_class.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget_class.h"
-#include "widgets/imageset/image_set_resource.h"
+#include "widgets/imageset/image_set_loader.h"
 #include "widgets/layout/layout_rect.h"
 #include "widgets/workspace/workspace_widget.h"
 

@@ -19,7 +19,7 @@
 #include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"
 #include "widgets/imageset/file_texture_manager.h"
-#include "widgets/imageset/image_set_resource.h"
+#include "widgets/imageset/image_set_loader.h"
 #include "widgets/manager/widget_manager.h"
 
 namespace tsr::test {

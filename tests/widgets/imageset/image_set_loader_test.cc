@@ -1,6 +1,6 @@
 // Image sets read from container files: variant order and the variant loaded first, texture
 // coordinates, groups and offsets, and the per-resource sharing of LoadImageSetResource.
-#include "widgets/imageset/image_set_resource.h"
+#include "widgets/imageset/image_set_loader.h"
 
 #include <gtest/gtest.h>
 
