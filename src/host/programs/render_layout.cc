@@ -7,8 +7,9 @@
 // (texture files as PNG or JPEG). The widgets are laid out at WIDTH x HEIGHT (default 640 x 360)
 // and drawn over a dark grey background, each visible widget clipped to its visible rectangle;
 // a caption line naming the layout and each image widget's name are written with the draw
-// context's text call in the default font. A styles file beside the layout (the layout's name
-// with the extension "styles") gives each widget kind its "WSWidget" entry names its styles.
+// context's text call in the default font, which styled widgets without a font take too. A styles
+// file beside the layout (the layout's name with the extension "styles") gives each widget kind its
+// "WSWidget" entry names its styles.
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include "widgets/manager/widget_manager.h"
 #include "widgets/style/style_definition_classes.h"
 #include "widgets/style/styled_widget_class.h"
+#include "widgets/ui/ui_widget.h"
 
 namespace tsr {
 namespace {
@@ -166,6 +168,62 @@ std::string FileOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Styled widgets without a font of their own take the tool's font (there is no font manager).
+void GiveFonts(Widget* widget, WidgetFont* font) {
+  if (widget == nullptr) return;
+  if (auto* ui = ItemCast<UIWidget>(widget)) {
+    if (ui->GetFontProperties().font == nullptr) ui->GetFontProperties().SetFont(font);
+  }
+  for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+    GiveFonts(child, font);
+  }
+}
+
+// Holds one reference to a font for the tool's life (widgets take their own).
+struct FontHold {
+  explicit FontHold(WidgetFont* held) : font(held) {
+    if (font != nullptr) AddFontReference(font);
+  }
+  ~FontHold() {
+    if (font != nullptr) ReleaseFontReference(font);
+  }
+  WidgetFont* font;
+};
+
+bool DrawLayout(const Options& options, SoftwareRenderer& renderer, WidgetFont* font) {
+  WidgetManager manager;
+  WidgetModuleClasses classes(manager);
+  const std::string layout_file = FileOf(options.layout);
+  LoadStylesFile(manager, layout_file.substr(0, layout_file.rfind('.')) + ".styles");
+  ResourceName name;
+  ResourceNameFromTextUnregistered(name, ("$layout:" + layout_file).c_str());
+  RefPtr<WidgetLayout> layout;
+  manager.LoadLayout(layout, name, 0);
+  RefPtr<Widget> root;
+  if (layout) manager.CreateWidgetsFromLayout(root, layout.Get(), nullptr, 0);
+  if (!root) {
+    std::fprintf(stderr, "tsr_render_layout: no widgets in %s\n", options.layout.c_str());
+    return false;
+  }
+  const float width = static_cast<float>(options.width);
+  const float height = static_cast<float>(options.height);
+  for (const RefPtr<Widget>& top : manager.GetRootWidgets()) {
+    if (font != nullptr) GiveFonts(top.Get(), font);
+    top->SetScreenRect({0.0f, 0.0f, width, height});
+    top->UpdateLayoutRecursive();
+  }
+  SoftwareWidgetRenderer widgets(renderer);
+  ResetWidgetDrawState();
+  LayoutPainter painter(widgets, font);
+  for (const RefPtr<Widget>& top : manager.GetRootWidgets()) painter.Draw(top.Get());
+  if (font != nullptr) {
+    painter.context().clip_rect = {0.0f, 0.0f, width, height};
+    painter.Caption(layout_file.c_str(), 4.0f, height - kCaptionSize - 6.0f);
+  }
+  painter.Finish();
+  return true;
+}
+
 int Run(const Options& options) {
   DiskFileSystem files;
   files.AddRoot("layout", FolderOf(options.layout));
@@ -174,42 +232,13 @@ int Run(const Options& options) {
   g_resource_manager = &textures;
   int result = 1;
   {
-    WidgetManager manager;
-    WidgetModuleClasses classes(manager);
-    const std::string layout_file = FileOf(options.layout);
-    LoadStylesFile(manager, layout_file.substr(0, layout_file.rfind('.')) + ".styles");
-    ResourceName name;
-    ResourceNameFromTextUnregistered(name, ("$layout:" + FileOf(options.layout)).c_str());
-    RefPtr<WidgetLayout> layout;
-    manager.LoadLayout(layout, name, 0);
-    RefPtr<Widget> root;
-    if (layout) manager.CreateWidgetsFromLayout(root, layout.Get(), nullptr, 0);
-    if (!root) {
-      std::fprintf(stderr, "tsr_render_layout: no widgets in %s\n", options.layout.c_str());
-    } else {
-      const float width = static_cast<float>(options.width);
-      const float height = static_cast<float>(options.height);
-      root->SetScreenRect({0.0f, 0.0f, width, height});
-      root->UpdateLayoutRecursive();
-
-      SoftwareRenderer renderer;
-      renderer.AddOutput(options.width, options.height);
-      renderer.SetClearColor(kBackground);
-      renderer.SetRenderTarget(0, kBackBufferTarget);
-      renderer.Clear(0, kClearColor, nullptr, nullptr);
-      SoftwareWidgetRenderer widgets(renderer);
-      ResetWidgetDrawState();
-      SoftwareWidgetFont* font = SoftwareWidgetFont::CreateDefault(kCaptionSize, renderer);
-      if (font != nullptr) AddFontReference(font);
-      LayoutPainter painter(widgets, font);
-      for (const RefPtr<Widget>& top : manager.GetRootWidgets()) painter.Draw(top.Get());
-      if (font != nullptr) {
-        painter.context().clip_rect = {0.0f, 0.0f, width, height};
-        painter.Caption(FileOf(options.layout).c_str(), 4.0f, height - kCaptionSize - 6.0f);
-      }
-      painter.Finish();
-      if (font != nullptr) ReleaseFontReference(font);
-
+    SoftwareRenderer renderer;
+    renderer.AddOutput(options.width, options.height);
+    renderer.SetClearColor(kBackground);
+    renderer.SetRenderTarget(0, kBackBufferTarget);
+    renderer.Clear(0, kClearColor, nullptr, nullptr);
+    FontHold font(SoftwareWidgetFont::CreateDefault(kCaptionSize, renderer));
+    if (DrawLayout(options, renderer, font.font)) {
       std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
       std::string error;
       if (copy == nullptr || !WritePngFile(options.output.c_str(), *copy, error)) {
