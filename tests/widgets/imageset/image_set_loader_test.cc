@@ -6,6 +6,7 @@
 
 #include "support/capture_log.h"
 #include "widgets/imageset/image_files.h"
+#include "widgets/imageset/image_set_classes.h"
 
 namespace tsr::test {
 namespace {
@@ -91,6 +92,30 @@ TEST_F(ImageSetResourceTest, SharedPerResourceAndNullWhenMissing) {
   ReleaseImageSetCache();
   RefPtr<ImageSet> again = LoadImageSetResource(icons);
   EXPECT_NE(again, first);
+}
+
+// Made and declared one at a time in start-up order (as a host module does), each object array
+// still names its element class: those classes come first.
+TEST_F(ImageSetResourceTest, ArraysKnowTheirElementClassesInStartUpOrder) {
+  ClassRegistry* classes = manager_.GetWidgetClasses();
+  struct Case {
+    const char* owner;
+    uint32_t index;
+    const char* element;
+  };
+  const Case cases[] = {
+      {"ImageSetClass", ImageSetClass::textures_index, "ImageSetTextureClass"},
+      {"ImageSetClass", ImageSetClass::images_index, "ImageSetDefClass"},
+      {"ImageSetClass", ImageSetClass::groups_index, "ImageSetGroupClass"},
+      {"ImageSetGroupClass", ImageSetGroupClass::images_index, "ImageSetDefClass"},
+  };
+  for (const Case& c : cases) {
+    const BaseClass* owner = classes->FindByName(c.owner);
+    ASSERT_NE(owner, nullptr) << c.owner;
+    EXPECT_EQ(owner->GetVariable(c.index).object_class, classes->FindByName(c.element))
+        << c.owner << " " << c.element;
+    EXPECT_NE(owner->GetVariable(c.index).object_class, nullptr);
+  }
 }
 
 TEST(ImageSetMegapixelsTest, LegacyValuesConvert) {
