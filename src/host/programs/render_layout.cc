@@ -101,11 +101,11 @@ class LayoutPainter {
     context_.colour[1] = color.g;
     context_.colour[2] = color.b;
     context_.colour[3] = color.a * widget->GetOpacity();
-    context_.clip_rect = widget->GetVisibleRect();
+    SetClip(widget->GetVisibleRect());
     widget->Draw(&context_);
     if (font_ != nullptr && ItemCast<ImageWidget>(widget) != nullptr && *widget->GetName()) {
       const WidgetRect& rect = widget->GetScreenRect();
-      context_.clip_rect = {rect.x, rect.y + rect.height, rect.width + 200.0f, kCaptionSize * 2};
+      SetClip({rect.x, rect.y + rect.height, rect.width + 200.0f, kCaptionSize * 2});
       Caption(widget->GetName(), rect.x, rect.y + rect.height + 2.0f);
     }
     for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -118,8 +118,14 @@ class LayoutPainter {
                               static_cast<int32_t>(std::string(text).size()), kCaptionColour, 0.0f);
   }
 
+  // An open text primitive keeps the clip it began with: a new clip ends it first.
+  void SetClip(const WidgetRect& clip) {
+    if (clip == context_.clip_rect) return;
+    context_.EndPrimitive();
+    context_.clip_rect = clip;
+  }
+
   void Finish() { context_.EndAndReleaseFont(); }
-  WidgetDrawContext& context() { return context_; }
 
  private:
   WidgetFont* font_;
@@ -217,7 +223,7 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, WidgetFont* 
   LayoutPainter painter(widgets, font);
   for (const RefPtr<Widget>& top : manager.GetRootWidgets()) painter.Draw(top.Get());
   if (font != nullptr) {
-    painter.context().clip_rect = {0.0f, 0.0f, width, height};
+    painter.SetClip({0.0f, 0.0f, width, height});
     painter.Caption(layout_file.c_str(), 4.0f, height - kCaptionSize - 6.0f);
   }
   painter.Finish();
