@@ -13,6 +13,8 @@
 #include "widgets/controls/window_widget.h"
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot_class.h"
+#include "widgets/image/image_widget_class.h"
+#include "widgets/imageset/image_set_classes.h"
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
@@ -29,6 +31,7 @@ constexpr const char* kWidgetManagerModule = "WidgetManager";
 constexpr const char* kGameProjectModule = "GameProject";
 
 // The start-up sequence.
+TSR_WIDGET_CLASS_REGISTRATOR(ImageWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);
@@ -54,6 +57,13 @@ TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
+// The image set classes, registered under their full names. Among equal orders the later
+// constructed comes first: the element classes are made before the classes whose arrays hold
+// them.
+TSR_WIDGET_CLASS_REGISTRATOR(ImageSetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ImageSetGroupClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ImageSetDefClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ImageSetTextureClass);
 
 }  // namespace
 }  // namespace tsr

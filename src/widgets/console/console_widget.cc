@@ -327,6 +327,7 @@ uint32_t ConsoleWidget::PackColor(const WidgetColor& color) {
 }
 
 void ConsoleWidget::Draw(WidgetDrawContext* context) {
+  ImageWidget::Draw(context);
   if (font_ == nullptr || context == nullptr) return;
   // Rectangles are in pixels when drawing: the text follows the workspace's DPI scale.
   float size = kTextSize;
@@ -435,7 +436,7 @@ void ConsoleWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCl
     InheritVariables(parent);
     return;
   }
-  WidgetClass::RegisterVariables(registry, nullptr);
+  ImageWidgetClass::RegisterVariables(registry, nullptr);
 }
 
 }  // namespace tsr

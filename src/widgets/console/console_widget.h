@@ -18,6 +18,8 @@
 #include "system/threads/critical_section.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget.h"
+#include "widgets/image/image_widget.h"
+#include "widgets/image/image_widget_class.h"
 
 namespace tsr {
 
@@ -31,8 +33,9 @@ class ConsoleCommandListener {
   virtual int32_t OnCommand(const char* command) = 0;
 };
 
-class ConsoleWidget : public Widget, public KeyboardListener {
-  TSR_TYPED_ITEM(ConsoleWidget, Widget);
+// Drawn over an image widget: its picture first, then the text.
+class ConsoleWidget : public ImageWidget, public KeyboardListener {
+  TSR_TYPED_ITEM(ConsoleWidget, ImageWidget);
 
  public:
   static constexpr int32_t kLineCount = 256;  // entry 0 is the input line, 1..255 the ring
@@ -147,18 +150,18 @@ class ConsoleWidget : public Widget, public KeyboardListener {
   LogListener log_listener_{this};
 };
 
-class ConsoleWidgetClass : public WidgetClass {
-  TSR_TYPED_ITEM(ConsoleWidgetClass, WidgetClass);
+class ConsoleWidgetClass : public ImageWidgetClass {
+  TSR_TYPED_ITEM(ConsoleWidgetClass, ImageWidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using ImageWidgetClass::ImageWidgetClass;
 
   const char* GetCategory() const override { return "Hidden"; }
   uint32_t GetWidgetTypeId() const override { return ConsoleWidget::kClassHash; }
   const char* GetWidgetTypeName() const override { return "ConsoleWidget"; }
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
   Widget* CreateWidget() override { return new ConsoleWidget(); }
-  // No property of its own: with a parent only the parent's variables, else the common ones.
+  // No property of its own: with a parent only the parent's variables, else the image widget's.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 };
 

@@ -78,4 +78,30 @@ void ImageSet::SetLoadedTexture(uint32_t variant, RefPtr<TextureResource> textur
   texture_ = std::move(texture);
 }
 
+void ImageSet::SetImageOffset(int32_t index, const Vector2& offset) {
+  if (index <= 0 || index >= GetImageCount()) return;
+  if (offsets_.size() <= static_cast<size_t>(index)) offsets_.resize(index + 1, Vector2{0, 0});
+  offsets_[index] = offset;
+}
+
+Vector2 ImageSet::GetImageOffset(int32_t index) const {
+  if (index <= 0 || static_cast<size_t>(index) >= offsets_.size()) return Vector2{0, 0};
+  return offsets_[index];
+}
+
+void ImageSet::AddGroup(const char* name, std::vector<int32_t> images) {
+  if (name == nullptr || name[0] == '\0') return;
+  if (int32_t* existing = group_names_.Get(name)) {
+    groups_[*existing] = std::move(images);
+    return;
+  }
+  group_names_.Insert(DynStringBase(name), static_cast<int32_t>(groups_.size()));
+  groups_.push_back(std::move(images));
+}
+
+const std::vector<int32_t>* ImageSet::FindGroup(const char* name) const {
+  const int32_t* index = group_names_.Get(name);
+  return index ? &groups_[*index] : nullptr;
+}
+
 }  // namespace tsr

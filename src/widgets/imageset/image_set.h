@@ -8,6 +8,7 @@
 
 #include "reflection/resource_name.h"
 #include "system/containers/string_hash_map.h"
+#include "system/math/math_types.h"
 #include "widgets/imageset/texture_resource.h"
 
 namespace tsr {
@@ -66,6 +67,16 @@ class ImageSet : public RefCountObject {
   uint32_t GetTextureCount() const { return static_cast<uint32_t>(textures_.size()); }
   const ImageSetTextureVariant& GetVariant(uint32_t index) const { return textures_[index]; }
   int32_t GetImageCount() const { return static_cast<int32_t>(images_.size()); }
+  uint32_t GetLoadedVariant() const { return loaded_variant_; }
+  const TextureResource* GetLoadedTexture() const { return texture_.Get(); }
+
+  // The offset an image was described with (normalised units), (0, 0) when none.
+  void SetImageOffset(int32_t index, const Vector2& offset);
+  Vector2 GetImageOffset(int32_t index) const;
+  // A named group of image indices; a later group of the same name replaces the earlier.
+  void AddGroup(const char* name, std::vector<int32_t> images);
+  // The image indices of a group, or null when the set has no group of that name.
+  const std::vector<int32_t>* FindGroup(const char* name) const;
 
  private:
   std::vector<ImageSetTextureVariant> textures_;
@@ -73,6 +84,10 @@ class ImageSet : public RefCountObject {
   RefPtr<TextureResource> texture_;
   StringHashSet<int32_t> image_names_;
   std::vector<ImageSetEntry> images_;
+  // Parallel to images_, filled only up to the last image given an offset.
+  std::vector<Vector2> offsets_;
+  StringHashSet<int32_t> group_names_;
+  std::vector<std::vector<int32_t>> groups_;
 };
 
 }  // namespace tsr

@@ -1,0 +1,274 @@
+// tsr_render_layout: draws a layout file into a PNG without a display, so a person can look at
+// what the widgets make of it.
+//
+//   tsr_render_layout LAYOUT OUTPUT.png [WIDTH HEIGHT]
+//
+// The layout's folder is the root "$layout:"; its image sets and textures are read from there
+// (texture files as PNG or JPEG). The widgets are laid out at WIDTH x HEIGHT (default 640 x 360)
+// and drawn over a dark grey background, each visible widget clipped to its visible rectangle;
+// a caption line naming the layout and each image widget's name are written with the draw
+// context's text call in the default font, which styled widgets without a font take too. A styles
+// file beside the layout (the layout's name with the extension "styles") gives each widget kind its
+// "WSWidget" entry names its styles.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/container_input_adapter.h"
+#include "formats/load_container.h"
+#include "host/png_file.h"
+#include "platform/font/software_font.h"
+#include "platform/render/render_target_copy.h"
+#include "platform/render/software_renderer.h"
+#include "platform/render/software_widget_renderer.h"
+#include "reflection/base_class.h"
+#include "reflection/base_container.h"
+#include "reflection/class_registrator.h"
+#include "reflection/resource_name.h"
+#include "system/io/disk_file_system.h"
+#include "system/io/stream.h"
+#include "widgets/core/widget.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/image/image_widget.h"
+#include "widgets/imageset/file_texture_manager.h"
+#include "widgets/imageset/image_set_loader.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/style/style_definition_classes.h"
+#include "widgets/style/styled_widget_class.h"
+#include "widgets/ui/ui_widget.h"
+
+namespace tsr {
+namespace {
+
+constexpr uint32_t kBackground = 0xFF202428;
+constexpr uint32_t kCaptionColour = 0xFFE8E8E8;
+constexpr float kCaptionSize = 14.0f;
+
+struct Options {
+  std::string layout;
+  std::string output;
+  uint32_t width = 640;
+  uint32_t height = 360;
+};
+
+bool ParseOptions(int argc, char** argv, Options& out) {
+  if (argc != 3 && argc != 5) return false;
+  out.layout = argv[1];
+  out.output = argv[2];
+  if (argc == 5) {
+    const long width = std::strtol(argv[3], nullptr, 10);
+    const long height = std::strtol(argv[4], nullptr, 10);
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    out.width = static_cast<uint32_t>(width);
+    out.height = static_cast<uint32_t>(height);
+  }
+  return true;
+}
+
+// The widget module's classes, made as the engine's start-up walk makes them.
+class WidgetModuleClasses {
+ public:
+  explicit WidgetModuleClasses(WidgetManager& manager) {
+    for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+      if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
+      std::unique_ptr<BaseClass> descriptor(r->CreateClass());
+      if (descriptor == nullptr) continue;
+      manager.GetWidgetClasses()->AddClass(descriptor.get());
+      descriptor->RegisterVariables(manager.GetWidgetClasses(), nullptr);
+      descriptors_.push_back(std::move(descriptor));
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<BaseClass>> descriptors_;
+};
+
+class LayoutPainter {
+ public:
+  LayoutPainter(SoftwareWidgetRenderer& renderer, WidgetFont* font) : font_(font) {
+    context_.renderer = &renderer;
+  }
+
+  // The widget, then its children in z-order; invisible widgets and their children are skipped.
+  void Draw(Widget* widget) {
+    if (widget == nullptr || !widget->IsVisible()) return;
+    const WidgetColor& color = widget->GetColor();
+    context_.widget_flags = widget->GetFlags();
+    context_.colour[0] = color.r;
+    context_.colour[1] = color.g;
+    context_.colour[2] = color.b;
+    context_.colour[3] = color.a * widget->GetOpacity();
+    SetClip(widget->GetVisibleRect());
+    widget->Draw(&context_);
+    if (font_ != nullptr && ItemCast<ImageWidget>(widget) != nullptr && *widget->GetName()) {
+      const WidgetRect& rect = widget->GetScreenRect();
+      SetClip({rect.x, rect.y + rect.height, rect.width + 200.0f, kCaptionSize * 2});
+      Caption(widget->GetName(), rect.x, rect.y + rect.height + 2.0f);
+    }
+    for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+      Draw(child);
+    }
+  }
+
+  void Caption(const char* text, float x, float y) {
+    context_.DrawTextWithFont(font_, Vector2{x, y}, kCaptionSize, text,
+                              static_cast<int32_t>(std::string(text).size()), kCaptionColour, 0.0f);
+  }
+
+  // An open text primitive keeps the clip it began with: a new clip ends it first.
+  void SetClip(const WidgetRect& clip) {
+    if (clip == context_.clip_rect) return;
+    context_.EndPrimitive();
+    context_.clip_rect = clip;
+  }
+
+  void Finish() { context_.EndAndReleaseFont(); }
+
+ private:
+  WidgetFont* font_;
+  WidgetDrawContext context_;
+};
+
+// The styles of "$layout:<file>" (read when the file is there) go to the kinds they name.
+void LoadStylesFile(WidgetManager& manager, const std::string& file) {
+  FileSystem* files = GetFileSystem();
+  const std::string path = "$layout:" + file;
+  std::unique_ptr<FileSystemFile> opened =
+      files ? files->OpenByPath(path.c_str(), kFileModeRead, 0) : nullptr;
+  if (opened == nullptr) return;
+  std::vector<uint8_t> bytes(opened->Size());
+  if (opened->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return;
+  ResourceName name;
+  ResourceNameFromTextUnregistered(name, path.c_str());
+  CBufferInputStream stream(bytes.data(), bytes.size());
+  ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+  RefPtr<BaseContainer> root;
+  GenericArray<RefPtr<BaseContainer>> created;
+  LoadContainer(&adapter, root, name, &stream, manager.GetWidgetClasses(), &created);
+  for (const RefPtr<BaseContainer>& entry : created) {
+    if (!entry || entry->GetClass() == nullptr ||
+        !entry->GetClass()->IsA(WSWidgetClass::kClassHash)) {
+      continue;
+    }
+    const std::string kind = std::string(entry->GetString(WSWidgetClass::name_index)) + "Class";
+    auto* styled =
+        ItemCast<StyledWidgetClass>(manager.GetWidgetClasses()->FindByName(kind.c_str()));
+    if (styled != nullptr) {
+      styled->LoadStyles(entry.Get());
+    } else {
+      std::fprintf(stderr, "tsr_render_layout: no styled widget class %s\n", kind.c_str());
+    }
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string FileOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Styled widgets without a font of their own take the tool's font (there is no font manager).
+void GiveFonts(Widget* widget, WidgetFont* font) {
+  if (widget == nullptr) return;
+  if (auto* ui = ItemCast<UIWidget>(widget)) {
+    if (ui->GetFontProperties().font == nullptr) ui->GetFontProperties().SetFont(font);
+  }
+  for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+    GiveFonts(child, font);
+  }
+}
+
+// Holds one reference to a font for the tool's life (widgets take their own).
+struct FontHold {
+  explicit FontHold(WidgetFont* held) : font(held) {
+    if (font != nullptr) AddFontReference(font);
+  }
+  ~FontHold() {
+    if (font != nullptr) ReleaseFontReference(font);
+  }
+  WidgetFont* font;
+};
+
+bool DrawLayout(const Options& options, SoftwareRenderer& renderer, WidgetFont* font) {
+  WidgetManager manager;
+  WidgetModuleClasses classes(manager);
+  const std::string layout_file = FileOf(options.layout);
+  LoadStylesFile(manager, layout_file.substr(0, layout_file.rfind('.')) + ".styles");
+  ResourceName name;
+  ResourceNameFromTextUnregistered(name, ("$layout:" + layout_file).c_str());
+  RefPtr<WidgetLayout> layout;
+  manager.LoadLayout(layout, name, 0);
+  RefPtr<Widget> root;
+  if (layout) manager.CreateWidgetsFromLayout(root, layout.Get(), nullptr, 0);
+  if (!root) {
+    std::fprintf(stderr, "tsr_render_layout: no widgets in %s\n", options.layout.c_str());
+    return false;
+  }
+  const float width = static_cast<float>(options.width);
+  const float height = static_cast<float>(options.height);
+  for (const RefPtr<Widget>& top : manager.GetRootWidgets()) {
+    if (font != nullptr) GiveFonts(top.Get(), font);
+    top->SetScreenRect({0.0f, 0.0f, width, height});
+    top->UpdateLayoutRecursive();
+  }
+  SoftwareWidgetRenderer widgets(renderer);
+  ResetWidgetDrawState();
+  LayoutPainter painter(widgets, font);
+  for (const RefPtr<Widget>& top : manager.GetRootWidgets()) painter.Draw(top.Get());
+  if (font != nullptr) {
+    painter.SetClip({0.0f, 0.0f, width, height});
+    painter.Caption(layout_file.c_str(), 4.0f, height - kCaptionSize - 6.0f);
+  }
+  painter.Finish();
+  return true;
+}
+
+int Run(const Options& options) {
+  DiskFileSystem files;
+  files.AddRoot("layout", FolderOf(options.layout));
+  FileSystem* previous_files = SetFileSystem(&files);
+  FileTextureManager textures;
+  g_resource_manager = &textures;
+  int result = 1;
+  {
+    SoftwareRenderer renderer;
+    renderer.AddOutput(options.width, options.height);
+    renderer.SetClearColor(kBackground);
+    renderer.SetRenderTarget(0, kBackBufferTarget);
+    renderer.Clear(0, kClearColor, nullptr, nullptr);
+    FontHold font(SoftwareWidgetFont::CreateDefault(kCaptionSize, renderer));
+    if (DrawLayout(options, renderer, font.font)) {
+      std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
+      std::string error;
+      if (copy == nullptr || !WritePngFile(options.output.c_str(), *copy, error)) {
+        std::fprintf(stderr, "tsr_render_layout: cannot write %s: %s\n", options.output.c_str(),
+                     error.c_str());
+      } else {
+        result = 0;
+      }
+    }
+  }
+  ReleaseImageSetCache();
+  g_resource_manager = nullptr;
+  SetFileSystem(previous_files);
+  return result;
+}
+
+}  // namespace
+}  // namespace tsr
+
+int main(int argc, char** argv) {
+  tsr::Options options;
+  if (!tsr::ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: tsr_render_layout LAYOUT OUTPUT.png [WIDTH HEIGHT]\n");
+    return 2;
+  }
+  return tsr::Run(options);
+}

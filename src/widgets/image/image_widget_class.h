@@ -1,0 +1,59 @@
+#pragma once
+// ImageWidgetClass: the widget class of image widgets. It declares, after the common widget
+// properties, what a layout may set on a picture: its rotation and pivot, the texture or image
+// set image, size, tiling, blending, flips and filtering, saturation, the alpha mask and the
+// drop shadow.
+
+#include <cstdint>
+
+#include "widgets/classes/widget_class.h"
+
+namespace tsr {
+
+class ImageWidgetClass : public WidgetClass {
+  TSR_TYPED_ITEM(ImageWidgetClass, WidgetClass);
+
+ public:
+  using WidgetClass::WidgetClass;
+
+  // Without a parent the common properties first, then the image ones; with one, the parent's.
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+  const char* GetCategory() const override { return "Basic"; }
+  uint32_t GetWidgetTypeId() const override;
+  const char* GetWidgetTypeName() const override { return "ImageWidget"; }
+  Widget* CreateWidget() override;
+
+  static uint32_t rotation_index;
+  static uint32_t pivot_index;
+  static uint32_t texture_index;
+  static uint32_t image_index;
+  static uint32_t size_index;
+  static uint32_t tiling_index;
+  static uint32_t blend_mode_index;
+  static uint32_t flip_horizontally_index;
+  static uint32_t flip_vertically_index;
+  static uint32_t filter_index;
+  static uint32_t saturation_index;
+  static uint32_t mask_index;
+  static uint32_t mask_image_index;
+  static uint32_t transition_width_index;
+  static uint32_t progress_index;
+  static uint32_t mask_mode_index;
+  static uint32_t range_index;
+  static uint32_t shadow_offset_index;
+  static uint32_t shadow_size_increase_index;
+  static uint32_t shadow_color_index;
+  static uint32_t nocache_index;
+};
+
+// The values of "Tiling", "Blend Mode" and "Mask Mode".
+enum class ImageTiling : int32_t { kNone = 0, kStretch = 1, kWrap = 2 };
+enum class ImageBlendMode : int32_t { kBlend = 0, kOpaque = 1, kAdditive = 2 };
+enum class ImageMaskMode : int32_t {
+  kIncludeAbove = 0,
+  kIncludeBelow = 1,
+  kIncludeRange = 2,
+  kExcludeRange = 3
+};
+
+}  // namespace tsr
