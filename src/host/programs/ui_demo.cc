@@ -1,0 +1,177 @@
+// A sample user interface in a window: a column of buttons in a scroll layout, a dialog that
+// opens as a modal, and the console. What happens is printed on standard output, one line
+// each, for scripts and tests to read:
+//
+//   focus: <name>      the focused widget changed (arrow keys move it between widgets)
+//   dpi: <scale>       the window's size gave the workspace a new DPI scale
+//   command: <text>    a command was entered in the console
+//   modal: <name>      a modal opened; "modal: " when the last one closed
+//
+// Console commands: "dialog" opens the dialog, "quit" closes the window; everything else is only
+// printed. Escape closes the dialog. Usage: tsr_ui_demo [WIDTH HEIGHT] (default 960 540).
+// Without a display the program says so and ends with status 2.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/ui_host.h"
+#include "platform/ui_window.h"
+#include "system/log/log.h"
+#include "widgets/console/console_widget.h"
+#include "widgets/frame/frame_widget.h"
+#include "widgets/frame/frame_widget_slot.h"
+
+namespace tsr {
+namespace {
+
+constexpr char kTitle[] = "Tessaryn UI demo";
+
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// The buttons' stand-in until the widget library's buttons are part of the demo: a frame that
+// takes the focus.
+class SampleButton : public FrameWidget {
+  TSR_TYPED_ITEM(SampleButton, FrameWidget);
+
+ public:
+  bool IsFocusableByDefault() const override { return true; }
+};
+
+// In this demo the console takes the focus like an edit box, so the arrow keys reach it.
+class SampleConsole : public ConsoleWidget {
+  TSR_TYPED_ITEM(SampleConsole, ConsoleWidget);
+
+ public:
+  bool IsFocusableByDefault() const override { return true; }
+};
+
+WidgetColor Colour(float r, float g, float b) {
+  return WidgetColor{r, g, b, 1.0f};
+}
+
+// Adds `child` to `parent` in a fixed box (reference units).
+template <typename Kind>
+Kind* Place(Widget* parent, RefPtr<Kind> child, const char* name, float x, float y, float width,
+            float height, const WidgetColor& colour) {
+  child->SetName(name);
+  child->SetFlags(WidgetFlags::VISIBLE);
+  child->SetColor(colour);
+  WidgetSlotPtr slot(new FrameWidgetSlot(x, y, width, height));
+  parent->AddChild(child.Get(), slot);
+  return child.Get();
+}
+
+class UiDemo : public ConsoleCommandListener {
+ public:
+  UiDemo(int width, int height) : ui_(width, height) {
+    ui_.report = PrintLine;
+    ui_.unused_key = [this](uint32_t key, bool down) { return OnUnusedKey(key, down); };
+    Build();
+  }
+
+  int Run(int width, int height) {
+    platform::UiWindowSetup setup;
+    setup.title = kTitle;
+    setup.width = width;
+    setup.height = height;
+    if (!platform::RunUiWindow(setup, ui_)) {
+      std::fprintf(stderr, "tsr_ui_demo: no display to open the window on\n");
+      return 2;
+    }
+    return 0;
+  }
+
+  int32_t OnCommand(const char* command) override {
+    PrintLine(std::string("command: ") + command);
+    if (std::strcmp(command, "quit") == 0) ui_.RequestClose();
+    if (std::strcmp(command, "dialog") == 0) OpenDialog();
+    return 1;
+  }
+
+ private:
+  // The sample layout, in reference units (1920 x 1080).
+  void Build() {
+    WorkspaceWidget& workspace = ui_.GetWorkspace();
+    Widget* panel = Place(&workspace, RefPtr<FrameWidget>(new FrameWidget()), "Panel", 80, 80, 560,
+                          920, Colour(0.16f, 0.2f, 0.26f));
+    Widget* list = Place(panel, RefPtr<FrameWidget>(new FrameWidget()), "List", 40, 40, 480, 840,
+                         Colour(0.2f, 0.25f, 0.32f));
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "Button" + std::to_string(i + 1);
+      Widget* button = Place(list, RefPtr<SampleButton>(new SampleButton()), name.c_str(), 40,
+                             40 + i * 130.0f, 400, 100, Colour(0.3f, 0.45f, 0.7f));
+      if (i == 0) first_button_.Set(button);
+    }
+
+    console_ = Place(&workspace, RefPtr<SampleConsole>(new SampleConsole()), "Console", 720, 80,
+                     1120, 920, Colour(0.08f, 0.08f, 0.1f));
+    console_->SetFont(ui_.GetDefaultFont());
+    console_->AddCommandListener(this);
+    console_->OnSetup();
+
+    dialog_ = Place(&workspace, RefPtr<FrameWidget>(new FrameWidget()), "Dialog", 660, 390, 600,
+                    300, Colour(0.35f, 0.3f, 0.2f));
+    dialog_->SetZOrder(10);
+    Place(dialog_, RefPtr<SampleButton>(new SampleButton()), "Ok", 60, 180, 200, 80,
+          Colour(0.3f, 0.6f, 0.35f));
+    Place(dialog_, RefPtr<SampleButton>(new SampleButton()), "Cancel", 340, 180, 200, 80,
+          Colour(0.6f, 0.3f, 0.3f));
+    dialog_->SetVisible(false);
+
+    workspace.SetFocusedWidget(first_button_.Get(), true);
+    LogPrintf(NORMAL, GUI, "Arrow keys move the focus; type \"dialog\" or \"quit\" in the console");
+  }
+
+  void OpenDialog() {
+    WorkspaceWidget& workspace = ui_.GetWorkspace();
+    if (workspace.GetModal() == dialog_) return;
+    dialog_->SetVisible(true);
+    workspace.AddModal(dialog_, nullptr);
+    PrintLine("modal: Dialog");
+  }
+
+  bool OnUnusedKey(uint32_t key, bool down) {
+    WorkspaceWidget& workspace = ui_.GetWorkspace();
+    if (!down || key != platform::kUiKeyEscape) return false;
+    Widget* modal = workspace.GetModal();
+    if (modal == nullptr) return false;
+    workspace.RemoveModal(modal);
+    modal->SetVisible(false);
+    Widget* top = workspace.GetModal();
+    PrintLine(std::string("modal: ") + (top != nullptr ? top->GetName() : ""));
+    return true;
+  }
+
+  UiHost ui_;
+  ConsoleWidget* console_ = nullptr;
+  Widget* dialog_ = nullptr;
+  WidgetWeakRef first_button_;
+};
+
+bool ReadSize(const char* text, int& out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 1 || value > 8192) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+}  // namespace tsr
+
+int main(int argc, char** argv) {
+  int width = 960;
+  int height = 540;
+  if (argc != 1 &&
+      (argc != 3 || !tsr::ReadSize(argv[1], width) || !tsr::ReadSize(argv[2], height))) {
+    std::fprintf(stderr, "usage: tsr_ui_demo [WIDTH HEIGHT]\n");
+    return 2;
+  }
+  tsr::UiDemo demo(width, height);
+  return demo.Run(width, height);
+}
