@@ -224,6 +224,10 @@ bool Widget::InsertChild(Widget* child) {
 
 void Widget::RemoveChild(Widget* child) {
   if (child == nullptr || child->GetParent() != this) return;
+  // The child leaves the workspace with its subtree: a stale cache of its own would keep
+  // queueing its layout at the old workspace after it joins another tree. A workspace's cache
+  // names itself and stays.
+  if (child->workspace_.Get() != child) child->workspace_.Reset();
   child->SetWorkspaceRecursive(nullptr);
   for (RefPtr<Widget>* link = &first_child_; *link; link = &(*link)->next_sibling_) {
     if (link->Get() != child) continue;

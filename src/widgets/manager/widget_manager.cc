@@ -5,7 +5,9 @@
 #include "system/log/log.h"
 #include "system/time/timer.h"
 #include "widgets/classes/widget_class.h"
+#include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_tooltip.h"
+#include "widgets/draw/draw_context.h"
 #include "widgets/manager/localize_text.h"
 #include "widgets/workspace/workspace_widget.h"
 
@@ -140,8 +142,32 @@ void WidgetManager::Update(float time_slice) {
       root->ClearFlags(WidgetFlags::DIRTY);
     }
   }
+  // Widgets that die while drawing wait for the end of the update like any other.
+  DrawWorkspaces();
   in_update_ = false;
   DeleteQueuedWidgets();
+}
+
+void WidgetManager::SetDrawRenderer(WidgetRenderInterface* renderer, uint32_t context_id) {
+  draw_renderer_ = renderer;
+  draw_context_id_ = context_id;
+}
+
+void WidgetManager::DrawWorkspaces() {
+  if (draw_renderer_ == nullptr) return;
+  last_drawn_widgets_ = 0;
+  // A workspace drawn may change the root list (a widget's Draw is arbitrary code): the walk
+  // holds what it draws.
+  GenericArray<RefPtr<Widget>> roots(roots_);
+  for (RefPtr<Widget>& root : roots) {
+    if (ItemCast<WorkspaceWidget>(root.Get()) == nullptr || !root->IsVisible()) continue;
+    WidgetDrawContext context;
+    context.renderer = draw_renderer_;
+    context.context_id = draw_context_id_;
+    last_drawn_widgets_ += DrawWidgetTree(root.Get(), context).drawn;
+    context.EndAndReleaseFont();
+  }
+  ++drawn_frames_;
 }
 
 bool WidgetManager::IsTextCursorVisible() const {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "platform/widget_render.h"
 #include "reflection/class_registry.h"
 #include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
@@ -145,8 +146,20 @@ class WidgetManager : public EngineModule {
   void SetSettings(BaseContainer* settings) { settings_ = settings; }
   void SetInputModifiers(uint32_t modifiers) { input_modifiers_ = modifiers; }
 
-  // The frame update: deletions are deferred while it runs and carried out at its end.
+  // The frame update: the layout passes the workspaces queued, then, with a draw renderer, the
+  // drawing of every visible workspace. Deletions are deferred while it runs and carried out at
+  // its end.
   void Update(float time_slice);
+
+  // The renderer the frame update draws through (null: nothing is drawn) and the render context
+  // handle handed to it. Not owned.
+  void SetDrawRenderer(WidgetRenderInterface* renderer, uint32_t context_id = 0);
+  WidgetRenderInterface* GetDrawRenderer() const { return draw_renderer_; }
+  // Draws every visible root workspace, lowest z-order first, through the draw renderer.
+  void DrawWorkspaces();
+  // Frame updates that drew, and widgets drawn by the last one (for tools and tests).
+  uint64_t GetDrawnFrameCount() const { return drawn_frames_; }
+  uint32_t GetLastDrawnWidgetCount() const { return last_drawn_widgets_; }
 
   // Reference screen size of the layouts.
   uint32_t reference_width = 1920;
@@ -177,6 +190,10 @@ class WidgetManager : public EngineModule {
   int32_t blink_elapsed_ms_ = 0;
   WidgetWeakRef tooltip_widget_;
   WidgetTooltip* tooltip_ = nullptr;
+  WidgetRenderInterface* draw_renderer_ = nullptr;
+  uint32_t draw_context_id_ = 0;
+  uint64_t drawn_frames_ = 0;
+  uint32_t last_drawn_widgets_ = 0;
 };
 
 // The installed widget manager, or null.

@@ -7,6 +7,7 @@
 #include "widgets/core/widget_tooltip.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/widget_test_kinds.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr::test {
 namespace {
@@ -344,6 +345,36 @@ TEST(WidgetTreeTest, RemovingFromTheHierarchyDropsTheRootReference) {
   EXPECT_EQ(manager.GetRootWidgets().Count(), 0u);
   root.Release();
   EXPECT_EQ(watch.Get(), nullptr);
+}
+
+TEST(WidgetTreeTest, ARemovedWidgetLeavesItsWorkspaceAndJoinsTheNextOne) {
+  WidgetManager manager;
+  RefPtr<WorkspaceWidget> old_workspace(new WorkspaceWidget());
+  RefPtr<WorkspaceWidget> new_workspace(new WorkspaceWidget());
+  RefPtr<Widget> moved = MakeFrame("moved");
+  RefPtr<Widget> inner = MakeFrame("inner");
+  moved->AddChild(inner.Get());
+  old_workspace->AddChild(moved.Get());
+  ASSERT_EQ(moved->GetWorkspace(), old_workspace.Get());
+  ASSERT_EQ(inner->GetWorkspace(), old_workspace.Get());
+
+  old_workspace->RemoveChild(moved.Get());
+  old_workspace->ProcessLayoutQueue();
+  EXPECT_EQ(moved->GetWorkspace(), nullptr);
+  EXPECT_EQ(inner->GetWorkspace(), nullptr);
+  moved->InvalidateLayout();
+  EXPECT_TRUE(old_workspace->GetLayoutQueue().IsEmpty());
+
+  // Re-added through a parent that had no workspace, the way AddChild does not walk down.
+  RefPtr<Widget> holder = MakeFrame("holder");
+  holder->AddChild(moved.Get());
+  new_workspace->AddChild(holder.Get());
+  new_workspace->ProcessLayoutQueue();
+  EXPECT_EQ(moved->GetWorkspace(), new_workspace.Get());
+  EXPECT_EQ(inner->GetWorkspace(), new_workspace.Get());
+  inner->InvalidateLayout();
+  EXPECT_TRUE(old_workspace->GetLayoutQueue().IsEmpty());
+  EXPECT_EQ(new_workspace->GetLayoutQueue().Count(), 1u);
 }
 
 }  // namespace
