@@ -7,7 +7,6 @@
 #include "platform/font/software_font.h"
 #include "reflection/class_registrator.h"
 #include "system/time/timer.h"
-#include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 
 namespace tsr {
@@ -57,6 +56,7 @@ UiHost::UiHost(int width, int height)
   height = std::max(height, 1);
   renderer_.AddOutput(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   renderer_.SetClearColor(kBackground);
+  manager_.SetDrawRenderer(&widget_renderer_);
 
   workspace_holder_ = manager_.CreateWidget(WorkspaceWidget::kClassHash, nullptr, nullptr,
                                             WidgetFlags::VISIBLE, nullptr, 0);
@@ -80,22 +80,13 @@ platform::UiFrameResult UiHost::OnFrame() {
                                  static_cast<double>(frequency));
   }
   last_frame_ticks_ = now;
-  manager_.Update(seconds);
-  Draw();
-  ReportFocus();
-  return close_requested_ ? platform::UiFrameResult::kClose : platform::UiFrameResult::kRedraw;
-}
-
-void UiHost::Draw() {
+  // The frame update lays the tree out and draws it into the bound back buffer.
   renderer_.SetRenderTarget(0, kBackBufferTarget);
   renderer_.Clear(0, kClearColor, nullptr, nullptr);
-  WidgetDrawContext context;
-  context.renderer = &widget_renderer_;
-  context.clip_rect = WidgetRect{0.0f, 0.0f, static_cast<float>(workspace_->GetWidth()),
-                                 static_cast<float>(workspace_->GetHeight())};
-  workspace_->Draw(&context);
-  context.EndAndFlush();
+  manager_.Update(seconds);
   image_ = renderer_.CopyRenderTarget(true);
+  ReportFocus();
+  return close_requested_ ? platform::UiFrameResult::kClose : platform::UiFrameResult::kRedraw;
 }
 
 platform::UiImage UiHost::GetImage() {

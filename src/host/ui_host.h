@@ -61,7 +61,8 @@ class UiHost final : public platform::UiWindowClient {
   std::function<bool(uint32_t key, bool down)> unused_key;
 
   // ---- The window's side ----
-  // Runs the widget manager's frame update and draws the workspace.
+  // Runs the widget manager's frame update, which lays out and draws the workspace into the
+  // renderer's back buffer, and keeps a copy of the picture.
   platform::UiFrameResult OnFrame() override;
   // The last drawn picture (empty before the first frame).
   platform::UiImage GetImage() override;
@@ -75,7 +76,6 @@ class UiHost final : public platform::UiWindowClient {
   void OnMouseButton(int button, bool down, int x, int y) override;
 
  private:
-  void Draw();
   // Reports a focus change since the last report.
   void ReportFocus();
   // The mouse events' widget: the capture, else the widget under the cursor.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input_manager.h"
+#include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
@@ -13,13 +14,22 @@
 namespace tsr {
 namespace {
 
-// A frame that takes the focus and records the mouse events it is offered.
+// A frame that takes the focus, fills its rectangle in its colour and records the mouse events
+// it is offered.
 class Pad : public FrameWidget {
   TSR_TYPED_ITEM(Pad, FrameWidget);
 
  public:
   explicit Pad(std::vector<std::string>* log) : log_(log) {}
   bool IsFocusableByDefault() const override { return true; }
+  void Draw(WidgetDrawContext* context) override {
+    const WidgetRect& r = GetScreenRect();
+    const Vector2 corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(context->colour),
+                         {0.0f, 0.0f}, 1.0f);
+  }
   bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override {
     return Record("down", event);
   }
@@ -64,6 +74,7 @@ class UiHostTest : public testing::Test {
     RefPtr<Pad> pad(new Pad(&events_));
     pad->SetName(name);
     pad->SetFlags(WidgetFlags::VISIBLE);
+    pad->SetColor({1.0f, 0.0f, 0.0f, 1.0f});
     WidgetSlotPtr slot(new FrameWidgetSlot(x, y, 200, 100));
     ui_.GetWorkspace().AddChild(pad.Get(), slot);
     return pad.Get();
@@ -77,13 +88,20 @@ class UiHostTest : public testing::Test {
   Widget* c_ = nullptr;
 };
 
+// The pixel at (x, y) as 0xAARRGGBB.
+uint32_t PixelAt(const platform::UiImage& image, int x, int y) {
+  const uint8_t* p = image.pixels + y * image.stride + x * 4;
+  return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+}
+
 TEST_F(UiHostTest, WindowSizeGivesTheDpiScaleAndTheImage) {
   EXPECT_FLOAT_EQ(ui_.GetWorkspace().GetDpiScale(), 0.5f);
   platform::UiImage image = ui_.GetImage();
   EXPECT_EQ(image.width, 960);
   EXPECT_EQ(image.height, 540);
   ASSERT_NE(image.pixels, nullptr);
-  EXPECT_EQ(image.pixels[0], UiHost::kBackground & 0xFF) << "blue byte of the background";
+  EXPECT_EQ(PixelAt(image, 10, 10), UiHost::kBackground);
+  EXPECT_EQ(PixelAt(image, 100, 75), 0xFFFF0000u) << "inside A, drawn by the frame update";
 
   ui_.OnSize(2880, 1620);
   ui_.OnSize(0, 100);  // refused

@@ -20,6 +20,7 @@
 #include "platform/ui_window.h"
 #include "system/log/log.h"
 #include "widgets/console/console_widget.h"
+#include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 
@@ -33,13 +34,40 @@ void PrintLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The buttons' stand-in until the widget library's buttons are part of the demo: a frame that
-// takes the focus.
-class SampleButton : public FrameWidget {
-  TSR_TYPED_ITEM(SampleButton, FrameWidget);
+// Fills its rectangle in its colour: the panels' and the dialog's background.
+class SamplePanel : public FrameWidget {
+  TSR_TYPED_ITEM(SamplePanel, FrameWidget);
+
+ public:
+  void Draw(WidgetDrawContext* context) override { Fill(context, context->colour); }
+
+ protected:
+  void Fill(WidgetDrawContext* context, const float (&colour)[4]) {
+    const WidgetRect& r = GetScreenRect();
+    const Vector2 corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(colour), {0.0f, 0.0f}, 1.0f);
+  }
+};
+
+// The buttons' stand-in until the widget library's buttons are part of the demo: a panel that
+// takes the focus and lightens with the focus highlight.
+class SampleButton : public SamplePanel {
+  TSR_TYPED_ITEM(SampleButton, SamplePanel);
 
  public:
   bool IsFocusableByDefault() const override { return true; }
+  void Draw(WidgetDrawContext* context) override {
+    auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
+    const float highlight =
+        workspace != nullptr ? (workspace->GetFocusFadeAlpha(this) >> 24) / 255.0f : 0.0f;
+    float colour[4];
+    for (int i = 0; i < 3; ++i)
+      colour[i] = context->colour[i] + (1.0f - context->colour[i]) * 0.5f * highlight;
+    colour[3] = context->colour[3];
+    Fill(context, colour);
+  }
 };
 
 // In this demo the console takes the focus like an edit box, so the arrow keys reach it.
@@ -97,9 +125,9 @@ class UiDemo : public ConsoleCommandListener {
   // The sample layout, in reference units (1920 x 1080).
   void Build() {
     WorkspaceWidget& workspace = ui_.GetWorkspace();
-    Widget* panel = Place(&workspace, RefPtr<FrameWidget>(new FrameWidget()), "Panel", 80, 80, 560,
+    Widget* panel = Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Panel", 80, 80, 560,
                           920, Colour(0.16f, 0.2f, 0.26f));
-    Widget* list = Place(panel, RefPtr<FrameWidget>(new FrameWidget()), "List", 40, 40, 480, 840,
+    Widget* list = Place(panel, RefPtr<SamplePanel>(new SamplePanel()), "List", 40, 40, 480, 840,
                          Colour(0.2f, 0.25f, 0.32f));
     for (int i = 0; i < 6; ++i) {
       const std::string name = "Button" + std::to_string(i + 1);
@@ -114,7 +142,7 @@ class UiDemo : public ConsoleCommandListener {
     console_->AddCommandListener(this);
     console_->OnSetup();
 
-    dialog_ = Place(&workspace, RefPtr<FrameWidget>(new FrameWidget()), "Dialog", 660, 390, 600,
+    dialog_ = Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Dialog", 660, 390, 600,
                     300, Colour(0.35f, 0.3f, 0.2f));
     dialog_->SetZOrder(10);
     Place(dialog_, RefPtr<SampleButton>(new SampleButton()), "Ok", 60, 180, 200, 80,
