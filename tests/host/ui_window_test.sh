@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sample user interface in a real window on a virtual X server: arrow keys move the focus
-# between the buttons as the navigation rules say, text typed into the console and Enter reach
+# between the buttons as the navigation rules say, a click reaches the button under the mouse,
+# text typed into the console and Enter reach
 # its command listener, a resize changes the DPI scale, and "quit" ends the program cleanly.
 # The demo prints one line per change ("focus: Button2", "command: Ab", "dpi: 0.75"), which is
 # what this test reads. It fails (never skips) when the server cannot start.
@@ -87,6 +88,12 @@ key Down
 wait_for "focus: Button3"
 key Up
 wait_for "focus: Button2" 2
+
+# A click (press and release over the same widget) reaches the fourth button: its centre is at
+# (360, 600) in layout units, (180, 300) in the window's pixels.
+timeout 10 xdotool mousemove --window "$window" 180 300 click 1 || fail "xdotool click"
+wait_for "click: Button4"
+
 key Right
 wait_for "focus: Console"
 

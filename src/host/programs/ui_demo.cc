@@ -6,6 +6,7 @@
 //   dpi: <scale>       the window's size gave the workspace a new DPI scale
 //   command: <text>    a command was entered in the console
 //   modal: <name>      a modal opened; "modal: " when the last one closed
+//   click: <name>      a button was clicked
 //
 // Console commands: "dialog" opens the dialog, "quit" closes the window; everything else is only
 // printed. Escape closes the dialog. Usage: tsr_ui_demo [WIDTH HEIGHT] (default 960 540).
@@ -67,6 +68,16 @@ class SampleButton : public SamplePanel {
       colour[i] = context->colour[i] + (1.0f - context->colour[i]) * 0.5f * highlight;
     colour[3] = context->colour[3];
     Fill(context, colour);
+  }
+};
+
+// Prints "click: <name>" for every click on a widget it is attached to.
+class ClickPrinter : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    if (!event.IsA(WidgetEventClick::kClassHash) || event.widget == nullptr) return false;
+    PrintLine(std::string("click: ") + event.widget->GetName());
+    return true;
   }
 };
 
@@ -133,6 +144,7 @@ class UiDemo : public ConsoleCommandListener {
       const std::string name = "Button" + std::to_string(i + 1);
       Widget* button = Place(list, RefPtr<SampleButton>(new SampleButton()), name.c_str(), 40,
                              40 + i * 130.0f, 400, 100, Colour(0.3f, 0.45f, 0.7f));
+      button->AddHandler(&click_printer_);
       if (i == 0) first_button_.Set(button);
     }
 
@@ -175,6 +187,8 @@ class UiDemo : public ConsoleCommandListener {
     return true;
   }
 
+  // Outlives the widgets it is attached to.
+  ClickPrinter click_printer_;
   UiHost ui_;
   ConsoleWidget* console_ = nullptr;
   Widget* dialog_ = nullptr;
