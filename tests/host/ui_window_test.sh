@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The sample user interface in a real window on a virtual X server: arrow keys move the focus
 # between the buttons as the navigation rules say, a click reaches the button under the mouse,
-# text typed into the console and Enter reach
-# its command listener, a resize changes the DPI scale, and "quit" ends the program cleanly.
+# text typed into the console and Enter reach its command listener, a resize changes the DPI
+# scale, and "quit" ends the program cleanly.
 # The demo prints one line per change ("focus: Button2", "command: Ab", "dpi: 0.75"), which is
 # what this test reads. It fails (never skips) when the server cannot start.
 # Usage: ui_window_test.sh PATH/TO/tsr_ui_demo REPOSITORY_ROOT
