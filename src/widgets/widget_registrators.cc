@@ -7,11 +7,15 @@
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"
 #include "widgets/console/console_widget.h"
+#include "widgets/controls/rt_texture_widget_class.h"
+#include "widgets/controls/window_widget.h"
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
+#include "widgets/style/style_definition_classes.h"
+#include "widgets/ui/font_properties_class.h"
 #include "widgets/workspace/workspace_widget_class.h"
 
 namespace tsr {
@@ -24,6 +28,7 @@ constexpr const char* kGameProjectModule = "GameProject";
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(FontPropertiesClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WidgetClass);
 TSR_CLASS_REGISTRATOR(WidgetComponentClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(LanguageDefinitionClass, kGameProjectModule);
@@ -32,8 +37,14 @@ TSR_CLASS_REGISTRATOR(UserInterfaceSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetManagerSettingsClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetMouseCursorClass, kGameProjectModule);
 TSR_CLASS_REGISTRATOR(WidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSItemClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSStateClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSStyleClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WSWidgetClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
+TSR_WIDGET_CLASS_REGISTRATOR(RTTextureWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "system/log/log.h"
 #include "system/time/timer.h"
-#include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/navigation/widget_navigation.h"
@@ -64,20 +63,8 @@ WorkspaceWidget::~WorkspaceWidget() {
 }
 
 void WorkspaceWidget::LoadFromSource(BaseContainer* source) {
-  Widget::LoadFromSource(source);
+  RTTextureWidget::LoadFromSource(source);
   UpdateDpiScale();
-}
-
-WidgetSlotPtr WorkspaceWidget::CreateChildSlot() {
-  return WidgetSlotPtr(new FrameWidgetSlot());
-}
-
-uint32_t WorkspaceWidget::GetChildSlotTypeId() const {
-  return FrameWidgetSlot::kClassHash;
-}
-
-void WorkspaceWidget::ArrangeChildren() {
-  FrameWidget::ArrangeVisibleChildren(GetFirstChild(), GetScreenRect());
 }
 
 // ---- Size and DPI ----
@@ -136,11 +123,6 @@ void WorkspaceWidget::Draw(WidgetDrawContext* context) {
         static_cast<float>(static_cast<double>(ticks) / static_cast<double>(frequency) * 1000.0));
   }
   DrawIntoRenderTarget(context);
-}
-
-void WorkspaceWidget::DrawIntoRenderTarget(WidgetDrawContext* context) {
-  // Binding a render target and handing the tree to the renderer interface come with the draw
-  // context; nothing in the workspace makes a render target.
 }
 
 void WorkspaceWidget::AdvanceFocusFade(float elapsed_ms) {
@@ -369,6 +351,19 @@ Widget* WorkspaceWidget::FindNavigationTargetIn(Widget* widget, Widget* root,
     }
   }
   return nullptr;
+}
+
+// ---- Tooltip placement ----
+
+Vector2 ClampPosToWorkspace(const WorkspaceWidget* workspace, Vector2 position, Vector2 size) {
+  if (workspace == nullptr) return position;
+  const WidgetRect& rect = workspace->GetScreenRect();
+  const float inverse = 1.0f / workspace->GetDpiScale();
+  const float past_right = position.x + size.x - (rect.x + rect.width) * inverse;
+  if (past_right > 0.0f) position.x -= past_right;
+  const float past_bottom = position.y + size.y - (rect.y + rect.height) * inverse;
+  if (past_bottom > 0.0f) position.y -= past_bottom;
+  return position;
 }
 
 }  // namespace tsr

@@ -15,6 +15,7 @@
 
 #include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
+#include "widgets/controls/rt_texture_widget.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/events/widget_event.h"
@@ -26,8 +27,8 @@ namespace tsr {
 void SetUiFrameTimestamp(uint64_t ticks);
 uint64_t GetUiFrameTimestamp();
 
-class WorkspaceWidget : public Widget {
-  TSR_TYPED_ITEM(WorkspaceWidget, Widget);
+class WorkspaceWidget : public RTTextureWidget {
+  TSR_TYPED_ITEM(WorkspaceWidget, RTTextureWidget);
 
  public:
   // An open modal and the focus to give back when it closes.
@@ -36,6 +37,7 @@ class WorkspaceWidget : public Widget {
     WidgetWeakRef previous_focus;
   };
 
+  // Children are placed by frame slots over the whole workspace (the render-target widget's).
   // The pixel size starts as the widget manager's reference size (1920 x 1080 without one).
   WorkspaceWidget();
   ~WorkspaceWidget() override;
@@ -46,13 +48,8 @@ class WorkspaceWidget : public Widget {
   bool PrepareDraw() override { return true; }
   // Advances the focus fade by the time since the frame's timestamp, then draws the tree.
   void Draw(WidgetDrawContext* context) override;
-  // The hook where the tree is drawn into the workspace's render target, when it has one.
-  void DrawIntoRenderTarget(WidgetDrawContext* context);
-  // Children are placed by frame slots over the whole workspace.
-  int32_t GetChildCapacity() const override { return kUnlimitedChildren; }
-  WidgetSlotPtr CreateChildSlot() override;
-  uint32_t GetChildSlotTypeId() const override;
-  void ArrangeChildren() override;
+  // Binds and clears the workspace's render target for the tree, when it has one.
+  void DrawIntoRenderTarget(WidgetDrawContext* context) { BeginDrawIntoTarget(context); }
 
   // ---- Size and DPI ----
   // Pixels per reference unit: the smaller of width / reference width and height / reference
@@ -129,5 +126,10 @@ class WorkspaceWidget : public Widget {
   bool size_changed_ = true;
   bool focus_changed_ = false;
 };
+
+// Where a tooltip box of `size` at `position` (reference units) stays inside the workspace's
+// right and bottom edges; the left and top edges are not enforced. `position` without a
+// workspace.
+Vector2 ClampPosToWorkspace(const WorkspaceWidget* workspace, Vector2 position, Vector2 size);
 
 }  // namespace tsr

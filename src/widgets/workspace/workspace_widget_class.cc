@@ -10,7 +10,7 @@ void WorkspaceWidgetClass::RegisterVariables(ClassRegistry* registry, const Base
     InheritVariables(parent);
     return;
   }
-  WidgetClass::RegisterVariables(registry, nullptr);
+  RTTextureWidgetClass::RegisterVariables(registry, nullptr);
 }
 
 uint32_t WorkspaceWidgetClass::GetWidgetTypeId() const {

@@ -1,22 +1,23 @@
 #pragma once
-// WorkspaceWidgetClass: the widget class of workspaces. It declares nothing of its own; its
-// children carry frame slots.
+// WorkspaceWidgetClass: the widget class of workspaces, a render-target widget class. It
+// declares nothing of its own; its children carry frame slots.
 
 #include <cstdint>
 
-#include "widgets/classes/widget_class.h"
+#include "widgets/controls/rt_texture_widget_class.h"
 
 namespace tsr {
 
-class WorkspaceWidgetClass : public WidgetClass {
-  TSR_TYPED_ITEM(WorkspaceWidgetClass, WidgetClass);
+class WorkspaceWidgetClass : public RTTextureWidgetClass {
+  TSR_TYPED_ITEM(WorkspaceWidgetClass, RTTextureWidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using RTTextureWidgetClass::RTTextureWidgetClass;
 
-  // The common widget properties; with a parent only the parent's.
+  // The render-target widget properties; with a parent only the parent's.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   uint32_t GetWidgetTypeId() const override;
+  const char* GetCategory() const override { return "Hidden"; }
   const char* GetWidgetTypeName() const override { return "WorkspaceWidget"; }
   uint32_t GetSlotTypeId() const override;
   int32_t GetMaxChildren() const override { return 2147483647; }

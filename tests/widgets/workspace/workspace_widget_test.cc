@@ -9,6 +9,7 @@
 #include "reflection/base_container.h"
 #include "reflection/class_registrator.h"
 #include "support/script_test_tools.h"
+#include "widgets/classes/widget_class_registrator.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
@@ -120,6 +121,31 @@ TEST_F(WorkspaceTest, DpiScaleIsTheSmallerRatioAndSurvivesZeroSizes) {
   manager_.reference_width = 0;
   workspace_->SetPixelSize(1920, 1080);
   EXPECT_FLOAT_EQ(workspace_->GetDpiScale(), 2.0f);
+}
+
+TEST_F(WorkspaceTest, ClampPosToWorkspaceKeepsABoxInsideTheRightAndBottomEdges) {
+  struct Case {
+    uint32_t reference;  // square reference size: 1000 gives scale 1, 500 scale 2
+    Vector2 position;
+    Vector2 expected;
+  };
+  const Case kCases[] = {
+      {1000, {950.0f, 10.0f}, {900.0f, 10.0f}},
+      {1000, {10.0f, 10.0f}, {10.0f, 10.0f}},
+      {1000, {-50.0f, 990.0f}, {-50.0f, 970.0f}},  // the left edge is not enforced
+      {500, {450.0f, 10.0f}, {400.0f, 10.0f}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.reference << " " << c.position.x);
+    manager_.reference_width = c.reference;
+    manager_.reference_height = c.reference;
+    workspace_->SetPixelSize(1000, 1000);
+    const Vector2 placed = ClampPosToWorkspace(workspace_.Get(), c.position, {100.0f, 30.0f});
+    EXPECT_FLOAT_EQ(placed.x, c.expected.x);
+    EXPECT_FLOAT_EQ(placed.y, c.expected.y);
+  }
+  const Vector2 alone = ClampPosToWorkspace(nullptr, {5000.0f, 5000.0f}, {100.0f, 30.0f});
+  EXPECT_FLOAT_EQ(alone.x, 5000.0f);
 }
 
 TEST_F(WorkspaceTest, DpiScaleConvertsRectanglesBothWays) {
@@ -402,6 +428,8 @@ TEST(WorkspaceClassTest, TheRegisteredClassMakesWorkspacesCoveringTheReferenceSc
   }
   auto* kind = ItemCast<WorkspaceWidgetClass>(descriptor.get());
   ASSERT_NE(kind, nullptr);
+  EXPECT_TRUE(kind->IsA(RTTextureWidgetClass::kClassHash));
+  EXPECT_EQ(WidgetClassRegistrator<WorkspaceWidgetClass>::kOrder, 4u);
   EXPECT_EQ(kind->GetWidgetTypeId(), WorkspaceWidget::kClassHash);
   EXPECT_STREQ(kind->GetWidgetTypeName(), "WorkspaceWidget");
   RefPtr<Widget> made(kind->CreateWidget());
@@ -414,6 +442,8 @@ TEST(WorkspaceClassTest, TheRegisteredClassMakesWorkspacesCoveringTheReferenceSc
   EXPECT_FLOAT_EQ(workspace->GetFocusFadeProgress(), 0.0f);
   EXPECT_STREQ(workspace->GetClassName().c_str(), "WorkspaceWidget");
   EXPECT_TRUE(workspace->IsA(Widget::kClassHash));
+  EXPECT_TRUE(workspace->IsA(RTTextureWidget::kClassHash));
+  EXPECT_TRUE(workspace->HasOwnRenderTarget());
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// RTTextureWidgetClass: the widget class of render-target widgets. Beside the common widget
+// properties it declares the render-target ones: "render always", "noclear", "format" and
+// "size" (pixels; 0 0 follows the widget's rectangle). Children carry frame slots.
+
+#include <cstdint>
+
+#include "widgets/classes/widget_class.h"
+
+namespace tsr {
+
+class RTTextureWidgetClass : public WidgetClass {
+  TSR_TYPED_ITEM(RTTextureWidgetClass, WidgetClass);
+
+ public:
+  using WidgetClass::WidgetClass;
+
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+  const char* GetCategory() const override { return "Special"; }
+  uint32_t GetWidgetTypeId() const override;
+  const char* GetWidgetTypeName() const override { return "RTTextureWidget"; }
+  void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
+  uint32_t GetSlotTypeId() const override;
+  int32_t GetMaxChildren() const override { return 2147483647; }
+  Widget* CreateWidget() override;
+
+  static uint32_t render_always_index;
+  static uint32_t no_clear_index;
+  static uint32_t format_index;
+  static uint32_t size_index;
+};
+
+}  // namespace tsr

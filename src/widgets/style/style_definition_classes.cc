@@ -1,0 +1,85 @@
+#include "widgets/style/style_definition_classes.h"
+
+#include "reflection/base_container.h"
+#include "reflection/variable_table.h"
+
+namespace tsr {
+
+uint32_t WSItemClass::name_index = 0;
+uint32_t WSItemClass::image_index = 0;
+uint32_t WSStateClass::name_index = 0;
+uint32_t WSStateClass::items_index = 0;
+uint32_t WSStyleClass::name_index = 0;
+uint32_t WSStyleClass::font_index = 0;
+uint32_t WSStyleClass::image_set_index = 0;
+uint32_t WSStyleClass::states_index = 0;
+uint32_t WSWidgetClass::name_index = 0;
+uint32_t WSWidgetClass::styles_index = 0;
+
+namespace {
+
+constexpr VariableRow NameRow(uint32_t* index) {
+  return {.type = VariableType::kString, .name = "Name", .editor_kind = "editbox", .index = index};
+}
+
+constexpr VariableRow ObjectArrayRow(const char* name, const char* object_class, uint32_t* index) {
+  return {.type = VariableType::kObjectArray,
+          .name = name,
+          .editor_kind = "object",
+          .object_class = object_class,
+          .index = index};
+}
+
+constexpr VariableRow ResourceRow(const char* name, const char* range, uint32_t* index) {
+  return {.type = VariableType::kResourceName,
+          .name = name,
+          .editor_kind = "resourcePickerSimple",
+          .range_text = range,
+          .index = index};
+}
+
+}  // namespace
+
+void WSItemClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  static const VariableRow kRows[] = {
+      NameRow(&name_index),
+      {.type = VariableType::kString,
+       .name = "Image",
+       .editor_kind = "editbox",
+       .index = &image_index},
+  };
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+void WSStateClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  static const VariableRow kRows[] = {
+      NameRow(&name_index),
+      ObjectArrayRow("Items", "WSItem", &items_index),
+  };
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+void WSStyleClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  static const VariableRow kRows[] = {
+      NameRow(&name_index),
+      ResourceRow("Font", "fnt", &font_index),
+      ResourceRow("ImageSet", "imageset", &image_set_index),
+      ObjectArrayRow("States", "WSState", &states_index),
+  };
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+void WSWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  static const VariableRow kRows[] = {
+      NameRow(&name_index),
+      ObjectArrayRow("Styles", "WSStyle", &styles_index),
+  };
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+RefPtr<BaseContainer> WSWidgetClass::LoadAncestor(ContainerSerializeInput& adapter,
+                                                  const ResourceName& name) const {
+  return nullptr;
+}
+
+}  // namespace tsr
