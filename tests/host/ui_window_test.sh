@@ -94,6 +94,13 @@ wait_for "focus: Button2" 2
 timeout 10 xdotool mousemove --window "$window" 180 300 click 1 || fail "xdotool click"
 wait_for "click: Button4"
 
+# The column is taller than its scroll layout: moving down to the last button scrolls it into
+# view, to the bottom of the layout (430 to 480 pixels down), where the next click finds it.
+key Down Down Down Down Down Down
+wait_for "focus: Button8"
+timeout 10 xdotool mousemove --window "$window" 180 455 click 1 || fail "xdotool click"
+wait_for "click: Button8"
+
 key Right
 wait_for "focus: Console"
 

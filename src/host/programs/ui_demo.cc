@@ -24,11 +24,14 @@
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/library/scroll_layout_widget.h"
 
 namespace tsr {
 namespace {
 
 constexpr char kTitle[] = "Tessaryn UI demo";
+// More than the scroll layout shows at once.
+constexpr int kButtonCount = 8;
 
 void PrintLine(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -138,12 +141,23 @@ class UiDemo : public ConsoleCommandListener {
     WorkspaceWidget& workspace = ui_.GetWorkspace();
     Widget* panel = Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Panel", 80, 80, 560,
                           920, Colour(0.16f, 0.2f, 0.26f));
-    Widget* list = Place(panel, RefPtr<SamplePanel>(new SamplePanel()), "List", 40, 40, 480, 840,
-                         Colour(0.2f, 0.25f, 0.32f));
-    for (int i = 0; i < 6; ++i) {
+    // The scroll layout shows part of a taller column of buttons and scrolls the focused one
+    // into view.
+    WidgetSlotPtr list_slot(new FrameWidgetSlot(40, 40, 480, 840));
+    const WidgetColor list_colour = Colour(0.2f, 0.25f, 0.32f);
+    RefPtr<Widget> list = ui_.GetManager().CreateWidget(
+        ScrollLayoutWidget::kClassHash, panel, &list_slot,
+        WidgetFlags::VISIBLE | WidgetFlags::CLIPCHILDREN, &list_colour, 0);
+    list->SetName("List");
+    RefPtr<SamplePanel> content(new SamplePanel());
+    content->SetName("Column");
+    content->SetFlags(WidgetFlags::VISIBLE);
+    content->SetColor(list_colour);
+    list->AddChild(content.Get());
+    for (int i = 0; i < kButtonCount; ++i) {
       const std::string name = "Button" + std::to_string(i + 1);
-      Widget* button = Place(list, RefPtr<SampleButton>(new SampleButton()), name.c_str(), 40,
-                             40 + i * 130.0f, 400, 100, Colour(0.3f, 0.45f, 0.7f));
+      Widget* button = Place(content.Get(), RefPtr<SampleButton>(new SampleButton()), name.c_str(),
+                             40, 40 + i * 130.0f, 400, 100, Colour(0.3f, 0.45f, 0.7f));
       button->AddHandler(&click_printer_);
       if (i == 0) first_button_.Set(button);
     }
