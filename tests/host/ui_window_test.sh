@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The sample user interface in a real window on a virtual X server: arrow keys move the focus
 # between the buttons as the navigation rules say, a click reaches the button under the mouse,
-# text typed into the console and Enter reach its command listener, a resize changes the DPI
-# scale, and "quit" ends the program cleanly.
+# text typed into the console and Enter reach its command listener, a modal holds the focus until
+# it closes, a resize changes the DPI scale, and "quit" ends the program cleanly.
 # The demo prints one line per change ("focus: Button2", "command: Ab", "dpi: 0.75"), which is
 # what this test reads. It fails (never skips) when the server cannot start.
 # Usage: ui_window_test.sh PATH/TO/tsr_ui_demo REPOSITORY_ROOT
@@ -109,6 +109,18 @@ timeout 10 xdotool type --delay 20 "Abx" || fail "xdotool type"
 key BackSpace Return
 wait_for "command: Ab"
 if grep -qxF "command: Abx" "$work/out"; then fail "Backspace did not reach the console"; fi
+
+# A modal takes the focus and keeps the arrows inside; Escape closes it and the focus, with the
+# keyboard, goes back to the console.
+timeout 10 xdotool type --delay 20 "dialog" || fail "xdotool type"
+key Return
+wait_for "modal: Dialog"
+wait_for "focus: Ok"
+key Right
+wait_for "focus: Cancel"
+key Escape
+wait_for "modal: "
+wait_for "focus: Console" 2
 
 # The DPI scale follows the window: 1440 x 810 is three quarters of the layout's size.
 timeout 10 xdotool windowsize --sync "$window" 1440 810 || fail "xdotool windowsize"
