@@ -34,30 +34,57 @@ fail() {
   exit 1
 }
 
-# The server picks a free display number and writes it once it takes clients.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 150); do
-  grep -q . "$work/display" 2>/dev/null && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q . "$work/display" 2>/dev/null; then
-  cat "$work/xvfb.log" >&2 2>/dev/null || true
+# start_server: starts Xvfb on a free display and exports DISPLAY once a client can talk to it.
+# Servers started at the same moment by parallel tests can race for a number, so a server that
+# does not answer is replaced, three times at most.
+start_server() {
+  local attempt
+  for attempt in 1 2 3; do
+    # The server picks a free display number and writes it once it takes clients.
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" \
+      >"$work/xvfb.log" 2>&1 &
+    server=$!
+    local deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      grep -q . "$work/display" 2>/dev/null && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    if grep -q . "$work/display" 2>/dev/null; then
+      export DISPLAY=":$(head -n1 "$work/display")"
+      deadline=$((SECONDS + 30))
+      while [ "$SECONDS" -lt "$deadline" ]; do
+        kill -0 "$server" 2>/dev/null || break
+        timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        sleep 0.1
+      done
+    fi
+    echo "Xvfb attempt $attempt did not answer:" >&2
+    cat "$work/xvfb.log" >&2 2>/dev/null || true
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    server=""
+  done
   echo "FAIL: Xvfb did not start" >&2
   exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+}
+start_server
 unset WAYLAND_DISPLAY
 export NO_AT_BRIDGE=1  # no accessibility bus on a test server
 
 "$demo" 960 540 >"$work/out" 2>"$work/err" &
 app=$!
 
+# Each step may take this many seconds on a loaded machine.
+step_seconds=60
+
 # wait_for LINE [COUNT]: waits until the demo printed exactly LINE at least COUNT times.
 wait_for() {
   local count=${2:-1}
-  for _ in $(seq 300); do
+  local deadline=$((SECONDS + step_seconds))
+  echo "waiting for \"$1\" (${count}x)"
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(grep -cxF -- "$1" "$work/out" || true)" -ge "$count" ] && return 0
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
@@ -66,7 +93,8 @@ wait_for() {
 }
 
 window=""
-for _ in $(seq 300); do
+deadline=$((SECONDS + step_seconds))
+while [ "$SECONDS" -lt "$deadline" ]; do
   window=$(timeout 5 xdotool search --onlyvisible --name '^Tessaryn UI demo$' 2>/dev/null |
     head -n1) || true
   [ -n "$window" ] && break
@@ -128,10 +156,11 @@ wait_for "dpi: 0.75"
 
 timeout 10 xdotool type --delay 20 "quit" || fail "xdotool type"
 key Return
-for _ in $(seq 300); do
-  kill -0 "$app" 2>/dev/null || break
+deadline=$((SECONDS + step_seconds))
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$app" 2>/dev/null; do
   sleep 0.1
 done
+kill -0 "$app" 2>/dev/null && fail "the demo did not end after \"quit\""
 status=0
 wait "$app" || status=$?
 app=""
