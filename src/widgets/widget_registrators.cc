@@ -7,6 +7,8 @@
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"
 #include "widgets/console/console_widget.h"
+#include "widgets/controls/button_widget.h"
+#include "widgets/controls/checkbox_widget.h"
 #include "widgets/controls/rt_texture_widget_class.h"
 #include "widgets/controls/window_widget.h"
 #include "widgets/frame/frame_widget_class.h"
@@ -15,6 +17,8 @@
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/style/style_definition_classes.h"
+#include "widgets/text/text_widget_class.h"
+#include "widgets/text/text_widget_tooltip.h"
 #include "widgets/ui/font_properties_class.h"
 #include "widgets/workspace/workspace_widget_class.h"
 
@@ -43,7 +47,11 @@ TSR_CLASS_REGISTRATOR(WSStyleClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WSWidgetClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
+TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(RTTextureWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
+TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
 

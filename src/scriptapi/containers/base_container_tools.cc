@@ -32,7 +32,7 @@
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
-#include "widgets/library/checkbox_widget.h"
+#include "widgets/controls/checkbox_widget.h"
 #include "widgets/library/slider_widget.h"
 #include "widgets/library/xcombobox_widget.h"
 

@@ -7,10 +7,14 @@
 
 #include "platform/widget_font.h"
 #include "system/log/on_log_added.h"
+#include "widgets/controls/button_widget.h"
+#include "widgets/controls/checkbox_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/font_properties.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/text/text_widget.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
 namespace {
@@ -21,6 +25,8 @@ constexpr uint32_t kNormalLevel = 8;
 
 // The level bits of the seven filters, in filter order.
 constexpr uint32_t kFilterLevels[ConsoleWidget::kShownLevelCount] = {1, 2, 4, 8, 16, 32, 64};
+constexpr const char* kFilterCaptions[ConsoleWidget::kShownLevelCount] = {
+    "Spam", "Verbose", "Debug", "Normal", "Warning", "Error", "Fatal"};
 
 // The ring entry after `index` going up (after 255 comes 1) or down (below 1 comes 255).
 int32_t StepRing(int32_t index, int32_t step) {
@@ -262,16 +268,24 @@ uint32_t ConsoleWidget::LevelColor(uint32_t level) {
 void ConsoleWidget::SetLevelFilter(int32_t bit_number, bool ticked) {
   if (bit_number < 0 || bit_number >= kLevelFilterCount) return;
   filter_state_[bit_number] = ticked ? 1 : 0;
+  if (auto* box = ItemCast<CheckBoxWidget>(level_filters_[bit_number].Get())) {
+    box->SetChecked(ticked);
+  }
 }
 
 bool ConsoleWidget::IsLevelHidden(uint32_t level) const {
   const int32_t bit = LevelBitNumber(level);
-  return bit < kLevelFilterCount && filter_state_[bit] == 0;
+  if (bit >= kLevelFilterCount) return false;
+  // A check box the user clicked holds the state.
+  if (const auto* box = ItemCast<CheckBoxWidget>(level_filters_[bit].Get())) {
+    return !box->IsChecked();
+  }
+  return filter_state_[bit] == 0;
 }
 
 void ConsoleWidget::TickAllFilters(bool ticked) {
-  for (int8_t& state : filter_state_) {
-    if (state >= 0) state = ticked ? 1 : 0;
+  for (int32_t bit = 0; bit < kLevelFilterCount; ++bit) {
+    if (filter_state_[bit] >= 0) SetLevelFilter(bit, ticked);
   }
 }
 
@@ -314,8 +328,9 @@ uint32_t ConsoleWidget::PackColor(const WidgetColor& color) {
 
 void ConsoleWidget::Draw(WidgetDrawContext* context) {
   if (font_ == nullptr || context == nullptr) return;
-  // Reference units: the workspace's DPI scale applies once widgets reach their workspace.
-  const float size = kTextSize;
+  // Rectangles are in pixels when drawing: the text follows the workspace's DPI scale.
+  float size = kTextSize;
+  if (auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace())) size *= workspace->GetDpiScale();
   const float row = static_cast<float>(static_cast<int32_t>(size + 2.0f));
   const WidgetRect& rect = GetScreenRect();
   ShownLine shown[kLineCount];
@@ -355,22 +370,36 @@ void ConsoleWidget::ShowFilterControls(bool visible) {
 void ConsoleWidget::OnSetup() {
   WidgetManager* manager = GetWidgetManager();
   if (manager != nullptr && font_ == nullptr) SetFont(manager->GetDefaultFont());
-  const auto make = [&](const char* kind) -> RefPtr<Widget> {
+  // A visible control of the kind in the debug UI's style; null when the manager makes none.
+  const auto make = [&](uint32_t type_id) -> RefPtr<Widget> {
     if (manager == nullptr) return {};
-    const uint32_t type_id = ClassHash(kind);
     RefPtr<Widget> made = manager->CreateWidget(type_id, this, nullptr, 0, nullptr, 0);
     if (!made || !made->IsA(type_id)) return {};
     made->SetVisible(true);
+    if (auto* control = ItemCast<UIWidget>(made.Get())) control->SetStyleByName("debugUI");
     return made;
   };
-  show_all_button_ = make("ButtonWidget");
-  if (show_all_button_) show_all_button_->AddHandler(this);
+  const auto make_button = [&](const char* caption) -> RefPtr<Widget> {
+    RefPtr<Widget> button = make(ButtonWidget::kClassHash);
+    if (!button) return {};
+    RefPtr<TextWidget> text =
+        manager->CreateTextWidget(button.Get(), nullptr, WidgetFlags::VISIBLE, nullptr, 0);
+    if (text) {
+      text->SetText(caption);
+      text->SetExactFontSize(kTextSize);
+    }
+    button->AddHandler(this);
+    return button;
+  };
+  show_all_button_ = make_button("Show all");
   for (int32_t i = 0; i < kShownLevelCount; ++i) {
-    level_filters_[i] = make("CheckBoxWidget");
+    level_filters_[i] = make(CheckBoxWidget::kClassHash);
+    if (auto* box = ItemCast<CheckBoxWidget>(level_filters_[i].Get())) {
+      box->SetText(kFilterCaptions[i]);
+    }
     SetLevelFilter(LevelBitNumber(kFilterLevels[i]), true);
   }
-  hide_all_button_ = make("ButtonWidget");
-  if (hide_all_button_) hide_all_button_->AddHandler(this);
+  hide_all_button_ = make_button("Hide all");
   ShowFilterControls(false);
 }
 

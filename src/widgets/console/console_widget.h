@@ -138,8 +138,8 @@ class ConsoleWidget : public Widget, public KeyboardListener {
   LocalString<32> prompt_;
   uint32_t prompt_length_ = 6;
   RefPtr<Widget> level_filters_[kLevelFilterCount];
-  // The state of each level filter: -1 none, 0 cleared, 1 ticked. Kept here because the check
-  // box kind lives in the widget library above this one.
+  // The state of each level filter: -1 none, 0 cleared, 1 ticked; the check box, once made,
+  // holds it (the user may click it).
   int8_t filter_state_[kLevelFilterCount];
   RefPtr<Widget> hide_all_button_;
   RefPtr<Widget> show_all_button_;

@@ -8,6 +8,7 @@
 //   image->SetImageTexture(0, rt->GetRenderTexture());
 
 #include <cstdint>
+#include <utility>
 
 #include "system/core/ref_count.h"
 #include "widgets/controls/widget_render_target.h"
@@ -44,6 +45,8 @@ class RTTextureWidget : public Widget {
   WidgetRenderTarget* GetRenderTexture();
   // The target itself, without recording a use.
   WidgetRenderTarget* GetRenderTarget() const { return render_target_.Get(); }
+  // Gives the widget a target made elsewhere (the host's for a workspace); null drops it.
+  void SetRenderTarget(RefPtr<WidgetRenderTarget> target) { render_target_ = std::move(target); }
 
   int32_t GetRenderFormat() const { return render_format_; }
   // The requested target size in pixels; 0 x 0 follows the widget's rectangle.

@@ -27,14 +27,6 @@ void WindowWidget::SetTitleVisible(bool visible) {
   InvalidateLayout();
 }
 
-void WindowWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
-  if (parent != nullptr) {
-    InheritVariables(parent);
-    return;
-  }
-  WidgetClass::RegisterVariables(registry, nullptr);
-}
-
 uint32_t WindowWidgetClass::GetSlotTypeId() const {
   return FrameWidgetSlot::kClassHash;
 }

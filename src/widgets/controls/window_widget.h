@@ -1,5 +1,5 @@
 #pragma once
-// WindowWidget: a movable panel with a title bar above its content. Its children carry frame
+// WindowWidget: a styled panel with a title bar above its content. Its children carry frame
 // slots and are placed below the title bar. The debug UI reads its state flags: while
 // kStateCollapsed is set only the title bar shows, and new items are made hidden.
 //
@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
-#include "widgets/classes/widget_class.h"
-#include "widgets/core/widget.h"
+#include "widgets/ui/ui_widget.h"
+#include "widgets/ui/ui_widget_class.h"
 
 namespace tsr {
 
-class WindowWidget : public Widget {
-  TSR_TYPED_ITEM(WindowWidget, Widget);
+class WindowWidget : public UIWidget {
+  TSR_TYPED_ITEM(WindowWidget, UIWidget);
 
  public:
   // State flag: the content is folded away under the title bar.
@@ -44,14 +44,12 @@ class WindowWidget : public Widget {
   bool title_visible_ = true;
 };
 
-class WindowWidgetClass : public WidgetClass {
-  TSR_TYPED_ITEM(WindowWidgetClass, WidgetClass);
+class WindowWidgetClass : public UIWidgetClass {
+  TSR_TYPED_ITEM(WindowWidgetClass, UIWidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using UIWidgetClass::UIWidgetClass;
 
-  // The common widget properties; with a parent only the parent's.
-  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
   uint32_t GetWidgetTypeId() const override { return WindowWidget::kClassHash; }
   const char* GetWidgetTypeName() const override { return "WindowWidget"; }

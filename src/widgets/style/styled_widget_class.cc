@@ -32,13 +32,22 @@ const GenericArray<ObjectRef>* ObjectArray(const BaseContainer* container, uint3
   return container->GetArray<VariableType::kObjectArray>(index);
 }
 
-// The elements of an object array that are containers, in order.
-template <class Body>
+// True when the container's class is `Class`: the loader reads values by the indices of the
+// definition classes, which would be out of range or of another type in any other class.
+template <class Class>
+bool IsOfClass(const BaseContainer* container) {
+  return container != nullptr && container->GetClass() != nullptr &&
+         container->GetClass()->IsA(Class::kClassHash);
+}
+
+// The elements of an object array that are containers of `Class`, in order.
+template <class Class, class Body>
 void ForEachContainer(const BaseContainer* container, uint32_t index, Body body) {
   const GenericArray<ObjectRef>* elements = ObjectArray(container, index);
   if (elements == nullptr) return;
   for (const ObjectRef& element : *elements) {
-    if (auto* child = ItemCast<BaseContainer>(element.Get())) body(child);
+    auto* child = ItemCast<BaseContainer>(element.Get());
+    if (IsOfClass<Class>(child)) body(child);
   }
 }
 
@@ -80,8 +89,10 @@ RefPtr<WidgetStyle> StyledWidgetClass::CreateStyle(uint32_t state_count, uint32_
 }
 
 void StyledWidgetClass::AddStyle(WidgetStyle* style, int32_t value) {
+  // The style list holds no nulls: lookups read every style's name.
+  if (style == nullptr) return;
   styles_.Push(RefPtr<WidgetStyle>(style));
-  const char* name = style != nullptr ? style->GetNameText() : "";
+  const char* name = style->GetNameText();
   style_options_.Push(ParmEnumInteger(name, value, name));
   RefreshStyleDeclarationOptions();
 }
@@ -133,10 +144,10 @@ RefPtr<ImageSet> StyledWidgetClass::FindImageSet(const ResourceName& name) const
 }
 
 void StyledWidgetClass::LoadStyles(BaseContainer* styles) {
-  if (styles == nullptr) return;
+  if (!IsOfClass<WSWidgetClass>(styles)) return;
   const DynStringBase kind = GetKindName();
   int32_t next = static_cast<int32_t>(styles_.Count());
-  ForEachContainer(styles, WSWidgetClass::styles_index, [&](BaseContainer* entry) {
+  ForEachContainer<WSStyleClass>(styles, WSWidgetClass::styles_index, [&](BaseContainer* entry) {
     if (LoadStyle(entry, kind, next)) ++next;
   });
 }
@@ -181,7 +192,8 @@ bool StyledWidgetClass::LoadStyle(BaseContainer* entry, const DynStringBase& kin
   }
 
   bool valid = true;
-  ForEachContainer(entry, WSStyleClass::states_index, [&](BaseContainer* state_entry) {
+  ForEachContainer<
+      WSStateClass>(entry, WSStyleClass::states_index, [&](BaseContainer* state_entry) {
     const char* N = state_entry->GetValue<VariableType::kString>(WSStateClass::name_index);
     if (N[0] == '\0') {
       LogPrintf(ERROR, GUI, "Widget style '%s' for class '%s' has no State/Name attribute", S, K);
@@ -196,7 +208,7 @@ bool StyledWidgetClass::LoadStyle(BaseContainer* entry, const DynStringBase& kin
     if (style->GetStateItemCount(state) != 0) {
       LogPrintf(ERROR, GUI, "Widget style '%s' for class '%s' has duplicate State '%s'", S, K, N);
     }
-    ForEachContainer(state_entry, WSStateClass::items_index, [&](BaseContainer* item) {
+    ForEachContainer<WSItemClass>(state_entry, WSStateClass::items_index, [&](BaseContainer* item) {
       const char* I = item->GetValue<VariableType::kString>(WSItemClass::name_index);
       if (I[0] == '\0') {
         LogPrintf(ERROR, GUI, "Widget style '%s' for class '%s' has no Item/Name attribute", S, K);

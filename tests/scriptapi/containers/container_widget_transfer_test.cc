@@ -8,17 +8,36 @@
 
 #include "container_tools_fixture.h"
 #include "scriptapi/containers/base_container_tools.h"
-#include "widgets/library/checkbox_widget.h"
+#include "widgets/controls/checkbox_widget.h"
+#include "widgets/events/widget_event.h"
 #include "widgets/library/slider_widget.h"
 #include "widgets/library/xcombobox_widget.h"
+#include "widgets/manager/widget_manager.h"
 
 namespace tsr {
 namespace {
 
 namespace CA = API::ContainersAPI;
 
+// Counts the change events a check box raises (they are dispatched only with a widget manager).
+class ChangeCounter : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventChange::kClassHash)) ++count;
+    return false;
+  }
+  uint32_t count = 0;
+};
+
 class WidgetTransferTest : public test::ContainerToolsFixture {
  protected:
+  // A check box whose change events the counter hears.
+  RefPtr<CheckBoxWidget> MakeBox() {
+    RefPtr<CheckBoxWidget> box(new CheckBoxWidget());
+    box->AddHandler(&changes_);
+    return box;
+  }
+
   // Sets the container's own value of a scalar, integer or boolean variable.
   void SetNumber(BaseContainer* container, const char* var, double value) {
     const uint32_t index = Index(var);
@@ -53,6 +72,9 @@ class WidgetTransferTest : public test::ContainerToolsFixture {
   bool Transfer(ScriptNative native, BaseContainer* container, BaseItem* widget, const char* var) {
     return CallBool(native, {values_.Handle(container), values_.Handle(widget), values_.Text(var)});
   }
+
+  WidgetManager manager_;
+  ChangeCounter changes_;
 };
 
 TEST_F(WidgetTransferTest, SliderTakesTheRangeAndAClampedValue) {
@@ -110,16 +132,16 @@ TEST_F(WidgetTransferTest, ComboBoxIndexIsClampedToItsItems) {
 
 TEST_F(WidgetTransferTest, CheckBoxRaisesItsChangeEventOnlyOnAChange) {
   RefPtr<BaseContainer> container = NewSettings();
-  CheckBoxWidget box;
+  RefPtr<CheckBoxWidget> box = MakeBox();
   SetNumber(container.Get(), "on", 1);
-  EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), &box, "on"));
-  EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), &box, "on"));
-  EXPECT_TRUE(box.IsChecked());
-  EXPECT_EQ(box.GetChangeEventCount(), 1u);
+  EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), box.Get(), "on"));
+  EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), box.Get(), "on"));
+  EXPECT_TRUE(box->IsChecked());
+  EXPECT_EQ(changes_.count, 1u);
   SetNumber(container.Get(), "on", 0);
-  EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), &box, "on"));
-  EXPECT_FALSE(box.IsChecked());
-  EXPECT_EQ(box.GetChangeEventCount(), 2u);
+  EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), box.Get(), "on"));
+  EXPECT_FALSE(box->IsChecked());
+  EXPECT_EQ(changes_.count, 2u);
 }
 
 TEST_F(WidgetTransferTest, ReadingStoresTheWidgetValue) {
@@ -154,11 +176,11 @@ TEST_F(WidgetTransferTest, ReadingStoresTheWidgetValue) {
     XComboBoxWidget combo;
     combo.item_count = 8;
     combo.current_item = static_cast<uint32_t>(c.widget_value);
-    CheckBoxWidget box;
-    box.SetChecked(c.widget_value != 0);
+    RefPtr<CheckBoxWidget> box = MakeBox();
+    box->SetChecked(c.widget_value != 0);
     BaseItem* widget = c.kind == 's'   ? static_cast<BaseItem*>(&slider)
                        : c.kind == 'c' ? static_cast<BaseItem*>(&combo)
-                                       : static_cast<BaseItem*>(&box);
+                                       : static_cast<BaseItem*>(box.Get());
     EXPECT_EQ(Transfer(CA::ReadFromWidget, container.Get(), widget, c.var), c.written)
         << c.var << " " << c.kind;
     const uint32_t index = Index(c.var);
@@ -176,17 +198,17 @@ TEST_F(WidgetTransferTest, PairingsWithoutATransferLeaveTheWidgetAlone) {
   SetNumber(container.Get(), "on", 1);
   container->SetValueText(Index("weights"), "1 2");
   SliderWidget slider;
-  CheckBoxWidget box;
+  RefPtr<CheckBoxWidget> box = MakeBox();
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), &slider, "on"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), &slider, "label"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), &slider, "weights"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), &slider, "nothing"));
-  EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), &box, "speed"));
+  EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), box.Get(), "speed"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), nullptr, "speed"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, nullptr, &slider, "speed"));
   EXPECT_EQ(slider.maximum, 100.0f);
   EXPECT_EQ(slider.current, 0.0f);
-  EXPECT_EQ(box.GetChangeEventCount(), 0u);
+  EXPECT_EQ(changes_.count, 0u);
 }
 
 }  // namespace

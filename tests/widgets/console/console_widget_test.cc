@@ -13,10 +13,14 @@
 #include "platform/widget_font.h"
 #include "reflection/class_registrator.h"
 #include "system/log/log_history.h"
+#include "widgets/controls/button_widget.h"
+#include "widgets/controls/checkbox_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/text/text_widget.h"
+#include "widgets/text/text_widget_class.h"
 
 namespace tsr {
 namespace {
@@ -321,27 +325,14 @@ TEST(ConsoleWidgetTest, LinesAddedOnAnotherThreadWhileTheViewReads) {
   logger.join();
 }
 
-// Stand-ins for the widget library's button and check box kinds, found by their class hashes.
-class ButtonWidget : public Widget {
-  TSR_TYPED_ITEM(ButtonWidget, Widget);
-};
-class CheckBoxWidget : public Widget {
-  TSR_TYPED_ITEM(CheckBoxWidget, Widget);
-};
-template <class Kind>
-class KindClass : public WidgetClass {
- public:
-  using WidgetClass::WidgetClass;
-  uint32_t GetWidgetTypeId() const override { return Kind::kClassHash; }
-  Widget* CreateWidget() override { return new Kind(); }
-};
-
 TEST(ConsoleWidgetTest, SetupMakesHiddenFilterControlsThatShowNearTheRightEdge) {
   WidgetManager manager;
-  KindClass<ButtonWidget> buttons("ButtonWidgetClass", nullptr);
-  KindClass<CheckBoxWidget> boxes("CheckBoxWidgetClass", nullptr);
+  ButtonWidgetClass buttons("ButtonWidgetClass", nullptr);
+  CheckBoxWidgetClass boxes("CheckBoxWidgetClass", nullptr);
+  TextWidgetClass texts("TextWidgetClass", nullptr);
   manager.GetWidgetClasses()->AddClass(&buttons);
   manager.GetWidgetClasses()->AddClass(&boxes);
+  manager.GetWidgetClasses()->AddClass(&texts);
 
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   console->SetScreenRect({100, 0, 500, 300});
@@ -357,6 +348,23 @@ TEST(ConsoleWidgetTest, SetupMakesHiddenFilterControlsThatShowNearTheRightEdge) 
     EXPECT_FALSE(child->IsVisible()) << "hidden until the mouse comes near";
   }
   EXPECT_EQ(children, 9);
+  // Captioned: the buttons hold a text widget, the check boxes carry their level's name.
+  const auto caption = [](Widget* button) {
+    auto* text = button != nullptr ? ItemCast<TextWidget>(button->GetFirstChild()) : nullptr;
+    return text != nullptr ? std::u16string(text->GetText().sv()) : u"<none>";
+  };
+  EXPECT_EQ(caption(show_all), u"Show all");
+  EXPECT_EQ(caption(hide_all), u"Hide all");
+  std::vector<std::u16string> levels;
+  for (Widget* child = console->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (auto* box = ItemCast<CheckBoxWidget>(child)) {
+      EXPECT_TRUE(box->IsChecked());
+      levels.emplace_back(box->GetText().sv());
+    }
+  }
+  const std::vector<std::u16string> expected_levels = {u"Spam",    u"Verbose", u"Debug", u"Normal",
+                                                       u"Warning", u"Error",   u"Fatal"};
+  EXPECT_EQ(levels, expected_levels);
   for (uint32_t level = 1; level <= 64; level *= 2) EXPECT_FALSE(console->IsLevelHidden(level));
 
   WidgetEventMouseMove near(console.Get(), 481, 10);
@@ -373,6 +381,15 @@ TEST(ConsoleWidgetTest, SetupMakesHiddenFilterControlsThatShowNearTheRightEdge) 
   WidgetEventClick show(show_all);
   console->OnClick(show);
   for (uint32_t level = 1; level <= 64; level *= 2) EXPECT_FALSE(console->IsLevelHidden(level));
+  // Clicking the ERROR box clears it; its lines are hidden from then on.
+  for (Widget* child = console->GetFirstChild(); child; child = child->GetNextSibling()) {
+    auto* box = ItemCast<CheckBoxWidget>(child);
+    if (box == nullptr || box->GetText().sv() != u"Error") continue;
+    WidgetEventClick click(box);
+    box->DispatchEvent(click);
+  }
+  EXPECT_TRUE(console->IsLevelHidden(32));
+  EXPECT_FALSE(console->IsLevelHidden(16));
 }
 
 // Records the text it is asked to draw; every character measures 10 units at scale 1.

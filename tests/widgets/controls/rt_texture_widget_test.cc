@@ -131,11 +131,24 @@ TEST_F(RTTextureWidgetTest, LoadingSetsTheKindFlagsAndTheTargetSize) {
   }
 }
 
-TEST_F(RTTextureWidgetTest, TheWorkspaceNeverMakesATargetButDrawsIntoOneItHas) {
+TEST_F(RTTextureWidgetTest, TheWorkspaceNeverMakesATargetButDrawsIntoOneItIsGiven) {
   RefPtr<WorkspaceWidget> workspace(new WorkspaceWidget());
   EXPECT_TRUE(workspace->PrepareDraw());
   workspace->Draw(&context_);
   EXPECT_EQ(workspace->GetRenderTarget(), nullptr);
+
+  RefPtr<WidgetRenderTarget> target = WidgetRenderTarget::Create(renderer_, 8, 8);
+  ASSERT_NE(target.Get(), nullptr);
+  workspace->SetRenderTarget(target);
+  ASSERT_TRUE(renderer_.SetRenderTarget(0, kBackBufferTarget));
+  renderer_.SetClearColor(kBlue);
+  workspace->Draw(&context_);
+  // The tree is drawn into the given target: it stays bound (8 x 8, not the 64 x 64 back buffer).
+  std::unique_ptr<RenderTargetCopy> bound = renderer_.CopyRenderTarget(true);
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->width, 8u);
+  EXPECT_EQ(workspace->GetRenderTarget(), target.Get());
+  EXPECT_EQ(Corners(*target), std::make_pair(kBlue, kBlue));
 }
 
 }  // namespace

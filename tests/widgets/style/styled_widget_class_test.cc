@@ -6,6 +6,7 @@
 
 #include "reflection/class_registrator.h"
 #include "support/capture_log.h"
+#include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/style/style_test_kinds.h"
 #include "widgets/style/styled_widget_class.h"
 
@@ -84,6 +85,18 @@ TEST(StyledWidgetClassTest, EachMalformedEntryLogsItsMessageAndIsSkippedAtItsLev
 TEST(StyledWidgetClassTest, StylesTakeTheirIndexAsOptionAndALaterDefinitionReplacesInPlace) {
   StyledKind styled;
   styled.Load({});
+  // Elements that are not style entries, and a container that is no "WSWidget", add nothing.
+  WSItemClass item_kind("WSItem", nullptr);
+  item_kind.RegisterVariables(nullptr, nullptr);
+  RefPtr<BaseContainer> foreign = item_kind.CreateContainer(ResourceName());
+  foreign->SetValueFromText(WSItemClass::name_index, "Default");
+  RefPtr<BaseContainer> odd = styled.resources.Widget({});
+  auto* elements = odd->GetWritableArray<VariableType::kObjectArray>(WSWidgetClass::styles_index);
+  elements->Push(ObjectRef(foreign.Get()));
+  elements->Push(ObjectRef(new WidgetStyle(0, 0)));
+  styled.kind.LoadStyles(odd.Get());
+  styled.kind.LoadStyles(foreign.Get());
+  styled.kind.LoadStyles(nullptr);
   EXPECT_EQ(styled.kind.GetStyleCount(), 0u);
   EXPECT_EQ(styled.kind.FindStyle("Default"), nullptr);
 
@@ -216,6 +229,31 @@ TEST(StyledWidgetClassTest, TheDefinitionAndFontClassesRegisterInStartUpOrder) {
     }
   }
   EXPECT_EQ(found, std::vector<std::string>(std::begin(kExpected), std::end(kExpected)));
+}
+
+TEST(WidgetStyleTest, AFrameDrawsTheImagesOfItsOwnState) {
+  ResetWidgetDrawState();
+  RecordingWidgetRenderer renderer;
+  WidgetDrawContext context;
+  context.renderer = &renderer;
+  context.clip_rect = {0.0f, 0.0f, 4096.0f, 4096.0f};
+  RefPtr<ImageSet> set(new ImageSet());
+  const int32_t centre = set->AddImage("centre", ImageSetEntry{0, 0, 0, 1, 1, 4.0f, 4.0f});
+  WidgetStyle style(3, 9);
+  style.SetImageSet(set.Get());
+  style.SetStateImage(1, 8, centre);
+  const int32_t parts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};  // the centre position shows part 8
+
+  DrawStyledFrame(context, {10, 20, 30, 40}, style, 0, 0xFFFFFFFFu, parts);
+  context.EndPrimitive();
+  EXPECT_TRUE(renderer.drawn.empty());  // state 0 has no images
+
+  DrawStyledFrame(context, {10, 20, 30, 40}, style, 1, 0xFFFFFFFFu, parts);
+  context.EndPrimitive();
+  ASSERT_EQ(renderer.drawn.size(), 6u);  // one quad
+  EXPECT_EQ(renderer.drawn[0].x, 10.0f);
+  EXPECT_EQ(renderer.drawn[0].y, 20.0f);
+  context.EndAndReleaseFont();
 }
 
 }  // namespace

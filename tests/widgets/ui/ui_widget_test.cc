@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,52 @@ TEST_F(FontPropertiesTest, TheFontNameFallsBackToTheDefaultThenStays) {
   ApplyFontProperties(record, foreign.Get(), &manager_, ResourceName());
   EXPECT_EQ(record.style.color, 0xFFFFFFFFu);
   EXPECT_EQ(record.font_name.Get(), nullptr);
+}
+
+TEST_F(FontPropertiesTest, TheVariablesAreDeclaredInOrder) {
+  struct Row {
+    const char* name;
+    VariableType type;
+    const char* default_text;  // null: none
+    const char* editor_kind;
+    const char* range_text;  // null: none
+    uint8_t decimals;
+    const char* description;
+  };
+  using VT = VariableType;
+  const Row kRows[] = {
+      {"Font", VT::kResourceName, nullptr, "resourcePickerSimple", "fnt", 0, "Font"},
+      {"ForceFont", VT::kBoolean, nullptr, "checkbox", nullptr, 0,
+       "Disable font override by language settings"},
+      {"Color", VT::kColor, "1 1 1 1", "colorPicker", nullptr, 3, "Text color"},
+      {"Italic", VT::kBoolean, nullptr, "checkbox", nullptr, 0, "Italic text"},
+      {"Bold", VT::kBoolean, nullptr, "checkbox", nullptr, 0, "Bold text"},
+      {"DisabledColor", VT::kColor, "0.6 0.6 0.6 1", "colorPicker", nullptr, 3,
+       "Disabled text color"},
+      {"OutlineSize", VT::kInteger, "0", "slider", "0 32 1", 0, "Text outline size"},
+      {"OutlineColor", VT::kColor, "0 0 0 1", "colorPicker", nullptr, 3, "Text outline color"},
+      {"ShadowSize", VT::kInteger, "0", "slider", "0 32 1", 0, "Text shadow size"},
+      {"ShadowColor", VT::kColor, "0 0 0 1", "colorPicker", nullptr, 3, "Text shadow color"},
+      {"ShadowOffset", VT::kVector2, nullptr, "editbox", nullptr, 3, "Text shadow offset"},
+      {"ShadowOpacity", VT::kScalar, "1", "slider", "0 1 0.01", 3, "Text shadow opacity"},
+      {"Sharpness", VT::kScalar, "1", "slider", "0 3 0.01", 3, "Text sharpness"},
+  };
+  const auto text = [](const char* value) { return std::string(value ? value : "<none>"); };
+  ASSERT_EQ(kind_.GetVariableCount(), std::size(kRows));
+  for (uint32_t i = 0; i < std::size(kRows); ++i) {
+    const Row& row = kRows[i];
+    const VariableDecl& decl = kind_.GetVariable(i);
+    SCOPED_TRACE(row.name);
+    EXPECT_STREQ(decl.name, row.name);
+    EXPECT_EQ(decl.type, row.type);
+    EXPECT_EQ(text(decl.default_text), text(row.default_text));
+    EXPECT_STREQ(decl.editor_kind, row.editor_kind);
+    EXPECT_EQ(text(decl.range_text), text(row.range_text));
+    EXPECT_EQ(decl.decimals, row.decimals);
+    EXPECT_STREQ(decl.description, row.description);
+    EXPECT_EQ(decl.category, kNoCategory);
+  }
+  EXPECT_EQ(FontPropertiesClass::sharpness_index, 12u);
 }
 
 }  // namespace
