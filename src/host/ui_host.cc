@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/font/software_font.h"
+#include "platform/render.h"
 #include "reflection/class_registrator.h"
 #include "system/time/timer.h"
 #include "widgets/events/widget_event.h"
@@ -39,8 +40,17 @@ UiHost::FontReference::~FontReference() {
   ReleaseFontReference(font_);
 }
 
+UiHost::RendererInstall::RendererInstall(Renderer* renderer)
+    : installed_(renderer), previous_(SetRenderer(renderer)) {}
+
+UiHost::RendererInstall::~RendererInstall() {
+  // Put back what was installed before only while this one is still the installed one.
+  if (tsr::GetRenderer() == installed_) SetRenderer(previous_);
+}
+
 UiHost::UiHost(int width, int height)
-    : widget_renderer_(renderer_),
+    : renderer_install_(&renderer_),
+      widget_renderer_(renderer_),
       font_(SoftwareWidgetFont::CreateDefault(kFontNativeHeight, renderer_)) {
   // The widget classes as the start-up walk makes them for the widget manager's module.
   for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
@@ -54,15 +64,25 @@ UiHost::UiHost(int width, int height)
 
   width = std::max(width, 1);
   height = std::max(height, 1);
-  renderer_.AddOutput(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  // The workspace clears its target to the renderer's clear colour.
   renderer_.SetClearColor(kBackground);
   manager_.SetDrawRenderer(&widget_renderer_);
 
   workspace_holder_ = manager_.CreateWidget(WorkspaceWidget::kClassHash, nullptr, nullptr,
                                             WidgetFlags::VISIBLE, nullptr, 0);
   workspace_ = ItemCast<WorkspaceWidget>(workspace_holder_.Get());
+  MakeTarget(width, height);
   workspace_->SetPixelSize(width, height);
   last_frame_ticks_ = GetPerfTicks();
+}
+
+bool UiHost::MakeTarget(int width, int height) {
+  RefPtr<WidgetRenderTarget> target = WidgetRenderTarget::Create(
+      renderer_, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  if (!target) return false;
+  target_ = target;
+  workspace_->SetRenderTarget(target);
+  return true;
 }
 
 UiHost::~UiHost() {
@@ -80,11 +100,10 @@ platform::UiFrameResult UiHost::OnFrame() {
                                  static_cast<double>(frequency));
   }
   last_frame_ticks_ = now;
-  // The frame update lays the tree out and draws it into the bound back buffer.
-  renderer_.SetRenderTarget(0, kBackBufferTarget);
-  renderer_.Clear(0, kClearColor, nullptr, nullptr);
+  // The frame update lays the tree out and draws it into the workspace's target.
   manager_.Update(seconds);
-  image_ = renderer_.CopyRenderTarget(true);
+  image_.reset();
+  if (target_ && target_->Bind()) image_ = renderer_.CopyRenderTarget(true);
   ReportFocus();
   return close_requested_ ? platform::UiFrameResult::kClose : platform::UiFrameResult::kRedraw;
 }
@@ -101,9 +120,7 @@ platform::UiImage UiHost::GetImage() {
 
 void UiHost::OnSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
-  if (!renderer_.ResizeOutput(0, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
-    return;
-  }
+  if (!MakeTarget(width, height)) return;
   workspace_->SetPixelSize(width, height);
   if (report) {
     char line[64];

@@ -1,7 +1,8 @@
 #pragma once
 // UiHost: the user interface as a program shows it in a window. It holds the widget manager
 // with the widget classes of the start-up walk, one workspace covering the window, the software
-// renderer the tree is drawn with, the default font and the engine's input manager, and turns
+// renderer the tree is drawn with (installed while the host lives) and the workspace's render
+// target of the window's size, the default font and the engine's input manager, and turns
 // the window's events into the engine's: the window's pixel size goes to the workspace (its DPI
 // scale follows), keys and characters go to the keyboard listener, arrows not used by it go as
 // controller events to the focused widget, mouse moves and buttons as mouse events to the
@@ -25,6 +26,7 @@
 #include "platform/render/software_widget_renderer.h"
 #include "platform/ui_window.h"
 #include "reflection/base_class.h"
+#include "widgets/controls/widget_render_target.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -61,8 +63,8 @@ class UiHost final : public platform::UiWindowClient {
   std::function<bool(uint32_t key, bool down)> unused_key;
 
   // ---- The window's side ----
-  // Runs the widget manager's frame update, which lays out and draws the workspace into the
-  // renderer's back buffer, and keeps a copy of the picture.
+  // Runs the widget manager's frame update, which lays out and draws the workspace into its
+  // render target, and keeps a copy of the picture.
   platform::UiFrameResult OnFrame() override;
   // The last drawn picture (empty before the first frame).
   platform::UiImage GetImage() override;
@@ -94,13 +96,33 @@ class UiHost final : public platform::UiWindowClient {
     WidgetFont* font_;
   };
 
-  // Declared in this order so that the widgets go first, then the manager, then what they use.
+  // Installs a renderer for its own lifetime.
+  class RendererInstall {
+   public:
+    explicit RendererInstall(Renderer* renderer);
+    ~RendererInstall();
+    RendererInstall(const RendererInstall&) = delete;
+    RendererInstall& operator=(const RendererInstall&) = delete;
+
+   private:
+    Renderer* installed_;
+    Renderer* previous_;
+  };
+
+  // A new render target of the window's size for the workspace; false (the old one kept) when
+  // the renderer refuses the size.
+  bool MakeTarget(int width, int height);
+
+  // Declared in this order so that the widgets go first, then the manager, then what they use;
+  // render targets are freed while the renderer is still installed.
   std::vector<std::unique_ptr<BaseClass>> classes_;
   SoftwareRenderer renderer_;
+  RendererInstall renderer_install_;
   SoftwareWidgetRenderer widget_renderer_;
   HostInputManager input_;
   FontReference font_;
   WidgetManager manager_;
+  RefPtr<WidgetRenderTarget> target_;
   RefPtr<Widget> workspace_holder_;
   WorkspaceWidget* workspace_ = nullptr;
   std::unique_ptr<RenderTargetCopy> image_;

@@ -21,10 +21,12 @@
 #include "platform/ui_window.h"
 #include "system/log/log.h"
 #include "widgets/console/console_widget.h"
+#include "widgets/controls/button_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/library/scroll_layout_widget.h"
+#include "widgets/text/text_widget.h"
 
 namespace tsr {
 namespace {
@@ -32,10 +34,20 @@ namespace {
 constexpr char kTitle[] = "Tessaryn UI demo";
 // More than the scroll layout shows at once.
 constexpr int kButtonCount = 8;
+// Of button captions, in reference units.
+constexpr float kCaptionSize = 40.0f;
 
 void PrintLine(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+// Fills `rect` in `colour`.
+void Fill(WidgetDrawContext* context, const WidgetRect& r, const float (&colour)[4]) {
+  const Vector2 corners[4] = {
+      {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+  static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+  context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(colour), {0.0f, 0.0f}, 1.0f);
 }
 
 // Fills its rectangle in its colour: the panels' and the dialog's background.
@@ -43,34 +55,31 @@ class SamplePanel : public FrameWidget {
   TSR_TYPED_ITEM(SamplePanel, FrameWidget);
 
  public:
-  void Draw(WidgetDrawContext* context) override { Fill(context, context->colour); }
-
- protected:
-  void Fill(WidgetDrawContext* context, const float (&colour)[4]) {
-    const WidgetRect& r = GetScreenRect();
-    const Vector2 corners[4] = {
-        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-    static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-    context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(colour), {0.0f, 0.0f}, 1.0f);
+  void Draw(WidgetDrawContext* context) override {
+    Fill(context, GetScreenRect(), context->colour);
   }
 };
 
-// The buttons' stand-in until the widget library's buttons are part of the demo: a panel that
-// takes the focus and lightens with the focus highlight.
-class SampleButton : public SamplePanel {
-  TSR_TYPED_ITEM(SampleButton, SamplePanel);
+// A button of the widget library. The demo has no image set for button styles, so a button
+// without a style fills its rectangle, lightened by the focus highlight.
+class SampleButton : public ButtonWidget {
+  TSR_TYPED_ITEM(SampleButton, ButtonWidget);
 
  public:
-  bool IsFocusableByDefault() const override { return true; }
   void Draw(WidgetDrawContext* context) override {
+    if (GetStyle() != nullptr) {
+      ButtonWidget::Draw(context);
+      return;
+    }
     auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
     const float highlight =
         workspace != nullptr ? (workspace->GetFocusFadeAlpha(this) >> 24) / 255.0f : 0.0f;
     float colour[4];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
       colour[i] = context->colour[i] + (1.0f - context->colour[i]) * 0.5f * highlight;
+    }
     colour[3] = context->colour[3];
-    Fill(context, colour);
+    Fill(context, GetScreenRect(), colour);
   }
 };
 
@@ -136,6 +145,28 @@ class UiDemo : public ConsoleCommandListener {
   }
 
  private:
+  // A button of the library's kind with its name as caption, which prints its clicks.
+  Widget* AddButton(Widget* parent, const char* name, float x, float y, float width, float height,
+                    const WidgetColor& colour) {
+    WidgetManager& manager = ui_.GetManager();
+    RefPtr<SampleButton> made(new SampleButton());
+    made->SetWidgetClass(manager.FindWidgetClass(ButtonWidget::kClassHash));
+    SampleButton* button = Place(parent, made, name, x, y, width, height, colour);
+    button->AddHandler(&click_printer_);
+    const WidgetColor white = Colour(1.0f, 1.0f, 1.0f);
+    RefPtr<TextWidget> caption =
+        manager.CreateTextWidget(button, nullptr,
+                                 WidgetFlags::VISIBLE | WidgetFlags::CENTER | WidgetFlags::VCENTER |
+                                     WidgetFlags::IGNORE_CURSOR,
+                                 &white, 0);
+    if (caption) {
+      caption->GetFontProperties().SetFont(ui_.GetDefaultFont());
+      caption->SetExactFontSize(kCaptionSize);
+      caption->SetText(name);
+    }
+    return button;
+  }
+
   // The sample layout, in reference units (1920 x 1080).
   void Build() {
     WorkspaceWidget& workspace = ui_.GetWorkspace();
@@ -156,9 +187,8 @@ class UiDemo : public ConsoleCommandListener {
     list->AddChild(content.Get());
     for (int i = 0; i < kButtonCount; ++i) {
       const std::string name = "Button" + std::to_string(i + 1);
-      Widget* button = Place(content.Get(), RefPtr<SampleButton>(new SampleButton()), name.c_str(),
-                             40, 40 + i * 130.0f, 400, 100, Colour(0.3f, 0.45f, 0.7f));
-      button->AddHandler(&click_printer_);
+      Widget* button = AddButton(content.Get(), name.c_str(), 40, 40 + i * 130.0f, 400, 100,
+                                 Colour(0.3f, 0.45f, 0.7f));
       if (i == 0) first_button_.Set(button);
     }
 
@@ -171,10 +201,8 @@ class UiDemo : public ConsoleCommandListener {
     dialog_ = Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Dialog", 660, 390, 600,
                     300, Colour(0.35f, 0.3f, 0.2f));
     dialog_->SetZOrder(10);
-    Place(dialog_, RefPtr<SampleButton>(new SampleButton()), "Ok", 60, 180, 200, 80,
-          Colour(0.3f, 0.6f, 0.35f));
-    Place(dialog_, RefPtr<SampleButton>(new SampleButton()), "Cancel", 340, 180, 200, 80,
-          Colour(0.6f, 0.3f, 0.3f));
+    AddButton(dialog_, "Ok", 60, 180, 200, 80, Colour(0.3f, 0.6f, 0.35f));
+    AddButton(dialog_, "Cancel", 340, 180, 200, 80, Colour(0.6f, 0.3f, 0.3f));
     dialog_->SetVisible(false);
 
     workspace.SetFocusedWidget(first_button_.Get(), true);
