@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input_manager.h"
+#include "platform/render.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/frame/frame_widget.h"
@@ -111,6 +112,10 @@ TEST_F(UiHostTest, WindowSizeGivesTheDpiScaleAndTheImage) {
   image = ui_.GetImage();
   EXPECT_EQ(image.width, 2880);
   EXPECT_EQ(image.height, 1620);
+  // The workspace draws into a target of the window's size, made by the installed renderer.
+  EXPECT_EQ(GetRenderer(), &ui_.GetRenderer());
+  ASSERT_NE(ui_.GetWorkspace().GetRenderTarget(), nullptr);
+  EXPECT_EQ(ui_.GetWorkspace().GetRenderTarget()->GetWidth(), 2880u);
   // The layout follows: B sits at 300 reference units, 450 pixels down.
   EXPECT_FLOAT_EQ(b_->GetScreenRect().y, 450.0f);
 }
