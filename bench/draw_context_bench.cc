@@ -76,6 +76,15 @@ const Scene& GetScene() {
 
 constexpr WidgetMatrix kIdentityMatrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 
+// Both sides must make the same number of vertices (ImGui's: indices) per round.
+constexpr uint64_t kQuadVertices = 6ull * kQuads;
+constexpr uint64_t kLineVertices = 6ull * (kLinePoints - 1) * kLines;
+constexpr uint64_t kPolygonVertices = 3ull * (kPolygonPoints - 2) * kPolygons;
+
+void CheckRound(benchmark::State& state, uint64_t made, uint64_t expected) {
+  if (made != expected) state.SkipWithError("the round made another number of vertices");
+}
+
 void SetVertexCounter(benchmark::State& state, uint64_t vertices) {
   state.counters["vertices/s"] =
       benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
@@ -96,6 +105,7 @@ void BM_DrawContextQuads(benchmark::State& state) {
     }
     context.EndPrimitive();
   }
+  CheckRound(state, renderer.vertex_count / state.iterations(), kQuadVertices);
   SetVertexCounter(state, renderer.vertex_count);
 }
 BENCHMARK(BM_DrawContextQuads)->Unit(benchmark::kMillisecond);
@@ -114,6 +124,7 @@ void BM_DrawContextPolylines(benchmark::State& state) {
     }
     context.EndPrimitive();
   }
+  CheckRound(state, renderer.vertex_count / state.iterations(), kLineVertices);
   SetVertexCounter(state, renderer.vertex_count);
 }
 BENCHMARK(BM_DrawContextPolylines)->Unit(benchmark::kMillisecond);
@@ -130,6 +141,7 @@ void BM_DrawContextPolygons(benchmark::State& state) {
     }
     context.EndPrimitive();
   }
+  CheckRound(state, renderer.vertex_count / state.iterations(), kPolygonVertices);
   SetVertexCounter(state, renderer.vertex_count);
 }
 BENCHMARK(BM_DrawContextPolygons)->Unit(benchmark::kMillisecond);
@@ -148,11 +160,13 @@ struct ImGuiList {
     delete list;
     ImGui::DestroyContext(context);
   }
-  void Reset() {
+  // The texture of the round is current from the start, as ours is bound once: an image of
+  // another texture would open a draw command of its own each time.
+  void Reset(ImTextureID texture = nullptr) {
     list->_ResetForNewFrame();
     list->Flags = ImDrawListFlags_None;
     list->PushClipRect(ImVec2(0, 0), ImVec2(1920, 1080));
-    list->PushTextureID(nullptr);
+    list->PushTextureID(texture);
   }
   ImGuiContext* context;
   ImDrawList* list;
@@ -163,7 +177,7 @@ void BM_ImGuiQuads(benchmark::State& state) {
   uint64_t vertices = 0;
   int texture = 0;
   for (auto _ : state) {
-    imgui.Reset();
+    imgui.Reset(&texture);
     for (int i = 0; i < kQuads; ++i) {
       const ImVec2 at(static_cast<float>(i % 1900), static_cast<float>(i % 1060));
       imgui.list->AddImage(&texture, at, ImVec2(at.x + 16, at.y + 16), ImVec2(0, 0),
@@ -172,6 +186,7 @@ void BM_ImGuiQuads(benchmark::State& state) {
     vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
     benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
   }
+  CheckRound(state, vertices / state.iterations(), kQuadVertices);
   SetVertexCounter(state, vertices);
 }
 BENCHMARK(BM_ImGuiQuads)->Unit(benchmark::kMillisecond);
@@ -194,6 +209,7 @@ void BM_ImGuiPolylines(benchmark::State& state) {
     vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
     benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
   }
+  CheckRound(state, vertices / state.iterations(), kLineVertices);
   SetVertexCounter(state, vertices);
 }
 BENCHMARK(BM_ImGuiPolylines)->Unit(benchmark::kMillisecond);
@@ -215,6 +231,7 @@ void BM_ImGuiPolygons(benchmark::State& state) {
     vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
     benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
   }
+  CheckRound(state, vertices / state.iterations(), kPolygonVertices);
   SetVertexCounter(state, vertices);
 }
 BENCHMARK(BM_ImGuiPolygons)->Unit(benchmark::kMillisecond);

@@ -176,22 +176,37 @@ void Recompute(const Forest& f, std::vector<EigenNode>& nodes, int i) {
   nodes[i].dirty = false;
 }
 
+// One frame: mark the dirty entities with their subtrees and ancestors, then
+// recompute the dirty parts from the roots.
+void EigenFrame(const Forest& f, std::vector<EigenNode>& nodes, const std::vector<int>& dirty) {
+  for (int i : dirty) {
+    nodes[i].dirty = true;
+    MarkSubtree(f, nodes, i);
+    for (int a = f.parent[i]; a >= 0 && !nodes[a].dirty; a = f.parent[a]) nodes[a].dirty = true;
+  }
+  for (int r : f.roots) {
+    if (nodes[r].dirty) Recompute(f, nodes, r);
+  }
+}
+
 void BM_EigenDirtySubtrees(benchmark::State& state) {
   const Forest& f = GetForest();
   std::vector<EigenNode> nodes(kEntities);
   const std::vector<Eigen::Affine3f> expected = EigenWorlds(f);
   for (int i = 0; i < kEntities; ++i) nodes[i].world = expected[i];
   const auto dirty = MakeDirtySets(kFrames);
-  int frame = 0;
+  // As on the entity side: one dirty frame before timing must recompute the
+  // same values and leave nothing dirty.
+  EigenFrame(f, nodes, dirty[0]);
+  for (int i = 0; i < kEntities; ++i) {
+    if (nodes[i].dirty || !nodes[i].world.isApprox(expected[i], 1e-5f)) {
+      state.SkipWithError("wrong world transforms");
+      break;
+    }
+  }
+  int frame = 1;
   for (auto _ : state) {
-    for (int i : dirty[frame]) {
-      nodes[i].dirty = true;
-      MarkSubtree(f, nodes, i);
-      for (int a = f.parent[i]; a >= 0 && !nodes[a].dirty; a = f.parent[a]) nodes[a].dirty = true;
-    }
-    for (int r : f.roots) {
-      if (nodes[r].dirty) Recompute(f, nodes, r);
-    }
+    EigenFrame(f, nodes, dirty[frame]);
     frame = (frame + 1) % kFrames;
   }
   benchmark::DoNotOptimize(nodes.back().world);

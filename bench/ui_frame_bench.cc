@@ -72,8 +72,18 @@ class SwatchWidget : public Widget {
     const Vector2 corners[4] = {
         {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-    context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(context->colour),
-                         {0.0f, 0.0f}, 1.0f);
+    context->DrawTriMesh({corners, 4}, {kIndices, 6}, Pack(context->colour), {0.0f, 0.0f}, 1.0f);
+  }
+
+ private:
+  // PackWidgetColour's result for channels within 0..1, rounded the way ImGui rounds its
+  // colours (half up), without a library call per channel.
+  static uint32_t Pack(const float (&colour)[4]) {
+    const auto channel = [](float value) {
+      return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
+    return channel(colour[3]) << 24 | channel(colour[0]) << 16 | channel(colour[1]) << 8 |
+           channel(colour[2]);
   }
 };
 

@@ -14,6 +14,7 @@
 #include "script/funct.h"
 #include "script/interpreter_ops.h"
 #include "script/operand_cells.h"
+#include "script/script_break_state.h"
 #include "script/script_context.h"
 #include "script/script_thread.h"
 #include "script/value_rules.h"
@@ -62,6 +63,8 @@ inline int32_t FloatToInt(float value) {
 }  // namespace
 
 void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t stop_depth) {
+  // Whatever way the run ends, a debugger break that ended in it is answered.
+  const AfterBreakScope after_break;
   lastExceptionCode = 0;
   exceptionReported = 0;
   if (frame->instance != nullptr && thisVariable->value.pointer != frame->instance) {

@@ -6,9 +6,10 @@
 namespace tsr {
 namespace {
 
-// Before each block: where it came from. 16 bytes keep the block 16-byte aligned.
+// Before each block: where it came from (the serial number of the VM, 0 for the engine heap).
+// 16 bytes keep the block 16-byte aligned.
 struct alignas(16) ManagedBlockHeader {
-  uint32_t from_vm;
+  uint64_t vm_serial;
 };
 
 constexpr const char* kManagedAllocSource = "ManagedAlloc";
@@ -21,10 +22,10 @@ void* ManagedAlloc(uint64_t bytes) {
   if (MainScriptVM) {
     header = static_cast<ManagedBlockHeader*>(
         MainScriptVM->AllocMemory(total, 0, kManagedAllocSource, __LINE__));
-    header->from_vm = 1;
+    header->vm_serial = MainScriptVM->serialNumber;
   } else {
     header = static_cast<ManagedBlockHeader*>(MemAlloc(total));
-    header->from_vm = 0;
+    header->vm_serial = 0;
   }
   return header + 1;
 }
@@ -32,9 +33,9 @@ void* ManagedAlloc(uint64_t bytes) {
 void ManagedFree(void* block) {
   if (block == nullptr) return;
   auto* header = static_cast<ManagedBlockHeader*>(block) - 1;
-  // A block from a VM that is gone goes to the engine heap, which backs the VM's default
-  // allocator.
-  if (header->from_vm != 0 && MainScriptVM) {
+  // Only the VM that gave the block takes it back; a block from a VM that is gone (even when
+  // another one took its place) goes to the engine heap, which backs the VM's default allocator.
+  if (header->vm_serial != 0 && MainScriptVM && MainScriptVM->serialNumber == header->vm_serial) {
     MainScriptVM->FreeMemory(header, kManagedAllocSource);
   } else {
     MemFree(header);

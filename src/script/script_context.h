@@ -19,6 +19,7 @@
 #include "script/bytecode.h"
 #include "script/context_pool.h"
 #include "script/debug_info.h"
+#include "script/entity_event_observer.h"
 #include "script/script_thread.h"
 #include "script/script_types.h"
 #include "script/variable.h"
@@ -32,6 +33,7 @@ namespace tsr {
 
 struct NativeArgList;
 class ParamRedirects;
+struct ScriptBreakState;
 
 // The debugger's view of the VM. The VM always passes level 1.
 class ScriptDebugHook {
@@ -268,6 +270,10 @@ class ScriptContext : public WeakPtrBase {
   // up in this VM on its first sort, so a sort never reads a class of a VM that is gone.
   Class* sortAttributeClass = nullptr;
   bool sortAttributeLooked = false;
+  // The main VM's receiver of every delivered entity event; never owned, null for none.
+  EntityEventObserver* entityEventObserver = GetDefaultEntityEventObserver();
+  // The root only: the state an attached debugger keeps here (not owned); null without one.
+  ScriptBreakState* breakState = nullptr;
 
  protected:
   explicit ScriptContext(uint32_t pool_bytes = ContextPool::kDefaultBlockBytes);

@@ -362,6 +362,14 @@ TEST(ManagedAllocTest, BlocksGoBackWhereTheyCameFrom) {
   ManagedFree(from_vm);
   EXPECT_EQ(vm.frees, frees + 1);
   ManagedFree(nullptr);
+
+  // A block of a VM that another one replaced is not the new VM's to free.
+  void* from_old_vm = ManagedAlloc(40);
+  MainScriptVM = ScriptContext::InitRoot(new CountingVm);
+  auto& next_vm = *static_cast<CountingVm*>(MainScriptVM.Get());
+  const int next_frees = next_vm.frees;
+  ManagedFree(from_old_vm);
+  EXPECT_EQ(next_vm.frees, next_frees);
   MainScriptVM.Release();
 }
 

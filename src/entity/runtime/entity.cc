@@ -6,11 +6,28 @@
 #include "entity/runtime/entity_world.h"
 #include "physics/physics_component.h"
 #include "script/binder/base_source_script_binder.h"
+#include "script/managed_alloc.h"
+#include "script/script_break_state.h"
 #include "script/script_context.h"
 #include "script/value_rules.h"
 #include "visual/objects/mesh_object.h"
 
 namespace tsr {
+namespace {
+
+// Wherever entities exist, the interpreter answers the end of a debugger break through them.
+[[maybe_unused]] const AfterBreakHook kAfterBreakHookInstalled =
+    SetAfterBreakHook(&DispatchAfterGameBreakEvent);
+
+}  // namespace
+
+void* Entity::operator new(size_t size) {
+  return ManagedAlloc(size);
+}
+
+void Entity::operator delete(void* block) {
+  ManagedFree(block);
+}
 
 Entity::Entity(BaseContainer* source) {
   if (source != nullptr && GetClass() != nullptr) {

@@ -85,6 +85,10 @@ class Entity : public ManagedNativeInstance,
   // source, its values go into the script members.
   explicit Entity(BaseContainer* source = nullptr);
   ~Entity() override;
+  // Instance memory: the main script VM's allocator while one exists, else the engine heap;
+  // each block goes back to where it came from.
+  static void* operator new(size_t size);
+  static void operator delete(void* block);
 
   // --- Lifetime -------------------------------------------------------------
   // Deletes the entity: detaches it, unregisters it, then queues it in its
@@ -165,13 +169,21 @@ class Entity : public ManagedNativeInstance,
   int SendEvent(const Payload& payload) {
     // Most entities want few events: refuse here, before any call.
     if ((Payload::kEvent & (component_mask_ | own_event_mask_)) == 0) return 0;
-    return SendEventArgs(Payload::kEvent, payload.Args());
+    if constexpr (requires { payload.time_slice; }) {
+      // The per-frame events carry one float: no argument record to fill.
+      DispatchTimeSlice(Payload::kEvent, static_cast<float>(payload.time_slice));
+      return 0;
+    } else {
+      return SendEventArgs(Payload::kEvent, payload.Args());
+    }
   }
   // Events without values, and the free ones (USER3 to USER5 and others) with
   // an optional datum for their handlers.
   int SendEvent(uint32_t event, const void* data = nullptr);
   int SendEventArgs(uint32_t event, const EntityEventArgs& args);
   void DispatchEvent(uint32_t event, const EntityEventArgs& args);
+  // DispatchEvent for the events whose one value is a time slice.
+  void DispatchTimeSlice(uint32_t event, float time_slice);
 
   // Own mask |= bits; returns the new own mask.
   uint32_t SetEventMask(uint32_t bits);
@@ -272,10 +284,18 @@ class Entity : public ManagedNativeInstance,
   // The hierarchy component's parent, kept beside the flags: walks up the
   // tree then read one entity per ancestor instead of two objects.
   Entity* parent_ = nullptr;
+  // A child with where its hierarchy component's local transform lay when it
+  // was attached. The pass asks for both at once instead of learning the
+  // second from the first; it reads the component through the child, so the
+  // address is only a hint for prefetching and is never dereferenced.
+  struct ChildLink {
+    Entity* entity;
+    const char* local_hint;
+  };
   // The children as a compact array, oldest first (the sibling chain runs
   // newest first): the update pass and dirty marking walk it instead of
   // chasing each child's hierarchy component for the next sibling.
-  GenericArray<Entity*> children_;
+  GenericArray<ChildLink> children_;
   Entity* first_child_ = nullptr;
   EntityVisualComponent* visual_ = nullptr;
   PhysicsComponent* physics_ = nullptr;
@@ -301,5 +321,10 @@ void InstallEntityDescriber();
 class AfterGameBreakEvent : public Event {
   TSR_TYPED_ITEM(AfterGameBreakEvent, Event);
 };
+
+// Run by the interpreter at each return (the VM's after-break hook): restarts the frame timers of
+// a VM with a debugger attached and, when a game break has just ended on the thread it stopped,
+// clears the pending break and broadcasts an AfterGameBreakEvent through the engine.
+void DispatchAfterGameBreakEvent();
 
 }  // namespace tsr

@@ -1,7 +1,10 @@
 #include "entity/runtime/entity_component_container.h"
 
+#include <bit>
+
 #include "entity/runtime/entity.h"
 #include "entity/runtime/entity_component.h"
+#include "system/memory/memory.h"
 
 namespace tsr {
 
@@ -56,21 +59,73 @@ bool EntityComponentContainer::IsEntityDying(const Entity* entity) {
   return entity != nullptr && entity->IsDying();
 }
 
+EntityComponentContainer::~EntityComponentContainer() {
+  InvalidateReceivers();
+}
+
 template <uint32_t kBit, class Call>
 void EntityComponentContainer::Broadcast(Entity* entity, const Call& call) {
+  static_assert(kBit < (1u << kTypedEvents));
+  constexpr uint32_t kRun = std::countr_zero(kBit);
   if ((component_mask_ & kBit) == 0) return;
-  // Handlers may add components: the count is read on every step.
-  for (uint32_t i = 0; i < components_.Count(); ++i) {
-    const Slot slot = components_[i];
-    if (slot.mask & kBit) {
-      call(*static_cast<EntityEventHandler*>(slot.component));
+  // A handler may add or remove components, which drops the table: the run is
+  // looked up again after every call. Components added meanwhile come last in
+  // every run, so the position within the run stays valid.
+  for (uint32_t i = 0;; ++i) {
+    ReceiverTable* table = Receivers();
+    const uint32_t begin = table->RunBegin(kRun);
+    if (begin + i >= table->run_end[kRun]) return;
+    const Receiver receiver = table->Entries()[begin + i];
+    if (receiver.handler != nullptr) {
+      call(*receiver.handler);
       if (IsEntityDying(entity)) return;
     }
-    if (slot.is_container) {
-      slot.component->AsContainer()->Broadcast<kBit>(entity, call);
+    if (receiver.nested != nullptr) {
+      receiver.nested->Broadcast<kBit>(entity, call);
       if (IsEntityDying(entity)) return;
     }
   }
+}
+
+EntityComponentContainer::ReceiverTable* EntityComponentContainer::BuildReceivers() {
+  // Only the events some component asks for have runs; a nested container
+  // takes part in every event.
+  constexpr uint32_t kTypedMask = (1u << kTypedEvents) - 1;
+  uint32_t present = 0;
+  for (const Slot& slot : components_) present |= slot.is_container ? kTypedMask : slot.mask;
+  present &= kTypedMask;
+  auto takes_part = [](const Slot& slot, uint32_t run) {
+    return slot.is_container != 0 || ((slot.mask >> run) & 1u) != 0;
+  };
+  uint32_t total = 0;
+  for (uint32_t run = 0; run < kTypedEvents; ++run) {
+    if ((present >> run) & 1u) {
+      for (const Slot& slot : components_) total += takes_part(slot, run) ? 1 : 0;
+    }
+  }
+  auto* table = static_cast<ReceiverTable*>(
+      MemAlloc(sizeof(ReceiverTable) + uint64_t{total} * sizeof(Receiver)));
+  Receiver* entries = table->Entries();
+  uint32_t n = 0;
+  for (uint32_t run = 0; run < kTypedEvents; ++run) {
+    if ((present >> run) & 1u) {
+      for (const Slot& slot : components_) {
+        if (!takes_part(slot, run)) continue;
+        const bool calls = ((slot.mask >> run) & 1u) != 0;
+        entries[n++] = {calls ? static_cast<EntityEventHandler*>(slot.component) : nullptr,
+                        slot.is_container ? slot.component->AsContainer() : nullptr};
+      }
+    }
+    table->run_end[run] = n;
+  }
+  receivers_ = table;
+  return table;
+}
+
+void EntityComponentContainer::InvalidateReceivers() {
+  if (receivers_ == nullptr) return;
+  MemFree(receivers_);
+  receivers_ = nullptr;
 }
 
 void EntityComponentContainer::OnTouch(Entity* entity, Entity* other, int32_t value) {
@@ -144,12 +199,14 @@ EntityComponentContainer::Slot EntityComponentContainer::MakeSlot(EntityComponen
 
 void EntityComponentContainer::AddComponent(EntityComponent* component) {
   components_.Push(MakeSlot(component));
+  InvalidateReceivers();
 }
 
 EntityComponent* EntityComponentContainer::TakeLastComponent() {
   if (components_.Count() == 0) return nullptr;
   EntityComponent* component = components_.Back().component;
   components_.PopBack();
+  InvalidateReceivers();
   return component;
 }
 
@@ -157,6 +214,7 @@ void EntityComponentContainer::RemoveComponent(EntityComponent* component) {
   for (uint32_t i = 0; i < components_.Count(); ++i) {
     if (components_[i].component == component) {
       components_.RemoveAt(i);
+      InvalidateReceivers();
       return;
     }
   }
@@ -183,6 +241,7 @@ uint32_t EntityComponentContainer::ComputeComponentMask() {
     if (slot.is_container) mask |= slot.component->AsContainer()->ComputeComponentMask();
   }
   component_mask_ = mask;
+  InvalidateReceivers();
   return mask | own_event_mask_;
 }
 

@@ -51,7 +51,7 @@ class EntityComponentIterator {
 class EntityComponentContainer : public EntityEventHandler {
  public:
   EntityComponentContainer() = default;
-  ~EntityComponentContainer() override = default;
+  ~EntityComponentContainer() override;
   EntityComponentContainer(const EntityComponentContainer&) = delete;
   EntityComponentContainer& operator=(const EntityComponentContainer&) = delete;
 
@@ -116,7 +116,32 @@ class EntityComponentContainer : public EntityEventHandler {
   };
   static Slot MakeSlot(EntityComponent* component);
 
+  // What one typed event reaches: the component's handler when its mask asks
+  // for the event (else null), and the component as a nested container to
+  // descend into (else null).
+  struct Receiver {
+    EntityEventHandler* handler;
+    EntityComponentContainer* nested;
+  };
+  // The receivers of every typed event in one block: the entries of the event
+  // with bit b (b = 0 for TOUCH ... 13 for POSTFIXEDFRAME) lie between
+  // run_end[b - 1] (0 for b = 0) and run_end[b], in component order. A
+  // broadcast then walks only the components that take part in it.
+  static constexpr uint32_t kTypedEvents = 14;
+  struct ReceiverTable {
+    uint32_t run_end[kTypedEvents];
+    Receiver* Entries() { return reinterpret_cast<Receiver*>(this + 1); }
+    uint32_t RunBegin(uint32_t run) const { return run == 0 ? 0 : run_end[run - 1]; }
+  };
+  // The table, built from the slots when a broadcast finds none.
+  ReceiverTable* Receivers() { return receivers_ != nullptr ? receivers_ : BuildReceivers(); }
+  ReceiverTable* BuildReceivers();
+  // Drops the table: the components or their masks changed. A broadcast in
+  // progress holds no pointer into it across a handler call.
+  void InvalidateReceivers();
+
   GenericArray<Slot> components_;
+  ReceiverTable* receivers_ = nullptr;
   template <uint32_t kBit, class Call>
   void Broadcast(Entity* entity, const Call& call);
 };

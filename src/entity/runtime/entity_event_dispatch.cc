@@ -1,6 +1,7 @@
 #include "entity/runtime/entity.h"
 #include "entity/runtime/entity_world.h"
 #include "physics/physics_component.h"
+#include "script/entity_event_observer.h"
 
 namespace tsr {
 
@@ -16,6 +17,8 @@ int Entity::SendEventArgs(uint32_t event, const EntityEventArgs& args) {
   return 0;
 }
 
+// DispatchTimeSlice takes the time-slice events of typed senders past the
+// argument record: a step added here for them belongs there too.
 void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
   if (IsDying()) return;
   EntityEvent item(this, event, &args);
@@ -71,6 +74,42 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
     default:
       OnEvent(item);
       break;
+  }
+  NotifyEntityEventObserver(item);
+  EndDispatch();
+}
+
+void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
+  if (IsDying()) return;
+  ++dispatch_depth_;
+  switch (event) {
+    case EntityEvents::FRAME:
+      OnFrame(this, time_slice);
+      break;
+    case EntityEvents::POSTFRAME:
+      OnPostFrame(this, time_slice);
+      break;
+    case EntityEvents::SIMULATE:
+      OnSimulate(this, time_slice);
+      break;
+    case EntityEvents::POSTSIMULATE:
+      OnPostSimulate(this, time_slice);
+      break;
+    case EntityEvents::FIXEDFRAME:
+      OnFixedFrame(this, time_slice);
+      break;
+    case EntityEvents::POSTFIXEDFRAME:
+      OnPostFixedFrame(this, time_slice);
+      break;
+    default:
+      break;
+  }
+  // The record exists only when someone watches the delivered events.
+  if (HasEntityEventObserver()) {
+    EntityEventArgs args;
+    args.time_slice = time_slice;
+    EntityEvent item(this, event, &args);
+    NotifyEntityEventObserver(item);
   }
   EndDispatch();
 }

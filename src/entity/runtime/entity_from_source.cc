@@ -1,5 +1,7 @@
 #include "entity/runtime/entity_from_source.h"
 
+#include <cstdlib>
+
 #include "entity/entity_component_class.h"
 #include "entity/entity_prefab_base.h"
 #include "entity/entity_source.h"
@@ -9,6 +11,8 @@
 #include "entity/runtime/entity_prefab_data.h"
 #include "entity/runtime/entity_spawn.h"
 #include "script/script_class.h"
+#include "visual/objects/mesh_object.h"
+#include "visual/objects/skeleton.h"
 
 namespace tsr {
 namespace {
@@ -19,7 +23,26 @@ bool SetsOwnComponents(const BaseContainer* container) {
   return index >= 0 && container->IsSetHere(static_cast<uint32_t>(index));
 }
 
+// A non-zero number at the start of the text; false for anything else. The pivot is 32 bits
+// wide: a longer number keeps its low bits, and one whose low bits are 0 is no number.
+bool ParsePivotNumber(const char* text, int32_t& pivot) {
+  const auto value = static_cast<int32_t>(static_cast<uint32_t>(std::strtoll(text, nullptr, 10)));
+  if (value == 0) return false;
+  pivot = value;
+  return true;
+}
+
 }  // namespace
+
+bool ResolvePivotID(const char* text, const MeshObject& mesh, int32_t& pivot) {
+  if (text == nullptr) text = "";
+  if (ParsePivotNumber(text, pivot)) return true;
+  const Skeleton* skeleton = mesh.GetSkeleton();
+  const int32_t bone = skeleton != nullptr ? skeleton->FindBoneName(text) : -1;
+  if (bone < 0) return false;
+  pivot = static_cast<int32_t>(skeleton->GetBoneHash(bone));
+  return true;
+}
 
 void InitEntityFromSource(Entity* entity, const EntitySpawnParams& params) {
   EntitySource* source = params.source;

@@ -13,6 +13,7 @@ class Class;
 class Entity;
 class EntityComponentPrefabData;
 class EntityPrefabData;
+class MeshObject;
 struct EntitySpawnParams;
 
 // Entity::InitFromSource: takes the prefab data of the record's source and
@@ -28,5 +29,11 @@ void CreateEntityComponents(Entity* entity, EntityPrefabData* prefab_data,
 // Entity::FindComponentData: the first entry's prefab data whose script class
 // is `type` or derives from it; null when none or without prefab data.
 EntityComponentPrefabData* FindEntityComponentData(const Entity* entity, const Class* type);
+
+// The pivot that a hierarchy source's PivotID text names on a parent showing `mesh`: a non-zero
+// decimal number (the whole text or a prefix) is the pivot itself; any other text, "0" included,
+// names a bone of the mesh's skeleton, whose name hash is the pivot. False when the mesh holds no
+// such bone (the entity then stays a root).
+bool ResolvePivotID(const char* text, const MeshObject& mesh, int32_t& pivot);
 
 }  // namespace tsr

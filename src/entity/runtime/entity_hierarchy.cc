@@ -36,9 +36,9 @@ bool Entity::UnlinkFromParent(Entity* parent) {
   while (*link != nullptr && *link != this) link = &(*link)->hierarchy_->next_sibling;
   if (*link == nullptr) return false;
   *link = hierarchy_->next_sibling;
-  GenericArray<Entity*>& siblings = parent->children_;
+  GenericArray<ChildLink>& siblings = parent->children_;
   for (uint32_t i = siblings.Count(); i-- > 0;) {
-    if (siblings[i] == this) {
+    if (siblings[i].entity == this) {
       siblings.RemoveAt(i);
       break;
     }
@@ -85,7 +85,7 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     child->hierarchy_ = hierarchy;
     hierarchy->next_sibling = first_child_;
     first_child_ = child;
-    children_.Push(child);
+    children_.Push({child, reinterpret_cast<const char*>(&hierarchy->local_transform)});
     hierarchy->parent = this;
     child->parent_ = this;
     child->SetLocalTransform(local_transform != nullptr ? *local_transform
@@ -250,6 +250,8 @@ void Entity::MarkDirtyAround() {
 }
 
 void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
+  // The children's array comes in while the ancestors are walked.
+  if (with_descendants && !children_.IsEmpty()) __builtin_prefetch(children_.Data());
   flags_ |= extra_flags | TRANSFORM_DIRTY;
   MarkAncestorsDirty();
   if (with_descendants) MarkDescendants(TRANSFORM_DIRTY);
@@ -257,8 +259,9 @@ void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
 
 void Entity::MarkDescendants(uint32_t bits) {
   // Ask for every child's flags at once so that the misses overlap.
-  for (Entity* child : children_) __builtin_prefetch(&child->flags_, 1);
-  for (Entity* child : children_) {
+  for (const ChildLink& link : children_) __builtin_prefetch(&link.entity->flags_, 1);
+  for (const ChildLink& link : children_) {
+    Entity* child = link.entity;
     child->flags_ |= bits;
     if (!child->children_.IsEmpty()) child->MarkDescendants(bits);
   }
@@ -301,16 +304,18 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
     }
   }
   // Most of the pass is waiting for entities and hierarchy components spread
-  // over the heap: ask for all the children's flags, then for what the dirty
-  // ones need, so that the misses overlap instead of following one another.
-  for (Entity* child : children_) __builtin_prefetch(&child->flags_);
-  for (Entity* child : children_) {
+  // over the heap: ask for every child's flags and hierarchy component at
+  // once, then for the rest of what the dirty ones need, so that the misses
+  // overlap instead of following one another.
+  for (const ChildLink& link : children_) {
+    __builtin_prefetch(&link.entity->flags_);
+    // The local transform, then the pivot and switches that follow it.
+    __builtin_prefetch(link.local_hint);
+    __builtin_prefetch(link.local_hint + sizeof(EntityTransform) + 4);
+  }
+  for (const ChildLink& link : children_) {
+    const Entity* child = link.entity;
     if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
-    const EntityHierarchyComponent* hierarchy = child->hierarchy_;
-    if (hierarchy == nullptr) continue;
-    __builtin_prefetch(&hierarchy->parent);
-    __builtin_prefetch(&hierarchy->local_transform.matrix.axes.forward);
-    __builtin_prefetch(&hierarchy->auto_transform);
     // The entity's own fields from the flags to the bounds, a few lines.
     const char* end = reinterpret_cast<const char*>(&child->bounds_ + 1);
     for (const char* line = reinterpret_cast<const char*>(&child->flags_) + 64; line < end;
@@ -327,7 +332,7 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
       i = children_.Count();
       continue;
     }
-    Entity* child = children_[i];
+    Entity* child = children_[i].entity;
     if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
     EntityHierarchyComponent* hierarchy = child->hierarchy_;
     if (hierarchy->auto_transform) {
@@ -415,7 +420,13 @@ bool Entity::UpdateBounds() {
   }
   const Aabb old = bounds_;
   bounds_ = box;
-  // A dynamic entity is relinked only when it leaves its unit cells.
+  // A dynamic entity is relinked only when it leaves its unit cells. Most
+  // passes recompute the box it had: equal corners share their cells, and the
+  // roundings below cost more than the rest of the update.
+  if (box.min.x == old.min.x && box.min.y == old.min.y && box.min.z == old.min.z &&
+      box.max.x == old.max.x && box.max.y == old.max.y && box.max.z == old.max.z) {
+    return false;
+  }
   return !(std::floor(box.min.x) == std::floor(old.min.x) &&
            std::floor(box.min.y) == std::floor(old.min.y) &&
            std::floor(box.min.z) == std::floor(old.min.z) &&

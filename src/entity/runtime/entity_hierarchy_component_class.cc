@@ -1,8 +1,7 @@
 #include "entity/runtime/entity_hierarchy_component_class.h"
 
-#include <cstdlib>
-
 #include "entity/runtime/entity.h"
+#include "entity/runtime/entity_from_source.h"
 #include "entity/runtime/entity_hierarchy_component.h"
 #include "entity/runtime/entity_spawn_params.h"
 #include "entity/runtime/entity_visual_component.h"
@@ -19,16 +18,6 @@ uint32_t EntityHierarchyComponentClass::merge_physics_index = 0;
 namespace {
 
 constexpr uint32_t kHierarchyClassValue = 0x7FFFFFEB;
-
-// A pivot ID text: a non-zero number (the whole text or a prefix) is the
-// pivot itself; anything else would be a bone name.
-bool ParsePivotNumber(const char* text, int32_t& pivot) {
-  if (text == nullptr) return false;
-  const long value = std::strtol(text, nullptr, 10);
-  if (value == 0) return false;
-  pivot = static_cast<int32_t>(value);
-  return true;
-}
 
 }  // namespace
 
@@ -78,9 +67,7 @@ EntityComponent* EntityHierarchyComponentClass::CreateComponent(
     if (mesh == nullptr) return entity->GetHierarchy();
     const bool set = source->IsSet(pivot_id_index);
     const char* text = set ? source->GetValue<VariableType::kString>(pivot_id_index) : "-1";
-    // Bone names need the mesh's skeleton, which meshes do not expose yet:
-    // a name that is no number leaves the entity a root.
-    if (!ParsePivotNumber(text, pivot)) return nullptr;
+    if (!ResolvePivotID(text, *mesh, pivot)) return nullptr;
   }
   parent->AddChild(entity, pivot, auto_transform, spawn->local_transform, merge_physics);
   return entity->GetHierarchy();

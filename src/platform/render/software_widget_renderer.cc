@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tsr {
@@ -62,6 +63,68 @@ bool IsAlignedQuad(const WidgetVertex* v) {
          v[5].x == v[0].x && v[5].y == v[2].y;
 }
 
+// The texel rectangle an upright quad (the first six of a run) shows at one texel per unit,
+// placed at whole units; false for anything scaled, flipped, rotated or off the texel grid,
+// which the general path draws.
+struct TexelTile {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+bool IsWhole(double value) {
+  return value == static_cast<double>(static_cast<int64_t>(value)) && std::fabs(value) < 1e9;
+}
+
+bool UprightTexelTile(const WidgetVertex* v, double texture_width, double texture_height,
+                      TexelTile& out) {
+  const WidgetVertex& a = v[0];
+  const WidgetVertex& c = v[2];
+  if (!(a.x < c.x && a.y < c.y && a.u < c.u && a.v < c.v)) return false;
+  if (v[1].u != c.u || v[1].v != a.v || v[5].u != a.u || v[5].v != c.v) return false;
+  const double u0 = a.u * texture_width, t0 = a.v * texture_height;
+  const double u1 = c.u * texture_width, t1 = c.v * texture_height;
+  const double width = static_cast<double>(c.x) - a.x, height = static_cast<double>(c.y) - a.y;
+  if (!IsWhole(u0) || !IsWhole(t0) || !IsWhole(a.x) || !IsWhole(a.y)) return false;
+  if (u1 - u0 != width || t1 - t0 != height || !IsWhole(width) || !IsWhole(height)) return false;
+  if (u0 < 0 || t0 < 0 || u1 > texture_width || t1 > texture_height) return false;
+  out = {static_cast<int>(u0), static_cast<int>(t0), static_cast<int>(width),
+         static_cast<int>(height)};
+  return true;
+}
+
+// A transform that moves by whole units only keeps texel tiles on the pixel grid.
+bool IsWholeTranslation(const WidgetMatrix& m) {
+  return m[0][0] == 1.0f && m[0][1] == 0.0f && m[1][0] == 0.0f && m[1][1] == 1.0f &&
+         IsWhole(m[0][3]) && IsWhole(m[1][3]);
+}
+
+// The number of quads from `v` on (at least one, at most `quads`) that continue the first one's
+// tiling: the same texels and colour, each the first one's size further along one axis.
+uint32_t TileRunLength(const WidgetVertex* v, uint32_t quads) {
+  const float width = v[2].x - v[0].x, height = v[2].y - v[0].y;
+  auto same_tile = [&](const WidgetVertex* q) {
+    return IsAlignedQuad(q) && q[0].u == v[0].u && q[0].v == v[0].v && q[2].u == v[2].u &&
+           q[2].v == v[2].v && q[1].u == v[1].u && q[1].v == v[1].v && q[5].u == v[5].u &&
+           q[5].v == v[5].v && q[0].color == v[0].color && q[2].x - q[0].x == width &&
+           q[2].y - q[0].y == height;
+  };
+  if (quads < 2 || !same_tile(v + 6)) return 1;
+  const bool across = v[6].y == v[0].y && v[6].x == v[2].x;
+  const bool down = v[6].x == v[0].x && v[6].y == v[2].y;
+  if (!across && !down) return 1;
+  uint32_t run = 1;
+  for (const WidgetVertex* q = v; run < quads && same_tile(q + 6); q += 6, ++run) {
+    const WidgetVertex* next = q + 6;
+    if (across ? !(next[0].y == q[0].y && next[0].x == q[2].x)
+               : !(next[0].x == q[0].x && next[0].y == q[2].y)) {
+      break;
+    }
+  }
+  return run;
+}
+
 // Paints the current path with `source`, tinted by the RGB of `colour` and faded by its alpha.
 void FillTinted(cairo_t* cr, cairo_pattern_t* source, uint32_t colour, cairo_operator_t op) {
   const double alpha = Channel(colour, 24);
@@ -104,6 +167,9 @@ void FillTinted(cairo_t* cr, cairo_pattern_t* source, uint32_t colour, cairo_ope
 SoftwareWidgetRenderer::SoftwareWidgetRenderer(SoftwareRenderer& target) : target_(target) {}
 
 SoftwareWidgetRenderer::~SoftwareWidgetRenderer() {
+  for (auto& [key, pattern] : tile_patterns_) {
+    cairo_pattern_destroy(static_cast<cairo_pattern_t*>(pattern));
+  }
   for (auto& [texture, surface] : surfaces_) {
     cairo_surface_destroy(static_cast<cairo_surface_t*>(surface));
   }
@@ -138,6 +204,39 @@ void* SoftwareWidgetRenderer::SurfaceOf(const WidgetTexture* texture) {
   cairo_surface_mark_dirty(surface);
   surfaces_.emplace(texture, surface);
   return surface;
+}
+
+void* SoftwareWidgetRenderer::TilePattern(const WidgetTexture* texture, int x, int y, int width,
+                                          int height) {
+  const TexelTile tile{x, y, width, height};
+  const TileKey key{texture, x, y, width, height};
+  auto found = tile_patterns_.find(key);
+  if (found != tile_patterns_.end()) return found->second;
+  auto* source = static_cast<cairo_surface_t*>(SurfaceOf(texture));
+  if (source == nullptr) return nullptr;
+  // A copy of the texels of its own: an image repeats natively, a part of one does not.
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tile.width, tile.height);
+  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(copy);
+    return nullptr;
+  }
+  cairo_surface_flush(copy);
+  const uint8_t* from = cairo_image_surface_get_data(source);
+  const int from_stride = cairo_image_surface_get_stride(source);
+  uint8_t* to = cairo_image_surface_get_data(copy);
+  const int to_stride = cairo_image_surface_get_stride(copy);
+  for (int y = 0; y < tile.height; ++y) {
+    std::memcpy(to + static_cast<size_t>(y) * to_stride,
+                from + static_cast<size_t>(tile.y + y) * from_stride + tile.x * 4,
+                static_cast<size_t>(tile.width) * 4);
+  }
+  cairo_surface_mark_dirty(copy);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy);
+  cairo_surface_destroy(copy);  // the pattern holds it
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  tile_patterns_.emplace(key, pattern);
+  return pattern;
 }
 
 void SoftwareWidgetRenderer::SetSampler(uint32_t, uint32_t stage, bool filter, bool wrap) {
@@ -211,8 +310,31 @@ void SoftwareWidgetRenderer::DrawTriangles(uint32_t context_id, uint32_t count,
     cairo_pattern_set_extend(pattern, wrap_ ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
   }
   cairo_t* cr = OpenContext(surface, scissor_on_, scissor_, transform_);
+  const bool whole_moves = IsWholeTranslation(transform_);
   for (uint32_t i = 0; i + 3 <= count;) {
     const bool quad = i + 6 <= count && IsAlignedQuad(v + i);
+    TexelTile tile;
+    if (quad && pattern != nullptr && whole_moves &&
+        UprightTexelTile(v + i, cairo_image_surface_get_width(texture_surface),
+                         cairo_image_surface_get_height(texture_surface), tile)) {
+      // A row or column of whole tiles is one repeating fill instead of a fill per tile.
+      const uint32_t run = TileRunLength(v + i, (count - i) / 6);
+      if (run > 1) {
+        const WidgetVertex& first = v[i];
+        const WidgetVertex& last = v[i + 6 * (run - 1) + 2];
+        if (cairo_pattern_t* tiles = static_cast<cairo_pattern_t*>(
+                TilePattern(texture, tile.x, tile.y, tile.width, tile.height))) {
+          cairo_matrix_t user_to_tile;
+          cairo_matrix_init_translate(&user_to_tile, -first.x, -first.y);
+          cairo_pattern_set_matrix(tiles, &user_to_tile);
+          cairo_rectangle(cr, first.x, first.y, static_cast<double>(last.x) - first.x,
+                          static_cast<double>(last.y) - first.y);
+          FillTinted(cr, tiles, first.color, CAIRO_OPERATOR_OVER);
+          i += 6 * run;
+          continue;
+        }
+      }
+    }
     if (quad) {
       const double x0 = std::min(v[i].x, v[i + 2].x), x1 = std::max(v[i].x, v[i + 2].x);
       const double y0 = std::min(v[i].y, v[i + 2].y), y1 = std::max(v[i].y, v[i + 2].y);

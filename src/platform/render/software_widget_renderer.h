@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/render/software_renderer.h"
@@ -55,11 +57,15 @@ class SoftwareWidgetRenderer : public WidgetRenderInterface {
   struct CairoState;
 
   void DrawTriangles(uint32_t context_id, uint32_t count, const WidgetVertex* vertices);
+  // A repeating pattern of a texel rectangle of a texture, made once per rectangle.
+  void* TilePattern(const WidgetTexture* texture, int x, int y, int width, int height);
   // A premultiplied cairo copy of a software texture, made once per texture.
   void* SurfaceOf(const WidgetTexture* texture);
 
   SoftwareRenderer& target_;
   std::unordered_map<const WidgetTexture*, void*> surfaces_;
+  using TileKey = std::tuple<const WidgetTexture*, int, int, int, int>;
+  std::map<TileKey, void*> tile_patterns_;
   MaterialTextureHook material_hook_;
   const WidgetTexture* texture_ = nullptr;
   bool textured_ = false;

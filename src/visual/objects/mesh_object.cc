@@ -7,6 +7,7 @@
 
 #include "reflection/resource_name.h"
 #include "visual/objects/mesh_object_component.h"
+#include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component.h"
 
 namespace tsr {
@@ -42,6 +43,10 @@ MeshLOD* MeshObject::GetLOD(uint32_t index) {
 
 void MeshObject::SetCollisionGeometry(std::unique_ptr<MeshCollisionGeometry> collision) {
   collision_ = std::move(collision);
+}
+
+void MeshObject::SetSkeleton(std::unique_ptr<Skeleton> skeleton) {
+  skeleton_ = std::move(skeleton);
 }
 
 void MeshObject::RecomputeBounds() {

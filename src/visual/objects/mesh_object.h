@@ -19,6 +19,7 @@ inline constexpr uint32_t kMeshFlagCustom = 4;
 // The vertices are rewritten after creation.
 inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
 
+class Skeleton;
 struct TraceLineResult;
 
 class MeshObject : public VObject {
@@ -50,6 +51,11 @@ class MeshObject : public VObject {
   const MeshCollisionGeometry* GetCollisionGeometry() const { return collision_.get(); }
   void SetCollisionGeometry(std::unique_ptr<MeshCollisionGeometry> collision);
 
+  // The bones children may be attached to by name; null when the mesh has none. Whoever reads
+  // the mesh's bones sets it.
+  const Skeleton* GetSkeleton() const { return skeleton_.get(); }
+  void SetSkeleton(std::unique_ptr<Skeleton> skeleton);
+
   // The box around every vertex of every LOD; the zero box without vertices.
   void RecomputeBounds();
   const Aabb& GetBounds() const { return bounds_; }
@@ -75,6 +81,7 @@ class MeshObject : public VObject {
  private:
   std::vector<MeshLOD> lods_;
   std::unique_ptr<MeshCollisionGeometry> collision_;
+  std::unique_ptr<Skeleton> skeleton_;
   uint32_t flags_ = 0;
   uint32_t material_slot_count_ = 0;
   Aabb bounds_{{0, 0, 0}, {0, 0, 0}};

@@ -59,6 +59,7 @@ void ReleaseSibling(RefPtr<Widget> widget) {
 }  // namespace
 
 uint32_t Widget::dispatch_scopes_ = 0;
+uint64_t Widget::tree_generation_ = 1;
 
 Widget::Widget() : ManagedNativeInstance(g_script_class_hook ? g_script_class_hook() : nullptr) {}
 
@@ -219,6 +220,7 @@ bool Widget::InsertChild(Widget* child) {
   child->parent_.Set(this);
   child->next_sibling_ = std::move(*link);
   *link = RefPtr<Widget>(child);
+  ++tree_generation_;
   return true;
 }
 

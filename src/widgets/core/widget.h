@@ -234,6 +234,10 @@ class Widget : public ManagedNativeInstance,
   void OnLastReference();
   bool IsDying() const { return dying_; }
 
+  // Counts the children that joined a parent anywhere in the process (from 1): whoever keeps
+  // what it found in a tree knows when to look again.
+  static uint64_t GetTreeGeneration() { return tree_generation_; }
+
  protected:
   // RefCountObject's last-reference action.
   void Delete() override { OnLastReference(); }
@@ -258,6 +262,7 @@ class Widget : public ManagedNativeInstance,
 
   // Dispatches running on the user-interface thread.
   static uint32_t dispatch_scopes_;
+  static uint64_t tree_generation_;
   // The nearest widget on the chain that does not inherit clipping; null when the chain ends.
   const Widget* ClippingSource() const;
 

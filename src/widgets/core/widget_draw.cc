@@ -1,7 +1,11 @@
 #include "widgets/core/widget_draw.h"
 
 #include <algorithm>
+#include <cstddef>
 
+#include "platform/render/software_renderer.h"
+#include "widgets/controls/rt_texture_widget.h"
+#include "widgets/controls/widget_render_target.h"
 #include "widgets/core/widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/layout/layout_rect.h"
@@ -23,30 +27,72 @@ class TreeDrawer {
  public:
   explicit TreeDrawer(WidgetDrawContext& context) : context_(context) {}
 
-  // `root` as the top of a walk: its clip rectangle is its own.
-  void DrawRoot(Widget* root) {
+  // `root` as the top of a walk: its clip rectangle is its own. The render-target
+  // descendants of `targets` are drawn first, in their order.
+  void DrawRoot(Widget* root, const GenericArray<WidgetWeakRef>& targets) {
     if (!root->IsVisible()) return;
-    DrawNestedTargets(root);
-    const Inherited top{root->GetClipRect(), root->GetColor(), 1.0f};
-    DrawWidget(root, top, /*is_root=*/true);
+    // The list holds every render-target descendant: without one the walk needs not ask.
+    any_targets_ = !targets.IsEmpty();
+    for (const WidgetWeakRef& ref : targets) {
+      Widget* target = ref.Get();
+      if (target == nullptr || target == root || !target->IsSelfOrAncestor(root) ||
+          !IsShownBelow(target, root)) {
+        continue;
+      }
+      // The target holds the widget's rectangle: its top left corner is the target's origin.
+      SetOrigin(target->GetScreenRect().x, target->GetScreenRect().y);
+      DrawWidget(target, {target->GetClipRect(), target->GetColor(), 1.0f}, /*is_root=*/true);
+      SetOrigin(0.0f, 0.0f);
+      ++stats.render_targets;
+    }
+    if (stats.render_targets != 0) RebindOuterTarget(root);
+    DrawWidget(root, {root->GetClipRect(), root->GetColor(), 1.0f}, /*is_root=*/true);
+  }
+
+  // The descendants of `widget` with their own render target, deepest first.
+  static void CollectRenderTargets(Widget* widget, GenericArray<WidgetWeakRef>& out) {
+    for (Widget* child = widget->GetFirstChild(); child != nullptr;
+         child = child->GetNextSibling()) {
+      CollectRenderTargets(child, out);
+      if (child->HasOwnRenderTarget()) out.Push(WidgetWeakRef(child));
+    }
   }
 
   WidgetDrawStats stats;
 
  private:
-  // Descendants with their own render target, deepest first, each drawn into its target with
-  // its subtree before the walk that shows them.
-  void DrawNestedTargets(Widget* widget) {
-    for (Widget* child = widget->GetFirstChild(); child != nullptr;
-         child = child->GetNextSibling()) {
-      if (!child->IsVisible()) continue;
-      if (!child->HasOwnRenderTarget()) {
-        DrawNestedTargets(child);
-        continue;
-      }
-      DrawRoot(child);
-      ++stats.render_targets;
+  // The nested targets left the last of them bound. A root that binds its own target in its
+  // Draw needs nothing; any other root draws into the back buffer, which frames without
+  // render targets draw into.
+  void RebindOuterTarget(Widget* root) {
+    context_.EndPrimitive();
+    const auto* own = ItemCast<RTTextureWidget>(root);
+    if (own != nullptr && own->GetRenderTarget() != nullptr) return;
+    if (SoftwareRenderer* renderer = GetSoftwareRenderer()) {
+      renderer->SetRenderTarget(0, kBackBufferTarget);
     }
+  }
+
+  // Geometry from here on is drawn shifted by (-x, -y) (through the context's base transform)
+  // and scissors likewise. Text is drawn by the fonts where it is asked for, unshifted.
+  void SetOrigin(float x, float y) {
+    if (context_.renderer == nullptr || (x == origin_x_ && y == origin_y_)) return;
+    context_.EndPrimitive();
+    origin_x_ = x;
+    origin_y_ = y;
+    SetIdentity(context_.base_transform);
+    context_.base_transform[0][3] = -x;
+    context_.base_transform[1][3] = -y;
+    context_.renderer->SetTransform(context_.context_id, context_.base_transform);
+    scissor_set_ = false;
+  }
+
+  // Visible itself and in every ancestor up to `root`.
+  static bool IsShownBelow(const Widget* widget, const Widget* root) {
+    for (const Widget* current = widget; current != root; current = current->GetParent()) {
+      if (!current->IsVisible()) return false;
+    }
+    return root->IsVisible();
   }
 
   void DrawWidget(Widget* widget, const Inherited& from_parent, bool is_root) {
@@ -62,7 +108,7 @@ class TreeDrawer {
     context_.colour[1] = own.color.g;
     context_.colour[2] = own.color.b;
     context_.colour[3] = own.color.a * own.opacity;
-    if (!is_root && widget->HasOwnRenderTarget()) {
+    if (!is_root && any_targets_ && widget->HasOwnRenderTarget()) {
       // Drawn already into its own target: only its image goes here, in drawing order.
       context_.EndPrimitive();
       widget->DrawRenderTarget();
@@ -71,15 +117,31 @@ class TreeDrawer {
     widget->Draw(&context_);
     ++stats.drawn;
 
-    if (widget->IsClippingChildren()) {
+    Widget* child = widget->GetFirstChild();
+    if (child == nullptr) return;
+    if (ClipsChildren(widget, flags)) {
       own.clip = IntersectRects(from_parent.clip, widget->GetChildClipRect());
-    } else {
-      own.clip = from_parent.clip;
     }
-    for (Widget* child = widget->GetFirstChild(); child != nullptr;
-         child = child->GetNextSibling()) {
+    for (; child != nullptr; child = child->GetNextSibling()) {
+      // Siblings lie apart in memory: the next one is fetched while this one draws.
+      if (Widget* next = child->GetNextSibling()) Prefetch(next);
       if (child->IsVisible()) DrawWidget(child, own, false);
     }
+  }
+
+  static void Prefetch(const Widget* widget) {
+    const char* bytes = reinterpret_cast<const char*>(widget);
+    for (size_t offset = 0; offset < sizeof(Widget); offset += 64) {
+      __builtin_prefetch(bytes + offset);
+    }
+  }
+
+  // IsClippingChildren without the climb for the common case of a widget that decides itself.
+  static bool ClipsChildren(const Widget* widget, uint32_t flags) {
+    if ((flags & WidgetFlags::INHERIT_CLIPPING) == 0) {
+      return (flags & WidgetFlags::CLIPCHILDREN) != 0;
+    }
+    return widget->IsClippingChildren();
   }
 
   // The context's clip rectangle, and the renderer's scissor when it changes; what is batched
@@ -92,6 +154,8 @@ class TreeDrawer {
     scissor_ = clip;
     scissor_set_ = true;
     WidgetRect bounded = clip;
+    bounded.x -= origin_x_;
+    bounded.y -= origin_y_;
     bounded.x = std::clamp(bounded.x, -kScissorLimit, kScissorLimit);
     bounded.y = std::clamp(bounded.y, -kScissorLimit, kScissorLimit);
     bounded.width = std::min(bounded.width, kScissorLimit);
@@ -102,15 +166,27 @@ class TreeDrawer {
   }
 
   WidgetDrawContext& context_;
+  bool any_targets_ = false;
+  float origin_x_ = 0.0f;
+  float origin_y_ = 0.0f;
   WidgetRect scissor_;
   bool scissor_set_ = false;
 };
 
 }  // namespace
 
-WidgetDrawStats DrawWidgetTree(Widget* root, WidgetDrawContext& context) {
+WidgetDrawStats DrawWidgetTree(Widget* root, WidgetDrawContext& context, WidgetDrawCache* cache) {
   TreeDrawer drawer(context);
-  if (root != nullptr) drawer.DrawRoot(root);
+  if (root != nullptr) {
+    WidgetDrawCache found;
+    WidgetDrawCache& targets = cache != nullptr ? *cache : found;
+    if (targets.generation != Widget::GetTreeGeneration() || cache == nullptr) {
+      targets.render_targets.Clear();
+      TreeDrawer::CollectRenderTargets(root, targets.render_targets);
+      targets.generation = Widget::GetTreeGeneration();
+    }
+    drawer.DrawRoot(root, targets.render_targets);
+  }
   context.EndPrimitive();
   return drawer.stats;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "system/geometry/polygon.h"
@@ -49,39 +51,35 @@ Vector2 Place(const Vector2& p, float scale, const Vector2& offset) {
   return {p.x * scale + offset.x, p.y * scale + offset.y};
 }
 
+// Two lanes divided by one instruction: each lane is the IEEE quotient, as two scalar
+// divisions would give it, at half the cost in the line writer's hot loop.
+typedef double Double2 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// The helpers below divide by 1 where nothing is to be divided: exact, and no branch in the
+// line writer's loops.
 Vector2 NormalisedOrZero(Vector2 v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y);
-  if (length > 0.0f) {
-    v.x /= length;
-    v.y /= length;
-  }
-  return v;
+  const float divisor = length > 0.0f ? length : 1.0f;
+  const Float4 q = Float4{v.x, v.y, 1.0f, 1.0f} / Float4{divisor, divisor, 1.0f, 1.0f};
+  return {q[0], q[1]};
 }
 
 // The right-hand normal of the unit direction from a to b; zero for a zero-length segment.
 Vector2 SegmentNormal(const Vector2& a, const Vector2& b) {
-  double dx = b.x - a.x;
-  double dy = b.y - a.y;
-  const double length_sq = dx * dx + dy * dy;
-  if (length_sq > 0.0) {
-    const double length = std::sqrt(length_sq);
-    dx /= length;
-    dy /= length;
-  }
-  return {static_cast<float>(dy), static_cast<float>(-dx)};
+  Double2 d = {b.x - a.x, b.y - a.y};
+  const double length_sq = d[0] * d[0] + d[1] * d[1];
+  const double divisor = length_sq > 0.0 ? std::sqrt(length_sq) : 1.0;
+  d = d / Double2{divisor, divisor};
+  return {static_cast<float>(d[1]), static_cast<float>(-d[0])};
 }
 
+// The square root of 0 and of 1 is exact, so squared lengths of 0 and 1 come out as they are.
 float SegmentLength(const Vector2& a, const Vector2& b) {
   const float dx = b.x - a.x;
   const float dy = b.y - a.y;
-  const float length_sq = dx * dx + dy * dy;
-  if (length_sq == 0.0f || length_sq == 1.0f) return length_sq;
-  return std::sqrt(length_sq);
-}
-
-void SetLineVertex(WidgetVertex& v, const Vector2& p, uint32_t colour, float u, float tv,
-                   float edge) {
-  v = WidgetVertex{p.x, p.y, colour, u, tv, 0.0f, 0.0f, edge};
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, float tv) {
@@ -90,6 +88,90 @@ void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, 
   v.color = colour;
   v.u = u;
   v.v = tv;
+}
+
+// True when the outline is strictly convex: every corner turns the same way, finitely, and the
+// edges go round once. Each corner turns by less than half a circle, so the edge direction
+// enters the half-plane "x > 0" once per time round: twice for a convex outline, twice more for
+// every extra winding of a star. Repeated points, straight corners and NaN say false and are
+// left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
+// k - 1 and edge k, edge k runs into point k, and indices wrap.
+bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
+  uint64_t left = 0;
+  uint64_t right = 0;
+  uint64_t crossings = 0;
+  bool finite = true;
+  auto corner = [&](uint64_t k) {
+    const Vector2& at = p[k];
+    const Vector2& before = p[(k + n - 1) % n];
+    const Vector2& first = p[(k + n - 2) % n];
+    const Vector2 previous{before.x - first.x, before.y - first.y};
+    const Vector2 edge{at.x - before.x, at.y - before.y};
+    const float turn = previous.x * edge.y - previous.y * edge.x;
+    left += turn > 0.0f;
+    right += turn < 0.0f;
+    finite &= std::fabs(turn) <= std::numeric_limits<float>::max();
+    crossings += (edge.x > 0.0f) != (previous.x > 0.0f);
+  };
+  corner(0);
+  corner(1);
+  // Two corners a step: lanes 0-1 and 2-3 each hold one edge or point; the sums are taken
+  // from lanes 0 and 2.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  Int4 left4 = {0, 0, 0, 0};
+  Int4 right4 = {0, 0, 0, 0};
+  Int4 crossings4 = {0, 0, 0, 0};
+  Int4 finite4 = {-1, -1, -1, -1};
+  uint64_t k = 2;
+  for (; k + 1 < n; k += 2) {
+    Float4 a, b, c;
+    std::memcpy(&a, &p[k - 2], sizeof a);
+    std::memcpy(&b, &p[k - 1], sizeof b);
+    std::memcpy(&c, &p[k], sizeof c);
+    const Float4 previous = b - a;
+    const Float4 edge = c - b;
+    const Float4 products = previous * __builtin_shufflevector(edge, edge, 1, 0, 3, 2);
+    const Float4 turn = products - __builtin_shufflevector(products, products, 1, 0, 3, 2);
+    left4 -= turn > 0.0f;
+    right4 -= turn < 0.0f;
+    finite4 &= (turn <= kMax) & (turn >= -kMax);
+    crossings4 -= (edge > 0.0f) != (previous > 0.0f);
+  }
+  for (; k < n; ++k) corner(k);
+  left += static_cast<uint64_t>(left4[0] + left4[2]);
+  right += static_cast<uint64_t>(right4[0] + right4[2]);
+  crossings += static_cast<uint64_t>(crossings4[0] + crossings4[2]);
+  finite = finite && finite4[0] != 0 && finite4[2] != 0;
+  return finite && (left == n || right == n) && crossings <= 2;
+}
+
+// A vertex as two 16-byte halves, stored with two wide writes: built field by field in memory
+// it would be read back through partial stores, which stalls the writers' loops.
+typedef uint32_t Bits4 __attribute__((vector_size(16)));
+struct VertexBits {
+  Bits4 low;
+  Bits4 high;
+};
+static_assert(sizeof(VertexBits) == sizeof(WidgetVertex));
+
+uint32_t Bits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+VertexBits MakeVertex(float x, float y, uint32_t colour, float u, float tv, float edge) {
+  return {Bits4{Bits(x), Bits(y), colour, Bits(u)}, Bits4{Bits(tv), 0u, 0u, Bits(edge)}};
+}
+
+void StoreVertex(WidgetVertex* to, const VertexBits& vertex) {
+  std::memcpy(static_cast<void*>(to), &vertex, sizeof vertex);
+}
+
+void StoreHalves(WidgetVertex* to, const Float4& low, const Float4& high) {
+  auto* bytes = reinterpret_cast<unsigned char*>(to);
+  std::memcpy(bytes, &low, sizeof low);
+  std::memcpy(bytes + sizeof low, &high, sizeof high);
 }
 
 PolygonTriangulator& SharedTriangulator() {
@@ -519,11 +601,20 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
   BindMaterial(line_material);
   const Vector2* p = points.data;
   const uint32_t last = static_cast<uint32_t>(n - 1);
-  // At most 400 points fit the batch, so the normals live on the stack.
-  Vector2 s[kWidgetBatchVertices / 6 + 1];
-  Vector2 m[kWidgetBatchVertices / 6 + 1];
-  for (uint32_t i = 0; i < last; ++i) s[i] = SegmentNormal(p[i], p[i + 1]);
-  if (closed) s[last] = SegmentNormal(p[last], p[0]);
+  // At most 400 points fit the batch, so the normals and placed points live on the stack.
+  constexpr uint32_t kMaxPoints = kWidgetBatchVertices / 6 + 1;
+  Vector2 s[kMaxPoints];
+  Vector2 m[kMaxPoints + 1];
+  Vector2 placed[kMaxPoints + 1];
+  float length[kMaxPoints];
+  for (uint32_t i = 0; i < last; ++i) {
+    s[i] = SegmentNormal(p[i], p[i + 1]);
+    length[i] = SegmentLength(p[i], p[i + 1]);
+  }
+  if (closed) {
+    s[last] = SegmentNormal(p[last], p[0]);
+    length[last] = SegmentLength(p[last], p[0]);
+  }
   for (uint32_t i = 1; i < last; ++i) {
     m[i] = NormalisedOrZero({s[i - 1].x + s[i].x, s[i - 1].y + s[i].y});
   }
@@ -534,29 +625,52 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
     m[0] = s[0];
     m[last] = s[last - 1];
   }
-  const float h = width * scale * 0.5f;
-  float distance = 0.0f;
+  for (uint32_t i = 0; i <= last; ++i) placed[i] = Place(p[i], scale, offset);
+  // The closing segment ends at the first point: one more entry spares a branch per segment.
   const uint32_t segments = closed ? last + 1 : last;
+  if (closed) {
+    placed[segments] = placed[0];
+    m[segments] = m[0];
+  }
+  const float h = width * scale * 0.5f;
+  // A vertex is written as two 16-byte halves, {x, y, colour, u} and {v, 0, 0, edge}. The
+  // corners of a side are worked out in pairs: lanes 0-1 the outer one, 2-3 the inner one
+  // (p + t and p + -t, which is p - t to the bit); shuffles then put them into the halves. The
+  // colour only travels through shuffles, so its bits are kept.
+  float colour_bits;
+  std::memcpy(&colour_bits, &c, sizeof colour_bits);
+  const Float4 outer_tail = {0.0f, 0.0f, colour_bits, uv[0]};
+  const Float4 inner_tail = {0.0f, 0.0f, colour_bits, 0.0f};
+  const Float4 sides = {1.0f, 1.0f, -1.0f, -1.0f};
+  float distance = 0.0f;
   for (uint32_t i = 0; i < segments; ++i) {
-    const uint32_t j = i == last ? 0 : i + 1;
+    const uint32_t j = i + 1;
     const Vector2& sn = s[i];
-    const float ki = h / std::max(m[i].x * sn.x + m[i].y * sn.y, 0.1f);
-    const float kj = h / std::max(m[j].x * sn.x + m[j].y * sn.y, 0.1f);
-    const Vector2 pi = Place(p[i], scale, offset);
-    const Vector2 pj = Place(p[j], scale, offset);
-    const Vector2 a{pi.x + m[i].x * ki, pi.y + m[i].y * ki};
-    const Vector2 b{pj.x + m[j].x * kj, pj.y + m[j].y * kj};
-    const Vector2 cc{pj.x - m[j].x * kj, pj.y - m[j].y * kj};
-    const Vector2 d{pi.x - m[i].x * ki, pi.y - m[i].y * ki};
+    const float dot_i = m[i].x * sn.x + m[i].y * sn.y;
+    const float dot_j = m[j].x * sn.x + m[j].y * sn.y;
+    const Float4 k = Float4{h, h, 1.0f, 1.0f} /
+                     Float4{dot_i < 0.1f ? 0.1f : dot_i, dot_j < 0.1f ? 0.1f : dot_j, 1.0f, 1.0f};
+    const Float4 at_i = Float4{placed[i].x, placed[i].y, placed[i].x, placed[i].y} +
+                        Float4{m[i].x, m[i].y, m[i].x, m[i].y} * k[0] * sides;
+    const Float4 at_j = Float4{placed[j].x, placed[j].y, placed[j].x, placed[j].y} +
+                        Float4{m[j].x, m[j].y, m[j].x, m[j].y} * k[1] * sides;
     const float v_start = distance;
-    const float v_end = v_start + SegmentLength(p[i], p[j]) * uv[1];
+    const float v_end = v_start + length[i] * uv[1];
+    const Float4 a_low = __builtin_shufflevector(at_i, outer_tail, 0, 1, 6, 7);
+    const Float4 d_low = __builtin_shufflevector(at_i, inner_tail, 2, 3, 6, 7);
+    const Float4 b_low = __builtin_shufflevector(at_j, outer_tail, 0, 1, 6, 7);
+    const Float4 c_low = __builtin_shufflevector(at_j, inner_tail, 2, 3, 6, 7);
+    const Float4 start_outer = {v_start, 0.0f, 0.0f, h};
+    const Float4 end_outer = {v_end, 0.0f, 0.0f, h};
+    const Float4 end_inner = {v_end, 0.0f, 0.0f, -h};
+    const Float4 start_inner = {v_start, 0.0f, 0.0f, -h};
     WidgetVertex* v = out + 6 * i;
-    SetLineVertex(v[0], a, c, uv[0], v_start, h);
-    SetLineVertex(v[1], b, c, uv[0], v_end, h);
-    SetLineVertex(v[2], cc, c, 0.0f, v_end, -h);
-    SetLineVertex(v[3], a, c, uv[0], v_start, h);
-    SetLineVertex(v[4], cc, c, 0.0f, v_end, -h);
-    SetLineVertex(v[5], d, c, 0.0f, v_start, -h);
+    StoreHalves(v, a_low, start_outer);
+    StoreHalves(v + 1, b_low, end_outer);
+    StoreHalves(v + 2, c_low, end_inner);
+    StoreHalves(v + 3, a_low, start_outer);
+    StoreHalves(v + 4, c_low, end_inner);
+    StoreHalves(v + 5, d_low, start_inner);
     distance = v_end;
   }
 }
@@ -598,6 +712,29 @@ void WidgetDrawContext::WriteMesh(PointArrayView points, const uint32_t* indices
   }
 }
 
+void WidgetDrawContext::WriteFan(PointArrayView points, uint32_t c, const Vector2& offset,
+                                 float scale, const void* mesh_material, float uv_scale) {
+  const uint64_t n = points.count;
+  WidgetVertex* out = TakeVertices(static_cast<uint32_t>(3 * (n - 2)));
+  BindMaterial(mesh_material);
+  const Vector2* p = points.data;
+  auto corner = [&](uint64_t k) {
+    return MakeVertex(p[k].x * scale + offset.x, p[k].y * scale + offset.y, c,
+                      (p[k].x - p[0].x) * uv_scale, (p[k].y - p[0].y) * uv_scale,
+                      kMeshEdgeDistance);
+  };
+  // Triangle t is (0, t + 1, t + 2); each point is made once and carried to the next triangle.
+  const VertexBits first = corner(0);
+  VertexBits second = corner(1);
+  for (uint64_t t = 0; t + 2 < n; ++t) {
+    const VertexBits third = corner(t + 2);
+    StoreVertex(out + 3 * t, first);
+    StoreVertex(out + 3 * t + 1, second);
+    StoreVertex(out + 3 * t + 2, third);
+    second = third;
+  }
+}
+
 void WidgetDrawContext::DrawPolygon(PointArrayView points, uint32_t c, const Vector2& offset,
                                     float scale, const void* polygon_material, float uv_scale) {
   if (points.count < 3) return;
@@ -605,6 +742,11 @@ void WidgetDrawContext::DrawPolygon(PointArrayView points, uint32_t c, const Vec
   const uint64_t index_count = 3 * (points.count - 2);
   if (index_count >= kWidgetBatchVertices) {
     WriteMesh(points, nullptr, index_count, c, offset, scale, polygon_material, uv_scale);
+    return;
+  }
+  // A convex outline needs no ear search: its fan covers the same area.
+  if (IsStrictlyConvex(points.data, points.count)) {
+    WriteFan(points, c, offset, scale, polygon_material, uv_scale);
     return;
   }
   uint32_t indices[3 * (kWidgetBatchVertices / 3 + 2)];

@@ -20,10 +20,31 @@ struct Translation {
   int32_t count;
 };
 
+// Which units below 256 may be part of an id, looked up instead of tested one range at a time.
+struct IdUnitTable {
+  constexpr IdUnitTable() : is_id() {
+    for (int unit = 0; unit < 256; ++unit) {
+      is_id[unit] = unit == '-' || (unit >= '0' && unit <= '9') || unit == '@' ||
+                    (unit >= 'A' && unit <= 'Z') || unit == '_' || unit == '`' ||
+                    (unit >= 'a' && unit <= 'z') || unit >= 0x8A;
+    }
+  }
+  bool is_id[256];
+};
+constexpr IdUnitTable kIdUnits;
+
+// The same for the bytes of an 8-bit text, where every byte from 0x80 on (a unit of 0xFF80 or
+// more when widened with its sign) belongs to an id.
+struct IdByteTable {
+  constexpr IdByteTable() : is_id() {
+    for (int byte = 0; byte < 256; ++byte) is_id[byte] = byte >= 0x80 || kIdUnits.is_id[byte];
+  }
+  bool is_id[256];
+};
+constexpr IdByteTable kIdBytes;
+
 bool IsIdUnit(char16_t unit) {
-  return unit == u'-' || (unit >= u'0' && unit <= u'9') || unit == u'@' ||
-         (unit >= u'A' && unit <= u'Z') || unit == u'_' || unit == u'`' ||
-         (unit >= u'a' && unit <= u'z') || unit >= 0x8A;
+  return unit >= 256 || kIdUnits.is_id[unit];
 }
 
 // The parameter index of "%N" at `p` (N from 1 to 9), or -1.
@@ -78,9 +99,24 @@ bool IsPlainText(const char* text) {
 void Translate(std::u16string& out, const char* text, const Translation& t, uint32_t active,
                int depth);
 
+// Widens a parameter that is plain ASCII (no id, "##" or "%") and says true; false, with
+// `out` untouched, when it needs more.
+bool AppendPlainAscii(std::u16string& out, const char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t length = 0;
+  for (unsigned char byte; (byte = bytes[length]) != 0; ++length) {
+    if (byte >= 0x80 || byte == '#' || byte == '%') return false;
+  }
+  const size_t start = out.size();
+  out.resize(start + length);
+  char16_t* to = out.data() + start;
+  for (size_t i = 0; i < length; ++i) to[i] = bytes[i];
+  return true;
+}
+
 void AppendParameter(std::u16string& out, const char* param, const Translation& t, uint32_t active,
                      int depth) {
-  if (param == nullptr) return;
+  if (param == nullptr || AppendPlainAscii(out, param)) return;
   if (IsPlainText(param) || depth >= kMaxParameterDepth) {
     AppendUtf8(out, param);
     return;
@@ -122,8 +158,20 @@ template <typename Unit>
 void AppendLookup(std::u16string& out, const Unit*& p, const LocalizationTable* table) {
   std::string& id = IdBuffer();
   const Unit* start = p;
-  while (IsIdUnit(static_cast<char16_t>(*p))) ++p;
   if constexpr (sizeof(Unit) == 1) {
+    while (kIdBytes.is_id[static_cast<unsigned char>(*p)]) ++p;
+  } else {
+    while (IsIdUnit(*p)) ++p;
+  }
+  if constexpr (sizeof(Unit) == 1) {
+    // An id that runs to the end of the text is terminated already: no copy to look it up.
+    if (*p == 0) {
+      const std::u16string* found = table != nullptr ? table->FindEntry(start) : nullptr;
+      if (found != nullptr) {
+        out += *found;
+        return;
+      }
+    }
     id.assign(start, static_cast<size_t>(p - start));
   } else {
     id.resize(static_cast<size_t>(p - start));

@@ -5,7 +5,6 @@
 #include "system/log/log.h"
 #include "system/time/timer.h"
 #include "widgets/classes/widget_class.h"
-#include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_tooltip.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/manager/localize_text.h"
@@ -164,10 +163,27 @@ void WidgetManager::DrawWorkspaces() {
     WidgetDrawContext context;
     context.renderer = draw_renderer_;
     context.context_id = draw_context_id_;
-    last_drawn_widgets_ += DrawWidgetTree(root.Get(), context).drawn;
+    last_drawn_widgets_ += DrawWidgetTree(root.Get(), context, &DrawCacheOf(root.Get())).drawn;
     context.EndAndReleaseFont();
   }
   ++drawn_frames_;
+}
+
+WidgetDrawCache& WidgetManager::DrawCacheOf(Widget* workspace) {
+  WorkspaceDrawCache* free_entry = nullptr;
+  for (WorkspaceDrawCache& entry : draw_caches_) {
+    Widget* owner = entry.workspace.Get();
+    if (owner == workspace) return entry.cache;
+    if (owner == nullptr && free_entry == nullptr) free_entry = &entry;
+  }
+  // A dead workspace's entry is taken over; the generation 0 makes the walk look again.
+  if (free_entry == nullptr) {
+    draw_caches_.Push(WorkspaceDrawCache());
+    free_entry = &draw_caches_.Back();
+  }
+  free_entry->workspace.Set(workspace);
+  free_entry->cache = WidgetDrawCache();
+  return free_entry->cache;
 }
 
 bool WidgetManager::IsTextCursorVisible() const {

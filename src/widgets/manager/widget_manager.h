@@ -26,6 +26,7 @@
 #include "system/strings/dyn_string.h"
 #include "system/strings/unicode_string.h"
 #include "widgets/core/widget.h"
+#include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/localization_table.h"
 
@@ -175,6 +176,8 @@ class WidgetManager : public EngineModule {
   // One layout entry and, recursively, its children.
   RefPtr<Widget> CreateWidgetFromSource(BaseContainer* source, Widget* parent);
   void DeleteQueuedWidgets();
+  // The draw cache of a workspace, made on first use.
+  WidgetDrawCache& DrawCacheOf(Widget* workspace);
 
   ClassRegistry classes_;
   LocalizationTable localization_;
@@ -199,6 +202,12 @@ class WidgetManager : public EngineModule {
   uint32_t draw_context_id_ = 0;
   uint64_t drawn_frames_ = 0;
   uint32_t last_drawn_widgets_ = 0;
+  // What the draw walk keeps of each workspace between frames.
+  struct WorkspaceDrawCache {
+    WidgetWeakRef workspace;
+    WidgetDrawCache cache;
+  };
+  GenericArray<WorkspaceDrawCache> draw_caches_;
 };
 
 // The installed widget manager, or null.

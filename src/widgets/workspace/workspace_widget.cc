@@ -108,7 +108,14 @@ void WorkspaceWidget::ProcessLayoutQueue() {
     // A widget taken out of the tree since it was queued is no longer this workspace's.
     if (!IsWidgetInSubtree(this, widget)) continue;
     RefPtr<Widget> hold(widget);
-    widget->Update();
+    // The parent places this child alone where it can (a frame slot depends on nothing else);
+    // kinds that cannot lay their whole content out again, as the script's Update does.
+    if (Widget* parent = widget->GetParent()) {
+      parent->RemoveDpiScale();
+      parent->RelayoutChild(widget);
+    } else {
+      widget->Update();
+    }
     widget->ClearFlags(WidgetFlags::DIRTY);
   }
 }

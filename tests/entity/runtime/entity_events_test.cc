@@ -170,6 +170,79 @@ TEST(EntityEventsTest, FindComponentTestsTheFixedSlotsFirst) {
   parent->Delete();
 }
 
+// A component whose mask the test changes, and one that adds a component to
+// its entity from inside its first FRAME handler.
+class SwitchingComponent : public RecordingComponent {
+ public:
+  using RecordingComponent::RecordingComponent;
+  uint32_t GetEventMask() const override { return mask; }
+  uint32_t mask = 0;
+};
+
+class AddingComponent : public RecordingComponent {
+ public:
+  explicit AddingComponent(std::vector<std::string>* log)
+      : RecordingComponent("adder", EntityEvents::FRAME, log), log_(log) {}
+  void OnFrame(Entity* e, float t) override {
+    Log("Frame");
+    if (added_) return;
+    added_ = true;
+    // Also an INIT receiver: the events before FRAME gain a receiver too.
+    e->AddComponent(new RecordingComponent("late", EntityEvents::INIT | EntityEvents::FRAME, log_));
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  bool added_ = false;
+};
+
+TEST(EntityEventsTest, ReceiversFollowMaskAndComponentChanges) {
+  Log log;
+  Entity* entity = new Entity();
+  entity->AddComponent(new RecordingComponent("a", EntityEvents::FRAME, &log));
+  auto* s = new SwitchingComponent("s", kNone, &log);
+  entity->AddComponent(s);
+  entity->OnEventMaskChanged(entity->GetOwnEventMask());
+  entity->SendEvent(FrameEvent{1.0});
+  EXPECT_EQ(log, Log{"a.Frame(1.000000)"});
+
+  // A new mask counts once the masks are recomputed.
+  log.clear();
+  s->mask = EntityEvents::FRAME | EntityEvents::INIT;
+  entity->OnEventMaskChanged(entity->GetOwnEventMask());
+  entity->SendEvent(FrameEvent{1.0});
+  entity->SendEvent(InitEvent{});
+  EXPECT_EQ(log, (Log{"a.Frame(1.000000)", "s.Frame(1.000000)", "s.Init"}));
+
+  // A removed component gets nothing; one added later comes last.
+  log.clear();
+  EntityComponent* a = entity->GetComponent(0);
+  entity->RemoveComponent(a);
+  a->Destroy();
+  entity->AddComponent(new RecordingComponent("b", EntityEvents::FRAME, &log));
+  entity->SendEvent(FrameEvent{1.0});
+  EXPECT_EQ(log, (Log{"s.Frame(1.000000)", "b.Frame(1.000000)"}));
+  entity->Delete();
+}
+
+TEST(EntityEventsTest, AComponentAddedDuringABroadcastGetsTheSameEventOnce) {
+  Log log;
+  Entity* entity = new Entity();
+  entity->AddComponent(new RecordingComponent("a", EntityEvents::FRAME, &log));
+  entity->AddComponent(new AddingComponent(&log));
+  entity->AddComponent(new RecordingComponent("z", EntityEvents::FRAME, &log));
+  entity->OnEventMaskChanged(entity->GetOwnEventMask());
+  entity->SendEvent(FrameEvent{1.0});
+  EXPECT_EQ(log,
+            (Log{"a.Frame(1.000000)", "adder.Frame", "z.Frame(1.000000)", "late.Frame(1.000000)"}));
+  // Its INIT counts once the masks are recomputed.
+  log.clear();
+  entity->OnEventMaskChanged(entity->GetOwnEventMask());
+  entity->SendEvent(InitEvent{});
+  EXPECT_EQ(log, Log{"late.Init"});
+  entity->Delete();
+}
+
 // Deletes its entity from inside a handler, then checks the broadcast stops.
 class DeletingComponent : public RecordingComponent {
  public:

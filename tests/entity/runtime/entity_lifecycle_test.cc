@@ -281,6 +281,7 @@ TEST(EntityFlagsTest, StaticBoundsOnlyGrowAndDynamicOnesRelinkByCells) {
   EXPECT_FALSE(e->UpdateBounds());  // the same unit cells
   e->SetOrigin({1.5f, 0.0f, 0.0f});
   EXPECT_TRUE(e->UpdateBounds());
+  EXPECT_FALSE(e->UpdateBounds());  // the same box
   e->SetFlags(Entity::STATIC, false);
   e->SetOrigin({1.2f, 0.0f, 0.0f});
   // The point moved out of the stored box: stored anew.

@@ -4,6 +4,7 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -262,6 +263,50 @@ TEST(EntityTransformTest, MatrixRecordsTellUnitUniformAndSkewedAxes) {
   t = EntityTransform::FromMatrixChecked(m, &unit);
   EXPECT_NEAR(t.scale, std::sqrt((9.0f + 1.0f + 9.0f) / 3.0f), 1e-4f);
   EXPECT_NEAR(t.second_scale, 3.0f, 1e-4f);
+}
+
+// The pass composes and compares records many thousand times a frame; both
+// must give exactly what the plain matrix product and float equality give.
+TEST(EntityTransformTest, ComposingAndComparingRecordsIsExact) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+  auto random_record = [&] {
+    EntityTransform t;
+    float* f = &t.matrix.axes.right.x;
+    for (int i = 0; i < 12; ++i) f[i] = u(gen);
+    t.scale = 1.0f;
+    t.second_scale = -1.0f;
+    return t;
+  };
+  for (int i = 0; i < 200; ++i) {
+    const EntityTransform a = random_record();
+    const EntityTransform b = random_record();
+    Matrix34 want;
+    Matrix34::Multiply(want, a.matrix, b.matrix);
+    const EntityTransform got = EntityTransform::Multiply(a, b);
+    ASSERT_EQ(std::memcmp(&got.matrix, &want, sizeof(want)), 0) << i;
+  }
+
+  // Each of the fourteen values decides alone; -0 equals +0, NaN never equals.
+  const EntityTransform base = random_record();
+  for (int i = 0; i < 14; ++i) {
+    EntityTransform target = base;
+    EntityTransform source = base;
+    float* value = &source.matrix.axes.right.x + i;
+    *value += 1.0f;
+    EXPECT_FALSE(EntityTransform::AssignIfChanged(target, source)) << i;
+    EXPECT_EQ(std::memcmp(&target, &source, sizeof(target)), 0) << i;
+    EXPECT_TRUE(EntityTransform::AssignIfChanged(target, source)) << i;
+
+    *value = -0.0f;
+    (&target.matrix.axes.right.x)[i] = 0.0f;
+    EXPECT_TRUE(EntityTransform::AssignIfChanged(target, source)) << i;
+    EXPECT_FALSE(std::signbit((&target.matrix.axes.right.x)[i])) << "nothing written " << i;
+
+    *value = NAN;
+    (&target.matrix.axes.right.x)[i] = NAN;
+    EXPECT_FALSE(EntityTransform::AssignIfChanged(target, source)) << i;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "support/capture_log.h"
 #include "support/resource_names.h"
+#include "system/geometry/polygon.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/imageset/image_set.h"
 
@@ -237,6 +238,36 @@ TEST_F(DrawContextTest, PolygonsAndMeshes) {
   }
   EXPECT_EQ(renderer_.calls,
             (Calls{"ResetState", "SetPipeline 00100", "DrawMeshVertices 3", "ResetState"}));
+}
+
+TEST_F(DrawContextTest, OutlinesThatOnlyLookConvexAreEarClipped) {
+  // Every corner of these turns the same way, but they wind twice or retrace themselves: a fan
+  // would be wrong, so they must get exactly what the ear-clipping triangulation gives.
+  const std::vector<Vector2> star = {{0, -10}, {6, 8}, {-9.5f, -3}, {9.5f, -3}, {-6, 8}};
+  const std::vector<Vector2> twice_round = {{10, 0}, {0, 10}, {-10, 0}, {0, -10},
+                                            {9, 1},  {1, 9},  {-9, 1},  {1, -9}};
+  for (const std::vector<Vector2>& outline : {star, twice_round}) {
+    renderer_.drawn.clear();
+    uint32_t indices[3 * 8];
+    TriangleIndexList expected{indices, 0};
+    PolygonTriangulator triangulator;
+    const bool triangulated =
+        triangulator.Triangulate(Polygon2D{outline.data(), outline.size()}, expected);
+    const std::string log = test::CaptureLog([&] {
+      context_.FillPolygon({outline.data(), outline.size()}, 1, {0, 0}, 1.0f);
+      context_.EndPrimitive();
+    });
+    if (!triangulated) {
+      EXPECT_NE(log.find("DrawPolygon triangulation failed"), std::string::npos) << log;
+      EXPECT_TRUE(renderer_.drawn.empty());
+      continue;
+    }
+    ASSERT_EQ(renderer_.drawn.size(), expected.count);
+    for (uint64_t k = 0; k < expected.count; ++k) {
+      EXPECT_EQ(renderer_.drawn[k].x, outline[indices[k]].x) << k;
+      EXPECT_EQ(renderer_.drawn[k].y, outline[indices[k]].y) << k;
+    }
+  }
 }
 
 TEST_F(DrawContextTest, MeshIndicesAreChecked) {

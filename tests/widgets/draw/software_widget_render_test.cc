@@ -111,37 +111,53 @@ TEST_F(SoftwareWidgetRenderTest, ThickPolylineMatchesAMitredStroke) {
   EXPECT_GT(CompareSolid(ours, ref, 0), kSize * kSize * 3 / 4);
 }
 
-TEST_F(SoftwareWidgetRenderTest, PolygonMatchesAFill) {
-  // A concave outline, so the triangulation matters.
-  const Vector2 points[] = {{5, 5}, {58, 10}, {30, 30}, {55, 55}, {8, 50}};
-  context_.FillPolygon({points, 5}, 0x8000FF00, {0, 0}, 1.0f);
-  const std::vector<uint32_t> ours = Drawn();
-  const std::vector<uint32_t> ref = CairoReference([&](cairo_t* cr) {
-    cairo_move_to(cr, points[0].x, points[0].y);
-    for (int i = 1; i < 5; ++i) cairo_line_to(cr, points[i].x, points[i].y);
-    cairo_close_path(cr);
-    cairo_set_source_rgba(cr, 0, 1, 0, 128 / 255.0);
-    cairo_fill(cr);
-  });
-  // Half-transparent green is 0x80 alpha in both; compare coverage where cairo is exact.
-  int compared = 0;
-  int covered = 0;
-  for (int i = 0; i < kSize * kSize; ++i) {
-    const uint32_t alpha = ref[i] >> 24;
-    if (alpha == 0) {
-      ++compared;
-      EXPECT_EQ(ours[i], 0u) << i;
-    } else if (alpha == 0x80 && (i % kSize > 0)) {
-      const uint32_t left = ref[i - 1] >> 24;
-      const uint32_t right = ref[(i + 1) % (kSize * kSize)] >> 24;
-      if (left != 0x80 || right != 0x80) continue;  // near an edge
-      ++compared;
-      ++covered;
-      EXPECT_EQ(ours[i], ref[i]) << i;
+TEST_F(SoftwareWidgetRenderTest, PolygonsMatchAFill) {
+  // Convex outlines take the fan, the others ear clipping: both must cover what cairo fills,
+  // once (a half-transparent colour shows any overlap or gap).
+  struct Case {
+    const char* name;
+    std::vector<Vector2> points;
+  };
+  const Case cases[] = {
+      {"concave", {{5, 5}, {58, 10}, {30, 30}, {55, 55}, {8, 50}}},
+      {"convex", {{20, 4}, {50, 8}, {60, 30}, {48, 58}, {14, 56}, {4, 28}}},
+      {"convex clockwise", {{4, 28}, {14, 56}, {48, 58}, {60, 30}, {50, 8}, {20, 4}}},
+      {"convex with a straight corner", {{6, 6}, {30, 6}, {58, 6}, {58, 58}, {6, 58}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer_.Clear(0, kClearColor, nullptr, nullptr);
+    const uint64_t n = c.points.size();
+    context_.FillPolygon({c.points.data(), n}, 0x8000FF00, {0, 0}, 1.0f);
+    const std::vector<uint32_t> ours = Drawn();
+    const std::vector<uint32_t> ref = CairoReference([&](cairo_t* cr) {
+      cairo_move_to(cr, c.points[0].x, c.points[0].y);
+      for (uint64_t i = 1; i < n; ++i) cairo_line_to(cr, c.points[i].x, c.points[i].y);
+      cairo_close_path(cr);
+      cairo_set_source_rgba(cr, 0, 1, 0, 128 / 255.0);
+      cairo_fill(cr);
+    });
+    // Half-transparent green is 0x80 alpha in both; compare coverage where cairo is exact.
+    int compared = 0;
+    int covered = 0;
+    for (int i = 0; i < kSize * kSize; ++i) {
+      const uint32_t alpha = ref[i] >> 24;
+      EXPECT_TRUE(ours[i] == 0u || ours[i] == 0x80008000u) << std::hex << ours[i] << " at " << i;
+      if (alpha == 0) {
+        ++compared;
+        EXPECT_EQ(ours[i], 0u) << i;
+      } else if (alpha == 0x80 && (i % kSize > 0)) {
+        const uint32_t left = ref[i - 1] >> 24;
+        const uint32_t right = ref[(i + 1) % (kSize * kSize)] >> 24;
+        if (left != 0x80 || right != 0x80) continue;  // near an edge
+        ++compared;
+        ++covered;
+        EXPECT_EQ(ours[i], ref[i]) << i;
+      }
     }
+    EXPECT_GT(covered, 500);
+    EXPECT_GT(compared, kSize * kSize / 2);
   }
-  EXPECT_GT(covered, 500);
-  EXPECT_GT(compared, kSize * kSize / 2);
 }
 
 // A 4x4 atlas: the left half red and green stripes, the right half blue.

@@ -77,6 +77,13 @@ TEST_F(TranslationTest, AMissingIdIsLoggedAndKept) {
   EXPECT_EQ(result, u"#no_such_id.");
   EXPECT_NE(log.find("Missing string ID = no_such_id"), std::string::npos) << log;
 
+  // An id that ends the text is looked up where it stands; missing, it is logged once.
+  const std::string at_end = test::CaptureLog([&] { result = Translate("x #no_such_id"); });
+  EXPECT_EQ(result, u"x #no_such_id");
+  const size_t first = at_end.find("Missing string ID = no_such_id");
+  ASSERT_NE(first, std::string::npos) << at_end;
+  EXPECT_EQ(at_end.find("Missing string ID", first + 1), std::string::npos) << at_end;
+
   UnicodeString out;
   test::CaptureLog([&] { LocalizeText(out, "#title", nullptr, nullptr, 0); });
   EXPECT_EQ(std::u16string(out.sv()), u"#title");  // no table finds nothing

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/render.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
 #include "platform/widget_font.h"
 #include "widgets/console/console_widget.h"
+#include "widgets/controls/rt_texture_widget.h"
+#include "widgets/controls/widget_render_target.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
@@ -210,6 +215,107 @@ TEST_F(WorkspaceDrawTest, ConsoleLinesAreDrawnInTheirLevelColoursInsideItsRectan
   EXPECT_EQ(Pixel(6 * 6 + 1, 93), 0xFFFFFFFF);
   console->RemoveFromHierarchy();
   console->SetFont(nullptr);
+}
+
+// A widget with a render target of its own: records its draws and where its image is shown.
+class TargetWidget : public FrameWidget {
+  TSR_TYPED_ITEM(TargetWidget, FrameWidget);
+
+ public:
+  TargetWidget(const char* name, std::vector<std::string>* log) : log_(log) {
+    SetName(name);
+    SetFlags(WidgetFlags::VISIBLE);
+  }
+  bool HasOwnRenderTarget() const override { return true; }
+  void Draw(WidgetDrawContext*) override { log_->push_back(std::string("draw ") + GetName()); }
+  void DrawRenderTarget() override { log_->push_back(std::string("show ") + GetName()); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+// Records its draws into the same log.
+class LoggedWidget : public FrameWidget {
+  TSR_TYPED_ITEM(LoggedWidget, FrameWidget);
+
+ public:
+  LoggedWidget(const char* name, std::vector<std::string>* log) : log_(log) {
+    SetName(name);
+    SetFlags(WidgetFlags::VISIBLE);
+  }
+  void Draw(WidgetDrawContext*) override { log_->push_back(std::string("draw ") + GetName()); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+TEST_F(WorkspaceDrawTest, NestedRenderTargetsAreDrawnFirstAndShownAtTheirPlace) {
+  std::vector<std::string> log;
+  RefPtr<Widget> before(new LoggedWidget("before", &log));
+  RefPtr<Widget> outer(new TargetWidget("outer", &log));
+  RefPtr<Widget> inner(new TargetWidget("inner", &log));
+  RefPtr<Widget> leaf(new LoggedWidget("leaf", &log));
+  workspace_->AddChild(before.Get());
+  workspace_->AddChild(outer.Get());
+  outer->AddChild(inner.Get());
+  inner->AddChild(leaf.Get());
+  manager_.Update(0.0f);
+  const std::vector<std::string> kFirst = {"draw inner", "draw leaf",   "draw outer",
+                                           "show inner", "draw before", "show outer"};
+  EXPECT_EQ(log, kFirst);
+
+  // Hidden, the inner target is neither drawn nor shown; a target added later is found.
+  log.clear();
+  inner->SetVisible(false);
+  RefPtr<Widget> late(new TargetWidget("late", &log));
+  before->AddChild(late.Get());
+  manager_.Update(0.0f);
+  const std::vector<std::string> kSecond = {"draw late", "draw outer", "draw before", "show late",
+                                            "show outer"};
+  EXPECT_EQ(log, kSecond);
+}
+
+TEST_F(WorkspaceDrawTest, ARenderTargetWidgetGetsItsSubtreeAndTheBackBufferTheRest) {
+  Renderer* previous = SetRenderer(&renderer_);
+  RefPtr<RTTextureWidget> nested(new RTTextureWidget());
+  nested->SetFlags(WidgetFlags::VISIBLE);
+  WidgetSlotPtr slot(new FrameWidgetSlot(100, 10, 40, 40));
+  workspace_->AddChild(nested.Get(), slot);
+  Add(nested.Get(), kGreen, {0, 0, 10, 10});
+  Add(workspace_.Get(), kRed, {10, 10, 20, 20}, 1);  // drawn after the nested target
+  manager_.Update(0.0f);
+
+  EXPECT_EQ(Pixel(15, 15), kRed);
+  EXPECT_EQ(Pixel(105, 15), kClear) << "the nested tree went into its own target";
+  WidgetRenderTarget* target = nested->GetRenderTarget();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->GetWidth(), 40u);
+  ASSERT_TRUE(target->Bind());
+  // The target's origin is the widget's top left corner.
+  EXPECT_EQ(Pixel(5, 5), kGreen);
+  EXPECT_EQ(Pixel(15, 5), kClear);
+  renderer_.SetRenderTarget(0, kBackBufferTarget);
+  nested->RemoveFromHierarchy();
+  SetRenderer(previous);
+}
+
+TEST_F(WorkspaceDrawTest, AWorkspaceGivenATargetDrawsIntoItClearedEachFrame) {
+  RefPtr<WidgetRenderTarget> target = WidgetRenderTarget::Create(renderer_, kWidth, kHeight);
+  ASSERT_NE(target.Get(), nullptr);
+  workspace_->SetRenderTarget(target);
+  Swatch* swatch = Add(workspace_.Get(), kRed, {10, 10, 20, 20});
+  manager_.Update(0.0f);
+  renderer_.SetRenderTarget(0, kBackBufferTarget);
+  EXPECT_EQ(Pixel(15, 15), kClear) << "the back buffer is not drawn into";
+  ASSERT_TRUE(target->Bind());
+  EXPECT_EQ(Pixel(15, 15), kRed);
+
+  swatch->SetVisible(false);
+  manager_.Update(0.0f);
+  ASSERT_TRUE(target->Bind());
+  EXPECT_EQ(Pixel(15, 15), kClear);
+  workspace_->SetRenderTarget(nullptr);
+  renderer_.SetRenderTarget(0, kBackBufferTarget);
 }
 
 }  // namespace
