@@ -40,4 +40,12 @@ bool HostInputManager::SendChar(uint32_t character) {
   return listener != nullptr && listener->OnChar(character);
 }
 
+bool HostInputManager::SendKey(uint32_t key, bool down) {
+  if (key >= kKeyCount) return false;
+  down_[key] = down;
+  KeyboardListener* listener = GetKeyboardListener();
+  if (listener == nullptr) return false;
+  return down ? listener->OnKeyDown(key) : listener->OnKeyUp(key);
+}
+
 }  // namespace tsr

@@ -6,11 +6,12 @@
 //   HostInputManager input;       // installed
 //   input.PollKeys();             // once a frame
 //   input.SendChar('a');          // from the window's text input
+//   input.SendKey(203, true);     // from the window's key events
 
 #include <array>
 #include <cstdint>
 
-#include "config/input_manager.h"
+#include "platform/input_manager.h"
 
 namespace tsr {
 
@@ -28,6 +29,10 @@ class HostInputManager final : public InputManager {
   void PollKeys();
   // Hands one typed character to the listener; true when it used it.
   bool SendChar(uint32_t character);
+  // Hands a key the window saw go down or up straight to the listener (OnKeyDown, OnKeyUp), so
+  // that a press shorter than a frame is not lost; the next poll does not report it again.
+  // True when the listener used it. A key outside the table is refused.
+  bool SendKey(uint32_t key, bool down);
 
  private:
   InputManager* previous_ = nullptr;

@@ -77,5 +77,27 @@ TEST(HostInputManagerTest, InstallsItselfAndHandsKeyChangesToTheListener) {
   without_devices.PollKeys();  // no devices: nothing to read
 }
 
+// Keys the window hands over reach the listener at once, and a poll does not report them again.
+TEST(HostInputManagerTest, SendKeyReachesTheListenerOnceAndRefusesUnknownKeys) {
+  KeyTable keys;
+  InputDeviceManager* previous_devices = SetInputDeviceManager(&keys);
+  {
+    HostInputManager input;
+    EXPECT_FALSE(input.SendKey(203, true)) << "no listener";
+    EXPECT_FALSE(input.SendKey(203, false));
+    RecordingKeyboard keyboard;
+    input.SetKeyboardListener(&keyboard);
+    keys.states[205] = 0x80;  // the window keeps the device's state in step
+    EXPECT_TRUE(input.SendKey(205, true));
+    input.PollKeys();
+    keys.states[205] = 0;
+    EXPECT_TRUE(input.SendKey(205, false));
+    input.PollKeys();
+    EXPECT_FALSE(input.SendKey(HostInputManager::kKeyCount, true));
+    EXPECT_EQ(keyboard.events, (std::vector<std::string>{"down 205", "up 205"}));
+  }
+  SetInputDeviceManager(previous_devices);
+}
+
 }  // namespace
 }  // namespace tsr

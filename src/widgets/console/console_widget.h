@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "config/input_manager.h"
+#include "platform/input_manager.h"
 #include "system/containers/generic_array.h"
 #include "system/log/log_history.h"
 #include "system/strings/dyn_string.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/input_manager.h"
+#include "platform/input_manager.h"
 #include "platform/widget_font.h"
 #include "reflection/class_registrator.h"
 #include "system/log/log_history.h"

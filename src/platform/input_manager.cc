@@ -1,4 +1,4 @@
-#include "config/input_manager.h"
+#include "platform/input_manager.h"
 
 #include <atomic>
 

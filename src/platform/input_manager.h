@@ -1,8 +1,9 @@
 #pragma once
 // The engine's input manager as the widgets see it: the one keyboard listener that receives keys
-// and characters while a widget (the console, an edit box) holds the keyboard. The host fills
-// it in from the platform's input devices and installs it; GetInputManager answers null until
-// then, and widgets then take no keyboard.
+// and characters while a widget (the console, an edit box) holds the keyboard. It sits in the
+// platform layer beside the input devices so that widgets and configuration can reach it; the
+// host fills it in from the platform's input devices and installs it. GetInputManager answers
+// null until then, and widgets then take no keyboard.
 //
 //   KeyboardListener* previous = GetInputManager()->SetKeyboardListener(&console);
 

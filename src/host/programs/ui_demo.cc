@@ -1,0 +1,261 @@
+// A sample user interface in a window: a column of buttons in a scroll layout, a dialog that
+// opens as a modal, and the console. What happens is printed on standard output, one line
+// each, for scripts and tests to read:
+//
+//   focus: <name>      the focused widget changed (arrow keys move it between widgets)
+//   dpi: <scale>       the window's size gave the workspace a new DPI scale
+//   command: <text>    a command was entered in the console
+//   modal: <name>      a modal opened; "modal: " when the last one closed
+//   click: <name>      a button was clicked
+//
+// Console commands: "dialog" opens the dialog, "quit" closes the window; everything else is only
+// printed. Escape closes the dialog. Usage: tsr_ui_demo [WIDTH HEIGHT] (default 960 540).
+// Without a display the program says so and ends with status 2.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/ui_host.h"
+#include "platform/ui_window.h"
+#include "system/log/log.h"
+#include "widgets/console/console_widget.h"
+#include "widgets/controls/button_widget.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/frame/frame_widget.h"
+#include "widgets/frame/frame_widget_slot.h"
+#include "widgets/library/scroll_layout_widget.h"
+#include "widgets/text/text_widget.h"
+
+namespace tsr {
+namespace {
+
+constexpr char kTitle[] = "Tessaryn UI demo";
+// More than the scroll layout shows at once.
+constexpr int kButtonCount = 8;
+// Of button captions, in reference units.
+constexpr float kCaptionSize = 40.0f;
+
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// Fills `rect` in `colour`.
+void Fill(WidgetDrawContext* context, const WidgetRect& r, const float (&colour)[4]) {
+  const Vector2 corners[4] = {
+      {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+  static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+  context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(colour), {0.0f, 0.0f}, 1.0f);
+}
+
+// Fills its rectangle in its colour: the panels' and the dialog's background.
+class SamplePanel : public FrameWidget {
+  TSR_TYPED_ITEM(SamplePanel, FrameWidget);
+
+ public:
+  void Draw(WidgetDrawContext* context) override {
+    Fill(context, GetScreenRect(), context->colour);
+  }
+};
+
+// A button of the widget library. The demo has no image set for button styles, so a button
+// without a style fills its rectangle, lightened by the focus highlight.
+class SampleButton : public ButtonWidget {
+  TSR_TYPED_ITEM(SampleButton, ButtonWidget);
+
+ public:
+  void Draw(WidgetDrawContext* context) override {
+    if (GetStyle() != nullptr) {
+      ButtonWidget::Draw(context);
+      return;
+    }
+    auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
+    const float highlight =
+        workspace != nullptr ? (workspace->GetFocusFadeAlpha(this) >> 24) / 255.0f : 0.0f;
+    float colour[4];
+    for (int i = 0; i < 3; ++i) {
+      colour[i] = context->colour[i] + (1.0f - context->colour[i]) * 0.5f * highlight;
+    }
+    colour[3] = context->colour[3];
+    Fill(context, GetScreenRect(), colour);
+  }
+};
+
+// Prints "click: <name>" for every click on a widget it is attached to.
+class ClickPrinter : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    if (!event.IsA(WidgetEventClick::kClassHash) || event.widget == nullptr) return false;
+    PrintLine(std::string("click: ") + event.widget->GetName());
+    return true;
+  }
+};
+
+// In this demo the console takes the focus like an edit box, so the arrow keys reach it.
+class SampleConsole : public ConsoleWidget {
+  TSR_TYPED_ITEM(SampleConsole, ConsoleWidget);
+
+ public:
+  bool IsFocusableByDefault() const override { return true; }
+};
+
+WidgetColor Colour(float r, float g, float b) {
+  return WidgetColor{r, g, b, 1.0f};
+}
+
+// Adds `child` to `parent` in a fixed box (reference units).
+template <typename Kind>
+Kind* Place(Widget* parent, RefPtr<Kind> child, const char* name, float x, float y, float width,
+            float height, const WidgetColor& colour) {
+  child->SetName(name);
+  child->SetFlags(WidgetFlags::VISIBLE);
+  child->SetColor(colour);
+  WidgetSlotPtr slot(new FrameWidgetSlot(x, y, width, height));
+  parent->AddChild(child.Get(), slot);
+  return child.Get();
+}
+
+class UiDemo : public ConsoleCommandListener {
+ public:
+  UiDemo(int width, int height) : ui_(width, height) {
+    ui_.report = PrintLine;
+    ui_.unused_key = [this](uint32_t key, bool down) { return OnUnusedKey(key, down); };
+    Build();
+  }
+
+  int Run(int width, int height) {
+    platform::UiWindowSetup setup;
+    setup.title = kTitle;
+    setup.width = width;
+    setup.height = height;
+    if (!platform::RunUiWindow(setup, ui_)) {
+      std::fprintf(stderr, "tsr_ui_demo: no display to open the window on\n");
+      return 2;
+    }
+    return 0;
+  }
+
+  int32_t OnCommand(const char* command) override {
+    PrintLine(std::string("command: ") + command);
+    if (std::strcmp(command, "quit") == 0) ui_.RequestClose();
+    if (std::strcmp(command, "dialog") == 0) OpenDialog();
+    return 1;
+  }
+
+ private:
+  // A button of the library's kind with its name as caption, which prints its clicks.
+  Widget* AddButton(Widget* parent, const char* name, float x, float y, float width, float height,
+                    const WidgetColor& colour) {
+    WidgetManager& manager = ui_.GetManager();
+    RefPtr<SampleButton> made(new SampleButton());
+    made->SetWidgetClass(manager.FindWidgetClass(ButtonWidget::kClassHash));
+    SampleButton* button = Place(parent, made, name, x, y, width, height, colour);
+    button->AddHandler(&click_printer_);
+    const WidgetColor white = Colour(1.0f, 1.0f, 1.0f);
+    RefPtr<TextWidget> caption =
+        manager.CreateTextWidget(button, nullptr,
+                                 WidgetFlags::VISIBLE | WidgetFlags::CENTER | WidgetFlags::VCENTER |
+                                     WidgetFlags::IGNORE_CURSOR,
+                                 &white, 0);
+    if (caption) {
+      caption->GetFontProperties().SetFont(ui_.GetDefaultFont());
+      caption->SetExactFontSize(kCaptionSize);
+      caption->SetText(name);
+    }
+    return button;
+  }
+
+  // The sample layout, in reference units (1920 x 1080).
+  void Build() {
+    WorkspaceWidget& workspace = ui_.GetWorkspace();
+    Widget* panel = Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Panel", 80, 80, 560,
+                          920, Colour(0.16f, 0.2f, 0.26f));
+    // The scroll layout shows part of a taller column of buttons and scrolls the focused one
+    // into view.
+    WidgetSlotPtr list_slot(new FrameWidgetSlot(40, 40, 480, 840));
+    const WidgetColor list_colour = Colour(0.2f, 0.25f, 0.32f);
+    RefPtr<Widget> list = ui_.GetManager().CreateWidget(
+        ScrollLayoutWidget::kClassHash, panel, &list_slot,
+        WidgetFlags::VISIBLE | WidgetFlags::CLIPCHILDREN, &list_colour, 0);
+    list->SetName("List");
+    RefPtr<SamplePanel> content(new SamplePanel());
+    content->SetName("Column");
+    content->SetFlags(WidgetFlags::VISIBLE);
+    content->SetColor(list_colour);
+    list->AddChild(content.Get());
+    for (int i = 0; i < kButtonCount; ++i) {
+      const std::string name = "Button" + std::to_string(i + 1);
+      Widget* button = AddButton(content.Get(), name.c_str(), 40, 40 + i * 130.0f, 400, 100,
+                                 Colour(0.3f, 0.45f, 0.7f));
+      if (i == 0) first_button_.Set(button);
+    }
+
+    console_ = Place(&workspace, RefPtr<SampleConsole>(new SampleConsole()), "Console", 720, 80,
+                     1120, 920, Colour(0.08f, 0.08f, 0.1f));
+    console_->SetFont(ui_.GetDefaultFont());
+    console_->AddCommandListener(this);
+    console_->OnSetup();
+
+    dialog_ = Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Dialog", 660, 390, 600,
+                    300, Colour(0.35f, 0.3f, 0.2f));
+    dialog_->SetZOrder(10);
+    AddButton(dialog_, "Ok", 60, 180, 200, 80, Colour(0.3f, 0.6f, 0.35f));
+    AddButton(dialog_, "Cancel", 340, 180, 200, 80, Colour(0.6f, 0.3f, 0.3f));
+    dialog_->SetVisible(false);
+
+    workspace.SetFocusedWidget(first_button_.Get(), true);
+    LogPrintf(NORMAL, GUI, "Arrow keys move the focus; type \"dialog\" or \"quit\" in the console");
+  }
+
+  void OpenDialog() {
+    WorkspaceWidget& workspace = ui_.GetWorkspace();
+    if (workspace.GetModal() == dialog_) return;
+    dialog_->SetVisible(true);
+    workspace.AddModal(dialog_, nullptr);
+    PrintLine("modal: Dialog");
+  }
+
+  bool OnUnusedKey(uint32_t key, bool down) {
+    WorkspaceWidget& workspace = ui_.GetWorkspace();
+    if (!down || key != platform::kUiKeyEscape) return false;
+    Widget* modal = workspace.GetModal();
+    if (modal == nullptr) return false;
+    workspace.RemoveModal(modal);
+    modal->SetVisible(false);
+    Widget* top = workspace.GetModal();
+    PrintLine(std::string("modal: ") + (top != nullptr ? top->GetName() : ""));
+    return true;
+  }
+
+  // Outlives the widgets it is attached to.
+  ClickPrinter click_printer_;
+  UiHost ui_;
+  ConsoleWidget* console_ = nullptr;
+  Widget* dialog_ = nullptr;
+  WidgetWeakRef first_button_;
+};
+
+bool ReadSize(const char* text, int& out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 1 || value > 8192) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+}  // namespace tsr
+
+int main(int argc, char** argv) {
+  int width = 960;
+  int height = 540;
+  if (argc != 1 &&
+      (argc != 3 || !tsr::ReadSize(argv[1], width) || !tsr::ReadSize(argv[2], height))) {
+    std::fprintf(stderr, "usage: tsr_ui_demo [WIDTH HEIGHT]\n");
+    return 2;
+  }
+  tsr::UiDemo demo(width, height);
+  return demo.Run(width, height);
+}

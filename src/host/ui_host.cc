@@ -1,0 +1,204 @@
+#include "host/ui_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/font/software_font.h"
+#include "platform/render.h"
+#include "reflection/class_registrator.h"
+#include "system/time/timer.h"
+#include "widgets/events/widget_event.h"
+
+namespace tsr {
+namespace {
+
+// The size the default font is made at; widgets scale it to what they draw.
+constexpr float kFontNativeHeight = 32.0f;
+
+ControlID ControlOf(platform::UiArrow arrow) {
+  switch (arrow) {
+    case platform::UiArrow::kLeft:
+      return ControlID::LEFT;
+    case platform::UiArrow::kRight:
+      return ControlID::RIGHT;
+    case platform::UiArrow::kUp:
+      return ControlID::UP;
+    case platform::UiArrow::kDown:
+      return ControlID::DOWN;
+  }
+  return ControlID::NONE;
+}
+
+}  // namespace
+
+UiHost::FontReference::FontReference(WidgetFont* font) : font_(font) {
+  AddFontReference(font_);
+}
+
+UiHost::FontReference::~FontReference() {
+  ReleaseFontReference(font_);
+}
+
+UiHost::RendererInstall::RendererInstall(Renderer* renderer)
+    : installed_(renderer), previous_(SetRenderer(renderer)) {}
+
+UiHost::RendererInstall::~RendererInstall() {
+  // Put back what was installed before only while this one is still the installed one.
+  if (tsr::GetRenderer() == installed_) SetRenderer(previous_);
+}
+
+UiHost::UiHost(int width, int height)
+    : renderer_install_(&renderer_),
+      widget_renderer_(renderer_),
+      font_(SoftwareWidgetFont::CreateDefault(kFontNativeHeight, renderer_)) {
+  // The widget classes as the start-up walk makes them for the widget manager's module.
+  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+    if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
+    classes_.emplace_back(r->CreateClass());
+    manager_.GetWidgetClasses()->AddClass(classes_.back().get());
+  }
+  for (const std::unique_ptr<BaseClass>& descriptor : classes_) {
+    descriptor->RegisterVariables(manager_.GetWidgetClasses(), nullptr);
+  }
+
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  // The workspace clears its target to the renderer's clear colour.
+  renderer_.SetClearColor(kBackground);
+  manager_.SetDrawRenderer(&widget_renderer_);
+
+  workspace_holder_ = manager_.CreateWidget(WorkspaceWidget::kClassHash, nullptr, nullptr,
+                                            WidgetFlags::VISIBLE, nullptr, 0);
+  workspace_ = ItemCast<WorkspaceWidget>(workspace_holder_.Get());
+  MakeTarget(width, height);
+  workspace_->SetPixelSize(width, height);
+  last_frame_ticks_ = GetPerfTicks();
+}
+
+bool UiHost::MakeTarget(int width, int height) {
+  RefPtr<WidgetRenderTarget> target = WidgetRenderTarget::Create(
+      renderer_, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  if (!target) return false;
+  target_ = target;
+  workspace_->SetRenderTarget(target);
+  return true;
+}
+
+UiHost::~UiHost() {
+  workspace_ = nullptr;
+  // The workspace goes with the manager's roots, before the font and the renderer it used.
+  workspace_holder_.Release();
+}
+
+platform::UiFrameResult UiHost::OnFrame() {
+  const uint64_t now = GetPerfTicks();
+  int64_t frequency = 0;
+  float seconds = 0.0f;
+  if (platform::QueryPerformanceFrequency(&frequency) && frequency > 0) {
+    seconds = static_cast<float>(static_cast<double>(now - last_frame_ticks_) /
+                                 static_cast<double>(frequency));
+  }
+  last_frame_ticks_ = now;
+  // The frame update lays the tree out and draws it into the workspace's target.
+  manager_.Update(seconds);
+  image_.reset();
+  if (target_ && target_->Bind()) image_ = renderer_.CopyRenderTarget(true);
+  ReportFocus();
+  return close_requested_ ? platform::UiFrameResult::kClose : platform::UiFrameResult::kRedraw;
+}
+
+platform::UiImage UiHost::GetImage() {
+  platform::UiImage image;
+  if (image_ == nullptr || !image_->IsValid()) return image;
+  image.pixels = image_->pixels.data();
+  image.width = static_cast<int>(image_->width);
+  image.height = static_cast<int>(image_->height);
+  image.stride = static_cast<int>(image_->stride);
+  return image;
+}
+
+void UiHost::OnSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (!MakeTarget(width, height)) return;
+  workspace_->SetPixelSize(width, height);
+  if (report) {
+    char line[64];
+    std::snprintf(line, sizeof(line), "dpi: %g", static_cast<double>(workspace_->GetDpiScale()));
+    report(line);
+  }
+}
+
+bool UiHost::OnKey(uint32_t key, bool down) {
+  bool used = input_.SendKey(key, down);
+  if (!used && unused_key) used = unused_key(key, down);
+  ReportFocus();
+  return used;
+}
+
+void UiHost::OnChar(uint32_t character) {
+  input_.SendChar(character);
+  ReportFocus();
+}
+
+void UiHost::OnArrow(platform::UiArrow arrow) {
+  Widget* focused = workspace_->GetFocusedWidget();
+  if (focused == nullptr) return;
+  WidgetEventController event(focused, ControlOf(arrow), 1);
+  focused->DispatchEvent(event);
+  ReportFocus();
+}
+
+void UiHost::OnMouseMove(int x, int y) {
+  manager_.ReportMouse(static_cast<uint32_t>(std::max(x, 0)), static_cast<uint32_t>(std::max(y, 0)),
+                       mouse_, workspace_);
+  if (Widget* target = MouseTarget()) {
+    WidgetEventMouseMove event(target, x, y);
+    target->DispatchEvent(event);
+  }
+  ReportFocus();
+}
+
+void UiHost::OnMouseButton(int button, bool down, int x, int y) {
+  if (button < 0 || button >= 3) return;
+  mouse_.buttons[button] = down ? 0x80 : 0;
+  manager_.ReportMouse(static_cast<uint32_t>(std::max(x, 0)), static_cast<uint32_t>(std::max(y, 0)),
+                       mouse_, workspace_);
+  Widget* target = MouseTarget();
+  if (target == nullptr) {
+    if (button == platform::kUiMouseLeft && !down) pressed_.Reset();
+    return;
+  }
+  if (down) {
+    if (button == platform::kUiMouseLeft) pressed_.Set(target);
+    WidgetEventMouseButtonDown event(target, x, y);
+    target->DispatchEvent(event);
+  } else {
+    WidgetEventMouseButtonUp event(target, x, y);
+    target->DispatchEvent(event);
+    // A click is a left press and release on the same widget.
+    if (button == platform::kUiMouseLeft) {
+      Widget* pressed = pressed_.Get();
+      pressed_.Reset();
+      if (pressed == target) {
+        WidgetEventClick click(target, x, y);
+        target->DispatchEvent(click);
+      }
+    }
+  }
+  ReportFocus();
+}
+
+Widget* UiHost::MouseTarget() const {
+  if (Widget* capture = manager_.GetMouseCapture()) return capture;
+  return manager_.GetWidgetUnderCursor();
+}
+
+void UiHost::ReportFocus() {
+  Widget* focused = workspace_->GetFocusedWidget();
+  if (focused == reported_focus_.Get()) return;
+  reported_focus_.Set(focused);
+  if (report) report(std::string("focus: ") + (focused != nullptr ? focused->GetName() : ""));
+}
+
+}  // namespace tsr

@@ -1,0 +1,170 @@
+#include "host/ui_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input_manager.h"
+#include "platform/render.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/events/widget_event.h"
+#include "widgets/frame/frame_widget.h"
+#include "widgets/frame/frame_widget_slot.h"
+
+namespace tsr {
+namespace {
+
+// A frame that takes the focus, fills its rectangle in its colour and records the mouse events
+// it is offered.
+class Pad : public FrameWidget {
+  TSR_TYPED_ITEM(Pad, FrameWidget);
+
+ public:
+  explicit Pad(std::vector<std::string>* log) : log_(log) {}
+  bool IsFocusableByDefault() const override { return true; }
+  void Draw(WidgetDrawContext* context) override {
+    const WidgetRect& r = GetScreenRect();
+    const Vector2 corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(context->colour),
+                         {0.0f, 0.0f}, 1.0f);
+  }
+  bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override {
+    return Record("down", event);
+  }
+  bool OnMouseButtonUp(WidgetEventMouseButtonUp& event) override { return Record("up", event); }
+  bool OnClick(WidgetEventClick& event) override { return Record("click", event); }
+  bool OnMouseMove(WidgetEventMouseMove& event) override { return Record("move", event); }
+
+ private:
+  bool Record(const char* kind, const WidgetEvent& event) {
+    log_->push_back(std::string(kind) + " " + GetName() + " " + std::to_string(event.x) + "," +
+                    std::to_string(event.y));
+    return true;
+  }
+  std::vector<std::string>* log_;
+};
+
+class RecordingKeyboard : public KeyboardListener {
+ public:
+  bool OnKeyDown(uint32_t key) override {
+    seen.push_back("key " + std::to_string(key));
+    return key == static_cast<uint32_t>(InputKey::kLeft);
+  }
+  bool OnChar(uint32_t character) override {
+    seen.push_back("char " + std::to_string(character));
+    return true;
+  }
+  std::vector<std::string> seen;
+};
+
+// A 960 x 540 window (DPI scale 0.5): pads A over B at the left, C right of A.
+class UiHostTest : public testing::Test {
+ protected:
+  UiHostTest() : ui_(960, 540) {
+    ui_.report = [this](const std::string& line) { reports_.push_back(line); };
+    a_ = Add("A", 100, 100);
+    b_ = Add("B", 100, 300);
+    c_ = Add("C", 600, 100);
+    ui_.OnFrame();  // the layout pass puts the pads in pixels
+  }
+
+  Widget* Add(const char* name, float x, float y) {
+    RefPtr<Pad> pad(new Pad(&events_));
+    pad->SetName(name);
+    pad->SetFlags(WidgetFlags::VISIBLE);
+    pad->SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+    WidgetSlotPtr slot(new FrameWidgetSlot(x, y, 200, 100));
+    ui_.GetWorkspace().AddChild(pad.Get(), slot);
+    return pad.Get();
+  }
+
+  UiHost ui_;
+  std::vector<std::string> reports_;
+  std::vector<std::string> events_;
+  Widget* a_ = nullptr;
+  Widget* b_ = nullptr;
+  Widget* c_ = nullptr;
+};
+
+// The pixel at (x, y) as 0xAARRGGBB.
+uint32_t PixelAt(const platform::UiImage& image, int x, int y) {
+  const uint8_t* p = image.pixels + y * image.stride + x * 4;
+  return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+}
+
+TEST_F(UiHostTest, WindowSizeGivesTheDpiScaleAndTheImage) {
+  EXPECT_FLOAT_EQ(ui_.GetWorkspace().GetDpiScale(), 0.5f);
+  platform::UiImage image = ui_.GetImage();
+  EXPECT_EQ(image.width, 960);
+  EXPECT_EQ(image.height, 540);
+  ASSERT_NE(image.pixels, nullptr);
+  EXPECT_EQ(PixelAt(image, 10, 10), UiHost::kBackground);
+  EXPECT_EQ(PixelAt(image, 100, 75), 0xFFFF0000u) << "inside A, drawn by the frame update";
+
+  ui_.OnSize(2880, 1620);
+  ui_.OnSize(0, 100);  // refused
+  ui_.OnFrame();
+  EXPECT_EQ(ui_.GetWorkspace().GetWidth(), 2880);
+  EXPECT_EQ(reports_, (std::vector<std::string>{"dpi: 1.5"}));
+  image = ui_.GetImage();
+  EXPECT_EQ(image.width, 2880);
+  EXPECT_EQ(image.height, 1620);
+  // The workspace draws into a target of the window's size, made by the installed renderer.
+  EXPECT_EQ(GetRenderer(), &ui_.GetRenderer());
+  ASSERT_NE(ui_.GetWorkspace().GetRenderTarget(), nullptr);
+  EXPECT_EQ(ui_.GetWorkspace().GetRenderTarget()->GetWidth(), 2880u);
+  // The layout follows: B sits at 300 reference units, 450 pixels down.
+  EXPECT_FLOAT_EQ(b_->GetScreenRect().y, 450.0f);
+}
+
+TEST_F(UiHostTest, ArrowsMoveTheFocusByTheNavigationRules) {
+  ui_.OnArrow(platform::UiArrow::kDown);  // nothing focused: nothing happens
+  EXPECT_EQ(ui_.GetWorkspace().GetFocusedWidget(), nullptr);
+
+  ui_.GetWorkspace().SetFocusedWidget(a_, true);
+  ui_.OnArrow(platform::UiArrow::kDown);
+  EXPECT_EQ(ui_.GetWorkspace().GetFocusedWidget(), b_);
+  ui_.OnArrow(platform::UiArrow::kDown);  // nothing below B: the focus stays
+  ui_.OnArrow(platform::UiArrow::kUp);
+  ui_.OnArrow(platform::UiArrow::kRight);
+  EXPECT_EQ(ui_.GetWorkspace().GetFocusedWidget(), c_);
+  EXPECT_EQ(reports_, (std::vector<std::string>{"focus: B", "focus: A", "focus: C"}));
+}
+
+TEST_F(UiHostTest, KeysGoToTheListenerAndUnusedOnesToTheHook) {
+  std::vector<std::string> unused;
+  ui_.unused_key = [&unused](uint32_t key, bool down) {
+    unused.push_back(std::to_string(key) + (down ? " down" : " up"));
+    return key == platform::kUiKeyEscape;
+  };
+  RecordingKeyboard keyboard;
+  KeyboardListener* previous = ui_.GetInput().SetKeyboardListener(&keyboard);
+  EXPECT_TRUE(ui_.OnKey(static_cast<uint32_t>(InputKey::kLeft), true));
+  EXPECT_FALSE(ui_.OnKey(static_cast<uint32_t>(InputKey::kDown), true));
+  EXPECT_TRUE(ui_.OnKey(platform::kUiKeyEscape, true));
+  ui_.OnChar('A');
+  ui_.GetInput().SetKeyboardListener(previous);
+  EXPECT_EQ(keyboard.seen, (std::vector<std::string>{"key 203", "key 208", "key 1", "char 65"}));
+  EXPECT_EQ(unused, (std::vector<std::string>{"208 down", "1 down"}));
+}
+
+TEST_F(UiHostTest, MouseEventsGoToTheWidgetUnderTheCursor) {
+  // A is at (50, 50)-(150, 100) in pixels, C at (300, 50)-(400, 100).
+  ui_.OnMouseMove(60, 60);
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 60, 60);
+  ui_.OnMouseButton(platform::kUiMouseLeft, false, 61, 61);
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 62, 62);
+  ui_.OnMouseButton(platform::kUiMouseLeft, false, 310, 60);  // released over C: no click
+  ui_.OnMouseButton(platform::kUiMouseRight, true, 310, 60);
+  ui_.OnMouseButton(platform::kUiMouseRight, false, 310, 60);  // not a click either
+  ui_.OnMouseMove(800, 500);                                   // over nothing but the workspace
+  EXPECT_EQ(events_, (std::vector<std::string>{"move A 60,60", "down A 60,60", "up A 61,61",
+                                               "click A 61,61", "down A 62,62", "up C 310,60",
+                                               "down C 310,60", "up C 310,60"}));
+}
+
+}  // namespace
+}  // namespace tsr
