@@ -5,7 +5,7 @@
 //
 // The layout's folder is the root "$layout:"; its image sets and textures are read from there
 // (texture files as PNG or JPEG). The widgets are laid out at WIDTH x HEIGHT (default 640 x 360)
-// and drawn over a dark grey background, each visible widget clipped to its visible rectangle;
+// and drawn over a dark grey background by the engine's draw walk;
 // a caption line naming the layout and each image widget's name are written with the draw
 // context's text call in the default font, which styled widgets without a font take too. A styles
 // file beside the layout (the layout's name with the extension "styles") gives each widget kind its
@@ -31,6 +31,7 @@
 #include "system/io/disk_file_system.h"
 #include "system/io/stream.h"
 #include "widgets/core/widget.h"
+#include "widgets/core/widget_draw.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/imageset/file_texture_manager.h"
@@ -92,24 +93,21 @@ class LayoutPainter {
     context_.renderer = &renderer;
   }
 
-  // The widget, then its children in z-order; invisible widgets and their children are skipped.
-  void Draw(Widget* widget) {
-    if (widget == nullptr || !widget->IsVisible()) return;
-    const WidgetColor& color = widget->GetColor();
-    context_.widget_flags = widget->GetFlags();
-    context_.colour[0] = color.r;
-    context_.colour[1] = color.g;
-    context_.colour[2] = color.b;
-    context_.colour[3] = color.a * widget->GetOpacity();
-    SetClip(widget->GetVisibleRect());
-    widget->Draw(&context_);
-    if (font_ != nullptr && ItemCast<ImageWidget>(widget) != nullptr && *widget->GetName()) {
+  // The tree through the engine's draw walk, then a caption under each named image widget.
+  void Draw(Widget* root) {
+    DrawWidgetTree(root, context_);
+    if (font_ != nullptr) CaptionImages(root);
+  }
+
+  void CaptionImages(Widget* widget) {
+    if (!widget->IsVisible()) return;
+    if (ItemCast<ImageWidget>(widget) != nullptr && *widget->GetName()) {
       const WidgetRect& rect = widget->GetScreenRect();
       SetClip({rect.x, rect.y + rect.height, rect.width + 200.0f, kCaptionSize * 2});
       Caption(widget->GetName(), rect.x, rect.y + rect.height + 2.0f);
     }
     for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
-      Draw(child);
+      CaptionImages(child);
     }
   }
 
