@@ -10,6 +10,7 @@
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/manager/user_interface_settings.h"
+#include "widgets/script/widget_script_registrators.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/style/style_definition_classes.h"
@@ -22,7 +23,13 @@ namespace {
 constexpr const char* kWidgetManagerModule = "WidgetManager";
 constexpr const char* kGameProjectModule = "GameProject";
 
+}  // namespace
+
 // The start-up sequence.
+WidgetRegistratorType WidgetRegistrator;
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);
@@ -41,6 +48,15 @@ TSR_CLASS_REGISTRATOR(WSStyleClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WSWidgetClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
+
+}  // namespace
+
+ScriptedWidgetComponentClassRegistratorType ScriptedWidgetComponentClassRegistrator;
+ScriptedWidgetEventHandlerClassRegistratorType ScriptedWidgetEventHandlerClassRegistrator;
+WidgetClassesRegistratorType WidgetClassesRegistrator;
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
 
 }  // namespace
