@@ -145,6 +145,18 @@ TEST_F(WidgetNativesTest, GetHandlerAnswersNullOutsideTheAttachedHandlers) {
     get.Object(widget_class_, frame.Get()).Int(c.index).Run();
     EXPECT_EQ(get.ResultObject(), c.expected) << c.index;
   }
+  // FindHandler: by the handler's class or one of its bases, null for an unrelated class.
+  const struct {
+    VarType* type;
+    Instance* expected;
+  } kFinds[] = {{handler_class_, handler.Get()},
+                {vm()->managedRootClass, handler.Get()},
+                {component_class_, nullptr}};
+  for (const auto& c : kFinds) {
+    WidgetNativeCall find = Call("FindHandler", handler_class_);
+    find.Object(widget_class_, frame.Get()).Type(c.type).Run();
+    EXPECT_EQ(find.ResultObject(), c.expected) << c.type->name;
+  }
   Call("RemoveHandler")
       .Object(widget_class_, frame.Get())
       .Object(handler_class_, handler.Get())

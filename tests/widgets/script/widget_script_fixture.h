@@ -107,6 +107,11 @@ class WidgetNativeCall {
     Add(m_.root()->boolType)->value.i = value ? 1 : 0;
     return *this;
   }
+  // A typename argument: its cell holds the type.
+  WidgetNativeCall& Type(VarType* type) {
+    Add(m_.root()->intType)->value.pointer = type;
+    return *this;
+  }
   WidgetNativeCall& Object(VarType* type, Instance* instance) {
     Variable* param = Add(type);
     StoreInstance(param, *param, instance);
