@@ -16,6 +16,7 @@
 #include "widgets/image/image_widget_class.h"
 #include "widgets/imageset/image_set_classes.h"
 #include "widgets/manager/user_interface_settings.h"
+#include "widgets/script/widget_script_registrators.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/style/style_definition_classes.h"
@@ -30,7 +31,13 @@ namespace {
 constexpr const char* kWidgetManagerModule = "WidgetManager";
 constexpr const char* kGameProjectModule = "GameProject";
 
+}  // namespace
+
 // The start-up sequence.
+WidgetRegistratorType WidgetRegistrator;
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(ImageWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
@@ -53,6 +60,15 @@ TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(RTTextureWidgetClass);
+
+}  // namespace
+
+ScriptedWidgetComponentClassRegistratorType ScriptedWidgetComponentClassRegistrator;
+ScriptedWidgetEventHandlerClassRegistratorType ScriptedWidgetEventHandlerClassRegistrator;
+WidgetClassesRegistratorType WidgetClassesRegistrator;
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);

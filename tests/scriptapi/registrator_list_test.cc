@@ -47,6 +47,7 @@
 #include "scriptapi/system/memory_stats_snapshot.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
+#include "widgets/script/widget_script_registrators.h"
 
 namespace tsr {
 namespace {
@@ -131,6 +132,10 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &DebugTextClassRegistrator,
       &DebugTextScreenSpaceClassRegistrator,
       &DebugTextWorldSpaceClassRegistrator,
+      &WidgetRegistrator,
+      &ScriptedWidgetEventHandlerClassRegistrator,
+      &ScriptedWidgetComponentClassRegistrator,
+      &WidgetClassesRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

@@ -140,6 +140,13 @@ class Widget : public ManagedNativeInstance,
   // Removes every entry of the handler; HandlerDeattached once when any went.
   void RemoveHandler(WidgetEventHandler* handler);
   uint32_t GetHandlerCount() const;
+  // The attached handler at `index` among those still attached; null past the end.
+  WidgetEventHandler* GetHandler(uint32_t index) const {
+    for (WidgetEventHandler* handler : handlers_) {
+      if (handler != nullptr && index-- == 0) return handler;
+    }
+    return nullptr;
+  }
   // The callback handler's table; with `create`, a handler is attached when there is none.
   CallbackTable* GetCallbackTable(bool create);
   // Adds the callbacks of a callback-list property (own, inherited or default) under the id.

@@ -1,0 +1,45 @@
+#include "widgets/script/scripted_widget_component.h"
+
+#include "script/funct.h"
+#include "script/value_rules.h"
+#include "system/log/log.h"
+
+namespace tsr {
+
+ScriptedWidgetComponentClass::ScriptedWidgetComponentClass(ScriptContext* context,
+                                                           const char* class_name,
+                                                           uint32_t native_size, Class* base)
+    : WidgetComponentClass(class_name, nullptr),
+      ScriptedWidgetEventHandlerClass(context, class_name, native_size, base) {}
+
+bool ScriptedWidgetComponentClass::HasArgumentLessConstruction() const {
+  if (constructorIndex == 0 || constructorIndex > functions.Count()) return true;
+  const Funct* constructor = functions[constructorIndex - 1u];
+  return constructor == nullptr || constructor->paramCount == 0;
+}
+
+bool ScriptedWidgetComponentClass::IsAbstract() const {
+  return !HasArgumentLessConstruction();
+}
+
+void* ScriptedWidgetComponentClass::CreateComponent(BaseContainer* entry) {
+  const bool constructible = HasArgumentLessConstruction();
+  Class* script_class = this;
+  Instance* instance = CreateInstance(context, script_class, constructible, entry);
+  if (!constructible) {
+    LogPrintf(ERROR, GUI, "WidgetComponent '%s' has no suitable constructor (arg-less) to call",
+              Class::name);
+  }
+  ScriptedWidgetEventHandler* handler = ScriptedWidgetEventHandler::FromInstance(instance);
+  return handler != nullptr ? static_cast<WidgetEventHandler*>(handler) : nullptr;
+}
+
+Class* ScriptedWidgetComponentClass::CreateTemplatedClass(ScriptContext* owner,
+                                                          const char* class_name, uint32_t flags) {
+  Class* created =
+      new ScriptedWidgetComponentClass(owner, class_name, sizeof(ScriptedWidgetEventHandler), this);
+  created->typeFlags |= flags;
+  return created;
+}
+
+}  // namespace tsr

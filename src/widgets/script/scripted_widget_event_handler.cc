@@ -1,0 +1,216 @@
+#include "widgets/script/scripted_widget_event_handler.h"
+
+#include <cstring>
+#include <new>
+
+#include "script/binder/base_source_script_binder.h"
+#include "script/call_into_script.h"
+#include "system/core/ref_count.h"
+#include "widgets/core/widget.h"
+
+namespace tsr {
+namespace {
+
+// One index per method for the whole process, -1 until a lookup found the method. Written
+// without a lock: handlers run on the user-interface thread only.
+int32_t g_method_indices[ScriptedWidgetEventHandler::kMethodCount] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+};
+
+}  // namespace
+
+const char* const ScriptedWidgetEventHandler::kMethodNames[kMethodCount] = {
+    "OnEvent",           "OnClick",       "OnModalResult", "OnDoubleClick",   "OnSelect",
+    "OnFocus",           "OnFocusLost",   "OnMouseEnter",  "OnMouseLeave",    "OnMouseButtonDown",
+    "OnMouseButtonUp",   "OnMouseWheel",  "OnKeyDown",     "OnKeyUp",         "OnKeyPress",
+    "OnChange",          "OnNeedScroll",  "OnController",  "OnItemSelected",  "OnResize",
+    "OnChildAdd",        "OnChildRemove", "OnUpdate",      "OnModalClickOut", "HandlerAttached",
+    "HandlerDeattached",
+};
+
+ScriptedWidgetEventHandler* ScriptedWidgetEventHandler::FromInstance(Instance* instance) {
+  if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;
+  if (std::strcmp(instance->GetClass()->GetInstanceTypeName(), "ScriptedWidgetEventHandler") != 0) {
+    return nullptr;
+  }
+  return static_cast<ScriptedWidgetEventHandler*>(instance);
+}
+
+int32_t ScriptedWidgetEventHandler::GetCachedMethodIndex(Method method) {
+  return g_method_indices[method];
+}
+
+template <typename... Args>
+bool ScriptedWidgetEventHandler::CallHandlerMethod(Method method, const Args&... args) {
+  int32_t& index = g_method_indices[method];
+  if (index == -1) index = GetClass()->FindFunctionIndex(kMethodNames[method]);
+  if (index == -1) return false;
+  ScriptResult result;
+  CallScriptMethod(this, &result, static_cast<uint32_t>(index), args...);
+  return result && result->value.i != 0;
+}
+
+bool ScriptedWidgetEventHandler::OnEvent(WidgetEvent& event) {
+  if (CallHandlerMethod(kOnEvent, event.GetTypeKey(), event.widget, 0, 0)) return true;
+  return RouteToTypedOperation(event);
+}
+
+bool ScriptedWidgetEventHandler::RouteToTypedOperation(WidgetEvent& event) {
+  switch (event.GetTypeKey()) {
+#define TSR_ROUTE(EventClass, Operation) \
+  case EventClass::kClassHash:           \
+    return Operation(static_cast<EventClass&>(event));
+    TSR_ROUTE(WidgetEventClick, OnClick)
+    TSR_ROUTE(WidgetEventModalResult, OnModalResult)
+    TSR_ROUTE(WidgetEventMouseDoubleClick, OnDoubleClick)
+    TSR_ROUTE(WidgetEventSelect, OnSelect)
+    TSR_ROUTE(WidgetEventFocus, OnFocus)
+    TSR_ROUTE(WidgetEventFocusLost, OnFocusLost)
+    TSR_ROUTE(WidgetEventMouseEnter, OnMouseEnter)
+    TSR_ROUTE(WidgetEventMouseLeave, OnMouseLeave)
+    TSR_ROUTE(WidgetEventMouseMove, OnMouseMove)
+    TSR_ROUTE(WidgetEventMouseButtonDown, OnMouseButtonDown)
+    TSR_ROUTE(WidgetEventMouseButtonUp, OnMouseButtonUp)
+    TSR_ROUTE(WidgetEventMouseWheel, OnMouseWheel)
+    TSR_ROUTE(WidgetEventKeyDown, OnKeyDown)
+    TSR_ROUTE(WidgetEventKeyUp, OnKeyUp)
+    TSR_ROUTE(WidgetEventKeyPress, OnKeyPress)
+    TSR_ROUTE(WidgetEventChange, OnChange)
+    TSR_ROUTE(WidgetEventNeedScroll, OnNeedScroll)
+    TSR_ROUTE(WidgetEventController, OnController)
+    TSR_ROUTE(WidgetEventItemSelected, OnItemSelected)
+    TSR_ROUTE(WidgetEventResize, OnResize)
+    TSR_ROUTE(WidgetEventChildAdd, OnChildAdd)
+    TSR_ROUTE(WidgetEventChildRemove, OnChildRemove)
+    TSR_ROUTE(WidgetEventUpdate, OnUpdate)
+    TSR_ROUTE(WidgetEventModalClickOut, OnModalClickOut)
+#undef TSR_ROUTE
+    default:
+      return false;
+  }
+}
+
+// The event records carry the widget and the pointer position; values a record does not carry
+// (button, key, wheel, scroll amounts, list cells) go to the script as 0.
+bool ScriptedWidgetEventHandler::OnClick(WidgetEventClick& event) {
+  return CallHandlerMethod(kOnClick, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnModalResult(WidgetEventModalResult& event) {
+  return CallHandlerMethod(kOnModalResult, event.widget, event.x, event.y, 0, 0);
+}
+bool ScriptedWidgetEventHandler::OnDoubleClick(WidgetEventMouseDoubleClick& event) {
+  return CallHandlerMethod(kOnDoubleClick, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnSelect(WidgetEventSelect& event) {
+  return CallHandlerMethod(kOnSelect, event.widget, event.x, event.y);
+}
+bool ScriptedWidgetEventHandler::OnFocus(WidgetEventFocus& event) {
+  return CallHandlerMethod(kOnFocus, event.widget, event.x, event.y);
+}
+bool ScriptedWidgetEventHandler::OnFocusLost(WidgetEventFocusLost& event) {
+  return CallHandlerMethod(kOnFocusLost, event.widget, event.x, event.y);
+}
+bool ScriptedWidgetEventHandler::OnMouseEnter(WidgetEventMouseEnter& event) {
+  return CallHandlerMethod(kOnMouseEnter, event.widget, event.x, event.y);
+}
+bool ScriptedWidgetEventHandler::OnMouseLeave(WidgetEventMouseLeave& event) {
+  return CallHandlerMethod(kOnMouseLeave, event.widget, nullptr, event.x, event.y);
+}
+bool ScriptedWidgetEventHandler::OnMouseButtonDown(WidgetEventMouseButtonDown& event) {
+  return CallHandlerMethod(kOnMouseButtonDown, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnMouseButtonUp(WidgetEventMouseButtonUp& event) {
+  return CallHandlerMethod(kOnMouseButtonUp, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnMouseWheel(WidgetEventMouseWheel& event) {
+  return CallHandlerMethod(kOnMouseWheel, event.widget, event.x, event.y, 0.0f);
+}
+bool ScriptedWidgetEventHandler::OnKeyDown(WidgetEventKeyDown& event) {
+  return CallHandlerMethod(kOnKeyDown, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnKeyUp(WidgetEventKeyUp& event) {
+  return CallHandlerMethod(kOnKeyUp, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnKeyPress(WidgetEventKeyPress& event) {
+  return CallHandlerMethod(kOnKeyPress, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnChange(WidgetEventChange& event) {
+  return CallHandlerMethod(kOnChange, event.widget, event.x, event.y, 0);
+}
+bool ScriptedWidgetEventHandler::OnNeedScroll(WidgetEventNeedScroll& event) {
+  return CallHandlerMethod(kOnNeedScroll, event.widget, event.x, event.y, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+bool ScriptedWidgetEventHandler::OnController(WidgetEventController& event) {
+  return CallHandlerMethod(kOnController, event.widget, static_cast<int32_t>(event.control),
+                           event.state);
+}
+bool ScriptedWidgetEventHandler::OnItemSelected(WidgetEventItemSelected& event) {
+  return CallHandlerMethod(kOnItemSelected, event.widget, event.x, event.y, 0, 0, 0, 0);
+}
+bool ScriptedWidgetEventHandler::OnResize(WidgetEventResize& event) {
+  return CallHandlerMethod(kOnResize, event.widget, event.x, event.y);
+}
+bool ScriptedWidgetEventHandler::OnChildAdd(WidgetEventChildAdd& event) {
+  return CallHandlerMethod(kOnChildAdd, event.widget, event.child);
+}
+bool ScriptedWidgetEventHandler::OnChildRemove(WidgetEventChildRemove& event) {
+  return CallHandlerMethod(kOnChildRemove, event.widget, event.child);
+}
+bool ScriptedWidgetEventHandler::OnUpdate(WidgetEventUpdate& event) {
+  return CallHandlerMethod(kOnUpdate, event.widget);
+}
+bool ScriptedWidgetEventHandler::OnModalClickOut(WidgetEventModalClickOut& event) {
+  return CallHandlerMethod(kOnModalClickOut, event.widget, event.x, event.y, 0);
+}
+
+void ScriptedWidgetEventHandler::HandlerAttached(Widget* widget) {
+  AddReference(this);
+  CallHandlerMethod(kHandlerAttached, widget);
+}
+
+void ScriptedWidgetEventHandler::HandlerDeattached(Widget* widget) {
+  CallHandlerMethod(kHandlerDeattached, widget);
+  // May be the last reference: nothing of this object is touched afterwards.
+  ReleaseReference(this);
+}
+
+ScriptedWidgetEventHandlerClass::ScriptedWidgetEventHandlerClass(ScriptContext* context,
+                                                                 const char* class_name,
+                                                                 uint32_t native_size, Class* base)
+    : ManagedClass(context, class_name, native_size, base) {}
+
+Instance* ScriptedWidgetEventHandlerClass::ConstructNative(const NativeConstruct& record) {
+  auto* handler = ::new (record.memory) ScriptedWidgetEventHandler(record.type);
+  if (record.native_arg != nullptr) {
+    BaseSourceScriptBinder::WriteToInstance(handler, record.type,
+                                            static_cast<BaseContainer*>(record.native_arg));
+  }
+  return handler;
+}
+
+void ScriptedWidgetEventHandlerClass::DeleteInstance(Instance* instance) {
+  auto* managed = static_cast<ManagedInstance*>(instance);
+  // A delete the base refuses (references remain) must leave the weak references working.
+  if (managed->RefCount() == 0) {
+    if (WeakPtrTracker* tracker = managed->GetTracker()) tracker->target = nullptr;
+  }
+  ManagedClass::DeleteInstance(instance);
+}
+
+uint32_t ScriptedWidgetEventHandlerClass::GetNativeTypeKeys(uint32_t* keys) const {
+  keys[0] = BaseItem::kClassHash;
+  keys[1] = ScriptedWidgetEventHandler::kClassHash;
+  return 2;
+}
+
+Class* ScriptedWidgetEventHandlerClass::CreateTemplatedClass(ScriptContext* owner,
+                                                             const char* class_name,
+                                                             uint32_t flags) {
+  Class* created = new ScriptedWidgetEventHandlerClass(owner, class_name,
+                                                       sizeof(ScriptedWidgetEventHandler), this);
+  created->typeFlags |= flags;
+  return created;
+}
+
+}  // namespace tsr

@@ -1,0 +1,21 @@
+#pragma once
+// The natives of the script class "Widget". Most receive the widget as their first argument;
+// GetColor, GetNavigation, GetScreenPos, GetScreenSize and AddCallback receive it as their
+// instance. Each writes its result only into a result of the kind it makes.
+
+#include <cstdint>
+
+namespace tsr {
+
+class Class;
+class Instance;
+class ScriptContext;
+class Widget;
+
+// Binds every native to `type`, creating the methods the script did not declare.
+void BindWidgetNatives(ScriptContext* context, Class* type);
+
+// The widget an object value refers to; null for null and for objects that are no widgets.
+Widget* WidgetOfInstance(Instance* instance);
+
+}  // namespace tsr

@@ -1,0 +1,35 @@
+#pragma once
+// WidgetScriptClass: the script class of every widget kind ("Widget", "FrameWidget", ...). Its
+// instances are the widgets themselves: the native part is the widget object, made and owned by
+// the widget code, so scripts only ever refer to widgets that already exist.
+//
+//   Class* type = GetWidgetScriptClass();  // the "Widget" class of the live context, or null
+
+#include <cstdint>
+
+#include "script/script_class.h"
+
+namespace tsr {
+
+class WidgetScriptClass : public ManagedClass {
+ public:
+  WidgetScriptClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                    Class* base);
+  ~WidgetScriptClass() override;
+
+  // A script delete detaches the widget from its tree and drops the reference it held there.
+  void DeleteInstance(Instance* instance) override;
+  const char* GetInstanceTypeName() const override { return "Widget"; }
+  uint32_t GetNativeTypeKeys(uint32_t* keys) const override;
+  // Classes derived in script stay widget classes of the same native size.
+  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
+                              uint32_t flags) override;
+  // "%s<0x%016zX> { Name: '%s' }", or without the braces for an unnamed widget.
+  int32_t FormatInstance(const Instance* instance, char* buffer, uint32_t capacity) const override;
+};
+
+// The "Widget" class the registrator declared or found; null without one. New widgets take it.
+Class* GetWidgetScriptClass();
+void SetWidgetScriptClass(Class* type);
+
+}  // namespace tsr

@@ -1,0 +1,117 @@
+#include "widgets/script/widget_script_registrators.h"
+
+#include <cstdio>
+#include <string>
+
+#include "script/registration_reports.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/variable.h"
+#include "widgets/classes/widget_class.h"
+#include "widgets/core/widget.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/script/scripted_widget_component.h"
+#include "widgets/script/scripted_widget_event_handler.h"
+#include "widgets/script/widget_natives.h"
+#include "widgets/script/widget_script_class.h"
+
+namespace tsr {
+namespace {
+
+Class* g_declared_handler = nullptr;
+Class* g_linked_handler = nullptr;
+Class* g_declared_component = nullptr;
+Class* g_linked_component = nullptr;
+
+constexpr uint32_t kWidgetKindPriority = 0;
+constexpr uint32_t kWidgetTypesPriority = 1000;
+
+// Sets the WidgetType member named after the class's type name, when there is one.
+void LinkWidgetTypeConstant(const Class* widget_type, const WidgetClass* widget_class) {
+  const char* type_name = widget_class->GetWidgetTypeName();
+  char local[64];
+  std::string long_name;
+  const char* member_name = local;
+  const int length = std::snprintf(local, sizeof(local), "%sTypeID", type_name);
+  if (length < 0) return;
+  if (static_cast<size_t>(length) >= sizeof(local)) {
+    long_name = std::string(type_name) + "TypeID";
+    member_name = long_name.c_str();
+  }
+  Variable* member = widget_type->FindVariable(member_name);
+  if (member == nullptr) return;
+  member->value.bits = uint64_t{widget_class->GetWidgetTypeId()};
+}
+
+}  // namespace
+
+WidgetRegistratorType::WidgetRegistratorType(ScriptRegistrator** list)
+    : ScriptRegistrator(kWidgetKindPriority, list) {}
+
+void WidgetRegistratorType::Declare(ScriptRegistratorArgs& args) {
+  ScriptContext* context = args.context;
+  Class* type = context->FindClass("Widget");
+  if (type == nullptr) {
+    type = new WidgetScriptClass(context, "Widget", sizeof(Widget), nullptr);
+    if (!context->RegisterClass(type)) {
+      delete type;
+      return;
+    }
+  }
+  if ((args.flags & kScriptRegistratorBind) != 0) SetWidgetScriptClass(type);
+  BindWidgetNatives(context, type);
+}
+
+ScriptedWidgetEventHandlerClassRegistratorType::ScriptedWidgetEventHandlerClassRegistratorType(
+    ScriptRegistrator** list)
+    : ClassRegistrator("ScriptedWidgetEventHandler", &g_declared_handler, &g_linked_handler,
+                       ClassLinkForm::kVerify, 1, list) {}
+
+Class* ScriptedWidgetEventHandlerClassRegistratorType::CreateClass(ScriptContext* context) {
+  return new ScriptedWidgetEventHandlerClass(
+      context, class_name(), sizeof(ScriptedWidgetEventHandler), context->root->managedRootClass);
+}
+
+ScriptedWidgetComponentClassRegistratorType::ScriptedWidgetComponentClassRegistratorType(
+    ScriptRegistrator** list)
+    : DerivedClassRegistrator("ScriptedWidgetComponent", &g_declared_component, &g_linked_component,
+                              ClassLinkForm::kVerify, &g_declared_handler, list) {}
+
+Class* ScriptedWidgetComponentClassRegistratorType::CreateClass(ScriptContext* context) {
+  Class* base = base_class();
+  // Without the handler class (refused by the context) the component still needs a managed base.
+  if (base == nullptr) base = context->root->managedRootClass;
+  return new ScriptedWidgetComponentClass(context, class_name(), sizeof(ScriptedWidgetEventHandler),
+                                          base);
+}
+
+WidgetClassesRegistratorType::WidgetClassesRegistratorType(ScriptRegistrator** list)
+    : ScriptRegistrator(kWidgetTypesPriority, list) {}
+
+bool WidgetClassesRegistratorType::Link(ScriptRegistratorArgs& args) {
+  if ((args.flags & kScriptRegistratorBind) == 0) return true;
+  const Class* widget_type = args.context->FindClass("WidgetType");
+  if (widget_type == nullptr) {
+    ReportMissingScriptDeclaration("WidgetType");
+    return true;
+  }
+  WidgetManager* manager = GetWidgetManager();
+  if (manager == nullptr) return true;
+  const uint32_t count = manager->GetWidgetClassCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (const WidgetClass* widget_class = manager->GetWidgetClass(i)) {
+      LinkWidgetTypeConstant(widget_type, widget_class);
+    }
+  }
+  return true;
+}
+
+Class* GetLinkedScriptedWidgetEventHandlerClass() {
+  return g_linked_handler;
+}
+
+Class* GetLinkedScriptedWidgetComponentClass() {
+  return g_linked_component;
+}
+
+}  // namespace tsr

@@ -1,0 +1,197 @@
+// Scripted event handlers and components on the real interpreter: script bodies answer the
+// widget events, attached widgets keep their handlers alive, and the registrators link the
+// handler, component and WidgetType classes.
+
+#include "widgets/script/scripted_widget_event_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/call_into_script.h"
+#include "script/script_types.h"
+#include "script/value_rules.h"
+#include "support/capture_log.h"
+#include "widget_script_fixture.h"
+#include "widgets/events/widget_event.h"
+#include "widgets/script/scripted_widget_component.h"
+#include "widgets/widget_test_kinds.h"
+#include "widgets/workspace/workspace_widget.h"
+#include "widgets/workspace/workspace_widget_class.h"
+
+namespace tsr {
+namespace {
+
+class ScriptedHandlerTest : public test::WidgetScriptTest {
+ protected:
+  ScriptedHandlerTest() {
+    DeclareHandlerMethods();
+    clicker_ = Derive(handler_class_, "Clicker");
+    parent_ = test::MakeFrame("parent");
+    child_ = test::MakeFrame("child");
+    parent_->AddChild(child_.Get());
+    parent_->AddHandler(&parent_handler_);
+  }
+  ~ScriptedHandlerTest() override { parent_->RemoveHandler(&parent_handler_); }
+
+  RefPtr<ManagedInstance> NewHandler(Class* type) {
+    return MakeInstanceRef(type->NewInstance(false));
+  }
+  ScriptedWidgetEventHandler* AsHandler(const RefPtr<ManagedInstance>& instance) {
+    return ScriptedWidgetEventHandler::FromInstance(instance.Get());
+  }
+  bool Click() {
+    WidgetEventClick click(child_.Get(), 3, 4);
+    return child_->DispatchEvent(click);
+  }
+
+  Class* clicker_;
+  RefPtr<Widget> parent_;
+  RefPtr<Widget> child_;
+  std::vector<std::string> log_;
+  test::RecordingHandler parent_handler_{&log_, "parent", false};
+};
+
+TEST_F(ScriptedHandlerTest, TheClickResultDecidesWhetherTheEventBubbles) {
+  for (const int32_t answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    Class* type = Derive(handler_class_, answer ? "Handles" : "Passes");
+    Variable* clicks = Counter("clicks");
+    Override(type, "OnClick", answer, clicks);
+    RefPtr<ManagedInstance> handler = NewHandler(type);
+    child_->AddHandler(AsHandler(handler));
+    log_.clear();
+    EXPECT_EQ(Click(), answer != 0);
+    EXPECT_EQ(clicks->value.i, 1);
+    // The parent hears of the click only when the script did not handle it.
+    EXPECT_EQ(log_.empty(), answer != 0);
+    child_->RemoveHandler(AsHandler(handler));
+  }
+}
+
+TEST_F(ScriptedHandlerTest, AnOnEventAnswerSuppressesTheTypedCall) {
+  Variable* clicks = Counter("clicks");
+  Variable* events = Counter("events");
+  Override(clicker_, "OnClick", 1, clicks);
+  Override(clicker_, "OnEvent", 1, events);
+  RefPtr<ManagedInstance> handler = NewHandler(clicker_);
+  child_->AddHandler(AsHandler(handler));
+  EXPECT_TRUE(Click());
+  EXPECT_EQ(events->value.i, 1);
+  EXPECT_EQ(clicks->value.i, 0);
+  child_->RemoveHandler(AsHandler(handler));
+}
+
+TEST_F(ScriptedHandlerTest, AttachedWidgetsHoldTheHandlerUntilTheLastDetach) {
+  Variable* detaches = Counter("detaches");
+  Override(clicker_, "HandlerDeattached", 0, detaches);
+  RefPtr<ManagedInstance> handler = NewHandler(clicker_);
+  RefPtr<WeakPtrTracker> tracker(handler->GetWeakRef());
+  ScriptedWidgetEventHandler* part = AsHandler(handler);
+  parent_->AddHandler(part);
+  child_->AddHandler(part);
+  EXPECT_EQ(handler->RefCount(), 3);
+  handler.Release();  // only the two widgets hold it now
+  parent_->RemoveHandler(part);
+  EXPECT_EQ(detaches->value.i, 1);
+  ASSERT_NE(tracker->target, nullptr);
+  EXPECT_EQ(static_cast<ManagedInstance*>(part)->RefCount(), 1);
+  child_->RemoveHandler(part);
+  EXPECT_EQ(detaches->value.i, 2);
+  EXPECT_EQ(tracker->target, nullptr);
+}
+
+TEST_F(ScriptedHandlerTest, AMissingMethodAnswersFalse) {
+  // A class of its own without any method: whatever index the process cached, the call finds
+  // nothing there.
+  auto* empty = new ScriptedWidgetEventHandlerClass(
+      m_.module(), "Empty", sizeof(ScriptedWidgetEventHandler), vm()->managedRootClass);
+  m_.module()->AddType(empty, 0);
+  RefPtr<ManagedInstance> handler = NewHandler(empty);
+  WidgetEventClick click(child_.Get(), 1, 2);
+  WidgetEventKeyDown key(child_.Get());
+  EXPECT_FALSE(AsHandler(handler)->OnEvent(click));
+  EXPECT_FALSE(AsHandler(handler)->OnKeyDown(key));
+}
+
+TEST_F(ScriptedHandlerTest, ComponentsWithArgumentConstructorsAreAbstractAndReportedOnCreation) {
+  auto* plain = static_cast<ScriptedWidgetComponentClass*>(Derive(component_class_, "Plain"));
+  auto* needs_arg =
+      static_cast<ScriptedWidgetComponentClass*>(Derive(component_class_, "NeedsArg"));
+  Funct* constructor = m_.AddMethod(needs_arg, "NeedsArg", FUNC_SCRIPT);
+  m_.AddParam(constructor, vm()->intType, 0, "size");
+  needs_arg->constructorIndex = static_cast<uint16_t>(needs_arg->FindFunctionIndex("NeedsArg") + 1);
+
+  EXPECT_FALSE(plain->IsAbstract());
+  EXPECT_TRUE(needs_arg->IsAbstract());
+  EXPECT_TRUE(needs_arg->IsA(WidgetComponentClass::kClassHash));
+
+  for (ScriptedWidgetComponentClass* type : {plain, needs_arg}) {
+    void* component = nullptr;
+    const std::string log = test::CaptureLog([&] { component = type->CreateComponent(nullptr); });
+    ASSERT_NE(component, nullptr);
+    const bool reported =
+        log.find("WidgetComponent 'NeedsArg' has no suitable constructor (arg-less) to call") !=
+        std::string::npos;
+    EXPECT_EQ(reported, type == needs_arg) << log;
+    auto* handler =
+        static_cast<ScriptedWidgetEventHandler*>(static_cast<WidgetEventHandler*>(component));
+    EXPECT_EQ(handler->GetClass(), static_cast<Class*>(type));
+    MakeInstanceRef(handler);  // nothing else holds it: goes with this reference
+  }
+}
+
+// Answers a fixed list of widget classes.
+class ClassListManager : public WidgetManager {
+ public:
+  uint32_t GetWidgetClassCount() override { return static_cast<uint32_t>(classes.size()); }
+  WidgetClass* GetWidgetClass(uint32_t index) override { return classes[index]; }
+  std::vector<WidgetClass*> classes;
+};
+
+TEST(WidgetScriptLinkTest, HandlerClassesMustBeDeclaredAndWidgetTypesGetTheClassHashes) {
+  test::ScriptModule m;
+  ScriptRegistratorArgs args{nullptr, m.module(), kScriptRegistratorBind};
+  ScriptedWidgetEventHandlerClassRegistrator.Declare(args);
+  ScriptedWidgetComponentClassRegistrator.Declare(args);
+
+  // Still native-only: the script never declared them.
+  std::string log = test::CaptureLog([&] {
+    EXPECT_FALSE(ScriptedWidgetEventHandlerClassRegistrator.Link(args));
+    EXPECT_FALSE(ScriptedWidgetComponentClassRegistrator.Link(args));
+  });
+  EXPECT_NE(log.find("Missing script declaration of class 'ScriptedWidgetEventHandler'"),
+            std::string::npos);
+  EXPECT_NE(log.find("Missing script declaration of class 'ScriptedWidgetComponent'"),
+            std::string::npos);
+  for (const char* name : {"ScriptedWidgetEventHandler", "ScriptedWidgetComponent"}) {
+    m.module()->FindClass(name)->typeFlags &= ~TYPE_NATIVE;
+  }
+  EXPECT_TRUE(ScriptedWidgetEventHandlerClassRegistrator.Link(args));
+  EXPECT_TRUE(ScriptedWidgetComponentClassRegistrator.Link(args));
+  EXPECT_EQ(GetLinkedScriptedWidgetComponentClass()->GetBaseClass(),
+            GetLinkedScriptedWidgetEventHandlerClass());
+
+  // Without WidgetType: logged, and the link goes on.
+  ClassListManager manager;
+  log = test::CaptureLog([&] { EXPECT_TRUE(WidgetClassesRegistrator.Link(args)); });
+  EXPECT_NE(log.find("Error in script binding: class 'WidgetType' declaration is missing in "
+                     "script!"),
+            std::string::npos);
+
+  Class* widget_type = m.AddClass("WidgetType");
+  Variable* workspace_id =
+      m.AddMember(widget_type, "WorkspaceWidgetTypeID", m.root()->intType, VAR_STATIC);
+  Variable* other_id = m.AddMember(widget_type, "OtherTypeID", m.root()->intType, VAR_STATIC);
+  other_id->value.bits = 77;
+  WorkspaceWidgetClass workspace_class("WorkspaceWidgetClass", nullptr);
+  test::TestFrameClass frame_class("TestFrameClass", nullptr);
+  manager.classes = {&frame_class, &workspace_class};
+  EXPECT_TRUE(WidgetClassesRegistrator.Link(args));
+  EXPECT_EQ(workspace_id->value.bits, uint64_t{WorkspaceWidget::kClassHash});
+  EXPECT_EQ(other_id->value.bits, 77u);
+}
+
+}  // namespace
+}  // namespace tsr

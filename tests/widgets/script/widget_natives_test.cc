@@ -1,0 +1,180 @@
+// The natives of the script class "Widget", called the way a script call reaches them.
+
+#include "widgets/script/widget_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/value_rules.h"
+#include "widget_script_fixture.h"
+#include "widgets/core/widget_flags.h"
+#include "widgets/widget_test_kinds.h"
+#include "widgets/workspace/workspace_widget.h"
+
+namespace tsr {
+namespace {
+
+using test::WidgetNativeCall;
+
+class WidgetNativesTest : public test::WidgetScriptTest {
+ protected:
+  WidgetNativeCall Call(const char* name, VarType* result_type = nullptr) {
+    return WidgetNativeCall(m_, widget_class_, name, result_type);
+  }
+  RefPtr<Widget> NamedFrame(const char* name, int32_t z_order = 0) {
+    return test::MakeFrame(name, z_order);
+  }
+};
+
+TEST_F(WidgetNativesTest, EveryNativeIsBoundAndNewWidgetsGetTheWidgetClass) {
+  EXPECT_EQ(widget_class_->functions.Count(), 52u);
+  EXPECT_EQ(GetWidgetScriptClass(), widget_class_);
+  RefPtr<Widget> frame = NamedFrame("Panel0");
+  EXPECT_EQ(frame->GetClass(), widget_class_);
+  EXPECT_EQ(WidgetOfInstance(frame.Get()), frame.Get());
+
+  // The formatted instance: class name, address, and the name when there is one.
+  char text[128];
+  widget_class_->FormatInstance(frame.Get(), text, sizeof(text));
+  char address[32];
+  std::snprintf(address, sizeof(address), "<0x%016llX>",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frame.Get())));
+  EXPECT_EQ(std::string(text), std::string("Widget") + address + " { Name: 'Panel0' }");
+  frame->SetName("");
+  widget_class_->FormatInstance(frame.Get(), text, sizeof(text));
+  EXPECT_EQ(std::string(text), std::string("Widget") + address);
+}
+
+TEST_F(WidgetNativesTest, ColorIntRoundTripsThroughTheFloatColour) {
+  RefPtr<Widget> frame = NamedFrame("a");
+  Call("SetColorInt")
+      .Object(widget_class_, frame.Get())
+      .Int(static_cast<int32_t>(0x80FF0000u))
+      .Run();
+  EXPECT_FLOAT_EQ(frame->GetColor().r, 1.0f);
+  EXPECT_FLOAT_EQ(frame->GetColor().g, 0.0f);
+  EXPECT_FLOAT_EQ(frame->GetColor().b, 0.0f);
+  EXPECT_FLOAT_EQ(frame->GetColor().a, 128.0f / 255.0f);
+  WidgetNativeCall get = Call("GetColorInt", vm()->intType);
+  get.Object(widget_class_, frame.Get()).Run();
+  EXPECT_EQ(static_cast<uint32_t>(get.result()->value.i), 0x80FF0000u);
+}
+
+TEST_F(WidgetNativesTest, FlagChangesInvalidateTheLayoutOnlyForVisibilityAndEnabling) {
+  struct Case {
+    const char* native;
+    uint32_t initial;
+    uint32_t bits;
+    bool invalidates;
+  };
+  const Case kCases[] = {
+      {"SetFlags", 0, WidgetFlags::VISIBLE, true},
+      {"SetFlags", WidgetFlags::VISIBLE, WidgetFlags::VISIBLE, false},
+      {"SetFlags", 0, WidgetFlags::DIRTY, false},
+      {"SetFlags", 0, WidgetFlags::DISABLED, true},
+      {"ClearFlags", WidgetFlags::VISIBLE, WidgetFlags::VISIBLE, true},
+      {"ClearFlags", 0, WidgetFlags::VISIBLE, false},
+      {"ClearFlags", WidgetFlags::VISIBLE | WidgetFlags::DIRTY, WidgetFlags::DIRTY, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.native) + " " + std::to_string(c.bits));
+    RefPtr<WorkspaceWidget> workspace(new WorkspaceWidget());
+    RefPtr<Widget> frame = NamedFrame("f");
+    workspace->AddChild(frame.Get());
+    workspace->ProcessLayoutQueue();
+    frame->ClearFlags(~0u);
+    frame->SetFlags(c.initial);
+    const uint32_t queued = workspace->GetLayoutQueue().Count();
+    WidgetNativeCall call = Call(c.native, vm()->intType);
+    call.Object(widget_class_, frame.Get()).Int(static_cast<int32_t>(c.bits)).Run();
+    EXPECT_EQ(static_cast<uint32_t>(call.result()->value.i), c.initial);
+    EXPECT_EQ(workspace->GetLayoutQueue().Count() > queued, c.invalidates);
+    const bool set = std::string(c.native) == "SetFlags";
+    EXPECT_EQ(frame->GetFlags() & c.bits, set ? c.bits : 0u);
+  }
+}
+
+TEST_F(WidgetNativesTest, TreeNativesKeepZOrderAndRefuseCycles) {
+  RefPtr<Widget> root = NamedFrame("root");
+  RefPtr<Widget> c = NamedFrame("c", 2);
+  RefPtr<Widget> a = NamedFrame("a", 0);
+  RefPtr<Widget> b = NamedFrame("b", 1);
+  for (Widget* child : {c.Get(), a.Get(), b.Get()}) {
+    Call("AddChild").Object(widget_class_, root.Get()).Object(widget_class_, child).Run();
+  }
+  std::vector<std::string> order;
+  WidgetNativeCall first = Call("GetChildren", widget_class_);
+  first.Object(widget_class_, root.Get()).Run();
+  for (Instance* at = first.ResultObject(); at != nullptr;) {
+    order.emplace_back(WidgetOfInstance(at)->GetName());
+    WidgetNativeCall next = Call("GetSibling", widget_class_);
+    next.Object(widget_class_, at).Run();
+    at = next.ResultObject();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+
+  // The root is an ancestor of a: adding it below a would make a cycle.
+  Call("AddChild").Object(widget_class_, a.Get()).Object(widget_class_, root.Get()).Run();
+  EXPECT_EQ(root->GetParent(), nullptr);
+  EXPECT_EQ(a->GetFirstChild(), nullptr);
+  WidgetNativeCall parent = Call("GetParent", widget_class_);
+  parent.Object(widget_class_, a.Get()).Run();
+  EXPECT_EQ(parent.ResultObject(), root.Get());
+}
+
+TEST_F(WidgetNativesTest, GetHandlerAnswersNullOutsideTheAttachedHandlers) {
+  RefPtr<Widget> frame = NamedFrame("f");
+  RefPtr<ManagedInstance> handler = MakeInstanceRef(handler_class_->NewInstance(false));
+  std::vector<std::string> log;
+  test::RecordingHandler native_handler(&log, "native", false);
+  frame->AddHandler(&native_handler);
+  Call("AddHandler").Object(widget_class_, frame.Get()).Object(handler_class_, handler.Get()).Run();
+  WidgetNativeCall count = Call("GetNumHandlers", vm()->intType);
+  count.Object(widget_class_, frame.Get()).Run();
+  EXPECT_EQ(count.result()->value.i, 2);
+
+  const struct {
+    int32_t index;
+    Instance* expected;
+  } kCases[] = {{-1, nullptr}, {0, nullptr}, {1, handler.Get()}, {2, nullptr}};
+  for (const auto& c : kCases) {
+    WidgetNativeCall get = Call("GetHandler", handler_class_);
+    StoreInstance(get.result(), *get.result(), handler.Get());  // must be overwritten
+    get.Object(widget_class_, frame.Get()).Int(c.index).Run();
+    EXPECT_EQ(get.ResultObject(), c.expected) << c.index;
+  }
+  // FindHandler: by the handler's class or one of its bases, null for an unrelated class.
+  const struct {
+    VarType* type;
+    Instance* expected;
+  } kFinds[] = {{handler_class_, handler.Get()},
+                {vm()->managedRootClass, handler.Get()},
+                {component_class_, nullptr}};
+  for (const auto& c : kFinds) {
+    WidgetNativeCall find = Call("FindHandler", handler_class_);
+    find.Object(widget_class_, frame.Get()).Type(c.type).Run();
+    EXPECT_EQ(find.ResultObject(), c.expected) << c.type->name;
+  }
+  Call("RemoveHandler")
+      .Object(widget_class_, frame.Get())
+      .Object(handler_class_, handler.Get())
+      .Run();
+  frame->RemoveHandler(&native_handler);
+  EXPECT_EQ(frame->GetHandlerCount(), 0u);
+}
+
+TEST_F(WidgetNativesTest, CallbackNativesWithoutATableAnswerFalse) {
+  RefPtr<Widget> frame = NamedFrame("f");
+  for (const char* native : {"EmitCallback", "RemoveCallback"}) {
+    WidgetNativeCall call = Call(native, vm()->boolType);
+    call.result()->value.i = 1;
+    call.Object(widget_class_, frame.Get()).Int(7).Int(1).Run();
+    EXPECT_EQ(call.result()->value.i & 0xFF, 0) << native;
+  }
+  EXPECT_EQ(frame->GetCallbackTable(false), nullptr);
+}
+
+}  // namespace
+}  // namespace tsr
