@@ -127,7 +127,7 @@ void UnitNormalsNarrow(LineLanes& lanes, uint32_t count) {
 // The same four segments a step, where 256-bit vectors are there: the divisions and square
 // roots, which bound the line writer, then take half the instructions.
 typedef double Double4 __attribute__((vector_size(32)));
-__attribute__((target("avx"))) void UnitNormalsWide(LineLanes& lanes, uint32_t count) {
+__attribute__((target("avx2"))) void UnitNormalsWide(LineLanes& lanes, uint32_t count) {
   for (uint32_t i = 0; i < count; i += 4) {
     const Double4 x = __builtin_convertvector(Load4(lanes.dx + i), Double4);
     const Double4 y = __builtin_convertvector(Load4(lanes.dy + i), Double4);
@@ -140,7 +140,7 @@ __attribute__((target("avx"))) void UnitNormalsWide(LineLanes& lanes, uint32_t c
 }
 
 bool HasWideVectors() {
-  static const bool has = __builtin_cpu_supports("avx");
+  static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 
@@ -221,40 +221,32 @@ void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, 
   v.v = tv;
 }
 
-// True when the outline is strictly convex: every corner turns the same way, finitely, and the
-// edges go round once. Each corner turns by less than half a circle, so the edge direction
-// enters the half-plane "x > 0" once per time round: twice for a convex outline, twice more for
-// every extra winding of a star. Repeated points, straight corners and NaN say false and are
-// left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
-// k - 1 and edge k, edge k runs into point k, and indices wrap.
-bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
+struct CornerCounts {
   uint64_t left = 0;
   uint64_t right = 0;
   uint64_t crossings = 0;
   bool finite = true;
-  // Corner k's two earlier points, given by index: only the first two corners wrap, and a
-  // 64-bit remainder per corner would cost more than the test of a small polygon.
-  auto corner_of = [&](uint64_t k, uint64_t before_index, uint64_t first_index) {
-    const Vector2& at = p[k];
-    const Vector2& before = p[before_index];
-    const Vector2& first = p[first_index];
-    const Vector2 previous{before.x - first.x, before.y - first.y};
-    const Vector2 edge{at.x - before.x, at.y - before.y};
-    const float turn = previous.x * edge.y - previous.y * edge.x;
-    left += turn > 0.0f;
-    right += turn < 0.0f;
-    finite &= std::fabs(turn) <= std::numeric_limits<float>::max();
-    crossings += (edge.x > 0.0f) != (previous.x > 0.0f);
-  };
-  corner_of(0, n - 1, n - 2);
-  corner_of(1, 0, n - 1);
-  // Two corners a step: lanes 0-1 and 2-3 each hold one edge or point; the sums are taken
-  // from lanes 0 and 2.
+};
+
+void CountCorner(CornerCounts& counts, const Vector2& first, const Vector2& before,
+                 const Vector2& at) {
+  const Vector2 previous{before.x - first.x, before.y - first.y};
+  const Vector2 edge{at.x - before.x, at.y - before.y};
+  const float turn = previous.x * edge.y - previous.y * edge.x;
+  counts.left += turn > 0.0f;
+  counts.right += turn < 0.0f;
+  counts.finite &= std::fabs(turn) <= std::numeric_limits<float>::max();
+  counts.crossings += (edge.x > 0.0f) != (previous.x > 0.0f);
+}
+
+// Corners from 2 on, two a step: lanes 0-1 and 2-3 each hold one edge or point; the sums are
+// taken from lanes 0 and 2. Gives the first corner not counted.
+uint64_t CountCornersNarrow(CornerCounts& counts, const Vector2* p, uint64_t n) {
   constexpr float kMax = std::numeric_limits<float>::max();
-  Int4 left4 = {0, 0, 0, 0};
-  Int4 right4 = {0, 0, 0, 0};
-  Int4 crossings4 = {0, 0, 0, 0};
-  Int4 finite4 = {-1, -1, -1, -1};
+  Int4 left = {0, 0, 0, 0};
+  Int4 right = {0, 0, 0, 0};
+  Int4 crossings = {0, 0, 0, 0};
+  Int4 finite = {-1, -1, -1, -1};
   uint64_t k = 2;
   for (; k + 1 < n; k += 2) {
     Float4 a, b, c;
@@ -265,17 +257,68 @@ bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
     const Float4 edge = c - b;
     const Float4 products = previous * __builtin_shufflevector(edge, edge, 1, 0, 3, 2);
     const Float4 turn = products - __builtin_shufflevector(products, products, 1, 0, 3, 2);
-    left4 -= turn > 0.0f;
-    right4 -= turn < 0.0f;
-    finite4 &= (turn <= kMax) & (turn >= -kMax);
-    crossings4 -= (edge > 0.0f) != (previous > 0.0f);
+    left -= turn > 0.0f;
+    right -= turn < 0.0f;
+    finite &= (turn <= kMax) & (turn >= -kMax);
+    crossings -= (edge > 0.0f) != (previous > 0.0f);
   }
-  for (; k < n; ++k) corner_of(k, k - 1, k - 2);
-  left += static_cast<uint64_t>(left4[0] + left4[2]);
-  right += static_cast<uint64_t>(right4[0] + right4[2]);
-  crossings += static_cast<uint64_t>(crossings4[0] + crossings4[2]);
-  finite = finite && finite4[0] != 0 && finite4[2] != 0;
-  return finite && (left == n || right == n) && crossings <= 2;
+  counts.left += static_cast<uint64_t>(left[0] + left[2]);
+  counts.right += static_cast<uint64_t>(right[0] + right[2]);
+  counts.crossings += static_cast<uint64_t>(crossings[0] + crossings[2]);
+  counts.finite = counts.finite && finite[0] != 0 && finite[2] != 0;
+  return k;
+}
+
+// The same four corners a step with 256-bit vectors; the sums come from the even lanes.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) uint64_t CountCornersWide(CornerCounts& counts, const Vector2* p,
+                                                          uint64_t n) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  Int8 left = {};
+  Int8 right = {};
+  Int8 crossings = {};
+  Int8 finite = {-1, -1, -1, -1, -1, -1, -1, -1};
+  uint64_t k = 2;
+  for (; k + 3 < n; k += 4) {
+    Float8 a, b, c;
+    std::memcpy(&a, &p[k - 2], sizeof a);
+    std::memcpy(&b, &p[k - 1], sizeof b);
+    std::memcpy(&c, &p[k], sizeof c);
+    const Float8 previous = b - a;
+    const Float8 edge = c - b;
+    const Float8 products = previous * __builtin_shufflevector(edge, edge, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Float8 turn =
+        products - __builtin_shufflevector(products, products, 1, 0, 3, 2, 5, 4, 7, 6);
+    left -= turn > 0.0f;
+    right -= turn < 0.0f;
+    finite &= (turn <= kMax) & (turn >= -kMax);
+    crossings -= (edge > 0.0f) != (previous > 0.0f);
+  }
+  counts.left += static_cast<uint64_t>(left[0] + left[2] + left[4] + left[6]);
+  counts.right += static_cast<uint64_t>(right[0] + right[2] + right[4] + right[6]);
+  counts.crossings +=
+      static_cast<uint64_t>(crossings[0] + crossings[2] + crossings[4] + crossings[6]);
+  counts.finite =
+      counts.finite && finite[0] != 0 && finite[2] != 0 && finite[4] != 0 && finite[6] != 0;
+  return k;
+}
+
+// True when the outline is strictly convex: every corner turns the same way, finitely, and the
+// edges go round once. Each corner turns by less than half a circle, so the edge direction
+// enters the half-plane "x > 0" once per time round: twice for a convex outline, twice more for
+// every extra winding of a star. Repeated points, straight corners and NaN say false and are
+// left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
+// k - 1 and edge k, edge k runs into point k, and indices wrap.
+bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
+  CornerCounts counts;
+  // Only the first two corners wrap: their earlier points are given by index, as a 64-bit
+  // remainder per corner would cost more than the test of a small polygon.
+  CountCorner(counts, p[n - 2], p[n - 1], p[0]);
+  CountCorner(counts, p[n - 1], p[0], p[1]);
+  uint64_t k = HasWideVectors() ? CountCornersWide(counts, p, n) : CountCornersNarrow(counts, p, n);
+  for (; k < n; ++k) CountCorner(counts, p[k - 2], p[k - 1], p[k]);
+  return counts.finite && (counts.left == n || counts.right == n) && counts.crossings <= 2;
 }
 
 // A vertex is stored as two 16-byte halves with two wide writes: built field by field in
@@ -409,13 +452,15 @@ void SetIdentity(WidgetMatrix& matrix) {
   }
 }
 
+// A row at a time: each drawing request compares its transform with the open one.
 bool MatricesDiffer(const WidgetMatrix& a, const WidgetMatrix& b) {
+  Int4 differ = {0, 0, 0, 0};
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (a[r][c] < b[r][c] || a[r][c] > b[r][c]) return true;
-    }
+    const Float4 x = Load4(a[r]);
+    const Float4 y = Load4(b[r]);
+    differ |= (x < y) | (x > y);
   }
-  return false;
+  return _mm_movemask_ps(reinterpret_cast<__m128>(differ)) != 0;
 }
 
 void BuildRotatedRectTransform(WidgetMatrix& out, const Vector2& size, float angle,
