@@ -167,7 +167,8 @@ void AppendLookup(std::u16string& out, const Unit*& p, const LocalizationTable* 
     while (IsIdUnit(*p)) ++p;
     narrowed.resize(static_cast<size_t>(p - start));
     for (size_t i = 0; i < narrowed.size(); ++i) narrowed[i] = static_cast<char>(start[i] & 0xFF);
-    id = narrowed;
+    // A unit whose low byte is 0 ends the id text, as it does for the table's lookup by text.
+    id = std::string_view(narrowed.c_str());
   }
   const std::u16string* found = table != nullptr ? table->FindEntry(id) : nullptr;
   if (found != nullptr) {
