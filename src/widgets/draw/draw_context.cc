@@ -90,7 +90,7 @@ Double2 Sqrt2(const Double2& value) {
 // The numbers of a thick line, one array per kind, so that four segments or points are worked
 // out at once. Beyond the last real entry the lanes carry zeros and are never stored.
 struct LineLanes {
-  // At most 400 segments fit the batch; room for the closing normal and a full last step.
+  // At most 399 segments fit the batch; room for the closing normal and a full last step.
   static constexpr uint32_t kCapacity = kWidgetBatchVertices / 6 + 8;
   float dx[kCapacity];
   float dy[kCapacity];
