@@ -2,6 +2,8 @@
 // thick polylines and convex polygons. Our batches go to a renderer that only counts; ImGui's
 // list is reset each round (its buffers keep their capacity). Anti-aliasing is off on both
 // sides: our lines carry their edge distance for the shader instead of extra fringe geometry.
+// For the other view of fairness, ImGui with its anti-aliased fringe (the output that looks like
+// ours once shaded) is timed too; its rate is given in our vertices, the same shapes a second.
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -90,6 +92,20 @@ void SetVertexCounter(benchmark::State& state, uint64_t vertices) {
       benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
 }
 
+// Without the fringe ImGui makes as many indices as we make vertices; with it, more (the fringe
+// triangles), and the rate is counted in our vertices: the same shapes a second.
+void CheckImGuiRound(benchmark::State& state, ImDrawListFlags flags, uint64_t made,
+                     uint64_t expected) {
+  const uint64_t per_round = made / state.iterations();
+  if (flags == ImDrawListFlags_None) {
+    CheckRound(state, per_round, expected);
+    SetVertexCounter(state, made);
+  } else {
+    if (per_round <= expected) state.SkipWithError("the round made no fringe");
+    SetVertexCounter(state, expected * state.iterations());
+  }
+}
+
 void BM_DrawContextQuads(benchmark::State& state) {
   CountingRenderer renderer;
   ImageSet set;
@@ -162,9 +178,9 @@ struct ImGuiList {
   }
   // The texture of the round is current from the start, as ours is bound once: an image of
   // another texture would open a draw command of its own each time.
-  void Reset(ImTextureID texture = nullptr) {
+  void Reset(ImTextureID texture = nullptr, ImDrawListFlags flags = ImDrawListFlags_None) {
     list->_ResetForNewFrame();
-    list->Flags = ImDrawListFlags_None;
+    list->Flags = flags;
     list->PushClipRect(ImVec2(0, 0), ImVec2(1920, 1080));
     list->PushTextureID(texture);
   }
@@ -191,14 +207,16 @@ void BM_ImGuiQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_ImGuiQuads)->Unit(benchmark::kMillisecond);
 
+// Range 0: ImGui's flags (none, or the anti-aliased fringe).
 void BM_ImGuiPolylines(benchmark::State& state) {
+  const auto flags = static_cast<ImDrawListFlags>(state.range(0));
   ImGuiList imgui;
   std::vector<ImVec2> line;
   for (const Vector2& p : GetScene().line) line.emplace_back(p.x, p.y);
   std::vector<ImVec2> moved(line.size());
   uint64_t vertices = 0;
   for (auto _ : state) {
-    imgui.Reset();
+    imgui.Reset(nullptr, flags);
     for (int i = 0; i < kLines; ++i) {
       for (size_t k = 0; k < line.size(); ++k) {
         moved[k] = ImVec2(line[k].x, line[k].y + static_cast<float>(i % 500));
@@ -209,19 +227,22 @@ void BM_ImGuiPolylines(benchmark::State& state) {
     vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
     benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
   }
-  CheckRound(state, vertices / state.iterations(), kLineVertices);
-  SetVertexCounter(state, vertices);
+  CheckImGuiRound(state, flags, vertices, kLineVertices);
 }
-BENCHMARK(BM_ImGuiPolylines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImGuiPolylines)
+    ->Arg(ImDrawListFlags_None)
+    ->Arg(ImDrawListFlags_AntiAliasedLines)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ImGuiPolygons(benchmark::State& state) {
+  const auto flags = static_cast<ImDrawListFlags>(state.range(0));
   ImGuiList imgui;
   std::vector<ImVec2> polygon;
   for (const Vector2& p : GetScene().polygon) polygon.emplace_back(p.x, p.y);
   std::vector<ImVec2> moved(polygon.size());
   uint64_t vertices = 0;
   for (auto _ : state) {
-    imgui.Reset();
+    imgui.Reset(nullptr, flags);
     for (int i = 0; i < kPolygons; ++i) {
       for (size_t k = 0; k < polygon.size(); ++k) {
         moved[k] = ImVec2(polygon[k].x + static_cast<float>(i % 1000), polygon[k].y);
@@ -231,10 +252,12 @@ void BM_ImGuiPolygons(benchmark::State& state) {
     vertices += static_cast<uint64_t>(imgui.list->IdxBuffer.Size);
     benchmark::DoNotOptimize(imgui.list->VtxBuffer.Data);
   }
-  CheckRound(state, vertices / state.iterations(), kPolygonVertices);
-  SetVertexCounter(state, vertices);
+  CheckImGuiRound(state, flags, vertices, kPolygonVertices);
 }
-BENCHMARK(BM_ImGuiPolygons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImGuiPolygons)
+    ->Arg(ImDrawListFlags_None)
+    ->Arg(ImDrawListFlags_AntiAliasedFill)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tsr

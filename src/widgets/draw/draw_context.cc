@@ -1,9 +1,12 @@
 #include "widgets/draw/draw_context.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "system/geometry/polygon.h"
@@ -51,8 +54,8 @@ Vector2 Place(const Vector2& p, float scale, const Vector2& offset) {
   return {p.x * scale + offset.x, p.y * scale + offset.y};
 }
 
-// Two lanes divided by one instruction: each lane is the IEEE quotient, as two scalar
-// divisions would give it, at half the cost in the line writer's hot loop.
+// Vector lanes: each lane's sum, product, quotient or square root is the IEEE result that the
+// scalar operation gives, so the writers below keep every bit of the one-value formulas.
 typedef double Double2 __attribute__((vector_size(16)));
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
@@ -66,20 +69,148 @@ Vector2 NormalisedOrZero(Vector2 v) {
   return {q[0], q[1]};
 }
 
-// The right-hand normal of the unit direction from a to b; zero for a zero-length segment.
-Vector2 SegmentNormal(const Vector2& a, const Vector2& b) {
-  Double2 d = {b.x - a.x, b.y - a.y};
-  const double length_sq = d[0] * d[0] + d[1] * d[1];
-  const double divisor = length_sq > 0.0 ? std::sqrt(length_sq) : 1.0;
-  d = d / Double2{divisor, divisor};
-  return {static_cast<float>(d[1]), static_cast<float>(-d[0])};
+Float4 Load4(const float* from) {
+  Float4 value;
+  std::memcpy(&value, from, sizeof value);
+  return value;
 }
 
-// The square root of 0 and of 1 is exact, so squared lengths of 0 and 1 come out as they are.
-float SegmentLength(const Vector2& a, const Vector2& b) {
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  return std::sqrt(dx * dx + dy * dy);
+void Store4(float* to, const Float4& value) {
+  std::memcpy(to, &value, sizeof value);
+}
+
+// sqrtps and sqrtpd round each lane as sqrtf and sqrt round one value.
+Float4 Sqrt4(const Float4& value) {
+  return _mm_sqrt_ps(value);
+}
+Double2 Sqrt2(const Double2& value) {
+  return _mm_sqrt_pd(value);
+}
+
+// The numbers of a thick line, one array per kind, so that four segments or points are worked
+// out at once. Beyond the last real entry the lanes carry zeros and are never stored.
+struct LineLanes {
+  // At most 399 segments fit the batch; room for the closing normal and a full last step.
+  static constexpr uint32_t kCapacity = kWidgetBatchVertices / 6 + 8;
+  float dx[kCapacity];
+  float dy[kCapacity];
+  float sx[kCapacity];
+  float sy[kCapacity];
+  float length[kCapacity];
+  float mx[kCapacity];
+  float my[kCapacity];
+  float ki[kCapacity];
+  float kj[kCapacity];
+  float px[kCapacity];  // placed points, point 0 again after the last
+  float py[kCapacity];
+  float v_start[kCapacity];  // running distance at the start of each segment
+};
+
+// The unit normals (d.y, -d.x) / |d| of segments [0, count), count a multiple of 4, each
+// division in double precision and its result rounded to float; a zero-length segment is
+// divided by 1. Two segments a step with 128-bit vectors.
+void UnitNormalsNarrow(LineLanes& lanes, uint32_t count) {
+  for (uint32_t i = 0; i < count; i += 2) {
+    const Double2 x = {lanes.dx[i], lanes.dx[i + 1]};
+    const Double2 y = {lanes.dy[i], lanes.dy[i + 1]};
+    const Double2 length_sq = x * x + y * y;
+    const Double2 divisor = length_sq > 0.0 ? Sqrt2(length_sq) : Double2{1.0, 1.0};
+    const Double2 ux = x / divisor;
+    const Double2 uy = y / divisor;
+    lanes.sx[i] = static_cast<float>(uy[0]);
+    lanes.sx[i + 1] = static_cast<float>(uy[1]);
+    lanes.sy[i] = static_cast<float>(-ux[0]);
+    lanes.sy[i + 1] = static_cast<float>(-ux[1]);
+  }
+}
+
+// The same four segments a step, where 256-bit vectors are there: the divisions and square
+// roots, which bound the line writer, then take half the instructions.
+typedef double Double4 __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void UnitNormalsWide(LineLanes& lanes, uint32_t count) {
+  for (uint32_t i = 0; i < count; i += 4) {
+    const Double4 x = __builtin_convertvector(Load4(lanes.dx + i), Double4);
+    const Double4 y = __builtin_convertvector(Load4(lanes.dy + i), Double4);
+    const Double4 length_sq = x * x + y * y;
+    const Double4 divisor =
+        length_sq > 0.0 ? Double4(_mm256_sqrt_pd(length_sq)) : Double4{1.0, 1.0, 1.0, 1.0};
+    Store4(lanes.sx + i, __builtin_convertvector(y / divisor, Float4));
+    Store4(lanes.sy + i, __builtin_convertvector(-(x / divisor), Float4));
+  }
+}
+
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Segment i runs from point i to the next one, the last of a closed line back to point 0.
+// Its right-hand normal is the unit direction (divided in double precision) turned, zero for a
+// zero-length segment, which is divided by 1 instead; its length is taken in float, where the
+// square root of 0 and of 1 is exact.
+void SegmentNormals(LineLanes& lanes, const Vector2* p, uint32_t points, uint32_t segments) {
+  for (uint32_t i = 0; i < segments; ++i) {
+    const uint32_t j = i + 1 < points ? i + 1 : 0;
+    lanes.dx[i] = p[j].x - p[i].x;
+    lanes.dy[i] = p[j].y - p[i].y;
+  }
+  for (uint32_t i = segments; i < segments + 8; ++i) lanes.dx[i] = lanes.dy[i] = 0.0f;
+  const uint32_t padded = (segments + 7) & ~3u;
+  for (uint32_t i = 0; i < padded; i += 4) {
+    const Float4 x = Load4(lanes.dx + i);
+    const Float4 y = Load4(lanes.dy + i);
+    Store4(lanes.length + i, Sqrt4(x * x + y * y));
+  }
+  if (HasWideVectors()) {
+    UnitNormalsWide(lanes, padded);
+  } else {
+    UnitNormalsNarrow(lanes, padded);
+  }
+}
+
+// Vertex normal i is the sum of the normals of the segments on either side, normalised unless
+// it is zero; the ends of an open line take their one segment's normal.
+void VertexNormals(LineLanes& lanes, uint32_t points, bool closed) {
+  const uint32_t last = points - 1;
+  for (uint32_t i = 1; i < last; i += 4) {
+    const Float4 x = Load4(lanes.sx + i - 1) + Load4(lanes.sx + i);
+    const Float4 y = Load4(lanes.sy + i - 1) + Load4(lanes.sy + i);
+    const Float4 length = Sqrt4(x * x + y * y);
+    const Float4 divisor = length > 0.0f ? length : Float4{1.0f, 1.0f, 1.0f, 1.0f};
+    Store4(lanes.mx + i, x / divisor);
+    Store4(lanes.my + i, y / divisor);
+  }
+  const auto set = [&lanes](uint32_t i, Vector2 normal) {
+    lanes.mx[i] = normal.x;
+    lanes.my[i] = normal.y;
+  };
+  if (closed) {
+    set(0, NormalisedOrZero({lanes.sx[last] + lanes.sx[0], lanes.sy[last] + lanes.sy[0]}));
+    set(last, NormalisedOrZero(
+                  {lanes.sx[last - 1] + lanes.sx[last], lanes.sy[last - 1] + lanes.sy[last]}));
+    // The closing segment ends at point 0: one more entry spares a branch per segment.
+    set(points, {lanes.mx[0], lanes.my[0]});
+  } else {
+    set(0, {lanes.sx[0], lanes.sy[0]});
+    set(last, {lanes.sx[last - 1], lanes.sy[last - 1]});
+  }
+}
+
+// The corner offsets of each segment's two ends: the half width over the cosine between the
+// vertex normal and the segment normal, at least 0.1, so a sharp joint is at most ten half
+// widths long.
+void CornerFactors(LineLanes& lanes, uint32_t segments, float half_width) {
+  for (uint32_t i = segments + 1; i < segments + 5; ++i) lanes.mx[i] = lanes.my[i] = 0.0f;
+  const Float4 h = {half_width, half_width, half_width, half_width};
+  for (uint32_t i = 0; i < segments; i += 4) {
+    const Float4 sx = Load4(lanes.sx + i);
+    const Float4 sy = Load4(lanes.sy + i);
+    const Float4 dot_i = Load4(lanes.mx + i) * sx + Load4(lanes.my + i) * sy;
+    const Float4 dot_j = Load4(lanes.mx + i + 1) * sx + Load4(lanes.my + i + 1) * sy;
+    const Float4 least = {0.1f, 0.1f, 0.1f, 0.1f};
+    Store4(lanes.ki + i, h / (dot_i < 0.1f ? least : dot_i));
+    Store4(lanes.kj + i, h / (dot_j < 0.1f ? least : dot_j));
+  }
 }
 
 void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, float tv) {
@@ -90,38 +221,32 @@ void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, 
   v.v = tv;
 }
 
-// True when the outline is strictly convex: every corner turns the same way, finitely, and the
-// edges go round once. Each corner turns by less than half a circle, so the edge direction
-// enters the half-plane "x > 0" once per time round: twice for a convex outline, twice more for
-// every extra winding of a star. Repeated points, straight corners and NaN say false and are
-// left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
-// k - 1 and edge k, edge k runs into point k, and indices wrap.
-bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
+struct CornerCounts {
   uint64_t left = 0;
   uint64_t right = 0;
   uint64_t crossings = 0;
   bool finite = true;
-  auto corner = [&](uint64_t k) {
-    const Vector2& at = p[k];
-    const Vector2& before = p[(k + n - 1) % n];
-    const Vector2& first = p[(k + n - 2) % n];
-    const Vector2 previous{before.x - first.x, before.y - first.y};
-    const Vector2 edge{at.x - before.x, at.y - before.y};
-    const float turn = previous.x * edge.y - previous.y * edge.x;
-    left += turn > 0.0f;
-    right += turn < 0.0f;
-    finite &= std::fabs(turn) <= std::numeric_limits<float>::max();
-    crossings += (edge.x > 0.0f) != (previous.x > 0.0f);
-  };
-  corner(0);
-  corner(1);
-  // Two corners a step: lanes 0-1 and 2-3 each hold one edge or point; the sums are taken
-  // from lanes 0 and 2.
+};
+
+void CountCorner(CornerCounts& counts, const Vector2& first, const Vector2& before,
+                 const Vector2& at) {
+  const Vector2 previous{before.x - first.x, before.y - first.y};
+  const Vector2 edge{at.x - before.x, at.y - before.y};
+  const float turn = previous.x * edge.y - previous.y * edge.x;
+  counts.left += turn > 0.0f;
+  counts.right += turn < 0.0f;
+  counts.finite &= std::fabs(turn) <= std::numeric_limits<float>::max();
+  counts.crossings += (edge.x > 0.0f) != (previous.x > 0.0f);
+}
+
+// Corners from 2 on, two a step: lanes 0-1 and 2-3 each hold one edge or point; the sums are
+// taken from lanes 0 and 2. Gives the first corner not counted.
+uint64_t CountCornersNarrow(CornerCounts& counts, const Vector2* p, uint64_t n) {
   constexpr float kMax = std::numeric_limits<float>::max();
-  Int4 left4 = {0, 0, 0, 0};
-  Int4 right4 = {0, 0, 0, 0};
-  Int4 crossings4 = {0, 0, 0, 0};
-  Int4 finite4 = {-1, -1, -1, -1};
+  Int4 left = {0, 0, 0, 0};
+  Int4 right = {0, 0, 0, 0};
+  Int4 crossings = {0, 0, 0, 0};
+  Int4 finite = {-1, -1, -1, -1};
   uint64_t k = 2;
   for (; k + 1 < n; k += 2) {
     Float4 a, b, c;
@@ -132,46 +257,177 @@ bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
     const Float4 edge = c - b;
     const Float4 products = previous * __builtin_shufflevector(edge, edge, 1, 0, 3, 2);
     const Float4 turn = products - __builtin_shufflevector(products, products, 1, 0, 3, 2);
-    left4 -= turn > 0.0f;
-    right4 -= turn < 0.0f;
-    finite4 &= (turn <= kMax) & (turn >= -kMax);
-    crossings4 -= (edge > 0.0f) != (previous > 0.0f);
+    left -= turn > 0.0f;
+    right -= turn < 0.0f;
+    finite &= (turn <= kMax) & (turn >= -kMax);
+    crossings -= (edge > 0.0f) != (previous > 0.0f);
   }
-  for (; k < n; ++k) corner(k);
-  left += static_cast<uint64_t>(left4[0] + left4[2]);
-  right += static_cast<uint64_t>(right4[0] + right4[2]);
-  crossings += static_cast<uint64_t>(crossings4[0] + crossings4[2]);
-  finite = finite && finite4[0] != 0 && finite4[2] != 0;
-  return finite && (left == n || right == n) && crossings <= 2;
+  counts.left += static_cast<uint64_t>(left[0] + left[2]);
+  counts.right += static_cast<uint64_t>(right[0] + right[2]);
+  counts.crossings += static_cast<uint64_t>(crossings[0] + crossings[2]);
+  counts.finite = counts.finite && finite[0] != 0 && finite[2] != 0;
+  return k;
 }
 
-// A vertex as two 16-byte halves, stored with two wide writes: built field by field in memory
-// it would be read back through partial stores, which stalls the writers' loops.
-typedef uint32_t Bits4 __attribute__((vector_size(16)));
-struct VertexBits {
-  Bits4 low;
-  Bits4 high;
-};
-static_assert(sizeof(VertexBits) == sizeof(WidgetVertex));
-
-uint32_t Bits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
+// The same four corners a step with 256-bit vectors; the sums come from the even lanes.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) uint64_t CountCornersWide(CornerCounts& counts, const Vector2* p,
+                                                          uint64_t n) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  Int8 left = {};
+  Int8 right = {};
+  Int8 crossings = {};
+  Int8 finite = {-1, -1, -1, -1, -1, -1, -1, -1};
+  uint64_t k = 2;
+  for (; k + 3 < n; k += 4) {
+    Float8 a, b, c;
+    std::memcpy(&a, &p[k - 2], sizeof a);
+    std::memcpy(&b, &p[k - 1], sizeof b);
+    std::memcpy(&c, &p[k], sizeof c);
+    const Float8 previous = b - a;
+    const Float8 edge = c - b;
+    const Float8 products = previous * __builtin_shufflevector(edge, edge, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Float8 turn =
+        products - __builtin_shufflevector(products, products, 1, 0, 3, 2, 5, 4, 7, 6);
+    left -= turn > 0.0f;
+    right -= turn < 0.0f;
+    finite &= (turn <= kMax) & (turn >= -kMax);
+    crossings -= (edge > 0.0f) != (previous > 0.0f);
+  }
+  counts.left += static_cast<uint64_t>(left[0] + left[2] + left[4] + left[6]);
+  counts.right += static_cast<uint64_t>(right[0] + right[2] + right[4] + right[6]);
+  counts.crossings +=
+      static_cast<uint64_t>(crossings[0] + crossings[2] + crossings[4] + crossings[6]);
+  counts.finite =
+      counts.finite && finite[0] != 0 && finite[2] != 0 && finite[4] != 0 && finite[6] != 0;
+  return k;
 }
 
-VertexBits MakeVertex(float x, float y, uint32_t colour, float u, float tv, float edge) {
-  return {Bits4{Bits(x), Bits(y), colour, Bits(u)}, Bits4{Bits(tv), 0u, 0u, Bits(edge)}};
+// True when the outline is strictly convex: every corner turns the same way, finitely, and the
+// edges go round once. Each corner turns by less than half a circle, so the edge direction
+// enters the half-plane "x > 0" once per time round: twice for a convex outline, twice more for
+// every extra winding of a star. Repeated points, straight corners and NaN say false and are
+// left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
+// k - 1 and edge k, edge k runs into point k, and indices wrap.
+bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
+  CornerCounts counts;
+  // Only the first two corners wrap: their earlier points are given by index, as a 64-bit
+  // remainder per corner would cost more than the test of a small polygon.
+  CountCorner(counts, p[n - 2], p[n - 1], p[0]);
+  CountCorner(counts, p[n - 1], p[0], p[1]);
+  uint64_t k = HasWideVectors() ? CountCornersWide(counts, p, n) : CountCornersNarrow(counts, p, n);
+  for (; k < n; ++k) CountCorner(counts, p[k - 2], p[k - 1], p[k]);
+  return counts.finite && (counts.left == n || counts.right == n) && counts.crossings <= 2;
 }
 
-void StoreVertex(WidgetVertex* to, const VertexBits& vertex) {
-  std::memcpy(static_cast<void*>(to), &vertex, sizeof vertex);
-}
-
+// A vertex is stored as two 16-byte halves with two wide writes: built field by field in
+// memory it would be read back through partial stores, which stalls the writers' loops.
 void StoreHalves(WidgetVertex* to, const Float4& low, const Float4& high) {
   auto* bytes = reinterpret_cast<unsigned char*>(to);
   std::memcpy(bytes, &low, sizeof low);
   std::memcpy(bytes + sizeof low, &high, sizeof high);
+}
+
+// Writes the triangles (0, k, k + 1) of a convex outline as the mesh writer would write them.
+void WriteFan(WidgetVertex* out, const Vector2* p, uint64_t n, uint32_t c, const Vector2& offset,
+              float scale, float uv_scale) {
+  // A corner in one vector: lanes 0-1 the placed point, 2-3 its uv. Subtracting 0 and adding
+  // -0 leave a lane as it is, so each lane is the scalar formula's value to the bit; the colour
+  // and the edge distance only travel through shuffles.
+  const Float4 origin = {0.0f, 0.0f, p[0].x, p[0].y};
+  const Float4 factor = {scale, scale, uv_scale, uv_scale};
+  const Float4 shift = {offset.x, offset.y, -0.0f, -0.0f};
+  float colour_bits;
+  std::memcpy(&colour_bits, &c, sizeof colour_bits);
+  const Float4 tail = {colour_bits, 0.0f, 0.0f, kMeshEdgeDistance};
+  struct Halves {
+    Float4 low;
+    Float4 high;
+  };
+  auto corner = [&](uint64_t k) {
+    const Float4 made = (Float4{p[k].x, p[k].y, p[k].x, p[k].y} - origin) * factor + shift;
+    return Halves{__builtin_shufflevector(made, tail, 0, 1, 4, 2),
+                  __builtin_shufflevector(made, tail, 3, 5, 6, 7)};
+  };
+  // Each point is made once and carried to the next triangle.
+  const Halves first = corner(0);
+  Halves second = corner(1);
+  WidgetVertex* v = out;
+  for (uint64_t k = 2; k < n; ++k, v += 3) {
+    const Halves third = corner(k);
+    StoreHalves(v, first.low, first.high);
+    StoreHalves(v + 1, second.low, second.high);
+    StoreHalves(v + 2, third.low, third.high);
+    second = third;
+  }
+}
+
+// Four segments a step. Their corners are worked out lane by lane, A = Pi + m[i] × ki and
+// D = Pi - m[i] × ki at the start, B and C likewise at the end, then each segment's six vertices
+// are put together by shuffles as two 16-byte halves, {x, y, colour, u} and {v, 0, 0, edge}.
+// The colour only travels through shuffles, so its bits are kept.
+void WriteLineSegments(WidgetVertex* out, const LineLanes& lanes, uint32_t segments, uint32_t c,
+                       float h, float u_across) {
+  float colour_bits;
+  std::memcpy(&colour_bits, &c, sizeof colour_bits);
+  const Float4 outer_tail = {0.0f, 0.0f, colour_bits, u_across};
+  const Float4 inner_tail = {0.0f, 0.0f, colour_bits, 0.0f};
+  const Float4 outer_edge = {0.0f, 0.0f, 0.0f, h};
+  const Float4 inner_edge = {0.0f, 0.0f, 0.0f, -h};
+  for (uint32_t i = 0; i < segments; i += 4) {
+    const Float4 ki = Load4(lanes.ki + i);
+    const Float4 kj = Load4(lanes.kj + i);
+    const Float4 oix = Load4(lanes.mx + i) * ki;
+    const Float4 oiy = Load4(lanes.my + i) * ki;
+    const Float4 ojx = Load4(lanes.mx + i + 1) * kj;
+    const Float4 ojy = Load4(lanes.my + i + 1) * kj;
+    const Float4 pix = Load4(lanes.px + i);
+    const Float4 piy = Load4(lanes.py + i);
+    const Float4 pjx = Load4(lanes.px + i + 1);
+    const Float4 pjy = Load4(lanes.py + i + 1);
+    const Float4 ax = pix + oix, ay = piy + oiy;
+    const Float4 dx = pix - oix, dy = piy - oiy;
+    const Float4 bx = pjx + ojx, by = pjy + ojy;
+    const Float4 cx = pjx - ojx, cy = pjy - ojy;
+    // {x, y} of lanes 0-1 and of lanes 2-3.
+    const Float4 a01 = __builtin_shufflevector(ax, ay, 0, 4, 1, 5);
+    const Float4 a23 = __builtin_shufflevector(ax, ay, 2, 6, 3, 7);
+    const Float4 b01 = __builtin_shufflevector(bx, by, 0, 4, 1, 5);
+    const Float4 b23 = __builtin_shufflevector(bx, by, 2, 6, 3, 7);
+    const Float4 c01 = __builtin_shufflevector(cx, cy, 0, 4, 1, 5);
+    const Float4 c23 = __builtin_shufflevector(cx, cy, 2, 6, 3, 7);
+    const Float4 d01 = __builtin_shufflevector(dx, dy, 0, 4, 1, 5);
+    const Float4 d23 = __builtin_shufflevector(dx, dy, 2, 6, 3, 7);
+    const Float4 vs = Load4(lanes.v_start + i);
+    const Float4 ve = Load4(lanes.v_start + i + 1);
+    const uint32_t remaining = segments - i;
+    WidgetVertex* v = out + 6 * i;
+    auto write = [&](auto lane, const Float4& a, const Float4& b, const Float4& c_pair,
+                     const Float4& d) {
+      constexpr int k = decltype(lane)::value;
+      constexpr int x = (k & 1) * 2;
+      const Float4 a_low = __builtin_shufflevector(a, outer_tail, x, x + 1, 6, 7);
+      const Float4 b_low = __builtin_shufflevector(b, outer_tail, x, x + 1, 6, 7);
+      const Float4 c_low = __builtin_shufflevector(c_pair, inner_tail, x, x + 1, 6, 7);
+      const Float4 d_low = __builtin_shufflevector(d, inner_tail, x, x + 1, 6, 7);
+      const Float4 start_outer = __builtin_shufflevector(vs, outer_edge, k, 5, 6, 7);
+      const Float4 end_outer = __builtin_shufflevector(ve, outer_edge, k, 5, 6, 7);
+      const Float4 end_inner = __builtin_shufflevector(ve, inner_edge, k, 5, 6, 7);
+      const Float4 start_inner = __builtin_shufflevector(vs, inner_edge, k, 5, 6, 7);
+      WidgetVertex* at = v + 6 * k;
+      StoreHalves(at, a_low, start_outer);
+      StoreHalves(at + 1, b_low, end_outer);
+      StoreHalves(at + 2, c_low, end_inner);
+      StoreHalves(at + 3, a_low, start_outer);
+      StoreHalves(at + 4, c_low, end_inner);
+      StoreHalves(at + 5, d_low, start_inner);
+    };
+    write(std::integral_constant<int, 0>(), a01, b01, c01, d01);
+    if (remaining > 1) write(std::integral_constant<int, 1>(), a01, b01, c01, d01);
+    if (remaining > 2) write(std::integral_constant<int, 2>(), a23, b23, c23, d23);
+    if (remaining > 3) write(std::integral_constant<int, 3>(), a23, b23, c23, d23);
+  }
 }
 
 PolygonTriangulator& SharedTriangulator() {
@@ -196,13 +452,15 @@ void SetIdentity(WidgetMatrix& matrix) {
   }
 }
 
+// A row at a time: each drawing request compares its transform with the open one.
 bool MatricesDiffer(const WidgetMatrix& a, const WidgetMatrix& b) {
+  Int4 differ = {0, 0, 0, 0};
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (a[r][c] < b[r][c] || a[r][c] > b[r][c]) return true;
-    }
+    const Float4 x = Load4(a[r]);
+    const Float4 y = Load4(b[r]);
+    differ |= (x < y) | (x > y);
   }
-  return false;
+  return _mm_movemask_ps(reinterpret_cast<__m128>(differ)) != 0;
 }
 
 void BuildRotatedRectTransform(WidgetMatrix& out, const Vector2& size, float angle,
@@ -600,79 +858,28 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
   WidgetVertex* out = TakeVertices(static_cast<uint32_t>(request));
   BindMaterial(line_material);
   const Vector2* p = points.data;
-  const uint32_t last = static_cast<uint32_t>(n - 1);
-  // At most 400 points fit the batch, so the normals and placed points live on the stack.
-  constexpr uint32_t kMaxPoints = kWidgetBatchVertices / 6 + 1;
-  Vector2 s[kMaxPoints];
-  Vector2 m[kMaxPoints + 1];
-  Vector2 placed[kMaxPoints + 1];
-  float length[kMaxPoints];
-  for (uint32_t i = 0; i < last; ++i) {
-    s[i] = SegmentNormal(p[i], p[i + 1]);
-    length[i] = SegmentLength(p[i], p[i + 1]);
-  }
-  if (closed) {
-    s[last] = SegmentNormal(p[last], p[0]);
-    length[last] = SegmentLength(p[last], p[0]);
-  }
-  for (uint32_t i = 1; i < last; ++i) {
-    m[i] = NormalisedOrZero({s[i - 1].x + s[i].x, s[i - 1].y + s[i].y});
-  }
-  if (closed) {
-    m[0] = NormalisedOrZero({s[last].x + s[0].x, s[last].y + s[0].y});
-    m[last] = NormalisedOrZero({s[last - 1].x + s[last].x, s[last - 1].y + s[last].y});
-  } else {
-    m[0] = s[0];
-    m[last] = s[last - 1];
-  }
-  for (uint32_t i = 0; i <= last; ++i) placed[i] = Place(p[i], scale, offset);
-  // The closing segment ends at the first point: one more entry spares a branch per segment.
-  const uint32_t segments = closed ? last + 1 : last;
-  if (closed) {
-    placed[segments] = placed[0];
-    m[segments] = m[0];
-  }
+  const uint32_t count = static_cast<uint32_t>(n);
+  const uint32_t segments = static_cast<uint32_t>(request / 6);
   const float h = width * scale * 0.5f;
-  // A vertex is written as two 16-byte halves, {x, y, colour, u} and {v, 0, 0, edge}. The
-  // corners of a side are worked out in pairs: lanes 0-1 the outer one, 2-3 the inner one
-  // (p + t and p + -t, which is p - t to the bit); shuffles then put them into the halves. The
-  // colour only travels through shuffles, so its bits are kept.
-  float colour_bits;
-  std::memcpy(&colour_bits, &c, sizeof colour_bits);
-  const Float4 outer_tail = {0.0f, 0.0f, colour_bits, uv[0]};
-  const Float4 inner_tail = {0.0f, 0.0f, colour_bits, 0.0f};
-  const Float4 sides = {1.0f, 1.0f, -1.0f, -1.0f};
+  // On the stack: the batch bounds the line, and drawing allocates nothing.
+  LineLanes lanes;
+  SegmentNormals(lanes, p, count, segments);
+  VertexNormals(lanes, count, closed);
+  CornerFactors(lanes, segments, h);
+  for (uint32_t i = 0; i < count; ++i) {
+    lanes.px[i] = p[i].x * scale + offset.x;
+    lanes.py[i] = p[i].y * scale + offset.y;
+  }
+  lanes.px[count] = lanes.px[0];
+  lanes.py[count] = lanes.py[0];
+  for (uint32_t i = count + 1; i < segments + 5; ++i) lanes.px[i] = lanes.py[i] = 0.0f;
   float distance = 0.0f;
   for (uint32_t i = 0; i < segments; ++i) {
-    const uint32_t j = i + 1;
-    const Vector2& sn = s[i];
-    const float dot_i = m[i].x * sn.x + m[i].y * sn.y;
-    const float dot_j = m[j].x * sn.x + m[j].y * sn.y;
-    const Float4 k = Float4{h, h, 1.0f, 1.0f} /
-                     Float4{dot_i < 0.1f ? 0.1f : dot_i, dot_j < 0.1f ? 0.1f : dot_j, 1.0f, 1.0f};
-    const Float4 at_i = Float4{placed[i].x, placed[i].y, placed[i].x, placed[i].y} +
-                        Float4{m[i].x, m[i].y, m[i].x, m[i].y} * k[0] * sides;
-    const Float4 at_j = Float4{placed[j].x, placed[j].y, placed[j].x, placed[j].y} +
-                        Float4{m[j].x, m[j].y, m[j].x, m[j].y} * k[1] * sides;
-    const float v_start = distance;
-    const float v_end = v_start + length[i] * uv[1];
-    const Float4 a_low = __builtin_shufflevector(at_i, outer_tail, 0, 1, 6, 7);
-    const Float4 d_low = __builtin_shufflevector(at_i, inner_tail, 2, 3, 6, 7);
-    const Float4 b_low = __builtin_shufflevector(at_j, outer_tail, 0, 1, 6, 7);
-    const Float4 c_low = __builtin_shufflevector(at_j, inner_tail, 2, 3, 6, 7);
-    const Float4 start_outer = {v_start, 0.0f, 0.0f, h};
-    const Float4 end_outer = {v_end, 0.0f, 0.0f, h};
-    const Float4 end_inner = {v_end, 0.0f, 0.0f, -h};
-    const Float4 start_inner = {v_start, 0.0f, 0.0f, -h};
-    WidgetVertex* v = out + 6 * i;
-    StoreHalves(v, a_low, start_outer);
-    StoreHalves(v + 1, b_low, end_outer);
-    StoreHalves(v + 2, c_low, end_inner);
-    StoreHalves(v + 3, a_low, start_outer);
-    StoreHalves(v + 4, c_low, end_inner);
-    StoreHalves(v + 5, d_low, start_inner);
-    distance = v_end;
+    lanes.v_start[i] = distance;
+    distance += lanes.length[i] * uv[1];
   }
+  for (uint32_t i = segments; i < segments + 5; ++i) lanes.v_start[i] = distance;
+  WriteLineSegments(out, lanes, segments, c, h, uv[0]);
 }
 
 void WidgetDrawContext::WriteMesh(PointArrayView points, const uint32_t* indices,
@@ -712,29 +919,6 @@ void WidgetDrawContext::WriteMesh(PointArrayView points, const uint32_t* indices
   }
 }
 
-void WidgetDrawContext::WriteFan(PointArrayView points, uint32_t c, const Vector2& offset,
-                                 float scale, const void* mesh_material, float uv_scale) {
-  const uint64_t n = points.count;
-  WidgetVertex* out = TakeVertices(static_cast<uint32_t>(3 * (n - 2)));
-  BindMaterial(mesh_material);
-  const Vector2* p = points.data;
-  auto corner = [&](uint64_t k) {
-    return MakeVertex(p[k].x * scale + offset.x, p[k].y * scale + offset.y, c,
-                      (p[k].x - p[0].x) * uv_scale, (p[k].y - p[0].y) * uv_scale,
-                      kMeshEdgeDistance);
-  };
-  // Triangle t is (0, t + 1, t + 2); each point is made once and carried to the next triangle.
-  const VertexBits first = corner(0);
-  VertexBits second = corner(1);
-  for (uint64_t t = 0; t + 2 < n; ++t) {
-    const VertexBits third = corner(t + 2);
-    StoreVertex(out + 3 * t, first);
-    StoreVertex(out + 3 * t + 1, second);
-    StoreVertex(out + 3 * t + 2, third);
-    second = third;
-  }
-}
-
 void WidgetDrawContext::DrawPolygon(PointArrayView points, uint32_t c, const Vector2& offset,
                                     float scale, const void* polygon_material, float uv_scale) {
   if (points.count < 3) return;
@@ -746,7 +930,9 @@ void WidgetDrawContext::DrawPolygon(PointArrayView points, uint32_t c, const Vec
   }
   // A convex outline needs no ear search: its fan covers the same area.
   if (IsStrictlyConvex(points.data, points.count)) {
-    WriteFan(points, c, offset, scale, polygon_material, uv_scale);
+    WidgetVertex* out = TakeVertices(static_cast<uint32_t>(index_count));
+    BindMaterial(polygon_material);
+    WriteFan(out, points.data, points.count, c, offset, scale, uv_scale);
     return;
   }
   uint32_t indices[3 * (kWidgetBatchVertices / 3 + 2)];

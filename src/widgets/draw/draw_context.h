@@ -162,9 +162,6 @@ class WidgetDrawContext {
   void WriteMesh(PointArrayView points, const uint32_t* indices, uint64_t index_count,
                  uint32_t colour, const Vector2& offset, float scale, const void* mesh_material,
                  float uv_scale);
-  // The triangles (0, k, k + 1) of a convex outline, written as WriteMesh would write them.
-  void WriteFan(PointArrayView points, uint32_t colour, const Vector2& offset, float scale,
-                const void* mesh_material, float uv_scale);
 };
 
 // Both measure with scale size / the font's native height; both return `out`.

@@ -5,6 +5,23 @@
 #include "system/strings/utf.h"
 
 namespace tsr {
+namespace {
+
+// The engine's text-key hash, h = h * 37 + c over signed bytes, over a known length: four
+// bytes a step with the powers of 37, which is the same value modulo 2^32.
+uint32_t HashIdBytes(std::string_view id) {
+  const auto c = [&id](size_t i) { return static_cast<uint32_t>(static_cast<int8_t>(id[i])); };
+  uint32_t hash = 0;
+  size_t i = 0;
+  for (; i + 4 <= id.size(); i += 4) {
+    hash = hash * (37u * 37 * 37 * 37) + c(i) * (37u * 37 * 37) + c(i + 1) * (37u * 37) +
+           c(i + 2) * 37u + c(i + 3);
+  }
+  for (; i < id.size(); ++i) hash = hash * 37 + c(i);
+  return hash;
+}
+
+}  // namespace
 
 const char16_t* LocalizationTable::FindText(const char* id) const {
   const std::u16string* text = FindEntry(id);
@@ -13,6 +30,10 @@ const char16_t* LocalizationTable::FindText(const char* id) const {
 
 const std::u16string* LocalizationTable::FindEntry(const char* id) const {
   return id != nullptr ? texts_.Get(id) : nullptr;
+}
+
+const std::u16string* LocalizationTable::FindEntry(std::string_view id) const {
+  return texts_.Get(SizedId{id, HashIdBytes(id)});
 }
 
 bool LocalizationTable::AddRuntimeTable(const BaseContainer* container) {

@@ -154,37 +154,31 @@ const char* SkipPlainUnits(const char* p) {
 }
 
 // Collects the id after a '#' at `p`, which moves to the first unit that is not an id unit.
+// An 8-bit id is looked up where it stands, by its length; a UTF-16 one is narrowed first.
 template <typename Unit>
 void AppendLookup(std::u16string& out, const Unit*& p, const LocalizationTable* table) {
-  std::string& id = IdBuffer();
   const Unit* start = p;
+  std::string_view id;
+  std::string& narrowed = IdBuffer();
   if constexpr (sizeof(Unit) == 1) {
     while (kIdBytes.is_id[static_cast<unsigned char>(*p)]) ++p;
+    id = std::string_view(start, static_cast<size_t>(p - start));
   } else {
     while (IsIdUnit(*p)) ++p;
+    narrowed.resize(static_cast<size_t>(p - start));
+    for (size_t i = 0; i < narrowed.size(); ++i) narrowed[i] = static_cast<char>(start[i] & 0xFF);
+    // A unit whose low byte is 0 ends the id text, as it does for the table's lookup by text.
+    id = std::string_view(narrowed.c_str());
   }
-  if constexpr (sizeof(Unit) == 1) {
-    // An id that runs to the end of the text is terminated already: no copy to look it up.
-    if (*p == 0) {
-      const std::u16string* found = table != nullptr ? table->FindEntry(start) : nullptr;
-      if (found != nullptr) {
-        out += *found;
-        return;
-      }
-    }
-    id.assign(start, static_cast<size_t>(p - start));
-  } else {
-    id.resize(static_cast<size_t>(p - start));
-    for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<char>(start[i] & 0xFF);
-  }
-  const std::u16string* found = table != nullptr ? table->FindEntry(id.c_str()) : nullptr;
+  const std::u16string* found = table != nullptr ? table->FindEntry(id) : nullptr;
   if (found != nullptr) {
     out += *found;
     return;
   }
-  LogPrintf(WARNING, GUI, "Missing string ID = %s", id.c_str());
+  if constexpr (sizeof(Unit) == 1) narrowed.assign(id);
+  LogPrintf(WARNING, GUI, "Missing string ID = %s", narrowed.c_str());
   out.push_back(u'#');
-  for (char c : id) out.push_back(static_cast<unsigned char>(c));
+  for (char c : narrowed) out.push_back(static_cast<unsigned char>(c));
 }
 
 // Ids, "##" and the parameters written in the text itself; the text is UTF-16, or ASCII read

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -224,6 +226,71 @@ TEST_F(DrawContextTest, ThickPolylineCornerIsMitred) {
   EXPECT_EQ(renderer_.calls.back(), "SetLineOutline 0");
 }
 
+// Lines long enough to fill several vector steps, with a zero-length segment, a sharp turn and
+// a last step that is only partly used, follow the one-segment formulas corner by corner.
+TEST_F(DrawContextTest, LongLinesFollowTheSegmentFormulas) {
+  const std::vector<Vector2> points = {{0, 0},  {10, 0},  {10, 0}, {20, 5}, {12, 6},
+                                       {30, 9}, {31, 30}, {5, 25}, {-4, 11}};
+  const float uv[2] = {0.75f, 0.25f};
+  const float scale = 1.5f;
+  const Vector2 offset = {3, -2};
+  for (const bool closed : {false, true}) {
+    renderer_.drawn.clear();
+    context_.BeginPrimitive(1, nullptr, kIdentityMatrix);
+    context_.DrawLine({points.data(), points.size()}, 0xFF102030, 4.0f, offset, scale, closed,
+                      nullptr, uv);
+    context_.EndPrimitive();
+    const size_t n = points.size();
+    const size_t segments = closed ? n : n - 1;
+    ASSERT_EQ(renderer_.drawn.size(), 6 * segments);
+    const auto next = [n](size_t i) { return (i + 1) % n; };
+    std::vector<Vector2> s(segments);
+    for (size_t i = 0; i < segments; ++i) {
+      double dx = points[next(i)].x - points[i].x;
+      double dy = points[next(i)].y - points[i].y;
+      const double length = std::sqrt(dx * dx + dy * dy);
+      if (length > 0) dx /= length, dy /= length;
+      s[i] = {static_cast<float>(dy), static_cast<float>(-dx)};
+    }
+    const auto normalised = [](Vector2 a, Vector2 b) {
+      Vector2 sum = {a.x + b.x, a.y + b.y};
+      const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y);
+      return length > 0 ? Vector2{sum.x / length, sum.y / length} : sum;
+    };
+    std::vector<Vector2> m(n);
+    for (size_t i = 1; i + 1 < n; ++i) m[i] = normalised(s[i - 1], s[i]);
+    m[0] = closed ? normalised(s[n - 1], s[0]) : s[0];
+    m[n - 1] = closed ? normalised(s[n - 2], s[n - 1]) : s[n - 2];
+    const float h = 4.0f * scale * 0.5f;
+    float distance = 0;
+    for (size_t i = 0; i < segments; ++i) {
+      const size_t j = next(i);
+      const auto corner = [&](size_t k, float side) {
+        const float cosine = std::max(m[k].x * s[i].x + m[k].y * s[i].y, 0.1f);
+        return Vector2{points[k].x * scale + offset.x + side * m[k].x * (h / cosine),
+                       points[k].y * scale + offset.y + side * m[k].y * (h / cosine)};
+      };
+      const float dx = points[j].x - points[i].x;
+      const float dy = points[j].y - points[i].y;
+      const float v_end = distance + std::sqrt(dx * dx + dy * dy) * uv[1];
+      const Vector2 at[6] = {corner(i, 1), corner(j, 1),  corner(j, -1),
+                             corner(i, 1), corner(j, -1), corner(i, -1)};
+      const float v[6] = {distance, v_end, v_end, distance, v_end, distance};
+      for (int k = 0; k < 6; ++k) {
+        const WidgetVertex& got = renderer_.drawn[6 * i + k];
+        const bool outer = k < 2 || k == 3;
+        EXPECT_NEAR(got.x, at[k].x, 1e-4) << closed << " segment " << i << " vertex " << k;
+        EXPECT_NEAR(got.y, at[k].y, 1e-4) << closed << " segment " << i << " vertex " << k;
+        EXPECT_EQ(got.color, 0xFF102030u);
+        EXPECT_EQ(got.u, outer ? uv[0] : 0.0f);
+        EXPECT_NEAR(got.v, v[k], 1e-4) << closed << " segment " << i << " vertex " << k;
+        EXPECT_EQ(got.edge_distance, outer ? h : -h);
+      }
+      distance = v_end;
+    }
+  }
+}
+
 TEST_F(DrawContextTest, PolygonsAndMeshes) {
   const Vector2 triangle[] = {{0, 0}, {10, 0}, {0, 10}};
   context_.FillPolygon({triangle, 2}, 1, {0, 0}, 1.0f);
@@ -238,6 +305,29 @@ TEST_F(DrawContextTest, PolygonsAndMeshes) {
   }
   EXPECT_EQ(renderer_.calls,
             (Calls{"ResetState", "SetPipeline 00100", "DrawMeshVertices 3", "ResetState"}));
+}
+
+TEST_F(DrawContextTest, ConvexPolygonsAreFannedFromTheirFirstPoint) {
+  const std::vector<Vector2> hexagon = {{10, 0}, {20, 5}, {20, 15}, {10, 20}, {0, 15}, {0, 5}};
+  context_.FillPolygonTextured({hexagon.data(), hexagon.size()}, 0x80FFFFFF, {1, 2}, 2.0f, nullptr,
+                               0.5f);
+  context_.EndPrimitive();
+  ASSERT_EQ(renderer_.drawn.size(), 12u);
+  for (size_t t = 0; t < 4; ++t) {
+    const size_t corners[3] = {0, t + 1, t + 2};
+    for (size_t k = 0; k < 3; ++k) {
+      const Vector2& p = hexagon[corners[k]];
+      const WidgetVertex& got = renderer_.drawn[3 * t + k];
+      EXPECT_EQ(got.x, p.x * 2 + 1) << t << " " << k;
+      EXPECT_EQ(got.y, p.y * 2 + 2) << t << " " << k;
+      EXPECT_EQ(got.u, (p.x - 10) * 0.5f) << t << " " << k;
+      EXPECT_EQ(got.v, p.y * 0.5f) << t << " " << k;
+      EXPECT_EQ(got.color, 0x80FFFFFFu);
+      EXPECT_EQ(got.extra1, 0.0f);
+      EXPECT_EQ(got.extra2, 0.0f);
+      EXPECT_EQ(got.edge_distance, kMeshEdgeDistance);
+    }
+  }
 }
 
 TEST_F(DrawContextTest, OutlinesThatOnlyLookConvexAreEarClipped) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/string_tables.h"
@@ -25,8 +27,13 @@ class TranslationTest : public ::testing::Test {
         runtime->GetWritableArray<VariableType::kStringArray>(StringTableRuntimeClass::ids_index);
     auto* texts =
         runtime->GetWritableArray<VariableType::kStringArray>(StringTableRuntimeClass::texts_index);
-    const std::pair<const char*, const char*> entries[] = {
-        {"title", "Score"}, {"points", "You have %1 points"}, {"a", "A"}, {"", "(empty id)"}};
+    const std::pair<const char*, const char*> entries[] = {{"title", "Score"},
+                                                           {"points", "You have %1 points"},
+                                                           {"a", "A"},
+                                                           {"", "(empty id)"},
+                                                           {"key", "Key"},
+                                                           {"menu_item_12", "12"},
+                                                           {"\xc3\xa9t\xc3\xa9", "Summer"}};
     for (const auto& [id, text] : entries) {
       ids->Push(DynStringBase(id));
       texts->Push(DynStringBase(text));
@@ -69,6 +76,24 @@ TEST_F(TranslationTest, ReplacesIdsAndParameters) {
   for (const Case& c : cases) {
     EXPECT_EQ(Translate(c.text, c.params), c.expected) << (c.text ? c.text : "(null)");
   }
+}
+
+TEST_F(TranslationTest, IdsAreFoundByTheirBytes) {
+  // Ids of every length modulo four and with bytes above 0x7F, cut out of a longer text: the
+  // hash over the known length must agree with the one the table's keys were stored under.
+  for (const char* id : {"a", "title", "points", "key", "menu_item_12", "\xc3\xa9t\xc3\xa9", ""}) {
+    const std::string longer = std::string(id) + "_and_more";
+    const std::u16string* found = table_.FindEntry(std::string_view(longer).substr(0, strlen(id)));
+    ASSERT_NE(found, nullptr) << id;
+    EXPECT_EQ(found, table_.FindEntry(id)) << id;
+  }
+  // A prefix or an extension of an id is another id.
+  EXPECT_EQ(table_.FindEntry(std::string_view("titl")), nullptr);
+  EXPECT_EQ(table_.FindEntry(std::string_view("titles")), nullptr);
+  std::u16string result;
+  const std::string log = test::CaptureLog([&] { result = Translate("#key.#menu_item_12 #keys"); });
+  EXPECT_EQ(result, u"Key.12 #keys");
+  EXPECT_NE(log.find("Missing string ID = keys"), std::string::npos) << log;
 }
 
 TEST_F(TranslationTest, AMissingIdIsLoggedAndKept) {
