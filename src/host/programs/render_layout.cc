@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
 #include "host/png_file.h"
 #include "platform/font/software_font.h"
 #include "platform/render/render_target_copy.h"
@@ -29,13 +27,13 @@
 #include "reflection/class_registrator.h"
 #include "reflection/resource_name.h"
 #include "system/io/disk_file_system.h"
-#include "system/io/stream.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_draw.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/imageset/file_texture_manager.h"
 #include "widgets/imageset/image_set_loader.h"
+#include "widgets/manager/container_file.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/style/style_definition_classes.h"
 #include "widgets/style/styled_widget_class.h"
@@ -134,18 +132,11 @@ class LayoutPainter {
 void LoadStylesFile(WidgetManager& manager, const std::string& file) {
   FileSystem* files = GetFileSystem();
   const std::string path = "$layout:" + file;
-  std::unique_ptr<FileSystemFile> opened =
-      files ? files->OpenByPath(path.c_str(), kFileModeRead, 0) : nullptr;
-  if (opened == nullptr) return;
-  std::vector<uint8_t> bytes(opened->Size());
-  if (opened->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return;
+  if (files == nullptr || !files->Exists(path.c_str(), -1)) return;
   ResourceName name;
   ResourceNameFromTextUnregistered(name, path.c_str());
-  CBufferInputStream stream(bytes.data(), bytes.size());
-  ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
-  RefPtr<BaseContainer> root;
   GenericArray<RefPtr<BaseContainer>> created;
-  LoadContainer(&adapter, root, name, &stream, manager.GetWidgetClasses(), &created);
+  ReadContainerFile(name, manager.GetWidgetClasses(), &created, "styles ");
   for (const RefPtr<BaseContainer>& entry : created) {
     if (!entry || entry->GetClass() == nullptr ||
         !entry->GetClass()->IsA(WSWidgetClass::kClassHash)) {

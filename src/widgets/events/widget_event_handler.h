@@ -48,6 +48,10 @@ class WidgetEventHandler {
 
   // The handler object's class test; a widget's own handler part answers false.
   virtual bool IsA(uint64_t class_hash) { return false; }
+
+ protected:
+  // The typed operation of the event's kind; false for kinds without one.
+  bool RouteToTypedOperation(WidgetEvent& event);
 };
 
 }  // namespace tsr

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <utility>
 #include <vector>
 
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
 #include "reflection/base_container.h"
-#include "system/io/file_system.h"
-#include "system/io/stream.h"
 #include "system/log/log.h"
 #include "widgets/imageset/image_set_classes.h"
+#include "widgets/manager/container_file.h"
 #include "widgets/manager/widget_manager.h"
 
 namespace tsr {
@@ -81,27 +77,9 @@ std::map<ResourceName, RefPtr<ImageSet>, NameLess>& Cache() {
 
 // The first container of the file, or null (logged) when it cannot be read.
 RefPtr<BaseContainer> ReadImageSetFile(const ResourceName& name) {
-  RefPtr<BaseContainer> root;
-  FileSystem* files = GetFileSystem();
-  const char* path = name ? name->path.c_str() : "";
-  if (files == nullptr || *path == '\0') return root;
-  std::unique_ptr<FileSystemFile> file = files->OpenByPath(path, kFileModeRead, 0);
-  if (file == nullptr) {
-    LogPrintf(ERROR, GUI, "Cannot open image set \"%s\"", path);
-    return root;
-  }
-  std::vector<uint8_t> bytes(file->Size());
-  if (file->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
-    LogPrintf(ERROR, GUI, "Cannot read image set \"%s\"", path);
-    return root;
-  }
-  CBufferInputStream stream(bytes.data(), bytes.size());
-  ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
   WidgetManager* manager = GetWidgetManager();
-  LoadContainer(&adapter, root, name, &stream, manager ? manager->GetWidgetClasses() : nullptr,
-                nullptr);
-  if (!adapter.Succeeded()) root.Release();
-  return root;
+  return ReadContainerFile(name, manager ? manager->GetWidgetClasses() : nullptr, nullptr,
+                           "image set ");
 }
 
 }  // namespace

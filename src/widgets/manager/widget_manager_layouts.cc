@@ -1,57 +1,21 @@
 // The widget manager's loading: layout files into widget trees, and the string tables of a
 // language into the localization table. Files are read through the engine's file system.
-#include <memory>
 #include <vector>
 
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
 #include "reflection/base_container.h"
-#include "system/io/file_system.h"
-#include "system/io/stream.h"
 #include "system/log/log.h"
 #include "system/strings/text.h"
 #include "widgets/classes/widget_class.h"
+#include "widgets/manager/container_file.h"
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/manager/widget_manager.h"
 
 namespace tsr {
-namespace {
-
-// Reads the container file of `name` whole and parses it; the objects made at the top level go
-// to `created`. Null on any failure.
-RefPtr<BaseContainer> ReadContainerFile(const ResourceName& name, ClassRegistry* resolver,
-                                        GenericArray<RefPtr<BaseContainer>>* created) {
-  RefPtr<BaseContainer> root;
-  FileSystem* files = GetFileSystem();
-  const char* path = name ? name->path.c_str() : "";
-  if (files == nullptr || *path == '\0') return root;
-  std::unique_ptr<FileSystemFile> file = files->OpenByPath(path, kFileModeRead, 0);
-  if (file == nullptr) {
-    LogPrintf(ERROR, GUI, "Cannot open \"%s\"", path);
-    return root;
-  }
-  std::vector<uint8_t> bytes(file->Size());
-  if (file->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
-    LogPrintf(ERROR, GUI, "Cannot read \"%s\"", path);
-    return root;
-  }
-  CBufferInputStream stream(bytes.data(), bytes.size());
-  ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
-  LoadContainer(&adapter, root, name, &stream, resolver, created);
-  if (!adapter.Succeeded()) {
-    if (created != nullptr) created->Clear();
-    root.Release();
-  }
-  return root;
-}
-
-}  // namespace
-
 void WidgetManager::LoadLayout(RefPtr<WidgetLayout>& out, const ResourceName& name,
                                uint32_t flags) {
   out.Release();
   GenericArray<RefPtr<BaseContainer>> created;
-  if (!ReadContainerFile(name, &classes_, &created)) return;
+  if (!ReadContainerFile(name, &classes_, &created, "")) return;
   RefPtr<WidgetLayout> layout(new WidgetLayout());
   layout->name_ = name;
   for (RefPtr<BaseContainer>& source : created) {
@@ -131,7 +95,7 @@ bool WidgetManager::SetLanguage(const char* code) {
       const ResourceName* runtime = language->GetValue<VariableType::kResourceName>(
           LanguageDefinitionClass::string_table_runtime_index);
       if (runtime == nullptr || !*runtime) continue;
-      RefPtr<BaseContainer> loaded = ReadContainerFile(*runtime, &classes_, nullptr);
+      RefPtr<BaseContainer> loaded = ReadContainerFile(*runtime, &classes_, nullptr, "");
       if (!table.AddRuntimeTable(loaded.Get())) {
         LogPrintf(WARNING, GUI, "No runtime string table in \"%s\"", (*runtime)->path.c_str());
       }

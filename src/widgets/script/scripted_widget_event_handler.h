@@ -104,8 +104,6 @@ class ScriptedWidgetEventHandler : public ManagedScriptInstance,
   // class lacks answers false without a call.
   template <typename... Args>
   bool CallHandlerMethod(Method method, const Args&... args);
-  // The typed operation of the event's kind; false for kinds without one.
-  bool RouteToTypedOperation(WidgetEvent& event);
 };
 
 // The script class of ScriptedWidgetEventHandler and of every class derived from it in script.
