@@ -184,6 +184,8 @@ class Entity : public ManagedNativeInstance,
   void DispatchEvent(uint32_t event, const EntityEventArgs& args);
   // DispatchEvent for the events whose one value is a time slice.
   void DispatchTimeSlice(uint32_t event, float time_slice);
+  // The typed operation of a per-frame event; false for any other event.
+  bool DeliverTimeSlice(uint32_t event, float time_slice);
 
   // Own mask |= bits; returns the new own mask.
   uint32_t SetEventMask(uint32_t bits);

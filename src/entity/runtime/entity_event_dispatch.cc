@@ -38,20 +38,8 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
     case EntityEvents::VISIBLE:
       OnVisible(this, args.value);
       break;
-    case EntityEvents::FRAME:
-      OnFrame(this, time_slice);
-      break;
-    case EntityEvents::POSTFRAME:
-      OnPostFrame(this, time_slice);
-      break;
     case EntityEvents::ANIMEVENT:
       OnAnimEvent(this, args.second, args.value);
-      break;
-    case EntityEvents::SIMULATE:
-      OnSimulate(this, time_slice);
-      break;
-    case EntityEvents::POSTSIMULATE:
-      OnPostSimulate(this, time_slice);
       break;
     case EntityEvents::JOINTBREAK:
       OnJointBreak(this, args.pointer);
@@ -65,14 +53,8 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
     case EntityEvents::PHYSICSACTIVE:
       OnPhysicsActive(this, args.value);
       break;
-    case EntityEvents::FIXEDFRAME:
-      OnFixedFrame(this, time_slice);
-      break;
-    case EntityEvents::POSTFIXEDFRAME:
-      OnPostFixedFrame(this, time_slice);
-      break;
     default:
-      OnEvent(item);
+      if (!DeliverTimeSlice(event, time_slice)) OnEvent(item);
       break;
   }
   NotifyEntityEventObserver(item);
@@ -82,28 +64,7 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
 void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
   if (IsDying()) return;
   ++dispatch_depth_;
-  switch (event) {
-    case EntityEvents::FRAME:
-      OnFrame(this, time_slice);
-      break;
-    case EntityEvents::POSTFRAME:
-      OnPostFrame(this, time_slice);
-      break;
-    case EntityEvents::SIMULATE:
-      OnSimulate(this, time_slice);
-      break;
-    case EntityEvents::POSTSIMULATE:
-      OnPostSimulate(this, time_slice);
-      break;
-    case EntityEvents::FIXEDFRAME:
-      OnFixedFrame(this, time_slice);
-      break;
-    case EntityEvents::POSTFIXEDFRAME:
-      OnPostFixedFrame(this, time_slice);
-      break;
-    default:
-      break;
-  }
+  DeliverTimeSlice(event, time_slice);
   // The record exists only when someone watches the delivered events.
   if (HasEntityEventObserver()) {
     EntityEventArgs args;
@@ -112,6 +73,31 @@ void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
     NotifyEntityEventObserver(item);
   }
   EndDispatch();
+}
+
+bool Entity::DeliverTimeSlice(uint32_t event, float time_slice) {
+  switch (event) {
+    case EntityEvents::FRAME:
+      OnFrame(this, time_slice);
+      return true;
+    case EntityEvents::POSTFRAME:
+      OnPostFrame(this, time_slice);
+      return true;
+    case EntityEvents::SIMULATE:
+      OnSimulate(this, time_slice);
+      return true;
+    case EntityEvents::POSTSIMULATE:
+      OnPostSimulate(this, time_slice);
+      return true;
+    case EntityEvents::FIXEDFRAME:
+      OnFixedFrame(this, time_slice);
+      return true;
+    case EntityEvents::POSTFIXEDFRAME:
+      OnPostFixedFrame(this, time_slice);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Entity::EndDispatch() {
