@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "counting_widget_renderer.h"
 #include "platform/widget_render.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/imageset/image_set.h"
@@ -23,39 +24,6 @@ constexpr int kLines = 1000;
 constexpr int kLinePoints = 50;
 constexpr int kPolygons = 1000;
 constexpr int kPolygonPoints = 16;
-
-class CountingRenderer : public WidgetRenderInterface {
- public:
-  void SetSampler(uint32_t, uint32_t, bool, bool) override {}
-  void SetTexture(uint32_t, uint32_t, const WidgetTexture*) override {}
-  void SetPipeline(uint32_t, bool, bool, int32_t, bool, bool) override {}
-  void SetTopology(uint32_t, int32_t) override {}
-  void SetScissor(WidgetRect& previous, uint32_t, const WidgetRect&) override {
-    previous = WidgetRect{};
-  }
-  void GetTransform(WidgetMatrix& out) override { SetIdentity(out); }
-  void SetTransform(uint32_t, const WidgetMatrix&) override {}
-  void ResetState(uint32_t) override {}
-  void GetLineOutline(float (&colour)[4], float& width) override {
-    for (float& c : colour) c = 0.0f;
-    width = 0.0f;
-  }
-  void SetLineOutline(const float (&)[4], float) override {}
-  void DrawVertices(uint32_t, uint32_t count, const WidgetVertex* vertices) override {
-    vertex_count += count;
-    benchmark::DoNotOptimize(vertices);
-  }
-  void DrawMeshVertices(uint32_t, uint32_t count, const WidgetVertex* vertices) override {
-    vertex_count += count;
-    benchmark::DoNotOptimize(vertices);
-  }
-  void DrawImage(uint32_t, const WidgetTexture*, const float*, const float*, uint32_t,
-                 const WidgetRect&, const WidgetMaskParameters*, bool) override {}
-  void DrawEffect(uint32_t, const WidgetEffectParameters&) override {}
-  void ApplyScissor(uint32_t) override {}
-
-  uint64_t vertex_count = 0;
-};
 
 struct Scene {
   Scene() {
@@ -107,7 +75,7 @@ void CheckImGuiRound(benchmark::State& state, ImDrawListFlags flags, uint64_t ma
 }
 
 void BM_DrawContextQuads(benchmark::State& state) {
-  CountingRenderer renderer;
+  CountingWidgetRenderer renderer;
   ImageSet set;
   const int32_t icon = set.AddImage("icon", ImageSetEntry{0, 0.0f, 0.0f, 0.5f, 0.5f, 16, 16});
   WidgetDrawContext context;
@@ -127,7 +95,7 @@ void BM_DrawContextQuads(benchmark::State& state) {
 BENCHMARK(BM_DrawContextQuads)->Unit(benchmark::kMillisecond);
 
 void BM_DrawContextPolylines(benchmark::State& state) {
-  CountingRenderer renderer;
+  CountingWidgetRenderer renderer;
   WidgetDrawContext context;
   context.renderer = &renderer;
   const std::vector<Vector2>& line = GetScene().line;
@@ -146,7 +114,7 @@ void BM_DrawContextPolylines(benchmark::State& state) {
 BENCHMARK(BM_DrawContextPolylines)->Unit(benchmark::kMillisecond);
 
 void BM_DrawContextPolygons(benchmark::State& state) {
-  CountingRenderer renderer;
+  CountingWidgetRenderer renderer;
   WidgetDrawContext context;
   context.renderer = &renderer;
   const std::vector<Vector2>& polygon = GetScene().polygon;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "counting_widget_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
 #include "widgets/draw/draw_context.h"
@@ -85,40 +86,6 @@ class SwatchWidget : public Widget {
     return channel(colour[3]) << 24 | channel(colour[0]) << 16 | channel(colour[1]) << 8 |
            channel(colour[2]);
   }
-};
-
-// Takes every call and keeps nothing: the draw-list-only comparison.
-class NullWidgetRenderer : public WidgetRenderInterface {
- public:
-  void SetSampler(uint32_t, uint32_t, bool, bool) override {}
-  void SetTexture(uint32_t, uint32_t, const WidgetTexture*) override {}
-  void SetPipeline(uint32_t, bool, bool, int32_t, bool, bool) override {}
-  void SetTopology(uint32_t, int32_t) override {}
-  void SetScissor(WidgetRect& previous, uint32_t, const WidgetRect& rect) override {
-    previous = rect;
-  }
-  void GetTransform(WidgetMatrix& out) override {
-    static constexpr WidgetMatrix kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 4; ++c) out[r][c] = kIdentity[r][c];
-  }
-  void SetTransform(uint32_t, const WidgetMatrix&) override {}
-  void ResetState(uint32_t) override {}
-  void GetLineOutline(float (&colour)[4], float& width) override {
-    for (float& c : colour) c = 0.0f;
-    width = 0.0f;
-  }
-  void SetLineOutline(const float (&)[4], float) override {}
-  void DrawVertices(uint32_t, uint32_t count, const WidgetVertex*) override { vertices += count; }
-  void DrawMeshVertices(uint32_t, uint32_t count, const WidgetVertex*) override {
-    vertices += count;
-  }
-  void DrawImage(uint32_t, const WidgetTexture*, const float*, const float*, uint32_t,
-                 const WidgetRect&, const WidgetMaskParameters*, bool) override {}
-  void DrawEffect(uint32_t, const WidgetEffectParameters&) override {}
-  void ApplyScissor(uint32_t) override {}
-
-  uint64_t vertices = 0;
 };
 
 // ---- Our side ----
@@ -343,13 +310,13 @@ void CheckSameImage() {
 }
 
 void BM_RetainedFrameDrawLists(benchmark::State& state) {
-  NullWidgetRenderer renderer;
+  CountingWidgetRenderer renderer;
   RetainedScene scene(&renderer);
   uint64_t frame = 0;
   for (auto _ : state) scene.Frame(++frame);
   state.counters["widgets"] = scene.widgets;
   state.counters["drawn"] = scene.LastDrawn();
-  state.counters["vertices/frame"] = static_cast<double>(renderer.vertices) / frame;
+  state.counters["vertices/frame"] = static_cast<double>(renderer.vertex_count) / frame;
 }
 BENCHMARK(BM_RetainedFrameDrawLists)->Unit(benchmark::kMicrosecond);
 
