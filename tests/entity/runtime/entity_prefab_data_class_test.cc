@@ -16,6 +16,7 @@
 #include "formats/c_parser.h"
 #include "reflection/resource_name.h"
 #include "script/funct.h"
+#include "script/result_writers.h"
 #include "script/script_args.h"
 #include "script/script_context.h"
 #include "script/script_registrator.h"
@@ -77,6 +78,8 @@ class EntityPrefabDataClassTest : public ::testing::Test {
     ScriptArgs args{values, params};
     reinterpret_cast<ScriptNative>(bound->code)(&args, bound);
     bound->result = nullptr;
+    // The argument let go of its reference: the tests count the remaining ones.
+    AssignObjectValue(param, param, nullptr);
     return result;
   }
   std::string PrefabName(Instance* self) {
@@ -149,7 +152,11 @@ TEST_F(EntityPrefabDataClassTest, NativesAnswerThePrefabNameAndSource) {
     RefPtr<EntityPrefabData> empty(
         static_cast<EntityPrefabData*>(prefab_type_->AllocateInstance(nullptr, 0)));
     ASSERT_NE(filled, nullptr);
+    // Another managed object in the argument: no prefab data.
+    RefPtr<EntityComponentPrefabData> foreign(static_cast<EntityComponentPrefabData*>(
+        component_type_->AllocateInstance(source_.Get(), 0)));
     ASSERT_NE(empty, nullptr);
+    ASSERT_NE(foreign, nullptr);
     EXPECT_EQ(filled->GetClass(), door_type);
     EXPECT_EQ(source_->RefCount(), source_refs + 1) << "the prefab data holds its source";
     EXPECT_EQ(Health(filled.Get()), 42) << "source values fill the members of the same name";
@@ -163,6 +170,7 @@ TEST_F(EntityPrefabDataClassTest, NativesAnswerThePrefabNameAndSource) {
         {filled.Get(), "prefabs/door.et", source_.Get()},
         {empty.Get(), "", nullptr},
         {nullptr, "", nullptr},
+        {foreign.Get(), "", nullptr},
     };
     for (const Case& c : cases) {
       EXPECT_EQ(PrefabName(c.self), c.name);
