@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "entity/runtime/entity_component_prefab_data_class.h"
+#include "entity/runtime/entity_prefab_data_class.h"
 #include "script/callbacks/script_event.h"
 #include "script/script_registrator.h"
 #include "script/serializer/file_script_serializer.h"
@@ -109,6 +111,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::FileHandleClassRegistrator,
       &API::ParseHandleRegistrator,
       &ScriptEventClassRegistrator,
+      &EntityPrefabDataClassRegistrator,
+      &EntityComponentPrefabDataClassRegistrator,
       &ScriptSerializerClassRegistrator,
       &API::FileScriptSerializerClassRegistrator,
       &API::BaseResourceObjectHolderClassRegistrator,

@@ -1,6 +1,7 @@
 #include "entity/runtime/entity_component_prefab_data.h"
 
 #include "script/managed_alloc.h"
+#include "script/script_class.h"
 
 namespace tsr {
 
@@ -13,9 +14,17 @@ void EntityComponentPrefabData::operator delete(void* block) {
 }
 
 void EntityComponentPrefabData::Delete() {
+  if (in_vm_memory_) {
+    if (Class* type = GetClass()) type->DeleteInstance(this);
+    return;
+  }
   // Made natively (ManagedAlloc): the memory goes back the same way, whatever
   // script class the object was shown to scripts with.
   delete this;
+}
+
+void EntityComponentPrefabData::DeleteObject() {
+  if (in_vm_memory_) ManagedNativeInstance::DeleteObject();
 }
 
 }  // namespace tsr

@@ -15,8 +15,11 @@ class EntityComponentPrefabData : public ManagedNativeInstance, public BaseItem 
   TSR_TYPED_ITEM(EntityComponentPrefabData, BaseItem);
 
  public:
+  // Made natively (by a component class).
   EntityComponentPrefabData() = default;
-  explicit EntityComponentPrefabData(Class* type) : ManagedNativeInstance(type) {}
+  // Placed by the script class in the VM's instance memory (`type` already stored there).
+  explicit EntityComponentPrefabData(Class* type)
+      : ManagedNativeInstance(type), in_vm_memory_(true) {}
   EntityComponentPrefabData(const EntityComponentPrefabData&) = delete;
   EntityComponentPrefabData& operator=(const EntityComponentPrefabData&) = delete;
 
@@ -24,8 +27,14 @@ class EntityComponentPrefabData : public ManagedNativeInstance, public BaseItem 
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* block);
 
-  // The last reference deletes the object.
+  // The last reference deletes the object: a native one itself, a VM-placed one through its
+  // class.
   void Delete() override;
+  // A script delete frees only VM memory: native memory is not the class's to give back.
+  void DeleteObject() override;
+
+ private:
+  bool in_vm_memory_ = false;
 };
 
 }  // namespace tsr

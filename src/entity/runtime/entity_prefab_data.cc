@@ -6,13 +6,25 @@
 #include "entity/entity_prefab_base.h"
 #include "entity/runtime/entity.h"
 #include "entity/runtime/entity_class.h"
+#include "entity/runtime/entity_prefab_data_class.h"
 #include "script/managed_alloc.h"
+#include "script/script_class.h"
 
 namespace tsr {
 
-EntityPrefabData::EntityPrefabData(RefPtr<EntitySource> source) : source_(std::move(source)) {}
+EntityPrefabData::EntityPrefabData(RefPtr<EntitySource> source) : source_(std::move(source)) {
+  // Scripts can only be handed objects that carry a class.
+  if (Class* type = GetLinkedEntityPrefabDataClass()) type->AttachInstance(this);
+}
+
+EntityPrefabData::EntityPrefabData(Class* type, RefPtr<EntitySource> source)
+    : ManagedNativeInstance(type), source_(std::move(source)), in_vm_memory_(true) {}
 
 EntityPrefabData::~EntityPrefabData() {
+  // The VM gives back the class reference of the objects placed in its memory itself.
+  if (!in_vm_memory_) {
+    if (Class* type = GetClass()) type->DetachInstance(this);
+  }
   for (EntityComponentEntry& entry : entries_) {
     entry.prefab_data.Release();
     entry.source.Release();
@@ -30,9 +42,17 @@ void EntityPrefabData::operator delete(void* block) {
 }
 
 void EntityPrefabData::Delete() {
+  if (in_vm_memory_) {
+    if (Class* type = GetClass()) type->DeleteInstance(this);
+    return;
+  }
   // Made natively (ManagedAlloc): the memory goes back the same way, whatever
   // script class the object was shown to scripts with.
   delete this;
+}
+
+void EntityPrefabData::DeleteObject() {
+  if (in_vm_memory_) ManagedNativeInstance::DeleteObject();
 }
 
 ResourceName EntityPrefabData::GetPrefabName() const {

@@ -46,7 +46,10 @@ class EntityPrefabData : public ManagedNativeInstance, public BaseItem {
   TSR_TYPED_ITEM(EntityPrefabData, BaseItem);
 
  public:
+  // Made natively: attached to the linked "EntityPrefabData" script class when there is one.
   explicit EntityPrefabData(RefPtr<EntitySource> source);
+  // Placed by the script class in the VM's instance memory (`type` already stored there).
+  EntityPrefabData(Class* type, RefPtr<EntitySource> source);
   // The entries' references in order, then the source.
   ~EntityPrefabData() override;
   EntityPrefabData(const EntityPrefabData&) = delete;
@@ -56,8 +59,11 @@ class EntityPrefabData : public ManagedNativeInstance, public BaseItem {
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* block);
 
-  // The last reference deletes the object.
+  // The last reference deletes the object: a native one itself, a VM-placed one through its
+  // class.
   void Delete() override;
+  // A script delete frees only VM memory: native memory is not the class's to give back.
+  void DeleteObject() override;
 
   // The prefab's entity source, or null.
   EntitySource* GetSource() const { return source_.Get(); }
@@ -77,6 +83,7 @@ class EntityPrefabData : public ManagedNativeInstance, public BaseItem {
  private:
   RefPtr<EntitySource> source_;
   GenericArray<EntityComponentEntry> entries_;
+  bool in_vm_memory_ = false;
 };
 
 // The shared prefab data of `base` for a new user `entity` (which, when

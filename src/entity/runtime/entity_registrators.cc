@@ -1,8 +1,11 @@
-// The static registrators of the entity component classes, in one file so
-// that they are constructed in the engine's start-up sequence (among equal
-// orders the list keeps the last constructed first).
+// The static registrators of the entity component classes and of the prefab
+// data's script classes, in one file so that they are constructed in the
+// engine's start-up sequence (among equal orders the list keeps the last
+// constructed first).
 #include "entity/entity_component_class.h"
+#include "entity/runtime/entity_component_prefab_data_class.h"
 #include "entity/runtime/entity_hierarchy_component_class.h"
+#include "entity/runtime/entity_prefab_data_class.h"
 #include "reflection/class_registrator.h"
 
 namespace tsr {
@@ -48,4 +51,9 @@ EntityHierarchyComponentClassBaseClassRegistrator
     g_EntityHierarchyComponentClassBaseClassRegistrator;
 
 }  // namespace
+
+// The script classes of the shared prefab data.
+EntityPrefabDataClassRegistratorType EntityPrefabDataClassRegistrator;
+EntityComponentPrefabDataClassRegistratorType EntityComponentPrefabDataClassRegistrator;
+
 }  // namespace tsr
