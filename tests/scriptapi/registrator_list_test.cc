@@ -47,6 +47,8 @@
 #include "scriptapi/system/memory_stats_snapshot.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
+#include "widgets/script/frame_widget_natives.h"
+#include "widgets/script/ui_widget_natives.h"
 #include "widgets/script/widget_script_registrators.h"
 
 namespace tsr {
@@ -133,6 +135,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &DebugTextScreenSpaceClassRegistrator,
       &DebugTextWorldSpaceClassRegistrator,
       &WidgetRegistrator,
+      &FrameWidgetRegistrator,
+      &UIWidgetRegistrator,
       &ScriptedWidgetEventHandlerClassRegistrator,
       &ScriptedWidgetComponentClassRegistrator,
       &WidgetClassesRegistrator,
