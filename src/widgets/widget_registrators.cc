@@ -16,6 +16,8 @@
 #include "widgets/image/image_widget_class.h"
 #include "widgets/imageset/image_set_classes.h"
 #include "widgets/manager/user_interface_settings.h"
+#include "widgets/script/frame_widget_natives.h"
+#include "widgets/script/ui_widget_natives.h"
 #include "widgets/script/widget_script_registrators.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
@@ -41,7 +43,21 @@ namespace {
 TSR_WIDGET_CLASS_REGISTRATOR(ImageWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
+
+}  // namespace
+
+FrameWidgetRegistratorType FrameWidgetRegistrator;
+
+namespace {
+
 TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);
+
+}  // namespace
+
+UIWidgetRegistratorType UIWidgetRegistrator;
+
+namespace {
+
 TSR_CLASS_REGISTRATOR(FontPropertiesClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WidgetClass);
 TSR_CLASS_REGISTRATOR(WidgetComponentClass, kWidgetManagerModule);

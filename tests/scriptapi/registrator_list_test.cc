@@ -49,6 +49,8 @@
 #include "scriptapi/system/memory_stats_snapshot.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
+#include "widgets/script/frame_widget_natives.h"
+#include "widgets/script/ui_widget_natives.h"
 #include "widgets/script/widget_script_registrators.h"
 
 namespace tsr {
@@ -137,6 +139,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &DebugTextScreenSpaceClassRegistrator,
       &DebugTextWorldSpaceClassRegistrator,
       &WidgetRegistrator,
+      &FrameWidgetRegistrator,
+      &UIWidgetRegistrator,
       &ScriptedWidgetEventHandlerClassRegistrator,
       &ScriptedWidgetComponentClassRegistrator,
       &WidgetClassesRegistrator,

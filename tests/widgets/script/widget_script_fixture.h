@@ -107,6 +107,10 @@ class WidgetNativeCall {
     Add(m_.root()->boolType)->value.i = value ? 1 : 0;
     return *this;
   }
+  WidgetNativeCall& Float(float value) {
+    Add(m_.root()->floatType)->value.f = value;
+    return *this;
+  }
   // A typename argument: its cell holds the type.
   WidgetNativeCall& Type(VarType* type) {
     Add(m_.root()->intType)->value.pointer = type;

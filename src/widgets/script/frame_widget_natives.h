@@ -1,0 +1,35 @@
+#pragma once
+// The script class "FrameWidget". Frame widgets have no natives of their own: scripts reach
+// them through "Widget"'s.
+
+#include "script/script_registrator.h"
+
+namespace tsr {
+
+class Class;
+class ScriptContext;
+
+// The script class of a widget kind: the context's class of that name, else a new widget class
+// of the native size of a Widget with no base, registered in the context. Null when the context
+// refuses it.
+Class* DeclareWidgetKindClass(ScriptContext* context, const char* class_name);
+
+class FrameWidgetRegistratorType final : public ScriptRegistrator {
+ public:
+  explicit FrameWidgetRegistratorType(ScriptRegistrator** list = nullptr);
+
+  // Finds or makes "FrameWidget" and keeps it when the pass binds.
+  void Declare(ScriptRegistratorArgs& args) override;
+  bool Link(ScriptRegistratorArgs& args) override { return true; }
+
+  // The class the last binding pass kept; null before one.
+  Class* GetScriptClass() const { return script_class_; }
+
+ private:
+  Class* script_class_ = nullptr;
+};
+
+// Defined in widgets/widget_registrators.cc, in the start-up sequence.
+extern FrameWidgetRegistratorType FrameWidgetRegistrator;
+
+}  // namespace tsr
