@@ -16,6 +16,7 @@
 #include "widgets/image/image_widget_class.h"
 #include "widgets/imageset/image_set_classes.h"
 #include "widgets/manager/user_interface_settings.h"
+#include "widgets/script/image_widget_natives.h"
 #include "widgets/script/widget_script_registrators.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
@@ -39,6 +40,13 @@ WidgetRegistratorType WidgetRegistrator;
 namespace {
 
 TSR_WIDGET_CLASS_REGISTRATOR(ImageWidgetClass);
+
+}  // namespace
+
+ImageWidgetRegistratorType ImageWidgetRegistrator;
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 TSR_CLASS_REGISTRATOR(FrameWidgetSlotClass, kWidgetManagerModule);

@@ -47,6 +47,7 @@
 #include "scriptapi/system/memory_stats_snapshot.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
+#include "widgets/script/image_widget_natives.h"
 #include "widgets/script/widget_script_registrators.h"
 
 namespace tsr {
@@ -136,6 +137,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &ScriptedWidgetEventHandlerClassRegistrator,
       &ScriptedWidgetComponentClassRegistrator,
       &WidgetClassesRegistrator,
+      &ImageWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

@@ -14,6 +14,7 @@
 #include "script/funct.h"
 #include "script/script_args.h"
 #include "script/script_registrator.h"
+#include "script/value_rules.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "widgets/core/widget.h"
@@ -107,6 +108,15 @@ class WidgetNativeCall {
     Add(m_.root()->boolType)->value.i = value ? 1 : 0;
     return *this;
   }
+  WidgetNativeCall& Float(float value) {
+    Add(m_.root()->floatType)->value.f = value;
+    return *this;
+  }
+  // A text argument (also how resource names are passed): its cell holds the characters.
+  WidgetNativeCall& Text(const char* text) {
+    Add(m_.root()->stringType)->value.pointer = const_cast<char*>(text);
+    return *this;
+  }
   // A typename argument: its cell holds the type.
   WidgetNativeCall& Type(VarType* type) {
     Add(m_.root()->intType)->value.pointer = type;
@@ -136,6 +146,8 @@ class WidgetNativeCall {
     return funct_;
   }
   Variable* result() const { return funct_->result; }
+  // The argument variable at `index`, for out arguments.
+  Variable* arg(uint32_t index) const { return funct_->variables[index]; }
   // The object an object result refers to (weak results are followed).
   Instance* ResultObject() const { return GetObjectArg(funct_->result, funct_->result); }
 
