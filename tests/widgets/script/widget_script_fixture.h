@@ -12,6 +12,7 @@
 
 #include "script/bytecode.h"
 #include "script/funct.h"
+#include "script/result_writers.h"
 #include "script/script_args.h"
 #include "script/script_registrator.h"
 #include "script/value_rules.h"
@@ -112,9 +113,11 @@ class WidgetNativeCall {
     Add(m_.root()->floatType)->value.f = value;
     return *this;
   }
-  // A text argument (also how resource names are passed): its cell holds the characters.
+  // A text argument (also how resource names are passed): a copy the VM owns, as it frees the
+  // text with the variable.
   WidgetNativeCall& Text(const char* text) {
-    Add(m_.root()->stringType)->value.pointer = const_cast<char*>(text);
+    Variable* param = Add(m_.root()->stringType);
+    SetStringValue(text, param, param, true);
     return *this;
   }
   // A typename argument: its cell holds the type.
