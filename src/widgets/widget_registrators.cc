@@ -18,6 +18,7 @@
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/ui_widget_natives.h"
+#include "widgets/script/image_widget_natives.h"
 #include "widgets/script/widget_script_registrators.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
@@ -41,6 +42,13 @@ WidgetRegistratorType WidgetRegistrator;
 namespace {
 
 TSR_WIDGET_CLASS_REGISTRATOR(ImageWidgetClass);
+
+}  // namespace
+
+ImageWidgetRegistratorType ImageWidgetRegistrator;
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 

@@ -51,6 +51,7 @@
 #include "scriptapi/vector_api.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/ui_widget_natives.h"
+#include "widgets/script/image_widget_natives.h"
 #include "widgets/script/widget_script_registrators.h"
 
 namespace tsr {
@@ -144,6 +145,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &ScriptedWidgetEventHandlerClassRegistrator,
       &ScriptedWidgetComponentClassRegistrator,
       &WidgetClassesRegistrator,
+      &ImageWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

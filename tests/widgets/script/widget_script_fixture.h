@@ -12,8 +12,10 @@
 
 #include "script/bytecode.h"
 #include "script/funct.h"
+#include "script/result_writers.h"
 #include "script/script_args.h"
 #include "script/script_registrator.h"
+#include "script/value_rules.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "widgets/core/widget.h"
@@ -111,6 +113,13 @@ class WidgetNativeCall {
     Add(m_.root()->floatType)->value.f = value;
     return *this;
   }
+  // A text argument (also how resource names are passed): a copy the VM owns, as it frees the
+  // text with the variable.
+  WidgetNativeCall& Text(const char* text) {
+    Variable* param = Add(m_.root()->stringType);
+    SetStringValue(text, param, param, true);
+    return *this;
+  }
   // A typename argument: its cell holds the type.
   WidgetNativeCall& Type(VarType* type) {
     Add(m_.root()->intType)->value.pointer = type;
@@ -140,6 +149,8 @@ class WidgetNativeCall {
     return funct_;
   }
   Variable* result() const { return funct_->result; }
+  // The argument variable at `index`, for out arguments.
+  Variable* arg(uint32_t index) const { return funct_->variables[index]; }
   // The object an object result refers to (weak results are followed).
   Instance* ResultObject() const { return GetObjectArg(funct_->result, funct_->result); }
 

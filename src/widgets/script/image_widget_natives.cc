@@ -1,0 +1,342 @@
+#include "widgets/script/image_widget_natives.h"
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <utility>
+
+#include "reflection/resource_name.h"
+#include "script/funct.h"
+#include "script/instance.h"
+#include "script/result_writers.h"
+#include "script/script_args.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
+#include "script/value_rules.h"
+#include "script/variable.h"
+#include "widgets/controls/rt_texture_widget.h"
+#include "widgets/controls/widget_render_target.h"
+#include "widgets/image/image_widget.h"
+#include "widgets/imageset/texture_resource.h"
+#include "widgets/script/widget_natives.h"
+#include "widgets/script/widget_script_class.h"
+
+namespace tsr {
+namespace {
+
+// The native part of a script "Color" object: the managed object followed by its r, g, b and
+// a floats (the class lives in the script API above this library).
+struct ScriptColorObject : ManagedScriptInstance {
+  float rgba[4];
+};
+
+// A render target shown by an image slot: the slot holds texture resources, and this one keeps
+// the target alive for as long as the slot shows it.
+class RenderTargetTexture final : public WidgetTexture {
+ public:
+  explicit RenderTargetTexture(RefPtr<WidgetRenderTarget> target) : target_(std::move(target)) {}
+  uint32_t GetWidth() const override { return target_->GetWidth(); }
+  uint32_t GetHeight() const override { return target_->GetHeight(); }
+
+ private:
+  RefPtr<WidgetRenderTarget> target_;
+};
+
+ImageWidget* AsImageWidget(Instance* instance) {
+  Widget* widget = WidgetOfInstance(instance);
+  if (widget == nullptr || !widget->IsA(ImageWidget::kClassHash)) return nullptr;
+  return static_cast<ImageWidget*>(widget);
+}
+
+ImageWidget* ImageArg(const ScriptArgs* args, uint32_t index) {
+  return AsImageWidget(GetObjectArg(args->values[index], args->params[index]));
+}
+
+ResourceName NameArg(const ScriptArgs* args, uint32_t index, bool by_id) {
+  ResourceName name;
+  ResolveResourceNameArg(name, args->values[index], args->params[index], by_id);
+  return name;
+}
+
+Vector2 Vector2Arg(const ScriptArgs* args, uint32_t first) {
+  return Vector2{GetFloatArg(args, first), GetFloatArg(args, first + 1)};
+}
+
+void SetVector2Result(Variable* result, Vector2 value) {
+  const float components[3] = {value.x, value.y, 0.0f};
+  SetVectorResult(result, components);
+}
+
+const float* ColorArg(const ScriptArgs* args, uint32_t index) {
+  Instance* color = GetObjectArg(args->values[index], args->params[index]);
+  if (color == nullptr || color->GetClass() == nullptr ||
+      std::strcmp(color->GetClass()->GetInstanceTypeName(), "Color") != 0) {
+    return nullptr;
+  }
+  return static_cast<ScriptColorObject*>(color)->rgba;
+}
+
+#define TSR_IMAGE_OR_RETURN(image)        \
+  ImageWidget* image = ImageArg(args, 0); \
+  if ((image) == nullptr) return
+
+void SetImage(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetBoolResult(funct->result, image->SetImage(GetIntArg(args, 1)));
+}
+
+void GetImage(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetIntResult(funct->result, image->GetImage());
+}
+
+void LoadImageFromSet(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  const ResourceName set = NameArg(args, 2, false);
+  SetBoolResult(funct->result,
+                image->LoadImageFromSet(GetIntArg(args, 1), set, GetTextArgOrEmpty(args, 3)));
+}
+
+void SetImageTexture(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  Widget* source = WidgetOfInstance(GetObjectArg(args->values[2], args->params[2]));
+  if (source == nullptr || !source->IsA(RTTextureWidget::kClassHash)) return;
+  // Taken (and recorded as in use) before the index is looked at.
+  WidgetRenderTarget* target = static_cast<RTTextureWidget*>(source)->GetRenderTexture();
+  const int32_t index = GetIntArg(args, 1);
+  if (!ImageWidget::IsImageIndex(index)) return;
+  RefPtr<TextureResource> texture;
+  if (target != nullptr) {
+    texture = RefPtr<TextureResource>(new TextureResource(
+        std::make_unique<RenderTargetTexture>(RefPtr<WidgetRenderTarget>(target))));
+  }
+  image->SetImageTexture(index, std::move(texture));
+}
+
+void LoadMaskTexture(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetBoolResult(funct->result, image->AlphaMaskTexture(NameArg(args, 1, false)));
+}
+
+void LoadMaskFromSet(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  const ResourceName set = NameArg(args, 1, false);
+  SetBoolResult(funct->result, image->LoadMaskFromSet(set, GetTextArgOrEmpty(args, 2)));
+}
+
+void SetUV(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  float uv[8];
+  for (uint32_t i = 0; i < 8; ++i) uv[i] = GetFloatArg(args, 1 + i);
+  image->SetUV(uv);
+}
+
+void SetRotation(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetRotation(GetFloatArg(args, 1));
+}
+
+void GetRotation(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetFloatResult(funct->result, image->GetRotation());
+}
+
+void SetPivot(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetPivot(Vector2Arg(args, 1));
+}
+
+void GetMaskProgress(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetFloatResult(funct->result, image->GetMaskProgress());
+}
+
+void SetMaskProgress(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetMaskProgress(GetFloatArg(args, 1));
+}
+
+void GetMaskTransitionWidth(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetFloatResult(funct->result, image->GetMaskTransitionWidth());
+}
+
+void SetMaskTransitionWidth(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetMaskTransitionWidth(GetFloatArg(args, 1));
+}
+
+void GetMaskMode(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetIntResult(funct->result, image->GetMaskMode());
+}
+
+void SetMaskMode(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetMaskMode(GetIntArg(args, 1));
+}
+
+void GetMaskRange(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetFloatResult(funct->result, image->GetMaskRange());
+}
+
+void SetMaskRange(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetMaskRange(GetFloatArg(args, 1));
+}
+
+void GetSaturation(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetFloatResult(funct->result, image->GetSaturation());
+}
+
+void SetSaturation(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetSaturation(GetFloatArg(args, 1));
+}
+
+void GetShadowOffset(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetVector2Result(funct->result, image->GetShadowOffset());
+}
+
+void SetShadowOffset(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetShadowOffset(Vector2Arg(args, 1));
+}
+
+void SetShadowColor(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  if (const float* rgba = ColorArg(args, 1)) {
+    image->SetShadowColor(WidgetColor{rgba[0], rgba[1], rgba[2], rgba[3]});
+  }
+}
+
+void GetSize(ScriptArgs* args, Funct* funct) {
+  TSR_IMAGE_OR_RETURN(image);
+  SetVector2Result(funct->result, image->GetDesiredSize());
+}
+
+void SetSize(ScriptArgs* args, Funct* /*funct*/) {
+  TSR_IMAGE_OR_RETURN(image);
+  image->SetDesiredSize(Vector2Arg(args, 1));
+}
+
+#undef TSR_IMAGE_OR_RETURN
+
+// The slot is emptied, then loaded; the last flag chooses how the name argument is read.
+void LoadImageTexture(Instance* instance, ScriptArgs* args, Funct* funct) {
+  ImageWidget* image = AsImageWidget(instance);
+  if (image == nullptr) return;
+  const ResourceName name = NameArg(args, 1, GetBoolArg(args, 3));
+  SetBoolResult(funct->result, image->LoadImageTexture(GetIntArg(args, 0), name));
+}
+
+void GetShadowColor(Instance* instance, ScriptArgs* /*args*/, Funct* funct) {
+  const ImageWidget* image = AsImageWidget(instance);
+  if (image == nullptr) return;
+  Class* color_class = instance->GetClass()->context->FindClass("Color");
+  if (color_class == nullptr || std::strcmp(color_class->GetInstanceTypeName(), "Color") != 0) {
+    return;
+  }
+  const WidgetColor& color = image->GetShadowColor();
+  float rgba[4] = {color.r, color.g, color.b, color.a};
+  // The class's own construction fills the components from the native argument.
+  Instance* created = CreateInstance(color_class->context, color_class, false, rgba);
+  HandOutNewObject(funct->result, static_cast<ManagedInstance*>(created));
+}
+
+// An index outside the slots writes 0 x 0, as an empty slot does.
+void GetImageSize(Instance* instance, ScriptArgs* args, Funct* /*funct*/) {
+  const ImageWidget* image = AsImageWidget(instance);
+  if (image == nullptr) return;
+  int32_t width = 0;
+  int32_t height = 0;
+  image->GetImageSize(GetIntArg(args, 0), width, height);
+  SetIntOutArg(args, 1, width);
+  SetIntOutArg(args, 2, height);
+}
+
+}  // namespace
+
+void BindImageWidgetNatives(ScriptContext* context, Class* type) {
+  struct Native {
+    const char* name;
+    ScriptNative entry;
+  };
+  struct ManagedNative {
+    const char* name;
+    ScriptMethodNative entry;
+  };
+  static constexpr Native kFirst[] = {
+      {"SetImage", SetImage},
+      {"GetImage", GetImage},
+      {"LoadImageFromSet", LoadImageFromSet},
+      {"SetImageTexture", SetImageTexture},
+      {"LoadMaskTexture", LoadMaskTexture},
+      {"LoadMaskFromSet", LoadMaskFromSet},
+      {"SetUV", SetUV},
+      {"SetRotation", SetRotation},
+      {"GetRotation", GetRotation},
+      {"SetPivot", SetPivot},
+      {"GetMaskProgress", GetMaskProgress},
+      {"SetMaskProgress", SetMaskProgress},
+      {"GetMaskTransitionWidth", GetMaskTransitionWidth},
+      {"SetMaskTransitionWidth", SetMaskTransitionWidth},
+      {"GetMaskMode", GetMaskMode},
+      {"SetMaskMode", SetMaskMode},
+      {"GetMaskRange", GetMaskRange},
+      {"SetMaskRange", SetMaskRange},
+      {"GetSaturation", GetSaturation},
+      {"SetSaturation", SetSaturation},
+  };
+  static constexpr Native kShadow[] = {
+      {"GetShadowOffset", GetShadowOffset},
+      {"SetShadowOffset", SetShadowOffset},
+  };
+  static constexpr Native kLast[] = {
+      {"SetShadowColor", SetShadowColor},
+  };
+  static constexpr Native kSize[] = {
+      {"GetSize", GetSize},
+      {"SetSize", SetSize},
+  };
+  auto bind = [&](const Native* natives, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      context->RegisterNativeMethod(type, natives[i].name,
+                                    reinterpret_cast<void*>(natives[i].entry), 0, true);
+    }
+  };
+  auto bind_managed = [&](const ManagedNative& native) {
+    context->RegisterManagedMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0);
+  };
+  // In the order the scripts' declaration lists them.
+  bind(kFirst, std::size(kFirst));
+  bind_managed({"LoadImageTexture", LoadImageTexture});
+  bind(kShadow, std::size(kShadow));
+  bind_managed({"GetShadowColor", GetShadowColor});
+  bind(kLast, std::size(kLast));
+  bind_managed({"GetImageSize", GetImageSize});
+  bind(kSize, std::size(kSize));
+}
+
+ImageWidgetRegistratorType::ImageWidgetRegistratorType(ScriptRegistrator** list)
+    : ScriptRegistrator(0, list) {}
+
+void ImageWidgetRegistratorType::Declare(ScriptRegistratorArgs& args) {
+  ScriptContext* context = args.context;
+  Class* type = context->FindClass("ImageWidget");
+  if (type == nullptr) {
+    type = new WidgetScriptClass(context, "ImageWidget", sizeof(ImageWidget),
+                                 context->FindClass("Widget"));
+    if (!context->RegisterClass(type)) {
+      delete type;
+      return;
+    }
+  }
+  if ((args.flags & kScriptRegistratorBind) != 0) script_class_ = type;
+  BindImageWidgetNatives(context, type);
+}
+
+}  // namespace tsr

@@ -1,0 +1,39 @@
+#pragma once
+// The script class "ImageWidget" and its 28 natives. LoadImageTexture, GetShadowColor and
+// GetImageSize receive the widget as their instance; the others receive it as their first
+// argument. Calls on anything that is no image widget do nothing and write no result.
+//
+// Script forms that differ from the plain slot operations, because a slot is loaded for real:
+//   bool LoadImageFromSet(ImageWidget w, int image, ResourceName set, string image_name)
+//   bool LoadMaskFromSet(ImageWidget w, ResourceName set, string image_name)
+// SetImageTexture(w, image, RTTextureWidget target) shows the target's render texture.
+
+#include "script/script_registrator.h"
+
+namespace tsr {
+
+class Class;
+class ScriptContext;
+
+// Binds every native to `type`, creating the methods the script did not declare.
+void BindImageWidgetNatives(ScriptContext* context, Class* type);
+
+class ImageWidgetRegistratorType final : public ScriptRegistrator {
+ public:
+  explicit ImageWidgetRegistratorType(ScriptRegistrator** list = nullptr);
+
+  // Finds or makes "ImageWidget", keeps it when the pass binds, and binds its natives.
+  void Declare(ScriptRegistratorArgs& args) override;
+  bool Link(ScriptRegistratorArgs& /*args*/) override { return true; }
+
+  // The class the last binding pass kept; null before one, and only valid while that pass's
+  // context lives.
+  Class* script_class() const { return script_class_; }
+
+ private:
+  Class* script_class_ = nullptr;
+};
+
+extern ImageWidgetRegistratorType ImageWidgetRegistrator;
+
+}  // namespace tsr
