@@ -47,7 +47,9 @@
 #include "scriptapi/system/memory_stats_snapshot.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
+#include "widgets/script/widget_library_enums.h"
 #include "widgets/script/widget_script_registrators.h"
+#include "widgets/script/workspace_widget_natives.h"
 
 namespace tsr {
 namespace {
@@ -136,6 +138,10 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &ScriptedWidgetEventHandlerClassRegistrator,
       &ScriptedWidgetComponentClassRegistrator,
       &WidgetClassesRegistrator,
+      &RenderTargetWidgetBlendModeRegistrator,
+      &RenderTargetWidgetFormatRegistrator,
+      &ScaleModeRegistrator,
+      &WorkspaceWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;
