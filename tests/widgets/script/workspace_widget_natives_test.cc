@@ -62,8 +62,13 @@ class Call {
     return *this;
   }
   Call& Text(const char* text) {
-    Add(m_.root()->stringType)->value.pointer = const_cast<char*>(text);
+    texts_.push_back(Add(m_.root()->stringType));
+    texts_.back()->value.pointer = const_cast<char*>(text);
     return *this;
+  }
+  // The context frees the text values it owns: borrowed texts are taken back after the call.
+  void ReturnTexts() {
+    for (Variable* text : texts_) text->value.pointer = nullptr;
   }
   Call& Run(Instance* self = nullptr) {
     std::vector<void*> values;
@@ -95,6 +100,7 @@ class Call {
   Variable* Add(VarType* type) { return m_.AddParam(funct_, type, 0, "arg"); }
 
   test::ScriptModule& m_;
+  std::vector<Variable*> texts_;
   Funct* bound_ = nullptr;
   Funct* funct_ = nullptr;
 };
@@ -323,6 +329,7 @@ TEST_F(WorkspaceNativesTest, CreateWidgetsOfAMissingLayoutLogsAndAnswersNull) {
   call.Text("missing.layout").Object(widget_class_, nullptr);
   call.result()->value.pointer = nullptr;
   const std::string logged = test::CaptureLog([&] { call.Run(workspace_.Get()); });
+  call.ReturnTexts();
   EXPECT_NE(logged.find("Cannot load layout 'missing.layout'"), std::string::npos) << logged;
   EXPECT_EQ(call.ResultObject(), nullptr);
 }
