@@ -2,6 +2,8 @@
 // constructed in the engine's start-up sequence: among registrators of equal order the list
 // keeps the last constructed first, and the constructors of different files run in no fixed
 // order. Registrators of further widget, slot and settings classes join it at their place.
+#include <iterator>
+
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_class_registrator.h"
@@ -19,7 +21,9 @@
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/ui_widget_natives.h"
 #include "widgets/script/image_widget_natives.h"
+#include "widgets/script/widget_library_enums.h"
 #include "widgets/script/widget_script_registrators.h"
+#include "widgets/script/workspace_widget_natives.h"
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/style/style_definition_classes.h"
@@ -83,9 +87,24 @@ TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
+
+}  // namespace
+
+EnumRegistrator RenderTargetWidgetBlendModeRegistrator(
+    "RenderTargetWidgetBlendMode", widget_library_enums::kBlendModeValues,
+    std::size(widget_library_enums::kBlendModeValues));
+EnumRegistrator RenderTargetWidgetFormatRegistrator("RenderTargetWidgetFormat",
+                                                    widget_library_enums::kFormatValues,
+                                                    std::size(widget_library_enums::kFormatValues));
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(RTTextureWidgetClass);
 
 }  // namespace
+
+EnumRegistrator ScaleModeRegistrator("EScaleWidgetMode", widget_library_enums::kScaleModeValues,
+                                     std::size(widget_library_enums::kScaleModeValues));
 
 ScriptedWidgetComponentClassRegistratorType ScriptedWidgetComponentClassRegistrator;
 ScriptedWidgetEventHandlerClassRegistratorType ScriptedWidgetEventHandlerClassRegistrator;
@@ -97,6 +116,13 @@ TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
+
+}  // namespace
+
+WorkspaceWidgetRegistratorType WorkspaceWidgetRegistrator;
+
+namespace {
+
 // The image set classes, registered under their full names. Among equal orders the later
 // constructed comes first: the element classes are made before the classes whose arrays hold
 // them.

@@ -52,7 +52,9 @@
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/ui_widget_natives.h"
 #include "widgets/script/image_widget_natives.h"
+#include "widgets/script/widget_library_enums.h"
 #include "widgets/script/widget_script_registrators.h"
+#include "widgets/script/workspace_widget_natives.h"
 
 namespace tsr {
 namespace {
@@ -146,6 +148,10 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &ScriptedWidgetComponentClassRegistrator,
       &WidgetClassesRegistrator,
       &ImageWidgetRegistrator,
+      &RenderTargetWidgetBlendModeRegistrator,
+      &RenderTargetWidgetFormatRegistrator,
+      &ScaleModeRegistrator,
+      &WorkspaceWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;
