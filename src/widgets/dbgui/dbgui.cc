@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include "system/containers/hash_map.h"
@@ -26,6 +27,15 @@ struct State {
   Vector2 last_position{0.0f, 0.0f};
   float last_width = 0.0f;
   std::vector<DbgUI::RecordedText> recorded;
+  // The size each text widget measured at its current text: measuring goes through the font
+  // backend, so an unchanged text keeps its size.
+  struct TextSize {
+    Vector2 size;
+    const void* font;
+    float font_size;
+    std::string source;  // the text as given; "#" texts are translated and never reused
+  };
+  std::unordered_map<const Widget*, TextSize> text_sizes;
 };
 
 State& GetState() {
@@ -64,6 +74,32 @@ RefPtr<Widget> CreateWindowWidget(Widget* parent) {
 }
 
 // Places a found or new item at the current placement and grows its window around it.
+// Shows `text` in the widget and answers its size, measured again only when the text changed.
+Vector2 UpdateText(Widget* widget, const char* text, bool created) {
+  State& state = GetState();
+  auto* text_widget = ItemCast<TextWidget>(widget);
+  if (text_widget == nullptr) {
+    // An item of another kind under the same id keeps its content.
+    return widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
+  }
+  auto cached = state.text_sizes.find(widget);
+  const void* font = text_widget->GetFontProperties().font;
+  if (!created && cached != state.text_sizes.end() && cached->second.font == font &&
+      cached->second.font_size == text_widget->GetFontSize() && text[0] != '#' &&
+      cached->second.source == text) {
+    return cached->second.size;
+  }
+  text_widget->SetText(text);
+  const Vector2 size =
+      text_widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
+  State::TextSize& kept = state.text_sizes[widget];
+  kept.size = size;
+  kept.font = font;
+  kept.font_size = text_widget->GetFontSize();
+  kept.source = text;
+  return size;
+}
+
 void PlaceItem(DbgUIWindow& window, DbgUIItem& item, const DbgUI::UpdateFunction& update,
                bool created) {
   State& state = GetState();
@@ -287,7 +323,7 @@ DbgUIItem& DbgUI::FindOrCreateItem(uint32_t type, const char* name, UpdateFuncti
     item = &window.items.back();
     window.search_start = window.items.size();
     if (item->label) {
-      item->label->SetText(name);
+      item->label->SetText(name != nullptr ? name : "");
       item->label_width =
           item->label->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0).x;
     }
@@ -311,6 +347,7 @@ void DbgUI::RemoveItem(DbgUIWindow& window, size_t index) {
     item.widget->RemoveFromHierarchy();
   }
   item.handler.reset();
+  GetState().text_sizes.erase(item.widget.Get());
   if (index + 1 != window.items.size()) item = std::move(window.items.back());
   window.items.pop_back();
 }
@@ -353,11 +390,8 @@ void DbgUI::Text(int32_t color, const char* format, ...) {
   const uint32_t packed = static_cast<uint32_t>(color);
   const DbgUIItem& item = FindOrCreateItem(
       TextWidget::kClassHash, format,
-      [text, packed](Widget* widget, bool) {
-        // An item of another kind under the same id keeps its content.
-        if (auto* text_widget = ItemCast<TextWidget>(widget)) text_widget->SetText(text);
-        const Vector2 size =
-            widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
+      [text, packed](Widget* widget, bool created) {
+        const Vector2 size = UpdateText(widget, text, created);
         const auto channel = [packed](int shift) {
           return static_cast<float>((packed >> shift) & 0xFFu) / 255.0f;
         };
