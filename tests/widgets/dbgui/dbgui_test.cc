@@ -108,40 +108,40 @@ class DbgUIPanelTest : public ::testing::Test {
 
 TEST_F(DbgUIPanelTest, ItemsArePlacedBelowBesideAtAndWhereToldAndGrowTheWindow) {
   // Sizes keep fractions: positions step by the integer parts, the side step by the real width.
-  DbgUIItem& first = Item("a", {40.7f, 12.9f});
-  EXPECT_EQ(RectOf(first.widget.Get()), (WidgetRect{5.0f, 0.0f, 40.0f, 12.0f}));
+  Widget* first = Item("a", {40.7f, 12.9f}).widget.Get();
+  EXPECT_EQ(RectOf(first), (WidgetRect{5.0f, 0.0f, 40.0f, 12.0f}));
   EXPECT_FLOAT_EQ(Window().cursor_y, 17.0f);
   EXPECT_FLOAT_EQ(Window().content_width, 50.0f);
 
   const float beside_x = 5.0f + 40.7f + 5.0f;
   DbgUI::SetPlacementMode(DbgUI::kRightOfLast);
-  DbgUIItem& beside = Item("b", {30.0f, 20.0f});
-  EXPECT_EQ(RectOf(beside.widget.Get()), (WidgetRect{beside_x, 0.0f, 30.0f, 20.0f}));
+  Widget* beside = Item("b", {30.0f, 20.0f}).widget.Get();
+  EXPECT_EQ(RectOf(beside), (WidgetRect{beside_x, 0.0f, 30.0f, 20.0f}));
   EXPECT_FLOAT_EQ(Window().cursor_y, 25.0f);  // max(17, 20 + 0 + 5)
   EXPECT_FLOAT_EQ(Window().content_width, 85.7f);
   EXPECT_EQ(DbgUI::GetPlacementMode(), DbgUI::kBelow);
 
   DbgUI::SetPlacementMode(DbgUI::kAtLast);
-  DbgUIItem& over = Item("c", {10.0f, 10.0f});
-  EXPECT_EQ(RectOf(over.widget.Get()), (WidgetRect{beside_x, 0.0f, 10.0f, 10.0f}));
+  Widget* over = Item("c", {10.0f, 10.0f}).widget.Get();
+  EXPECT_EQ(RectOf(over), (WidgetRect{beside_x, 0.0f, 10.0f, 10.0f}));
 
   DbgUI::SetPlacementMode(DbgUI::kExplicit);
   DbgUI::SetExplicitPosition(200.0f, 300.0f);
-  DbgUIItem& there = Item("d", {10.0f, 10.0f});
-  EXPECT_EQ(RectOf(there.widget.Get()), (WidgetRect{200.0f, 300.0f, 10.0f, 10.0f}));
+  Widget* there = Item("d", {10.0f, 10.0f}).widget.Get();
+  EXPECT_EQ(RectOf(there), (WidgetRect{200.0f, 300.0f, 10.0f, 10.0f}));
   EXPECT_FLOAT_EQ(DbgUI::GetLastItemPosition().x, beside_x);  // mode 3 leaves the last item
   EXPECT_FLOAT_EQ(Window().cursor_y, 25.0f);
 
   DbgUI::SetPlacementMode(7);  // out of range: below
-  DbgUIItem& below = Item("e", {10.0f, 10.0f});
-  EXPECT_EQ(RectOf(below.widget.Get()), (WidgetRect{5.0f, 25.0f, 10.0f, 10.0f}));
+  Widget* below = Item("e", {10.0f, 10.0f}).widget.Get();
+  EXPECT_EQ(RectOf(below), (WidgetRect{5.0f, 25.0f, 10.0f, 10.0f}));
 
   // The window's box: the widest content and the title bar over the cursor.
   const Vector2 window_size =
       ItemCast<FrameWidgetSlot>(Window().window_widget->GetSlot())->GetSlotSize();
   EXPECT_FLOAT_EQ(window_size.x, 85.7f);
   EXPECT_FLOAT_EQ(window_size.y, WindowWidget::kDefaultTitleHeight + 40.0f);
-  EXPECT_EQ(first.widget->GetParent(), Window().window_widget.Get());
+  EXPECT_EQ(first->GetParent(), Window().window_widget.Get());
 }
 
 TEST_F(DbgUIPanelTest, AnItemIsFoundInLaterFramesAndRecreatedOnRequest) {
