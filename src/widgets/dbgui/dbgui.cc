@@ -1,70 +1,414 @@
 #include "widgets/dbgui/dbgui.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include "system/containers/hash_map.h"
+#include "widgets/frame/frame_widget_slot.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/ui/ui_widget.h"
 
 namespace tsr {
 namespace {
 
-GenericArray<uint32_t>& IdStack() {
-  static GenericArray<uint32_t> stack;
-  return stack;
+constexpr uint32_t kGolden = 0x9E3779B9u;
+constexpr float kTextFontSize = 16.0f;
+constexpr int32_t kTextZOrder = 512;
+
+struct State {
+  GenericArray<uint32_t> id_stack;
+  std::vector<DbgUIWindow> windows;
+  std::vector<uint32_t> window_stack;
+  int32_t placement_mode = DbgUI::kBelow;
+  Vector2 explicit_position{0.0f, 0.0f};
+  Vector2 last_position{0.0f, 0.0f};
+  float last_width = 0.0f;
+  std::vector<DbgUI::RecordedText> recorded;
+  // The size each text widget measured at its current text: measuring goes through the font
+  // backend, so an unchanged text keeps its size.
+  struct TextSize {
+    Vector2 size;
+    const void* font;
+    float font_size;
+    std::string source;  // the text as given; "#" texts are translated and never reused
+  };
+  std::unordered_map<const Widget*, TextSize> text_sizes;
+};
+
+State& GetState() {
+  static State state;
+  return state;
 }
 
-std::vector<DbgUI::RecordedText>& RecordedTexts() {
-  static std::vector<DbgUI::RecordedText> texts;
-  return texts;
+uint32_t Mix(uint32_t seed, uint32_t value) {
+  return seed ^ (value + kGolden + (seed << 6) + (seed >> 2));
+}
+
+// The current window's widget, or null when the window has none.
+Widget* CurrentWindowWidget() {
+  return DbgUI::CurrentWindow().window_widget.Get();
+}
+
+FrameWidgetSlot* FrameSlotOf(Widget* widget) {
+  return widget != nullptr ? ItemCast<FrameWidgetSlot>(widget->GetSlot()) : nullptr;
+}
+
+void SetWidgetRect(Widget* widget, float x, float y, float width, float height) {
+  if (widget == nullptr) return;
+  widget->InvalidateLayout();
+  if (FrameWidgetSlot* slot = FrameSlotOf(widget)) slot->SetRect(x, y, width, height);
+}
+
+RefPtr<Widget> CreateWindowWidget(Widget* parent) {
+  WidgetManager* manager = GetWidgetManager();
+  if (manager == nullptr) return {};
+  WidgetSlotPtr slot(new FrameWidgetSlot());
+  RefPtr<Widget> made = manager->CreateWidget(WindowWidget::kClassHash, parent, &slot,
+                                              WidgetFlags::VISIBLE, nullptr, 0);
+  if (!made || !made->IsA(WindowWidget::kClassHash)) return {};
+  if (auto* ui = ItemCast<UIWidget>(made.Get())) ui->SetStyleByName("debugUI");
+  return made;
+}
+
+// Places a found or new item at the current placement and grows its window around it.
+// Shows `text` in the widget and answers its size, measured again only when the text changed.
+Vector2 UpdateText(Widget* widget, const char* text, bool created) {
+  State& state = GetState();
+  auto* text_widget = ItemCast<TextWidget>(widget);
+  if (text_widget == nullptr) {
+    // An item of another kind under the same id keeps its content.
+    return widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
+  }
+  auto cached = state.text_sizes.find(widget);
+  const void* font = text_widget->GetFontProperties().font;
+  if (!created && cached != state.text_sizes.end() && cached->second.font == font &&
+      cached->second.font_size == text_widget->GetFontSize() && text[0] != '#' &&
+      cached->second.source == text) {
+    return cached->second.size;
+  }
+  text_widget->SetText(text);
+  const Vector2 size =
+      text_widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
+  State::TextSize& kept = state.text_sizes[widget];
+  kept.size = size;
+  kept.font = font;
+  kept.font_size = text_widget->GetFontSize();
+  kept.source = text;
+  return size;
+}
+
+void PlaceItem(DbgUIWindow& window, DbgUIItem& item, const DbgUI::UpdateFunction& update,
+               bool created) {
+  State& state = GetState();
+  const Vector2 size = update(item.widget.Get(), created);
+  float w = size.x;
+  if (item.label) w += item.label_width + DbgUI::kSpacing;
+  const float iw = static_cast<float>(static_cast<int32_t>(w));
+  const float ih = static_cast<float>(static_cast<int32_t>(size.y));
+  const int32_t mode = state.placement_mode;
+  float x = 0.0f;
+  float y = 0.0f;
+  switch (mode) {
+    case DbgUI::kRightOfLast:
+    case DbgUI::kAtLast:
+      x = mode == DbgUI::kRightOfLast ? state.last_position.x + state.last_width + DbgUI::kSpacing
+                                      : state.last_position.x;
+      y = state.last_position.y;
+      window.cursor_y = std::max(window.cursor_y, ih + state.last_position.y + DbgUI::kSpacing);
+      break;
+    case DbgUI::kExplicit:
+      x = state.explicit_position.x;
+      y = state.explicit_position.y;
+      break;
+    default:
+      x = DbgUI::kSpacing;
+      y = window.cursor_y;
+      window.cursor_y += ih + DbgUI::kSpacing;
+      break;
+  }
+  float width = iw;
+  if (item.label) {
+    SetWidgetRect(item.label.Get(), x, y, item.label_width, ih);
+    x += item.label_width + DbgUI::kSpacing;
+    width = iw - item.label_width - DbgUI::kSpacing;
+  }
+  SetWidgetRect(item.widget.Get(), x, y, width, ih);
+  if (mode != DbgUI::kExplicit) {
+    const FrameWidgetSlot* slot = FrameSlotOf(item.widget.Get());
+    state.last_position = slot != nullptr ? slot->GetPos() : Vector2{x, y};
+    state.last_width = w;
+  }
+  switch (mode) {
+    case DbgUI::kRightOfLast:
+    case DbgUI::kAtLast:
+      window.content_width =
+          std::max(window.content_width, iw + state.last_position.x + DbgUI::kSpacing);
+      break;
+    case DbgUI::kExplicit:
+      break;
+    default:
+      window.content_width = std::max(window.content_width, iw + 2.0f * DbgUI::kSpacing);
+      break;
+  }
+  if (WindowWidget* window_widget = window.window_widget.Get()) {
+    window_widget->InvalidateLayout();
+    if (FrameWidgetSlot* slot = FrameSlotOf(window_widget)) {
+      slot->SetSize(window.content_width, window_widget->GetTitleHeight() + window.cursor_y);
+    }
+  }
+  state.placement_mode = DbgUI::kBelow;
+  item.placed = true;
 }
 
 }  // namespace
 
 void DbgUI::PushIdInt(uint32_t value) {
   // The integer-key hash of the engine's hash maps is exactly this id.
-  IdStack().Push(HashIntegerKey(value));
+  GetState().id_stack.Push(HashIntegerKey(value));
 }
 
 void DbgUI::PushIdString(const char* text) {
-  IdStack().Push(HashTextKey(text));
+  GetState().id_stack.Push(HashTextKey(text));
 }
 
 void DbgUI::PopId() {
-  if (!IdStack().IsEmpty()) IdStack().PopBack();
+  GenericArray<uint32_t>& stack = GetState().id_stack;
+  if (!stack.IsEmpty()) stack.PopBack();
 }
 
 const GenericArray<uint32_t>& DbgUI::GetIdStack() {
-  return IdStack();
+  return GetState().id_stack;
 }
 
 void DbgUI::ClearIdStack() {
-  IdStack().Clear();
+  GetState().id_stack.Clear();
 }
 
-void DbgUI::Text(int32_t window, const char* format, ...) {
+uint32_t DbgUI::HashIdStack(const char* name) {
+  State& state = GetState();
+  uint32_t seed = state.window_stack.empty() ? 0u : CurrentWindow().id;
+  for (const uint32_t id : state.id_stack) seed = Mix(seed, id);
+  return Mix(seed, HashTextKey(name));
+}
+
+bool DbgUI::CreateDefaultWindow(Widget* parent) {
+  RefPtr<Widget> made = CreateWindowWidget(parent);
+  std::vector<DbgUIWindow>& windows = GetState().windows;
+  if (windows.empty()) windows.emplace_back();
+  DbgUIWindow& window = windows.front();
+  for (size_t i = window.items.size(); i > 0; --i) RemoveItem(window, i - 1);
+  if (window.window_widget) window.window_widget->RemoveFromHierarchy();
+  window.window_widget = RefPtr<WindowWidget>(ItemCast<WindowWidget>(made.Get()));
+  window.cursor_y = 0.0f;
+  window.content_width = 0.0f;
+  return made.Get() != nullptr;
+}
+
+DbgUIWindow& DbgUI::CurrentWindow() {
+  State& state = GetState();
+  if (!state.window_stack.empty()) return state.windows[state.window_stack.back()];
+  // Items need a window: without the host's default one they land in an empty record.
+  if (state.windows.empty()) state.windows.emplace_back();
+  return state.windows.front();
+}
+
+std::vector<DbgUIWindow>& DbgUI::GetWindows() {
+  return GetState().windows;
+}
+
+void DbgUI::Begin(const char* name) {
+  State& state = GetState();
+  const char* key = name != nullptr ? name : "";
+  if (state.windows.empty()) state.windows.emplace_back();
+  uint32_t index = 1;
+  while (index < state.windows.size() && state.windows[index].name != key) ++index;
+  if (index == state.windows.size()) {
+    Widget* home = state.windows.front().window_widget.Get();
+    DbgUIWindow window;
+    RefPtr<Widget> made = CreateWindowWidget(home != nullptr ? home->GetParent() : nullptr);
+    window.window_widget = RefPtr<WindowWidget>(ItemCast<WindowWidget>(made.Get()));
+    window.name = key;
+    window.id = HashTextKey(key);
+    state.windows.push_back(std::move(window));
+  }
+  state.window_stack.push_back(index);
+}
+
+void DbgUI::End() {
+  std::vector<uint32_t>& stack = GetState().window_stack;
+  if (!stack.empty()) stack.pop_back();
+}
+
+void DbgUI::NewFrame() {
+  State& state = GetState();
+  for (DbgUIWindow& window : state.windows) {
+    window.item_counter = 0;
+    window.search_start = 0;
+    window.cursor_y = 0.0f;
+    window.content_width = 0.0f;
+    for (DbgUIItem& item : window.items) item.placed = false;
+  }
+  state.window_stack.clear();
+  state.placement_mode = kBelow;
+}
+
+void DbgUI::Shutdown() {
+  State& state = GetState();
+  for (DbgUIWindow& window : state.windows) {
+    for (size_t i = window.items.size(); i > 0; --i) RemoveItem(window, i - 1);
+    if (window.window_widget) window.window_widget->RemoveFromHierarchy();
+  }
+  state = State();
+}
+
+void DbgUI::SetPlacementMode(int32_t mode) {
+  GetState().placement_mode = mode;
+}
+
+int32_t DbgUI::GetPlacementMode() {
+  return GetState().placement_mode;
+}
+
+void DbgUI::SetExplicitPosition(float x, float y) {
+  GetState().explicit_position = Vector2{x, y};
+}
+
+Vector2 DbgUI::GetLastItemPosition() {
+  return GetState().last_position;
+}
+
+float DbgUI::GetLastItemWidth() {
+  return GetState().last_width;
+}
+
+DbgUIItem& DbgUI::FindOrCreateItem(uint32_t type, const char* name, UpdateFunction update,
+                                   bool with_label, bool recreate, CreateFunction create) {
+  const uint32_t id = HashIdStack(name);
+  DbgUIWindow& window = CurrentWindow();
+  DbgUIItem* item = nullptr;
+  const size_t count = window.items.size();
+  const size_t start = window.search_start < count ? window.search_start : 0;
+  for (size_t step = 0; step < count; ++step) {
+    const size_t i = start + step < count ? start + step : start + step - count;
+    if (window.items[i].id != id) continue;
+    if (recreate) {
+      RemoveItem(window, i);
+    } else {
+      item = &window.items[i];
+      window.search_start = i + 1;
+    }
+    break;
+  }
+  bool created = false;
+  if (item == nullptr) {
+    if (!create) throw std::bad_function_call();
+    RefPtr<TextWidget> label = with_label ? CreateTextItemWidget() : RefPtr<TextWidget>();
+    RefPtr<Widget> widget = create(type);
+    if (auto* ui = ItemCast<UIWidget>(widget.Get())) ui->SetStyleByName("debugUI");
+    if (WindowWidget* window_widget = window.window_widget.Get()) {
+      if ((window_widget->GetStateFlags() & WindowWidget::kStateCollapsed) != 0) {
+        if (widget) widget->SetVisible(false);
+        if (label) label->SetVisible(false);
+      }
+      window_widget->SetVisible(true);
+    }
+    DbgUIItem made;
+    made.id = id;
+    made.widget = std::move(widget);
+    made.label = std::move(label);
+    window.items.push_back(std::move(made));
+    item = &window.items.back();
+    window.search_start = window.items.size();
+    if (item->label) {
+      item->label->SetText(name != nullptr ? name : "");
+      item->label_width =
+          item->label->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0).x;
+    }
+    created = true;
+  }
+  if (!item->widget || item->placed) {
+    GetState().placement_mode = kBelow;
+    return *item;
+  }
+  if (!update) throw std::bad_function_call();
+  PlaceItem(window, *item, update, created);
+  return *item;
+}
+
+void DbgUI::RemoveItem(DbgUIWindow& window, size_t index) {
+  if (index >= window.items.size()) return;
+  DbgUIItem& item = window.items[index];
+  if (item.label) item.label->RemoveFromHierarchy();
+  if (item.widget) {
+    if (item.handler) item.widget->RemoveHandler(item.handler.get());
+    item.widget->RemoveFromHierarchy();
+  }
+  item.handler.reset();
+  GetState().text_sizes.erase(item.widget.Get());
+  if (index + 1 != window.items.size()) item = std::move(window.items.back());
+  window.items.pop_back();
+}
+
+RefPtr<TextWidget> DbgUI::CreateTextItemWidget() {
+  WidgetManager* manager = GetWidgetManager();
+  if (manager == nullptr) return {};
+  auto* frame_slot = new FrameWidgetSlot();
+  frame_slot->SetSizeToContent(true);
+  WidgetSlotPtr slot(frame_slot);
+  const WidgetColor white{1.0f, 1.0f, 1.0f, 1.0f};
+  RefPtr<TextWidget> text = manager->CreateTextWidget(CurrentWindowWidget(), &slot,
+                                                      WidgetFlags::VISIBLE, &white, kTextZOrder);
+  if (text) text->SetExactFontSize(kTextFontSize);
+  return text;
+}
+
+void DbgUI::Text(int32_t color, const char* format, ...) {
+  char local[1024];
+  std::string grown;
+  const char* text = local;
   va_list arguments;
   va_start(arguments, format);
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<size_t>(length));
+  va_list retry;
+  va_copy(retry, arguments);
+  const int length = std::vsnprintf(local, sizeof(local), format, arguments);
+  if (length < 0) {
+    local[0] = '\0';
+  } else if (static_cast<size_t>(length) >= sizeof(local)) {
+    grown.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(grown.data(), grown.size(), format, retry);
+    grown.resize(static_cast<size_t>(length));
+    text = grown.c_str();
   }
+  va_end(retry);
   va_end(arguments);
-  RecordedTexts().push_back({window, std::move(text)});
+
+  DbgUIWindow& window = CurrentWindow();
+  PushIdInt(window.item_counter++);
+  const uint32_t packed = static_cast<uint32_t>(color);
+  const DbgUIItem& item = FindOrCreateItem(
+      TextWidget::kClassHash, format,
+      [text, packed](Widget* widget, bool created) {
+        const Vector2 size = UpdateText(widget, text, created);
+        const auto channel = [packed](int shift) {
+          return static_cast<float>((packed >> shift) & 0xFFu) / 255.0f;
+        };
+        widget->SetColor(WidgetColor{channel(16), channel(8), channel(0), channel(24)});
+        return size;
+      },
+      false, false, [](uint32_t) { return RefPtr<Widget>(CreateTextItemWidget()); });
+  PopId();
+  if (!item.widget) GetState().recorded.push_back({color, text});
 }
 
 const std::vector<DbgUI::RecordedText>& DbgUI::GetRecordedTexts() {
-  return RecordedTexts();
+  return GetState().recorded;
 }
 
 void DbgUI::ClearRecordedTexts() {
-  RecordedTexts().clear();
+  GetState().recorded.clear();
 }
 
 }  // namespace tsr

@@ -1,13 +1,26 @@
-// The debug panel's id stack and the texts it records.
+// The debug panel: its id hashes, item records found again across frames, placement and the
+// text item.
 
 #include "widgets/dbgui/dbgui.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "widgets/controls/window_widget.h"
+#include "widgets/frame/frame_widget.h"
+#include "widgets/frame/frame_widget_slot.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/text/text_widget.h"
+#include "widgets/text/text_widget_class.h"
 
 namespace tsr {
 namespace {
+
+std::u16string Utf16(const UnicodeString& text) {
+  return std::u16string(text.c_str(), text.Length());
+}
 
 std::vector<uint32_t> Ids() {
   const GenericArray<uint32_t>& stack = DbgUI::GetIdStack();
@@ -15,41 +28,210 @@ std::vector<uint32_t> Ids() {
 }
 
 TEST(DbgUITest, IdsArePushedAsHashesAndPoppedFromTheTop) {
-  DbgUI::ClearIdStack();
+  DbgUI::Shutdown();
   DbgUI::PopId();  // empty: nothing happens
   EXPECT_TRUE(Ids().empty());
+  EXPECT_EQ(DbgUI::HashIdStack("x"), 0x9E377A31u);
 
   DbgUI::PushIdInt(0);
   DbgUI::PushIdInt(0xFFFFFFFFu);
   DbgUI::PushIdString("ab");
   DbgUI::PushIdString("\xFF");  // a byte above 127 counts as negative
   DbgUI::PushIdString(nullptr);
-  const uint32_t expected[] = {
-      static_cast<uint32_t>(0x84222325ull * 435),
-      static_cast<uint32_t>((0xFFFFFFFFull ^ 0x84222325ull) * 435),
-      'a' * 37u + 'b',
-      0xFFFFFFFFu,
-      0u,
-  };
+  const uint32_t expected[] = {0x8601B7DFu,
+                               static_cast<uint32_t>((0xFFFFFFFFull ^ 0x84222325ull) * 435), 3687u,
+                               0xFFFFFFFFu, 0u};
   EXPECT_EQ(Ids(), std::vector<uint32_t>(std::begin(expected), std::end(expected)));
+  // Every pushed id changes the item id of the same name.
+  EXPECT_NE(DbgUI::HashIdStack("x"), 0x9E377A31u);
 
   DbgUI::PopId();
   DbgUI::PopId();
   EXPECT_EQ(Ids(), std::vector<uint32_t>(std::begin(expected), std::begin(expected) + 3));
-  DbgUI::ClearIdStack();
+  DbgUI::Shutdown();
 }
 
-TEST(DbgUITest, TextRecordsTheFormattedTextAndItsWindow) {
-  DbgUI::ClearRecordedTexts();
+TEST(DbgUITest, WithoutAUserInterfaceTextsAreRecordedAndLongOnesKeptWhole) {
+  DbgUI::Shutdown();
+  const std::string long_text(3000, 'q');
   DbgUI::Text(-1, "%s=%d", "hp", 42);
-  DbgUI::Text(3, "%s", "");
+  DbgUI::Text(3, "%s", long_text.c_str());
   const std::vector<DbgUI::RecordedText>& texts = DbgUI::GetRecordedTexts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].window, -1);
   EXPECT_EQ(texts[0].text, "hp=42");
-  EXPECT_EQ(texts[1].window, 3);
-  EXPECT_EQ(texts[1].text, "");
-  DbgUI::ClearRecordedTexts();
+  EXPECT_EQ(texts[1].text, long_text);
+  // The items stay in the window without a widget, each under its own counter.
+  ASSERT_EQ(DbgUI::GetWindows().size(), 1u);
+  EXPECT_EQ(DbgUI::GetWindows()[0].items.size(), 2u);
+  EXPECT_FALSE(DbgUI::GetWindows()[0].items[0].placed);
+  EXPECT_TRUE(Ids().empty());
+  DbgUI::Shutdown();
+}
+
+class DbgUIPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager_.GetWidgetClasses()->AddClass(&texts_);
+    manager_.GetWidgetClasses()->AddClass(&windows_);
+    DbgUI::Shutdown();
+    ASSERT_TRUE(DbgUI::CreateDefaultWindow(workspace_.Get()));
+  }
+  void TearDown() override { DbgUI::Shutdown(); }
+
+  static DbgUIWindow& Window() { return DbgUI::GetWindows().front(); }
+
+  // An item of a fixed size, made as a text widget; counts the calls of update.
+  DbgUIItem& Item(const char* name, Vector2 size, bool recreate = false) {
+    return DbgUI::FindOrCreateItem(
+        TextWidget::kClassHash, name,
+        [this, size](Widget*, bool created) {
+          updates_.push_back(created);
+          return size;
+        },
+        false, recreate, [](uint32_t) { return RefPtr<Widget>(DbgUI::CreateTextItemWidget()); });
+  }
+
+  static WidgetRect RectOf(const Widget* widget) {
+    const auto* slot = ItemCast<FrameWidgetSlot>(widget->GetSlot());
+    const Vector2 pos = slot->GetPos();
+    const Vector2 size = slot->GetSlotSize();
+    return WidgetRect{pos.x, pos.y, size.x, size.y};
+  }
+
+  WidgetManager manager_;
+  RefPtr<FrameWidget> workspace_{new FrameWidget()};
+  TextWidgetClass texts_{"TextWidgetClass", nullptr};
+  WindowWidgetClass windows_{"WindowWidgetClass", nullptr};
+  std::vector<bool> updates_;
+};
+
+TEST_F(DbgUIPanelTest, ItemsArePlacedBelowBesideAtAndWhereToldAndGrowTheWindow) {
+  // Sizes keep fractions: positions step by the integer parts, the side step by the real width.
+  Widget* first = Item("a", {40.7f, 12.9f}).widget.Get();
+  EXPECT_EQ(RectOf(first), (WidgetRect{5.0f, 0.0f, 40.0f, 12.0f}));
+  EXPECT_FLOAT_EQ(Window().cursor_y, 17.0f);
+  EXPECT_FLOAT_EQ(Window().content_width, 50.0f);
+
+  const float beside_x = 5.0f + 40.7f + 5.0f;
+  DbgUI::SetPlacementMode(DbgUI::kRightOfLast);
+  Widget* beside = Item("b", {30.0f, 20.0f}).widget.Get();
+  EXPECT_EQ(RectOf(beside), (WidgetRect{beside_x, 0.0f, 30.0f, 20.0f}));
+  EXPECT_FLOAT_EQ(Window().cursor_y, 25.0f);  // max(17, 20 + 0 + 5)
+  EXPECT_FLOAT_EQ(Window().content_width, 85.7f);
+  EXPECT_EQ(DbgUI::GetPlacementMode(), DbgUI::kBelow);
+
+  DbgUI::SetPlacementMode(DbgUI::kAtLast);
+  Widget* over = Item("c", {10.0f, 10.0f}).widget.Get();
+  EXPECT_EQ(RectOf(over), (WidgetRect{beside_x, 0.0f, 10.0f, 10.0f}));
+
+  DbgUI::SetPlacementMode(DbgUI::kExplicit);
+  DbgUI::SetExplicitPosition(200.0f, 300.0f);
+  Widget* there = Item("d", {10.0f, 10.0f}).widget.Get();
+  EXPECT_EQ(RectOf(there), (WidgetRect{200.0f, 300.0f, 10.0f, 10.0f}));
+  EXPECT_FLOAT_EQ(DbgUI::GetLastItemPosition().x, beside_x);  // mode 3 leaves the last item
+  EXPECT_FLOAT_EQ(Window().cursor_y, 25.0f);
+
+  DbgUI::SetPlacementMode(7);  // out of range: below
+  Widget* below = Item("e", {10.0f, 10.0f}).widget.Get();
+  EXPECT_EQ(RectOf(below), (WidgetRect{5.0f, 25.0f, 10.0f, 10.0f}));
+
+  // The window's box: the widest content and the title bar over the cursor.
+  const Vector2 window_size =
+      ItemCast<FrameWidgetSlot>(Window().window_widget->GetSlot())->GetSlotSize();
+  EXPECT_FLOAT_EQ(window_size.x, 85.7f);
+  EXPECT_FLOAT_EQ(window_size.y, WindowWidget::kDefaultTitleHeight + 40.0f);
+  EXPECT_EQ(first->GetParent(), Window().window_widget.Get());
+}
+
+TEST_F(DbgUIPanelTest, AnItemIsFoundInLaterFramesAndRecreatedOnRequest) {
+  Widget* made = Item("a", {10.0f, 10.0f}).widget.Get();
+  Item("a", {10.0f, 10.0f});  // placed already: found, not updated
+  DbgUI::NewFrame();
+  EXPECT_EQ(Item("a", {10.0f, 10.0f}).widget.Get(), made);
+  EXPECT_EQ(updates_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(Window().items.size(), 1u);
+
+  RefPtr<Widget> old(made);
+  DbgUIItem& again = Item("a", {10.0f, 10.0f}, /*recreate=*/true);
+  EXPECT_NE(again.widget.Get(), made);
+  EXPECT_EQ(old->GetParent(), nullptr);  // the old widget left the window
+  EXPECT_EQ(Window().items.size(), 1u);
+}
+
+TEST_F(DbgUIPanelTest, RemovingAnItemMovesTheLastIntoItsPlace) {
+  Item("a", {1.0f, 1.0f});
+  Item("b", {1.0f, 1.0f});
+  const uint32_t last_id = Item("c", {1.0f, 1.0f}).id;
+  DbgUI::RemoveItem(Window(), 0);
+  ASSERT_EQ(Window().items.size(), 2u);
+  EXPECT_EQ(Window().items[0].id, last_id);
+}
+
+TEST_F(DbgUIPanelTest, TextsAreWhiteSixteenUnitItemsNamedByTheirCounter) {
+  DbgUI::Text(-1, "hp %d", 1);
+  DbgUI::Text(static_cast<int32_t>(0x80FF4000u), "hp %d", 2);
+  ASSERT_EQ(Window().items.size(), 2u);  // same format, told apart by the counter
+  EXPECT_TRUE(DbgUI::GetRecordedTexts().empty());
+  auto* first = ItemCast<TextWidget>(Window().items[0].widget.Get());
+  auto* second = ItemCast<TextWidget>(Window().items[1].widget.Get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FLOAT_EQ(first->GetFontSize(), 16.0f);
+  EXPECT_EQ(first->GetZOrder(), 512);
+  const WidgetColor white = first->GetColor();
+  EXPECT_EQ((std::vector<float>{white.r, white.g, white.b, white.a}),
+            (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
+  const WidgetColor packed = second->GetColor();
+  EXPECT_EQ((std::vector<float>{packed.r, packed.g, packed.b, packed.a}),
+            (std::vector<float>{1.0f, 64.0f / 255.0f, 0.0f, 128.0f / 255.0f}));
+  EXPECT_EQ(Utf16(first->GetText()), u"hp 1");
+
+  // Next frame: the same items, their texts updated.
+  DbgUI::NewFrame();
+  DbgUI::Text(-1, "hp %d", 7);
+  EXPECT_EQ(Window().items[0].widget.Get(), first);
+  EXPECT_EQ(Utf16(first->GetText()), u"hp 7");
+  EXPECT_EQ(Window().items.size(), 2u);
+}
+
+TEST_F(DbgUIPanelTest, WindowsOpenedByNameKeepTheirOwnItemsAndCollapsedOnesHideNewItems) {
+  DbgUI::Begin("stats");
+  DbgUI::Text(-1, "x");
+  DbgUI::End();
+  ASSERT_EQ(DbgUI::GetWindows().size(), 2u);
+  DbgUIWindow& stats = DbgUI::GetWindows()[1];
+  EXPECT_EQ(stats.name, "stats");
+  ASSERT_EQ(stats.items.size(), 1u);
+  EXPECT_TRUE(Window().items.empty());
+  // The window's id seeds the hash: the same call in the default window is another item.
+  DbgUI::Text(-1, "x");
+  EXPECT_NE(Window().items[0].id, stats.items[0].id);
+
+  stats.window_widget->SetStateFlags(WindowWidget::kStateCollapsed);
+  DbgUI::NewFrame();
+  DbgUI::Begin("stats");
+  DbgUI::Text(-1, "x");  // found: stays visible
+  DbgUI::Text(-1, "y");  // new while collapsed: hidden
+  DbgUI::End();
+  ASSERT_EQ(stats.items.size(), 2u);
+  EXPECT_TRUE(stats.items[0].widget->IsVisible());
+  EXPECT_FALSE(stats.items[1].widget->IsVisible());
+  EXPECT_TRUE(stats.window_widget->IsVisible());
+}
+
+TEST_F(DbgUIPanelTest, ANullWidgetStaysUnplacedAndEmptyFunctionsThrow) {
+  DbgUIItem& empty = DbgUI::FindOrCreateItem(
+      0, "none",
+      [](Widget*, bool) {
+        return Vector2{1.0f, 1.0f};
+      },
+      false, false, [](uint32_t) { return RefPtr<Widget>(); });
+  EXPECT_EQ(empty.widget.Get(), nullptr);
+  EXPECT_FALSE(empty.placed);
+  EXPECT_EQ(Window().items.size(), 1u);
+  EXPECT_FLOAT_EQ(Window().cursor_y, 0.0f);
+  EXPECT_THROW(DbgUI::FindOrCreateItem(0, "other", {}, false, false, {}), std::bad_function_call);
 }
 
 }  // namespace
