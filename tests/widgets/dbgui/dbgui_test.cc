@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,20 @@ class DbgUIPanelTest : public ::testing::Test {
     return WidgetRect{pos.x, pos.y, size.x, size.y};
   }
 
+  // Slot sizes go through float layout arithmetic, so compare within a rounding step.
+  static ::testing::AssertionResult Placed(const Widget* widget, const WidgetRect& want) {
+    const WidgetRect got = RectOf(widget);
+    const float diffs[] = {got.x - want.x, got.y - want.y, got.width - want.width,
+                           got.height - want.height};
+    for (float diff : diffs) {
+      if (std::fabs(diff) > 1e-3f) {
+        return ::testing::AssertionFailure() << "placed at (" << got.x << ", " << got.y << ") size "
+                                             << got.width << " x " << got.height;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   WidgetManager manager_;
   RefPtr<FrameWidget> workspace_{new FrameWidget()};
   TextWidgetClass texts_{"TextWidgetClass", nullptr};
@@ -109,32 +124,32 @@ class DbgUIPanelTest : public ::testing::Test {
 TEST_F(DbgUIPanelTest, ItemsArePlacedBelowBesideAtAndWhereToldAndGrowTheWindow) {
   // Sizes keep fractions: positions step by the integer parts, the side step by the real width.
   Widget* first = Item("a", {40.7f, 12.9f}).widget.Get();
-  EXPECT_EQ(RectOf(first), (WidgetRect{5.0f, 0.0f, 40.0f, 12.0f}));
+  EXPECT_TRUE(Placed(first, WidgetRect{5.0f, 0.0f, 40.0f, 12.0f}));
   EXPECT_FLOAT_EQ(Window().cursor_y, 17.0f);
   EXPECT_FLOAT_EQ(Window().content_width, 50.0f);
 
   const float beside_x = 5.0f + 40.7f + 5.0f;
   DbgUI::SetPlacementMode(DbgUI::kRightOfLast);
   Widget* beside = Item("b", {30.0f, 20.0f}).widget.Get();
-  EXPECT_EQ(RectOf(beside), (WidgetRect{beside_x, 0.0f, 30.0f, 20.0f}));
+  EXPECT_TRUE(Placed(beside, WidgetRect{beside_x, 0.0f, 30.0f, 20.0f}));
   EXPECT_FLOAT_EQ(Window().cursor_y, 25.0f);  // max(17, 20 + 0 + 5)
   EXPECT_FLOAT_EQ(Window().content_width, 85.7f);
   EXPECT_EQ(DbgUI::GetPlacementMode(), DbgUI::kBelow);
 
   DbgUI::SetPlacementMode(DbgUI::kAtLast);
   Widget* over = Item("c", {10.0f, 10.0f}).widget.Get();
-  EXPECT_EQ(RectOf(over), (WidgetRect{beside_x, 0.0f, 10.0f, 10.0f}));
+  EXPECT_TRUE(Placed(over, WidgetRect{beside_x, 0.0f, 10.0f, 10.0f}));
 
   DbgUI::SetPlacementMode(DbgUI::kExplicit);
   DbgUI::SetExplicitPosition(200.0f, 300.0f);
   Widget* there = Item("d", {10.0f, 10.0f}).widget.Get();
-  EXPECT_EQ(RectOf(there), (WidgetRect{200.0f, 300.0f, 10.0f, 10.0f}));
+  EXPECT_TRUE(Placed(there, WidgetRect{200.0f, 300.0f, 10.0f, 10.0f}));
   EXPECT_FLOAT_EQ(DbgUI::GetLastItemPosition().x, beside_x);  // mode 3 leaves the last item
   EXPECT_FLOAT_EQ(Window().cursor_y, 25.0f);
 
   DbgUI::SetPlacementMode(7);  // out of range: below
   Widget* below = Item("e", {10.0f, 10.0f}).widget.Get();
-  EXPECT_EQ(RectOf(below), (WidgetRect{5.0f, 25.0f, 10.0f, 10.0f}));
+  EXPECT_TRUE(Placed(below, WidgetRect{5.0f, 25.0f, 10.0f, 10.0f}));
 
   // The window's box: the widest content and the title bar over the cursor.
   const Vector2 window_size =
