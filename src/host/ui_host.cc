@@ -8,6 +8,7 @@
 #include "platform/render.h"
 #include "reflection/class_registrator.h"
 #include "system/time/timer.h"
+#include "widgets/dbgui/dbgui.h"
 #include "widgets/events/widget_event.h"
 
 namespace tsr {
@@ -73,6 +74,8 @@ UiHost::UiHost(int width, int height)
   workspace_ = ItemCast<WorkspaceWidget>(workspace_holder_.Get());
   MakeTarget(width, height);
   workspace_->SetPixelSize(width, height);
+  // Debug texts of this program go into a window of its workspace.
+  DbgUI::CreateDefaultWindow(workspace_);
   last_frame_ticks_ = GetPerfTicks();
 }
 
@@ -86,6 +89,7 @@ bool UiHost::MakeTarget(int width, int height) {
 }
 
 UiHost::~UiHost() {
+  DbgUI::Shutdown();
   workspace_ = nullptr;
   // The workspace goes with the manager's roots, before the font and the renderer it used.
   workspace_holder_.Release();
@@ -100,6 +104,7 @@ platform::UiFrameResult UiHost::OnFrame() {
                                  static_cast<double>(frequency));
   }
   last_frame_ticks_ = now;
+  DbgUI::NewFrame();
   // The frame update lays the tree out and draws it into the workspace's target.
   manager_.Update(seconds);
   image_.reset();

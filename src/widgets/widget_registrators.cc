@@ -1,7 +1,8 @@
-// The static class registrators of the widget framework, all in this one file so that they are
-// constructed in the engine's start-up sequence: among registrators of equal order the list
-// keeps the last constructed first, and the constructors of different files run in no fixed
-// order. Registrators of further widget, slot and settings classes join it at their place.
+// The static start-up objects of the widget framework (class and script registrators and the
+// statistics tool), all in this one file so that they are constructed in the engine's start-up
+// sequence: among registrators of equal order the list keeps the last constructed first, and
+// the constructors of different files run in no fixed order. Registrators of further widget,
+// slot and settings classes join it at their place.
 #include <iterator>
 
 #include "reflection/class_registrator.h"
@@ -18,6 +19,7 @@
 #include "widgets/image/image_widget_class.h"
 #include "widgets/imageset/image_set_classes.h"
 #include "widgets/manager/user_interface_settings.h"
+#include "widgets/manager/widget_manager_stats.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/image_widget_natives.h"
 #include "widgets/script/ui_widget_natives.h"
@@ -54,6 +56,13 @@ ImageWidgetRegistratorType ImageWidgetRegistrator;
 namespace {
 
 TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
+
+}  // namespace
+
+WidgetManagerStats WidgetManagerStatsTool;
+
+namespace {
+
 TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/input_manager.h"
 #include "platform/render.h"
+#include "widgets/dbgui/dbgui.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/frame/frame_widget.h"
@@ -118,6 +119,21 @@ TEST_F(UiHostTest, WindowSizeGivesTheDpiScaleAndTheImage) {
   EXPECT_EQ(ui_.GetWorkspace().GetRenderTarget()->GetWidth(), 2880u);
   // The layout follows: B sits at 300 reference units, 450 pixels down.
   EXPECT_FLOAT_EQ(b_->GetScreenRect().y, 450.0f);
+}
+
+TEST_F(UiHostTest, DebugTextsGoIntoAWindowOfTheWorkspaceShownWithTheFirstText) {
+  DbgUIWindow& window = DbgUI::GetWindows().front();
+  ASSERT_NE(window.window_widget, nullptr);
+  EXPECT_EQ(window.window_widget->GetParent(), &ui_.GetWorkspace());
+  EXPECT_FALSE(window.window_widget->IsVisible());
+
+  DbgUI::Text(-1, "frame %d", 1);
+  ASSERT_EQ(window.items.size(), 1u);
+  EXPECT_TRUE(window.window_widget->IsVisible());
+  EXPECT_EQ(window.items[0].widget->GetParent(), window.window_widget.Get());
+  ui_.OnFrame();
+  DbgUI::Text(-1, "frame %d", 2);  // the next frame finds the same item
+  EXPECT_EQ(window.items.size(), 1u);
 }
 
 TEST_F(UiHostTest, ArrowsMoveTheFocusByTheNavigationRules) {

@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
+#include "script/script_registrator.h"
+#include "visual/diag/diag_draw_tool.h"
+#include "widgets/classes/widget_class.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/manager/widget_manager_stats.h"
+#include "widgets/script/frame_widget_natives.h"
+#include "widgets/script/image_widget_natives.h"
+#include "widgets/script/ui_widget_natives.h"
+#include "widgets/script/widget_library_enums.h"
+#include "widgets/script/widget_script_registrators.h"
+#include "widgets/script/workspace_widget_natives.h"
 
 namespace tsr {
 namespace {
@@ -59,6 +71,77 @@ TEST(WidgetRegistratorsTest, TheFrameworkClassesRegisterInStartUpOrder) {
     const bool widget_group =
         found[i].class_name == "WidgetClass" || found[i].class_name == "WidgetComponentClass";
     EXPECT_EQ(found[i].group, ClassHash(widget_group ? "WidgetManager" : "GameProject"));
+  }
+}
+
+TEST(WidgetRegistratorsTest, BaseDescriptorsComeBeforeTheirKinds) {
+  int widget_class_at = -1;
+  int alignable_slot_at = -1;
+  int button_at = -1;
+  std::vector<std::string> kinds_before_widget_class;
+  int position = 0;
+  for (BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
+    if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
+    std::unique_ptr<BaseClass> descriptor(r->CreateClass());
+    ASSERT_NE(descriptor, nullptr);
+    const std::string class_name = descriptor->GetClassName().c_str();
+    if (class_name == "WidgetClass") widget_class_at = position;
+    if (class_name == "AlignableSlotClass") alignable_slot_at = position;
+    if (class_name == "ButtonWidgetClass") button_at = position;
+    if (class_name != "WidgetClass" && descriptor->IsA(WidgetClass::kClassHash) &&
+        widget_class_at < 0) {
+      kinds_before_widget_class.push_back(class_name);
+    }
+    ++position;
+  }
+  ASSERT_GE(widget_class_at, 0);
+  EXPECT_TRUE(kinds_before_widget_class.empty()) << kinds_before_widget_class.front();
+  ASSERT_GE(alignable_slot_at, 0);
+  ASSERT_GE(button_at, 0);
+  EXPECT_LT(alignable_slot_at, button_at);  // order 3 before order 5
+}
+
+TEST(WidgetRegistratorsTest, ScriptRegistratorsFollowPriorityThenLatestConstructedFirst) {
+  // The framework's script registrators in construction order; the handler and component
+  // classes and the WidgetType constants carry priorities 1, 2 and 1000, the rest 0.
+  const std::vector<const ScriptRegistrator*> expected = {
+      &WorkspaceWidgetRegistrator,  // priority 0, constructed after WidgetClassesRegistrator
+      &ScaleModeRegistrator,
+      &RenderTargetWidgetFormatRegistrator,
+      &RenderTargetWidgetBlendModeRegistrator,
+      &UIWidgetRegistrator,
+      &FrameWidgetRegistrator,
+      &ImageWidgetRegistrator,
+      &WidgetRegistrator,
+      &ScriptedWidgetEventHandlerClassRegistrator,
+      &ScriptedWidgetComponentClassRegistrator,
+      &WidgetClassesRegistrator,
+  };
+  std::vector<const ScriptRegistrator*> listed;
+  for (ScriptRegistrator* r = *GetScriptRegistratorList(); r != nullptr; r = r->next) {
+    if (std::find(expected.begin(), expected.end(), r) != expected.end()) listed.push_back(r);
+  }
+  EXPECT_EQ(listed, expected);
+}
+
+TEST(WidgetRegistratorsTest, TheStatisticsToolDrawsThroughTheManagerWhileOneExists) {
+  struct StatsManager : WidgetManager {
+    void DrawStats(void* first, void* second, void* third) override {
+      drawn.push_back({first, second, third});
+    }
+    std::vector<std::vector<void*>> drawn;
+  };
+  const std::vector<DiagDrawTool*> tools = ListDiagDrawTools();
+  EXPECT_NE(std::find(tools.begin(), tools.end(), &WidgetManagerStatsTool), tools.end());
+
+  int a = 0;
+  int b = 0;
+  ASSERT_EQ(GetWidgetManager(), nullptr);
+  WidgetManagerStatsTool.Draw(&a, &b, nullptr);  // no manager: nothing to reach
+  {
+    StatsManager manager;
+    WidgetManagerStatsTool.Draw(&a, &b, nullptr);
+    EXPECT_EQ(manager.drawn, (std::vector<std::vector<void*>>{{&a, &b, nullptr}}));
   }
 }
 

@@ -202,6 +202,8 @@ bool DbgUI::CreateDefaultWindow(Widget* parent) {
   for (size_t i = window.items.size(); i > 0; --i) RemoveItem(window, i - 1);
   if (window.window_widget) window.window_widget->RemoveFromHierarchy();
   window.window_widget = RefPtr<WindowWidget>(ItemCast<WindowWidget>(made.Get()));
+  // Hidden until its first item: a program that shows no debug texts shows no empty window.
+  if (window.window_widget) window.window_widget->SetVisible(false);
   window.cursor_y = 0.0f;
   window.content_width = 0.0f;
   return made.Get() != nullptr;

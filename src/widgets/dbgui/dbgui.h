@@ -72,8 +72,9 @@ class DbgUI {
   // The item id of `name` under the current window and the id stack.
   static uint32_t HashIdStack(const char* name);
 
-  // The default window: a WindowWidget under `parent` (null: the manager's root list). Replaces
-  // an earlier default window; answers false when no window widget could be made.
+  // The default window: a WindowWidget under `parent` (null: the manager's root list), hidden
+  // until an item is made in it. Replaces an earlier default window; answers false when no
+  // window widget could be made.
   static bool CreateDefaultWindow(Widget* parent);
   // The window stack's top, else the first record (an empty one is made when none exists).
   static DbgUIWindow& CurrentWindow();
