@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "headless_imgui.h"
 #include "platform/font/software_font.h"
 #include "platform/render/software_renderer.h"
 #include "widgets/controls/window_widget.h"
@@ -61,18 +62,7 @@ struct PanelScene {
 };
 
 struct ImmediateScene {
-  ImmediateScene() {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1920, 1080);
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    Frame();
-  }
-  ~ImmediateScene() { ImGui::DestroyContext(); }
+  ImmediateScene() { Frame(); }
 
   void Frame() {
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
@@ -82,6 +72,8 @@ struct ImmediateScene {
     ImGui::End();
     ImGui::EndFrame();
   }
+
+  bench::HeadlessImGui imgui{1920, 1080};
 };
 
 void BM_DbgUITextFrame(benchmark::State& state) {

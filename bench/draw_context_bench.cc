@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "counting_widget_renderer.h"
+#include "headless_imgui.h"
 #include "platform/widget_render.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/imageset/image_set.h"
@@ -132,18 +133,8 @@ BENCHMARK(BM_DrawContextPolygons)->Unit(benchmark::kMillisecond);
 
 // ImGui's list needs a context for its shared data (the white pixel's uv, the clip rectangle).
 struct ImGuiList {
-  ImGuiList() {
-    context = ImGui::CreateContext();
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    list = new ImDrawList(ImGui::GetDrawListSharedData());
-  }
-  ~ImGuiList() {
-    delete list;
-    ImGui::DestroyContext(context);
-  }
+  ImGuiList() : list(new ImDrawList(ImGui::GetDrawListSharedData())) {}
+  ~ImGuiList() { delete list; }
   // The texture of the round is current from the start, as ours is bound once: an image of
   // another texture would open a draw command of its own each time.
   void Reset(ImTextureID texture = nullptr, ImDrawListFlags flags = ImDrawListFlags_None) {
@@ -152,7 +143,7 @@ struct ImGuiList {
     list->PushClipRect(ImVec2(0, 0), ImVec2(1920, 1080));
     list->PushTextureID(texture);
   }
-  ImGuiContext* context;
+  bench::HeadlessImGui imgui{1920, 1080};
   ImDrawList* list;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "counting_widget_renderer.h"
+#include "headless_imgui.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
 #include "widgets/draw/draw_context.h"
@@ -162,14 +163,6 @@ class RetainedScene {
 class ImmediateScene {
  public:
   ImmediateScene() {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(kWidth, kHeight);
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowPadding = ImVec2(0, 0);
     style.WindowBorderSize = 0.0f;
@@ -179,7 +172,6 @@ class ImmediateScene {
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0, 0, 0, 0);
     style.Colors[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
   }
-  ~ImmediateScene() { ImGui::DestroyContext(); }
 
   ImDrawData* Frame(uint64_t frame) {
     ImGuiIO& io = ImGui::GetIO();
@@ -228,6 +220,7 @@ class ImmediateScene {
   }
 
  private:
+  bench::HeadlessImGui imgui_{kWidth, kHeight};
   std::vector<uint8_t> shifted_ = std::vector<uint8_t>(kPanels * kSwatchesPerPanel, 0);
   std::vector<int> moved_;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "headless_imgui.h"
 #include "system/core/ref_count.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_flags.h"
@@ -121,14 +122,8 @@ BENCHMARK(BM_WidgetLayoutOneLeaf)->Unit(benchmark::kNanosecond);
 // The same shape in one ImGui frame: 100 child regions, each with a column
 // of 49 aligned items and 49 placed ones.
 void BM_ImGuiFrame(benchmark::State& state) {
-  ImGui::CreateContext();
+  bench::HeadlessImGui imgui(1920, 1080);
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(1920, 1080);
-  io.IniFilename = nullptr;
-  unsigned char* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   for (auto _ : state) {
     io.DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
@@ -153,7 +148,6 @@ void BM_ImGuiFrame(benchmark::State& state) {
     ImGui::EndFrame();
     benchmark::DoNotOptimize(ImGui::GetCurrentContext());
   }
-  ImGui::DestroyContext();
 }
 BENCHMARK(BM_ImGuiFrame)->Unit(benchmark::kMicrosecond);
 

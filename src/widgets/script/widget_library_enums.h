@@ -1,8 +1,9 @@
 #pragma once
 // The enumerations of the widget library that scripts see too: the pixel format and blend mode
 // choices of render-target widgets and the scale mode of scale widgets. They live here, below
-// the library, because their script registrators start up with the widget framework's. The objects are defined in
-// widgets/widget_registrators.cc, in the start-up sequence of the widget registrators.
+// the library, because their script registrators start up with the widget framework's. The objects
+// are defined in widgets/widget_registrators.cc, in the start-up sequence of the widget
+// registrators.
 
 #include <cstdint>
 
