@@ -489,9 +489,11 @@ class VirtualDisplay {
     return output;
   }
 
-  // The summary window once it is on screen; empty after about 30 s without it.
-  std::string WaitForWindow() const {
-    for (int i = 0; i < 300; ++i) {
+  // The summary window once it is on screen; empty after `limit` without it. A deadline, not a
+  // count of tries: under a loaded machine each xdotool call itself takes a while.
+  std::string WaitForWindow(std::chrono::seconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
       const std::string found = XdoTool("search --onlyvisible --name '^Crash Reporter$'");
       if (!found.empty()) return found.substr(0, found.find('\n'));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -524,10 +526,11 @@ TEST_F(EndToEndTest, DescriptionTypedInTheWindowIsSent) {
 
   ProcessResult result;
   std::thread reporter([&] {
-    result = Run(std::chrono::seconds(60), {"WAYLAND_DISPLAY"},
+    // Generous: a sanitized GTK start-up on a busy machine is slow.
+    result = Run(std::chrono::seconds(150), {"WAYLAND_DISPLAY"},
                  {{"DISPLAY", screen.display()}, {"NO_AT_BRIDGE", "1"}});
   });
-  const std::string window = screen.WaitForWindow();
+  const std::string window = screen.WaitForWindow(std::chrono::seconds(120));
   if (!window.empty()) {
     const CrashDialogLayout layout = LayoutCrashDialog(kCrashDialogWidth, kCrashDialogHeight);
     screen.XdoTool(ClickAt(window, layout.description) + " type --delay 5 'I opened the map'");
