@@ -186,7 +186,7 @@ void UiHost::OnMouseButton(int button, bool down, int x, int y) {
       Widget* pressed = pressed_.Get();
       pressed_.Reset();
       if (pressed == target) {
-        WidgetEventClick click(target, x, y);
+        WidgetEventClick click(target, x, y, button);
         target->DispatchEvent(click);
       }
     }

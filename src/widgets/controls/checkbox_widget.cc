@@ -26,7 +26,8 @@ void CheckBoxWidget::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
   RefPtr<Widget> hold(this);
-  WidgetEventChange event(this);
+  // A toggle is complete at once.
+  WidgetEventChange event(this, 0, 0, 1);
   DispatchEvent(event);
 }
 

@@ -38,7 +38,6 @@ class WidgetEvent : public Event {
   }
 
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseButton, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventClick, WidgetEventMouseButton);
 TSR_WIDGET_EVENT_KIND(WidgetEventModalResult, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseDoubleClick, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventSelect, WidgetEvent);
@@ -48,14 +47,7 @@ TSR_WIDGET_EVENT_KIND(WidgetEventMouseMove, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseButtonDown, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseButtonUp, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseWheel, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventKeyDown, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventKeyUp, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventKeyPress, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventChange, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventScrollChange, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventNeedScroll, WidgetEventScrollChange);
-TSR_WIDGET_EVENT_KIND(WidgetEventSliderChange, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventItemSelected, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventResize, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventUpdate, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventModalClickOut, WidgetEvent);
@@ -64,6 +56,112 @@ TSR_WIDGET_EVENT_KIND(WidgetEventDrop, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventDropReceived, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventDragging, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventDraggingOver, WidgetEvent);
+
+// The kinds below carry fields of their own behind the common ones. Their constructors take the
+// fields in record order, so raisers that know only the position keep the short form; a field
+// left out means the left button, no key, no selection or a finished change.
+
+class WidgetEventClick : public WidgetEventMouseButton {
+  TSR_TYPED_ITEM(WidgetEventClick, WidgetEventMouseButton);
+
+ public:
+  explicit WidgetEventClick(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                            int32_t event_button = 0)
+      : WidgetEventMouseButton(event_widget, event_x, event_y), button(event_button) {}
+
+  // The mouse button index; 0 is the left button (and what controller clicks report).
+  int32_t button;
+};
+
+class WidgetEventKeyDown : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventKeyDown, WidgetEvent);
+
+ public:
+  explicit WidgetEventKeyDown(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                              uint32_t event_key = 0)
+      : WidgetEvent(event_widget, event_x, event_y), key(event_key) {}
+
+  // The key code as the keyboard listener received it.
+  uint32_t key;
+};
+
+class WidgetEventKeyPress : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventKeyPress, WidgetEvent);
+
+ public:
+  explicit WidgetEventKeyPress(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                               uint32_t character_code = 0)
+      : WidgetEvent(event_widget, event_x, event_y), code(character_code) {}
+
+  // The character about to be inserted; a handler taking the event cancels it.
+  uint32_t code;
+};
+
+class WidgetEventChange : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventChange, WidgetEvent);
+
+ public:
+  explicit WidgetEventChange(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                             uint8_t event_finished = 1)
+      : WidgetEvent(event_widget, event_x, event_y), finished(event_finished) {}
+
+  // 1 when the change is complete, 0 while it is still going on (a drag, typing).
+  uint8_t finished;
+};
+
+// Scroll positions are fractions from 0 (top, left) to 1 (bottom, right).
+class WidgetEventScrollChange : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventScrollChange, WidgetEvent);
+
+ public:
+  explicit WidgetEventScrollChange(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                                   float old_h = 0.0f, float old_v = 0.0f, float new_h = 0.0f,
+                                   float new_v = 0.0f)
+      : WidgetEvent(event_widget, event_x, event_y),
+        old_horizontal(old_h),
+        old_vertical(old_v),
+        new_horizontal(new_h),
+        new_vertical(new_v) {}
+
+  float old_horizontal;
+  float old_vertical;
+  float new_horizontal;
+  float new_vertical;
+};
+
+TSR_WIDGET_EVENT_KIND(WidgetEventNeedScroll, WidgetEventScrollChange);
+
+class WidgetEventSliderChange : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventSliderChange, WidgetEvent);
+
+ public:
+  explicit WidgetEventSliderChange(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                                   float new_value = 0.0f)
+      : WidgetEvent(event_widget, event_x, event_y), value(new_value) {}
+
+  // The new scroll position, 0 (top) to 1 (bottom).
+  float value;
+};
+
+// Rows and columns are -1 for "no selection".
+class WidgetEventItemSelected : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventItemSelected, WidgetEvent);
+
+ public:
+  explicit WidgetEventItemSelected(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                                   int32_t new_row = -1, int32_t new_column = -1,
+                                   int32_t old_row = -1, int32_t old_column = -1)
+      : WidgetEvent(event_widget, event_x, event_y),
+        row(new_row),
+        column(new_column),
+        oldRow(old_row),
+        oldColumn(old_column) {}
+
+  int32_t row;
+  int32_t column;
+  int32_t oldRow;
+  int32_t oldColumn;
+};
 
 #undef TSR_WIDGET_EVENT_KIND
 

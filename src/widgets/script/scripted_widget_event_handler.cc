@@ -56,10 +56,11 @@ bool ScriptedWidgetEventHandler::OnEvent(WidgetEvent& event) {
   return RouteToTypedOperation(event);
 }
 
-// The event records carry the widget and the pointer position; values a record does not carry
-// (button, key, wheel, scroll amounts, list cells) go to the script as 0.
+// The methods take the record's fields in record order after the widget. The kinds whose records
+// carry nothing beyond the widget and the position (modal result, double click, button down and
+// up, wheel, key up, modal click-out) still fill the further parameters the script declares: 0.
 bool ScriptedWidgetEventHandler::OnClick(WidgetEventClick& event) {
-  return CallHandlerMethod(kOnClick, event.widget, event.x, event.y, 0);
+  return CallHandlerMethod(kOnClick, event.widget, event.x, event.y, event.button);
 }
 bool ScriptedWidgetEventHandler::OnModalResult(WidgetEventModalResult& event) {
   return CallHandlerMethod(kOnModalResult, event.widget, event.x, event.y, 0, 0);
@@ -92,26 +93,28 @@ bool ScriptedWidgetEventHandler::OnMouseWheel(WidgetEventMouseWheel& event) {
   return CallHandlerMethod(kOnMouseWheel, event.widget, event.x, event.y, 0.0f);
 }
 bool ScriptedWidgetEventHandler::OnKeyDown(WidgetEventKeyDown& event) {
-  return CallHandlerMethod(kOnKeyDown, event.widget, event.x, event.y, 0);
+  return CallHandlerMethod(kOnKeyDown, event.widget, event.x, event.y, event.key);
 }
 bool ScriptedWidgetEventHandler::OnKeyUp(WidgetEventKeyUp& event) {
   return CallHandlerMethod(kOnKeyUp, event.widget, event.x, event.y, 0);
 }
 bool ScriptedWidgetEventHandler::OnKeyPress(WidgetEventKeyPress& event) {
-  return CallHandlerMethod(kOnKeyPress, event.widget, event.x, event.y, 0);
+  return CallHandlerMethod(kOnKeyPress, event.widget, event.x, event.y, event.code);
 }
 bool ScriptedWidgetEventHandler::OnChange(WidgetEventChange& event) {
-  return CallHandlerMethod(kOnChange, event.widget, event.x, event.y, 0);
+  return CallHandlerMethod(kOnChange, event.widget, event.x, event.y, event.finished);
 }
 bool ScriptedWidgetEventHandler::OnNeedScroll(WidgetEventNeedScroll& event) {
-  return CallHandlerMethod(kOnNeedScroll, event.widget, event.x, event.y, 0.0f, 0.0f, 0.0f, 0.0f);
+  return CallHandlerMethod(kOnNeedScroll, event.widget, event.x, event.y, event.old_horizontal,
+                           event.old_vertical, event.new_horizontal, event.new_vertical);
 }
 bool ScriptedWidgetEventHandler::OnController(WidgetEventController& event) {
   return CallHandlerMethod(kOnController, event.widget, static_cast<int32_t>(event.control),
                            event.state);
 }
 bool ScriptedWidgetEventHandler::OnItemSelected(WidgetEventItemSelected& event) {
-  return CallHandlerMethod(kOnItemSelected, event.widget, event.x, event.y, 0, 0, 0, 0);
+  return CallHandlerMethod(kOnItemSelected, event.widget, event.x, event.y, event.row, event.column,
+                           event.oldRow, event.oldColumn);
 }
 bool ScriptedWidgetEventHandler::OnResize(WidgetEventResize& event) {
   return CallHandlerMethod(kOnResize, event.widget, event.x, event.y);

@@ -247,6 +247,10 @@ TEST(WidgetEventTest, TypeIdsAreClassHashesAndKindsAreWidgetEvents) {
   EXPECT_EQ(click.GetTypeKey(), ClassHash("WidgetEventClick"));
   EXPECT_TRUE(click.IsA(WidgetEvent::kClassHash));
   EXPECT_TRUE(click.IsA(WidgetEventMouseButton::kClassHash));
+  // A raiser that names no cell reports no selection, not the first cell.
+  WidgetEventItemSelected selected(nullptr);
+  EXPECT_EQ(selected.row, -1);
+  EXPECT_EQ(selected.oldColumn, -1);
   WidgetEventController controller(nullptr, ControlID::LEFT, 1);
   EXPECT_EQ(controller.x, 0);
   EXPECT_EQ(static_cast<int32_t>(controller.control), 3);

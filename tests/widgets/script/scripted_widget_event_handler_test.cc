@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,110 @@ TEST_F(ScriptedHandlerTest, AMissingMethodAnswersFalse) {
   WidgetEventKeyDown key(child_.Get());
   EXPECT_FALSE(AsHandler(handler)->OnEvent(click));
   EXPECT_FALSE(AsHandler(handler)->OnKeyDown(key));
+}
+
+// The handler methods declared with the parameter lists the scripts give them: the further
+// values of item selections and scroll offers included. Declared in the order of the method
+// table, so the indices the process caches are the same as for the other tests.
+class ScriptedHandlerPayloadTest : public test::WidgetScriptTest {
+ protected:
+  ScriptedHandlerPayloadTest() {
+    for (const char* name : ScriptedWidgetEventHandler::kMethodNames) {
+      Funct* method = m_.AddMethod(handler_class_, name, FUNC_SCRIPT);
+      m_.SetResult(method, vm()->intType);
+      m_.AddParam(method, widget_class_, 0, "w");
+      for (VarType* type : ParamTypes(name)) m_.AddParam(method, type, 0, "v");
+    }
+    widget_ = test::MakeFrame("sender");
+  }
+
+  std::vector<VarType*> ParamTypes(const char* name) {
+    VarType* const i = vm()->intType;
+    VarType* const f = vm()->floatType;
+    if (std::strcmp(name, "OnItemSelected") == 0) return {i, i, i, i, i, i};
+    if (std::strcmp(name, "OnNeedScroll") == 0) return {i, i, f, f, f, f};
+    return {i, i, i};
+  }
+
+  // A class whose `name` body copies every argument after the widget into seen_ and answers 1.
+  Class* Recorder(const char* name) {
+    const std::string class_name = "Recorder" + std::to_string(++recorders_);
+    Class* type = Derive(handler_class_, m_.module()->InternString(class_name.c_str()));
+    const int32_t index = type->FindFunctionIndex(name);
+    EXPECT_GE(index, 0) << name;
+    Funct* inherited = type->functions[static_cast<uint32_t>(index)];
+    Funct* body = m_.module()->NewFunct(FUNC_SCRIPT | FUNC_METHOD, name);
+    for (uint32_t p = 0; p < inherited->paramCount; ++p) {
+      m_.AddParam(body, inherited->variables[p]->GetType(), 0, "p");
+    }
+    m_.SetResult(body, vm()->intType);
+    test::ScriptAssembler a(m_.module());
+    for (uint32_t p = 1; p < body->paramCount; ++p) {
+      VarType* param_type = body->variables[p]->GetType();
+      Variable* cell = m_.module()->NewVariable(param_type, 0, 1, true, "seen");
+      seen_.push_back({cell, param_type == vm()->floatType});
+      a.Two(OP_MOV4, a.Local(static_cast<uint16_t>(p), body->variables[p]), a.Record(cell));
+    }
+    a.LoadImm(a.Record(body->result), 1);
+    a.Return();
+    a.Finish(body);
+    type->functions[static_cast<uint32_t>(index)] = body;
+    return type;
+  }
+
+  std::vector<double> Seen() const {
+    std::vector<double> values;
+    for (const auto& [cell, is_float] : seen_) {
+      values.push_back(is_float ? static_cast<double>(cell->value.f) : cell->value.i);
+    }
+    return values;
+  }
+
+  struct SeenCell {
+    Variable* cell;
+    bool is_float;
+  };
+  RefPtr<Widget> widget_;
+  std::vector<SeenCell> seen_;
+  int recorders_ = 0;
+};
+
+template <typename Event, typename... Fields>
+std::function<bool(Widget*)> Raise(Fields... fields) {
+  return [=](Widget* widget) {
+    Event event(widget, fields...);
+    return widget->DispatchEvent(event);
+  };
+}
+
+TEST_F(ScriptedHandlerPayloadTest, ScriptsReceiveTheRecordFieldsInRecordOrder) {
+  struct Case {
+    const char* method;
+    std::function<bool(Widget*)> raise;
+    std::vector<double> expected;  // x, y, then the fields
+  };
+  const Case cases[] = {
+      {"OnClick", Raise<WidgetEventClick>(3, 4, 2), {3, 4, 2}},
+      {"OnKeyDown", Raise<WidgetEventKeyDown>(0, 0, 0x41u), {0, 0, 0x41}},
+      {"OnKeyPress", Raise<WidgetEventKeyPress>(0, 0, 0x1F600u), {0, 0, 0x1F600}},
+      {"OnChange", Raise<WidgetEventChange>(7, 8, uint8_t{1}), {7, 8, 1}},
+      {"OnChange", Raise<WidgetEventChange>(7, 8, uint8_t{0}), {7, 8, 0}},
+      // A cleared selection: no new cell, the previous one kept.
+      {"OnItemSelected", Raise<WidgetEventItemSelected>(0, 0, -1, -1, 2, 3), {0, 0, -1, -1, 2, 3}},
+      {"OnNeedScroll",
+       Raise<WidgetEventNeedScroll>(0, 0, 0.25f, 0.5f, 0.75f, 1.0f),
+       {0, 0, 0.25, 0.5, 0.75, 1.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    seen_.clear();
+    RefPtr<ManagedInstance> handler = MakeInstanceRef(Recorder(c.method)->NewInstance(false));
+    auto* part = ScriptedWidgetEventHandler::FromInstance(handler.Get());
+    widget_->AddHandler(part);
+    EXPECT_TRUE(c.raise(widget_.Get()));
+    EXPECT_EQ(Seen(), c.expected);
+    widget_->RemoveHandler(part);
+  }
 }
 
 TEST_F(ScriptedHandlerTest, ComponentsWithArgumentConstructorsAreAbstractAndReportedOnCreation) {
