@@ -179,6 +179,13 @@ class WidgetNativeCall {
     Add(m_.root()->intType)->value.pointer = type;
     return *this;
   }
+  WidgetNativeCall& Vec(float x, float y, float z) {
+    auto* components = static_cast<float*>(Add(m_.root()->vectorType)->value.pointer);
+    components[0] = x;
+    components[1] = y;
+    components[2] = z;
+    return *this;
+  }
   WidgetNativeCall& Object(VarType* type, Instance* instance) {
     Variable* param = Add(type);
     StoreInstance(param, *param, instance);
@@ -213,6 +220,13 @@ class WidgetNativeCall {
   Variable* arg(uint32_t index) const { return funct_->variables[index]; }
   // The object an object result refers to (weak results are followed).
   Instance* ResultObject() const { return GetObjectArg(funct_->result, funct_->result); }
+  // The components of a vector result and of a vector argument (out arguments).
+  Vector3 ResultVector() const {
+    return *static_cast<const Vector3*>(funct_->result->value.pointer);
+  }
+  Vector3 ArgVector(uint32_t index) const {
+    return *static_cast<const Vector3*>(funct_->variables[index]->value.pointer);
+  }
 
  private:
   Variable* Add(VarType* type) { return m_.AddParam(funct_, type, 0, "arg"); }
