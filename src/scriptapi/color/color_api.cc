@@ -13,6 +13,8 @@
 #include "script/script_context.h"
 #include "script/value_rules.h"
 #include "script/variable.h"
+#include "scriptapi/color/color_access.h"
+#include "scriptapi/world/workspace_world_projection.h"
 
 namespace tsr::API {
 namespace {
@@ -400,6 +402,12 @@ void LinkColorMethods(ScriptContext* context, Class* type) {
 ColorClassRegistratorType::ColorClassRegistratorType(ScriptRegistrator** list)
     : ClassRegistrator("Color", &g_declared_color, &g_linked_color, ClassLinkForm::kVerify, 1,
                        list) {}
+
+void ColorClassRegistratorType::Declare(ScriptRegistratorArgs& args) {
+  ClassRegistrator::Declare(args);
+  SetScriptColorAccess(&GetColorAccess());
+  InstallWorkspaceWorldProjection();
+}
 
 Class* ColorClassRegistratorType::CreateClass(ScriptContext* context) {
   Class* base = context->root->managedRootClass;

@@ -1,6 +1,5 @@
 #include "widgets/script/image_widget_natives.h"
 
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -18,17 +17,12 @@
 #include "widgets/controls/widget_render_target.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/imageset/texture_resource.h"
+#include "widgets/script/script_color.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"
 
 namespace tsr {
 namespace {
-
-// The native part of a script "Color" object: the managed object followed by its r, g, b and
-// a floats (the class lives in the script API above this library).
-struct ScriptColorObject : ManagedScriptInstance {
-  float rgba[4];
-};
 
 // A render target shown by an image slot: the slot holds texture resources, and this one keeps
 // the target alive for as long as the slot shows it.
@@ -65,15 +59,6 @@ Vector2 Vector2Arg(const ScriptArgs* args, uint32_t first) {
 void SetVector2Result(Variable* result, Vector2 value) {
   const float components[3] = {value.x, value.y, 0.0f};
   SetVectorResult(result, components);
-}
-
-const float* ColorArg(const ScriptArgs* args, uint32_t index) {
-  Instance* color = GetObjectArg(args->values[index], args->params[index]);
-  if (color == nullptr || color->GetClass() == nullptr ||
-      std::strcmp(color->GetClass()->GetInstanceTypeName(), "Color") != 0) {
-    return nullptr;
-  }
-  return static_cast<ScriptColorObject*>(color)->rgba;
 }
 
 #define TSR_IMAGE_OR_RETURN(image)        \
@@ -208,8 +193,9 @@ void SetShadowOffset(ScriptArgs* args, Funct* /*funct*/) {
 
 void SetShadowColor(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  if (const float* rgba = ColorArg(args, 1)) {
-    image->SetShadowColor(WidgetColor{rgba[0], rgba[1], rgba[2], rgba[3]});
+  WidgetColor color;
+  if (ReadScriptColor(GetObjectArg(args->values[1], args->params[1]), color)) {
+    image->SetShadowColor(color);
   }
 }
 
@@ -236,15 +222,8 @@ void LoadImageTexture(Instance* instance, ScriptArgs* args, Funct* funct) {
 void GetShadowColor(Instance* instance, ScriptArgs* /*args*/, Funct* funct) {
   const ImageWidget* image = AsImageWidget(instance);
   if (image == nullptr) return;
-  Class* color_class = instance->GetClass()->context->FindClass("Color");
-  if (color_class == nullptr || std::strcmp(color_class->GetInstanceTypeName(), "Color") != 0) {
-    return;
-  }
-  const WidgetColor& color = image->GetShadowColor();
-  float rgba[4] = {color.r, color.g, color.b, color.a};
-  // The class's own construction fills the components from the native argument.
-  Instance* created = CreateInstance(color_class->context, color_class, false, rgba);
-  HandOutNewObject(funct->result, static_cast<ManagedInstance*>(created));
+  ManagedInstance* created = NewScriptColor(instance->GetClass()->context, image->GetShadowColor());
+  if (created != nullptr) HandOutNewObject(funct->result, created);
 }
 
 // An index outside the slots writes 0 x 0, as an empty slot does.

@@ -14,6 +14,7 @@
 #include "script/variable.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_flags.h"
+#include "widgets/script/script_color.h"
 #include "widgets/script/scripted_widget_event_handler.h"
 
 namespace tsr {
@@ -22,12 +23,6 @@ namespace {
 constexpr float kByteToUnit = 0.003921569f;  // 1/255
 // The flags whose change alters the layout.
 constexpr uint32_t kLayoutFlags = WidgetFlags::VISIBLE | WidgetFlags::DISABLED;
-
-// The native part of a script "Color" object: the managed object followed by its r, g, b and
-// a floats. The class that makes these objects lives in the script API above this library.
-struct ScriptColorObject : ManagedScriptInstance {
-  float rgba[4];
-};
 
 Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
   return WidgetOfInstance(GetObjectArg(args->values[index], args->params[index]));
@@ -218,13 +213,10 @@ void SetIsColorInherited(ScriptArgs* args, Funct* /*funct*/) {
 
 void SetColor(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
-  Instance* color = GetObjectArg(args->values[1], args->params[1]);
-  if (color == nullptr || color->GetClass() == nullptr ||
-      std::strcmp(color->GetClass()->GetInstanceTypeName(), "Color") != 0) {
-    return;
+  WidgetColor color;
+  if (ReadScriptColor(GetObjectArg(args->values[1], args->params[1]), color)) {
+    widget->SetColor(color);
   }
-  const float* rgba = static_cast<ScriptColorObject*>(color)->rgba;
-  widget->SetColor(WidgetColor{rgba[0], rgba[1], rgba[2], rgba[3]});
 }
 
 void SetColorInt(ScriptArgs* args, Funct* /*funct*/) {
@@ -371,15 +363,8 @@ void GetTypeID(ScriptArgs* args, Funct* funct) {
 void GetColor(Instance* instance, ScriptArgs* /*args*/, Funct* funct) {
   const Widget* widget = WidgetOfInstance(instance);
   if (widget == nullptr) return;
-  Class* color_class = instance->GetClass()->context->FindClass("Color");
-  if (color_class == nullptr || std::strcmp(color_class->GetInstanceTypeName(), "Color") != 0) {
-    return;
-  }
-  const WidgetColor& color = widget->GetColor();
-  float rgba[4] = {color.r, color.g, color.b, color.a};
-  // The class's own construction fills the components from the native argument.
-  Instance* created = CreateInstance(color_class->context, color_class, false, rgba);
-  HandOutNewObject(funct->result, static_cast<ManagedInstance*>(created));
+  ManagedInstance* created = NewScriptColor(instance->GetClass()->context, widget->GetColor());
+  if (created != nullptr) HandOutNewObject(funct->result, created);
 }
 
 void GetScreenPos(Instance* instance, ScriptArgs* args, Funct* /*funct*/) {

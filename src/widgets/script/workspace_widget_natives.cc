@@ -1,6 +1,5 @@
 #include "widgets/script/workspace_widget_natives.h"
 
-#include <cstring>
 #include <memory>
 
 #include "reflection/resource_name.h"
@@ -16,6 +15,7 @@
 #include "widgets/core/widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/script/script_color.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -25,12 +25,6 @@ namespace {
 
 Class* g_workspace_class = nullptr;
 WorkspaceWorldProjection g_projection;
-
-// The native part of a script "Color" object: the managed object followed by its r, g, b and
-// a floats (the class lives in the script API above this library).
-struct ScriptColorObject : ManagedScriptInstance {
-  float rgba[4];
-};
 
 Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
   return WidgetOfInstance(GetObjectArg(args->values[index], args->params[index]));
@@ -59,13 +53,9 @@ void SetVector(Variable* result, const Vector3& v) {
 
 // White unless a "Color" object is given.
 WidgetColor ColorArg(const ScriptArgs* args, uint32_t index) {
-  Instance* color = ObjectArg(args, index);
-  if (color == nullptr || color->GetClass() == nullptr ||
-      std::strcmp(color->GetClass()->GetInstanceTypeName(), "Color") != 0) {
-    return WidgetColor{1.0f, 1.0f, 1.0f, 1.0f};
-  }
-  const float* rgba = static_cast<ScriptColorObject*>(color)->rgba;
-  return WidgetColor{rgba[0], rgba[1], rgba[2], rgba[3]};
+  WidgetColor color{1.0f, 1.0f, 1.0f, 1.0f};
+  ReadScriptColor(ObjectArg(args, index), color);
+  return color;
 }
 
 #define TSR_WORKSPACE_OR_RETURN(workspace)         \

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/render.h"
 #include "platform/render/software_renderer.h"
@@ -127,6 +128,19 @@ TEST_F(ImageWidgetNativesTest, SettersAndGettersRoundTripWithTheirClamps) {
       EXPECT_FLOAT_EQ(get.result()->value.f, c.expected);
     }
   }
+}
+
+TEST_F(ImageWidgetNativesTest, ShadowColourRoundTripsThroughScriptColours) {
+  RefPtr<ManagedInstance> color = NewColor(0.1f, 0.2f, 0.3f, 0.4f);
+  On("SetShadowColor").Object(color_class_, color.Get()).Run();
+  On("SetShadowColor").Object(image_class_, image_.Get()).Run();  // no colour: kept
+  WidgetNativeCall get = Call("GetShadowColor", color_class_).StrongResult();
+  get.Run(image_.Get());
+  const auto* made = dynamic_cast<test::TestColor*>(get.ResultObject());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(std::vector<float>(made->rgba, made->rgba + 4),
+            (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+  get.result()->ClearValue(get.result());
 }
 
 TEST_F(ImageWidgetNativesTest, RotationFlagFollowsTheAngleAndVectorsRoundTrip) {

@@ -62,6 +62,38 @@ TEST_F(WidgetNativesTest, ColorIntRoundTripsThroughTheFloatColour) {
   EXPECT_EQ(static_cast<uint32_t>(get.result()->value.i), 0x80FF0000u);
 }
 
+TEST_F(WidgetNativesTest, ColorObjectsGoThroughTheInstalledScriptColour) {
+  RefPtr<Widget> frame = NamedFrame("a");
+  RefPtr<Widget> other = NamedFrame("b");
+  RefPtr<ManagedInstance> color = NewColor(0.25f, 0.5f, 0.75f, 2.0f);
+  const auto channels = [](const WidgetColor& c) { return std::vector<float>{c.r, c.g, c.b, c.a}; };
+  const std::vector<float> kSet{0.25f, 0.5f, 0.75f, 2.0f};
+
+  Call("SetColor").Object(widget_class_, frame.Get()).Object(color_class_, color.Get()).Run();
+  EXPECT_EQ(channels(frame->GetColor()), kSet);
+  // Null and objects that are no colour leave the colour alone.
+  Call("SetColor").Object(widget_class_, frame.Get()).Object(color_class_, nullptr).Run();
+  Call("SetColor").Object(widget_class_, frame.Get()).Object(widget_class_, other.Get()).Run();
+  EXPECT_EQ(channels(frame->GetColor()), kSet);
+
+  WidgetNativeCall get = Call("GetColor", color_class_).StrongResult();
+  get.Run(frame.Get());
+  const auto* made = dynamic_cast<test::TestColor*>(get.ResultObject());
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, color.Get());
+  EXPECT_EQ(std::vector<float>(made->rgba, made->rgba + 4), kSet);
+  get.result()->ClearValue(get.result());
+
+  // Without an installed colour nothing is read and no object is made.
+  SetScriptColorAccess(nullptr);
+  const std::vector<float> before = channels(other->GetColor());
+  Call("SetColor").Object(widget_class_, other.Get()).Object(color_class_, color.Get()).Run();
+  EXPECT_EQ(channels(other->GetColor()), before);
+  WidgetNativeCall none = Call("GetColor", color_class_).StrongResult();
+  none.Run(frame.Get());
+  EXPECT_EQ(none.ResultObject(), nullptr);
+}
+
 TEST_F(WidgetNativesTest, FlagChangesInvalidateTheLayoutOnlyForVisibilityAndEnabling) {
   struct Case {
     const char* native;

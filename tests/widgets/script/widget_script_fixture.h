@@ -1,34 +1,74 @@
 #pragma once
 // A script module with the widget registrators declared in it, for the widget script tests:
 // "Widget" with its natives, "ScriptedWidgetEventHandler" with the event methods declared the
-// way the scripts declare them (int results, no bodies), and "ScriptedWidgetComponent". Helpers
-// call the natives as a script call reaches them and give script classes bodies made with the
-// assembler.
+// way the scripts declare them (int results, no bodies), and "ScriptedWidgetComponent"; a
+// stand-in "Color" class installed as the widgets' script colour (the real one lives above the
+// widgets). Helpers call the natives as a script call reaches them and give script classes
+// bodies made with the assembler.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "script/bytecode.h"
 #include "script/funct.h"
 #include "script/result_writers.h"
 #include "script/script_args.h"
+#include "script/script_class.h"
+#include "script/script_context.h"
 #include "script/script_registrator.h"
 #include "script/value_rules.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "widgets/core/widget.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/script/script_color.h"
 #include "widgets/script/scripted_widget_event_handler.h"
 #include "widgets/script/widget_script_class.h"
 #include "widgets/script/widget_script_registrators.h"
 
 namespace tsr::test {
 
+// The stand-in colour: a managed object with its four channels after it.
+struct TestColor : ManagedScriptInstance {
+  TestColor(Class* type, const float* channels) : ManagedScriptInstance(type) {
+    if (channels != nullptr) std::memcpy(rgba, channels, sizeof(rgba));
+  }
+  float rgba[4] = {};
+};
+
+class TestColorClass : public ManagedClass {
+ public:
+  using ManagedClass::ManagedClass;
+  Instance* ConstructNative(const NativeConstruct& record) override {
+    return ::new (record.memory)
+        TestColor(record.type, static_cast<const float*>(record.native_arg));
+  }
+};
+
+class TestColorAccess final : public ScriptColorAccess {
+ public:
+  bool Read(Instance* object, float rgba[4]) const override {
+    const auto* color = dynamic_cast<const TestColor*>(object);
+    if (color == nullptr) return false;
+    std::memcpy(rgba, color->rgba, sizeof(color->rgba));
+    return true;
+  }
+  ManagedInstance* Make(ScriptContext* context, const float rgba[4]) const override {
+    auto* type = dynamic_cast<TestColorClass*>(context->FindClass("Color"));
+    if (type == nullptr) return nullptr;
+    float channels[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    return static_cast<TestColor*>(CreateInstance(context, type, false, channels));
+  }
+};
+
 class WidgetScriptTest : public ::testing::Test {
  protected:
-  WidgetScriptTest() {
+  // Without the stand-in the module stays free for the real "Color" class.
+  explicit WidgetScriptTest(bool stand_in_color = true) {
     ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};
     WidgetRegistrator.Declare(args);
     ScriptedWidgetEventHandlerClassRegistrator.Declare(args);
@@ -36,6 +76,18 @@ class WidgetScriptTest : public ::testing::Test {
     widget_class_ = m_.module()->FindClass("Widget");
     handler_class_ = m_.module()->FindClass("ScriptedWidgetEventHandler");
     component_class_ = m_.module()->FindClass("ScriptedWidgetComponent");
+    if (!stand_in_color) return;
+    color_class_ =
+        new TestColorClass(m_.module(), "Color", sizeof(TestColor), vm()->managedRootClass);
+    m_.module()->AddType(color_class_, 0);
+    SetScriptColorAccess(&color_access_);
+  }
+  ~WidgetScriptTest() override { SetScriptColorAccess(nullptr); }
+
+  // A stand-in colour the returned holder keeps alive.
+  RefPtr<ManagedInstance> NewColor(float r, float g, float b, float a) {
+    float rgba[4] = {r, g, b, a};
+    return MakeInstanceRef(CreateInstance(m_.module(), color_class_, false, rgba));
   }
 
   ScriptContext* vm() { return m_.root(); }
@@ -86,6 +138,8 @@ class WidgetScriptTest : public ::testing::Test {
   Class* widget_class_ = nullptr;
   Class* handler_class_ = nullptr;
   Class* component_class_ = nullptr;
+  Class* color_class_ = nullptr;
+  TestColorAccess color_access_;
 };
 
 // One call of a "Widget" native as a script call reaches it: the entry bound to the class under
@@ -125,6 +179,13 @@ class WidgetNativeCall {
     Add(m_.root()->intType)->value.pointer = type;
     return *this;
   }
+  WidgetNativeCall& Vec(float x, float y, float z) {
+    auto* components = static_cast<float*>(Add(m_.root()->vectorType)->value.pointer);
+    components[0] = x;
+    components[1] = y;
+    components[2] = z;
+    return *this;
+  }
   WidgetNativeCall& Object(VarType* type, Instance* instance) {
     Variable* param = Add(type);
     StoreInstance(param, *param, instance);
@@ -148,11 +209,24 @@ class WidgetNativeCall {
     }
     return funct_;
   }
+  // An object result that counts what it holds, as a script variable of a managed class does;
+  // the test releases it with ClearValue.
+  WidgetNativeCall& StrongResult() {
+    funct_->result->flags |= VAR_STRONG;
+    return *this;
+  }
   Variable* result() const { return funct_->result; }
   // The argument variable at `index`, for out arguments.
   Variable* arg(uint32_t index) const { return funct_->variables[index]; }
   // The object an object result refers to (weak results are followed).
   Instance* ResultObject() const { return GetObjectArg(funct_->result, funct_->result); }
+  // The components of a vector result and of a vector argument (out arguments).
+  Vector3 ResultVector() const {
+    return *static_cast<const Vector3*>(funct_->result->value.pointer);
+  }
+  Vector3 ArgVector(uint32_t index) const {
+    return *static_cast<const Vector3*>(funct_->variables[index]->value.pointer);
+  }
 
  private:
   Variable* Add(VarType* type) { return m_.AddParam(funct_, type, 0, "arg"); }

@@ -324,6 +324,21 @@ TEST_F(WorkspaceNativesTest, CreationNativesPlaceTheWidgetAndDropTheManagersRefe
   }
 }
 
+TEST_F(WorkspaceNativesTest, CreationNativesTakeTheColourOfAColourObject) {
+  RefPtr<ManagedInstance> color = NewColor(0.5f, 0.25f, 0.125f, 0.75f);
+  Call call = On("CreateWidget", widget_class_);
+  call.Int(static_cast<int32_t>(test::TestFrame::kClassHash))
+      .Int(WidgetFlags::VISIBLE)
+      .Object(color_class_, color.Get())
+      .Int(0)
+      .Object(widget_class_, nullptr);
+  auto* made = static_cast<Widget*>(call.Run().ResultObject());
+  ASSERT_NE(made, nullptr);
+  const WidgetColor& got = made->GetColor();
+  EXPECT_EQ((std::vector<float>{got.r, got.g, got.b, got.a}),
+            (std::vector<float>{0.5f, 0.25f, 0.125f, 0.75f}));
+}
+
 TEST_F(WorkspaceNativesTest, CreateWidgetsOfAMissingLayoutLogsAndAnswersNull) {
   Call call = On("CreateWidgets", widget_class_);
   call.Text("missing.layout").Object(widget_class_, nullptr);
