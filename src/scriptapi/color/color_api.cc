@@ -405,6 +405,8 @@ ColorClassRegistratorType::ColorClassRegistratorType(ScriptRegistrator** list)
 
 void ColorClassRegistratorType::Declare(ScriptRegistratorArgs& args) {
   ClassRegistrator::Declare(args);
+  // The widget natives below this library reach colours and worlds through hooks. Every VM the
+  // script API is declared into declares "Color", so this is where the hooks are filled in.
   SetScriptColorAccess(&GetColorAccess());
   InstallWorkspaceWorldProjection();
 }
