@@ -24,21 +24,9 @@ constexpr float kByteToUnit = 0.003921569f;  // 1/255
 // The flags whose change alters the layout.
 constexpr uint32_t kLayoutFlags = WidgetFlags::VISIBLE | WidgetFlags::DISABLED;
 
-Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
-  return WidgetOfInstance(GetObjectArg(args->values[index], args->params[index]));
-}
-
 ScriptedWidgetEventHandler* HandlerArg(const ScriptArgs* args, uint32_t index) {
   return ScriptedWidgetEventHandler::FromInstance(
       GetObjectArg(args->values[index], args->params[index]));
-}
-
-void SetObjectResult(Variable* result, Instance* instance) {
-  if (instance == nullptr) {
-    SetNullObjectResult(result);
-  } else if (CanReceiveScalar(result, KIND_CLASS)) {
-    AssignObjectValue(result, result, instance);
-  }
 }
 
 void SetWidgetResult(Variable* result, Widget* widget) {
@@ -398,7 +386,20 @@ void AddCallback(Instance* instance, ScriptArgs* args, Funct* funct) {
 Widget* WidgetOfInstance(Instance* instance) {
   if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;
   if (std::strcmp(instance->GetClass()->GetInstanceTypeName(), "Widget") != 0) return nullptr;
-  return static_cast<Widget*>(instance);
+  // A script's `new Widget` makes an object of a widget class with no widget behind it.
+  return dynamic_cast<Widget*>(instance);
+}
+
+Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
+  return WidgetOfInstance(GetObjectArg(args->values[index], args->params[index]));
+}
+
+void SetObjectResult(Variable* result, Instance* instance) {
+  if (instance == nullptr) {
+    SetNullObjectResult(result);
+  } else if (CanReceiveScalar(result, KIND_CLASS)) {
+    AssignObjectValue(result, result, instance);
+  }
 }
 
 void BindWidgetNatives(ScriptContext* context, Class* type) {

@@ -11,11 +11,19 @@ class Class;
 class Instance;
 class ScriptContext;
 class Widget;
+struct ScriptArgs;
+struct Variable;
 
 // Binds every native to `type`, creating the methods the script did not declare.
 void BindWidgetNatives(ScriptContext* context, Class* type);
 
 // The widget an object value refers to; null for null and for objects that are no widgets.
 Widget* WidgetOfInstance(Instance* instance);
+
+// Shared by the natives of every widget kind.
+// The widget argument at `index`; null as WidgetOfInstance answers it.
+Widget* WidgetArg(const ScriptArgs* args, uint32_t index);
+// An object result: null clears it; an object is stored only into an object result.
+void SetObjectResult(Variable* result, Instance* instance);
 
 }  // namespace tsr

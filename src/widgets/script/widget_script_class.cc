@@ -29,7 +29,12 @@ WidgetScriptClass::~WidgetScriptClass() {
 }
 
 void WidgetScriptClass::DeleteInstance(Instance* instance) {
-  auto* widget = static_cast<Widget*>(instance);
+  auto* widget = dynamic_cast<Widget*>(instance);
+  // An object a script made with `new` is a plain script object: the VM frees it.
+  if (widget == nullptr) {
+    ManagedClass::DeleteInstance(instance);
+    return;
+  }
   // Held while it leaves the tree: the parent's reference may be the last one.
   AddReference(widget);
   widget->RemoveFromHierarchy();
@@ -51,7 +56,7 @@ Class* WidgetScriptClass::CreateTemplatedClass(ScriptContext* owner, const char*
 
 int32_t WidgetScriptClass::FormatInstance(const Instance* instance, char* buffer,
                                           uint32_t capacity) const {
-  const auto* widget = static_cast<const Widget*>(instance);
+  const auto* widget = dynamic_cast<const Widget*>(instance);
   const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instance));
   const char* widget_name = widget != nullptr ? widget->GetName() : nullptr;
   if (widget_name == nullptr || widget_name[0] == '\0') {

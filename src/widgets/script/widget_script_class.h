@@ -1,7 +1,8 @@
 #pragma once
 // WidgetScriptClass: the script class of every widget kind ("Widget", "FrameWidget", ...). Its
 // instances are the widgets themselves: the native part is the widget object, made and owned by
-// the widget code, so scripts only ever refer to widgets that already exist.
+// the widget code. A script's `new` of such a class makes a plain script object with no widget
+// behind it; every widget operation treats it as no widget.
 //
 //   Class* type = GetWidgetScriptClass();  // the "Widget" class of the live context, or null
 

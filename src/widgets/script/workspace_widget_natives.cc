@@ -26,10 +26,6 @@ namespace {
 Class* g_workspace_class = nullptr;
 WorkspaceWorldProjection g_projection;
 
-Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
-  return WidgetOfInstance(GetObjectArg(args->values[index], args->params[index]));
-}
-
 WorkspaceWidget* WorkspaceArg(const ScriptArgs* args) {
   return ItemCast<WorkspaceWidget>(WidgetArg(args, 0));
 }
@@ -39,11 +35,7 @@ Instance* ObjectArg(const ScriptArgs* args, uint32_t index) {
 }
 
 void SetWidgetResult(Variable* result, Widget* widget) {
-  if (widget == nullptr) {
-    SetNullObjectResult(result);
-  } else if (CanReceiveScalar(result, KIND_CLASS)) {
-    AssignObjectValue(result, result, widget);
-  }
+  SetObjectResult(result, widget);
 }
 
 void SetVector(Variable* result, const Vector3& v) {

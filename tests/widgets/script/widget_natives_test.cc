@@ -47,6 +47,21 @@ TEST_F(WidgetNativesTest, EveryNativeIsBoundAndNewWidgetsGetTheWidgetClass) {
   EXPECT_EQ(std::string(text), std::string("Widget") + address);
 }
 
+TEST_F(WidgetNativesTest, AWidgetObjectAScriptMadeIsNoWidget) {
+  // `new Widget` in a script: the VM makes the object, but no widget stands behind it.
+  RefPtr<ManagedInstance> made =
+      MakeInstanceRef(CreateInstance(m_.module(), widget_class_, true, nullptr));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(WidgetOfInstance(made.Get()), nullptr);
+  WidgetNativeCall name = Call("GetName", vm()->stringType);
+  name.Object(widget_class_, made.Get()).Run();
+  Call("SetName").Object(widget_class_, made.Get()).Text("x").Run();
+  char text[128];
+  widget_class_->FormatInstance(made.Get(), text, sizeof(text));
+  EXPECT_EQ(std::string(text).find("Name"), std::string::npos);
+  made.Release();  // deleted as the plain object it is
+}
+
 TEST_F(WidgetNativesTest, ColorIntRoundTripsThroughTheFloatColour) {
   RefPtr<Widget> frame = NamedFrame("a");
   Call("SetColorInt")

@@ -193,7 +193,7 @@ class WidgetNativeCall {
   }
 
   // Runs the native; `self` is the instance of the methods that take one.
-  Funct* Run(Instance* self = nullptr) {
+  WidgetNativeCall& Run(Instance* self = nullptr) {
     std::vector<void*> values;
     std::vector<Variable*> params;
     for (uint32_t i = 0; i < funct_->paramCount; ++i) {
@@ -201,13 +201,13 @@ class WidgetNativeCall {
       values.push_back(funct_->variables[i]);
     }
     ScriptArgs args{values.data(), params.data()};
-    if (bound_ == nullptr || bound_->code == nullptr) return funct_;
+    if (bound_ == nullptr || bound_->code == nullptr) return *this;
     if ((bound_->functFlags & FUNC_STATIC) != 0) {
       reinterpret_cast<ScriptNative>(bound_->code)(&args, funct_);
     } else {
       reinterpret_cast<ScriptMethodNative>(bound_->code)(self, &args, funct_);
     }
-    return funct_;
+    return *this;
   }
   // An object result that counts what it holds, as a script variable of a managed class does;
   // the test releases it with ClearValue.

@@ -31,79 +31,7 @@ class ScriptFocusable : public Widget {
   int32_t GetChildCapacity() const override { return kUnlimitedChildren; }
 };
 
-// One call of a bound native: parameter variables as the argument cells, a result of its own.
-class Call {
- public:
-  Call(test::ScriptModule& m, Class* type, const char* name, VarType* result_type) : m_(m) {
-    const int32_t index = type->FindFunctionIndex(name);
-    EXPECT_GE(index, 0) << name;
-    bound_ = index >= 0 ? type->functions[static_cast<uint32_t>(index)] : nullptr;
-    funct_ = m.AddFunction(name, FUNC_NATIVE | FUNC_STATIC);
-    if (result_type != nullptr) m.SetResult(funct_, result_type);
-  }
-  Call& Int(int32_t value) {
-    Add(m_.root()->intType)->value.i = value;
-    return *this;
-  }
-  Call& Float(float value) {
-    Add(m_.root()->floatType)->value.f = value;
-    return *this;
-  }
-  Call& Vec(float x, float y, float z) {
-    auto* components = static_cast<float*>(Add(m_.root()->vectorType)->value.pointer);
-    components[0] = x;
-    components[1] = y;
-    components[2] = z;
-    return *this;
-  }
-  Call& Object(VarType* type, Instance* instance) {
-    Variable* param = Add(type);
-    StoreInstance(param, *param, instance);
-    return *this;
-  }
-  Call& Text(const char* text) {
-    texts_.push_back(Add(m_.root()->stringType));
-    texts_.back()->value.pointer = const_cast<char*>(text);
-    return *this;
-  }
-  // The context frees the text values it owns: borrowed texts are taken back after the call.
-  void ReturnTexts() {
-    for (Variable* text : texts_) text->value.pointer = nullptr;
-  }
-  Call& Run(Instance* self = nullptr) {
-    std::vector<void*> values;
-    std::vector<Variable*> params;
-    for (uint32_t i = 0; i < funct_->paramCount; ++i) {
-      params.push_back(funct_->variables[i]);
-      values.push_back(funct_->variables[i]);
-    }
-    ScriptArgs args{values.data(), params.data()};
-    if (bound_ == nullptr || bound_->code == nullptr) return *this;
-    if ((bound_->functFlags & FUNC_STATIC) != 0) {
-      reinterpret_cast<ScriptNative>(bound_->code)(&args, funct_);
-    } else {
-      reinterpret_cast<ScriptMethodNative>(bound_->code)(self, &args, funct_);
-    }
-    return *this;
-  }
-  Variable* result() const { return funct_->result; }
-  Instance* ResultObject() const { return GetObjectArg(funct_->result, funct_->result); }
-  const float* ResultVector() const {
-    return static_cast<const float*>(funct_->result->value.pointer);
-  }
-  // The n-th argument's vector components (out arguments).
-  const float* ArgVector(uint32_t n) const {
-    return static_cast<const float*>(funct_->variables[n]->value.pointer);
-  }
-
- private:
-  Variable* Add(VarType* type) { return m_.AddParam(funct_, type, 0, "arg"); }
-
-  test::ScriptModule& m_;
-  std::vector<Variable*> texts_;
-  Funct* bound_ = nullptr;
-  Funct* funct_ = nullptr;
-};
+using Call = test::WidgetNativeCall;
 
 // A projection that answers fixed points and records what it was given.
 struct ProjectionSpy {
@@ -225,12 +153,13 @@ TEST_F(WorkspaceNativesTest, ProjectionsApplyTheDpiStepAndANullWorldIsTheOrigin)
       call.Float(10).Float(20).Vec(9, 9, 9).Object(widget_class_, c.world).Int(-1);
     }
     call.Run();
-    const float* got = call.ResultVector();
-    EXPECT_EQ(std::vector<float>(got, got + 3), c.result) << c.name;
+    const Vector3 got = call.ResultVector();
+    EXPECT_EQ((std::vector<float>{got.x, got.y, got.z}), c.result) << c.name;
     EXPECT_EQ(ProjectionSpy::seen, c.seen) << c.name;
     if (!c.to_screen && !c.seen.empty()) {
-      const float* direction = call.ArgVector(3);
-      EXPECT_EQ(std::vector<float>(direction, direction + 3), (std::vector<float>{0, 0, 1}));
+      const Vector3 direction = call.ArgVector(3);
+      EXPECT_EQ((std::vector<float>{direction.x, direction.y, direction.z}),
+                (std::vector<float>{0, 0, 1}));
     }
   }
 }
@@ -344,7 +273,6 @@ TEST_F(WorkspaceNativesTest, CreateWidgetsOfAMissingLayoutLogsAndAnswersNull) {
   call.Text("missing.layout").Object(widget_class_, nullptr);
   call.result()->value.pointer = nullptr;
   const std::string logged = test::CaptureLog([&] { call.Run(workspace_.Get()); });
-  call.ReturnTexts();
   EXPECT_NE(logged.find("Cannot load layout 'missing.layout'"), std::string::npos) << logged;
   EXPECT_EQ(call.ResultObject(), nullptr);
 }
