@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <unordered_map>
 #include <utility>
 
 #include "system/containers/hash_map.h"
@@ -27,15 +26,8 @@ struct State {
   Vector2 last_position{0.0f, 0.0f};
   float last_width = 0.0f;
   std::vector<DbgUI::RecordedText> recorded;
-  // The size each text widget measured at its current text: measuring goes through the font
-  // backend, so an unchanged text keeps its size.
-  struct TextSize {
-    Vector2 size;
-    const void* font;
-    float font_size;
-    std::string source;  // the text as given; "#" texts are translated and never reused
-  };
-  std::unordered_map<const Widget*, TextSize> text_sizes;
+  // The item whose update function runs, for the text measure it keeps.
+  DbgUIItem* updating = nullptr;
 };
 
 State& GetState() {
@@ -82,28 +74,27 @@ Vector2 UpdateText(Widget* widget, const char* text, bool created) {
     // An item of another kind under the same id keeps its content.
     return widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
   }
-  auto cached = state.text_sizes.find(widget);
   const void* font = text_widget->GetFontProperties().font;
-  if (!created && cached != state.text_sizes.end() && cached->second.font == font &&
-      cached->second.font_size == text_widget->GetFontSize() && text[0] != '#' &&
-      cached->second.source == text) {
-    return cached->second.size;
+  DbgUIItem::TextMeasure* kept = state.updating != nullptr && state.updating->widget.Get() == widget
+                                     ? &state.updating->text_measure
+                                     : nullptr;
+  if (!created && kept != nullptr && kept->font == font &&
+      kept->font_size == text_widget->GetFontSize() && text[0] != '#' && kept->source == text) {
+    return kept->size;
   }
   text_widget->SetText(text);
   const Vector2 size =
       text_widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
-  State::TextSize& kept = state.text_sizes[widget];
-  kept.size = size;
-  kept.font = font;
-  kept.font_size = text_widget->GetFontSize();
-  kept.source = text;
+  if (kept != nullptr) *kept = {size, font, text_widget->GetFontSize(), text};
   return size;
 }
 
 void PlaceItem(DbgUIWindow& window, DbgUIItem& item, const DbgUI::UpdateFunction& update,
                bool created) {
   State& state = GetState();
+  state.updating = &item;
   const Vector2 size = update(item.widget.Get(), created);
+  state.updating = nullptr;
   float w = size.x;
   if (item.label) w += item.label_width + DbgUI::kSpacing;
   const float iw = static_cast<float>(static_cast<int32_t>(w));
@@ -349,7 +340,6 @@ void DbgUI::RemoveItem(DbgUIWindow& window, size_t index) {
     item.widget->RemoveFromHierarchy();
   }
   item.handler.reset();
-  GetState().text_sizes.erase(item.widget.Get());
   if (index + 1 != window.items.size()) item = std::move(window.items.back());
   window.items.pop_back();
 }

@@ -33,6 +33,15 @@ struct DbgUIItem {
   std::unique_ptr<WidgetEventHandler> handler;
   float label_width = 0.0f;
   bool placed = false;
+  // What a text item last measured: measuring goes through the font backend, so an unchanged
+  // text in an unchanged font keeps its size.
+  struct TextMeasure {
+    Vector2 size{0.0f, 0.0f};
+    const void* font = nullptr;
+    float font_size = 0.0f;
+    std::string source;  // the text as given; "#" texts are translated and never reused
+  };
+  TextMeasure text_measure;
 };
 
 struct DbgUIWindow {
