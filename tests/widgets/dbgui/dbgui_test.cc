@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "widgets/controls/window_widget.h"
+#include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
@@ -208,6 +209,26 @@ TEST_F(DbgUIPanelTest, TextsAreWhiteSixteenUnitItemsNamedByTheirCounter) {
   EXPECT_EQ(Window().items[0].widget.Get(), first);
   EXPECT_EQ(Utf16(first->GetText()), u"hp 7");
   EXPECT_EQ(Window().items.size(), 2u);
+}
+
+TEST_F(DbgUIPanelTest, ATextIsMeasuredAgainWhenItsTextOrFontChanges) {
+  std::vector<std::string> calls;
+  test::RecordingFont font(&calls, 16.0f);  // one unit per character at its native size
+  const auto shown_width = [&](const char* text) {
+    DbgUI::NewFrame();
+    DbgUI::Text(-1, "%s", text);
+    return RectOf(Window().items[0].widget.Get()).width;
+  };
+  DbgUI::Text(-1, "%s", "ab");
+  ASSERT_EQ(Window().items.size(), 1u);
+  auto* text = ItemCast<TextWidget>(Window().items[0].widget.Get());
+  ASSERT_NE(text, nullptr);
+  text->GetFontProperties().SetFont(&font);
+
+  EXPECT_FLOAT_EQ(shown_width("ab"), 2.0f);    // the new font
+  EXPECT_FLOAT_EQ(shown_width("abcd"), 4.0f);  // a longer text
+  EXPECT_FLOAT_EQ(shown_width("abcd"), 4.0f);
+  text->GetFontProperties().Release();
 }
 
 TEST_F(DbgUIPanelTest, WindowsOpenedByNameKeepTheirOwnItemsAndCollapsedOnesHideNewItems) {
