@@ -75,11 +75,24 @@ void GetImage(ScriptArgs* args, Funct* funct) {
   SetIntResult(funct->result, image->GetImage());
 }
 
+// The image name is read only when the script declared it: a declaration without it passes no
+// such argument, and the argument arrays end with the declared parameters.
+const char* DeclaredTextArg(const ScriptArgs* args, const Funct* funct, uint32_t index) {
+  return funct->paramCount > index ? GetTextArgOrEmpty(args, index) : nullptr;
+}
+
+// Without an image name nothing can be chosen from the set: the slot is left as it is and only
+// the index is checked.
 void LoadImageFromSet(ScriptArgs* args, Funct* funct) {
   TSR_IMAGE_OR_RETURN(image);
+  const int32_t index = GetIntArg(args, 1);
+  const char* image_name = DeclaredTextArg(args, funct, 3);
+  if (image_name == nullptr) {
+    SetBoolResult(funct->result, ImageWidget::IsImageIndex(index));
+    return;
+  }
   const ResourceName set = NameArg(args, 2, false);
-  SetBoolResult(funct->result,
-                image->LoadImageFromSet(GetIntArg(args, 1), set, GetTextArgOrEmpty(args, 3)));
+  SetBoolResult(funct->result, image->LoadImageFromSet(index, set, image_name));
 }
 
 void SetImageTexture(ScriptArgs* args, Funct* /*funct*/) {
@@ -105,8 +118,13 @@ void LoadMaskTexture(ScriptArgs* args, Funct* funct) {
 
 void LoadMaskFromSet(ScriptArgs* args, Funct* funct) {
   TSR_IMAGE_OR_RETURN(image);
+  const char* image_name = DeclaredTextArg(args, funct, 2);
+  if (image_name == nullptr) {
+    SetBoolResult(funct->result, true);
+    return;
+  }
   const ResourceName set = NameArg(args, 1, false);
-  SetBoolResult(funct->result, image->LoadMaskFromSet(set, GetTextArgOrEmpty(args, 2)));
+  SetBoolResult(funct->result, image->LoadMaskFromSet(set, image_name));
 }
 
 void SetUV(ScriptArgs* args, Funct* /*funct*/) {

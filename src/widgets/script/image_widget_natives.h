@@ -3,9 +3,11 @@
 // GetImageSize receive the widget as their instance; the others receive it as their first
 // argument. Calls on anything that is no image widget do nothing and write no result.
 //
-// Script forms that differ from the plain slot operations, because a slot is loaded for real:
-//   bool LoadImageFromSet(ImageWidget w, int image, ResourceName set, string image_name)
-//   bool LoadMaskFromSet(ImageWidget w, ResourceName set, string image_name)
+// The set loads take an image name as a further argument when the script declares one, and then
+// load the image for real:
+//   bool LoadImageFromSet(ImageWidget w, int image, ResourceName set[, string image_name])
+//   bool LoadMaskFromSet(ImageWidget w, ResourceName set[, string image_name])
+// Declared without it they load nothing: true for a slot index (and always for the mask).
 // SetImageTexture(w, image, RTTextureWidget target) shows the target's render texture.
 
 #include "script/script_registrator.h"

@@ -265,6 +265,25 @@ TEST_F(ImageWidgetNativesTest, FailedLoadsAnswerFalse) {
   EXPECT_EQ(image_->GetMaskTexture(), nullptr);
 }
 
+TEST_F(ImageWidgetNativesTest, SetLoadsDeclaredWithoutAnImageNameOnlyCheckTheIndex) {
+  const struct {
+    int32_t index;
+    int32_t expected;
+  } kCases[] = {{0, 1}, {7, 1}, {8, 0}, {-1, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.index);
+    WidgetNativeCall from_set = On("LoadImageFromSet", vm()->boolType);
+    from_set.result()->value.i = 1 - c.expected;
+    from_set.Int(c.index).Text("ui/missing.imageset").Run();  // no name argument to read
+    EXPECT_EQ(from_set.result()->value.i & 0xFF, c.expected);
+  }
+  EXPECT_EQ(image_->GetSlot(0).texture.Get(), nullptr);
+  WidgetNativeCall mask_set = On("LoadMaskFromSet", vm()->boolType);
+  mask_set.Text("ui/missing.imageset").Run();
+  EXPECT_EQ(mask_set.result()->value.i & 0xFF, 1);
+  EXPECT_EQ(image_->GetMaskTexture(), nullptr);
+}
+
 TEST_F(ImageWidgetNativesTest, WidgetsOfOtherKindsAreLeftAlone) {
   RefPtr<Widget> frame = test::MakeFrame("plain");
   WidgetNativeCall set = Call("SetImage", vm()->boolType);
