@@ -48,10 +48,18 @@ FrameWidgetSlot* FrameSlotOf(Widget* widget) {
   return widget != nullptr ? ItemCast<FrameWidgetSlot>(widget->GetSlot()) : nullptr;
 }
 
+// Items are placed again every frame, mostly where they were: an unchanged rectangle asks for
+// no layout pass.
 void SetWidgetRect(Widget* widget, float x, float y, float width, float height) {
   if (widget == nullptr) return;
+  FrameWidgetSlot* slot = FrameSlotOf(widget);
+  if (slot != nullptr) {
+    const Vector2 pos = slot->GetPos();
+    const Vector2 size = slot->GetSlotSize();
+    if (pos.x == x && pos.y == y && size.x == width && size.y == height) return;
+  }
   widget->InvalidateLayout();
-  if (FrameWidgetSlot* slot = FrameSlotOf(widget)) slot->SetRect(x, y, width, height);
+  if (slot != nullptr) slot->SetRect(x, y, width, height);
 }
 
 RefPtr<Widget> CreateWindowWidget(Widget* parent) {
@@ -145,9 +153,13 @@ void PlaceItem(DbgUIWindow& window, DbgUIItem& item, const DbgUI::UpdateFunction
       break;
   }
   if (WindowWidget* window_widget = window.window_widget.Get()) {
-    window_widget->InvalidateLayout();
-    if (FrameWidgetSlot* slot = FrameSlotOf(window_widget)) {
-      slot->SetSize(window.content_width, window_widget->GetTitleHeight() + window.cursor_y);
+    const Vector2 grown{window.content_width, window_widget->GetTitleHeight() + window.cursor_y};
+    FrameWidgetSlot* slot = FrameSlotOf(window_widget);
+    const bool same =
+        slot != nullptr && slot->GetSlotSize().x == grown.x && slot->GetSlotSize().y == grown.y;
+    if (!same) {
+      window_widget->InvalidateLayout();
+      if (slot != nullptr) slot->SetSize(grown.x, grown.y);
     }
   }
   state.placement_mode = DbgUI::kBelow;
@@ -361,21 +373,22 @@ void DbgUI::Text(int32_t color, const char* format, ...) {
   char local[1024];
   std::string grown;
   const char* text = local;
+  // The arguments are walked again from the start for a long text rather than copied up front:
+  // almost every text fits, and the copy costs a store-to-load stall on every call.
   va_list arguments;
   va_start(arguments, format);
-  va_list retry;
-  va_copy(retry, arguments);
   const int length = std::vsnprintf(local, sizeof(local), format, arguments);
+  va_end(arguments);
   if (length < 0) {
     local[0] = '\0';
   } else if (static_cast<size_t>(length) >= sizeof(local)) {
     grown.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(grown.data(), grown.size(), format, retry);
+    va_start(arguments, format);
+    std::vsnprintf(grown.data(), grown.size(), format, arguments);
+    va_end(arguments);
     grown.resize(static_cast<size_t>(length));
     text = grown.c_str();
   }
-  va_end(retry);
-  va_end(arguments);
 
   DbgUIWindow& window = CurrentWindow();
   PushIdInt(window.item_counter++);
