@@ -53,6 +53,10 @@ UiHost::UiHost(int width, int height)
     : renderer_install_(&renderer_),
       widget_renderer_(renderer_),
       font_(SoftwareWidgetFont::CreateDefault(kFontNativeHeight, renderer_)) {
+  // Text goes through the widget renderer's transform, as geometry does.
+  if (font_.Get() != nullptr) {
+    static_cast<SoftwareWidgetFont*>(font_.Get())->FollowTransformOf(&widget_renderer_);
+  }
   // The widget classes as the start-up walk makes them for the widget manager's module.
   for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
     if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
@@ -90,6 +94,9 @@ bool UiHost::MakeTarget(int width, int height) {
 
 UiHost::~UiHost() {
   DbgUI::Shutdown();
+  // Whoever else holds the font must not reach the widget renderer that goes with the host.
+  if (font_.Get() != nullptr)
+    static_cast<SoftwareWidgetFont*>(font_.Get())->FollowTransformOf(nullptr);
   workspace_ = nullptr;
   // The workspace goes with the manager's roots, before the font and the renderer it used.
   workspace_holder_.Release();

@@ -7,6 +7,8 @@
 
 #include "platform/input_manager.h"
 #include "platform/render.h"
+#include "widgets/console/console_widget.h"
+#include "widgets/controls/rt_texture_widget.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
@@ -134,6 +136,40 @@ TEST_F(UiHostTest, DebugTextsGoIntoAWindowOfTheWorkspaceShownWithTheFirstText) {
   ui_.OnFrame();
   DbgUI::Text(-1, "frame %d", 2);  // the next frame finds the same item
   EXPECT_EQ(window.items.size(), 1u);
+}
+
+TEST_F(UiHostTest, TextInANestedRenderTargetIsDrawnAtItsPlaceInTheTarget) {
+  ASSERT_NE(ui_.GetDefaultFont(), nullptr);
+  RefPtr<RTTextureWidget> nested(new RTTextureWidget());
+  nested->SetFlags(WidgetFlags::VISIBLE);
+  WidgetSlotPtr slot(new FrameWidgetSlot(1000, 600, 400, 120));  // (500, 300) in pixels
+  ui_.GetWorkspace().AddChild(nested.Get(), slot);
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  console->SetFlags(WidgetFlags::VISIBLE);
+  console->SetColor({1, 1, 1, 1});
+  WidgetSlotPtr console_slot(new FrameWidgetSlot(0, 0, 400, 120));
+  nested->AddChild(console.Get(), console_slot);
+  console->SetFont(ui_.GetDefaultFont());
+  console->AddText(DynStringBase("WWWWWWWW"), 16);
+  ui_.OnFrame();
+
+  // The target starts at the widget's corner: the text is inside it, not 500 pixels further.
+  WidgetRenderTarget* target = nested->GetRenderTarget();
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(target->Bind());
+  std::unique_ptr<RenderTargetCopy> copy = ui_.GetRenderer().CopyRenderTarget(true);
+  ASSERT_NE(copy, nullptr);
+  int inked = 0;
+  for (uint32_t y = 0; y < copy->height; ++y) {
+    for (uint32_t x = 0; x < copy->width; ++x) {
+      const uint8_t* p = copy->pixels.data() + y * copy->stride + x * 4;
+      const uint32_t pixel = static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+      if (pixel != UiHost::kBackground) ++inked;
+    }
+  }
+  EXPECT_GT(inked, 40);
+  console->SetFont(nullptr);
+  nested->RemoveFromHierarchy();
 }
 
 TEST_F(UiHostTest, ArrowsMoveTheFocusByTheNavigationRules) {

@@ -176,16 +176,16 @@ void GiveFonts(Widget* widget, WidgetFont* font) {
 
 // Holds one reference to a font for the tool's life (widgets take their own).
 struct FontHold {
-  explicit FontHold(WidgetFont* held) : font(held) {
+  explicit FontHold(SoftwareWidgetFont* held) : font(held) {
     if (font != nullptr) AddFontReference(font);
   }
   ~FontHold() {
     if (font != nullptr) ReleaseFontReference(font);
   }
-  WidgetFont* font;
+  SoftwareWidgetFont* font;
 };
 
-bool DrawLayout(const Options& options, SoftwareRenderer& renderer, WidgetFont* font) {
+bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidgetFont* font) {
   WidgetManager manager;
   WidgetModuleClasses classes(manager);
   const std::string layout_file = FileOf(options.layout);
@@ -208,6 +208,7 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, WidgetFont* 
     top->UpdateLayoutRecursive();
   }
   SoftwareWidgetRenderer widgets(renderer);
+  if (font != nullptr) font->FollowTransformOf(&widgets);
   ResetWidgetDrawState();
   LayoutPainter painter(widgets, font);
   for (const RefPtr<Widget>& top : manager.GetRootWidgets()) painter.Draw(top.Get());
@@ -216,6 +217,7 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, WidgetFont* 
     painter.Caption(layout_file.c_str(), 4.0f, height - kCaptionSize - 6.0f);
   }
   painter.Finish();
+  if (font != nullptr) font->FollowTransformOf(nullptr);  // the renderer goes first
   return true;
 }
 

@@ -168,6 +168,13 @@ void* SoftwareWidgetFont::OpenTextContext(bool& owned) {
     cairo_rectangle(cr, clip_.x, clip_.y, clip_.width, clip_.height);
     cairo_clip(cr);
   }
+  if (transform_source_ != nullptr) {
+    WidgetMatrix m;
+    transform_source_->GetTransform(m);
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, m[0][0], m[1][0], m[0][1], m[1][1], m[0][3], m[1][3]);
+    cairo_set_matrix(cr, &matrix);
+  }
   SetFontOptions(cr);
   cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(face_));
   return cr;

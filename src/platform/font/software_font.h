@@ -12,6 +12,7 @@
 
 #include "platform/render/software_renderer.h"
 #include "platform/widget_font.h"
+#include "platform/widget_render.h"
 
 namespace tsr {
 
@@ -29,6 +30,12 @@ class SoftwareWidgetFont : public WidgetFont {
 
   // The distance from the top of a line to its baseline at that pixel size.
   float GetAscent(float pixel_size) const;
+
+  // Text is placed through the widget renderer's current transform, as its geometry is: inside
+  // a render target that does not start at the screen's origin the draw context shifts it
+  // there. Null (the default) places text where it is asked for. The clip of BeginText is in
+  // the bound target's pixels either way.
+  void FollowTransformOf(WidgetRenderInterface* renderer) { transform_source_ = renderer; }
 
   void BeginText(uint32_t context_id, int32_t clip_mode, const WidgetRect* clip, int32_t reserved,
                  float text_parameter, const WidgetTextStyle* style) override;
@@ -55,6 +62,7 @@ class SoftwareWidgetFont : public WidgetFont {
 
   void* face_;  // cairo_font_face_t
   SoftwareRenderer& target_;
+  WidgetRenderInterface* transform_source_ = nullptr;
   int32_t clip_mode_ = 0;
   WidgetRect clip_{0.0f, 0.0f, 0.0f, 0.0f};
   WidgetTextStyle style_;

@@ -73,8 +73,8 @@ class TreeDrawer {
     }
   }
 
-  // Geometry from here on is drawn shifted by (-x, -y) (through the context's base transform)
-  // and scissors likewise. Text is drawn by the fonts where it is asked for, unshifted.
+  // Geometry and text from here on are drawn shifted by (-x, -y) (through the context's base
+  // transform, which fonts follow), and scissors and text clips likewise.
   void SetOrigin(float x, float y) {
     if (context_.renderer == nullptr || (x == origin_x_ && y == origin_y_)) return;
     context_.EndPrimitive();

@@ -1002,7 +1002,16 @@ void WidgetDrawContext::BeginTextPrimitive(const FontProperties& properties, int
   EndPrimitive();
   ApplyTransform(text_transform);
   if (properties.font != nullptr) {
-    properties.font->BeginText(context_id, clip_mode, clip, 0, text_parameter, &properties.style);
+    // The clip is in screen units; the font clips in the bound target's pixels, which the base
+    // transform moves to (a nested render target's origin).
+    WidgetRect target_clip;
+    if (clip != nullptr) {
+      target_clip = *clip;
+      target_clip.x += base_transform[0][3];
+      target_clip.y += base_transform[1][3];
+    }
+    properties.font->BeginText(context_id, clip_mode, clip != nullptr ? &target_clip : nullptr, 0,
+                               text_parameter, &properties.style);
   }
   in_begin = false;
   SetFontState(3, properties, nullptr);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/render/software_widget_renderer.h"
+
 // Fontconfig keeps its configuration and pattern caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
@@ -133,6 +135,40 @@ TEST(SoftwareFontTest, MeasuresScalesAndClips) {
   }
   EXPECT_GT(left, 100);
   EXPECT_EQ(right, 0);
+}
+
+// The leftmost inked column of the target, -1 when nothing is inked.
+int LeftmostInk(const std::vector<uint8_t>& alpha) {
+  for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+      if (alpha[y * kWidth + x] > 0) return x;
+    }
+  }
+  return -1;
+}
+
+TEST(SoftwareFontTest, TextFollowsTheWidgetRendererTransformWhenAskedTo) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  SoftwareWidgetRenderer widgets(fixture.renderer);
+  // As inside a render target whose origin lies at (100, 20) on screen.
+  const WidgetMatrix shifted = {{1, 0, 0, -100}, {0, 1, 0, -20}, {0, 0, 1, 0}};
+  widgets.SetTransform(0, shifted);
+  fixture.font->FollowTransformOf(&widgets);
+  fixture.font->BeginText(0, 0, nullptr, 0, 0.0f, nullptr);
+  fixture.font->DrawText(0, 110.0f, 20.0f, "I", 1, 0xFF000000, 0.0f, 1.0f, 1.0f);
+  fixture.font->EndText(0);
+  const int followed = LeftmostInk(fixture.Alpha());
+  EXPECT_GE(followed, 8);
+  EXPECT_LE(followed, 16);
+
+  // Not following: the same call lands where it was asked for.
+  fixture.renderer.Clear(0, kClearColor, nullptr, nullptr);
+  fixture.font->FollowTransformOf(nullptr);
+  fixture.font->BeginText(0, 0, nullptr, 0, 0.0f, nullptr);
+  fixture.font->DrawText(0, 110.0f, 20.0f, "I", 1, 0xFF000000, 0.0f, 1.0f, 1.0f);
+  fixture.font->EndText(0);
+  EXPECT_EQ(LeftmostInk(fixture.Alpha()), followed + 100);
 }
 
 TEST(SoftwareFontTest, FontFilesAndTexts) {
