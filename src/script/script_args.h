@@ -107,6 +107,10 @@ inline const char* GetTextArgOrEmpty(const ScriptArgs* args, uint32_t index) {
   const char* text = GetTextArg(args, index);
   return text != nullptr ? text : "";
 }
+// The instance an object argument refers to (see GetObjectArg); null for a null marker.
+inline Instance* GetInstanceArg(const ScriptArgs* args, uint32_t index) {
+  return GetObjectArg(args->values[index], args->params[index]);
+}
 inline int32_t GetIntArg(const ScriptArgs* args, uint32_t index) {
   return script_args_internal::ReadScalarArg<int32_t>(args, index);
 }

@@ -11,6 +11,7 @@
 #include "widgets/controls/rt_texture_widget.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/draw/draw_context.h"
+#include "widgets/draw/draw_test_tools.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
@@ -27,12 +28,7 @@ class Pad : public FrameWidget {
   explicit Pad(std::vector<std::string>* log) : log_(log) {}
   bool IsFocusableByDefault() const override { return true; }
   void Draw(WidgetDrawContext* context) override {
-    const WidgetRect& r = GetScreenRect();
-    const Vector2 corners[4] = {
-        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-    static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-    context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(context->colour),
-                         {0.0f, 0.0f}, 1.0f);
+    test::FillRectInContextColour(context, GetScreenRect());
   }
   bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override {
     return Record("down", event);

@@ -21,7 +21,7 @@ Class* g_declared_prefab_data = nullptr;
 Class* g_linked_prefab_data = nullptr;
 
 EntityPrefabData* PrefabDataArg(const ScriptArgs* args, uint32_t index) {
-  Instance* instance = GetObjectArg(args->values[index], args->GetParam(index));
+  Instance* instance = GetInstanceArg(args, index);
   if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;
   // Derived script classes keep the type name; anything else is not a prefab data.
   if (std::strcmp(instance->GetClass()->GetInstanceTypeName(), "EntityPrefabData") != 0) {

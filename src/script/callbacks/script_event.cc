@@ -25,7 +25,7 @@ void* Entry(ScriptNative native) {
 // Argument 0 of every native is the event it works on; an object whose native part is no
 // ScriptEvent has no set to work on.
 ScriptEvent* EventOf(ScriptArgs* args) {
-  Instance* instance = GetObjectArg(args->values[0], args->params[0]);
+  Instance* instance = GetInstanceArg(args, 0);
   if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;
   if (std::strcmp(instance->GetClass()->GetInstanceTypeName(), "ScriptEvent") != 0) return nullptr;
   return static_cast<ScriptEvent*>(instance);
@@ -51,7 +51,7 @@ void RemoveNative(ScriptArgs* args, Funct* funct) {
 
 void RemoveByOwnerNative(ScriptArgs* args, Funct* funct) {
   ScriptEvent* event = EventOf(args);
-  Instance* owner = GetObjectArg(args->values[1], args->params[1]);
+  Instance* owner = GetInstanceArg(args, 1);
   SetBoolResult(funct->result, event != nullptr && event->RemoveByOwner(owner));
 }
 
@@ -61,7 +61,7 @@ void EmitNative(ScriptArgs* args, Funct* funct) {
     SetBoolResult(funct->result, false);
     return;
   }
-  Instance* sender = GetObjectArg(args->values[1], args->params[1]);
+  Instance* sender = GetInstanceArg(args, 1);
   // A callback may drop the script's last reference to the event being emitted.
   RefPtr<ManagedInstance> hold;
   if (event->RefCount() > 0) hold = MakeInstanceRef(event);

@@ -9,7 +9,7 @@ namespace tsr {
 
 ScriptContainerInstance* GetScriptArrayArg(const ScriptArgs* args, uint32_t index,
                                            ElementForm form) {
-  Instance* object = GetObjectArg(args->values[index], args->GetParam(index));
+  Instance* object = GetInstanceArg(args, index);
   if (object == nullptr) return nullptr;
   const Class* type = object->GetClass();
   if (type == nullptr || !type->InheritsFromName("array")) return nullptr;

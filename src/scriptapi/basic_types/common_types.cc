@@ -54,7 +54,7 @@ void SetInstance(ScriptArgs* args, Funct* /*funct*/) {
   const void* cell = args->values[0];
   auto* function = IsNullArg(cell) ? nullptr : *static_cast<FunctionRef* const*>(cell);
   if (function == nullptr) return;
-  AssignWeakRef(&function->boundObject, GetObjectArg(args->values[1], args->GetParam(1)));
+  AssignWeakRef(&function->boundObject, GetInstanceArg(args, 1));
 }
 
 }  // namespace CommonTypeNatives

@@ -92,7 +92,7 @@ void GetVariableValue(ScriptArgs* args, Funct* funct) {
 
   void* source = variable;  // static members and constants are their own storage
   if (variable->HasInstanceStorage()) {
-    Instance* instance = GetObjectArg(args->values[1], args->GetParam(1));
+    Instance* instance = GetInstanceArg(args, 1);
     // The member's slot is only valid in an object of the type or a class derived from it;
     // reading it from any other object would reach past that object's storage.
     if (instance == nullptr || instance->GetClass() == nullptr ||

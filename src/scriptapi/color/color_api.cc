@@ -42,7 +42,7 @@ Color* ColorOfInstance(Instance* instance) {
 }
 
 Color* ColorArg(const ScriptArgs* args, uint32_t index) {
-  return ColorOfInstance(GetObjectArg(args->values[index], args->params[index]));
+  return ColorOfInstance(GetInstanceArg(args, index));
 }
 
 float* Components(Color* color) {

@@ -46,10 +46,6 @@ BaseItem* GetWidgetArg(const ScriptArgs* args, uint32_t index) {
   return *static_cast<BaseItem* const*>(cell);
 }
 
-Instance* GetInstanceArg(const ScriptArgs* args, uint32_t index) {
-  return GetObjectArg(args->values[index], args->GetParam(index));
-}
-
 // Saturating truncation toward zero: a float outside the int range gives the nearest end, a
 // non-number 0.
 int32_t TruncateToInt(float value) {

@@ -22,12 +22,12 @@ uint32_t ColorArg(const ScriptArgs* args, uint32_t index) {
 // Argument 0 of the text natives: null for a null reference or an object that is no text.
 template <class Text>
 Text* TextObjectArg(const ScriptArgs* args) {
-  return dynamic_cast<Text*>(GetObjectArg(args->values[0], args->params[0]));
+  return dynamic_cast<Text*>(GetInstanceArg(args, 0));
 }
 
 // The list a creator's world argument stands for: null (the default list) for no world.
 DebugTextList* WorldListArg(const ScriptArgs* args) {
-  BaseWorld* world = AsBaseWorld(GetObjectArg(args->values[0], args->params[0]));
+  BaseWorld* world = AsBaseWorld(GetInstanceArg(args, 0));
   return world != nullptr ? world->debugTexts : nullptr;
 }
 

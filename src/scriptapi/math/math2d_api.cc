@@ -27,8 +27,7 @@ struct ArrayElements {
 
 template <typename T>
 ArrayElements<T> GetArrayElements(const ScriptArgs* args, uint32_t index, ElementForm form) {
-  auto* array = dynamic_cast<ScriptContainerInstance*>(
-      GetObjectArg(args->values[index], args->GetParam(index)));
+  auto* array = dynamic_cast<ScriptContainerInstance*>(GetInstanceArg(args, index));
   if (array == nullptr || array->Kind() != ContainerKind::kArray || array->Form() != form)
     return {};
   const GenericArray<T>& elements = array->Elements<T>();

@@ -33,7 +33,7 @@ void WriteVector(Funct* funct, const Vector3& v) {
 // Argument 0 of every native: null for a null reference or an object that is no generator.
 // The natives then draw nothing and give a zero result.
 RandomGenerator* GeneratorArg(const ScriptArgs* args) {
-  Instance* instance = GetObjectArg(args->values[0], args->params[0]);
+  Instance* instance = GetInstanceArg(args, 0);
   if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;
   if (std::strcmp(instance->GetClass()->GetInstanceTypeName(), "RandomGenerator") != 0) {
     return nullptr;

@@ -72,7 +72,7 @@ Class* BaseResourceObjectHolderClass::CreateTemplatedClass(ScriptContext* owner,
 }
 
 BaseResourceObjectHolder* HolderArg(const ScriptArgs* args, uint32_t index) {
-  Instance* instance = GetObjectArg(args->values[index], args->GetParam(index));
+  Instance* instance = GetInstanceArg(args, index);
   return IsHolder(instance) ? static_cast<BaseResourceObjectHolder*>(instance) : nullptr;
 }
 

@@ -58,8 +58,7 @@ void WriteDate(const ScriptArgs* args, bool local) {
 // The array<int> an argument refers to; null for anything else, so no other element width is
 // ever written.
 GenericArray<ScriptInt>* IntArrayArg(const ScriptArgs* args, uint32_t index) {
-  auto* array = dynamic_cast<ScriptContainerInstance*>(
-      GetObjectArg(args->values[index], args->GetParam(index)));
+  auto* array = dynamic_cast<ScriptContainerInstance*>(GetInstanceArg(args, index));
   if (array == nullptr || array->Kind() != ContainerKind::kArray ||
       array->Form() != ElementForm::kInt) {
     return nullptr;

@@ -7,12 +7,6 @@
 namespace tsr {
 
 class Class;
-class ScriptContext;
-
-// The script class of a widget kind: the context's class of that name, else a new widget class
-// of the native size of a Widget with no base, registered in the context. Null when the context
-// refuses it.
-Class* DeclareWidgetKindClass(ScriptContext* context, const char* class_name);
 
 class FrameWidgetRegistratorType final : public ScriptRegistrator {
  public:

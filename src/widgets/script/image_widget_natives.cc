@@ -43,7 +43,7 @@ ImageWidget* AsImageWidget(Instance* instance) {
 }
 
 ImageWidget* ImageArg(const ScriptArgs* args, uint32_t index) {
-  return AsImageWidget(GetObjectArg(args->values[index], args->params[index]));
+  return AsImageWidget(GetInstanceArg(args, index));
 }
 
 ResourceName NameArg(const ScriptArgs* args, uint32_t index, bool by_id) {
@@ -97,7 +97,7 @@ void LoadImageFromSet(ScriptArgs* args, Funct* funct) {
 
 void SetImageTexture(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  Widget* source = WidgetOfInstance(GetObjectArg(args->values[2], args->params[2]));
+  Widget* source = WidgetOfInstance(GetInstanceArg(args, 2));
   if (source == nullptr || !source->IsA(RTTextureWidget::kClassHash)) return;
   // Taken (and recorded as in use) before the index is looked at.
   WidgetRenderTarget* target = static_cast<RTTextureWidget*>(source)->GetRenderTexture();
@@ -212,7 +212,7 @@ void SetShadowOffset(ScriptArgs* args, Funct* /*funct*/) {
 void SetShadowColor(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
   WidgetColor color;
-  if (ReadScriptColor(GetObjectArg(args->values[1], args->params[1]), color)) {
+  if (ReadScriptColor(GetInstanceArg(args, 1), color)) {
     image->SetShadowColor(color);
   }
 }
@@ -323,15 +323,9 @@ ImageWidgetRegistratorType::ImageWidgetRegistratorType(ScriptRegistrator** list)
 
 void ImageWidgetRegistratorType::Declare(ScriptRegistratorArgs& args) {
   ScriptContext* context = args.context;
-  Class* type = context->FindClass("ImageWidget");
-  if (type == nullptr) {
-    type = new WidgetScriptClass(context, "ImageWidget", sizeof(ImageWidget),
-                                 context->FindClass("Widget"));
-    if (!context->RegisterClass(type)) {
-      delete type;
-      return;
-    }
-  }
+  Class* type = DeclareWidgetKindClass(context, "ImageWidget", sizeof(ImageWidget),
+                                       context->FindClass("Widget"));
+  if (type == nullptr) return;
   if ((args.flags & kScriptRegistratorBind) != 0) script_class_ = type;
   BindImageWidgetNatives(context, type);
 }

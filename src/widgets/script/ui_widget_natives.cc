@@ -7,8 +7,8 @@
 #include "script/script_args.h"
 #include "script/script_context.h"
 #include "widgets/draw/font_properties.h"
-#include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/widget_natives.h"
+#include "widgets/script/widget_script_class.h"
 #include "widgets/ui/ui_widget.h"
 
 namespace tsr {
@@ -140,7 +140,7 @@ UIWidgetRegistratorType::UIWidgetRegistratorType(ScriptRegistrator** list)
     : ScriptRegistrator(0, list) {}
 
 void UIWidgetRegistratorType::Declare(ScriptRegistratorArgs& args) {
-  Class* type = DeclareWidgetKindClass(args.context, "UIWidget");
+  Class* type = DeclareWidgetKindClass(args.context, "UIWidget", sizeof(Widget));
   if (type == nullptr) return;
   if ((args.flags & kScriptRegistratorBind) != 0) script_class_ = type;
   BindUIWidgetNatives(args.context, type);

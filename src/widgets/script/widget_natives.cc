@@ -25,8 +25,7 @@ constexpr float kByteToUnit = 0.003921569f;  // 1/255
 constexpr uint32_t kLayoutFlags = WidgetFlags::VISIBLE | WidgetFlags::DISABLED;
 
 ScriptedWidgetEventHandler* HandlerArg(const ScriptArgs* args, uint32_t index) {
-  return ScriptedWidgetEventHandler::FromInstance(
-      GetObjectArg(args->values[index], args->params[index]));
+  return ScriptedWidgetEventHandler::FromInstance(GetInstanceArg(args, index));
 }
 
 void SetWidgetResult(Variable* result, Widget* widget) {
@@ -202,7 +201,7 @@ void SetIsColorInherited(ScriptArgs* args, Funct* /*funct*/) {
 void SetColor(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
   WidgetColor color;
-  if (ReadScriptColor(GetObjectArg(args->values[1], args->params[1]), color)) {
+  if (ReadScriptColor(GetInstanceArg(args, 1), color)) {
     widget->SetColor(color);
   }
 }
@@ -286,7 +285,7 @@ void RemoveCallbackByOwner(ScriptArgs* args, Funct* funct) {
   Widget* widget = WidgetArg(args, 0);
   CallbackTable* table = widget != nullptr ? widget->GetCallbackTable(false) : nullptr;
   const auto event_id = static_cast<uint32_t>(GetIntArg(args, 1));
-  Instance* owner = GetObjectArg(args->values[2], args->params[2]);
+  Instance* owner = GetInstanceArg(args, 2);
   SetBoolResult(funct->result, table != nullptr && table->RemoveByOwner(event_id, owner));
 }
 
@@ -391,7 +390,7 @@ Widget* WidgetOfInstance(Instance* instance) {
 }
 
 Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
-  return WidgetOfInstance(GetObjectArg(args->values[index], args->params[index]));
+  return WidgetOfInstance(GetInstanceArg(args, index));
 }
 
 void SetObjectResult(Variable* result, Instance* instance) {

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "script/script_context.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "widgets/core/widget.h"
@@ -64,6 +65,18 @@ int32_t WidgetScriptClass::FormatInstance(const Instance* instance, char* buffer
   }
   return std::snprintf(buffer, capacity, "%s<0x%016" PRIX64 "> { Name: '%s' }", name, address,
                        widget_name);
+}
+
+Class* DeclareWidgetKindClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                              Class* base) {
+  Class* type = context->FindClass(class_name);
+  if (type != nullptr) return type;
+  type = new WidgetScriptClass(context, class_name, native_size, base);
+  if (!context->RegisterClass(type)) {
+    delete type;
+    return nullptr;
+  }
+  return type;
 }
 
 Class* GetWidgetScriptClass() {

@@ -29,6 +29,12 @@ class WidgetScriptClass : public ManagedClass {
   int32_t FormatInstance(const Instance* instance, char* buffer, uint32_t capacity) const override;
 };
 
+// The script class of a widget kind as its registrator declares it: the context's class of that
+// name, else a new widget class of `native_size` with `base` (null: none), registered in the
+// context. Null when the context refuses it.
+Class* DeclareWidgetKindClass(ScriptContext* context, const char* class_name, uint32_t native_size,
+                              Class* base = nullptr);
+
 // The "Widget" class the registrator declared or found; null without one. New widgets take it.
 Class* GetWidgetScriptClass();
 void SetWidgetScriptClass(Class* type);

@@ -49,17 +49,10 @@ WidgetRegistratorType::WidgetRegistratorType(ScriptRegistrator** list)
     : ScriptRegistrator(kWidgetKindPriority, list) {}
 
 void WidgetRegistratorType::Declare(ScriptRegistratorArgs& args) {
-  ScriptContext* context = args.context;
-  Class* type = context->FindClass("Widget");
-  if (type == nullptr) {
-    type = new WidgetScriptClass(context, "Widget", sizeof(Widget), nullptr);
-    if (!context->RegisterClass(type)) {
-      delete type;
-      return;
-    }
-  }
+  Class* type = DeclareWidgetKindClass(args.context, "Widget", sizeof(Widget));
+  if (type == nullptr) return;
   if ((args.flags & kScriptRegistratorBind) != 0) SetWidgetScriptClass(type);
-  BindWidgetNatives(context, type);
+  BindWidgetNatives(args.context, type);
 }
 
 ScriptedWidgetEventHandlerClassRegistratorType::ScriptedWidgetEventHandlerClassRegistratorType(

@@ -30,10 +30,6 @@ WorkspaceWidget* WorkspaceArg(const ScriptArgs* args) {
   return ItemCast<WorkspaceWidget>(WidgetArg(args, 0));
 }
 
-Instance* ObjectArg(const ScriptArgs* args, uint32_t index) {
-  return GetObjectArg(args->values[index], args->params[index]);
-}
-
 void SetWidgetResult(Variable* result, Widget* widget) {
   SetObjectResult(result, widget);
 }
@@ -46,7 +42,7 @@ void SetVector(Variable* result, const Vector3& v) {
 // White unless a "Color" object is given.
 WidgetColor ColorArg(const ScriptArgs* args, uint32_t index) {
   WidgetColor color{1.0f, 1.0f, 1.0f, 1.0f};
-  ReadScriptColor(ObjectArg(args, index), color);
+  ReadScriptColor(GetInstanceArg(args, index), color);
   return color;
 }
 
@@ -92,7 +88,7 @@ void GetHeight(ScriptArgs* args, Funct* funct) {
 // Pixel coordinates of a world position; a null world (or no installed projection) is the
 // origin.
 Vector3 WorldToScreen(const WorkspaceWidget* workspace, const ScriptArgs* args) {
-  Instance* world = ObjectArg(args, 2);
+  Instance* world = GetInstanceArg(args, 2);
   if (world == nullptr || g_projection.world_to_screen == nullptr) return Vector3{0, 0, 0};
   return g_projection.world_to_screen(
       world, *GetVectorArg(args->values[1]), static_cast<float>(workspace->GetWidth()),
@@ -100,7 +96,7 @@ Vector3 WorldToScreen(const WorkspaceWidget* workspace, const ScriptArgs* args) 
 }
 
 Vector3 ScreenToWorld(const WorkspaceWidget* workspace, const ScriptArgs* args, float x, float y) {
-  Instance* world = ObjectArg(args, 4);
+  Instance* world = GetInstanceArg(args, 4);
   if (world == nullptr || g_projection.screen_to_world == nullptr) return Vector3{0, 0, 0};
   return g_projection.screen_to_world(world, x, y, static_cast<float>(workspace->GetWidth()),
                                       static_cast<float>(workspace->GetHeight()),
@@ -221,17 +217,10 @@ WorkspaceWidgetRegistratorType::WorkspaceWidgetRegistratorType(ScriptRegistrator
     : ScriptRegistrator(0, list) {}
 
 void WorkspaceWidgetRegistratorType::Declare(ScriptRegistratorArgs& args) {
-  ScriptContext* context = args.context;
-  Class* type = context->FindClass("WorkspaceWidget");
-  if (type == nullptr) {
-    type = new WidgetScriptClass(context, "WorkspaceWidget", sizeof(Widget), nullptr);
-    if (!context->RegisterClass(type)) {
-      delete type;
-      return;
-    }
-  }
+  Class* type = DeclareWidgetKindClass(args.context, "WorkspaceWidget", sizeof(Widget));
+  if (type == nullptr) return;
   if ((args.flags & kScriptRegistratorBind) != 0) g_workspace_class = type;
-  BindWorkspaceWidgetNatives(context, type);
+  BindWorkspaceWidgetNatives(args.context, type);
 }
 
 Class* GetWorkspaceWidgetScriptClass() {

@@ -14,6 +14,7 @@
 #include "platform/render/software_texture.h"
 #include "platform/render/software_widget_renderer.h"
 #include "widgets/draw/draw_context.h"
+#include "widgets/draw/draw_test_tools.h"
 #include "widgets/imageset/image_set.h"
 
 namespace tsr {
@@ -52,17 +53,7 @@ class SoftwareWidgetRenderTest : public testing::Test {
   // Our pixels, premultiplied like cairo's.
   std::vector<uint32_t> Drawn() {
     context_.EndPrimitive();
-    std::unique_ptr<RenderTargetCopy> copy = renderer_.CopyRenderTarget(true);
-    std::vector<uint32_t> pixels(kSize * kSize);
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        const uint8_t* p = copy->pixels.data() + y * copy->stride + x * 4;
-        const uint32_t a = p[3];
-        auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-        pixels[y * kSize + x] = a << 24 | pre(p[2]) << 16 | pre(p[1]) << 8 | pre(p[0]);
-      }
-    }
-    return pixels;
+    return test::PremultipliedPixels(renderer_, kSize, kSize);
   }
 
   // Pixels the reference leaves empty or covers fully must match within `tolerance` per

@@ -15,6 +15,7 @@
 #include "platform/render/software_widget_renderer.h"
 #include "support/capture_log.h"
 #include "widgets/draw/draw_context.h"
+#include "widgets/draw/draw_test_tools.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/image/image_widget_class.h"
 #include "widgets/imageset/image_files.h"
@@ -170,17 +171,7 @@ TEST_F(ImageWidgetTest, MeasureRotationAndClampedSetters) {
 
 // Premultiplied pixels of the bound target.
 std::vector<uint32_t> TargetPixels(SoftwareRenderer& renderer) {
-  std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
-  std::vector<uint32_t> pixels(kSize * kSize);
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
-      const uint8_t* p = copy->pixels.data() + y * copy->stride + x * 4;
-      const uint32_t a = p[3];
-      auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-      pixels[y * kSize + x] = a << 24 | pre(p[2]) << 16 | pre(p[1]) << 8 | pre(p[0]);
-    }
-  }
-  return pixels;
+  return test::PremultipliedPixels(renderer, kSize, kSize);
 }
 
 TEST_F(ImageWidgetTest, ShadowAndFlipsMatchPaintedSubImages) {

@@ -17,6 +17,7 @@
 #include "widgets/controls/rt_texture_widget.h"
 #include "widgets/controls/widget_render_target.h"
 #include "widgets/draw/draw_context.h"
+#include "widgets/draw/draw_test_tools.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
@@ -44,12 +45,7 @@ class Swatch : public FrameWidget {
   }
   void Draw(WidgetDrawContext* context) override {
     ++draws;
-    const WidgetRect& r = GetScreenRect();
-    const Vector2 corners[4] = {
-        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-    static constexpr uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-    context->DrawTriMesh({corners, 4}, {kIndices, 6}, PackWidgetColour(context->colour),
-                         {0.0f, 0.0f}, 1.0f);
+    test::FillRectInContextColour(context, GetScreenRect());
   }
   int draws = 0;
 };
