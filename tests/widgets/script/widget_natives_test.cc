@@ -53,9 +53,11 @@ TEST_F(WidgetNativesTest, AWidgetObjectAScriptMadeIsNoWidget) {
       MakeInstanceRef(CreateInstance(m_.module(), widget_class_, true, nullptr));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(WidgetOfInstance(made.Get()), nullptr);
+  Call("SetName").Object(widget_class_, made.Get()).Text("x").Run();
   WidgetNativeCall name = Call("GetName", vm()->stringType);
   name.Object(widget_class_, made.Get()).Run();
-  Call("SetName").Object(widget_class_, made.Get()).Text("x").Run();
+  const char* got = static_cast<const char*>(name.result()->value.pointer);
+  EXPECT_STREQ(got != nullptr ? got : "", "");  // no widget took the name
   char text[128];
   widget_class_->FormatInstance(made.Get(), text, sizeof(text));
   EXPECT_EQ(std::string(text).find("Name"), std::string::npos);
