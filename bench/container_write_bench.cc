@@ -11,7 +11,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "formats/container_output_adapter.h"
+#include "formats/containers/container_output_adapter.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/resource_name.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/script_class.h"
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/script_class.h"
 #include "scriptapi/debug_text/debug_text.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
 #include "scriptapi/debug_text/debug_text_natives.h"

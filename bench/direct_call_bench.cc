@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "script/direct_native.h"
-#include "script/funct.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/direct_native.h"
+#include "script/types/funct.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_component.h"
+#include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/entities/entity.h"
 
 namespace {
 

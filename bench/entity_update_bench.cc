@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "entity/runtime/entity.h"
+#include "entity/runtime/entities/entity.h"
 
 namespace {
 

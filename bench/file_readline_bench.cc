@@ -11,11 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_registrator.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/file_io_api.h"
 #include "support/script_module.h"

@@ -13,13 +13,13 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "script/bytecode.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/interpreter/bytecode.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 

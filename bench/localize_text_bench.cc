@@ -8,7 +8,7 @@
 #include <unicode/msgfmt.h>
 #include <unicode/unistr.h>
 
-#include "config/string_tables.h"
+#include "config/strings/string_tables.h"
 #include "reflection/base_container.h"
 #include "widgets/manager/localization_table.h"
 #include "widgets/manager/localize_text.h"

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 
 namespace tsr {

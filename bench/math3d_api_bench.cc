@@ -16,10 +16,10 @@
 #include <random>
 #include <vector>
 
-#include "script/funct.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "scriptapi/math3d/math3d_geometry.h"
 #include "scriptapi/math3d/math3d_matrices.h"
 #include "scriptapi/math3d/math3d_quaternions.h"

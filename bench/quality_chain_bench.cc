@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "config/display_settings.h"
-#include "config/overall_setting_preset.h"
-#include "config/pp_materials.h"
+#include "config/quality/display_settings.h"
+#include "config/quality/overall_setting_preset.h"
+#include "config/quality/pp_materials.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registrator.h"
 #include "reflection/class_registry.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "config/script_project_settings.h"
+#include "config/project/script_project_settings.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/class_registrator.h"

@@ -17,10 +17,10 @@
 
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 #include "script/serializer/file_script_serializer.h"
 #include "script/serializer/script_serializer.h"
-#include "script/value_rules.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 #include "system/io/disk_file_system.h"
 

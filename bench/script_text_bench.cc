@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/types/variable.h"
 
 namespace {
 

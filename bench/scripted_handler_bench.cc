@@ -13,10 +13,10 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "script/bytecode.h"
-#include "script/funct.h"
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "script/interpreter/bytecode.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/values/value_rules.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "widgets/core/widget.h"

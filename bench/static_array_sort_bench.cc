@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "script/containers/static_array_sort.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/script_args.h"
+#include "script/types/variable.h"
 #include "support/script_module.h"
 
 namespace {

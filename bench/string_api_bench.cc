@@ -19,11 +19,11 @@
 
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
-#include "script/funct.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "scriptapi/string_api.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
 
-#include "script/funct.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "scriptapi/vector_api.h"
 #include "support/script_module.h"
 #include "system/math/math_types.h"

@@ -26,7 +26,7 @@
 
 #include "crashreporter/zip_archive.h"
 #include "crashreporter/zip_archive_internal.h"
-#include "platform/native_file.h"
+#include "platform/files/native_file.h"
 
 namespace tsr {
 namespace {

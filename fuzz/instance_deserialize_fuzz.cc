@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/serialize_input_adapter.h"
-#include "script/serialize_output_adapter.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/serializer/serialize_input_adapter.h"
+#include "script/serializer/serialize_output_adapter.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "script/containers/script_container.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/registration/script_registrator.h"
 #include "script/serializer/file_script_serializer.h"
 #include "script/serializer/script_serializer.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/tbin_reader.h"
+#include "formats/tbin/tbin_reader.h"
 #include "fuzz/reader_fuzz_world.h"
 
 // The classes and the stored ancestor are made before the first input, so

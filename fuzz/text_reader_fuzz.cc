@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/container_text_reader.h"
+#include "formats/text/container_text_reader.h"
 #include "fuzz/reader_fuzz_world.h"
 
 // The classes and the stored ancestor are made before the first input, so

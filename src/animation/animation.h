@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "entity/resource_object.h"
+#include "entity/resources/resource_object.h"
 
 namespace tsr {
 

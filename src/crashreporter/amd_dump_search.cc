@@ -6,7 +6,7 @@
 
 #include "crashreporter/report_path.h"
 #include "crashreporter/reporter_log.h"
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/fixed_string.h"
 #include "system/strings/text.h"

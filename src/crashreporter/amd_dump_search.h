@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "crashreporter/input_record.h"
-#include "platform/clock.h"
+#include "platform/threads/clock.h"
 #include "system/strings/string_view.h"
 #include "system/time/date_time.h"
 

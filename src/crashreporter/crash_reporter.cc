@@ -15,7 +15,7 @@
 #include "crashreporter/script_call_stack.h"
 #include "crashreporter/summary_text.h"
 #include "platform/message_box.h"
-#include "platform/user_name.h"
+#include "platform/process/user_name.h"
 #include "system/http/http_client.h"
 #include "system/info/system_info.h"
 #include "system/strings/fixed_string.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/arguments.h"
-#include "platform/file_reader.h"
+#include "platform/files/file_reader.h"
+#include "platform/process/arguments.h"
 
 namespace tsr {
 namespace {

@@ -1,5 +1,5 @@
 #include "crashreporter/crash_reporter.h"
-#include "platform/arguments.h"
+#include "platform/process/arguments.h"
 
 int main(int argc, char** argv) {
   tsr::platform::SetArguments(argc, argv);

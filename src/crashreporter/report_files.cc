@@ -5,8 +5,8 @@
 
 #include "crashreporter/report_path.h"
 #include "crashreporter/reporter_log.h"
-#include "platform/file_ops.h"
-#include "platform/native_file.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/native_file.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/text.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
 #include "system/time/date_time.h"
 
 namespace tsr {

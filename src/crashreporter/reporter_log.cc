@@ -7,7 +7,7 @@
 #include <string>
 
 #include "crashreporter/report_history.h"
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
 #include "system/io/file_util.h"
 #include "system/time/date_time.h"
 

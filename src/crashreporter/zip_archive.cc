@@ -15,8 +15,8 @@
 
 #include "crashreporter/reporter_log.h"
 #include "crashreporter/zip_archive_internal.h"
-#include "platform/file_ops.h"
-#include "platform/native_file.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/native_file.h"
 #include "system/codec/crc32.h"
 #include "system/containers/local_array.h"
 #include "system/io/stream.h"

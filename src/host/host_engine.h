@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "config/project_user_settings_reader.h"
+#include "config/user/project_user_settings_reader.h"
 #include "host/host_input_manager.h"
 #include "host/host_module.h"
 #include "host/host_name_table.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/clock.h"
 #include "platform/font/software_font.h"
 #include "platform/render.h"
+#include "platform/threads/clock.h"
 #include "reflection/class_registrator.h"
 #include "system/time/timer.h"
 #include "widgets/dbgui/dbgui.h"

@@ -4,7 +4,7 @@
 // so that a program that names one keeps the whole set (a static library drops unreferenced
 // objects, and with them their registrators).
 
-#include "script/enum_registrator.h"
+#include "script/registration/enum_registrator.h"
 
 namespace tsr::API {
 

@@ -1,6 +1,6 @@
 #include "scriptapi/startup_diag_tools.h"
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 
 namespace tsr {
 

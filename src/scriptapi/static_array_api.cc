@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "script/containers/static_array_sort.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/var_type.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/var_type.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 
 namespace tsr {
 namespace {

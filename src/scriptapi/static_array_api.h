@@ -2,8 +2,8 @@
 // The script class "StaticArray": static natives that take a script static array (its element
 // storage and declaration) as argument 0. A vector array is seen as its floats.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "system/math/angle_map.h"
 #include "system/math/math_types.h"
 

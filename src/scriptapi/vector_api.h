@@ -3,8 +3,8 @@
 // form whose argument 0 is the vector they are called on. Angles are degrees; matrices are
 // vector[3] (the axes) or vector[4] (the axes, then the position), applied to row vectors.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

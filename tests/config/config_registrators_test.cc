@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "config/editor_descriptors.h"
-#include "config/editor_links.h"
-#include "config/game_project.h"
-#include "config/module_settings.h"
-#include "config/resource_manager_settings.h"
-#include "config/string_tables.h"
-#include "config/user_settings.h"
-#include "config/video_user_settings.h"
+#include "config/project/editor_descriptors.h"
+#include "config/project/editor_links.h"
+#include "config/project/game_project.h"
+#include "config/project/resource_manager_settings.h"
+#include "config/strings/string_tables.h"
+#include "config/support/module_settings.h"
+#include "config/user/user_settings.h"
+#include "config/user/video_user_settings.h"
 #include "reflection/class_registrator.h"
 #include "reflection/class_registry.h"
 

@@ -1,4 +1,4 @@
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Keyed curves: appending, removing and clearing keys keep keys and values paired; the
 // Catmull-Rom curve's key search and virtual end points.
 
-#include "config/curve.h"
+#include "config/support/curve.h"
 
 #include <gtest/gtest.h>
 

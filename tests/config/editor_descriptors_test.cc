@@ -1,4 +1,4 @@
-#include "config/editor_descriptors.h"
+#include "config/project/editor_descriptors.h"
 
 #include <gtest/gtest.h>
 

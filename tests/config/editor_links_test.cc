@@ -1,4 +1,4 @@
-#include "config/editor_links.h"
+#include "config/project/editor_links.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "config/game_project.h"
+#include "config/project/game_project.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/declared_variables.h"
-#include "config/user_settings.h"
+#include "config/user/user_settings.h"
 #include "reflection/class_registry.h"
 #include "system/strings/dyn_string.h"
 

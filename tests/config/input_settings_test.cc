@@ -1,4 +1,4 @@
-#include "config/input_settings.h"
+#include "config/input/input_settings.h"
 
 #include <gtest/gtest.h>
 

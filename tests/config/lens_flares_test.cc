@@ -1,13 +1,13 @@
 // The lens flare descriptors against their fixture, where their object classes come from, and
 // the camera table's choice of set per camera.
-#include "config/lens_flares.h"
+#include "config/weather/lens_flares.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "config/camera_lens_flare_sets.h"
 #include "config/declaration_dump.h"
+#include "config/weather/camera_lens_flare_sets.h"
 #include "reflection/class_registry.h"
 #include "system/core/engine.h"
 

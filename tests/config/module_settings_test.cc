@@ -1,12 +1,12 @@
-#include "config/module_settings.h"
+#include "config/support/module_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 
-#include "config/resource_manager_settings.h"
-#include "config/video_user_settings.h"
+#include "config/project/resource_manager_settings.h"
+#include "config/user/video_user_settings.h"
 #include "reflection/base_container.h"
 
 namespace tsr {

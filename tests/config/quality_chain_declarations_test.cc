@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config/declaration_dump.h"
-#include "config/display_settings.h"
-#include "config/module_settings.h"
-#include "config/overall_setting_preset.h"
-#include "config/pp_materials.h"
-#include "config/render_pipeline_settings.h"
-#include "config/video_user_settings.h"
+#include "config/quality/display_settings.h"
+#include "config/quality/overall_setting_preset.h"
+#include "config/quality/pp_materials.h"
+#include "config/quality/render_pipeline_settings.h"
+#include "config/support/module_settings.h"
+#include "config/user/video_user_settings.h"
 #include "system/log/log.h"
 #include "system/log/log_history.h"
 #include "system/memory/memory.h"

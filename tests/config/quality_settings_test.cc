@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "config/clutter_config.h"
 #include "config/declaration_dump.h"
-#include "config/environment_profiles.h"
-#include "config/material_quality_settings.h"
-#include "config/module_settings.h"
-#include "config/quality_profiles.h"
-#include "config/shore_map_config.h"
+#include "config/quality/clutter_config.h"
+#include "config/quality/environment_profiles.h"
+#include "config/quality/material_quality_settings.h"
+#include "config/quality/quality_profiles.h"
+#include "config/quality/shore_map_config.h"
+#include "config/support/module_settings.h"
 #include "reflection/base_container.h"
 #include "system/core/engine.h"
 #include "system/memory/memory.h"

@@ -1,6 +1,6 @@
 // Script project settings: the golden declaration tables, and the merge of
 // several sources read from container text files.
-#include "config/script_project_settings.h"
+#include "config/project/script_project_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/declaration_dump.h"
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/resource_name.h"

@@ -1,10 +1,10 @@
-#include "config/string_tables.h"
+#include "config/strings/string_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/class_registrator.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"

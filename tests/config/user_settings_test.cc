@@ -1,12 +1,12 @@
-#include "config/user_settings.h"
+#include "config/user/user_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "config/game_project.h"
-#include "config/project_user_settings_reader.h"
-#include "formats/container_input_adapter.h"
+#include "config/project/game_project.h"
+#include "config/user/project_user_settings_reader.h"
+#include "formats/containers/container_input_adapter.h"
 #include "reflection/class_registry.h"
 
 namespace tsr {

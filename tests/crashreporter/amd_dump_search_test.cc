@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "crashreporter/reporter_log_capture.h"
-#include "platform/clock.h"
+#include "platform/threads/clock.h"
 #include "support/temp_dir.h"
 
 namespace tsr {

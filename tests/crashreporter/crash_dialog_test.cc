@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "crashreporter/crash_reporter.h"
-#include "platform/arguments.h"
 #include "platform/message_box.h"
+#include "platform/process/arguments.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

@@ -24,7 +24,7 @@
 #include "crashreporter/reporter_log_capture.h"
 #include "crashreporter/summary_text.h"
 #include "crashreporter/zip_archive.h"
-#include "platform/arguments.h"
+#include "platform/process/arguments.h"
 #include "support/temp_dir.h"
 #include "system/http/http_client.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/arguments.h"
+#include "platform/process/arguments.h"
 #include "support/temp_dir.h"
 
 namespace tsr {

@@ -1,6 +1,6 @@
-#include "entity/entity_component_class.h"
+#include "entity/sources/entity_component_class.h"
 
-#include "entity/entity_component_source.h"
+#include "entity/sources/entity_component_source.h"
 #include "reflection/variable_decl.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "entity/entity_data_hierarchy.h"
-#include "entity/import_param_classes.h"
-#include "entity/resource_classes.h"
+#include "entity/resources/import_param_classes.h"
+#include "entity/resources/resource_classes.h"
+#include "entity/sources/entity_data_hierarchy.h"
 #include "support/declaration_dump.h"
 
 namespace tsr {

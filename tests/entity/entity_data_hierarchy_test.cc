@@ -1,6 +1,6 @@
 // The hierarchy item containers: what each descriptor makes, and what an
 // item releases when it goes.
-#include "entity/entity_data_hierarchy.h"
+#include "entity/sources/entity_data_hierarchy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "entity/entity_data.h"
+#include "entity/sources/entity_data.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "entity/entity_file_loader.h"
-#include "entity/entity_prefab_base.h"
 #include "entity/entity_test_classes.h"
+#include "entity/sources/entity_prefab_base.h"
 
 namespace tsr {
 namespace {

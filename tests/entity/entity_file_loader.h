@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/entity_data.h"
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
+#include "entity/sources/entity_data.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
 #include "reflection/class_registry.h"
 #include "system/io/stream.h"
 #include "system/strings/dyn_string.h"

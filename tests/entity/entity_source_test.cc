@@ -1,11 +1,11 @@
-#include "entity/entity_source.h"
+#include "entity/sources/entity_source.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "entity/entity_test_classes.h"
-#include "entity/resource_ref_ptr.h"
+#include "entity/resources/resource_ref_ptr.h"
 
 namespace tsr {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/entity_source.h"
+#include "entity/sources/entity_source.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"

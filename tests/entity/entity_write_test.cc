@@ -1,4 +1,4 @@
-#include "entity/entity_write.h"
+#include "entity/sources/entity_write.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "entity/entity_test_classes.h"
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
 #include "reflection/class_registry.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_stream.h"

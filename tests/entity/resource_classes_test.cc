@@ -1,6 +1,6 @@
 // Resource classes: the answers of the tools' questions, the meta data they
 // make, and how the container reader names objects of the import classes.
-#include "entity/resource_classes.h"
+#include "entity/resources/resource_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "entity/import_param_classes.h"
-#include "entity/meta_data.h"
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
+#include "entity/resources/import_param_classes.h"
+#include "entity/resources/meta_data.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
 #include "reflection/class_registry.h"
 #include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"

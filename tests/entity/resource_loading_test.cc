@@ -1,4 +1,4 @@
-#include "entity/resource_loading.h"
+#include "entity/resources/resource_loading.h"
 
 #include <atomic>
 #include <memory>

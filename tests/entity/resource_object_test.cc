@@ -1,4 +1,4 @@
-#include "entity/resource_object.h"
+#include "entity/resources/resource_object.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "entity/resource_ref_ptr.h"
+#include "entity/resources/resource_ref_ptr.h"
 #include "reflection/base_class.h"
 #include "reflection/property_set.h"
 #include "resource_test_support.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/resource_object.h"
+#include "entity/resources/resource_object.h"
 #include "support/temp_dir.h"
 #include "system/core/resource_manager.h"
 #include "system/io/disk_file_system.h"

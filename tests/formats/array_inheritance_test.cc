@@ -1,4 +1,4 @@
-#include "formats/array_inheritance.h"
+#include "formats/containers/array_inheritance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/c_lexer.h"
+#include "formats/lexer/c_lexer.h"
 
 #include <gtest/gtest.h>
 

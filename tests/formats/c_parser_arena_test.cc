@@ -1,4 +1,4 @@
-#include "formats/c_parser_arena.h"
+#include "formats/lexer/c_parser_arena.h"
 
 #include <gtest/gtest.h>
 

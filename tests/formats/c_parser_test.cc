@@ -1,4 +1,4 @@
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/c_preprocessor.h"
+#include "formats/lexer/c_preprocessor.h"
 
 #include <gtest/gtest.h>
 

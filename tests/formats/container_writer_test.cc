@@ -2,7 +2,7 @@
 // members, arrays, nested objects and object arrays, the header's own name
 // and ancestor, the "+" form and the children block.
 
-#include "formats/container_output_adapter.h"
+#include "formats/containers/container_output_adapter.h"
 
 #include <string>
 

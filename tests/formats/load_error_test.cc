@@ -1,4 +1,4 @@
-#include "formats/load_error.h"
+#include "formats/containers/load_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/read_scope_stack.h"
+#include "formats/containers/read_scope_stack.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"

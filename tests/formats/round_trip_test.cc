@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "formats/container_output_adapter.h"
+#include "formats/containers/container_output_adapter.h"
 #include "formats/reader_test_support.h"
 #include "support/temp_dir.h"
 #include "system/memory/memory_buffer.h"

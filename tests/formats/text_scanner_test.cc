@@ -1,4 +1,4 @@
-#include "formats/text_scanner.h"
+#include "formats/lexer/text_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 
 namespace tsr {
 namespace {

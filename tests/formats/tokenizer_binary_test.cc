@@ -2,7 +2,7 @@
 // text sections, and the limits of the format's 16-bit tables and fixed
 // scope stack, which fail the write instead of cutting indexes short.
 
-#include "formats/tokenizer_binary.h"
+#include "formats/tbin/tokenizer_binary.h"
 
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/container_output_adapter.h"
+#include "formats/containers/container_output_adapter.h"
 #include "formats/writer_test_classes.h"
 #include "system/core/engine.h"
 #include "system/io/stream.h"

@@ -1,7 +1,7 @@
 // The text writer on its own: word quoting, quoted texts, resource
 // references, value forms and the brace/line layout of scopes and arrays.
 
-#include "formats/tokenizer.h"
+#include "formats/text/tokenizer.h"
 
 #include <climits>
 #include <string>

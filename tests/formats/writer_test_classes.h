@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/container_output_adapter.h"
+#include "formats/containers/container_output_adapter.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"

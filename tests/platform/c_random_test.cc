@@ -1,4 +1,4 @@
-#include "platform/c_random.h"
+#include "platform/process/c_random.h"
 
 #include <gtest/gtest.h>
 

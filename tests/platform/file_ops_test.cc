@@ -1,4 +1,4 @@
-#include "platform/file_ops.h"
+#include "platform/files/file_ops.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
+#include "platform/threads/clock.h"
 #include "support/temp_dir.h"
 
 namespace tsr::platform {

@@ -1,4 +1,4 @@
-#include "platform/file_reader.h"
+#include "platform/files/file_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

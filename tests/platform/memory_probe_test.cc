@@ -1,4 +1,4 @@
-#include "platform/memory_probe.h"
+#include "platform/process/memory_probe.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

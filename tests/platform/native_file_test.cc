@@ -1,4 +1,4 @@
-#include "platform/native_file.h"
+#include "platform/files/native_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

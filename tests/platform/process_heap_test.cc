@@ -1,4 +1,4 @@
-#include "platform/process_heap.h"
+#include "platform/process/process_heap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/user_name.h"
+#include "platform/process/user_name.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

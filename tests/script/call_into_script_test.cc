@@ -2,19 +2,19 @@
 // array parameters on the caller's storage, result holders, body-less methods, call threads,
 // functions with and without instance, and constructors with native arguments.
 
-#include "script/call_into_script.h"
+#include "script/natives/call_into_script.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"

@@ -1,4 +1,4 @@
-#include "script/context_pool.h"
+#include "script/context/context_pool.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,16 +1,16 @@
 // Line tables: the entry a code offset falls in, the source line of a frame, and the location
 // text that names where the running script is.
 
-#include "script/debug_info.h"
+#include "script/interpreter/debug_info.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "script/funct.h"
-#include "script/script_context.h"
-#include "script/script_location.h"
-#include "script/script_thread.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/script_location.h"
+#include "script/interpreter/script_thread.h"
+#include "script/types/funct.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 #include "support/script_test_tools.h"
 
 namespace tsr::test {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/serialize_input_adapter.h"
-#include "script/serialize_output_adapter.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/serializer/serialize_input_adapter.h"
+#include "script/serializer/serialize_output_adapter.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"

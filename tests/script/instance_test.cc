@@ -2,18 +2,18 @@
 // instance keeps, the free-instance cache, refused deletes, and constructors and destructors
 // with the hold that protects an instance from its own references.
 
-#include "script/instance.h"
+#include "script/instances/instance.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "script/funct.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 

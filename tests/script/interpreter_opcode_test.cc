@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "interpreter_fixture.h"
-#include "script/bytecode.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/bytecode.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 
 namespace tsr::test {
 namespace {

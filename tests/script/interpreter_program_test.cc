@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "interpreter_fixture.h"
-#include "script/bytecode.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
-#include "script/weak_ptr.h"
+#include "script/context/script_context.h"
+#include "script/instances/weak_ptr.h"
+#include "script/interpreter/bytecode.h"
+#include "script/natives/script_args.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 
 namespace tsr::test {
 namespace {

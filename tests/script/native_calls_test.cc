@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "exception_hook.h"
-#include "script/direct_native.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/direct_native.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 
 namespace tsr {

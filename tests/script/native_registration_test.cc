@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "formats/c_parser.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/registration_reports.h"
-#include "script/result_writers.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
+#include "formats/lexer/c_parser.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/result_writers.h"
+#include "script/registration/registration_reports.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"

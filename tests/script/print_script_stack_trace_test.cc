@@ -1,7 +1,7 @@
 // The script stack in the engine log: which frames are listed, in which order, and the report of
 // a released resource object that carries them.
 
-#include "script/print_script_stack_trace.h"
+#include "script/interpreter/print_script_stack_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "reflection/base_container.h"
-#include "script/resource_object_check.h"
+#include "script/natives/resource_object_check.h"
 #include "script/script_stack_fixture.h"
 #include "support/script_module.h"
 #include "system/log/log.h"

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "reflection/resource_name.h"
-#include "script/instance.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/script_class.h"
 #include "support/resource_names.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"

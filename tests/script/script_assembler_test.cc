@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "script/bytecode.h"
-#include "script/debug_info.h"
+#include "script/interpreter/bytecode.h"
+#include "script/interpreter/debug_info.h"
 #include "support/script_module.h"
 
 namespace tsr::test {

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "interpreter_fixture.h"
-#include "script/bytecode.h"
-#include "script/script_break_state.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/bytecode.h"
+#include "script/interpreter/script_break_state.h"
 
 namespace tsr::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "script/script_class.h"
-#include "script/var_type.h"
+#include "script/types/script_class.h"
+#include "script/types/var_type.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 

@@ -1,19 +1,19 @@
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "formats/c_parser.h"
-#include "script/api_registrator.h"
-#include "script/class_registrator.h"
-#include "script/enum_registrator.h"
-#include "script/instance.h"
-#include "script/registrator_walk.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_types.h"
+#include "formats/lexer/c_parser.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/registration/api_registrator.h"
+#include "script/registration/class_registrator.h"
+#include "script/registration/enum_registrator.h"
+#include "script/registration/registrator_walk.h"
+#include "script/types/script_class.h"
+#include "script/types/script_types.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"

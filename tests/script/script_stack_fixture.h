@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "script/debug_info.h"
-#include "script/funct.h"
-#include "script/script_context.h"
-#include "script/script_thread.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/debug_info.h"
+#include "script/interpreter/script_thread.h"
+#include "script/types/funct.h"
 #include "support/script_module.h"
 
 namespace tsr::test {

@@ -1,18 +1,18 @@
 // Script thread records and call frames: taking and ending threads, the frame and value-stack
 // limits, local blocks, the references frames hold, and the texts an ending thread gives back.
 
-#include "script/script_thread.h"
+#include "script/interpreter/script_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "exception_hook.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/live_temps.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/interpreter/live_temps.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "script/context_pool.h"
-#include "script/object_toc.h"
-#include "script/serialize_input_adapter.h"
-#include "script/serialize_output_adapter.h"
+#include "script/context/context_pool.h"
+#include "script/serializer/object_toc.h"
+#include "script/serializer/serialize_input_adapter.h"
+#include "script/serializer/serialize_output_adapter.h"
 #include "system/core/base_item.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "script/funct.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "support/script_module.h"
 
 namespace tsr {

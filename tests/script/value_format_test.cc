@@ -2,7 +2,7 @@
 // element kind, cutting at the capacity, pointers that cannot be instances, and placeholders for
 // arguments that are not there.
 
-#include "script/value_format.h"
+#include "script/values/value_format.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 

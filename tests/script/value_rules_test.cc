@@ -2,7 +2,7 @@
 // clearing, resetting and filling a cell does, results, attributes, memory usage, and the
 // checks and allocation helpers that natives use.
 
-#include "script/value_rules.h"
+#include "script/values/value_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "reflection/base_container.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/managed_alloc.h"
-#include "script/resource_object_check.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/instances/managed_alloc.h"
+#include "script/natives/resource_object_check.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "script/debug_info.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_thread.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/interpreter/debug_info.h"
+#include "script/interpreter/script_thread.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 
 namespace tsr {

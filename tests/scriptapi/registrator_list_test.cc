@@ -5,10 +5,10 @@
 
 #include <set>
 
-#include "entity/runtime/entity_component_prefab_data_class.h"
-#include "entity/runtime/entity_prefab_data_class.h"
+#include "entity/runtime/prefabs/entity_component_prefab_data_class.h"
+#include "entity/runtime/prefabs/entity_prefab_data_class.h"
 #include "script/callbacks/script_event.h"
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 #include "script/serializer/file_script_serializer.h"
 #include "script/serializer/script_serializer.h"
 #include "scriptapi/basic_types/bool_api.h"

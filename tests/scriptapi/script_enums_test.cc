@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "script/registrator_walk.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_types.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/registration/registrator_walk.h"
+#include "script/types/script_class.h"
+#include "script/types/script_types.h"
+#include "script/types/variable.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"

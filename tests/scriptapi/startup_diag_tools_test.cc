@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 
 namespace tsr {
 namespace {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "script/containers/static_array_sort.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/registrator_walk.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/registration/registrator_walk.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "script/bytecode.h"
 #include "script/containers/script_container.h"
-#include "script/funct.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
-#include "script/script_thread.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/bytecode.h"
+#include "script/interpreter/script_thread.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "support/script_values.h"

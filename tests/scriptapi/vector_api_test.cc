@@ -15,14 +15,14 @@
 #include <variant>
 #include <vector>
 
-#include "script/bytecode.h"
-#include "script/direct_native.h"
-#include "script/funct.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/bytecode.h"
 #include "script/interpreter_fixture.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
-#include "script/variable.h"
+#include "script/natives/direct_native.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/math/math_types.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "script/containers/script_container.h"
-#include "script/result_writers.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 
 namespace tsr::test {
 

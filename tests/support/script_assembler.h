@@ -20,11 +20,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "script/bytecode.h"
-#include "script/debug_info.h"
-#include "script/funct.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/bytecode.h"
+#include "script/interpreter/debug_info.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 
 namespace tsr::test {
 

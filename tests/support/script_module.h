@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 
 namespace tsr::test {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 #include "support/capture_log.h"
 #include "system/log/log_history.h"
 

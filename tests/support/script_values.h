@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/variable.h"
 
 namespace tsr::test {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/game_project.h"
+#include "config/project/game_project.h"
 
 namespace tsr::test {
 

@@ -7,7 +7,7 @@
 
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 #include "visual/diag/diag_draw_tool.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/manager/widget_manager.h"

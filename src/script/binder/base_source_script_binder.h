@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "script/variable.h"
+#include "script/types/variable.h"
 
 namespace tsr {
 

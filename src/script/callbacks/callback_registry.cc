@@ -6,10 +6,10 @@
 #include "reflection/base_container.h"
 #include "reflection/variable_type.h"
 #include "script/callbacks/event_callback.h"
-#include "script/funct.h"
-#include "script/script_context.h"
-#include "script/var_type.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
+#include "script/types/var_type.h"
+#include "script/types/variable.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {

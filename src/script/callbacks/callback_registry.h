@@ -15,7 +15,7 @@
 
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
-#include "script/script_types.h"
+#include "script/types/script_types.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 

@@ -6,7 +6,7 @@
 #include "reflection/base_source.h"
 #include "script/callbacks/callback_registry.h"
 #include "script/callbacks/script_callback.h"
-#include "script/instance.h"
+#include "script/instances/instance.h"
 
 namespace tsr {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/script_types.h"
+#include "script/types/script_types.h"
 
 namespace tsr {
 

@@ -1,11 +1,11 @@
 #include "script/callbacks/script_callback.h"
 
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/threads/critical_section.h"
 

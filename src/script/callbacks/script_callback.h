@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "script/call_into_script.h"
-#include "script/script_types.h"
-#include "script/weak_ptr.h"
+#include "script/instances/weak_ptr.h"
+#include "script/natives/call_into_script.h"
+#include "script/types/script_types.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {

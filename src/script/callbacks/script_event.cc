@@ -4,13 +4,13 @@
 #include <new>
 
 #include "script/callbacks/script_callback.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/var_type.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/var_type.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 
 namespace tsr {
 namespace {

@@ -1,6 +1,6 @@
 #include "script/containers/element_forms.h"
 
-#include "script/var_type.h"
+#include "script/types/var_type.h"
 
 namespace tsr {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "script/script_types.h"
+#include "script/types/script_types.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

@@ -2,8 +2,8 @@
 
 #include "script/containers/element_rules.h"
 #include "script/containers/script_string.h"
-#include "script/instance.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
 
 namespace tsr {
 

@@ -8,7 +8,7 @@
 
 #include "script/containers/element_forms.h"
 #include "script/containers/script_container.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 #include "system/containers/generic_array.h"
 
 namespace tsr {

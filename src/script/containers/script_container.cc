@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "script/containers/element_array.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 
 namespace tsr {
 namespace {

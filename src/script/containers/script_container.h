@@ -17,8 +17,8 @@
 
 #include "script/containers/element_forms.h"
 #include "script/containers/script_hash_map.h"
-#include "script/instance.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
 #include "system/containers/generic_array.h"
 
 namespace tsr {

@@ -23,8 +23,8 @@
 
 #include "script/containers/element_forms.h"
 #include "script/containers/script_string.h"
-#include "script/instance.h"
-#include "script/weak_ptr.h"
+#include "script/instances/instance.h"
+#include "script/instances/weak_ptr.h"
 #include "system/core/ref_count.h"
 #include "system/memory/memory.h"
 

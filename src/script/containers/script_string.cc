@@ -1,6 +1,6 @@
 #include "script/containers/script_string.h"
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 
 namespace tsr {
 namespace ScriptStrings {

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "system/containers/quick_sort.h"
 #include "system/strings/text.h"
 

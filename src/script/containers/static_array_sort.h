@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "script/containers/element_forms.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 
 namespace tsr {
 

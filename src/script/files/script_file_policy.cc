@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 
 namespace tsr {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "script/direct_native.h"
+#include "script/context/script_context.h"
 #include "script/files/script_file_policy.h"
-#include "script/script_context.h"
+#include "script/natives/direct_native.h"
 
 namespace tsr::API {
 namespace {

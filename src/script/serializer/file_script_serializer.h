@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "script/class_registrator.h"
+#include "script/registration/class_registrator.h"
 #include "script/serializer/script_serializer.h"
 #include "system/io/file_system.h"
 

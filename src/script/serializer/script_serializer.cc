@@ -10,14 +10,14 @@
 #include "script/containers/script_hash_map.h"
 #include "script/containers/script_set.h"
 #include "script/containers/script_string.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/value_cells.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
-#include "script/weak_ptr.h"
+#include "script/context/script_context.h"
+#include "script/instances/weak_ptr.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
+#include "script/values/value_cells.h"
+#include "script/values/value_rules.h"
 
 namespace tsr {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "script/class_registrator.h"
-#include "script/instance.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 
 namespace tsr {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/variable.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 
 namespace tsr::BasicValues {
 namespace {

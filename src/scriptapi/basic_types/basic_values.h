@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "script/script_args.h"
-#include "script/script_types.h"
+#include "script/natives/script_args.h"
+#include "script/types/script_types.h"
 
 namespace tsr::BasicValues {
 

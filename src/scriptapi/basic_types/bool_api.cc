@@ -1,6 +1,6 @@
 #include "scriptapi/basic_types/bool_api.h"
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 #include "scriptapi/basic_types/basic_values.h"
 
 namespace tsr {

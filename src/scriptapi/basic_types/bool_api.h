@@ -1,8 +1,8 @@
 #pragma once
 // The script type "bool": static natives whose argument 0 is the value.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

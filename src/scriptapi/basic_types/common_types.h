@@ -4,8 +4,8 @@
 // registrator binds Vector when a context is declared and the others once the scripts that
 // declare those classes are compiled.
 
-#include "script/script_args.h"
-#include "script/script_registrator.h"
+#include "script/natives/script_args.h"
+#include "script/registration/script_registrator.h"
 
 namespace tsr {
 

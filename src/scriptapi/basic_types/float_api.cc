@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 #include "scriptapi/basic_types/basic_values.h"
 
 namespace tsr {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 #include "scriptapi/basic_types/basic_values.h"
 
 namespace tsr {

@@ -1,7 +1,7 @@
 #include "scriptapi/basic_types/obsolete_class.h"
 
-#include "script/instance.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
 
 namespace tsr::API {
 

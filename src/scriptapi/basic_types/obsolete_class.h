@@ -2,8 +2,8 @@
 // The native script class "Obsolete": a plain class without natives of its own, declared so that
 // scripts can mark what they no longer use. Its templated classes are obsolete classes too.
 
-#include "script/class_registrator.h"
-#include "script/script_class.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 
 namespace tsr::API {
 

@@ -1,8 +1,8 @@
 #include "scriptapi/basic_types/resource_name_api.h"
 
 #include "reflection/resource_name.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
 #include "scriptapi/basic_types/basic_values.h"
 
 namespace tsr {

@@ -1,13 +1,13 @@
 #include "scriptapi/basic_types/typename_api.h"
 
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/result_writers.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/var_type.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/var_type.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "scriptapi/basic_types/basic_values.h"
 
 namespace tsr {

@@ -3,8 +3,8 @@
 // describe the type's variables (members, inherited ones first, and constants), turn enumeration
 // values into names and back, and spawn managed objects.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -1,7 +1,7 @@
 #include "scriptapi/color/color_access.h"
 
-#include "script/script_context.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/values/value_rules.h"
 #include "scriptapi/color/color_api.h"
 
 namespace tsr::API {

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "scriptapi/color/color_access.h"
 #include "scriptapi/world/workspace_world_projection.h"
 

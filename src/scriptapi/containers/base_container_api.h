@@ -3,8 +3,8 @@
 // code holds as a native handle (the raw address, never counted). A null, released or foreign
 // object is treated as null and yields the neutral result (false, 0, -1, "", null).
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

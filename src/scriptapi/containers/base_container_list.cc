@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "scriptapi/containers/base_container_api.h"
 
 namespace tsr::API::ContainersAPI {

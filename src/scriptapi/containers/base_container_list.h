@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "reflection/base_container.h"
-#include "script/class_registrator.h"
-#include "script/instance.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/natives/script_args.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 
 namespace tsr::API::ContainersAPI {
 

@@ -11,8 +11,8 @@
 // Every file goes through the script file-access rule first, saves included: a save by resource
 // name checks the name's path as a save to an explicit path does.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr::API::ContainersAPI {
 

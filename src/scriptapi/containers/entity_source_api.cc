@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "entity/entity_source.h"
-#include "script/funct.h"
-#include "script/resource_object_check.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "entity/sources/entity_source.h"
+#include "script/context/script_context.h"
+#include "script/natives/resource_object_check.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 
 namespace tsr::API::ContainersAPI {
 namespace {

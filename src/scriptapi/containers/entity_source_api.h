@@ -4,8 +4,8 @@
 // which are only looked up. A source arrives as a native handle; anything that is no live
 // EntitySource reads as null and gives 0 or null.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr::API::ContainersAPI {
 

@@ -1,12 +1,12 @@
 #include "scriptapi/containers/user_settings_api.h"
 
-#include "config/game_project.h"
-#include "config/user_settings.h"
+#include "config/project/game_project.h"
+#include "config/user/user_settings.h"
 #include "reflection/base_class.h"
-#include "script/funct.h"
-#include "script/resource_object_check.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/resource_object_check.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 
 namespace tsr::API::ContainersAPI {
 namespace {

@@ -3,8 +3,8 @@
 // container. The module is named by a script typename, which the game project maps to the
 // module's reflected settings class.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr::API::ContainersAPI {
 

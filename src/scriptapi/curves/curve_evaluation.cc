@@ -1,6 +1,6 @@
 #include "scriptapi/curves/curve_evaluation.h"
 
-#include "config/curve.h"
+#include "config/support/curve.h"
 #include "scriptapi/curves/curve_uniform.h"
 #include "scriptapi/curves/natural_cubic_spline.h"
 #include "system/containers/generic_array.h"

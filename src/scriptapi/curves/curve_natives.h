@@ -5,7 +5,7 @@
 // The Math3D registrator binds them with BindCurveNatives, after IntersectionRayBox ...
 // QuatToAngles and before PolyToTriangles.
 
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 
 namespace tsr {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "scriptapi/basic_types/basic_values.h"
 #include "system/strings/text.h"
 #include "widgets/dbgui/dbgui.h"

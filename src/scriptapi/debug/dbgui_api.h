@@ -4,8 +4,8 @@
 // arguments back as a panel left untouched would, and answer neutral values. All natives are
 // static, of the ScriptArgs form.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

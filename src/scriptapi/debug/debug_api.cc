@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/arguments.h"
 #include "platform/input.h"
-#include "script/funct.h"
-#include "script/print_script_stack_trace.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "platform/process/arguments.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/print_script_stack_trace.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 #include "scriptapi/basic_types/basic_values.h"
 #include "system/log/log.h"
 

@@ -2,8 +2,8 @@
 // The script class "Debug": stack traces, VM errors, debug prints and input state queries. All
 // natives are static, of the ScriptArgs form.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -1,8 +1,8 @@
 #include "scriptapi/debug/diag_menu_api.h"
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 
 namespace tsr {
 

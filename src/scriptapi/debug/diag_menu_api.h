@@ -3,8 +3,8 @@
 // configuration has no menu: registrations and selections do nothing and every query answers 0.
 // All natives are static, of the ScriptArgs form.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "script/script_class.h"
+#include "script/types/script_class.h"
 #include "scriptapi/debug_text/debug_text_order.h"
 #include "visual/debug_text/debug_text_list.h"
 

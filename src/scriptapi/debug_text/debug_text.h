@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "script/instance.h"
+#include "script/instances/instance.h"
 #include "scriptapi/debug_text/debug_text_order.h"
 #include "system/containers/generic_array.h"
 #include "system/math/math_types.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <new>
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 #include "scriptapi/debug_text/debug_text.h"
 #include "scriptapi/debug_text/debug_text_natives.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "script/class_registrator.h"
-#include "script/script_class.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 
 namespace tsr {
 

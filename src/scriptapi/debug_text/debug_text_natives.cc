@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_class.h"
-#include "script/variable.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "scriptapi/debug_text/debug_text.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
 #include "scriptapi/world/base_world.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "script/class_registrator.h"
-#include "script/instance.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/natives/script_args.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 #include "scriptapi/files/buffered_file.h"
 #include "system/io/file_system.h"
 

@@ -3,14 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "script/callbacks/script_callback.h"
+#include "script/context/script_context.h"
 #include "script/files/script_file_policy.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "scriptapi/files/buffered_file.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/parse_handle.h"

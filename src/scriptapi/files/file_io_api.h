@@ -4,8 +4,8 @@
 // file-access rule (CheckScriptFilePath) with the native's name; a refused path, or a process
 // without a file system, makes the native fail quietly (false or null).
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "script/context/script_context.h"
 #include "script/files/script_file_policy.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/text.h"
 #include "system/strings/wildcard.h"

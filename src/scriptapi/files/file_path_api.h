@@ -4,8 +4,8 @@
 // Every text argument is read as a copy (a null text is empty) and left unchanged; only
 // StripExtension writes into its out argument.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

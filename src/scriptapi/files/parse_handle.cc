@@ -4,15 +4,15 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_string.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 
 namespace tsr::API {
 namespace {

@@ -4,8 +4,8 @@
 // EndParse. Only parsers that BeginParse made and EndParse has not destroyed are accepted, so a
 // stale handle (a second EndParse, a ParseLine after it, a made-up value) does nothing.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

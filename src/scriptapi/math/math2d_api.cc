@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "script/containers/script_container.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
 #include "system/geometry/polygon.h"
 
 namespace tsr {

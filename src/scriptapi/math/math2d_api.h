@@ -2,8 +2,8 @@
 // The script class "Math2D": point-in-polygon, point-in-triangle and winding tests, most of them
 // in the XZ plane (y is ignored).
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/c_random.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
+#include "platform/process/c_random.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
 #include "scriptapi/math/math_functions.h"
 #include "system/math/noise.h"
 #include "system/time/timer.h"

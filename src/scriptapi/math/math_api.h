@@ -2,8 +2,8 @@
 // The script class "Math": static natives for rounding, trigonometry, logarithms, clamping and
 // mapping, smoothing, noise and random numbers. Results follow scalar_values.h.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/c_random.h"
-#include "script/script_context.h"
+#include "platform/process/c_random.h"
+#include "script/context/script_context.h"
 #include "system/math/angle_map.h"
 #include "system/math/math_types.h"
 

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "script/script_args.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/script_args.h"
 #include "scriptapi/curves/curve_natives.h"
 #include "scriptapi/math3d/math3d_geometry.h"
 #include "scriptapi/math3d/math3d_matrices.h"

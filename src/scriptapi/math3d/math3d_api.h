@@ -3,7 +3,7 @@
 // pass. The natives themselves live in math3d_matrices.h, math3d_quaternions.h and
 // math3d_geometry.h.
 
-#include "script/api_registrator.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "script/script_types.h"
-#include "script/variable.h"
+#include "script/types/script_types.h"
+#include "script/types/variable.h"
 #include "scriptapi/math3d/native_results.h"
 #include "system/geometry/intersect.h"
 #include "system/geometry/polygon.h"

@@ -2,7 +2,7 @@
 // The intersection, distance and polygon natives of the script class "Math3D". Segments are given
 // by their end points, directions and cone axes are taken as unit vectors, cone angles in radians.
 
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 
 namespace tsr::Math3D {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "script/result_writers.h"
+#include "script/natives/result_writers.h"
 #include "scriptapi/math3d/native_results.h"
 #include "system/log/log.h"
 #include "system/math/math_types.h"

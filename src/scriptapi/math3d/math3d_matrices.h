@@ -4,7 +4,7 @@
 // so a product applies its second matrix first. Angles at the script side are degrees, packed as
 // (yaw, pitch, roll).
 
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 
 namespace tsr::Math3D {
 

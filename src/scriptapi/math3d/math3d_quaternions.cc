@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "script/result_writers.h"
+#include "script/natives/result_writers.h"
 #include "scriptapi/math3d/native_results.h"
 #include "system/math/math_types.h"
 

@@ -2,7 +2,7 @@
 // The quaternion natives of the script class "Math3D". A quaternion is a float[4] {x, y, z, w};
 // products are Hamilton products, angles in degrees at the script side unless named radians.
 
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 
 namespace tsr::Math3D {
 

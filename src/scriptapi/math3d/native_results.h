@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/variable.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 
 namespace tsr::math3d_internal {
 

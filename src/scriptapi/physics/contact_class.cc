@@ -1,10 +1,10 @@
 #include "scriptapi/physics/contact_class.h"
 
 #include "physics/contact.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 
 namespace tsr {
 namespace {

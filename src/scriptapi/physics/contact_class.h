@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "script/class_registrator.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
+#include "script/natives/script_args.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 
 namespace tsr {
 

@@ -1,10 +1,10 @@
 #include "scriptapi/resources/animation_api.h"
 
 #include "animation/animation.h"
-#include "script/funct.h"
-#include "script/resource_object_check.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/resource_object_check.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
 #include "scriptapi/resources/base_resource_object_api.h"
 
 namespace tsr::API::ResourcesAPI {

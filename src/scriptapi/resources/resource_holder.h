@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "script/class_registrator.h"
-#include "script/instance.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/natives/script_args.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 
 namespace tsr {
 class BaseResourceObject;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "script/funct.h"
-#include "script/resource_object_check.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/value_cells.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/resource_object_check.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
+#include "script/values/value_cells.h"
 #include "scriptapi/resources/base_resource_object_api.h"
 #include "visual/objects/vobject.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The script class "VObject": the material names of a visual object.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr::API::ResourcesAPI {
 

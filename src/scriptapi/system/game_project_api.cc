@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "config/game_project.h"
+#include "config/project/game_project.h"
 #include "reflection/property_set.h"
 #include "script/containers/script_array_args.h"
 #include "script/containers/script_string.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 
 namespace tsr::API {
 namespace {

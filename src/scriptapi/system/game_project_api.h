@@ -6,8 +6,8 @@
 // Without an installed game project the natives answer as for a project without add-ons and
 // without settings: empty arrays, empty texts, null containers.
 
-#include "script/api_registrator.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
+#include "script/registration/api_registrator.h"
 
 namespace tsr::API {
 

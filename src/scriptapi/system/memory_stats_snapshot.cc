@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "script/direct_native.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/direct_native.h"
 
 namespace tsr::API {
 namespace {

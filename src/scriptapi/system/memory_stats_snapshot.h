@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "script/class_registrator.h"
-#include "script/instance.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/registration/class_registrator.h"
+#include "script/types/script_class.h"
 #include "system/memory/memory.h"
 
 namespace tsr::API {

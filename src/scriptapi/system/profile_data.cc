@@ -1,9 +1,9 @@
 #include "scriptapi/system/profile_data.h"
 
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_types.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/types/script_class.h"
+#include "script/types/script_types.h"
+#include "script/types/variable.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
 

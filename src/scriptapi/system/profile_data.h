@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/instance.h"
+#include "script/instances/instance.h"
 
 namespace tsr {
 

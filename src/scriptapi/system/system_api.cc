@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/render.h"
+#include "platform/threads/clock.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "scriptapi/files/file_io_api.h"
 #include "scriptapi/system/profile_data.h"
 #include "system/core/engine.h"

@@ -2,7 +2,7 @@
 // The world as scripts hand it to natives: a plain native script object. What the natives read
 // of it is the list its diagnostic texts go into and the books it keeps on its entities.
 
-#include "script/instance.h"
+#include "script/instances/instance.h"
 
 namespace tsr {
 

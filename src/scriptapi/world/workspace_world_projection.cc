@@ -1,6 +1,6 @@
 #include "scriptapi/world/workspace_world_projection.h"
 
-#include "entity/runtime/world_bookkeeping.h"
+#include "entity/runtime/world/world_bookkeeping.h"
 #include "scriptapi/world/base_world.h"
 #include "widgets/script/workspace_widget_natives.h"
 

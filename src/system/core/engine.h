@@ -2,125 +2,25 @@
 // The process-wide engine object. A program that runs the engine creates one and
 // installs it; the crash reporter never does, so everything that needs an engine
 // (the engine's log files, for one) is skipped there.
-//
-// The services the container readers and writers ask of the engine are
-// interfaces a host fills in; each may be null, and so is the engine itself.
+// The services it hands out (engine_services.h) may each be null, and so may
+// the engine itself.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "system/containers/generic_array.h"
-#include "system/containers/hash_map.h"
-#include "system/core/base_item.h"
+#include "system/core/command_line_params.h"
+#include "system/core/display_mode.h"
+#include "system/core/engine_services.h"
+#include "system/core/screenshot_request.h"
 #include "system/log/log_history.h"
-#include "system/strings/dyn_string.h"
 #include "system/threads/critical_section.h"
 #include "system/time/date_time.h"
 
 namespace tsr {
 
-class BaseClass;
-class Event;
-class ResourceName;
 struct RenderTargetCopy;
-
-// One engine module's class registry as the engine's class search sees it.
-// The reflection library's registry implements it; the engine holds only
-// this view because the class types live above the engine's layer.
-class ModuleClassRegistry {
- public:
-  virtual ~ModuleClassRegistry() = default;
-  // The descriptor registered under exactly `name`; null when none is.
-  virtual BaseClass* FindModuleClass(const char* name) = 0;
-};
-
-// One engine module: the owner of a group of reflected classes, told about
-// engine events after the event handlers.
-class EngineModule : public BaseItem {
-  TSR_TYPED_BASE(EngineModule, BaseItem);
-
- public:
-  // The registry of the module's classes; null when it has none.
-  virtual ModuleClassRegistry* GetClassRegistry() { return nullptr; }
-  virtual int32_t OnEvent(Event& event) { return 0; }
-};
-
-// The names registered in the engine, found by GUID or by path.
-class ResourceNameTable {
- public:
-  virtual ~ResourceNameTable() = default;
-  // The name registered under the id at `id` (a GUID, or the path hash of a
-  // bare path; 0 is looked up like any other); false when there is none.
-  bool FindById(const uint64_t* id, ResourceName& out) const { return FindByGuid(*id, out); }
-  // The registered name of `guid`; false when there is none.
-  virtual bool FindByGuid(uint64_t guid, ResourceName& out) const = 0;
-  // The registered name of `path`; false when there is none.
-  virtual bool FindByPath(const char* path, ResourceName& out) const = 0;
-};
-
-// The records that hold a resource, for the readers' first-object ancestor.
-class ResourceDatabase {
- public:
-  virtual ~ResourceDatabase() = default;
-  // The ordered list of records that hold the resource of `guid`, each as its
-  // resource name; false when the database gives no list.
-  virtual bool GetRecordChain(const uint64_t* guid, GenericArray<ResourceName>& records) const = 0;
-};
-
-// Per resource name: whether the binary writer stores its GUID as a table index.
-class ResourceService {
- public:
-  virtual ~ResourceService() = default;
-  virtual bool WritesGuidAsIndex(const ResourceName& name) const = 0;
-};
-
-// The user settings of the running game project as the engine reads them: the
-// settings container of a settings class (by class hash) and one of its
-// integer variables. A host answers from its game project.
-class UserSettingsReader {
- public:
-  virtual ~UserSettingsReader() = default;
-  // False when there is no such container or variable.
-  virtual bool GetSettingsInt(uint32_t class_hash, const char* variable, int32_t& value) const = 0;
-};
-
-// The engine's output mode. A width of 0 stands for no mode.
-struct DisplayMode {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t refresh_rate = 0;
-  uint32_t format = 0;
-  // 1 for a super-sampled capture.
-  uint32_t kind = 0;
-  uint32_t flags = 0;
-};
-
-// One screenshot on its way: prepared, then counted down once per frame by its
-// owner until the capture call.
-struct ScreenshotRequest {
-  // Countdown calls left: 2 for an ordinary capture, 60 for a super-sampled one; 0 when done.
-  uint32_t countdown = 0;
-  // The mode to restore after a super-sampled capture; width 0 when there is none.
-  DisplayMode savedMode;
-  DynStringBase path;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
-// Command-line names hash and compare with ASCII letters folded to lower case.
-struct CommandLineParamTraits {
-  // h = h * 37 + c from 0 over the folded characters taken as signed bytes; null hashes to 0.
-  static uint32_t Hash(const char* name);
-  static uint32_t Hash(const DynStringBase& name) { return Hash(name.data()); }
-  // The same pointer, or both non-null and equal under StrICmp.
-  static bool Equal(const DynStringBase& key, const char* name);
-  static bool Equal(const DynStringBase& key, const DynStringBase& other) {
-    return Equal(key, other.data());
-  }
-};
-
-using CommandLineParamMap = HashMap<DynStringBase, DynStringBase, CommandLineParamTraits>;
 
 class Engine {
  public:

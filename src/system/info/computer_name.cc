@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/host_name.h"
+#include "platform/process/host_name.h"
 
 namespace tsr {
 namespace {

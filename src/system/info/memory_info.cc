@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/memory_status.h"
+#include "platform/process/memory_status.h"
 
 namespace tsr {
 namespace {

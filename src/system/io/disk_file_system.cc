@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_ops.h"
-#include "platform/file_status.h"
-#include "platform/native_file.h"
-#include "platform/native_path.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/file_status.h"
+#include "platform/files/native_file.h"
+#include "platform/files/native_path.h"
 #include "system/jobs/job.h"
 #include "system/jobs/job_scheduler.h"
 #include "system/strings/wildcard.h"

@@ -1,6 +1,6 @@
 #include "system/io/file_util.h"
 
-#include "platform/file_status.h"
+#include "platform/files/file_status.h"
 
 namespace tsr {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "platform/clock.h"
+#include "platform/threads/clock.h"
 #include "system/containers/local_array.h"
 #include "system/memory/memory.h"
 #include "system/threads/address_wait.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "platform/process_heap.h"
+#include "platform/process/process_heap.h"
 #include "system/core/resource_manager.h"
 #include "system/info/system_info.h"
 #include "system/log/log.h"

@@ -1,7 +1,7 @@
 #include "system/threads/address_wait.h"
 
-#include "platform/clock.h"
-#include "platform/sync.h"
+#include "platform/threads/clock.h"
+#include "platform/threads/sync.h"
 #include "system/time/timer.h"
 
 namespace tsr {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/clock.h"
+#include "platform/threads/clock.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {

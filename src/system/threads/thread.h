@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sync.h"
-#include "platform/thread.h"
+#include "platform/threads/sync.h"
+#include "platform/threads/thread.h"
 #include "system/core/ref_count.h"
 #include "system/strings/dyn_string.h"
 #include "system/threads/main_thread.h"

@@ -1,6 +1,6 @@
 #include "system/time/date_time.h"
 
-#include "platform/clock.h"
+#include "platform/threads/clock.h"
 
 namespace tsr {
 namespace {

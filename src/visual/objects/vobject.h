@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/resource_object.h"
+#include "entity/resources/resource_object.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {

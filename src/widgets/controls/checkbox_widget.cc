@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"

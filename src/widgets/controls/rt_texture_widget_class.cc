@@ -1,6 +1,6 @@
 #include "widgets/controls/rt_texture_widget_class.h"
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/variable_type.h"
 #include "widgets/controls/rt_texture_widget.h"
 #include "widgets/frame/frame_widget_slot.h"

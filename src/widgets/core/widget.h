@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "script/instance.h"
+#include "script/instances/instance.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"
 #include "system/core/disable_copy.h"

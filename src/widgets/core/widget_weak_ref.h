@@ -2,7 +2,7 @@
 // WidgetWeakRef: a weak reference to a widget, a counted reference to the widget's weak-pointer
 // tracker. It reads null once the widget is destroyed.
 
-#include "script/weak_ptr.h"
+#include "script/instances/weak_ptr.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {

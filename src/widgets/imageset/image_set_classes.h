@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "config/global_allocator_descriptor.h"
+#include "config/support/global_allocator_descriptor.h"
 #include "reflection/base_class.h"
 #include "system/core/base_item.h"
 

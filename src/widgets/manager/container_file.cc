@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "formats/container_input_adapter.h"
-#include "formats/load_container.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
 #include "system/io/file_system.h"
 #include "system/io/stream.h"

@@ -1,6 +1,6 @@
 #include "widgets/manager/localization_table.h"
 
-#include "config/string_tables.h"
+#include "config/strings/string_tables.h"
 #include "reflection/base_container.h"
 #include "system/strings/utf.h"
 

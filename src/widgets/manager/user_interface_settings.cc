@@ -1,6 +1,6 @@
 #include "widgets/manager/user_interface_settings.h"
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "config/global_allocator_descriptor.h"
-#include "config/module_settings.h"
+#include "config/support/global_allocator_descriptor.h"
+#include "config/support/module_settings.h"
 #include "reflection/base_class.h"
 
 namespace tsr {

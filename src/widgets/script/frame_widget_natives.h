@@ -2,7 +2,7 @@
 // The script class "FrameWidget". Frame widgets have no natives of their own: scripts reach
 // them through "Widget"'s.
 
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 
 namespace tsr {
 

@@ -10,7 +10,7 @@
 // Declared without it they load nothing: true for a slot index (and always for the mask).
 // SetImageTexture(w, image, RTTextureWidget target) shows the target's render texture.
 
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 
 namespace tsr {
 

@@ -1,7 +1,7 @@
 #include "widgets/script/scripted_widget_component.h"
 
-#include "script/funct.h"
-#include "script/value_rules.h"
+#include "script/types/funct.h"
+#include "script/values/value_rules.h"
 #include "system/log/log.h"
 
 namespace tsr {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "script/binder/base_source_script_binder.h"
-#include "script/call_into_script.h"
+#include "script/natives/call_into_script.h"
 #include "system/core/ref_count.h"
 #include "widgets/core/widget.h"
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "script/instance.h"
-#include "script/script_class.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
 #include "system/core/base_item.h"
 #include "widgets/events/widget_event_handler.h"
 

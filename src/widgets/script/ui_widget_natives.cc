@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
 #include "widgets/draw/font_properties.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"

@@ -3,7 +3,7 @@
 // of a styled control. Each takes the widget as its instance, touches only the record (no layout
 // or redraw follows) and does nothing for an instance that is no UIWidget.
 
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 
 namespace tsr {
 

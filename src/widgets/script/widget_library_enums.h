@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "script/enum_registrator.h"
+#include "script/registration/enum_registrator.h"
 
 namespace tsr {
 

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "widgets/core/widget.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "script/script_class.h"
+#include "script/types/script_class.h"
 
 namespace tsr {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "script/registration_reports.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/registration/registration_reports.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget.h"
 #include "widgets/manager/widget_manager.h"

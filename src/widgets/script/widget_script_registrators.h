@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "script/class_registrator.h"
-#include "script/script_registrator.h"
+#include "script/registration/class_registrator.h"
+#include "script/registration/script_registrator.h"
 
 namespace tsr {
 

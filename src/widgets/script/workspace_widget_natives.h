@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

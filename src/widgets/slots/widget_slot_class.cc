@@ -1,6 +1,6 @@
 #include "widgets/slots/widget_slot_class.h"
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/variable_type.h"
 
 namespace tsr {

@@ -7,7 +7,7 @@
 //     WSStyle { Name "Default" ImageSet "{...}ui/buttons.imageset" States {
 //       WSState { Name "Normal" Items { WSItem { Name "Center" Image "button" } } } } } } }
 
-#include "config/global_allocator_descriptor.h"
+#include "config/support/global_allocator_descriptor.h"
 #include "reflection/base_class.h"
 
 namespace tsr {

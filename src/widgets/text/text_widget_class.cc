@@ -1,6 +1,6 @@
 #include "widgets/text/text_widget_class.h"
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/variable_type.h"
 #include "widgets/text/text_widget.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/text/text_widget_tooltip.h"
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/base_container.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"

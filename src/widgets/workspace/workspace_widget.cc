@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/clock.h"
+#include "platform/threads/clock.h"
 #include "system/log/log.h"
 #include "system/time/timer.h"
 #include "widgets/frame/frame_widget_slot.h"

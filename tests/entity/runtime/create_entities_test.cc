@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entity.h"
+#include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_runtime_fixture.h"
-#include "entity/runtime/world_bookkeeping.h"
+#include "entity/runtime/world/world_bookkeeping.h"
 
 namespace tsr {
 namespace {

@@ -1,4 +1,4 @@
-#include "entity/runtime/entity_check.h"
+#include "entity/runtime/entities/entity_check.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "script/script_context.h"
+#include "entity/runtime/entities/entity.h"
+#include "script/context/script_context.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
-#include "entity/runtime/entity_visual_component.h"
 
 namespace tsr {
 namespace {

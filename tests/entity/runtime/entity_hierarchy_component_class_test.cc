@@ -1,13 +1,13 @@
-#include "entity/runtime/entity_hierarchy_component_class.h"
+#include "entity/runtime/components/entity_hierarchy_component_class.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_hierarchy_component.h"
-#include "entity/runtime/entity_spawn_params.h"
+#include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/prefabs/entity_spawn_params.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registrator.h"
 #include "reflection/variable_decl.h"

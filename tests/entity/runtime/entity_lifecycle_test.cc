@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "entity/entity_source.h"
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_hierarchy_component.h"
-#include "entity/runtime/entity_prefab_data.h"
+#include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
+#include "entity/runtime/prefabs/entity_prefab_data.h"
+#include "entity/sources/entity_source.h"
 #include "physics/physics_component.h"
 #include "reflection/base_class.h"
 #include "support/script_test_tools.h"

@@ -2,25 +2,25 @@
 // checks, construction by the class (empty, or filled from a source), the two prefab data natives,
 // and prefab data made natively once a class is linked.
 
-#include "entity/runtime/entity_prefab_data_class.h"
+#include "entity/runtime/prefabs/entity_prefab_data_class.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "entity/entity_source.h"
 #include "entity/entity_test_classes.h"
-#include "entity/runtime/entity_component_prefab_data.h"
-#include "entity/runtime/entity_component_prefab_data_class.h"
-#include "entity/runtime/entity_prefab_data.h"
-#include "formats/c_parser.h"
+#include "entity/runtime/prefabs/entity_component_prefab_data.h"
+#include "entity/runtime/prefabs/entity_component_prefab_data_class.h"
+#include "entity/runtime/prefabs/entity_prefab_data.h"
+#include "entity/sources/entity_source.h"
+#include "formats/lexer/c_parser.h"
 #include "reflection/resource_name.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "support/script_values.h"

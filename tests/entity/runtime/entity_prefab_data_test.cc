@@ -1,13 +1,13 @@
-#include "entity/runtime/entity_prefab_data.h"
+#include "entity/runtime/prefabs/entity_prefab_data.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "entity/entity_prefab_base.h"
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_from_source.h"
+#include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_runtime_fixture.h"
+#include "entity/runtime/prefabs/entity_from_source.h"
+#include "entity/sources/entity_prefab_base.h"
 
 namespace tsr {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/entity_data.h"
 #include "entity/entity_file_loader.h"
 #include "entity/runtime/world_test_support.h"
+#include "entity/sources/entity_data.h"
 #include "reflection/class_registry.h"
 
 namespace tsr::test {

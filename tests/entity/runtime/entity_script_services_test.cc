@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_events.h"
+#include "entity/runtime/components/entity_events.h"
+#include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
-#include "script/entity_event_observer.h"
-#include "script/script_break_state.h"
-#include "script/script_context.h"
-#include "script/script_thread.h"
+#include "script/context/entity_event_observer.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/script_break_state.h"
+#include "script/interpreter/script_thread.h"
 #include "support/script_test_tools.h"
 #include "system/core/engine.h"
 

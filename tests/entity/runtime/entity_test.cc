@@ -1,4 +1,4 @@
-#include "entity/runtime/entity.h"
+#include "entity/runtime/entities/entity.h"
 
 #include <gtest/gtest.h>
 

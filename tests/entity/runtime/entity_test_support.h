@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_component.h"
-#include "entity/runtime/entity_world.h"
+#include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/world/entity_world.h"
 #include "visual/objects/vobject.h"
 #include "visual/objects/vobject_component.h"
 

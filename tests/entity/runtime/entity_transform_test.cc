@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
 
 namespace tsr {

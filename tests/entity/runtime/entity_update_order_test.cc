@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "entity/runtime/entity.h"
+#include "entity/runtime/entities/entity.h"
 
 namespace tsr {
 namespace {

@@ -1,12 +1,12 @@
-#include "entity/runtime/world_bookkeeping.h"
+#include "entity/runtime/world/world_bookkeeping.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_component.h"
-#include "entity/runtime/entity_events.h"
+#include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/components/entity_events.h"
+#include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world_test_support.h"
 
 namespace tsr {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "entity/entity_source.h"
 #include "entity/entity_test_classes.h"
-#include "entity/runtime/entity.h"
-#include "entity/runtime/entity_class.h"
-#include "entity/runtime/entity_events.h"
-#include "entity/runtime/entity_prefab_data.h"
-#include "entity/runtime/entity_spawn.h"
-#include "entity/runtime/world_bookkeeping.h"
+#include "entity/runtime/components/entity_events.h"
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/entities/entity_class.h"
+#include "entity/runtime/prefabs/entity_prefab_data.h"
+#include "entity/runtime/prefabs/entity_spawn.h"
+#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity/sources/entity_source.h"
 #include "reflection/base_container.h"
 
 namespace tsr::test {

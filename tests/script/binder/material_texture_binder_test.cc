@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "config/config_services.h"
+#include "config/support/renderer_textures.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
 #include "script/binder/base_source_script_binder.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/types/variable.h"
 #include "support/script_module.h"
 #include "visual/materials/material_source.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "script/callbacks/script_callback.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"

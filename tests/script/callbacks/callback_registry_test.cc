@@ -13,7 +13,7 @@
 #include "reflection/variable_type.h"
 #include "script/callbacks/callback_set.h"
 #include "script/callbacks/event_callback.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 #include "support/every_type_class.h"
 #include "system/memory/small_block_allocator.h"
 

@@ -14,7 +14,7 @@
 #include "reflection/property_set.h"
 #include "script/callbacks/callback_table.h"
 #include "script/callbacks/event_callback.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 #include "system/core/base_item.h"
 
 namespace tsr {

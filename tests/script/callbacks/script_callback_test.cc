@@ -9,8 +9,8 @@
 #include <string>
 
 #include "callback_fixture.h"
-#include "script/call_into_script.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/natives/call_into_script.h"
 
 namespace tsr {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "callback_fixture.h"
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "script/registration/script_registrator.h"
+#include "script/values/value_rules.h"
 
 namespace tsr {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "element_fixture.h"
-#include "script/value_rules.h"
+#include "script/values/value_rules.h"
 
 namespace tsr {
 namespace {

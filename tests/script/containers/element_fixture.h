@@ -9,9 +9,9 @@
 
 #include "script/containers/element_forms.h"
 #include "script/containers/script_string.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 #include "system/core/ref_count.h"
 

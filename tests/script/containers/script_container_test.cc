@@ -10,8 +10,8 @@
 #include "element_fixture.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_set.h"
-#include "script/value_format.h"
-#include "script/value_rules.h"
+#include "script/values/value_format.h"
+#include "script/values/value_rules.h"
 
 namespace tsr {
 namespace {

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 
 namespace tsr {

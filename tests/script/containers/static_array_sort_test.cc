@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "script/instance.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/natives/script_args.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 
 namespace tsr {

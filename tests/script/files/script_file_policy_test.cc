@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/script_context.h"
+#include "script/context/script_context.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -11,10 +11,10 @@
 
 #include "script/containers/script_container.h"
 #include "script/exception_hook.h"
-#include "script/funct.h"
-#include "script/script_args.h"
+#include "script/natives/script_args.h"
 #include "script/serializer/serializer_fixture.h"
-#include "script/variable.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"
 

@@ -15,7 +15,7 @@
 #include "script/containers/script_set.h"
 #include "script/exception_hook.h"
 #include "script/serializer/serializer_fixture.h"
-#include "script/value_rules.h"
+#include "script/values/value_rules.h"
 
 namespace tsr::test {
 namespace {

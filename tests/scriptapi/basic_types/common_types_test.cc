@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "native_call.h"
 #include "script/callbacks/script_callback.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "scriptapi/basic_types/obsolete_class.h"
 #include "scriptapi/basic_types/resource_name_api.h"
 #include "support/script_assembler.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "script/funct.h"
-#include "script/script_args.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 
 namespace tsr::test {

@@ -8,10 +8,10 @@
 #include <limits>
 #include <string>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "native_call.h"
-#include "script/funct.h"
-#include "script/script_class.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "scriptapi/basic_types/bool_api.h"
 #include "scriptapi/basic_types/float_api.h"
 #include "scriptapi/basic_types/int_api.h"

@@ -7,15 +7,15 @@
 
 #include <string>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "native_call.h"
-#include "script/funct.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
-#include "script/var_type.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/var_type.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "script/registration/script_registrator.h"
+#include "script/values/value_rules.h"
 #include "scriptapi/color/color_api.h"
 #include "widgets/script/widget_script_fixture.h"
 #include "widgets/widget_test_kinds.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/c_parser.h"
-#include "script/funct.h"
-#include "script/script_args.h"
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "formats/lexer/c_parser.h"
+#include "script/natives/script_args.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 
 namespace tsr {

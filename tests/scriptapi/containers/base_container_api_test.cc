@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
 #include "reflection/variable_decl.h"
-#include "script/funct.h"
-#include "script/registrator_walk.h"
-#include "script/result_writers.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/natives/result_writers.h"
+#include "script/registration/registrator_walk.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "scriptapi/containers/base_container_list.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"

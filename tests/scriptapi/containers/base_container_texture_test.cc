@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "reflection/variable_decl.h"
-#include "script/funct.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
 #include "scriptapi/containers/base_container_api.h"
 #include "support/script_module.h"
 #include "support/script_values.h"

@@ -8,7 +8,7 @@
 
 #include "container_tools_fixture.h"
 #include "reflection/resource_name.h"
-#include "script/script_class.h"
+#include "script/types/script_class.h"
 #include "scriptapi/containers/base_container_tools.h"
 #include "scriptapi/resources/resource_holder.h"
 #include "scriptapi/resources/resource_holder_class.h"

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "config/user_settings.h"
+#include "config/user/user_settings.h"
 #include "container_tools_fixture.h"
-#include "entity/entity_source.h"
+#include "entity/sources/entity_source.h"
 #include "reflection/script_bound_class.h"
-#include "script/instance.h"
-#include "script/script_class.h"
-#include "script/script_registrator.h"
+#include "script/instances/instance.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/script_class.h"
 #include "scriptapi/containers/base_container_tools.h"
 #include "scriptapi/containers/entity_source_api.h"
 #include "scriptapi/containers/user_settings_api.h"

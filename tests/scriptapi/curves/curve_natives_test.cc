@@ -12,9 +12,9 @@
 
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
-#include "script/funct.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"

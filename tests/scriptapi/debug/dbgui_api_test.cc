@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "script/funct.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
 #include "scriptapi/basic_types/native_call.h"
 #include "support/script_module.h"
 #include "widgets/dbgui/dbgui.h"

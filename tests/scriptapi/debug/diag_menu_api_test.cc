@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "script/funct.h"
-#include "script/script_context.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
 #include "scriptapi/basic_types/native_call.h"
 #include "support/script_module.h"
 

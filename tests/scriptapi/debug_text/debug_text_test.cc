@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "script/funct.h"
-#include "script/script_args.h"
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "script/natives/script_args.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/values/value_rules.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
 #include "scriptapi/debug_text/debug_text_natives.h"
 #include "scriptapi/debug_text/debug_text_order.h"

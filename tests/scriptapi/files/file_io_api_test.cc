@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "file_api_fixture.h"
-#include "script/bytecode.h"
 #include "script/callbacks/script_callback.h"
+#include "script/interpreter/bytecode.h"
 #include "support/script_assembler.h"
 
 namespace tsr {

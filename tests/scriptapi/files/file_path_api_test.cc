@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "formats/c_parser.h"
-#include "script/funct.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/variable.h"
+#include "formats/lexer/c_parser.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "scriptapi/basic_types/native_call.h"
 #include "support/script_module.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "math_native_fixture.h"
-#include "platform/c_random.h"
+#include "platform/process/c_random.h"
 #include "support/script_test_tools.h"
 #include "system/math/math_types.h"
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "script/containers/script_container.h"
-#include "script/funct.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "scriptapi/math/math2d_api.h"
 #include "scriptapi/math/math_api.h"
 #include "support/script_module.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/c_parser.h"
-#include "script/funct.h"
-#include "script/registrator_walk.h"
-#include "script/script_class.h"
+#include "formats/lexer/c_parser.h"
+#include "script/registration/registrator_walk.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "scriptapi/math3d/math3d_geometry.h"
 #include "scriptapi/math3d/math3d_matrices.h"
 #include "scriptapi/math3d/math3d_quaternions.h"

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "physics/contact.h"
-#include "script/funct.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
+#include "script/context/script_context.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "formats/c_parser.h"
+#include "formats/lexer/c_parser.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"

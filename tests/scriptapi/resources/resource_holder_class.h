@@ -2,10 +2,10 @@
 // The script class "Resource" of the resource holders, declared and linked in a test module.
 // It is made non-native so that tests can make its instances the way a script would.
 
-#include "formats/c_parser.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
+#include "formats/lexer/c_parser.h"
+#include "script/context/script_context.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/script_class.h"
 #include "scriptapi/resources/resource_holder.h"
 
 namespace tsr::test {

@@ -11,7 +11,7 @@
 
 #include "animation/animation.h"
 #include "resource_api_fixture.h"
-#include "script/registrator_walk.h"
+#include "script/registration/registrator_walk.h"
 #include "scriptapi/resources/animation_api.h"
 #include "scriptapi/resources/base_resource_object_api.h"
 #include "scriptapi/resources/mesh_object_api.h"

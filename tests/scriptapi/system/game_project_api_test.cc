@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "config/game_project.h"
+#include "config/project/game_project.h"
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
 #include "reflection/property_set.h"
 #include "reflection/variable_decl.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_string.h"
-#include "script/funct.h"
-#include "script/script_class.h"
-#include "script/script_registrator.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
 #include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_values.h"

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "script/funct.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/values/value_rules.h"
 #include "support/script_module.h"
 #include "system/memory/memory.h"
 

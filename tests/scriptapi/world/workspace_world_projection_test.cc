@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/runtime/world_bookkeeping.h"
-#include "script/script_registrator.h"
+#include "entity/runtime/world/world_bookkeeping.h"
+#include "script/registration/script_registrator.h"
 #include "scriptapi/color/color_api.h"
 #include "scriptapi/world/base_world.h"
 #include "widgets/script/widget_script_fixture.h"

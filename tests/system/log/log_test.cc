@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_heap.h"
+#include "platform/process/process_heap.h"
 #include "support/temp_dir.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"

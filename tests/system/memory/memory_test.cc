@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process_heap.h"
+#include "platform/process/process_heap.h"
 #include "system/core/resource_manager.h"
 #include "system/memory/flushable_object.h"
 #include "system/memory/small_block_allocator.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/threads/clock.h"
 #include "support/eventually.h"
 #include "system/time/timer.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_variable_table.h"
+#include "config/support/config_variable_table.h"
 #include "reflection/base_source.h"
 #include "reflection/class_registrator.h"
 #include "reflection/property_set.h"

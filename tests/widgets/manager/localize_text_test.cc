@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/string_tables.h"
+#include "config/strings/string_tables.h"
 #include "reflection/base_container.h"
 #include "support/capture_log.h"
 #include "widgets/manager/localization_table.h"

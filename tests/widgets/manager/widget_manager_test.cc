@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "config/string_tables.h"
+#include "config/strings/string_tables.h"
 #include "reflection/base_container.h"
 #include "support/resource_names.h"
 #include "support/temp_dir.h"

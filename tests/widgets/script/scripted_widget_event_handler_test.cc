@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "script/call_into_script.h"
-#include "script/script_types.h"
-#include "script/value_rules.h"
+#include "script/natives/call_into_script.h"
+#include "script/types/script_types.h"
+#include "script/values/value_rules.h"
 #include "support/capture_log.h"
 #include "widget_script_fixture.h"
 #include "widgets/events/widget_event.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <iterator>
 
-#include "script/script_class.h"
-#include "script/value_rules.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "widget_script_fixture.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/ui/ui_widget.h"

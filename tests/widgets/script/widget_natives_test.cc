@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/value_rules.h"
+#include "script/values/value_rules.h"
 #include "widget_script_fixture.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/widget_test_kinds.h"

@@ -13,14 +13,14 @@
 #include <new>
 #include <vector>
 
-#include "script/bytecode.h"
-#include "script/funct.h"
-#include "script/result_writers.h"
-#include "script/script_args.h"
-#include "script/script_class.h"
-#include "script/script_context.h"
-#include "script/script_registrator.h"
-#include "script/value_rules.h"
+#include "script/context/script_context.h"
+#include "script/interpreter/bytecode.h"
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/registration/script_registrator.h"
+#include "script/types/funct.h"
+#include "script/types/script_class.h"
+#include "script/values/value_rules.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "widgets/core/widget.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "script/enum_registrator.h"
-#include "script/value_rules.h"
+#include "script/registration/enum_registrator.h"
+#include "script/values/value_rules.h"
 #include "support/capture_log.h"
 #include "widget_script_fixture.h"
 #include "widgets/core/widget_flags.h"

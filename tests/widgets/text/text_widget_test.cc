@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/string_tables.h"
+#include "config/strings/string_tables.h"
 #include "reflection/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"

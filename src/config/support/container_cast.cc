@@ -1,0 +1,11 @@
+#include "config/support/container_cast.h"
+
+#include "reflection/base_container.h"
+
+namespace tsr {
+
+BaseContainer* CastToBaseContainer(BaseItem* object) {
+  return ItemCast<BaseContainer>(object);
+}
+
+}  // namespace tsr

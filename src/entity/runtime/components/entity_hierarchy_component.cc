@@ -1,0 +1,41 @@
+#include "entity/runtime/components/entity_hierarchy_component.h"
+
+#include <new>
+
+#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/entities/entity.h"
+#include "system/memory/small_block_allocator.h"
+
+namespace tsr {
+
+void* EntityHierarchyComponent::operator new(size_t size) {
+  void* block = GlobalAllocator->Alloc(static_cast<uint32_t>(size));
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void EntityHierarchyComponent::operator delete(void* block) {
+  GlobalAllocator->Free(block);
+}
+
+bool EntityHierarchyComponent::FindPivotTransform(EntityTransform& out) const {
+  out = EntityTransform::Identity();
+  if (parent == nullptr || pivot == kNoPivot) return false;
+  VObjectComponent* visual = parent->GetVisualComponent();
+  if (visual == nullptr) return false;
+  return visual->GetPivotTransform(parent, static_cast<uint32_t>(pivot), out.matrix);
+}
+
+EntityTransform EntityHierarchyComponent::GetPivotTransform(const Entity* entity) const {
+  EntityTransform pivot_transform;
+  if (!FindPivotTransform(pivot_transform)) return EntityTransform::Identity();
+  return pivot_transform;
+}
+
+EntityTransform EntityHierarchyComponent::GetResolvedLocalTransform(const Entity* entity) const {
+  EntityTransform pivot_transform;
+  if (!FindPivotTransform(pivot_transform)) return local_transform;
+  return EntityTransform::Multiply(pivot_transform, local_transform);
+}
+
+}  // namespace tsr

@@ -1,0 +1,346 @@
+#include "entity/runtime/entities/entity.h"
+
+#include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/prefabs/entity_prefab_data.h"
+#include "entity/runtime/world/entity_world.h"
+#include "physics/physics_component.h"
+#include "script/binder/base_source_script_binder.h"
+#include "script/context/script_context.h"
+#include "script/instances/managed_alloc.h"
+#include "script/interpreter/script_break_state.h"
+#include "script/values/value_rules.h"
+#include "visual/objects/mesh_object.h"
+
+namespace tsr {
+namespace {
+
+// Wherever entities exist, the interpreter answers the end of a debugger break through them.
+[[maybe_unused]] const AfterBreakHook kAfterBreakHookInstalled =
+    SetAfterBreakHook(&DispatchAfterGameBreakEvent);
+
+}  // namespace
+
+void* Entity::operator new(size_t size) {
+  return ManagedAlloc(size);
+}
+
+void Entity::operator delete(void* block) {
+  ManagedFree(block);
+}
+
+Entity::Entity(BaseContainer* source) {
+  if (source != nullptr && GetClass() != nullptr) {
+    BaseSourceScriptBinder::WriteToInstance(this, GetClass(), source);
+  }
+}
+
+Entity::~Entity() = default;
+
+// --- Lifetime -----------------------------------------------------------------
+
+void Entity::Delete() {
+  if (flags_ & DELETED) return;
+  AddReference(static_cast<ManagedInstance*>(this));
+
+  if (Entity* parent = GetParent()) {
+    // A subtree that leaves takes its per-frame needs along: the former root
+    // decides again whether it still needs the world's events.
+    const bool took_frame_events = SubtreeNeedsFrameEventsExcept(nullptr);
+    Entity* former_root = parent->GetRootParent();
+    UnlinkFromParent(parent);
+    if (hierarchy_->merge_physics) parent->SplitPhysics(this);
+    hierarchy_->parent = nullptr;
+    parent_ = nullptr;
+    hierarchy_->next_sibling = nullptr;
+    parent->OnChildRemoved(parent, this);
+    if (took_frame_events && world_ != nullptr) world_->ReevaluateEntityEvents(former_root);
+  }
+
+  const uint32_t old_own = own_event_mask_;
+  own_event_mask_ &= EntityEvents::DISABLED;
+  if (own_event_mask_ != old_own) OnEventMaskChanged(old_own);
+  if (((component_mask_ | own_event_mask_) & EntityEvents::kPerFrame) != 0 && world_ != nullptr) {
+    world_->UnregisterEntityEvents(this, true);
+  }
+
+  flags_ |= DELETED;
+  OnDelete();
+  DropReference(static_cast<ManagedInstance*>(this));
+
+  if (world_ != nullptr && (flags_ & DESTROYING) == 0) {
+    if (WeakPtrTracker* tracker = GetTracker()) tracker->target = nullptr;
+    world_->UnlinkEntity(this);
+    world_->QueueEntityDelete(this);
+    world_->OnEntityDeleted(this);
+    return;
+  }
+  // A handler that deletes its entity must not pull the components from under
+  // the broadcast that called it: the outermost dispatch destroys it.
+  if (dispatch_depth_ > 0) {
+    destroy_pending_ = true;
+    return;
+  }
+  DestroyNow();
+}
+
+void Entity::DestroyNow() {
+  Class* type = GetClass();
+  if (type != nullptr && MainScriptVM.Get() != nullptr) {
+    WeakPtrTracker* tracker = GetWeakRef();
+    tracker->target = this;
+    MainScriptVM->CallDestructors(type, this);
+    tracker->target = nullptr;
+    ClearMemberValues(MainScriptVM.Get(), type, this);
+  }
+  DestroyComponentsAndChildren();
+  if (visual_ != nullptr) {
+    EntityVisualComponent* visual = visual_;
+    visual_ = nullptr;
+    visual->OnDetach(this);
+    visual->Destroy();
+  }
+  if (physics_ != nullptr) {
+    delete physics_;
+    physics_ = nullptr;
+  }
+  if (type != nullptr && MainScriptVM.Get() != nullptr)
+    MainScriptVM->ReleaseInstanceModuleRef(this);
+  world_ = nullptr;
+  delete this;
+}
+
+void Entity::DestroyComponentsAndChildren() {
+  while (EntityComponent* component = TakeLastComponent()) component->Destroy();
+  // The children become roots, without notifications or world registration.
+  for (Entity* child = first_child_; child != nullptr;) {
+    Entity* next = child->GetNextSibling();
+    child->DestroyHierarchyComponent();
+    child->flags_ |= TRANSFORM_DIRTY;
+    child->MarkDescendants(TRANSFORM_DIRTY);
+    child = next;
+  }
+  first_child_ = nullptr;
+  children_.Clear();
+
+  if (Entity* parent = GetParent()) parent->RemoveChild(this, false);
+  DestroyHierarchyComponent();
+
+  if (physics_ != nullptr) {
+    PhysicsComponent* old = physics_;
+    physics_ = nullptr;
+    if (!IsDying()) OnSpecialComponentChanged(this, old, nullptr);
+    delete old;
+  }
+  SetVObject(nullptr, nullptr, 0);
+  ClearFlags(0xFFFFFFFF, false);
+  if (own_event_mask_ != 0) {
+    const uint32_t old_own = own_event_mask_;
+    own_event_mask_ = 0;
+    OnEventMaskChanged(old_own);
+  }
+  if (prefab_data_) {
+    prefab_data_->ReleaseUser();
+    prefab_data_.Release();
+  }
+}
+
+void Entity::DestroyHierarchyComponent() {
+  if (hierarchy_ == nullptr) return;
+  EntityHierarchyComponent* hierarchy = hierarchy_;
+  hierarchy_ = nullptr;
+  parent_ = nullptr;
+  hierarchy->Destroy();
+}
+
+uint32_t Entity::GetMemorySize() const {
+  uint32_t size = GetMemoryUsage();
+  if (visual_ != nullptr) size += visual_->GetMemorySize();
+  if (hierarchy_ != nullptr) size += hierarchy_->GetMemorySize();
+  if (physics_ != nullptr) size += physics_->GetSize();
+  for (uint32_t i = 0; i < GetComponentCount(); ++i) {
+    size += GetComponent(i)->GetMemorySize() + 8;
+  }
+  return size;
+}
+
+void Entity::OnDelete() {
+  for (uint32_t i = 0; i < GetComponentCount(); ++i) GetComponent(i)->OnDetach(this);
+}
+
+// --- Name and prefab -------------------------------------------------------------
+
+void Entity::SetName(const char* text) {
+  const char* new_text = text != nullptr ? text : "";
+  if (StringView(name_.c_str()) == StringView(new_text)) return;
+  if (world_ == nullptr) {
+    name_ = new_text;
+    return;
+  }
+  world_->RenameEntity(this, new_text);
+}
+
+void Entity::SetPrefabData(EntityPrefabData* data) {
+  if (prefab_data_.Get() == data) return;
+  prefab_data_ = RefPtr<EntityPrefabData>(data);
+}
+
+EntitySource* Entity::GetPrefabSource() const {
+  return prefab_data_ ? prefab_data_->GetSource() : nullptr;
+}
+
+// --- Fixed slots ----------------------------------------------------------------
+
+VObjectComponent* Entity::GetVisualComponent() const {
+  return visual_ != nullptr ? visual_->Get() : nullptr;
+}
+
+VObject* Entity::GetVObject() const {
+  VObjectComponent* visual = GetVisualComponent();
+  if (visual == nullptr) return nullptr;
+  return visual_->GetMeshObject();
+}
+
+VObjectComponent* Entity::SetVObject(VObject* object, SharedComponentData* data, uint32_t extra) {
+  VObjectComponent* current = GetVisualComponent();
+  if (current != nullptr && object != nullptr && current->GetObject() == object &&
+      current->GetComponentData() == data) {
+    return current;
+  }
+  EntityVisualComponent* old = visual_;
+  visual_ = nullptr;
+  if (object != nullptr) {
+    RefPtr<SharedComponentData> component_data(data);
+    if (data == nullptr) component_data = object->CreateDefaultComponentData();
+    std::unique_ptr<VObjectComponent> made =
+        object->CreateEntityComponent(this, std::move(component_data), extra);
+    if (made != nullptr) {
+      visual_ = new EntityVisualComponent(std::move(made));
+      visual_->Get()->Update(this, nullptr, false);
+    }
+  }
+  if (!IsDying()) OnSpecialComponentChanged(this, old, visual_);
+  if (old != nullptr) {
+    old->OnDetach(this);
+    old->Destroy();
+  }
+  if (world_ != nullptr && link_ != nullptr && (flags_ & STATIC) && !world_->IsHierarchyLocked()) {
+    world_->UpdateEntityLink(this);
+  }
+  flags_ |= BOUNDS_RESET | TRANSFORM_DIRTY | UPDATE_LINK;
+  MarkAncestorsDirty();
+  MarkDescendants(TRANSFORM_DIRTY);
+  UpdateBounds();
+  return GetVisualComponent();
+}
+
+void Entity::SetPhysics(PhysicsComponent* component) {
+  if (component == physics_) return;
+  PhysicsComponent* old = physics_;
+  physics_ = component;
+  if (old == nullptr) return;
+  if (!IsDying()) OnSpecialComponentChanged(this, old, component);
+  delete old;
+}
+
+// --- Container overrides ------------------------------------------------------------
+
+void Entity::AddComponent(EntityComponent* component) {
+  if (component != nullptr && component->IsA(EntityHierarchyComponent::kClassHash)) {
+    hierarchy_ = static_cast<EntityHierarchyComponent*>(component);
+    parent_ = hierarchy_->parent;
+    return;
+  }
+  EntityComponentContainer::AddComponent(component);
+}
+
+void Entity::RemoveComponent(EntityComponent* component) {
+  if (component == nullptr) return;
+  if (component == visual_) visual_ = nullptr;
+  if (component == hierarchy_) {
+    hierarchy_ = nullptr;
+    parent_ = nullptr;
+  }
+  EntityComponentContainer::RemoveComponent(component);
+}
+
+BaseItem* Entity::GetFixedSlot(uint32_t index) {
+  switch (index) {
+    case 0:
+      return visual_;
+    case 1:
+      return hierarchy_;
+    case 2:
+      return physics_;
+    default:
+      return nullptr;
+  }
+}
+
+EntityComponentIterator Entity::FindComponents(uint64_t type_key) {
+  EntityComponentIterator it(this, type_key, 0);
+  const uint32_t slot = it.FindFixedMatch(0);
+  it.position_ = slot < EntityComponentIterator::kFixedSlotCount
+                     ? (slot | EntityComponentIterator::kFixedSlot)
+                     : it.FindArrayMatch(0);
+  return it;
+}
+
+BaseItem* Entity::FindComponent(uint64_t type_key) {
+  for (uint32_t i = 0; i < EntityComponentIterator::kFixedSlotCount; ++i) {
+    BaseItem* item = GetFixedSlot(i);
+    if (item != nullptr && item->IsA(type_key)) return item;
+  }
+  return EntityComponentContainer::FindComponent(type_key);
+}
+
+void Entity::OnSpecialComponentChanged(Entity* entity, void* old_component, void* new_component) {
+  // The fixed slots that are components (visual, hierarchy), then the array.
+  if (visual_ != nullptr) visual_->OnSpecialComponentChanged(entity, old_component, new_component);
+  if (hierarchy_ != nullptr) {
+    hierarchy_->OnSpecialComponentChanged(entity, old_component, new_component);
+  }
+  for (uint32_t i = 0; i < GetComponentCount(); ++i) {
+    static_cast<EntityEventHandler*>(GetComponent(i))
+        ->OnSpecialComponentChanged(entity, old_component, new_component);
+  }
+}
+
+void Entity::SetVisible(bool visible) {
+  SetClearFlagsRecursive(visible ? VISIBLE : 0, visible ? 0 : VISIBLE);
+}
+
+void Entity::SetTraceable(bool traceable) {
+  SetClearFlagsRecursive(traceable ? TRACEABLE : 0, traceable ? 0 : TRACEABLE);
+}
+
+void Entity::ClearLinkAndPhysicsEvents(uint32_t a, uint32_t b) {
+  ClearFlags(NO_LINK, false);
+  ClearEventMask(EntityEvents::CONTACT | EntityEvents::SIMULATE);
+  OnLinkAndPhysicsEventsCleared(this, a, b);
+}
+
+bool Entity::IsVisible() const {
+  if (visual_ == nullptr || visual_->IsA(EntityVisualComponent::kParticleEffectComponentHash)) {
+    return false;
+  }
+  return (flags_ & VISIBLE) != 0;
+}
+
+void Entity::GetLocalBounds(Aabb& box) const {
+  box = Aabb{};
+  if (VObjectComponent* visual = GetVisualComponent()) visual->GetLocalBounds(box);
+}
+
+bool Entity::IsDynamic() const {
+  return physics_ != nullptr && physics_->IsDynamic();
+}
+
+Matrix34 Entity::GetAttachTransform(const Matrix34& transform) const {
+  if (hierarchy_ == nullptr) return transform;
+  Matrix34 out;
+  Matrix34::Multiply(out, transform, hierarchy_->GetPivotTransform(this).matrix);
+  return out;
+}
+
+}  // namespace tsr

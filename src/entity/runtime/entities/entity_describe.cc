@@ -1,0 +1,72 @@
+// The entity's description in log lines and log scopes.
+#include <cinttypes>
+
+#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/prefabs/entity_prefab_data.h"
+#include "entity/sources/entity_source.h"
+#include "reflection/resource_name.h"
+#include "script/types/script_class.h"
+#include "system/log/log_scope.h"
+#include "visual/objects/vobject.h"
+
+namespace tsr {
+namespace {
+
+// Room for the usual description; a longer one is formatted once more.
+constexpr int32_t kDescriptionHint = 256;
+
+const char* ScriptClassName(const Entity* entity) {
+  const Class* type = entity->GetClass();
+  return type != nullptr && type->name != nullptr ? type->name : "";
+}
+
+// The resource path of the shown visual object; null when it has no name.
+const char* VisualObjectPath(const Entity* entity) {
+  VObjectComponent* visual = entity->GetVisualComponent();
+  VObject* object = visual != nullptr ? visual->GetObject() : nullptr;
+  if (object == nullptr || object->GetName().Get() == nullptr) return nullptr;
+  return object->GetName()->path.c_str();
+}
+
+void WriteDescription(log_internal::LineWriter& out, const void* entity) {
+  const DynStringBase text = DescribeEntity(static_cast<const Entity*>(entity));
+  out.Append(text.c_str());
+}
+
+}  // namespace
+
+DynStringBase DescribeEntity(const Entity* entity) {
+  DynStringBase text;
+  if (entity == nullptr) {
+    text = "\"ENTITY:NULL\"";
+    return text;
+  }
+  const unsigned long long id = entity->GetID();
+  const Vector3& origin = *entity->GetOriginPtr();
+  const DynStringBase name = entity->GetName();
+  const char* path = nullptr;
+  if (!name.IsEmpty()) {
+    text.Format(kDescriptionHint, "@\"ENTITY:%llu\" ('%s', %s) at <%f %f %f>", id, name.c_str(),
+                ScriptClassName(entity), origin.x, origin.y, origin.z);
+  } else if ((path = VisualObjectPath(entity)) != nullptr) {
+    text.Format(kDescriptionHint, "@\"ENTITY:%llu\" ('%s','%s') at <%f %f %f>", id,
+                ScriptClassName(entity), path, origin.x, origin.y, origin.z);
+  } else {
+    text.Format(kDescriptionHint, "@\"ENTITY:%llu\" ('%s') at <%f %f %f>", id,
+                ScriptClassName(entity), origin.x, origin.y, origin.z);
+  }
+  const EntitySource* source = entity->GetPrefabSource();
+  if (source != nullptr && source->GetName().Get() != nullptr) {
+    text.Append(" @\"");
+    AppendResourceNameText(text, source->GetName());
+    text.AppendChar('"');
+  }
+  return text;
+}
+
+void InstallEntityDescriber() {
+  LogScope::SetEntityDescriber(&WriteDescription);
+}
+
+}  // namespace tsr

@@ -1,0 +1,438 @@
+// The tree of entities: attaching and detaching, flags and their side effects,
+// dirty marking, the update pass and the bounds.
+#include <cmath>
+
+#include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/world/entity_world.h"
+#include "physics/physics_component.h"
+
+namespace tsr {
+
+Entity* Entity::GetNextSibling() const {
+  return hierarchy_ != nullptr ? hierarchy_->next_sibling : nullptr;
+}
+
+Entity* Entity::GetRootParent() {
+  Entity* entity = this;
+  while (Entity* parent = entity->GetParent()) entity = parent;
+  return entity;
+}
+
+bool Entity::IsAttachedWithAutoTransform() const {
+  return hierarchy_ != nullptr && hierarchy_->parent != nullptr && hierarchy_->auto_transform;
+}
+
+bool Entity::HasChild(const Entity* child) const {
+  for (Entity* c = first_child_; c != nullptr; c = c->GetNextSibling()) {
+    if (c == child) return true;
+  }
+  return false;
+}
+
+bool Entity::UnlinkFromParent(Entity* parent) {
+  Entity** link = &parent->first_child_;
+  while (*link != nullptr && *link != this) link = &(*link)->hierarchy_->next_sibling;
+  if (*link == nullptr) return false;
+  *link = hierarchy_->next_sibling;
+  GenericArray<ChildLink>& siblings = parent->children_;
+  for (uint32_t i = siblings.Count(); i-- > 0;) {
+    if (siblings[i].entity == this) {
+      siblings.RemoveAt(i);
+      break;
+    }
+  }
+  return true;
+}
+
+void Entity::UpdateScaledFlag() {
+  if (world_transform_.IsScaled()) {
+    flags_ |= SCALED;
+  } else {
+    flags_ &= ~SCALED;
+  }
+}
+
+bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
+                      const EntityTransform* local_transform, bool merge_physics) {
+  // A child that is this entity or one of its ancestors would close a cycle.
+  for (Entity* ancestor = this; ancestor != nullptr; ancestor = ancestor->GetParent()) {
+    if (ancestor == child) return false;
+  }
+  bool newly_attached = false;
+  bool pivot_changed = false;
+  bool auto_changed = false;
+  bool merge_changed = false;
+  EntityHierarchyComponent* hierarchy = child->hierarchy_;
+  if (hierarchy != nullptr && hierarchy->parent == this) {
+    pivot_changed = hierarchy->pivot != pivot;
+    auto_changed = hierarchy->auto_transform != auto_transform;
+    merge_changed = hierarchy->merge_physics != merge_physics;
+    hierarchy->pivot = pivot;
+    hierarchy->auto_transform = auto_transform;
+    hierarchy->merge_physics = merge_physics;
+  } else {
+    // A child the old parent cannot let go (its world's hierarchy is locked)
+    // would stay in that parent's child list as well.
+    Entity* old_parent = child->GetParent();
+    if (old_parent != nullptr && !old_parent->RemoveChild(child, false)) return false;
+    const bool needs = child->SubtreeNeedsFrameEventsExcept(nullptr);
+    if (needs && world_ != nullptr) world_->UnregisterEntityEvents(child, true);
+
+    child->DestroyHierarchyComponent();
+    hierarchy = new EntityHierarchyComponent(pivot, auto_transform, merge_physics);
+    child->hierarchy_ = hierarchy;
+    hierarchy->next_sibling = first_child_;
+    first_child_ = child;
+    children_.Push({child, reinterpret_cast<const char*>(&hierarchy->local_transform)});
+    hierarchy->parent = this;
+    child->parent_ = this;
+    child->SetLocalTransform(local_transform != nullptr ? *local_transform
+                                                        : child->world_transform_);
+    if (needs && world_ != nullptr) {
+      world_->RegisterEntityEvents(child);
+      world_->UpdateEntityEventMask(child->GetRootParent());
+    }
+    newly_attached = true;
+    merge_changed = true;
+  }
+
+  if (auto_transform && (newly_attached || auto_changed) && hierarchy->auto_transform) {
+    const EntityTransform frame =
+        EntityTransform::Multiply(world_transform_, hierarchy->GetPivotTransform(child));
+    const EntityTransform world = EntityTransform::Multiply(frame, hierarchy->local_transform);
+    if (!EntityTransform::AssignIfChanged(child->world_transform_, world)) {
+      child->UpdateScaledFlag();
+      if (child->physics_ != nullptr) child->physics_->SetTransform(child->world_transform_.matrix);
+      child->flags_ |= TRANSFORM_CHANGED;
+      child->OnTransformChanged(child->world_transform_);
+      child->MarkTransformDirty(0, true);
+    }
+  }
+  if (merge_changed && hierarchy->merge_physics) MergePhysics(child, &hierarchy->local_transform);
+
+  if (child->flags_ & PROXY) {
+    SetFlags(HAS_PROXY_CHILDREN, false);
+    if (child->world_ != nullptr) child->world_->UnlinkEntity(child);
+  } else if ((child->flags_ & UPDATE_LINK) && child->link_ == nullptr) {
+    flags_ |= TRANSFORM_DIRTY;
+    MarkAncestorsDirty();
+  }
+  if (newly_attached || pivot_changed) {
+    child->OnAddedToParent(child, this);
+    OnChildAdded(this, child);
+  }
+  return true;
+}
+
+bool Entity::RemoveChild(Entity* child, bool keep_transform) {
+  if (world_ != nullptr && world_->IsHierarchyLocked()) return false;
+  EntityHierarchyComponent* hierarchy = child->hierarchy_;
+  if (hierarchy == nullptr || hierarchy->parent != this || !HasChild(child)) return false;
+  const bool needs = child->SubtreeNeedsFrameEventsExcept(nullptr);
+  if (needs && world_ != nullptr) world_->UnregisterEntityEvents(child, true);
+  child->UnlinkFromParent(this);
+  if (hierarchy->merge_physics) SplitPhysics(child);
+
+  const Matrix34 former_local = hierarchy->local_transform.matrix;
+  child->DestroyHierarchyComponent();
+  if (!keep_transform) child->SetLocalTransform(EntityTransform::FromMatrixChecked(former_local));
+  if (needs && world_ != nullptr) world_->RegisterEntityEvents(child);
+
+  if (child->flags_ & PROXY) {
+    bool other_proxy = false;
+    for (Entity* c = first_child_; c != nullptr; c = c->GetNextSibling()) {
+      other_proxy = other_proxy || (c->flags_ & PROXY) != 0;
+    }
+    if (!other_proxy) ClearFlags(HAS_PROXY_CHILDREN, false);
+    if (child->world_ != nullptr) child->world_->LinkEntity(child);
+  }
+  child->OnRemovedFromParent(child, this);
+  OnChildRemoved(this, child);
+  return true;
+}
+
+// --- Flags ------------------------------------------------------------------------
+
+uint32_t Entity::SetFlags(uint32_t bits, bool recursive) {
+  const uint32_t old_flags = flags_;
+  const uint32_t added = (old_flags | bits) & ~old_flags;
+  if (added != 0) {
+    if (added & kRelinkFlags) MarkTransformDirty(UPDATE_LINK, true);
+    if (world_ != nullptr) {
+      if (added & ACTIVE) world_->RegisterEntityEvents(this);
+      if ((added & PROXY) && GetParent() != nullptr) {
+        world_->UnlinkEntity(this);
+        for (Entity* ancestor = GetParent();
+             ancestor != nullptr && (ancestor->flags_ & HAS_PROXY_CHILDREN) == 0;) {
+          ancestor->SetFlags(HAS_PROXY_CHILDREN, false);
+          ancestor = (ancestor->flags_ & PROXY) ? ancestor->GetParent() : nullptr;
+        }
+      }
+      if (added & STATIC) {
+        world_->UnlinkEntity(this);
+        MarkTransformDirty(UPDATE_LINK, true);
+      }
+    }
+    if ((added & VISIBLE) && GetVisualComponent() != nullptr) {
+      GetVisualComponent()->SetVisible(true, this);
+    }
+    flags_ |= bits;
+  }
+  if (recursive) {
+    for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
+      child->SetFlags(bits, true);
+    }
+  }
+  return flags_;
+}
+
+uint32_t Entity::ClearFlags(uint32_t bits, bool recursive) {
+  const uint32_t old_flags = flags_;
+  const uint32_t removed = old_flags & bits;
+  if (removed != 0) {
+    bool relink = (removed & kRelinkFlags) != 0;
+    if (world_ != nullptr) {
+      if ((removed & ACTIVE) &&
+          ((component_mask_ | own_event_mask_) & EntityEvents::kPerFrame) == 0) {
+        world_->UnregisterEntityEvents(this, false);
+      }
+      if (removed & STATIC) {
+        world_->UnlinkEntity(this);
+        relink = true;
+      }
+    }
+    flags_ &= ~bits;
+    if ((removed & PROXY) && GetParent() != nullptr) {
+      Entity* parent = GetParent();
+      bool other_proxy = false;
+      for (Entity* c = parent->first_child_; c != nullptr; c = c->GetNextSibling()) {
+        other_proxy = other_proxy || (c != this && (c->flags_ & PROXY) != 0);
+      }
+      if (!other_proxy) parent->ClearFlags(HAS_PROXY_CHILDREN, false);
+      relink = true;
+    }
+    if ((removed & VISIBLE) && GetVisualComponent() != nullptr) {
+      GetVisualComponent()->SetVisible(false, this);
+    }
+    if (relink) MarkTransformDirty(UPDATE_LINK, true);
+  }
+  if (recursive) {
+    for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
+      child->ClearFlags(bits, true);
+    }
+  }
+  return removed;
+}
+
+void Entity::SetClearFlagsRecursive(uint32_t set_bits, uint32_t clear_bits) {
+  if (set_bits != 0) SetFlags(set_bits, false);
+  if (clear_bits != 0) ClearFlags(clear_bits, false);
+  for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
+    child->SetClearFlagsRecursive(set_bits, clear_bits);
+  }
+}
+
+// --- Dirty marking -------------------------------------------------------------------
+
+void Entity::MarkAncestorsDirty() {
+  for (Entity* a = GetParent(); a != nullptr && (a->flags_ & TRANSFORM_DIRTY) == 0;
+       a = a->GetParent()) {
+    a->flags_ |= TRANSFORM_DIRTY;
+  }
+}
+
+void Entity::MarkDirtyAround() {
+  flags_ |= TRANSFORM_DIRTY;
+  MarkAncestorsDirty();
+  MarkDescendants(TRANSFORM_DIRTY);
+}
+
+void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
+  // The children's array comes in while the ancestors are walked.
+  if (with_descendants && !children_.IsEmpty()) __builtin_prefetch(children_.Data());
+  flags_ |= extra_flags | TRANSFORM_DIRTY;
+  MarkAncestorsDirty();
+  if (with_descendants) MarkDescendants(TRANSFORM_DIRTY);
+}
+
+void Entity::MarkDescendants(uint32_t bits) {
+  // Ask for every child's flags at once so that the misses overlap.
+  for (const ChildLink& link : children_) __builtin_prefetch(&link.entity->flags_, 1);
+  for (const ChildLink& link : children_) {
+    Entity* child = link.entity;
+    child->flags_ |= bits;
+    if (!child->children_.IsEmpty()) child->MarkDescendants(bits);
+  }
+}
+
+bool Entity::MarkChildrenAtPivotDirty(int32_t pivot) {
+  bool any = false;
+  for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
+    const int32_t child_pivot = child->hierarchy_->pivot;
+    if (child_pivot == EntityHierarchyComponent::kNoPivot ||
+        (pivot != EntityHierarchyComponent::kNoPivot && child_pivot != pivot)) {
+      continue;
+    }
+    child->flags_ |= TRANSFORM_DIRTY;
+    child->MarkDescendants(TRANSFORM_DIRTY);
+    any = true;
+  }
+  return any;
+}
+
+// --- Update pass ------------------------------------------------------------------------
+
+uint32_t Entity::Update() {
+  if ((world_ != nullptr && world_->IsUpdateLocked()) || IsDeleted()) return 0;
+  Entity* root = GetRootParent();
+  EntityTransform parent_transform = root->world_transform_;
+  const Vector3 parent_origin = parent_transform.matrix.position;
+  parent_transform.matrix.position = {0.0f, 0.0f, 0.0f};
+  return root->UpdateChildTransforms(parent_transform, parent_origin, false);
+}
+
+uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
+                                       const Vector3& parent_origin, bool inner) {
+  if (visual_ != nullptr) {
+    if (VObjectComponent* visual = GetVisualComponent()) {
+      Matrix34 origin;
+      origin.SetIdentity();
+      origin.position = parent_origin;
+      visual->Update(this, &origin, inner);
+    }
+  }
+  // Most of the pass is waiting for entities and hierarchy components spread
+  // over the heap: ask for every child's flags and hierarchy component at
+  // once, then for the rest of what the dirty ones need, so that the misses
+  // overlap instead of following one another.
+  for (const ChildLink& link : children_) {
+    __builtin_prefetch(&link.entity->flags_);
+    // The local transform, then the pivot and switches that follow it.
+    __builtin_prefetch(link.local_hint);
+    __builtin_prefetch(link.local_hint + sizeof(EntityTransform) + 4);
+  }
+  for (const ChildLink& link : children_) {
+    const Entity* child = link.entity;
+    if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
+    // The entity's own fields from the flags to the bounds, a few lines.
+    const char* end = reinterpret_cast<const char*>(&child->bounds_ + 1);
+    for (const char* line = reinterpret_cast<const char*>(&child->flags_) + 64; line < end;
+         line += 64) {
+      __builtin_prefetch(line, 1);
+    }
+    __builtin_prefetch(end - 1, 1);
+    if (!child->children_.IsEmpty()) __builtin_prefetch(child->children_.Data());
+  }
+  // Newest child first, the order of the sibling chain.
+  for (uint32_t i = children_.Count(); i-- > 0;) {
+    // A handler called below may detach children while the pass runs.
+    if (i >= children_.Count()) {
+      i = children_.Count();
+      continue;
+    }
+    Entity* child = children_[i].entity;
+    if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
+    EntityHierarchyComponent* hierarchy = child->hierarchy_;
+    if (hierarchy->auto_transform) {
+      EntityTransform rel;
+      if (hierarchy->pivot == EntityHierarchyComponent::kNoPivot) {
+        rel = EntityTransform::Multiply(parent_transform, hierarchy->local_transform);
+      } else {
+        rel = EntityTransform::Multiply(parent_transform,
+                                        hierarchy->GetResolvedLocalTransform(child));
+      }
+      EntityTransform candidate = rel;
+      candidate.matrix.position = rel.matrix.position + parent_origin;
+      if (!EntityTransform::AssignIfChanged(child->world_transform_, candidate)) {
+        child->UpdateScaledFlag();
+        child->flags_ |= TRANSFORM_CHANGED;
+        child->OnTransformChanged(candidate);
+        if (!inner && child->physics_ != nullptr) {
+          child->physics_->SetTransform(child->world_transform_.matrix);
+        }
+      }
+      child->UpdateChildTransforms(rel, parent_origin, inner);
+    } else {
+      EntityTransform own = child->world_transform_;
+      const Vector3 own_origin = own.matrix.position;
+      own.matrix.position = {0.0f, 0.0f, 0.0f};
+      child->UpdateChildTransforms(own, own_origin, inner);
+    }
+  }
+  if (inner) return kUpdated;
+  const bool changed = UpdateBounds();
+  if (world_ != nullptr && (changed || (flags_ & UPDATE_LINK))) {
+    if ((flags_ & PROXY) && GetParent() != nullptr) {
+      world_->UnlinkEntity(this);
+    } else {
+      world_->UpdateEntityLink(this);
+    }
+  }
+  flags_ &= kUpdatedMask;
+  return kUpdated;
+}
+
+// --- Bounds ------------------------------------------------------------------------------
+
+Aabb Entity::GetWorldBounds() const {
+  Aabb box;
+  if (VObjectComponent* visual = GetVisualComponent()) {
+    box = visual->GetWorldBounds(this, world_transform_.matrix, visual->GetFlags());
+    const Vector3 margin{0.001f, 0.001f, 0.001f};
+    box.min = box.min - margin;
+    box.max = box.max + margin;
+  } else if (physics_ != nullptr) {
+    physics_->GetWorldBounds(box);
+  } else {
+    box.min = world_transform_.matrix.position;
+    box.max = world_transform_.matrix.position;
+  }
+  if (flags_ & HAS_PROXY_CHILDREN) {
+    for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
+      const uint32_t f = child->flags_;
+      if ((f & (VISIBLE | TRACEABLE)) == 0 || (f & PROXY) == 0 || (f & NO_LINK) != 0) continue;
+      box.min = {std::min(box.min.x, child->bounds_.min.x),
+                 std::min(box.min.y, child->bounds_.min.y),
+                 std::min(box.min.z, child->bounds_.min.z)};
+      box.max = {std::max(box.max.x, child->bounds_.max.x),
+                 std::max(box.max.y, child->bounds_.max.y),
+                 std::max(box.max.z, child->bounds_.max.z)};
+    }
+  }
+  return box;
+}
+
+bool Entity::UpdateBounds() {
+  const Aabb box = GetWorldBounds();
+  if (flags_ & BOUNDS_RESET) {
+    bounds_ = box;
+    return true;
+  }
+  if (flags_ & STATIC) {
+    const bool inside = box.min.x >= bounds_.min.x && box.min.y >= bounds_.min.y &&
+                        box.min.z >= bounds_.min.z && box.max.x <= bounds_.max.x &&
+                        box.max.y <= bounds_.max.y && box.max.z <= bounds_.max.z;
+    if (inside) return false;
+    bounds_ = box;
+    return true;
+  }
+  const Aabb old = bounds_;
+  bounds_ = box;
+  // A dynamic entity is relinked only when it leaves its unit cells. Most
+  // passes recompute the box it had: equal corners share their cells, and the
+  // roundings below cost more than the rest of the update.
+  if (box.min.x == old.min.x && box.min.y == old.min.y && box.min.z == old.min.z &&
+      box.max.x == old.max.x && box.max.y == old.max.y && box.max.z == old.max.z) {
+    return false;
+  }
+  return !(std::floor(box.min.x) == std::floor(old.min.x) &&
+           std::floor(box.min.y) == std::floor(old.min.y) &&
+           std::floor(box.min.z) == std::floor(old.min.z) &&
+           std::ceil(box.max.x) == std::ceil(old.max.x) &&
+           std::ceil(box.max.y) == std::ceil(old.max.y) &&
+           std::ceil(box.max.z) == std::ceil(old.max.z));
+}
+
+}  // namespace tsr

@@ -1,0 +1,685 @@
+// ScriptContext::Execute: fetches, decodes and performs compiled instructions on one script
+// thread. Dispatch is one switch over the opcode; each case resolves its group's operands inline
+// (an ordinary operand is two loads and an add) and the instructions that call, create, delete
+// or touch the value stack leave the loop for interpreter_ops.h. The activation keeps its
+// instruction pointer, context tables and compare flags in locals and writes the instruction
+// pointer back to the frame only around calls, stops and frame changes.
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "script/context/script_context.h"
+#include "script/instances/weak_ptr.h"
+#include "script/interpreter/bytecode.h"
+#include "script/interpreter/interpreter_ops.h"
+#include "script/interpreter/operand_cells.h"
+#include "script/interpreter/script_break_state.h"
+#include "script/interpreter/script_thread.h"
+#include "script/types/funct.h"
+#include "script/types/variable.h"
+#include "script/values/value_rules.h"
+
+namespace tsr {
+namespace {
+
+constexpr uint32_t kOneOperandWords = 2;
+constexpr uint32_t kMultiOperandWords = 4;
+
+inline int32_t& Int(void* cell) {
+  return *static_cast<int32_t*>(cell);
+}
+inline uint32_t& Word(void* cell) {
+  return *static_cast<uint32_t*>(cell);
+}
+inline float& Float(void* cell) {
+  return *static_cast<float*>(cell);
+}
+inline uint32_t* Words(void* cell) {
+  return static_cast<uint32_t*>(CellPointer(cell));
+}
+
+inline uint8_t FlagsOfResult(int32_t value) {
+  if (value == 0) return FLAG_EQUAL;
+  return value < 0 ? FLAG_LESS : 0;
+}
+inline uint8_t FlagsOfCompare(bool equal, bool less) {
+  if (equal) return FLAG_EQUAL;
+  return less ? FLAG_LESS : 0;
+}
+
+inline Instance* Tracked(void* cell) {
+  return GetTrackedInstance(static_cast<const WeakPtrTracker*>(CellPointer(cell)));
+}
+
+// Truncation toward zero; values no int holds (and NaN) give the most negative integer, as the
+// processor's conversion does, instead of undefined behaviour.
+inline int32_t FloatToInt(float value) {
+  if (!(value > -2147483904.0f && value < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t stop_depth) {
+  // Whatever way the run ends, a debugger break that ended in it is answered.
+  const AfterBreakScope after_break;
+  lastExceptionCode = 0;
+  exceptionReported = 0;
+  if (frame->instance != nullptr && thisVariable->value.pointer != frame->instance) {
+    thisVariable->value.pointer = frame->instance;
+  }
+  currentLocals = frame->locals;
+
+  const uint32_t* ip = frame->instructionPointer;
+  const OperandEntry* ops = nullptr;
+  ScriptContext* context = nullptr;
+  uint8_t flags = 0;
+  // Instructions run since the root's counter was last brought up to date: counting in a
+  // register keeps a store-to-load chain through memory out of every instruction. The counter
+  // is updated before anything that can run other code and before every return.
+  uint64_t counted = 0;
+
+  // The context and operand table of the frame's function.
+#define TSR_LOAD_CONTEXT()              \
+  do {                                  \
+    context = frame->function->context; \
+    ops = context->operandTable.Data(); \
+  } while (false)
+  // Go on with the next instruction, `words` 32-bit words on.
+#define TSR_NEXT(words) \
+  {                     \
+    ip += (words);      \
+    continue;           \
+  }
+  // Go on after an instruction that called nothing and raised nothing: the run state is still
+  // the 0 the last check saw, so the next instruction needs no check.
+#define TSR_FAST(words) \
+  {                     \
+    ip += (words);      \
+    ++counted;          \
+    goto decode;        \
+  }
+#define TSR_CELL(word) OperandCell(ops[ip[word]])
+#define TSR_ONE()         \
+  void* c1 = TSR_CELL(1); \
+  (void)c1
+  // A null operand cell (a member of a null instance, already reported) leaves the running
+  // function in the two-operand group ...
+#define TSR_TWO()                                                    \
+  const OperandEntry& e1 = ops[ip[1]];                               \
+  const OperandEntry& e2 = ops[ip[2]];                               \
+  void* c1;                                                          \
+  void* c2;                                                          \
+  const uint64_t p1 = OperandPositionWord(e1);                       \
+  const uint64_t p2 = OperandPositionWord(e2);                       \
+  if (__builtin_expect(((p1 | p2) & kPositionMemberMask) == 0, 1)) { \
+    c1 = PlainOperandCell(e1, p1);                                   \
+    c2 = PlainOperandCell(e2, p2);                                   \
+  } else {                                                           \
+    c1 = OperandCell(e1);                                            \
+    c2 = OperandCell(e2);                                            \
+    if (c1 == nullptr || c2 == nullptr) {                            \
+      lastExceptionCode = 2;                                         \
+      TSR_NEXT(kMultiOperandWords);                                  \
+    }                                                                \
+  }
+  // ... and skips the instruction in the three-operand group.
+#define TSR_THREE()                                                                    \
+  const OperandEntry& e1 = ops[ip[1]];                                                 \
+  const OperandEntry& e2 = ops[ip[2]];                                                 \
+  const OperandEntry& e3 = ops[ip[3]];                                                 \
+  void* c1;                                                                            \
+  void* c2;                                                                            \
+  void* c3;                                                                            \
+  const uint64_t p1 = OperandPositionWord(e1);                                         \
+  const uint64_t p2 = OperandPositionWord(e2);                                         \
+  const uint64_t p3 = OperandPositionWord(e3);                                         \
+  if (__builtin_expect(((p1 | p2 | p3) & kPositionMemberMask) == 0, 1)) {              \
+    c1 = PlainOperandCell(e1, p1);                                                     \
+    c2 = PlainOperandCell(e2, p2);                                                     \
+    c3 = PlainOperandCell(e3, p3);                                                     \
+  } else {                                                                             \
+    c1 = OperandCell(e1);                                                              \
+    c2 = OperandCell(e2);                                                              \
+    c3 = OperandCell(e3);                                                              \
+    if (c1 == nullptr || c2 == nullptr || c3 == nullptr) TSR_NEXT(kMultiOperandWords); \
+  }
+#define TSR_VAR(word) (ops[ip[word]].variable)
+// An index outside a declared array is reported and the instruction does nothing.
+#define TSR_CHECK_INDEX(index, limit_expression)                      \
+  {                                                                   \
+    const uint32_t limit = (limit_expression);                        \
+    if (__builtin_expect(static_cast<uint32_t>(index) >= limit, 0)) { \
+      RaiseIndexOutOfRange(this, index, limit);                       \
+      TSR_NEXT(kMultiOperandWords);                                   \
+    }                                                                 \
+  }
+#define TSR_FLUSH_COUNT()        \
+  do {                           \
+    instructionCount += counted; \
+    counted = 0;                 \
+  } while (false)
+  // Before a call: the frame's position for call-stack texts, the counter for the callee.
+#define TSR_STORE_IP()              \
+  do {                              \
+    frame->instructionPointer = ip; \
+    TSR_FLUSH_COUNT();              \
+  } while (false)
+
+  TSR_LOAD_CONTEXT();
+  for (;;) {
+    ++counted;
+    if (const uint32_t state = lastExceptionCode; __builtin_expect(state != 0, 0)) {
+      if (state == 1) {
+        lastExceptionCode = 0;
+      } else if (state == 2) {
+        lastExceptionCode = 0;
+        goto leave_frame;
+      } else {
+        TSR_STORE_IP();
+        return;
+      }
+    }
+
+  decode : {
+    const uint32_t word = *ip;
+    const uint32_t opcode = InstructionOpcode(word);
+    switch (opcode) {
+      // Control group.
+      case OP_STOP_THREAD: {
+        if (thread->threadState == THREAD_MAIN) {
+          Error("Cannot stop main thread", 1);
+          TSR_NEXT(InstructionLength(word) / 4);
+        }
+        if (thread->threadState != THREAD_ENDED) {
+          if (ip[1] == 0) {
+            thread->threadState = THREAD_STOPPED;
+          } else if (void* cell = TSR_CELL(1)) {
+            thread->stopValue = Int(cell);
+            thread->threadState = THREAD_STOPPED_WITH_VALUE;
+          }
+        }
+        ParkCurrentThread();
+        TSR_FLUSH_COUNT();
+        frame->instructionPointer = ip + InstructionLength(word) / 4;
+        thread->stopDepth = stop_depth;
+        return;
+      }
+      case OP_CALL_THREAD:
+        TSR_STORE_IP();
+        CallThreadInstruction(this, context, thread, frame, ip);
+        TSR_NEXT(InstructionLength(word) / 4);
+      case OP_CALL_NATIVE_DIRECT:
+        TSR_STORE_IP();
+        CallNativeDirectInstruction(this, context, thread, frame, ip);
+        TSR_NEXT(InstructionLength(word) / 4);
+      case OP_CALL_METHOD_DIRECT:
+        TSR_STORE_IP();
+        CallMethodDirectInstruction(this, context, thread, frame, ip);
+        TSR_NEXT(InstructionLength(word) / 4);
+      case OP_CALL_SCRIPT: {
+        TSR_STORE_IP();
+        ScriptFrame* callee = BeginScriptCall(this, context, thread, ip);
+        if (callee == nullptr) TSR_NEXT(InstructionLength(word) / 4);
+        frame = callee;
+        ip = frame->instructionPointer;
+        TSR_LOAD_CONTEXT();
+        continue;
+      }
+      case OP_CALL_NATIVE:
+        TSR_STORE_IP();
+        CallNativeInstruction(this, context, thread, ip);
+        TSR_NEXT(InstructionLength(word) / 4);
+      case OP_RETURN:
+        goto leave_frame;
+      case OP_NEW:
+        TSR_STORE_IP();
+        NewInstruction(this, context, thread, ip);
+        TSR_NEXT(InstructionLength(word) / 4);
+      case OP_LOAD_IMM:
+        if (void* cell = TSR_CELL(2)) {
+          Word(cell) = ip[1];
+          TSR_FAST(InstructionLength(word) / 4);
+        }
+        TSR_NEXT(InstructionLength(word) / 4);
+      case OP_JMP:
+        TSR_FAST(InstructionImmediate(word));
+      case OP_JGE:
+        if ((flags & FLAG_LESS) == 0) TSR_FAST(InstructionImmediate(word));
+        TSR_FAST(InstructionLength(word) / 4);
+      case OP_JGT:
+        if (flags == 0) TSR_FAST(InstructionImmediate(word));
+        TSR_FAST(InstructionLength(word) / 4);
+      case OP_JLE:
+        if ((flags & (FLAG_LESS | FLAG_EQUAL)) != 0) TSR_FAST(InstructionImmediate(word));
+        TSR_FAST(InstructionLength(word) / 4);
+      case OP_JLT:
+        if (flags == FLAG_LESS) TSR_FAST(InstructionImmediate(word));
+        TSR_FAST(InstructionLength(word) / 4);
+      case OP_JEQ:
+        if (flags == FLAG_EQUAL) TSR_FAST(InstructionImmediate(word));
+        TSR_FAST(InstructionLength(word) / 4);
+      case OP_JNE:
+        if ((flags & FLAG_EQUAL) == 0) TSR_FAST(InstructionImmediate(word));
+        TSR_FAST(InstructionLength(word) / 4);
+
+      // One-operand group.
+      case OP_DELETE: {
+        TSR_ONE();
+        if (c1 == nullptr) TSR_NEXT(kOneOperandWords);
+        TSR_FLUSH_COUNT();
+        const DeleteOutcome outcome =
+            DeleteInstruction(this, thread, stop_depth, ip, c1, TSR_VAR(1));
+        if (outcome == DeleteOutcome::kNext) TSR_NEXT(kOneOperandWords);
+        if (outcome == DeleteOutcome::kReturn) return;
+        frame = thread->TopFrame();
+        ip = frame->instructionPointer;
+        TSR_LOAD_CONTEXT();
+        continue;
+      }
+      case OP_RELEASE: {
+        TSR_ONE();
+        if (c1 != nullptr) ReleaseInstruction(c1, TSR_VAR(1), InstructionImmediate(word));
+        TSR_NEXT(kOneOperandWords);
+      }
+      case OP_INC: {
+        TSR_ONE();
+        if (c1 == nullptr) TSR_NEXT(kOneOperandWords);
+        Word(c1) += 1;
+        TSR_FAST(kOneOperandWords);
+      }
+      case OP_DEC: {
+        TSR_ONE();
+        if (c1 == nullptr) TSR_NEXT(kOneOperandWords);
+        Word(c1) -= 1;
+        TSR_FAST(kOneOperandWords);
+      }
+      case OP_PUSH4:
+      case OP_PUSH_REF:
+      case OP_PUSH8_TWICE:
+      case OP_PUSH_STRING:
+      case OP_PUSH_VECTOR:
+      case OP_PUSH8: {
+        TSR_ONE();
+        if (c1 != nullptr) {
+          PushInstruction(this, thread, opcode, c1, TSR_VAR(1), InstructionImmediate(word));
+        }
+        TSR_NEXT(kOneOperandWords);
+      }
+      case OP_POP4:
+      case OP_POP_REF:
+      case OP_POP8_COUNTED:
+      case OP_POP_STRING:
+      case OP_POP_VECTOR:
+      case OP_POP8: {
+        TSR_ONE();
+        if (c1 != nullptr) {
+          PopInstruction(this, thread, opcode, c1, TSR_VAR(1), InstructionImmediate(word));
+        }
+        TSR_NEXT(kOneOperandWords);
+      }
+
+      // Two-operand group: operand 1 is the source, operand 2 the destination.
+      case 37: {
+        TSR_TWO();
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_MOV4: {
+        TSR_TWO();
+        Word(c2) = Word(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_MOV8: {
+        TSR_TWO();
+        std::memcpy(c2, c1, 8);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_MOV_STRING: {
+        TSR_TWO();
+        const Variable* source = TSR_VAR(1);
+        AssignString(CellText(c1), TSR_VAR(2), c2,
+                     source != nullptr && (source->flags & VAR_ARRAY_ARG) != 0);
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_MOV_VECTOR: {
+        TSR_TWO();
+        std::memmove(CellFloats(c2), CellFloats(c1), 3 * sizeof(float));
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_COPY_ARRAY: {
+        TSR_TWO();
+        CopyArray(this, c1, TSR_VAR(1), c2, TSR_VAR(2), InstructionImmediate(word) != 0);
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_REF_FROM_WEAK: {
+        TSR_TWO();
+        const Variable* destination = TSR_VAR(2);
+        if (destination != nullptr && (destination->flags & VAR_STRONG) != 0) {
+          AssignStrongRef(c2, Tracked(c1));
+        } else {
+          AssignTracker(c2, static_cast<WeakPtrTracker*>(CellPointer(c1)));
+        }
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_PTR_FROM_WEAK: {
+        TSR_TWO();
+        CellPointer(c2) = Tracked(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_REF_FROM_PTR: {
+        TSR_TWO();
+        const Variable* destination = TSR_VAR(2);
+        auto* instance = static_cast<Instance*>(CellPointer(c1));
+        if (destination != nullptr && (destination->flags & VAR_STRONG) != 0) {
+          AssignStrongRef(c2, instance);
+        } else {
+          AssignWeakRef(c2, instance);
+        }
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_ITOF: {
+        TSR_TWO();
+        Float(c2) = static_cast<float>(Int(c1));
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_FTOI: {
+        TSR_TWO();
+        Int(c2) = FloatToInt(Float(c1));
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_ITOB: {
+        TSR_TWO();
+        Word(c2) = Word(c1) != 0 ? 1 : 0;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_GET_CONST_INDEX: {
+        TSR_TWO();
+        const int32_t index = InstructionImmediate(word);
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(1), nullptr));
+        Word(c2) = Words(c1)[index];
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_SET_CONST_INDEX: {
+        TSR_TWO();
+        const int32_t index = InstructionImmediate(word);
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(2), nullptr));
+        Words(c2)[index] = Word(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_NOT: {
+        TSR_TWO();
+        Word(c2) = ~Word(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CMP_INT: {
+        TSR_TWO();
+        flags = FlagsOfCompare(Int(c2) == Int(c1), Int(c2) < Int(c1));
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CMP_PTR: {
+        TSR_TWO();
+        flags = CellPointer(c1) == CellPointer(c2) ? FLAG_EQUAL : 0;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CMP_WEAK:
+      case OP_CMP_PTR_WEAK:
+      case OP_CMP_WEAK_PTR: {
+        TSR_TWO();
+        const Instance* first =
+            opcode == OP_CMP_PTR_WEAK ? static_cast<Instance*>(CellPointer(c1)) : Tracked(c1);
+        const Instance* second =
+            opcode == OP_CMP_WEAK_PTR ? static_cast<Instance*>(CellPointer(c2)) : Tracked(c2);
+        flags = FlagsOfCompare(first == second, std::less<const Instance*>()(first, second));
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CMP_FLOAT: {
+        TSR_TWO();
+        const float difference = Float(c2) - Float(c1);
+        flags = FlagsOfCompare(difference == 0.0f, difference < 0.0f);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CMP_VECTOR: {
+        TSR_TWO();
+        const float* a = CellFloats(c1);
+        const float* b = CellFloats(c2);
+        flags = a[0] == b[0] && a[1] == b[1] && a[2] == b[2] ? FLAG_EQUAL : 0;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CMP_STRING: {
+        TSR_TWO();
+        const char* first = CellText(c1);
+        const char* second = CellText(c2);
+        if (first == second) {
+          flags = FLAG_EQUAL;
+        } else {
+          flags = FlagsOfResult(
+              std::strcmp(second != nullptr ? second : "", first != nullptr ? first : ""));
+        }
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_ARRAY_LENGTH: {
+        TSR_TWO();
+        const Variable* array = TSR_VAR(1);
+        uint32_t length = array != nullptr ? array->GetElementCount() : 0;
+        if (array != nullptr && TypeWordKind(array->typeWord) == KIND_VECTOR) length /= 3;
+        Word(c2) = length;
+        TSR_FAST(kMultiOperandWords);
+      }
+
+      // Three-operand group: integers wrap, floats are 32-bit.
+      case OP_GET_INDEX: {
+        TSR_THREE();
+        const int32_t index = Int(c3);
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(1), nullptr));
+        Word(c2) = Words(c1)[index];
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_SET_INDEX: {
+        TSR_THREE();
+        const int32_t index = Int(c3);
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(2), nullptr));
+        Words(c2)[index] = Word(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_GET_ELEMENT: {
+        TSR_THREE();
+        const int32_t index = Int(c3);
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(1), TSR_VAR(2)));
+        GetElement(this, c1, TSR_VAR(1), c2, TSR_VAR(2), static_cast<uint32_t>(index));
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_SET_ELEMENT: {
+        TSR_THREE();
+        const int32_t index = Int(c3);
+        TSR_CHECK_INDEX(index, ElementLimit(TSR_VAR(2), TSR_VAR(1)));
+        SetElement(this, c1, TSR_VAR(1), c2, TSR_VAR(2), static_cast<uint32_t>(index));
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_MOD: {
+        TSR_THREE();
+        const int32_t divisor = Int(c2);
+        if (divisor == 0) {
+          Error("Division by zero", 1);
+          TSR_NEXT(kMultiOperandWords);
+        }
+        // The most negative integer by -1 traps in hardware; its remainder is 0.
+        Int(c3) = divisor == -1 ? 0 : Int(c1) % divisor;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_ADD: {
+        TSR_THREE();
+        Word(c3) = Word(c2) + Word(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_FADD: {
+        TSR_THREE();
+        Float(c3) = Float(c2) + Float(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_VADD: {
+        TSR_THREE();
+        const float* a = CellFloats(c1);
+        const float* b = CellFloats(c2);
+        float* out = CellFloats(c3);
+        const float x = b[0] + a[0], y = b[1] + a[1], z = b[2] + a[2];
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CONCAT: {
+        TSR_THREE();
+        ConcatStrings(CellText(c1), CellText(c2), c3);
+        TSR_NEXT(kMultiOperandWords);
+      }
+      case OP_AND: {
+        TSR_THREE();
+        const int32_t result = Int(c2) & Int(c1);
+        Int(c3) = result;
+        flags = FlagsOfResult(result);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_OR: {
+        TSR_THREE();
+        const int32_t result = Int(c2) | Int(c1);
+        Int(c3) = result;
+        flags = FlagsOfResult(result);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_XOR: {
+        TSR_THREE();
+        Word(c3) = Word(c2) ^ Word(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_SHL: {
+        TSR_THREE();
+        Word(c3) = Word(c1) << (Word(c2) & 31);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_SAR: {
+        TSR_THREE();
+        Int(c3) = Int(c1) >> (Word(c2) & 31);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_SUB: {
+        TSR_THREE();
+        Word(c3) = Word(c1) - Word(c2);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_FSUB: {
+        TSR_THREE();
+        Float(c3) = Float(c1) - Float(c2);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_VSUB: {
+        TSR_THREE();
+        const float* a = CellFloats(c1);
+        const float* b = CellFloats(c2);
+        float* out = CellFloats(c3);
+        const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_MUL: {
+        TSR_THREE();
+        Word(c3) = Word(c2) * Word(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_FMUL: {
+        TSR_THREE();
+        Float(c3) = Float(c2) * Float(c1);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_CROSS: {
+        TSR_THREE();
+        const float* a = CellFloats(c1);
+        const float* b = CellFloats(c2);
+        float* out = CellFloats(c3);
+        const float x = a[1] * b[2] - b[1] * a[2];
+        const float y = b[0] * a[2] - a[0] * b[2];
+        const float z = a[0] * b[1] - b[0] * a[1];
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_VSCALE: {
+        TSR_THREE();
+        const float* a = CellFloats(c1);
+        const float scale = Float(c2);
+        float* out = CellFloats(c3);
+        const float x = a[0] * scale, y = a[1] * scale, z = a[2] * scale;
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_DOT: {
+        TSR_THREE();
+        const float* a = CellFloats(c1);
+        const float* b = CellFloats(c2);
+        Float(c3) = b[0] * a[0] + b[1] * a[1] + b[2] * a[2];
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_DIV: {
+        TSR_THREE();
+        const int32_t divisor = Int(c2);
+        if (divisor == 0) {
+          Error("Division by zero", 1);
+          TSR_NEXT(kMultiOperandWords);
+        }
+        // The most negative integer by -1 traps in hardware; its wrapped quotient is itself.
+        Word(c3) = divisor == -1 ? 0u - Word(c1) : static_cast<uint32_t>(Int(c1) / divisor);
+        TSR_FAST(kMultiOperandWords);
+      }
+      case OP_FDIV: {
+        TSR_THREE();
+        const float divisor = Float(c2);
+        if (divisor == 0.0f) {
+          Error("Division by zero", 1);
+          TSR_NEXT(kMultiOperandWords);
+        }
+        Float(c3) = Float(c1) / divisor;
+        TSR_FAST(kMultiOperandWords);
+      }
+
+      default:
+        // Unassigned opcodes take their group's length; the operand groups still resolve
+        // their operands (with the group's null rule).
+        if (opcode < kFirstOneOperandOp) TSR_NEXT(InstructionLength(word) / 4);
+        if (opcode < kFirstTwoOperandOp) TSR_NEXT(kOneOperandWords);
+        {
+          TSR_THREE();
+          TSR_FAST(kMultiOperandWords);
+        }
+    }
+  }
+
+  leave_frame:
+    // OP_RETURN and run state 2: leave the running function as if it had returned.
+    TSR_STORE_IP();
+    frame = LeaveFrame(thread);
+    if (thread->frameCount <= stop_depth) return;
+    ip = frame->instructionPointer;
+    ip += InstructionLength(*ip) / 4;
+    TSR_LOAD_CONTEXT();
+  }
+
+#undef TSR_STORE_IP
+#undef TSR_FLUSH_COUNT
+#undef TSR_CHECK_INDEX
+#undef TSR_VAR
+#undef TSR_THREE
+#undef TSR_TWO
+#undef TSR_ONE
+#undef TSR_CELL
+#undef TSR_FAST
+#undef TSR_NEXT
+#undef TSR_LOAD_CONTEXT
+}
+
+}  // namespace tsr
