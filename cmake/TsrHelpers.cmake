@@ -39,10 +39,19 @@ endfunction()
 
 # Links subsystem libraries whole, so that static registrator objects the program never names
 # still reach it. Each library is whole once, in front of everything, and then a plain library
-# for the libraries it needs.
+# for the libraries it needs. A program may be declared before the libraries it carries (the
+# crash reporter sits low in the layer table), so the archives are added once every folder is
+# read.
 function(tsr_link_whole target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  # Deferred arguments are read when the call runs: the names are written into the call now.
+  string(REPLACE ";" " " libs "${ARGN}")
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+                              CALL tsr_link_whole_archives ${target} ${libs})")
+endfunction()
+
+function(tsr_link_whole_archives target)
   foreach(lib ${ARGN})
-    target_link_libraries(${target} PRIVATE ${lib})
     get_target_property(type ${lib} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
       # SHELL: keeps each group whole; plain options would be de-duplicated across libraries.
