@@ -210,6 +210,12 @@ class BaseContainer : public BaseResourceObject {
   virtual void CopyValuesFrom(const BaseContainer& source) {}
   // Own storage of the variable, then filled from text (see the .cc).
   virtual void SetValueFromText(uint32_t index, const char* text) = 0;
+  // Adds the texture a script text names to texture variable `index` (VariableType::kTexture),
+  // resolved for the variable named `property`. Only container kinds that know how to hold a
+  // texture value take one; the others answer false.
+  virtual bool AddTextureFromText(uint32_t index, const char* text, const char* property) {
+    return false;
+  }
 
   // The own value of the variable here or in the nearest ancestor that has
   // one, following the chain while the ancestor's class declares the

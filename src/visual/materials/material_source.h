@@ -58,6 +58,9 @@ class MaterialSource : public PropertySet {
   // null for an index that is no texture parameter of a material class.
   GenericArray<ResourceName>* GetTextureList(uint32_t index);
 
+  // Appends the texture the text names (a renderer texture name, a braced GUID or a path).
+  bool AddTextureFromText(uint32_t index, const char* text, const char* property) override;
+
   // A value the new class would describe by another type (or, for a texture, without the
   // material class's operations) is dropped first: it could not be read or freed as it is.
   void SetClassKeepValues(BaseClass* set_class) override;
