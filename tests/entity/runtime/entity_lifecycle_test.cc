@@ -145,6 +145,13 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
   Entity* plain = MakeEntity(18);
   Entity* from_prefab = MakeEntity(19);
   from_prefab->SetPrefabData(prefab.Get());
+  // Without a name, the path of the shown visual object.
+  Entity* shown = MakeEntity(20);
+  RefPtr<test::PivotVObject> object(new test::PivotVObject());
+  ResourceName object_name;
+  ResourceNameFromText(object_name, "{1111111111111111}Objects/door.xob");
+  object->SetResourceName(object_name);
+  shown->SetVObject(object.Get(), nullptr, 0);
 
   struct Case {
     const Entity* entity;
@@ -157,6 +164,7 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
       {from_prefab,
        "@\"ENTITY:19\" ('') at <0.000000 0.000000 0.000000> "
        "@\"{0123456789ABCDEF}Prefabs/door.et\""},
+      {shown, "@\"ENTITY:20\" ('','Objects/door.xob') at <0.000000 0.000000 0.000000>"},
   };
   for (const Case& c : cases) EXPECT_STREQ(DescribeEntity(c.entity).c_str(), c.text);
 
@@ -169,7 +177,7 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
   });
   EXPECT_NE(logged.find("entity @\"ENTITY:17\" ('door', )"), std::string::npos) << logged;
   LogScope::SetEntityDescriber(nullptr);
-  for (Entity* e : {named, plain, from_prefab}) e->Delete();
+  for (Entity* e : {named, plain, from_prefab, shown}) e->Delete();
 }
 
 // A body whose answers the test chooses, recording merges and splits.
