@@ -9,7 +9,7 @@
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
-#include "scriptapi/world/resource_loading.h"
+#include "scriptapi/engine/resource_loading.h"
 #include "system/core/ref_count.h"
 #include "system/core/resource_manager.h"
 
