@@ -52,7 +52,7 @@ TEST(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
   Entity* entity = new Entity();
   bool tested = true;
   float distance = 0.0f;
-  const void* surface = nullptr;
+  const SharedItem* surface = nullptr;
   EXPECT_FALSE(entity->TraceVisualMesh(kStart, kEnd, tested, distance, surface));
   EXPECT_FALSE(tested);
 

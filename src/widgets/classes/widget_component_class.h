@@ -9,6 +9,7 @@
 namespace tsr {
 
 class BaseContainer;
+class WidgetEventHandler;
 
 class WidgetComponentClass : public BaseClass {
   TSR_TYPED_ITEM(WidgetComponentClass, BaseClass);
@@ -18,8 +19,8 @@ class WidgetComponentClass : public BaseClass {
 
   // "Enabled" after the inherited variables.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
-  // The runtime component of an entry; none here.
-  virtual void* CreateComponent(BaseContainer* entry) { return nullptr; }
+  // The runtime component of an entry (an event handler of the widget); none here.
+  virtual WidgetEventHandler* CreateComponent(BaseContainer* entry) { return nullptr; }
 
   static uint32_t enabled_index;
 };

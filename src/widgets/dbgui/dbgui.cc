@@ -82,7 +82,7 @@ Vector2 UpdateText(Widget* widget, const char* text, bool created) {
     // An item of another kind under the same id keeps its content.
     return widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
   }
-  const void* font = text_widget->GetFontProperties().font;
+  const WidgetFont* font = text_widget->GetFontProperties().font;
   DbgUIItem::TextMeasure* kept = state.updating != nullptr && state.updating->widget.Get() == widget
                                      ? &state.updating->text_measure
                                      : nullptr;

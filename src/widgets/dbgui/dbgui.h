@@ -37,7 +37,7 @@ struct DbgUIItem {
   // text in an unchanged font keeps its size.
   struct TextMeasure {
     Vector2 size{0.0f, 0.0f};
-    const void* font = nullptr;
+    const WidgetFont* font = nullptr;
     float font_size = 0.0f;
     std::string source;  // the text as given; "#" texts are translated and never reused
   };

@@ -22,7 +22,7 @@ bool ScriptedWidgetComponentClass::IsAbstract() const {
   return !HasArgumentLessConstruction();
 }
 
-void* ScriptedWidgetComponentClass::CreateComponent(BaseContainer* entry) {
+WidgetEventHandler* ScriptedWidgetComponentClass::CreateComponent(BaseContainer* entry) {
   const bool constructible = HasArgumentLessConstruction();
   Class* script_class = this;
   Instance* instance = CreateInstance(context, script_class, constructible, entry);
@@ -30,8 +30,7 @@ void* ScriptedWidgetComponentClass::CreateComponent(BaseContainer* entry) {
     LogPrintf(ERROR, GUI, "WidgetComponent '%s' has no suitable constructor (arg-less) to call",
               Class::name);
   }
-  ScriptedWidgetEventHandler* handler = ScriptedWidgetEventHandler::FromInstance(instance);
-  return handler != nullptr ? static_cast<WidgetEventHandler*>(handler) : nullptr;
+  return ScriptedWidgetEventHandler::FromInstance(instance);
 }
 
 Class* ScriptedWidgetComponentClass::CreateTemplatedClass(ScriptContext* owner,

@@ -23,7 +23,7 @@ class ScriptedWidgetComponentClass : public WidgetComponentClass,
   bool IsAbstract() const override;
   // A new component object (its WidgetEventHandler part), or null when none could be made. A
   // class whose constructor needs arguments still gets an object, without constructors run.
-  void* CreateComponent(BaseContainer* entry) override;
+  WidgetEventHandler* CreateComponent(BaseContainer* entry) override;
   Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
                               uint32_t flags) override;
 

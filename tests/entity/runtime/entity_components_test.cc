@@ -52,7 +52,8 @@ struct PartClass : EntityComponentClass {
     test::DeclareVariable(*this, VariableType::kInteger, "parent");
     test::DeclareVariable(*this, VariableType::kInteger, "container");
   }
-  ManagedInstance* CreatePrefabData(BaseContainer* source, const void* context) override {
+  ManagedInstance* CreatePrefabData(BaseContainer* source,
+                                    const EntityComponentPrefabContext* context) override {
     auto* data = new EntityComponentPrefabData();
     data->SetClass(source->GetInt(kContainer) != 0 ? group_type : part_type);
     return data;
@@ -64,7 +65,7 @@ struct PartClass : EntityComponentClass {
     if (mask < 0) return nullptr;
     Part* part = source->GetInt(kContainer) != 0 ? new PartGroup(mask) : new Part(mask);
     if (context.parent_container != nullptr) {
-      static_cast<EntityComponentContainer*>(context.parent_container)->AddComponent(part);
+      context.parent_container->AddComponent(part);
     } else {
       orphans.push_back(part);
     }
@@ -74,7 +75,7 @@ struct PartClass : EntityComponentClass {
 
   Class* part_type = nullptr;
   Class* group_type = nullptr;
-  std::vector<void*> parents;
+  std::vector<EntityComponentContainer*> parents;
   std::vector<Part*> made;
   std::vector<Part*> orphans;
 };
@@ -117,9 +118,9 @@ TEST_F(EntityComponentsTest, ComponentsJoinTheirParentContainers) {
   Part* group = part_class_.made[1];
   Part* nested = part_class_.made[2];
   EntityComponentContainer* as_container = entity;
-  EXPECT_EQ(part_class_.parents,
-            (std::vector<void*>{as_container, as_container, as_container,
-                                static_cast<PartGroup*>(group)->AsContainer(), nullptr}));
+  EXPECT_EQ(part_class_.parents, (std::vector<EntityComponentContainer*>{
+                                     as_container, as_container, as_container,
+                                     static_cast<PartGroup*>(group)->AsContainer(), nullptr}));
   ASSERT_EQ(entity->GetComponentCount(), 2u);
   EXPECT_EQ(entity->GetComponent(0), top);
   EXPECT_EQ(entity->GetComponent(1), group);

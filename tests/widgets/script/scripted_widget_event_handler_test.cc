@@ -234,15 +234,14 @@ TEST_F(ScriptedHandlerTest, ComponentsWithArgumentConstructorsAreAbstractAndRepo
   EXPECT_TRUE(needs_arg->IsA(WidgetComponentClass::kClassHash));
 
   for (ScriptedWidgetComponentClass* type : {plain, needs_arg}) {
-    void* component = nullptr;
+    WidgetEventHandler* component = nullptr;
     const std::string log = test::CaptureLog([&] { component = type->CreateComponent(nullptr); });
     ASSERT_NE(component, nullptr);
     const bool reported =
         log.find("WidgetComponent 'NeedsArg' has no suitable constructor (arg-less) to call") !=
         std::string::npos;
     EXPECT_EQ(reported, type == needs_arg) << log;
-    auto* handler =
-        static_cast<ScriptedWidgetEventHandler*>(static_cast<WidgetEventHandler*>(component));
+    auto* handler = static_cast<ScriptedWidgetEventHandler*>(component);
     EXPECT_EQ(handler->GetClass(), static_cast<Class*>(type));
     MakeInstanceRef(handler);  // nothing else holds it: goes with this reference
   }

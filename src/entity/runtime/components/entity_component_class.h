@@ -15,16 +15,22 @@ namespace tsr {
 class BaseContainer;
 class Entity;
 class EntityComponent;
+class EntityComponentContainer;
 class ManagedInstance;
 class ResourceName;
+struct EntityComponentEntry;
+struct EntityComponentPrefabContext;
+struct EntitySpawnParams;
 
 // What CreateComponent is given; the entity runtime fills it in.
 struct EntityComponentCreateContext {
-  const void* entries = nullptr;
+  // The prefab's component entries; the one being made is entries[entry_index].
+  const EntityComponentEntry* entries = nullptr;
   uint32_t entry_count = 0;
-  const void* spawn_params = nullptr;
+  const EntitySpawnParams* spawn_params = nullptr;
   Entity* entity = nullptr;
-  void* parent_container = nullptr;
+  // The entity, or the component of the entry's parent entry.
+  EntityComponentContainer* parent_container = nullptr;
   uint32_t entry_index = 0;
 };
 
@@ -45,7 +51,8 @@ class EntityComponentClass : public BaseClass {
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
   // Per-prefab data of a component source; none in the base.
-  virtual ManagedInstance* CreatePrefabData(BaseContainer* source, const void* context) {
+  virtual ManagedInstance* CreatePrefabData(BaseContainer* source,
+                                            const EntityComponentPrefabContext* context) {
     return nullptr;
   }
   // The component made from the source, added by the class to its container;

@@ -10,9 +10,11 @@
 
 namespace tsr {
 
+class BaseItem;
 class Entity;
 class EntityComponent;
 class EntityEvent;
+class SharedItem;
 struct Aabb;
 
 class EntityEventHandler {
@@ -43,8 +45,8 @@ class EntityEventHandler {
 
   // `old_component` and `new_component` are the fixed slot's occupants (visual
   // or physics component), either may be null.
-  virtual void OnSpecialComponentChanged(Entity* entity, void* old_component, void* new_component) {
-  }
+  virtual void OnSpecialComponentChanged(Entity* entity, BaseItem* old_component,
+                                         BaseItem* new_component) {}
   virtual void SetVisible(bool visible) {}
   virtual void SetTraceable(bool traceable) {}
   virtual void OnLinkAndPhysicsEventsCleared(Entity* entity, uint32_t a, uint32_t b) {}
@@ -56,9 +58,10 @@ class EntityEventHandler {
   // The attach frame of children: the given transform in the base.
   virtual Matrix34 GetAttachTransform(const Matrix34& transform) const { return transform; }
   // Traces start to end against the visual mesh. `tested` tells whether a mesh
-  // was traced; on a hit the distance and the surface are written.
+  // was traced; on a hit the distance and the surface (the physics surface
+  // properties; null when unknown) are written.
   virtual bool TraceVisualMesh(const Vector3& start, const Vector3& end, bool& tested,
-                               float& distance, const void*& surface) {
+                               float& distance, const SharedItem*& surface) {
     return false;
   }
 };

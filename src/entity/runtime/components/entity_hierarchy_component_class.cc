@@ -53,7 +53,7 @@ void EntityHierarchyComponentClass::RegisterVariables(ClassRegistry* registry,
 EntityComponent* EntityHierarchyComponentClass::CreateComponent(
     BaseContainer* source, ManagedInstance* prefab_data,
     const EntityComponentCreateContext& context) {
-  const auto* spawn = static_cast<const EntitySpawnParams*>(context.spawn_params);
+  const EntitySpawnParams* spawn = context.spawn_params;
   Entity* entity = context.entity;
   if (spawn == nullptr || spawn->parent == nullptr || entity == nullptr) return nullptr;
   Entity* parent = spawn->parent;

@@ -291,7 +291,8 @@ BaseItem* Entity::FindComponent(uint64_t type_key) {
   return EntityComponentContainer::FindComponent(type_key);
 }
 
-void Entity::OnSpecialComponentChanged(Entity* entity, void* old_component, void* new_component) {
+void Entity::OnSpecialComponentChanged(Entity* entity, BaseItem* old_component,
+                                       BaseItem* new_component) {
   // The fixed slots that are components (visual, hierarchy), then the array.
   if (visual_ != nullptr) visual_->OnSpecialComponentChanged(entity, old_component, new_component);
   if (hierarchy_ != nullptr) {

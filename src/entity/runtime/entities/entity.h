@@ -155,7 +155,8 @@ class Entity : public ManagedNativeInstance,
   EntityComponentIterator FindComponents(uint64_t type_key) override;
   BaseItem* FindComponent(uint64_t type_key) override;
   BaseItem* GetFixedSlot(uint32_t index) override;
-  void OnSpecialComponentChanged(Entity* entity, void* old_component, void* new_component) override;
+  void OnSpecialComponentChanged(Entity* entity, BaseItem* old_component,
+                                 BaseItem* new_component) override;
   void SetVisible(bool visible) override;
   void SetTraceable(bool traceable) override;
   void ClearLinkAndPhysicsEvents(uint32_t a, uint32_t b) override;
@@ -164,7 +165,7 @@ class Entity : public ManagedNativeInstance,
   bool IsDynamic() const override;
   Matrix34 GetAttachTransform(const Matrix34& transform) const override;
   bool TraceVisualMesh(const Vector3& start, const Vector3& end, bool& tested, float& distance,
-                       const void*& surface) override;
+                       const SharedItem*& surface) override;
 
   // --- Events ----------------------------------------------------------------
   // Nothing (0) when the event shares no bit with the component or own mask.

@@ -99,7 +99,7 @@ bool Entity::TraceAgainst(BaseTrace& trace, uint32_t extra) {
 }
 
 bool Entity::TraceVisualMesh(const Vector3& start, const Vector3& end, bool& tested,
-                             float& distance, const void*& surface) {
+                             float& distance, const SharedItem*& surface) {
   tested = false;
   const EntityVisualObject* mesh = visual_ != nullptr ? visual_->GetMeshObject() : nullptr;
   if (mesh == nullptr || !mesh->CanTrace()) return false;
