@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "entity/runtime/entity_runtime_hooks.h"
 #include "host/png_file.h"
+#include "physics/physics_hooks.h"
 #include "platform/render.h"
 #include "reflection/class_registrator.h"
 #include "scriptapi/world/workspace_world_projection.h"
@@ -43,7 +45,10 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_renderer_ = SetRenderer(&renderer_);
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
-  // The workspace natives project through worlds as soon as any script may call them.
+  // Each library's answers to the layers below it, before any script runs: the end of a
+  // debugger break, the surface of mesh traces, the workspace natives' world projection.
+  InstallEntityRuntimeHooks();
+  InstallPhysicsHooks();
   InstallWorkspaceWorldProjection();
 }
 

@@ -7,9 +7,13 @@
 #include <set>
 #include <string>
 
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/world/default_trace_surface.h"
+#include "physics/physics_settings.h"
 #include "platform/render.h"
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
+#include "script/interpreter/script_break_state.h"
 #include "scriptapi/world/workspace_world_projection.h"
 #include "support/capture_log.h"
 #include "support/resource_names.h"
@@ -82,9 +86,15 @@ TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
   FileSystem* file_system_before = GetFileSystem();
   Renderer* renderer_before = GetRenderer();
   SetWorkspaceWorldProjection({});
+  SetAfterBreakHook(nullptr);
+  SetDefaultTraceSurfaceSource(nullptr);
   {
     HostEngine engine(4, argv_, Options());
-    // Scripts' workspaces project through the world's script API from start-up on.
+    // From start-up on, the end of a debugger break reaches the engine through the entity
+    // runtime, mesh traces carry the physics default surface, and scripts' workspaces project
+    // through the world's script API.
+    EXPECT_EQ(GetAfterBreakHook(), &DispatchAfterGameBreakEvent);
+    EXPECT_EQ(GetDefaultTraceSurface(), PhysicsSettings::GetDefaultSurfaceProperties().Get());
     EXPECT_EQ(GetWorkspaceWorldProjection().world_to_screen, &ProjectWorldToWorkspace);
     EXPECT_EQ(GetWorkspaceWorldProjection().screen_to_world, &ProjectWorkspaceToWorld);
     EXPECT_STREQ(engine.GetCommandLineParam("profile"), "saves");

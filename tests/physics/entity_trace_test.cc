@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "entity/runtime/entities/entity.h"
+#include "entity/runtime/world/default_trace_surface.h"
 #include "entity/runtime/world/trace_result.h"
 #include "physics/physics_component.h"
+#include "physics/physics_hooks.h"
 #include "physics/physics_settings.h"
 #include "visual/objects/mesh_object.h"
 
@@ -48,7 +50,14 @@ class HitBody : public PhysicsComponent {
 constexpr Vector3 kStart{0.25f, 0.25f, -1.0f};
 constexpr Vector3 kEnd{0.25f, 0.25f, 3.0f};
 
-TEST(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
+// The physics hooks as a program's start-up installs them, removed again afterwards.
+class EntityTraceTest : public ::testing::Test {
+ protected:
+  EntityTraceTest() { InstallPhysicsHooks(); }
+  ~EntityTraceTest() override { SetDefaultTraceSurfaceSource(nullptr); }
+};
+
+TEST_F(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
   Entity* entity = new Entity();
   bool tested = true;
   float distance = 0.0f;
@@ -69,7 +78,7 @@ TEST(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
   entity->Delete();
 }
 
-TEST(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
+TEST_F(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
   Entity* entity = new Entity();
   RefPtr<MeshObject> mesh = Triangle();
   entity->SetVObject(mesh.Get(), nullptr, 0);
@@ -95,6 +104,19 @@ TEST(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
   ASSERT_TRUE(entity->TraceAgainst(through_body, 0));
   EXPECT_FLOAT_EQ(through_body.best.fraction, 0.75f);
   EXPECT_EQ(through_body.best.entity, entity);
+  entity->Delete();
+}
+
+// Linking physics installs nothing: until start-up does, a mesh hit's surface is unknown.
+TEST(EntityTraceBeforeStartUpTest, AMeshHitHasNoSurface) {
+  Entity* entity = new Entity();
+  RefPtr<MeshObject> mesh = Triangle();
+  entity->SetVObject(mesh.Get(), nullptr, 0);
+  bool tested = false;
+  float distance = 0.0f;
+  const SharedItem* surface = PhysicsSettings::GetDefaultSurfaceProperties().Get();
+  ASSERT_TRUE(entity->TraceVisualMesh(kStart, kEnd, tested, distance, surface));
+  EXPECT_EQ(surface, nullptr);
   entity->Delete();
 }
 

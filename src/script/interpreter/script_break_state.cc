@@ -3,7 +3,7 @@
 namespace tsr {
 namespace {
 
-// Constant-initialised, so a static installer elsewhere can never run before it is ready.
+// None until a program's start-up installs one (the entity runtime's InstallEntityRuntimeHooks).
 constinit AfterBreakHook after_break_hook = nullptr;
 
 }  // namespace

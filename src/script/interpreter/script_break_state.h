@@ -6,8 +6,8 @@
 // answered.
 //
 // The interpreter runs the after-break hook at every return of ScriptContext::Execute. The layer
-// that answers a break (the entity runtime, which tells the engine) installs it; without one
-// nothing happens.
+// that answers a break (the entity runtime, which tells the engine) installs it at a program's
+// start-up; without one nothing happens.
 
 #include <atomic>
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "entity/runtime/components/entity_events.h"
 #include "entity/runtime/entities/entity.h"
+#include "entity/runtime/entity_runtime_hooks.h"
 #include "entity/runtime/entity_test_support.h"
 #include "script/context/entity_event_observer.h"
 #include "script/context/script_context.h"
@@ -170,7 +171,10 @@ TEST(AfterGameBreakTest, OnlyAGameBreakOfTheRunningThreadIsAnnounced) {
   ScriptBreakPending = false;
 }
 
-TEST(AfterGameBreakTest, WithoutADebuggerNothingHappensAndTheHookIsInstalled) {
+TEST(AfterGameBreakTest, StartUpInstallsTheHookAndWithoutADebuggerNothingHappens) {
+  // Linking the entity runtime installs nothing; the program's start-up does.
+  ASSERT_EQ(GetAfterBreakHook(), nullptr);
+  InstallEntityRuntimeHooks();
   MainVmScope scope(ScriptContext::CreateRoot());
   auto running = std::make_unique<ScriptThread>();
   MainScriptVM->currentThread = running.get();
@@ -187,6 +191,7 @@ TEST(AfterGameBreakTest, WithoutADebuggerNothingHappensAndTheHookIsInstalled) {
   Engine::Install(previous);
   MainScriptVM->currentThread = nullptr;
   ScriptBreakPending = false;
+  SetAfterBreakHook(nullptr);
 }
 
 TEST(AfterGameBreakTest, TheEventIsAnEngineEventOfItsOwnType) {

@@ -8,17 +8,9 @@
 #include "script/binder/base_source_script_binder.h"
 #include "script/context/script_context.h"
 #include "script/instances/managed_alloc.h"
-#include "script/interpreter/script_break_state.h"
 #include "script/values/value_rules.h"
 
 namespace tsr {
-namespace {
-
-// Wherever entities exist, the interpreter answers the end of a debugger break through them.
-[[maybe_unused]] const AfterBreakHook kAfterBreakHookInstalled =
-    SetAfterBreakHook(&DispatchAfterGameBreakEvent);
-
-}  // namespace
 
 void* Entity::operator new(size_t size) {
   return ManagedAlloc(size);

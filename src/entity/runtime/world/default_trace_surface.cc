@@ -3,7 +3,7 @@
 namespace tsr {
 namespace {
 
-// Constant-initialised: a library may install its source from a static initialiser.
+// None until a program's start-up installs one (InstallPhysicsHooks).
 constinit DefaultTraceSurfaceSource default_trace_surface_source = nullptr;
 
 }  // namespace

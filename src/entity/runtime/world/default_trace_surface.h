@@ -1,7 +1,7 @@
 #pragma once
 // The surface that an entity's mesh trace reports when the mesh names none. Surfaces are physics
-// materials: the physics library installs the source (its settings' default surface) at
-// start-up, and without it the surface is unknown (null).
+// materials: the physics library installs the source (its settings' default surface) at a
+// program's start-up (InstallPhysicsHooks), and without it the surface is unknown (null).
 
 #include "system/core/base_item.h"
 

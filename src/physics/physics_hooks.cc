@@ -1,0 +1,20 @@
+#include "physics/physics_hooks.h"
+
+#include "entity/runtime/world/default_trace_surface.h"
+#include "physics/physics_settings.h"
+
+namespace tsr {
+namespace {
+
+// The process keeps the default surface alive: the reference is not kept.
+const SharedItem* DefaultTraceSurface() {
+  return PhysicsSettings::GetDefaultSurfaceProperties().Get();
+}
+
+}  // namespace
+
+void InstallPhysicsHooks() {
+  SetDefaultTraceSurfaceSource(&DefaultTraceSurface);
+}
+
+}  // namespace tsr
