@@ -1,8 +1,5 @@
 #include "system/log/log_scope.h"
 
-#include <atomic>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -58,17 +55,11 @@ constexpr int32_t kProfilingCategory = 11;
 constexpr int32_t kMillisecondsMultiplier = 1000;
 
 thread_local LogScopeStack t_scopes;
-std::atomic<LogEntityDescriber> g_entity_describer{nullptr};
 
-void WriteEntity(log_internal::LineWriter& out, const void* entity) {
+void WriteEntity(log_internal::LineWriter& out, const LogSubject& entity) {
   out.Append("entity ");
-  if (LogEntityDescriber describer = g_entity_describer.load(std::memory_order_acquire)) {
-    describer(out, entity);
-    return;
-  }
-  char address[24];
-  std::snprintf(address, sizeof(address), "%016" PRIXPTR, reinterpret_cast<uintptr_t>(entity));
-  out.Append(address);
+  const DynStringBase description = entity.DescribeForLog();
+  out.Append(description.c_str());
 }
 
 }  // namespace
@@ -88,7 +79,7 @@ int32_t InheritLogCategory(int32_t category) {
 
 bool LogScope::HasSubject() const {
   if (kind_ == kLogScopeResource) return object_ != nullptr;
-  if (kind_ == kLogScopeEntity) return subject_ != nullptr;
+  if (kind_ == kLogScopeEntity) return entity_ != nullptr;
   const char* text = SubjectText();
   return text != nullptr && text[0] != '\0';
 }
@@ -98,7 +89,7 @@ const char* LogScope::SubjectText() const {
     case kLogScopeRefString:
       return string_.c_str();
     case kLogScopeText:
-      return static_cast<const char*>(subject_);
+      return text_;
     default:
       return nullptr;
   }
@@ -106,13 +97,17 @@ const char* LogScope::SubjectText() const {
 
 void LogScope::ReleaseSubject() {
   string_.Release();
-  subject_ = nullptr;
+  text_ = nullptr;
+  entity_ = nullptr;
   ReleaseReference(std::exchange(object_, nullptr));
   object_writer_ = nullptr;
 }
 
 LogScope* LogScope::PushText(int32_t category, CStr title, const char* subject, uint32_t flags) {
-  return PushPointer(category, title, flags, subject, kLogScopeText);
+  LogScope* entry = Fill(category, title, flags, kLogScopeText);
+  if (entry == nullptr) return nullptr;
+  entry->text_ = subject;
+  return Open(entry);
 }
 
 LogScope* LogScope::PushRefString(int32_t category, CStr title, const DynStringBase& subject,
@@ -120,19 +115,11 @@ LogScope* LogScope::PushRefString(int32_t category, CStr title, const DynStringB
   return PushString(category, title, flags, subject);
 }
 
-LogScope* LogScope::PushEntity(int32_t category, CStr title, const void* entity, uint32_t flags) {
-  return PushPointer(category, title, flags, entity, kLogScopeEntity);
-}
-
-void LogScope::SetEntityDescriber(LogEntityDescriber describer) {
-  g_entity_describer.store(describer, std::memory_order_release);
-}
-
-LogScope* LogScope::PushPointer(int32_t category, CStr title, uint32_t flags, const void* subject,
-                                uint32_t kind) {
-  LogScope* entry = Fill(category, title, flags, kind);
+LogScope* LogScope::PushEntity(int32_t category, CStr title, const LogSubject* entity,
+                               uint32_t flags) {
+  LogScope* entry = Fill(category, title, flags, kLogScopeEntity);
   if (entry == nullptr) return nullptr;
-  entry->subject_ = subject;
+  entry->entity_ = entity;
   return Open(entry);
 }
 
@@ -225,7 +212,7 @@ void LogScope::FormatSubject(log_internal::LineWriter& out, const LogScope& entr
   if (entry.kind_ == kLogScopeResource) {
     entry.object_writer_(out, entry.object_);
   } else if (entry.kind_ == kLogScopeEntity) {
-    WriteEntity(out, entry.subject_);
+    WriteEntity(out, *entry.entity_);
   } else {
     out.Append(entry.SubjectText());
   }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "system/core/ref_count.h"
+#include "system/log/log_subject.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"
 
@@ -24,7 +25,7 @@ enum LogScopeKind : uint32_t {
   kLogScopeRefString = 1,  // an engine string; the scope holds a reference
   kLogScopeText = 2,       // a plain text the scope neither copies nor owns
   kLogScopeResource = 3,   // a resource name; the scope holds a reference
-  kLogScopeEntity = 4,     // an entity the scope neither owns nor counts
+  kLogScopeEntity = 4,     // a LogSubject (an entity) the scope neither owns nor counts
 };
 
 enum LogScopeFlags : uint32_t {
@@ -74,8 +75,6 @@ constexpr uint32_t PrintedBit(uint32_t level) {
 
 // Writes the text of a counted subject (the record a resource name holds).
 using LogSubjectWriter = void (*)(log_internal::LineWriter& out, RefCountObject* record);
-// Writes the description of an entity; the entity layer installs it.
-using LogEntityDescriber = void (*)(log_internal::LineWriter& out, const void* entity);
 
 class LogScope {
  public:
@@ -101,12 +100,10 @@ class LogScope {
     if (IsResourceNameSet(name)) flags |= kLogScopeQuoteLink;
     return PushObject(category, title, flags, name.Get(), &WriteResourceName<Name>);
   }
-  // The subject is printed as "entity " and the entity's description (through
-  // the installed describer; the entity's address without one). The entity
-  // must outlive the scope.
-  static LogScope* PushEntity(int32_t category, CStr title, const void* entity, uint32_t flags);
-  // Installs the describer of PushEntity subjects (null removes it).
-  static void SetEntityDescriber(LogEntityDescriber describer);
+  // The subject is printed as "entity " and the entity's own description; a
+  // null entity is no subject. The entity must outlive the scope.
+  static LogScope* PushEntity(int32_t category, CStr title, const LogSubject* entity,
+                              uint32_t flags);
   // Closes the innermost open scope of this thread; nothing when none is open.
   static void Pop();
   // True when an open scope of this thread mutes its messages: callers skip
@@ -130,8 +127,6 @@ class LogScope {
   void MarkPrinted(uint32_t bit) { flags_ |= bit; }
 
  private:
-  static LogScope* PushPointer(int32_t category, CStr title, uint32_t flags, const void* subject,
-                               uint32_t kind);
   static LogScope* PushString(int32_t category, CStr title, uint32_t flags,
                               const DynStringBase& subject);
   static LogScope* PushObject(int32_t category, CStr title, uint32_t flags, RefCountObject* subject,
@@ -152,9 +147,10 @@ class LogScope {
   uint32_t flags_ = 0;
   int32_t category_ = 0;
   CStr title_;
-  const void* subject_ = nullptr;     // kLogScopeText, kLogScopeEntity
-  DynStringBase string_;              // kLogScopeRefString: the scope's reference
-  RefCountObject* object_ = nullptr;  // kLogScopeResource: the scope's reference
+  const char* text_ = nullptr;          // kLogScopeText
+  const LogSubject* entity_ = nullptr;  // kLogScopeEntity
+  DynStringBase string_;                // kLogScopeRefString: the scope's reference
+  RefCountObject* object_ = nullptr;    // kLogScopeResource: the scope's reference
   LogSubjectWriter object_writer_ = nullptr;
 };
 

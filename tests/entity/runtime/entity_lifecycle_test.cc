@@ -169,14 +169,14 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
   for (const Case& c : cases) EXPECT_STREQ(DescribeEntity(c.entity).c_str(), c.text);
 
   // Log scopes describe their entity subjects the same way.
-  InstallEntityDescriber();
   const std::string logged = test::CaptureLog([&] {
     LogScope* scope = LogScope::PushEntity(ENTITY, "Init", named, 0);
     LogPrintf(NORMAL, ENTITY, "inside");
     if (scope != nullptr) LogScope::Pop();
   });
-  EXPECT_NE(logged.find("entity @\"ENTITY:17\" ('door', )"), std::string::npos) << logged;
-  LogScope::SetEntityDescriber(nullptr);
+  EXPECT_NE(logged.find("'entity @\"ENTITY:17\" ('door', ) at <1.000000 2.000000 3.000000>'"),
+            std::string::npos)
+      << logged;
   for (Entity* e : {named, plain, from_prefab, shown}) e->Delete();
 }
 

@@ -10,6 +10,7 @@
 
 #include "system/core/ref_count.h"
 #include "system/log/log.h"
+#include "system/log/log_subject.h"
 
 namespace tsr {
 namespace scope_test {
@@ -139,31 +140,30 @@ TEST_F(LogScopeResourceTest, PrintOnOpenAndFullStack) {
   EXPECT_EQ(name->RefCount(), 2);  // the failed push took no reference
 }
 
-struct DescribedThing {
-  const char* name;
+// A subject that describes itself, as entities do.
+class DescribedThing final : public LogSubject {
+ public:
+  explicit DescribedThing(const char* text) : text(text) {}
+  DynStringBase DescribeForLog() const override { return DynStringBase(text); }
+  const char* text;
 };
 
-void DescribeThing(log_internal::LineWriter& out, const void* entity) {
-  out.Append(static_cast<const DescribedThing*>(entity)->name);
-}
-
-TEST_F(LogScopeResourceTest, EntitySubjectThroughTheDescriberOrItsAddress) {
-  DescribedThing thing{"Tree 'oak' (12)"};
+TEST_F(LogScopeResourceTest, EntitySubjectIsItsOwnDescriptionAtPrintTime) {
+  DescribedThing thing("Tree 'oak' (12)");
   LogScope* entry = LogScope::PushEntity(ENTITY, "Update", &thing, 0);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->kind(), kLogScopeEntity);
-  char address[24];
-  std::snprintf(address, sizeof(address), "%016" PRIXPTR, reinterpret_cast<uintptr_t>(&thing));
+  // The scope keeps the subject, not a copy of its text.
+  thing.text = "Tree 'elm' (12)";
   EXPECT_EQ(CaptureNormal("a"),
-            "ENTITY       : Update 'entity " + std::string(address) + "'\n ENTITY       : a\n");
+            "ENTITY       : Update 'entity Tree 'elm' (12)'\n ENTITY       : a\n");
   LogScope::Pop();
 
-  LogScope::SetEntityDescriber(&DescribeThing);
-  ASSERT_NE(LogScope::PushEntity(ENTITY, "Update", &thing, 0), nullptr);
-  EXPECT_EQ(CaptureNormal("b"),
-            "ENTITY       : Update 'entity Tree 'oak' (12)'\n ENTITY       : b\n");
+  // A subject with nothing to say is still named as an entity.
+  DescribedThing silent("");
+  ASSERT_NE(LogScope::PushEntity(ENTITY, "Update", &silent, 0), nullptr);
+  EXPECT_EQ(CaptureNormal("b"), "ENTITY       : Update 'entity '\n ENTITY       : b\n");
   LogScope::Pop();
-  LogScope::SetEntityDescriber(nullptr);
 
   // No entity: no subject.
   ASSERT_NE(LogScope::PushEntity(ENTITY, "Update", nullptr, 0), nullptr);

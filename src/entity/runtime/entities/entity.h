@@ -19,6 +19,7 @@
 #include "system/core/base_item.h"
 #include "system/core/disable_copy.h"
 #include "system/core/ref_count.h"
+#include "system/log/log_subject.h"
 #include "system/math/math_types.h"
 #include "system/strings/dyn_string.h"
 
@@ -38,9 +39,11 @@ class EntityVisualObject;
 class EntityWorld;
 struct EntitySpawnParams;
 
+// LogSubject comes after the script-managed part, which must stay the first base.
 class Entity : public ManagedNativeInstance,
                public BaseItem,
                public EntityComponentContainer,
+               public LogSubject,
                private CDisableCopy {
   TSR_TYPED_ITEM(Entity, BaseItem);
 
@@ -122,6 +125,8 @@ class Entity : public ManagedNativeInstance,
   void StoreName(const char* text) { name_ = text; }
   uint64_t GetID() const { return id_; }
   void SetID(uint64_t id) { id_ = id; }
+  // Log scopes describe the entity as DescribeEntity does.
+  DynStringBase DescribeForLog() const override;
   EntityWorld* GetWorld() const { return world_; }
   void SetWorld(EntityWorld* world) { world_ = world; }
   // The world's spatial index entry; written by the world, only tested here.
@@ -320,8 +325,6 @@ class Entity : public ManagedNativeInstance,
 
 // The text log lines give the entity: ID, name or class, origin and prefab.
 DynStringBase DescribeEntity(const Entity* entity);
-// Makes DescribeEntity the describer of LogScope::PushEntity subjects.
-void InstallEntityDescriber();
 
 // The event broadcast to engine handlers after a game break ends.
 class AfterGameBreakEvent : public Event {

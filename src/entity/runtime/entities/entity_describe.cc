@@ -6,7 +6,6 @@
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
 #include "script/types/script_class.h"
-#include "system/log/log_scope.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {
@@ -26,11 +25,6 @@ const char* VisualObjectPath(const Entity* entity) {
   const EntityVisualObject* object = visual != nullptr ? visual->GetObject() : nullptr;
   if (object == nullptr || object->GetName().Get() == nullptr) return nullptr;
   return object->GetName()->path.c_str();
-}
-
-void WriteDescription(log_internal::LineWriter& out, const void* entity) {
-  const DynStringBase text = DescribeEntity(static_cast<const Entity*>(entity));
-  out.Append(text.c_str());
 }
 
 }  // namespace
@@ -64,8 +58,8 @@ DynStringBase DescribeEntity(const Entity* entity) {
   return text;
 }
 
-void InstallEntityDescriber() {
-  LogScope::SetEntityDescriber(&WriteDescription);
+DynStringBase Entity::DescribeForLog() const {
+  return DescribeEntity(this);
 }
 
 }  // namespace tsr
