@@ -285,23 +285,18 @@ void SoftwareWidgetRenderer::SetLineOutline(const float (&colour)[4], float widt
 
 void SoftwareWidgetRenderer::DrawVertices(uint32_t context_id, uint32_t count,
                                           const WidgetVertex* vertices) {
-  DrawTriangles(context_id, count, vertices);
+  DrawTriangles(count, vertices);
 }
 
 void SoftwareWidgetRenderer::DrawMeshVertices(uint32_t context_id, uint32_t count,
                                               const WidgetVertex* vertices) {
-  DrawTriangles(context_id, count, vertices);
+  DrawTriangles(count, vertices);
 }
 
-void SoftwareWidgetRenderer::DrawTriangles(uint32_t context_id, uint32_t count,
-                                           const WidgetVertex* v) {
+void SoftwareWidgetRenderer::DrawTriangles(uint32_t count, const WidgetVertex* v) {
   auto* surface = static_cast<cairo_surface_t*>(target_.GetBoundSurface());
   if (surface == nullptr || count < 3) return;
-  const WidgetTexture* texture = nullptr;
-  if (textured_) {
-    texture = texture_;
-    if (texture == nullptr && material_hook_) texture = material_hook_(context_id);
-  }
+  const WidgetTexture* texture = textured_ ? texture_ : nullptr;
   auto* texture_surface = static_cast<cairo_surface_t*>(texture ? SurfaceOf(texture) : nullptr);
   cairo_pattern_t* pattern = nullptr;
   if (texture_surface != nullptr) {

@@ -10,7 +10,6 @@
 //   context.renderer = &widgets;
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -23,16 +22,10 @@ namespace tsr {
 
 class SoftwareWidgetRenderer : public WidgetRenderInterface {
  public:
-  // Materials bound for stage 0 slot 0 are resolved to textures through this hook, which the
-  // render side fills (the render context lives above this library).
-  using MaterialTextureHook = std::function<const WidgetTexture*(uint32_t context_id)>;
-
   explicit SoftwareWidgetRenderer(SoftwareRenderer& target);
   ~SoftwareWidgetRenderer() override;
   SoftwareWidgetRenderer(const SoftwareWidgetRenderer&) = delete;
   SoftwareWidgetRenderer& operator=(const SoftwareWidgetRenderer&) = delete;
-
-  void SetMaterialTextureHook(MaterialTextureHook hook) { material_hook_ = std::move(hook); }
 
   void SetSampler(uint32_t context_id, uint32_t stage, bool filter, bool wrap) override;
   void SetTexture(uint32_t context_id, uint32_t stage, const WidgetTexture* texture) override;
@@ -56,7 +49,7 @@ class SoftwareWidgetRenderer : public WidgetRenderInterface {
  private:
   struct CairoState;
 
-  void DrawTriangles(uint32_t context_id, uint32_t count, const WidgetVertex* vertices);
+  void DrawTriangles(uint32_t count, const WidgetVertex* vertices);
   // A repeating pattern of a texel rectangle of a texture, made once per rectangle.
   void* TilePattern(const WidgetTexture* texture, int x, int y, int width, int height);
   // A premultiplied cairo copy of a software texture, made once per texture.
@@ -66,7 +59,6 @@ class SoftwareWidgetRenderer : public WidgetRenderInterface {
   std::unordered_map<const WidgetTexture*, void*> surfaces_;
   using TileKey = std::tuple<const WidgetTexture*, int, int, int, int>;
   std::map<TileKey, void*> tile_patterns_;
-  MaterialTextureHook material_hook_;
   const WidgetTexture* texture_ = nullptr;
   bool textured_ = false;
   bool filter_ = true;

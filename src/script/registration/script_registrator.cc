@@ -34,20 +34,6 @@ bool ScriptRegistrator::Link(ScriptRegistratorArgs& /*args*/) {
   return true;
 }
 
-bool ScriptRegistrator::Hook1() {
-  return true;
-}
-
-void ScriptRegistrator::Hook2() {}
-
-bool ScriptRegistrator::Hook3() {
-  return true;
-}
-
-void ScriptRegistrator::Hook4() {}
-
-void ScriptRegistrator::Hook5() {}
-
 uint32_t ScriptRegistrator::GetPriority() {
   return priority_;
 }

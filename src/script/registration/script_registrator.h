@@ -38,12 +38,6 @@ class ScriptRegistrator {
   virtual void Declare(ScriptRegistratorArgs& args);
   // False when a link error was reported through `args.parser`.
   virtual bool Link(ScriptRegistratorArgs& args);
-  // No registrator uses these; they keep their place among the operations.
-  virtual bool Hook1();
-  virtual void Hook2();
-  virtual bool Hook3();
-  virtual void Hook4();
-  virtual void Hook5();
   virtual uint32_t GetPriority();
 
   const char* module;
