@@ -9,11 +9,10 @@
 #include "widgets/core/widget_tooltip.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/script/widget_script_class.h"
 
 namespace tsr {
 namespace {
-
-Class* (*g_script_class_hook)() = nullptr;
 
 // Widgets whose release was put off while another widget's release runs. A widget's destructor
 // releases its next sibling; done at once, a long sibling chain would nest one destruction in
@@ -61,7 +60,7 @@ void ReleaseSibling(RefPtr<Widget> widget) {
 uint32_t Widget::dispatch_scopes_ = 0;
 uint64_t Widget::tree_generation_ = 1;
 
-Widget::Widget() : ManagedNativeInstance(g_script_class_hook ? g_script_class_hook() : nullptr) {}
+Widget::Widget() : ManagedNativeInstance(GetWidgetScriptClass()) {}
 
 Widget::~Widget() {
   // The callback handler lives only while attached: without this it would outlive the widget.
@@ -100,10 +99,6 @@ void Widget::operator delete(void* block, size_t size) {
   } else {
     MemFree(block);
   }
-}
-
-void Widget::SetScriptClassHook(Class* (*hook)()) {
-  g_script_class_hook = hook;
 }
 
 void Widget::OnLastReference() {

@@ -69,8 +69,8 @@ class Widget : public ManagedNativeInstance,
   // GetChildCapacity of containers with any number of children.
   static constexpr int32_t kUnlimitedChildren = 2147483647;
 
-  // Clears every field but the opacity (1). The script class is installed by the script side
-  // (SetScriptClassHook); without it the instance has none.
+  // Clears every field but the opacity (1). The instance gets the "Widget" script class the
+  // bound script context declared (GetWidgetScriptClass); without one it has none.
   Widget();
   ~Widget() override;
 
@@ -80,9 +80,6 @@ class Widget : public ManagedNativeInstance,
   // Widgets come from the GlobalAllocator (the engine heap for kinds too large for its blocks).
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
-
-  // The script class every new widget gets; null until the script side installs one.
-  static void SetScriptClassHook(Class* (*hook)());
 
   // ---- Main interface (kinds override these) ----
   virtual WidgetRect GetClipRect() const;

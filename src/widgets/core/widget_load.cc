@@ -3,6 +3,7 @@
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_tooltip.h"
+#include "widgets/slots/widget_tooltip_class.h"
 
 namespace tsr {
 namespace {
@@ -59,8 +60,7 @@ void Widget::LoadFromSource(BaseContainer* source) {
   opacity_ = source->GetValue<VT::kScalar>(WidgetClass::opacity_index);
 
   BaseContainer* tooltip_source = source->GetValue<VT::kObject>(WidgetClass::tooltip_index);
-  WidgetTooltip::Maker maker = WidgetTooltip::GetMaker();
-  SetTooltip(tooltip_source != nullptr && maker != nullptr ? maker(tooltip_source) : nullptr);
+  SetTooltip(CreateWidgetTooltip(tooltip_source));
 
   auto navigation = std::make_unique<WidgetNavigation>();
   bool any_rule = false;

@@ -1,13 +1,12 @@
 #pragma once
 // WidgetTooltip: the runtime tooltip object a widget holds (made from the widget's "Tooltip"
-// configuration by the configuration's tooltip class). The widget owns it and gives it back
-// through Release.
+// configuration by the configuration's tooltip class, CreateWidgetTooltip). The widget owns it
+// and gives it back through Release.
 
 #include "system/core/base_item.h"
 
 namespace tsr {
 
-class BaseContainer;
 class Widget;
 
 class WidgetTooltip {
@@ -18,12 +17,6 @@ class WidgetTooltip {
   // Shows the tooltip for `widget`; the argument comes unchanged from the request.
   virtual void Show(Widget* widget, void* argument) {}
   virtual void Hide() {}
-
-  // The maker of tooltips from configuration containers that widgets use while loading: the
-  // tooltip classes install theirs; without one no widget gets a tooltip.
-  using Maker = WidgetTooltip* (*)(BaseContainer* container);
-  static Maker GetMaker();
-  static void SetMaker(Maker maker);
 };
 
 }  // namespace tsr

@@ -15,10 +15,6 @@ namespace {
 // afterwards gets none instead of a freed one.
 Class* g_widget_class = nullptr;
 
-Class* WidgetClassForNewWidget() {
-  return g_widget_class;
-}
-
 }  // namespace
 
 WidgetScriptClass::WidgetScriptClass(ScriptContext* context, const char* class_name,
@@ -85,7 +81,6 @@ Class* GetWidgetScriptClass() {
 
 void SetWidgetScriptClass(Class* type) {
   g_widget_class = type;
-  Widget::SetScriptClassHook(type != nullptr ? &WidgetClassForNewWidget : nullptr);
 }
 
 }  // namespace tsr

@@ -6,9 +6,7 @@
 namespace tsr {
 
 WidgetTooltipClass::WidgetTooltipClass(const char* name, BaseClass* parent)
-    : ConfigInterfaceClass(name, parent) {
-  WidgetTooltip::SetMaker(&CreateWidgetTooltip);
-}
+    : ConfigInterfaceClass(name, parent) {}
 
 void WidgetTooltipClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   RegisterVariablesInheritOnly(registry, parent);

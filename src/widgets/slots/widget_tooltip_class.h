@@ -18,8 +18,6 @@ class WidgetTooltipClass : public ScriptAndConfig::ConfigInterfaceClass {
   TSR_TYPED_ITEM(WidgetTooltipClass, ScriptAndConfig::ConfigInterfaceClass);
 
  public:
-  // Installs CreateWidgetTooltip as the maker that widgets use while they
-  // load: tooltips can be configured once their class exists.
   WidgetTooltipClass(const char* name, BaseClass* parent);
 
   // No variables of its own: a parent's are taken over; without one only the
