@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "config/declaration_dump.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/resource_name.h"
+#include "support/declaration_dump.h"
 #include "support/temp_dir.h"
 #include "system/io/stream.h"
 
