@@ -9,6 +9,7 @@
 #include "script/registration/script_registrator.h"
 #include "script/values/value_rules.h"
 #include "scriptapi/color/color_api.h"
+#include "support/native_call.h"
 #include "widgets/script/widget_script_fixture.h"
 #include "widgets/widget_test_kinds.h"
 
@@ -16,7 +17,7 @@ namespace tsr {
 namespace {
 
 using API::Color;
-using test::WidgetNativeCall;
+using test::NativeCall;
 
 class ColorAccessTest : public test::WidgetScriptTest {
  protected:
@@ -28,8 +29,8 @@ class ColorAccessTest : public test::WidgetScriptTest {
     API::ColorClassRegistrator.Link(args);
   }
 
-  WidgetNativeCall Call(const char* name, VarType* result_type = nullptr) {
-    return WidgetNativeCall(m_, widget_class_, name, result_type);
+  NativeCall Call(const char* name, VarType* result_type = nullptr) {
+    return NativeCall(m_, widget_class_, name, result_type);
   }
 
   Class* color_ = nullptr;
@@ -54,7 +55,7 @@ TEST_F(ColorAccessTest, SetColorAndGetColorUseTheScriptColour) {
   Call("SetColor").Object(widget_class_, frame.Get()).Object(widget_class_, other.Get()).Run();
   EXPECT_EQ(Channels(frame->GetColor()), kSet);
 
-  WidgetNativeCall get = Call("GetColor", color_).StrongResult();
+  NativeCall get = Call("GetColor", color_).StrongResult();
   get.Run(frame.Get());
   const auto* made = dynamic_cast<const Color*>(get.ResultObject());
   ASSERT_NE(made, nullptr);

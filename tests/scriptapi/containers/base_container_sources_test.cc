@@ -16,6 +16,7 @@
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
 #include "scriptapi/containers/base_container_api.h"
+#include "support/native_call.h"
 #include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
@@ -103,12 +104,7 @@ class BaseContainerSourcesTest : public ::testing::Test {
   // -99 when none was written.
   int32_t Call(ScriptNative native, std::vector<Variable*> args) {
     Variable* result = values_.Int(-99);
-    native_->result = result;
-    std::vector<void*> values;
-    for (Variable* v : args)
-      values.push_back(v != nullptr ? static_cast<void*>(v) : m_.root()->nullArg);
-    ScriptArgs script_args{values.data(), args.data()};
-    native(&script_args, native_);
+    test::CallNative(native, native_, std::move(args), result);
     return result->value.i;
   }
 

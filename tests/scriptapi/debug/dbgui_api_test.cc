@@ -11,7 +11,7 @@
 
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
-#include "scriptapi/basic_types/native_call.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 #include "widgets/dbgui/dbgui.h"
 

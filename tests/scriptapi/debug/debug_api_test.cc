@@ -16,9 +16,10 @@
 #include "script/script_stack_fixture.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "scriptapi/basic_types/native_call.h"
 #include "scriptapi/debug/dbgui_api.h"
 #include "scriptapi/debug/diag_menu_api.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
@@ -34,7 +35,7 @@ TEST(DebugRegistratorsTest, BindTheirNativesInOrderToTheDeclaredClass) {
   struct Case {
     APIRegistrator* registrator;
     const char* class_name;
-    std::vector<const char*> names;
+    std::vector<test::ExpectedNative> natives;
   };
   const Case cases[] = {
       {&API::DebugRegistrator,
@@ -83,15 +84,7 @@ TEST(DebugRegistratorsTest, BindTheirNativesInOrderToTheDeclaredClass) {
     Class* type = m.AddClass(c.class_name);
     EXPECT_TRUE(c.registrator->Link(args));
     EXPECT_EQ(c.registrator->scriptClass, type);
-    const int32_t first = type->FindFunctionIndex(c.names[0]);
-    ASSERT_GE(first, 0) << c.class_name;
-    ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + c.names.size());
-    for (uint32_t i = 0; i < c.names.size(); ++i) {
-      const Funct* funct = type->functions[static_cast<uint32_t>(first) + i];
-      EXPECT_STREQ(funct->name, c.names[i]);
-      EXPECT_NE(funct->code, nullptr) << c.names[i];
-      EXPECT_NE(funct->functFlags & FUNC_STATIC, 0u) << c.names[i];
-    }
+    test::ExpectNativesInOrder(type, c.natives, FUNC_STATIC);
     ScriptRegistratorArgs unbound{nullptr, m.module(), 0};
     EXPECT_TRUE(c.registrator->Link(unbound));
   }
