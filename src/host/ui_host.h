@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "host/host_input_manager.h"
-#include "platform/render/render_target_copy.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
+#include "platform/render_target_copy.h"
 #include "platform/ui_window.h"
 #include "reflection/base_class.h"
 #include "widgets/controls/widget_render_target.h"

@@ -17,7 +17,6 @@
 #include <cstdint>
 
 #include "reflection/base_class.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 #include "reflection/variable_type_traits.h"
@@ -25,6 +24,7 @@
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {
@@ -210,6 +210,12 @@ class BaseContainer : public BaseResourceObject {
   virtual void CopyValuesFrom(const BaseContainer& source) {}
   // Own storage of the variable, then filled from text (see the .cc).
   virtual void SetValueFromText(uint32_t index, const char* text) = 0;
+  // Adds the texture a script text names to texture variable `index` (VariableType::kTexture),
+  // resolved for the variable named `property`. Only container kinds that know how to hold a
+  // texture value take one; the others answer false.
+  virtual bool AddTextureFromText(uint32_t index, const char* text, const char* property) {
+    return false;
+  }
 
   // The own value of the variable here or in the nearest ancestor that has
   // one, following the chain while the ancestor's class declares the

@@ -5,14 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "config/support/renderer_textures.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
-#include "reflection/script_bound_class.h"
 #include "reflection/variable_decl.h"
 #include "script/binder/graph_dialog_range.h"
+#include "script/binder/script_bound_class.h"
 #include "script/callbacks/script_event.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
@@ -26,9 +24,9 @@
 #include "script/types/script_types.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/threads/critical_section.h"
-#include "visual/materials/material_source.h"
 
 namespace tsr {
 
@@ -220,14 +218,7 @@ bool ReadScalar(BaseContainer* container, const VariableDecl& decl, const Variab
         case VariableType::kTexture: {
           // The text replaces the list: it is cleared first, then holds this one texture.
           container->ClearValue(decl.index);
-          auto* material = ItemCast<MaterialSource>(container);
-          GenericArray<ResourceName>* textures =
-              material != nullptr ? material->GetTextureList(decl.index) : nullptr;
-          if (textures == nullptr) return false;
-          ResourceName texture;
-          ResolveTextureName(texture, text, decl.name);
-          textures->Push(texture);
-          return true;
+          return container->AddTextureFromText(decl.index, text, decl.name);
         }
         default:
           return false;

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "config/support/renderer_textures.h"
 #include "reflection/variable_type.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
@@ -68,6 +69,15 @@ GenericArray<ResourceName>* MaterialSource::GetTextureList(uint32_t index) {
   if (material_class == nullptr || !material_class->IsTextureParameter(index)) return nullptr;
   auto* value = static_cast<MaterialTexture*>(GetWritableValue(index));
   return value != nullptr ? &value->textures : nullptr;
+}
+
+bool MaterialSource::AddTextureFromText(uint32_t index, const char* text, const char* property) {
+  GenericArray<ResourceName>* textures = GetTextureList(index);
+  if (textures == nullptr) return false;
+  ResourceName texture;
+  ResolveTextureName(texture, text, property);
+  textures->Push(texture);
+  return true;
 }
 
 void MaterialSource::SetClassKeepValues(BaseClass* set_class) {

@@ -14,9 +14,9 @@
 
 #include "reflection/base_class.h"
 #include "reflection/property_set.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 
@@ -57,6 +57,9 @@ class MaterialSource : public PropertySet {
   // The own list of texture references of texture parameter `index`, made empty on first use;
   // null for an index that is no texture parameter of a material class.
   GenericArray<ResourceName>* GetTextureList(uint32_t index);
+
+  // Appends the texture the text names (a renderer texture name, a braced GUID or a path).
+  bool AddTextureFromText(uint32_t index, const char* text, const char* property) override;
 
   // A value the new class would describe by another type (or, for a texture, without the
   // material class's operations) is dropped first: it could not be read or freed as it is.

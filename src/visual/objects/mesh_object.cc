@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 #include "visual/objects/mesh_object_component.h"
 #include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component.h"

@@ -18,11 +18,11 @@
 
 #include "platform/widget_render.h"
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
 #include "system/core/engine.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/unicode_string.h"
 #include "widgets/core/widget.h"

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "reflection/resource_name.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/natives/result_writers.h"
@@ -12,6 +11,7 @@
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
 #include "system/core/base_item.h"
+#include "system/resources/resource_name.h"
 #include "widgets/core/widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
+#include "system/resources/resource_name.h"
 #include "widgets/controls/rt_texture_widget.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_weak_ref.h"

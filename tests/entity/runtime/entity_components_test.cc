@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/components/entity_component_class.h"
 #include "entity/runtime/components/entity_component_container.h"
 #include "entity/runtime/components/entity_events.h"
 #include "entity/runtime/components/entity_hierarchy_component.h"
@@ -13,7 +14,6 @@
 #include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/prefabs/entity_component_prefab_data.h"
 #include "entity/runtime/prefabs/entity_from_source.h"
-#include "entity/sources/entity_component_class.h"
 #include "script/types/script_class.h"
 #include "support/script_module.h"
 #include "visual/objects/mesh_object.h"

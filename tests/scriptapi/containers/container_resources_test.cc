@@ -7,11 +7,11 @@
 #include <string>
 
 #include "container_tools_fixture.h"
-#include "reflection/resource_name.h"
 #include "script/types/script_class.h"
 #include "scriptapi/containers/base_container_tools.h"
 #include "scriptapi/resources/resource_holder.h"
 #include "scriptapi/resources/resource_holder_class.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

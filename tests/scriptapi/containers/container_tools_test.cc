@@ -10,7 +10,7 @@
 #include "config/user/user_settings.h"
 #include "container_tools_fixture.h"
 #include "entity/sources/entity_source.h"
-#include "reflection/script_bound_class.h"
+#include "script/binder/script_bound_class.h"
 #include "script/instances/instance.h"
 #include "script/registration/script_registrator.h"
 #include "script/types/script_class.h"

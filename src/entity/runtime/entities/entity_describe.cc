@@ -5,9 +5,9 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
-#include "reflection/resource_name.h"
 #include "script/types/script_class.h"
 #include "system/log/log_scope.h"
+#include "system/resources/resource_name.h"
 #include "visual/objects/vobject.h"
 
 namespace tsr {

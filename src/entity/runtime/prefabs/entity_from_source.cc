@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/components/entity_component_class.h"
 #include "entity/runtime/components/entity_component_container.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/runtime/prefabs/entity_spawn.h"
-#include "entity/sources/entity_component_class.h"
 #include "entity/sources/entity_prefab_base.h"
 #include "entity/sources/entity_source.h"
 #include "script/types/script_class.h"

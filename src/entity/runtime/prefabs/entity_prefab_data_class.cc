@@ -5,7 +5,6 @@
 
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
-#include "reflection/resource_name.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
@@ -13,6 +12,7 @@
 #include "script/types/variable.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/render.h"
-#include "platform/render/render_target_copy.h"
+#include "platform/render_target_copy.h"
 
 namespace tsr {
 

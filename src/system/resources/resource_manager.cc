@@ -1,4 +1,4 @@
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr {
 namespace {

@@ -1,4 +1,4 @@
-#include "reflection/resource_guid.h"
+#include "system/resources/resource_guid.h"
 
 #include <gtest/gtest.h>
 

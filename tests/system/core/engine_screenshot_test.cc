@@ -1,4 +1,4 @@
-#include "visual/screenshot/engine_screenshot.h"
+#include "system/core/engine_screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/render/recording_renderer.h"
-#include "platform/render/render_target_copy.h"
+#include "platform/recording/recording_renderer.h"
+#include "platform/render_target_copy.h"
 #include "support/temp_dir.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"

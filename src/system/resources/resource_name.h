@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "reflection/resource_guid.h"
-#include "reflection/resource_path_hash.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_guid.h"
+#include "system/resources/resource_path_hash.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -1,6 +1,6 @@
-#include "entity/resources/resource_ref.h"
+#include "system/resources/resource_ref.h"
 
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr {
 

@@ -1,4 +1,4 @@
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 #include <cstdint>
 #include <cstring>

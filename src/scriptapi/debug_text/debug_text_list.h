@@ -8,7 +8,6 @@
 
 namespace tsr {
 
-// Defined by the script API; the renderer only walks the pointers.
 class DebugText;
 
 // What the texts measure themselves by: the size the glyph cells were made for.
@@ -22,8 +21,8 @@ class DebugTextList {
   DebugTextList(float font_base_size, float char_width, float line_height);
   DebugTextList(const DebugTextList&) = delete;
   DebugTextList& operator=(const DebugTextList&) = delete;
-  // Texts still listed are told to let go of the list (see SetDebugTextListReleaseHook); the
-  // default list pointer is cleared when it names this list.
+  // Texts still listed let go of the list (they point back at it without a count, and stay
+  // inert once it is gone); the default list pointer is cleared when it names this list.
   ~DebugTextList();
 
   GenericArray<DebugText*> screenTexts;
@@ -37,11 +36,5 @@ class DebugTextList {
 // The list used when no world is given; null until the renderer sets one. Set and read on the
 // thread that runs scripts.
 extern DebugTextList* DefaultDebugTextList;
-
-// Called by a list's destructor with the list. The texts point back at their list without a
-// count, so the side that defines them sets this to clear those pointers; a text that outlives
-// its world's list then stays inert instead of reaching freed memory.
-using DebugTextListReleaseHook = void (*)(DebugTextList* list);
-void SetDebugTextListReleaseHook(DebugTextListReleaseHook hook);
 
 }  // namespace tsr

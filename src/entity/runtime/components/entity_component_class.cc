@@ -1,21 +1,12 @@
-#include "entity/sources/entity_component_class.h"
+#include "entity/runtime/components/entity_component_class.h"
 
 #include "entity/sources/entity_component_source.h"
 #include "reflection/variable_decl.h"
-#include "system/memory/small_block_allocator.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {
 
 uint32_t EntityComponentClass::enabled_index = 0;
-
-void* EntityComponentSource::operator new(size_t size) noexcept {
-  return GlobalAllocator->Alloc(static_cast<uint32_t>(size));
-}
-
-void EntityComponentSource::operator delete(void* block) {
-  GlobalAllocator->Free(block);
-}
 
 EntityComponentClass::EntityComponentClass(const char* name, BaseClass* parent)
     : BaseClass(name, parent) {

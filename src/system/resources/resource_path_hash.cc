@@ -1,4 +1,4 @@
-#include "reflection/resource_path_hash.h"
+#include "system/resources/resource_path_hash.h"
 
 #include <cstring>
 

@@ -1,12 +1,6 @@
-#include "platform/render/recording_renderer.h"
+#include "platform/recording/recording_renderer.h"
 
 namespace tsr {
-
-// The base renderer's answer lives here rather than beside GetRenderer: only
-// this library sees the copy's type.
-std::unique_ptr<RenderTargetCopy> Renderer::CopyRenderTarget(bool /*wait_for_gpu*/) {
-  return nullptr;
-}
 
 RecordingRenderer::Adapter& RecordingRenderer::AddAdapter(const std::string& name) {
   adapters.push_back(Adapter{name, {}});

@@ -1,4 +1,4 @@
-#include "entity/sources/entity_component_class.h"
+#include "entity/runtime/components/entity_component_class.h"
 
 #include "entity/sources/entity_component_source.h"
 #include "reflection/variable_decl.h"

@@ -1,4 +1,4 @@
-#include "reflection/script_bound_class.h"
+#include "script/binder/script_bound_class.h"
 
 namespace tsr {
 

@@ -1,4 +1,4 @@
-#include "visual/screenshot/engine_screenshot.h"
+#include "system/core/engine_screenshot.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/render.h"
-#include "platform/render/render_target_copy.h"
+#include "platform/render_target_copy.h"
 #include "system/core/base_item.h"
 #include "system/core/engine.h"
 #include "system/io/file_system.h"

@@ -1,4 +1,4 @@
-#include "platform/render/recording_renderer.h"
+#include "platform/recording/recording_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "reflection/resource_name.h"
 #include "support/resource_names.h"
 #include "system/core/engine.h"
 #include "system/log/log_history.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

@@ -1,14 +1,13 @@
 #pragma once
 // Configuration class descriptors that name the script class their containers fill. The
 // container-to-script binder recognises them by class hash and reads the script class from
-// them; the script class is only pointed to here (this layer sees no script types).
+// them.
 
 #include "reflection/base_class.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
 
 namespace tsr {
-
-class Class;
-class Instance;
 
 // A descriptor that records the script class bound to it; null when none is.
 class ScriptBoundConfigClass : public BaseClass {

@@ -5,12 +5,10 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "system/io/file_system.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
-
-class LoadResource;
 
 class ResourceRef {
  public:
@@ -45,7 +43,8 @@ class ResourceRef {
   uint8_t managed = 0;
   // Kept for the resource manager.
   int32_t managerSlot = -1;
-  LoadResource* pendingLoad = nullptr;
+  // The file load that is filling the resource; null when none is.
+  FileLoadRequest* pendingLoad = nullptr;
   uint32_t fileHandle = kNoFileHandle;
   // Handed to the file system with the handle when the file is opened.
   uint32_t fileArgument = 0;
