@@ -23,6 +23,7 @@
 namespace tsr {
 
 class UserSettings;
+class VarType;
 
 class GameProjectConfigClass : public BaseClass {
   TSR_TYPED_ITEM(GameProjectConfigClass, BaseClass);
@@ -119,10 +120,10 @@ class GameProject : private CDisableCopyMove {
   // The settings of the user running the project (video, input ...); null by default.
   virtual UserSettings* GetUserSettings() const { return nullptr; }
 
-  // The reflected class a script typename value stands for (the value is the
-  // script type's address, opaque here); null when it stands for none.
-  // Callers test the answer with IsA(BaseClass) before using it as a class.
-  virtual BaseItem* FindClassByTypename(const void* script_type) const { return nullptr; }
+  // The reflected class a script typename value stands for; null when it
+  // stands for none. Callers test the answer with IsA(BaseClass) before using
+  // it as a class.
+  virtual BaseItem* FindClassByTypename(const VarType* script_type) const { return nullptr; }
 };
 
 // The process-wide game project, or null when none exists.

@@ -9,6 +9,7 @@
 
 namespace tsr {
 
+class Entity;
 class SharedItem;
 
 struct TraceResult {
@@ -16,7 +17,7 @@ struct TraceResult {
   float fraction = 1.0f;
   // The surface properties of the hit; null when unknown.
   const SharedItem* surface = nullptr;
-  void* entity = nullptr;
+  Entity* entity = nullptr;
   int32_t indices[2] = {-1, -1};
   float second_fraction = 1.0f;
 };
