@@ -5,6 +5,7 @@
 // class's function indices follow.
 //
 //   ExpectNativesInOrder(type, {{"Sort", StaticArray::Sort}, {"Reverse"}}, FUNC_STATIC);
+//   ExpectStaticNativesBoundInOrder(API::DebugRegistrator, "Debug", {"DumpStack", ...});
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "script/registration/api_registrator.h"
+#include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
+#include "support/script_module.h"
 
 namespace tsr::test {
 
@@ -57,6 +61,26 @@ inline void ExpectNativesInOrder(const Class* type, const std::vector<ExpectedNa
     }
     EXPECT_EQ(funct->functFlags & flags, flags) << type->name << "." << funct->name;
   }
+}
+
+// The whole binding of a registrator of a static script class, in a module of its own: a class
+// the scripts did not declare is no failure and gets nothing; a declared one gets `expected`, each
+// native static; a pass that does not bind changes nothing.
+inline void ExpectStaticNativesBoundInOrder(APIRegistrator& registrator, const char* class_name,
+                                            const std::vector<ExpectedNative>& expected) {
+  SCOPED_TRACE(class_name);
+  EXPECT_EQ(registrator.GetPriority(), 0u);
+  ScriptModule m;
+  ScriptRegistratorArgs args{nullptr, m.module(), kScriptRegistratorBind};
+  EXPECT_TRUE(registrator.Link(args));
+  EXPECT_EQ(registrator.scriptClass, nullptr);
+
+  Class* type = m.AddClass(class_name);
+  EXPECT_TRUE(registrator.Link(args));
+  EXPECT_EQ(registrator.scriptClass, type);
+  ExpectNativesInOrder(type, expected, FUNC_STATIC);
+  ScriptRegistratorArgs unbound{nullptr, m.module(), 0};
+  EXPECT_TRUE(registrator.Link(unbound));
 }
 
 }  // namespace tsr::test

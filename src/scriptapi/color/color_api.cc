@@ -13,8 +13,6 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
-#include "scriptapi/color/color_access.h"
-#include "scriptapi/world/workspace_world_projection.h"
 
 namespace tsr::API {
 namespace {
@@ -402,14 +400,6 @@ void LinkColorMethods(ScriptContext* context, Class* type) {
 ColorClassRegistratorType::ColorClassRegistratorType(ScriptRegistrator** list)
     : ClassRegistrator("Color", &g_declared_color, &g_linked_color, ClassLinkForm::kVerify, 1,
                        list) {}
-
-void ColorClassRegistratorType::Declare(ScriptRegistratorArgs& args) {
-  ClassRegistrator::Declare(args);
-  // The widget natives below this library reach colours and worlds through hooks. Every VM the
-  // script API is declared into declares "Color", so this is where the hooks are filled in.
-  SetScriptColorAccess(&GetColorAccess());
-  InstallWorkspaceWorldProjection();
-}
 
 Class* ColorClassRegistratorType::CreateClass(ScriptContext* context) {
   Class* base = context->root->managedRootClass;

@@ -52,10 +52,6 @@ class ColorClassRegistratorType final : public ClassRegistrator {
  public:
   explicit ColorClassRegistratorType(ScriptRegistrator** list = nullptr);
 
-  // Also installs what the widget natives below this library use of it: reading and making
-  // colours, and projecting through a world (the registrator every context build walks).
-  void Declare(ScriptRegistratorArgs& args) override;
-
  protected:
   Class* CreateClass(ScriptContext* context) override;
   void BindNatives(ScriptContext* context, Class* type) override;

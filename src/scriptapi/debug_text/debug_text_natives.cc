@@ -9,7 +9,7 @@
 #include "scriptapi/debug_text/debug_text.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
 #include "scriptapi/debug_text/debug_text_list.h"
-#include "scriptapi/world/base_world.h"
+#include "scriptapi/engine/base_world.h"
 #include "system/log/log.h"
 
 namespace tsr {

@@ -8,7 +8,7 @@
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
-#include "scriptapi/world/resource_loading.h"
+#include "scriptapi/engine/resource_loading.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"

@@ -33,7 +33,6 @@
 namespace tsr {
 
 class BaseContainer;
-class TextWidget;
 class WidgetClass;
 class WidgetFont;
 class WidgetTooltip;
@@ -126,10 +125,6 @@ class WidgetManager : public EngineModule {
   virtual int32_t GetTextCursorBlinkTime() const { return blink_time_ms_; }
   virtual void SetTextCursorBlinkTime(int32_t milliseconds) { blink_time_ms_ = milliseconds; }
   virtual void DrawStats(void* first, void* second, void* third) {}
-  // A text widget made as CreateWidget makes one of the TextWidget kind; null when the made
-  // widget is not a text widget.
-  RefPtr<TextWidget> CreateTextWidget(Widget* parent, WidgetSlotPtr* slot, uint32_t flags,
-                                      const WidgetColor* color, int32_t z_order);
 
   // ---- Accessors ----
   Widget* GetMouseCapture() const { return mouse_capture_.Get(); }

@@ -15,7 +15,7 @@
 #include "widgets/core/widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
-#include "widgets/script/script_color.h"
+#include "widgets/script/color_objects.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -182,6 +182,10 @@ void CreateWidgets(Instance* instance, ScriptArgs* args, Funct* funct) {
 
 void SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection) {
   g_projection = projection;
+}
+
+const WorkspaceWorldProjection& GetWorkspaceWorldProjection() {
+  return g_projection;
 }
 
 void BindWorkspaceWidgetNatives(ScriptContext* context, Class* type) {

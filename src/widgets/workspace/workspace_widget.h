@@ -15,10 +15,10 @@
 
 #include "system/containers/generic_array.h"
 #include "system/resources/resource_name.h"
-#include "widgets/controls/rt_texture_widget.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/events/widget_event.h"
+#include "widgets/render_target/rt_texture_widget.h"
 
 namespace tsr {
 

@@ -16,6 +16,7 @@
 #include "script/types/funct.h"
 #include "scriptapi/containers/base_container_api.h"
 #include "support/native_call.h"
+#include "support/resource_names.h"
 #include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
@@ -181,9 +182,7 @@ class SourceAddonsTest : public BaseContainerSourcesTest {
   // A container named {guid}path from file system `index`, deriving from `ancestor`.
   BaseSource* Named(uint64_t guid, const char* path, int32_t index, BaseSource* ancestor) {
     RefPtr<BaseSource> made = NewContainer();
-    ResourceName name;
-    ResourceNameCreate(name, guid, DynStringBase(path), index);
-    made->SetResourceName(name);
+    made->SetResourceName(test::MakeName(guid, path, index));
     if (ancestor != nullptr) SetAncestor(made.Get(), ancestor);
     chain_.push_back(made);
     return made.Get();

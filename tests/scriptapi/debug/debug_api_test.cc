@@ -1,4 +1,4 @@
-// The "Debug", "DbgUI" and "DiagMenu" registrators, and the natives of "Debug": stack dumps,
+// The "Debug" and "DiagMenu" registrators, and the natives of "Debug": stack dumps,
 // VM errors, the log lines, and the input queries.
 
 #include "scriptapi/debug/debug_api.h"
@@ -16,7 +16,6 @@
 #include "script/script_stack_fixture.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "scriptapi/debug/dbgui_api.h"
 #include "scriptapi/debug/diag_menu_api.h"
 #include "support/bound_natives.h"
 #include "support/native_call.h"
@@ -32,62 +31,16 @@ using test::ScriptModule;
 using test::ScriptStackFixture;
 
 TEST(DebugRegistratorsTest, BindTheirNativesInOrderToTheDeclaredClass) {
-  struct Case {
-    APIRegistrator* registrator;
-    const char* class_name;
-    std::vector<test::ExpectedNative> natives;
-  };
-  const Case cases[] = {
-      {&API::DebugRegistrator,
-       "Debug",
-       {"DumpStack", "DumpInstances", "Error2", "Error", "BeginTimeMeasure", "EndTimeMeasure",
-        "DPrint", "Break", "CompileBreak", "KeyState", "GetMouseState", "ClearKey"}},
-      {&API::DbgUIAPIRegistrator,
-       "DbgUI",
-       {"DoUnitTest",
-        "Text",
-        "SameLine",
-        "SameSpot",
-        "PlotLive",
-        "PlotLiveClamped",
-        "Check",
-        "Combo",
-        "List",
-        "SliderFloat",
-        "Spacer",
-        "Panel",
-        "Button",
-        "InputText",
-        "InputInt",
-        "InputFloat",
-        "BeginCleanupScope",
-        "EndCleanupScope",
-        "Begin",
-        "End",
-        "PushID",
-        "PopID"}},
-      {&API::DiagMenuAPIRegistrator,
-       "DiagMenu",
-       {"RegisterMenu", "RegisterItem", "Unregister", "RegisterBool", "RegisterRange", "SetValue",
-        "SetRangeValue", "SetEngineValue", "SetEngineRangeValue", "SelectMenuByName",
-        "SelectMenuById", "GetBool", "GetValue", "GetEngineValue", "GetRangeValue",
-        "GetEngineRangeValue"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.registrator->GetPriority(), 0u) << c.class_name;
-    ScriptModule m;
-    ScriptRegistratorArgs args{nullptr, m.module(), kScriptRegistratorBind};
-    // Undeclared by the scripts: nothing bound, and no failure.
-    EXPECT_TRUE(c.registrator->Link(args)) << c.class_name;
-    EXPECT_EQ(c.registrator->scriptClass, nullptr);
-
-    Class* type = m.AddClass(c.class_name);
-    EXPECT_TRUE(c.registrator->Link(args));
-    EXPECT_EQ(c.registrator->scriptClass, type);
-    test::ExpectNativesInOrder(type, c.natives, FUNC_STATIC);
-    ScriptRegistratorArgs unbound{nullptr, m.module(), 0};
-    EXPECT_TRUE(c.registrator->Link(unbound));
-  }
+  test::ExpectStaticNativesBoundInOrder(
+      API::DebugRegistrator, "Debug",
+      {"DumpStack", "DumpInstances", "Error2", "Error", "BeginTimeMeasure", "EndTimeMeasure",
+       "DPrint", "Break", "CompileBreak", "KeyState", "GetMouseState", "ClearKey"});
+  test::ExpectStaticNativesBoundInOrder(
+      API::DiagMenuAPIRegistrator, "DiagMenu",
+      {"RegisterMenu", "RegisterItem", "Unregister", "RegisterBool", "RegisterRange", "SetValue",
+       "SetRangeValue", "SetEngineValue", "SetEngineRangeValue", "SelectMenuByName",
+       "SelectMenuById", "GetBool", "GetValue", "GetEngineValue", "GetRangeValue",
+       "GetEngineRangeValue"});
 }
 
 TEST(DebugApiTest, DumpStackRunsTheListedFramesTogetherInnermostFirst) {
