@@ -1,10 +1,10 @@
-#include "crashreporter/summary_text.h"
+#include "crashreporter/window/summary_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "crashreporter/report_path.h"
+#include "crashreporter/input/report_path.h"
 #include "system/strings/utf.h"
 
 namespace tsr {

@@ -1,10 +1,10 @@
-#include "crashreporter/crash_dialog.h"
+#include "crashreporter/window/crash_dialog.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "crashreporter/summary_text.h"
+#include "crashreporter/window/summary_text.h"
 
 namespace tsr {
 namespace {

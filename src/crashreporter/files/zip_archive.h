@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "crashreporter/file_group.h"
+#include "crashreporter/files/file_group.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "system/containers/generic_array.h"
 #include "system/http/http_client.h"
 #include "system/strings/dyn_string.h"

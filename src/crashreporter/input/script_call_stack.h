@@ -3,7 +3,7 @@
 // number and code address becomes a named placeholder in braces, so that the backend
 // groups reports of the same fault together, and the replaced values go to variables.
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 
 namespace tsr {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "system/containers/generic_array.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"

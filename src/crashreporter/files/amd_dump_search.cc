@@ -1,11 +1,11 @@
-#include "crashreporter/amd_dump_search.h"
+#include "crashreporter/files/amd_dump_search.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "crashreporter/report_path.h"
-#include "crashreporter/reporter_log.h"
+#include "crashreporter/input/report_path.h"
+#include "crashreporter/log/reporter_log.h"
 #include "platform/files/file_ops.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/fixed_string.h"

@@ -1,10 +1,10 @@
-#include "crashreporter/report_files.h"
+#include "crashreporter/files/report_files.h"
 
 #include <string>
 #include <utility>
 
-#include "crashreporter/report_path.h"
-#include "crashreporter/reporter_log.h"
+#include "crashreporter/input/report_path.h"
+#include "crashreporter/log/reporter_log.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/native_file.h"
 #include "system/strings/dyn_string.h"

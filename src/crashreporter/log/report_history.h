@@ -2,7 +2,7 @@
 // The report history "CrashReports.log" in the game's log folder: one line telling how the
 // last crash report ended, for the game to show to the player.
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "system/containers/generic_array.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"

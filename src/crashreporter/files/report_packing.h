@@ -7,8 +7,8 @@
 #include <atomic>
 #include <functional>
 
-#include "crashreporter/file_group.h"
-#include "crashreporter/input_record.h"
+#include "crashreporter/files/file_group.h"
+#include "crashreporter/input/input_record.h"
 #include "system/containers/generic_array.h"
 #include "system/core/disable_copy.h"
 #include "system/memory/memory_buffer.h"

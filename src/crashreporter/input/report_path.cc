@@ -1,4 +1,4 @@
-#include "crashreporter/report_path.h"
+#include "crashreporter/input/report_path.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "crashreporter/report_json.h"
+#include "crashreporter/upload/report_json.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -1,9 +1,9 @@
-#include "crashreporter/report_packing.h"
+#include "crashreporter/files/report_packing.h"
 
 #include <utility>
 
-#include "crashreporter/report_files.h"
-#include "crashreporter/zip_archive.h"
+#include "crashreporter/files/report_files.h"
+#include "crashreporter/files/zip_archive.h"
 #include "system/threads/function_thread.h"
 
 namespace tsr {

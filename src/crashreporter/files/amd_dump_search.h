@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "platform/threads/clock.h"
 #include "system/strings/string_view.h"
 #include "system/time/date_time.h"

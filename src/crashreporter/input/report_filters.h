@@ -1,7 +1,7 @@
 #pragma once
 // The tests that decide whether an event is reported at all.
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "system/containers/generic_array.h"
 #include "system/strings/string_view.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "crashreporter/file_group.h"
-#include "crashreporter/input_record.h"
+#include "crashreporter/files/file_group.h"
+#include "crashreporter/input/input_record.h"
 #include "system/containers/generic_array.h"
 #include "system/memory/memory_buffer.h"
 #include "system/strings/string_view.h"

@@ -1,4 +1,4 @@
-#include "crashreporter/zip_archive.h"
+#include "crashreporter/files/zip_archive.h"
 
 #include <zlib.h>
 
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "crashreporter/reporter_log.h"
-#include "crashreporter/zip_archive_internal.h"
+#include "crashreporter/files/zip_archive_internal.h"
+#include "crashreporter/log/reporter_log.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/native_file.h"
 #include "system/codec/crc32.h"

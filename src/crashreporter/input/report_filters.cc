@@ -1,4 +1,4 @@
-#include "crashreporter/report_filters.h"
+#include "crashreporter/input/report_filters.h"
 
 #include "system/strings/text.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "crashreporter/file_group.h"
-#include "crashreporter/zip_archive.h"
+#include "crashreporter/files/file_group.h"
+#include "crashreporter/files/zip_archive.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr::zip_internal {

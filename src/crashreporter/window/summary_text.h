@@ -2,7 +2,7 @@
 // The text of the summary window: which files a crash report carries and
 // which facts about the machine go with them.
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "system/containers/generic_array.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/string_view.h"

@@ -1,9 +1,9 @@
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 
 #include <cstring>
 
-#include "crashreporter/amd_dump_search.h"
-#include "crashreporter/report_path.h"
+#include "crashreporter/files/amd_dump_search.h"
+#include "crashreporter/input/report_path.h"
 #include "system/strings/fixed_string.h"
 #include "system/strings/text.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -1,4 +1,4 @@
-#include "crashreporter/reporter_log.h"
+#include "crashreporter/log/reporter_log.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "crashreporter/report_history.h"
+#include "crashreporter/log/report_history.h"
 #include "platform/files/native_path.h"
 #include "system/io/file_util.h"
 #include "system/time/date_time.h"

@@ -1,4 +1,4 @@
-#include "crashreporter/report_upload.h"
+#include "crashreporter/upload/report_upload.h"
 
 #include <string.h>
 
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "crashreporter/report_history.h"
-#include "crashreporter/report_json.h"
-#include "crashreporter/reporter_log.h"
+#include "crashreporter/log/report_history.h"
+#include "crashreporter/log/reporter_log.h"
+#include "crashreporter/upload/report_json.h"
 #include "system/info/system_info.h"
 #include "system/strings/fixed_string.h"
 #include "system/strings/text.h"
