@@ -7,8 +7,6 @@
 
 namespace tsr {
 
-uint32_t EntityComponentClass::enabled_index = 0;
-
 void* EntityComponentSource::operator new(size_t size) noexcept {
   return GlobalAllocator->Alloc(static_cast<uint32_t>(size));
 }

@@ -21,7 +21,7 @@ class WidgetComponentClass : public BaseClass {
   // The runtime component of an entry; none here.
   virtual void* CreateComponent(BaseContainer* entry) { return nullptr; }
 
-  static uint32_t enabled_index;
+  inline static uint32_t enabled_index = 0;
 };
 
 }  // namespace tsr
