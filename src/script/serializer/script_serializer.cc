@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "script/containers/element_array.h"
 #include "script/containers/element_forms.h"
@@ -21,9 +20,6 @@
 
 namespace tsr {
 namespace {
-
-Class* g_declared_serializer = nullptr;
-Class* g_linked_serializer = nullptr;
 
 // Enumerations are classes whose values are integers: they are walked as integers, never as
 // objects.
@@ -884,41 +880,16 @@ bool ScriptSerializer::ReadMapPairs(Instance* object, Class* type, uint32_t coun
 
 // ---- The script class ----
 
-ScriptSerializerClass::ScriptSerializerClass(ScriptContext* context, const char* class_name,
-                                             uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {
-  typeFlags |= 0x90;
-}
+namespace {
 
-Instance* ScriptSerializerClass::ConstructNative(const NativeConstruct& record) {
-  // A plain managed part: the natives find no serializer in it and refuse.
-  return ::new (record.memory) ManagedScriptInstance(record.type);
-}
+const ClassNative kNatives[] = {
+    MethodNative("Read", &SerializerRead),
+    MethodNative("Write", &SerializerWrite),
+};
 
-Class* ScriptSerializerClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                                   uint32_t /*flags*/) {
-  return new ScriptSerializerClass(owner, class_name, sizeof(ManagedScriptInstance), this);
-}
+}  // namespace
 
-ScriptSerializerClassRegistratorType::ScriptSerializerClassRegistratorType(ScriptRegistrator** list)
-    : ClassRegistrator("Serializer", &g_declared_serializer, &g_linked_serializer,
-                       ClassLinkForm::kPlain, 1, list) {}
-
-Class* const* ScriptSerializerClassRegistratorType::DeclaredClass() {
-  return &g_declared_serializer;
-}
-
-Class* ScriptSerializerClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new ScriptSerializerClass(context, class_name(), sizeof(ManagedScriptInstance),
-                                   base != nullptr ? base : GetManagedRootClass());
-}
-
-void ScriptSerializerClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  context->RegisterManagedMethod(type, "Read", reinterpret_cast<void*>(&SerializerRead), 0);
-  context->RegisterManagedMethod(type, "Write", reinterpret_cast<void*>(&SerializerWrite), 0);
-}
-
-ScriptSerializerClassRegistratorType ScriptSerializerClassRegistrator;
+ScriptSerializerClassRegistratorType ScriptSerializerClassRegistrator(
+    "Serializer", kNatives, {.link = ClassLinkForm::kPlain});
 
 }  // namespace tsr

@@ -9,6 +9,10 @@
 namespace tsr {
 namespace {
 
+const DebugTextInit* InitOf(const NativeConstruct& record) {
+  return static_cast<const DebugTextInit*>(record.native_arg);
+}
+
 // The list is going: its texts stay alive (scripts hold them) but must never reach it again.
 void ForgetList(DebugTextList* list) {
   for (GenericArray<DebugText*>* entries :
@@ -59,6 +63,8 @@ DebugText::DebugText(Class* type, const DebugTextInit* init) : ManagedNativeInst
   priority = init->priority;
   centerOffset = MeasureDebugTextCenterOffset(owner, init->text, init->fontSize);
 }
+
+DebugText::DebugText(const NativeConstruct& record) : DebugText(record.type, InitOf(record)) {}
 
 DebugText::~DebugText() {
   LeaveOwner();
@@ -114,6 +120,9 @@ void DebugText::SetPriority(int32_t value) {
   ChangeSortValue([this, value] { priority = value; });
 }
 
+DebugTextScreenSpace::DebugTextScreenSpace(const NativeConstruct& record)
+    : DebugTextScreenSpace(record.type, InitOf(record)) {}
+
 GenericArray<DebugText*>* DebugTextScreenSpace::ListIn(DebugTextList* list) {
   return &list->screenTexts;
 }
@@ -122,6 +131,9 @@ DebugTextWorldSpace::DebugTextWorldSpace(Class* type, const DebugTextInit* init)
     : DebugText(type, init) {
   transform.FromPosition(Vector3{0.0f, 0.0f, 0.0f});
 }
+
+DebugTextWorldSpace::DebugTextWorldSpace(const NativeConstruct& record)
+    : DebugTextWorldSpace(record.type, InitOf(record)) {}
 
 GenericArray<DebugText*>* DebugTextWorldSpace::ListIn(DebugTextList* list) {
   return (flags & kDebugTextInWorld) != 0 ? &list->inWorldTexts : &list->worldTexts;
