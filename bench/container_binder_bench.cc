@@ -12,11 +12,11 @@
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/containers/script_container.h"
 #include "support/script_module.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

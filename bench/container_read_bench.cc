@@ -29,9 +29,9 @@
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

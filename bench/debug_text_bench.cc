@@ -13,10 +13,10 @@
 #include "script/types/script_class.h"
 #include "scriptapi/debug_text/debug_text.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
+#include "scriptapi/debug_text/debug_text_list.h"
 #include "scriptapi/debug_text/debug_text_natives.h"
 #include "scriptapi/debug_text/debug_text_order.h"
 #include "support/script_module.h"
-#include "visual/debug_text/debug_text_list.h"
 
 namespace tsr {
 namespace {

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/crc.hpp>
 
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace {
 

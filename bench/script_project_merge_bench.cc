@@ -19,7 +19,7 @@
 #include "reflection/base_source.h"
 #include "reflection/class_registrator.h"
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "crashreporter/zip_archive.h"
-#include "crashreporter/zip_archive_internal.h"
+#include "crashreporter/files/zip_archive.h"
+#include "crashreporter/files/zip_archive_internal.h"
 #include "platform/files/native_file.h"
 
 namespace tsr {

@@ -6,11 +6,11 @@
 #include <functional>
 #include <optional>
 
-#include "crashreporter/crash_dialog.h"
-#include "crashreporter/input_record.h"
-#include "crashreporter/report_packing.h"
-#include "crashreporter/report_upload.h"
-#include "crashreporter/reporter_log.h"
+#include "crashreporter/files/report_packing.h"
+#include "crashreporter/input/input_record.h"
+#include "crashreporter/log/reporter_log.h"
+#include "crashreporter/upload/report_upload.h"
+#include "crashreporter/window/crash_dialog.h"
 #include "system/containers/generic_array.h"
 #include "system/core/disable_copy.h"
 #include "system/strings/dyn_string.h"

@@ -7,6 +7,7 @@
 #include "host/png_file.h"
 #include "platform/render.h"
 #include "reflection/class_registrator.h"
+#include "scriptapi/world/workspace_world_projection.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 
@@ -42,6 +43,8 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_renderer_ = SetRenderer(&renderer_);
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
+  // The workspace natives project through worlds as soon as any script may call them.
+  InstallWorkspaceWorldProjection();
 }
 
 HostEngine::~HostEngine() {

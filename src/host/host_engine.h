@@ -2,7 +2,8 @@
 // HostEngine: the engine as a program that drives it sets it up. It installs itself, a disk
 // file system with a "$profile:" root, a software renderer with one output, a resource name
 // table and the reader of the game project's user settings; it makes one module per class
-// group by walking the class registrator list, and takes the parameters from the command line.
+// group by walking the class registrator list, installs the workspace natives' world projection,
+// and takes the parameters from the command line.
 // Screenshots are written as PNG files; a display mode resizes the output.
 //
 //   HostEngineOptions options;

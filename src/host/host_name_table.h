@@ -11,8 +11,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "reflection/resource_name.h"
 #include "system/core/engine.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

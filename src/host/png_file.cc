@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/render/render_target_copy.h"
+#include "platform/render_target_copy.h"
 
 namespace tsr {
 namespace {

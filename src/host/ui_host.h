@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "host/host_input_manager.h"
-#include "platform/render/render_target_copy.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
+#include "platform/render_target_copy.h"
 #include "platform/ui_window.h"
 #include "reflection/base_class.h"
-#include "widgets/controls/widget_render_target.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/render_target/widget_render_target.h"
 #include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {

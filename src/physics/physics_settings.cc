@@ -2,11 +2,22 @@
 
 #include <algorithm>
 
+#include "entity/runtime/world/default_trace_surface.h"
+
 namespace tsr {
 namespace {
 
 constexpr uint32_t kMaxLayers = 32;
 const PhysicsSettings* g_settings = nullptr;
+
+// The process keeps the default surface alive: the reference is not kept.
+const SharedItem* DefaultTraceSurface() {
+  return PhysicsSettings::GetDefaultSurfaceProperties().Get();
+}
+
+// Wherever physics is linked, entities' mesh traces report its default surface.
+[[maybe_unused]] const DefaultTraceSurfaceSource kDefaultTraceSurfaceInstalled =
+    SetDefaultTraceSurfaceSource(&DefaultTraceSurface);
 
 }  // namespace
 

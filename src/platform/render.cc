@@ -17,4 +17,8 @@ Renderer* SetRenderer(Renderer* renderer) {
   return g_renderer.exchange(renderer, std::memory_order_acq_rel);
 }
 
+std::unique_ptr<RenderTargetCopy> Renderer::CopyRenderTarget(bool /*wait_for_gpu*/) {
+  return nullptr;
+}
+
 }  // namespace tsr

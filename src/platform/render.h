@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/render_target_copy.h"
+
 namespace tsr {
 
 // One display mode of an output. Modes marked hidden exist on the output but
@@ -34,9 +36,6 @@ struct RenderOutputSize {
   uint32_t width = 0;
   uint32_t height = 0;
 };
-
-// An owned copy of a render target's pixels (platform/render/render_target_copy.h).
-struct RenderTargetCopy;
 
 class Renderer {
  public:

@@ -7,11 +7,11 @@
 #include "reflection/base_source.h"
 #include "reflection/class_registry.h"
 #include "reflection/container_serialize_adapter.h"
-#include "reflection/resource_guid.h"
 #include "reflection/value_text.h"
 #include "system/core/engine.h"
-#include "system/core/resource_manager.h"
 #include "system/memory/memory.h"
+#include "system/resources/resource_guid.h"
+#include "system/resources/resource_manager.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

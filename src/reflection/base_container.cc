@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "reflection/resource_name.h"
 #include "reflection/value_text.h"
 #include "reflection/variable_type_traits.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/vector_text.h"
 
 namespace tsr {

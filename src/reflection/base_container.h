@@ -17,7 +17,6 @@
 #include <cstdint>
 
 #include "reflection/base_class.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 #include "reflection/variable_type_traits.h"
@@ -25,6 +24,7 @@
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

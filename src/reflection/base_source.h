@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

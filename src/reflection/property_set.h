@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "system/containers/array_policies.h"
 #include "system/containers/generic_set.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

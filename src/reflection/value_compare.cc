@@ -3,9 +3,9 @@
 #include <type_traits>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_type_traits.h"
 #include "system/containers/generic_array.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/text.h"
 

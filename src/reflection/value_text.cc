@@ -14,11 +14,11 @@
 #include <unordered_set>
 
 #include "reflection/float_text.h"
-#include "reflection/resource_name.h"
 #include "reflection/value_text_append.h"
 #include "reflection/variable_type_traits.h"
 #include "system/containers/generic_array.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/text.h"
 #include "system/strings/vector_text.h"

@@ -11,9 +11,9 @@
 #include <type_traits>
 
 #include "reflection/float_text.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type_traits.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -3,9 +3,9 @@
 #include <new>
 #include <utility>
 
-#include "reflection/resource_name.h"
 #include "system/containers/string_hash_map.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

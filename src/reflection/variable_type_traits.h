@@ -15,12 +15,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "reflection/resource_name.h"
 #include "reflection/variable_type.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

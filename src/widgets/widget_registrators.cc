@@ -1,25 +1,22 @@
 // The static start-up objects of the widget framework (class and script registrators and the
 // statistics tool), all in this one file so that they are constructed in the engine's start-up
 // sequence: among registrators of equal order the list keeps the last constructed first, and
-// the constructors of different files run in no fixed order. Registrators of further widget,
-// slot and settings classes join it at their place.
+// the constructors of different files run in no fixed order. Registrators of further framework
+// classes join it at their place; the widget library, the text widgets and the console register
+// their kinds in start-up files of their own.
 #include <iterator>
 
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"
-#include "widgets/console/console_widget.h"
-#include "widgets/controls/button_widget.h"
-#include "widgets/controls/checkbox_widget.h"
-#include "widgets/controls/rt_texture_widget_class.h"
-#include "widgets/controls/window_widget.h"
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/image/image_widget_class.h"
 #include "widgets/imageset/image_set_classes.h"
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/manager/widget_manager_stats.h"
+#include "widgets/render_target/rt_texture_widget_class.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/image_widget_natives.h"
 #include "widgets/script/ui_widget_natives.h"
@@ -29,8 +26,6 @@
 #include "widgets/slots/widget_slot_class.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/style/style_definition_classes.h"
-#include "widgets/text/text_widget_class.h"
-#include "widgets/text/text_widget_tooltip.h"
 #include "widgets/ui/font_properties_class.h"
 #include "widgets/workspace/workspace_widget_class.h"
 
@@ -52,12 +47,6 @@ TSR_WIDGET_CLASS_REGISTRATOR(ImageWidgetClass);
 }  // namespace
 
 ImageWidgetRegistratorType ImageWidgetRegistrator;
-
-namespace {
-
-TSR_WIDGET_CLASS_REGISTRATOR(ConsoleWidgetClass);
-
-}  // namespace
 
 WidgetManagerStats WidgetManagerStatsTool;
 
@@ -94,8 +83,6 @@ TSR_CLASS_REGISTRATOR(WSStyleClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WSWidgetClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(WidgetTooltipClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(AlignableSlotClass, kWidgetManagerModule);
-TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
-TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
 
 }  // namespace
 
@@ -124,9 +111,6 @@ WidgetClassesRegistratorType WidgetClassesRegistrator;
 
 namespace {
 
-TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
-TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
-TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WorkspaceWidgetClass);
 
 }  // namespace

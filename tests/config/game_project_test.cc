@@ -217,8 +217,8 @@ TEST(GameProjectTest, UnfilledAnswersAreNeutral) {
   EXPECT_EQ(project.GetAvailableAddons().Count(), 0u);
   EXPECT_EQ(project.GetLoadedAddons().Count(), 0u);
   EXPECT_EQ(project.GetGameProjectSettings(), nullptr);
-  int script_type = 0;
-  EXPECT_EQ(project.FindClassByTypename(&script_type), nullptr);
+  alignas(8) unsigned char script_type[8] = {};  // only its address is asked about
+  EXPECT_EQ(project.FindClassByTypename(reinterpret_cast<const VarType*>(script_type)), nullptr);
 }
 
 TEST(VanillaAddonIdTest, BaseGameIdAndConfiguredId) {

@@ -12,9 +12,9 @@
 #include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
-#include "reflection/resource_name.h"
 #include "support/temp_dir.h"
 #include "system/io/stream.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

@@ -1,4 +1,4 @@
-#include "crashreporter/amd_dump_search.h"
+#include "crashreporter/files/amd_dump_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>

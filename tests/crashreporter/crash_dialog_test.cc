@@ -1,4 +1,4 @@
-#include "crashreporter/crash_dialog.h"
+#include "crashreporter/window/crash_dialog.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

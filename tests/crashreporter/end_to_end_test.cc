@@ -27,7 +27,7 @@
 
 #include <rapidjson/document.h>
 
-#include "crashreporter/crash_dialog.h"
+#include "crashreporter/window/crash_dialog.h"
 #include "support/loopback_backend.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "crashreporter/input_text.h"
+#include "crashreporter/input/input_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

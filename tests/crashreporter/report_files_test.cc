@@ -1,4 +1,4 @@
-#include "crashreporter/report_files.h"
+#include "crashreporter/files/report_files.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "crashreporter/report_history.h"
+#include "crashreporter/log/report_history.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

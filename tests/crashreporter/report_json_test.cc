@@ -1,4 +1,4 @@
-#include "crashreporter/report_json.h"
+#include "crashreporter/upload/report_json.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

@@ -1,4 +1,4 @@
-#include "crashreporter/report_upload.h"
+#include "crashreporter/upload/report_upload.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreporter/reporter_log.h"
+#include "crashreporter/log/reporter_log.h"
 #include "support/temp_dir.h"
 
 namespace tsr::test {

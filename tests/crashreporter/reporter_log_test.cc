@@ -1,4 +1,4 @@
-#include "crashreporter/reporter_log.h"
+#include "crashreporter/log/reporter_log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "crashreporter/input_record.h"
+#include "crashreporter/input/input_record.h"
 #include "crashreporter/reporter_log_capture.h"
 #include "support/temp_dir.h"
 #include "system/time/date_time.h"

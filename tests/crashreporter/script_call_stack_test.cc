@@ -1,4 +1,4 @@
-#include "crashreporter/script_call_stack.h"
+#include "crashreporter/input/script_call_stack.h"
 
 #include <gtest/gtest.h>
 

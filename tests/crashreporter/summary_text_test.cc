@@ -1,7 +1,7 @@
 // The summary under texts the game hands over in any encoding, and under a very
 // long file list.
 
-#include "crashreporter/summary_text.h"
+#include "crashreporter/window/summary_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "crashreporter/zip_archive.h"
+#include "crashreporter/files/zip_archive.h"
 
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "crashreporter/files/zip_archive_internal.h"
 #include "crashreporter/reporter_log_capture.h"
-#include "crashreporter/zip_archive_internal.h"
 #include "support/temp_dir.h"
 
 namespace tsr {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "reflection/base_source.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

@@ -13,9 +13,9 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/io/stream.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

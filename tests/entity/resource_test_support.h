@@ -12,8 +12,8 @@
 
 #include "entity/resources/resource_object.h"
 #include "support/temp_dir.h"
-#include "system/core/resource_manager.h"
 #include "system/io/disk_file_system.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr::test {
 

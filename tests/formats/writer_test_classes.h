@@ -12,10 +12,10 @@
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr::test {

@@ -10,10 +10,12 @@
 #include "platform/render.h"
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
+#include "scriptapi/world/workspace_world_projection.h"
 #include "support/capture_log.h"
 #include "support/resource_names.h"
 #include "support/temp_dir.h"
 #include "system/io/file_system.h"
+#include "widgets/script/workspace_widget_natives.h"
 
 namespace tsr {
 namespace {
@@ -79,8 +81,12 @@ TEST_F(HostEngineTest, MakesOneModulePerRegistratorGroupWithItsClassesDeclared) 
 TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
   FileSystem* file_system_before = GetFileSystem();
   Renderer* renderer_before = GetRenderer();
+  SetWorkspaceWorldProjection({});
   {
     HostEngine engine(4, argv_, Options());
+    // Scripts' workspaces project through the world's script API from start-up on.
+    EXPECT_EQ(GetWorkspaceWorldProjection().world_to_screen, &ProjectWorldToWorkspace);
+    EXPECT_EQ(GetWorkspaceWorldProjection().screen_to_world, &ProjectWorkspaceToWorld);
     EXPECT_STREQ(engine.GetCommandLineParam("profile"), "saves");
     EXPECT_STREQ(engine.GetCommandLineParam("server"), "");
     EXPECT_EQ(engine.GetCommandLineParam("game"), nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/render_target_copy.h"
+#include "platform/render_target_copy.h"
 #include "support/temp_dir.h"
 
 namespace tsr {

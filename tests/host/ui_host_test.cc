@@ -8,13 +8,13 @@
 #include "platform/input_manager.h"
 #include "platform/render.h"
 #include "widgets/console/console_widget.h"
-#include "widgets/controls/rt_texture_widget.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/draw_test_tools.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/render_target/rt_texture_widget.h"
 
 namespace tsr {
 namespace {

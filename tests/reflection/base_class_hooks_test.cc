@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
 #include "reflection/test_descriptors.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

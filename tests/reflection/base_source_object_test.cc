@@ -11,7 +11,7 @@
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/container_test_classes.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

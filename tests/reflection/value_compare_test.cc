@@ -7,8 +7,8 @@
 
 #include "reflection/base_source.h"
 #include "reflection/container_test_classes.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

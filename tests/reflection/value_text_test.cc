@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/text.h"
 

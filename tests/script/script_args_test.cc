@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "reflection/resource_name.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/natives/result_writers.h"
@@ -19,6 +18,7 @@
 #include "system/core/engine.h"
 #include "system/log/log_history.h"
 #include "system/log/log_scope.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

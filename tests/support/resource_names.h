@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "reflection/resource_name.h"
 #include "system/core/engine.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr::test {
 

@@ -21,7 +21,7 @@ class SettableGameProject : public GameProject {
   const GenericArray<GameProjectData*>& GetAvailableAddons() const override { return available; }
   const GenericArray<GameProjectData*>& GetLoadedAddons() const override { return loaded; }
   PropertySet* GetGameProjectSettings() const override { return settings; }
-  BaseItem* FindClassByTypename(const void* script_type) const override {
+  BaseItem* FindClassByTypename(const VarType* script_type) const override {
     for (const auto& [type, item] : typenames_) {
       if (type == script_type) return item;
     }
@@ -29,7 +29,7 @@ class SettableGameProject : public GameProject {
   }
 
   // `script_type` (a script type's address) resolves to `item`.
-  void MapTypename(const void* script_type, BaseItem* item) {
+  void MapTypename(const VarType* script_type, BaseItem* item) {
     typenames_.emplace_back(script_type, item);
   }
 
@@ -40,7 +40,7 @@ class SettableGameProject : public GameProject {
   GameProjectConfigData* configuration = nullptr;
 
  private:
-  std::vector<std::pair<const void*, BaseItem*>> typenames_;
+  std::vector<std::pair<const VarType*, BaseItem*>> typenames_;
 };
 
 }  // namespace tsr::test

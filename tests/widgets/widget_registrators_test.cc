@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "script/registration/script_registrator.h"
 #include "visual/diag/diag_draw_tool.h"
 #include "widgets/classes/widget_class.h"
+#include "widgets/kind_registrations.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/manager/widget_manager_stats.h"
 #include "widgets/script/frame_widget_natives.h"
@@ -76,8 +78,6 @@ TEST(WidgetRegistratorsTest, TheFrameworkClassesRegisterInStartUpOrder) {
 
 TEST(WidgetRegistratorsTest, BaseDescriptorsComeBeforeTheirKinds) {
   int widget_class_at = -1;
-  int alignable_slot_at = -1;
-  int button_at = -1;
   std::vector<std::string> kinds_before_widget_class;
   int position = 0;
   for (BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
@@ -86,8 +86,6 @@ TEST(WidgetRegistratorsTest, BaseDescriptorsComeBeforeTheirKinds) {
     ASSERT_NE(descriptor, nullptr);
     const std::string class_name = descriptor->GetClassName().c_str();
     if (class_name == "WidgetClass") widget_class_at = position;
-    if (class_name == "AlignableSlotClass") alignable_slot_at = position;
-    if (class_name == "ButtonWidgetClass") button_at = position;
     if (class_name != "WidgetClass" && descriptor->IsA(WidgetClass::kClassHash) &&
         widget_class_at < 0) {
       kinds_before_widget_class.push_back(class_name);
@@ -96,9 +94,18 @@ TEST(WidgetRegistratorsTest, BaseDescriptorsComeBeforeTheirKinds) {
   }
   ASSERT_GE(widget_class_at, 0);
   EXPECT_TRUE(kinds_before_widget_class.empty()) << kinds_before_widget_class.front();
-  ASSERT_GE(alignable_slot_at, 0);
-  ASSERT_GE(button_at, 0);
-  EXPECT_LT(alignable_slot_at, button_at);  // order 3 before order 5
+}
+
+// The framework's own kinds, at the orders their class depths give; the library's, the text
+// widgets' and the console's are registered by their libraries.
+TEST(WidgetRegistratorsTest, TheFrameworkKindsRegisterOnceAtTheirOrder) {
+  const std::map<std::string, uint32_t> expected = {{"RTTextureWidgetClass", 3},
+                                                    {"WorkspaceWidgetClass", 4}};
+  EXPECT_EQ(
+      test::WidgetManagerOrders({"RTTextureWidgetClass", "WorkspaceWidgetClass",
+                                 "ButtonWidgetClass", "CheckBoxWidgetClass", "WindowWidgetClass",
+                                 "TextWidgetClass", "TextWidgetTooltip", "ConsoleWidgetClass"}),
+      expected);
 }
 
 TEST(WidgetRegistratorsTest, ScriptRegistratorsFollowPriorityThenLatestConstructedFirst) {

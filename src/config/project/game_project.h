@@ -13,16 +13,17 @@
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
 #include "reflection/property_set.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"
 #include "system/core/disable_copy.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {
 
 class UserSettings;
+class VarType;
 
 class GameProjectConfigClass : public BaseClass {
   TSR_TYPED_ITEM(GameProjectConfigClass, BaseClass);
@@ -119,10 +120,10 @@ class GameProject : private CDisableCopyMove {
   // The settings of the user running the project (video, input ...); null by default.
   virtual UserSettings* GetUserSettings() const { return nullptr; }
 
-  // The reflected class a script typename value stands for (the value is the
-  // script type's address, opaque here); null when it stands for none.
-  // Callers test the answer with IsA(BaseClass) before using it as a class.
-  virtual BaseItem* FindClassByTypename(const void* script_type) const { return nullptr; }
+  // The reflected class a script typename value stands for; null when it
+  // stands for none. Callers test the answer with IsA(BaseClass) before using
+  // it as a class.
+  virtual BaseItem* FindClassByTypename(const VarType* script_type) const { return nullptr; }
 };
 
 // The process-wide game project, or null when none exists.

@@ -3,9 +3,9 @@
 #include "config/support/config_variable_table.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/string_hash_map.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

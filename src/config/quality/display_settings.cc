@@ -8,7 +8,7 @@
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/property_set.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

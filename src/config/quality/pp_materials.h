@@ -12,8 +12,8 @@
 
 #include "config/support/global_allocator_descriptor.h"
 #include "reflection/base_class.h"
-#include "reflection/resource_name.h"
 #include "system/core/base_item.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -10,10 +10,10 @@
 #include "config/support/module_settings.h"
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_set.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

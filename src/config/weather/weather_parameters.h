@@ -8,9 +8,9 @@
 
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
-#include "reflection/resource_name.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

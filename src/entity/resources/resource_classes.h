@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "reflection/base_class.h"
-#include "reflection/resource_name.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

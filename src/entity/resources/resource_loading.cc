@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "system/core/resource_manager.h"
 #include "system/io/file_stream.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr {
 namespace {

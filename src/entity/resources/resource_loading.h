@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "entity/resources/resource_ref.h"
 #include "system/core/base_item.h"
 #include "system/io/file_system.h"
 #include "system/io/stream.h"
+#include "system/resources/resource_ref.h"
 
 namespace tsr {
 

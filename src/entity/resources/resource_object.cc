@@ -1,7 +1,7 @@
 #include "entity/resources/resource_object.h"
 
-#include "system/core/resource_manager.h"
 #include "system/io/file_stream.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr {
 

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "entity/resources/resource_ref.h"
 #include "reflection/base_container.h"
 #include "system/core/base_item.h"
 #include "system/io/stream.h"
+#include "system/resources/resource_ref.h"
 
 namespace tsr {
 

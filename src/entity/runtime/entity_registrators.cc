@@ -2,10 +2,10 @@
 // data's script classes, in one file so that they are constructed in the
 // engine's start-up sequence (among equal orders the list keeps the last
 // constructed first).
+#include "entity/runtime/components/entity_component_class.h"
 #include "entity/runtime/components/entity_hierarchy_component_class.h"
 #include "entity/runtime/prefabs/entity_component_prefab_data_class.h"
 #include "entity/runtime/prefabs/entity_prefab_data_class.h"
-#include "entity/sources/entity_component_class.h"
 #include "reflection/class_registrator.h"
 
 namespace tsr {

@@ -7,8 +7,8 @@
 
 #include "reflection/base_class.h"
 #include "reflection/property_set.h"
-#include "reflection/resource_name.h"
 #include "system/core/base_item.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

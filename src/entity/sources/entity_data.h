@@ -13,11 +13,11 @@
 
 #include "entity/sources/entity_source.h"
 #include "reflection/base_class.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
 #include "system/containers/string_hash_map.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

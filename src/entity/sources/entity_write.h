@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "formats/containers/container_output_adapter.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

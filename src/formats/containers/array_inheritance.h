@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

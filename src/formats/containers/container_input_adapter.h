@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "reflection/container_serialize_adapter.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

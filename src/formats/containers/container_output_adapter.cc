@@ -4,9 +4,9 @@
 #include "formats/tbin/tokenizer_binary.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type_traits.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

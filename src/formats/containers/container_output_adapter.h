@@ -17,7 +17,7 @@
 
 #include "formats/text/tokenizer.h"
 #include "reflection/container_serialize_adapter.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

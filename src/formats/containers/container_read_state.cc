@@ -7,11 +7,11 @@
 #include "formats/containers/load_error.h"
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "reflection/resource_guid.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_type_traits.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
+#include "system/resources/resource_guid.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

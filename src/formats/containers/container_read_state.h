@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "formats/containers/read_scope_stack.h"
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

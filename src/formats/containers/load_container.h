@@ -8,9 +8,9 @@
 //   LoadContainer(&adapter, root, file_name, &stream, &registry, nullptr);
 //   bool ok = adapter.Succeeded();
 
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -5,8 +5,8 @@
 // of the input is checked against the tables and the scope that holds it: a
 // damaged or hostile file gives an ERROR and a failed load.
 
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -5,11 +5,11 @@
 #include <type_traits>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type_traits.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

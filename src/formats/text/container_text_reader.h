@@ -4,8 +4,8 @@
 // with the TBIN magic; problems are reported through the adapter, which the
 // read leaves unsuccessful, and reading goes on where it can.
 
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -5,11 +5,11 @@
 
 #include "formats/lexer/c_parser.h"
 #include "reflection/float_text.h"
-#include "reflection/resource_name.h"
 #include "reflection/value_text_append.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type_traits.h"
 #include "system/io/stream.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -21,10 +21,10 @@
 #include "platform/ui_window.h"
 #include "system/log/log.h"
 #include "widgets/console/console_widget.h"
-#include "widgets/controls/button_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/library/button_widget.h"
 #include "widgets/library/scroll_layout_widget.h"
 #include "widgets/text/text_widget.h"
 
@@ -155,10 +155,10 @@ class UiDemo : public ConsoleCommandListener {
     button->AddHandler(&click_printer_);
     const WidgetColor white = Colour(1.0f, 1.0f, 1.0f);
     RefPtr<TextWidget> caption =
-        manager.CreateTextWidget(button, nullptr,
-                                 WidgetFlags::VISIBLE | WidgetFlags::CENTER | WidgetFlags::VCENTER |
-                                     WidgetFlags::IGNORE_CURSOR,
-                                 &white, 0);
+        CreateTextWidget(manager, button, nullptr,
+                         WidgetFlags::VISIBLE | WidgetFlags::CENTER | WidgetFlags::VCENTER |
+                             WidgetFlags::IGNORE_CURSOR,
+                         &white, 0);
     if (caption) {
       caption->GetFontProperties().SetFont(ui_.GetDefaultFont());
       caption->SetExactFontSize(kCaptionSize);

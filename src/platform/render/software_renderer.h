@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/render/recording_renderer.h"
-#include "platform/render/render_target_copy.h"
+#include "platform/recording/recording_renderer.h"
+#include "platform/render_target_copy.h"
 
 namespace tsr {
 

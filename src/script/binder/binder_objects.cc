@@ -4,8 +4,8 @@
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "reflection/script_bound_class.h"
 #include "script/binder/base_source_script_binder.h"
+#include "script/binder/script_bound_class.h"
 #include "script/context/script_context.h"
 #include "script/types/script_class.h"
 #include "system/core/engine.h"

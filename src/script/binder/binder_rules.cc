@@ -5,7 +5,6 @@
 #include <span>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/binder/graph_dialog_range.h"
@@ -19,6 +18,7 @@
 #include "script/natives/script_args.h"
 #include "script/types/script_class.h"
 #include "script/types/script_types.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr::binder_internal {

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "reflection/resource_name.h"
 #include "script/natives/script_args.h"
 #include "script/types/script_types.h"
 #include "script/types/variable.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

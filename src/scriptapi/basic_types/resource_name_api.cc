@@ -1,9 +1,9 @@
 #include "scriptapi/basic_types/resource_name_api.h"
 
-#include "reflection/resource_name.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
 #include "scriptapi/basic_types/basic_values.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

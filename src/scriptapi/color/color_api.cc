@@ -12,8 +12,6 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
-#include "scriptapi/color/color_access.h"
-#include "scriptapi/world/workspace_world_projection.h"
 
 namespace tsr::API {
 namespace {
@@ -358,14 +356,6 @@ int32_t ColorClass::FormatInstance(const Instance* instance, char* buffer,
                        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instance)),
                        static_cast<double>(color->r), static_cast<double>(color->g),
                        static_cast<double>(color->b), static_cast<double>(color->a));
-}
-
-void ColorClassRegistratorType::Declare(ScriptRegistratorArgs& args) {
-  NativeClassRegistrator::Declare(args);
-  // The widget natives below this library reach colours and worlds through hooks. Every VM the
-  // script API is declared into declares "Color", so this is where the hooks are filled in.
-  SetScriptColorAccess(&GetColorAccess());
-  InstallWorkspaceWorldProjection();
 }
 
 ColorClassRegistratorType ColorClassRegistrator("Color", kNatives);

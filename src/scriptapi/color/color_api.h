@@ -43,14 +43,7 @@ class ColorClass final : public NativeScriptClass<Color, "Color", ColorClass> {
   int32_t FormatInstance(const Instance* instance, char* buffer, uint32_t capacity) const override;
 };
 
-class ColorClassRegistratorType final : public NativeClassRegistrator<ColorClass> {
- public:
-  using NativeClassRegistrator::NativeClassRegistrator;
-
-  // Also installs what the widget natives below this library use of it: reading and making
-  // colours, and projecting through a world (the registrator every context build walks).
-  void Declare(ScriptRegistratorArgs& args) override;
-};
+using ColorClassRegistratorType = NativeClassRegistrator<ColorClass>;
 
 // Named here so that a program naming it keeps the registrator (see script_enums.h).
 extern ColorClassRegistratorType ColorClassRegistrator;

@@ -7,7 +7,6 @@
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "reflection/variable_type.h"
 #include "script/binder/base_source_script_binder.h"
@@ -23,6 +22,7 @@
 #include "scriptapi/containers/base_container_list.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "visual/materials/material_source.h"
 

@@ -17,7 +17,7 @@ const BaseClass* GetClassOfTypenameArg(const ScriptArgs* args, uint32_t index) {
   const void* cell = args->values[index];
   const GameProject* project = GetGameProject();
   if (IsNullArg(cell) || project == nullptr) return nullptr;
-  const void* script_type = *static_cast<const void* const*>(cell);
+  const auto* script_type = *static_cast<const VarType* const*>(cell);
   return ItemCast<BaseClass>(project->FindClassByTypename(script_type));
 }
 

@@ -1,10 +1,8 @@
 #include "scriptapi/debug_text/debug_text.h"
 
-#include <initializer_list>
-
 #include "script/types/script_class.h"
+#include "scriptapi/debug_text/debug_text_list.h"
 #include "scriptapi/debug_text/debug_text_order.h"
-#include "visual/debug_text/debug_text_list.h"
 
 namespace tsr {
 namespace {
@@ -12,18 +10,6 @@ namespace {
 const DebugTextInit* InitOf(const NativeConstruct& record) {
   return static_cast<const DebugTextInit*>(record.native_arg);
 }
-
-// The list is going: its texts stay alive (scripts hold them) but must never reach it again.
-void ForgetList(DebugTextList* list) {
-  for (GenericArray<DebugText*>* entries :
-       {&list->screenTexts, &list->worldTexts, &list->inWorldTexts}) {
-    for (DebugText* text : *entries) text->owner = nullptr;
-    entries->Clear();
-  }
-}
-
-// Set while the program starts: a text can only exist once this file is linked in.
-[[maybe_unused]] const bool kForgetListSet = (SetDebugTextListReleaseHook(ForgetList), true);
 
 }  // namespace
 

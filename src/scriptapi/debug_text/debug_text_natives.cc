@@ -8,9 +8,9 @@
 #include "script/types/variable.h"
 #include "scriptapi/debug_text/debug_text.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
-#include "scriptapi/world/base_world.h"
+#include "scriptapi/debug_text/debug_text_list.h"
+#include "scriptapi/engine/base_world.h"
 #include "system/log/log.h"
-#include "visual/debug_text/debug_text_list.h"
 
 namespace tsr {
 namespace {

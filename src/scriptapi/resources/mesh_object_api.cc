@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "physics/physics_settings.h"
-#include "reflection/resource_name.h"
 #include "script/containers/element_forms.h"
 #include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
@@ -20,6 +19,7 @@
 #include "scriptapi/resources/resource_holder.h"
 #include "system/log/log.h"
 #include "system/math/math_types.h"
+#include "system/resources/resource_name.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/vobject_component_data.h"
 

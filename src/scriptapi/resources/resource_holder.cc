@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
-#include "scriptapi/world/resource_loading.h"
+#include "scriptapi/engine/resource_loading.h"
 #include "system/core/ref_count.h"
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr::API {
 namespace {

@@ -1,7 +1,7 @@
 #include "scriptapi/world/workspace_world_projection.h"
 
 #include "entity/runtime/world/world_bookkeeping.h"
-#include "scriptapi/world/base_world.h"
+#include "scriptapi/engine/base_world.h"
 #include "widgets/script/workspace_widget_natives.h"
 
 namespace tsr {

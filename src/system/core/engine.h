@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/render_target_copy.h"
 #include "system/containers/generic_array.h"
 #include "system/core/command_line_params.h"
 #include "system/core/display_mode.h"
@@ -19,8 +20,6 @@
 #include "system/time/date_time.h"
 
 namespace tsr {
-
-struct RenderTargetCopy;
 
 class Engine {
  public:
@@ -81,8 +80,7 @@ class Engine {
   // null when it was not given. Valid until the next SetCommandLine.
   const char* GetCommandLineParam(const char* name) const;
 
-  // Screenshots. These four are defined in the visual library
-  // (visual/screenshot), which sees the render target copy's type.
+  // Screenshots (engine_screenshot.cc).
   //
   // Fills `request`: super-sampled captures take the size from the video user
   // settings and, with `applyMode`, switch the display mode until the capture.

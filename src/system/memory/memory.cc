@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "platform/process/process_heap.h"
-#include "system/core/resource_manager.h"
 #include "system/info/system_info.h"
 #include "system/log/log.h"
 #include "system/memory/crash_info_arena.h"
 #include "system/memory/flushable_object.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/resources/resource_manager.h"
 #include "system/threads/main_thread.h"
 #include "system/time/timer.h"
 

@@ -14,9 +14,9 @@
 
 #include "reflection/base_class.h"
 #include "reflection/property_set.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -5,12 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "reflection/resource_name.h"
+#include "entity/runtime/components/entity_visual_component.h"
+#include "system/resources/resource_name.h"
 #include "visual/objects/mesh_object_component.h"
 #include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component.h"
 
 namespace tsr {
+
+// The entity runtime tells meshes from other visual objects by this class.
+static_assert(MeshObject::kClassHash == EntityVisualComponent::kMeshObjectHash);
 
 MeshObject::MeshObject() = default;
 MeshObject::~MeshObject() = default;
@@ -47,6 +51,13 @@ void MeshObject::SetCollisionGeometry(std::unique_ptr<MeshCollisionGeometry> col
 
 void MeshObject::SetSkeleton(std::unique_ptr<Skeleton> skeleton) {
   skeleton_ = std::move(skeleton);
+}
+
+bool MeshObject::FindBonePivot(const char* name, uint32_t& pivot) const {
+  const int32_t bone = skeleton_ != nullptr ? skeleton_->FindBoneName(name) : -1;
+  if (bone < 0) return false;
+  pivot = skeleton_->GetBoneHash(bone);
+  return true;
 }
 
 void MeshObject::RecomputeBounds() {

@@ -20,7 +20,6 @@ inline constexpr uint32_t kMeshFlagCustom = 4;
 inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
 
 class Skeleton;
-struct TraceLineResult;
 
 class MeshObject : public VObject {
   TSR_TYPED_ITEM(MeshObject, VObject);
@@ -55,19 +54,22 @@ class MeshObject : public VObject {
   // the mesh's bones sets it.
   const Skeleton* GetSkeleton() const { return skeleton_.get(); }
   void SetSkeleton(std::unique_ptr<Skeleton> skeleton);
+  // The name hash of the skeleton's first bone called `name`; false without such a bone or
+  // without a skeleton.
+  bool FindBonePivot(const char* name, uint32_t& pivot) const override;
 
   // The box around every vertex of every LOD; the zero box without vertices.
   void RecomputeBounds();
   const Aabb& GetBounds() const { return bounds_; }
 
   // True when LOD 0 has triangles to trace against.
-  bool CanTrace() const;
+  bool CanTrace() const override;
   // The line from `start` to `end` (model space) against the triangles of LOD 0; true when it
   // meets one, with the nearest meeting in `result` (fraction along the line first). Triangles
   // naming vertices the geometry does not have are skipped. `entity` is the one showing the
   // mesh, or null; the mesh itself does not need it.
   bool TraceLine(const Entity* entity, const Vector3& start, const Vector3& end,
-                 TraceLineResult& result) const;
+                 TraceLineResult& result) const override;
 
   // One slot per material slot, slot i named by material name i (the empty name past the end of
   // the name table).

@@ -48,4 +48,12 @@ std::unique_ptr<VObjectComponent> VObject::CreateEntityComponent(Entity* entity,
   return nullptr;
 }
 
+std::unique_ptr<EntityVisual> VObject::MakeEntityVisual(Entity* entity, EntityVisualData* data,
+                                                        uint32_t extra) {
+  // Component data comes from visual objects alone, so it is always a SharedComponentData.
+  RefPtr<SharedComponentData> component_data(static_cast<SharedComponentData*>(data));
+  if (data == nullptr) component_data = CreateDefaultComponentData();
+  return CreateEntityComponent(entity, std::move(component_data), extra);
+}
+
 }  // namespace tsr

@@ -1,6 +1,7 @@
 #pragma once
 // VObject: a visual object resource. It keeps the table of material names its geometry slots
-// refer to and the component data (bound materials) made for it; meshes derive from it.
+// refer to and the component data (bound materials) made for it; meshes derive from it. It is
+// what an entity's visual slot shows: its components are the entity's visuals.
 
 #include <cstdint>
 #include <memory>
@@ -8,16 +9,18 @@
 #include <vector>
 
 #include "entity/resources/resource_object.h"
+#include "entity/runtime/components/entity_visual.h"
+#include "entity/runtime/entities/entity.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {
 
-class Entity;
 class SharedComponentData;
 class VObjectComponent;
 class VObjectComponentData;
 
-class VObject : public ResourceObject {
+class VObject : public EntityVisualObject {
+  // The entity runtime's interface adds no class of its own to the chain.
   TSR_TYPED_ITEM(VObject, ResourceObject);
 
  public:
@@ -47,6 +50,9 @@ class VObject : public ResourceObject {
   virtual std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
                                                                   RefPtr<SharedComponentData> data,
                                                                   uint32_t extra);
+  // CreateEntityComponent from `data`, which is a SharedComponentData, or from the default data.
+  std::unique_ptr<EntityVisual> MakeEntityVisual(Entity* entity, EntityVisualData* data,
+                                                 uint32_t extra) final;
 
  private:
   struct MaterialName {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

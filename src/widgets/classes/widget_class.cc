@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 #include "widgets/classes/widget_source.h"
 #include "widgets/core/widget.h"
 #include "widgets/events/widget_event.h"

@@ -7,11 +7,11 @@
 
 #include "platform/widget_font.h"
 #include "system/log/on_log_added.h"
-#include "widgets/controls/button_widget.h"
-#include "widgets/controls/checkbox_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/font_properties.h"
 #include "widgets/events/widget_event.h"
+#include "widgets/library/button_widget.h"
+#include "widgets/library/checkbox_widget.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -384,7 +384,7 @@ void ConsoleWidget::OnSetup() {
     RefPtr<Widget> button = make(ButtonWidget::kClassHash);
     if (!button) return {};
     RefPtr<TextWidget> text =
-        manager->CreateTextWidget(button.Get(), nullptr, WidgetFlags::VISIBLE, nullptr, 0);
+        CreateTextWidget(*manager, button.Get(), nullptr, WidgetFlags::VISIBLE, nullptr, 0);
     if (text) {
       text->SetText(caption);
       text->SetExactFontSize(kTextSize);

@@ -4,11 +4,11 @@
 #include <cstddef>
 
 #include "platform/render/software_renderer.h"
-#include "widgets/controls/rt_texture_widget.h"
-#include "widgets/controls/widget_render_target.h"
 #include "widgets/core/widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/layout/layout_rect.h"
+#include "widgets/render_target/rt_texture_widget.h"
+#include "widgets/render_target/widget_render_target.h"
 
 namespace tsr {
 namespace {

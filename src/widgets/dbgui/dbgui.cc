@@ -363,8 +363,8 @@ RefPtr<TextWidget> DbgUI::CreateTextItemWidget() {
   frame_slot->SetSizeToContent(true);
   WidgetSlotPtr slot(frame_slot);
   const WidgetColor white{1.0f, 1.0f, 1.0f, 1.0f};
-  RefPtr<TextWidget> text = manager->CreateTextWidget(CurrentWindowWidget(), &slot,
-                                                      WidgetFlags::VISIBLE, &white, kTextZOrder);
+  RefPtr<TextWidget> text = CreateTextWidget(*manager, CurrentWindowWidget(), &slot,
+                                             WidgetFlags::VISIBLE, &white, kTextZOrder);
   if (text) text->SetExactFontSize(kTextFontSize);
   return text;
 }

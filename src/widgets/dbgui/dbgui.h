@@ -20,8 +20,8 @@
 
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
-#include "widgets/controls/window_widget.h"
 #include "widgets/core/widget.h"
+#include "widgets/library/window_widget.h"
 #include "widgets/text/text_widget.h"
 
 namespace tsr {

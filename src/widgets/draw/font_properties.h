@@ -3,7 +3,7 @@
 // font draws with. A copy takes its own references; Release drops them.
 
 #include "platform/widget_font.h"
-#include "reflection/resource_name.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

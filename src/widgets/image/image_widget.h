@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
+#include "system/resources/resource_name.h"
 #include "widgets/core/widget.h"
 #include "widgets/imageset/image_set.h"
 #include "widgets/imageset/texture_resource.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "reflection/resource_name.h"
 #include "system/io/file_system.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
 #include "widgets/imageset/texture_resource.h"
 
 namespace tsr {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "reflection/resource_name.h"
 #include "system/containers/string_hash_map.h"
 #include "system/math/math_types.h"
+#include "system/resources/resource_name.h"
 #include "widgets/imageset/texture_resource.h"
 
 namespace tsr {

@@ -8,8 +8,8 @@
 //
 // User-interface thread only.
 
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "widgets/imageset/image_set.h"
 
 namespace tsr {

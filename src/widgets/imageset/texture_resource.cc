@@ -1,8 +1,8 @@
 #include "widgets/imageset/texture_resource.h"
 
 #include "platform/render/software_texture.h"
-#include "reflection/resource_name.h"
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

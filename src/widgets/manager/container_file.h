@@ -5,9 +5,9 @@
 //   GenericArray<RefPtr<BaseContainer>> created;
 //   RefPtr<BaseContainer> root = ReadContainerFile(name, &classes, &created, "image set ");
 
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

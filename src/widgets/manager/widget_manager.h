@@ -18,11 +18,11 @@
 
 #include "platform/widget_render.h"
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
 #include "system/core/engine.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/unicode_string.h"
 #include "widgets/core/widget.h"
@@ -33,7 +33,6 @@
 namespace tsr {
 
 class BaseContainer;
-class TextWidget;
 class WidgetClass;
 class WidgetFont;
 class WidgetTooltip;
@@ -126,10 +125,6 @@ class WidgetManager : public EngineModule {
   virtual int32_t GetTextCursorBlinkTime() const { return blink_time_ms_; }
   virtual void SetTextCursorBlinkTime(int32_t milliseconds) { blink_time_ms_ = milliseconds; }
   virtual void DrawStats(void* first, void* second, void* third) {}
-  // A text widget made as CreateWidget makes one of the TextWidget kind; null when the made
-  // widget is not a text widget.
-  RefPtr<TextWidget> CreateTextWidget(Widget* parent, WidgetSlotPtr* slot, uint32_t flags,
-                                      const WidgetColor* color, int32_t z_order);
 
   // ---- Accessors ----
   Widget* GetMouseCapture() const { return mouse_capture_.Get(); }

@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "reflection/resource_name.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/natives/result_writers.h"
@@ -13,11 +12,12 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
-#include "widgets/controls/rt_texture_widget.h"
-#include "widgets/controls/widget_render_target.h"
+#include "system/resources/resource_name.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/imageset/texture_resource.h"
-#include "widgets/script/script_color.h"
+#include "widgets/render_target/rt_texture_widget.h"
+#include "widgets/render_target/widget_render_target.h"
+#include "widgets/script/color_objects.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"
 

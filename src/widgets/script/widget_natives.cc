@@ -14,7 +14,7 @@
 #include "script/values/value_rules.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_flags.h"
-#include "widgets/script/script_color.h"
+#include "widgets/script/color_objects.h"
 #include "widgets/script/scripted_widget_event_handler.h"
 
 namespace tsr {

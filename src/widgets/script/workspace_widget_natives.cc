@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "reflection/resource_name.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/natives/result_writers.h"
@@ -12,10 +11,11 @@
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
 #include "system/core/base_item.h"
+#include "system/resources/resource_name.h"
 #include "widgets/core/widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
-#include "widgets/script/script_color.h"
+#include "widgets/script/color_objects.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -182,6 +182,10 @@ void CreateWidgets(Instance* instance, ScriptArgs* args, Funct* funct) {
 
 void SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection) {
   g_projection = projection;
+}
+
+const WorkspaceWorldProjection& GetWorkspaceWorldProjection() {
+  return g_projection;
 }
 
 void BindWorkspaceWidgetNatives(ScriptContext* context, Class* type) {

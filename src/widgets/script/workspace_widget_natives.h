@@ -15,8 +15,8 @@ class Instance;
 class ScriptContext;
 
 // The world's screen projections, in pixels of a screen of the given size; camera -1 is the
-// world's current camera. The world classes live in the script API above the widgets, so that
-// layer installs these; until it does, every projection reads (0, 0, 0).
+// world's current camera. The world's script API stands above the widgets and installs these
+// at a program's start-up; until it does, every projection reads (0, 0, 0).
 struct WorkspaceWorldProjection {
   Vector3 (*world_to_screen)(Instance* world, const Vector3& position, float width, float height,
                              int32_t camera) = nullptr;
@@ -24,6 +24,7 @@ struct WorkspaceWorldProjection {
                              Vector3& direction, int32_t camera) = nullptr;
 };
 void SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection);
+const WorkspaceWorldProjection& GetWorkspaceWorldProjection();
 
 // Binds every native to `type`, creating the methods the script did not declare.
 void BindWorkspaceWidgetNatives(ScriptContext* context, Class* type);

@@ -4,7 +4,7 @@
 // runtime tooltip is made; the kinds (the text tooltip) derive from it and
 // make their own tooltips and the widgets that show them.
 
-#include "reflection/script_bound_class.h"
+#include "script/binder/script_bound_class.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

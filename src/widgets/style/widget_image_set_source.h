@@ -3,8 +3,8 @@
 // loads them as image-set resources (LoadImageSetResource); tools and tests may hand a class
 // their own source (WidgetClass::SetImageSetSource).
 
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "widgets/imageset/image_set.h"
 
 namespace tsr {

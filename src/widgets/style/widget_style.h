@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "reflection/resource_name.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "visual/objects/item.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/imageset/image_set.h"

@@ -2,7 +2,7 @@
 
 #include "reflection/base_container.h"
 #include "widgets/draw/draw_context.h"
-#include "widgets/manager/localize_text.h"
+#include "widgets/manager/translate_widget_text.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/text_widget_class.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -15,16 +15,6 @@ bool SameText(const UnicodeString& a, const UnicodeString& b) {
 }
 
 }  // namespace
-
-void TranslateWidgetText(UnicodeString& out, const Widget& widget, const char* text) {
-  if ((widget.GetFlags() & WidgetFlags::NO_LOCALIZATION) != 0) {
-    out.AssignUtf8(text);
-  } else if (WidgetManager* manager = GetWidgetManager()) {
-    manager->TranslateN(out, text, nullptr, 0);
-  } else {
-    LocalizeText(out, text, nullptr, nullptr, 0);
-  }
-}
 
 void TextWidget::LoadFromSource(BaseContainer* source) {
   UIWidget::LoadFromSource(source);
@@ -88,10 +78,10 @@ void TextWidget::Draw(WidgetDrawContext* context) {
                     0.0f);
 }
 
-RefPtr<TextWidget> WidgetManager::CreateTextWidget(Widget* parent, WidgetSlotPtr* slot,
-                                                   uint32_t flags, const WidgetColor* color,
-                                                   int32_t z_order) {
-  RefPtr<Widget> made = CreateWidget(TextWidget::kClassHash, parent, slot, flags, color, z_order);
+RefPtr<TextWidget> CreateTextWidget(WidgetManager& manager, Widget* parent, WidgetSlotPtr* slot,
+                                    uint32_t flags, const WidgetColor* color, int32_t z_order) {
+  RefPtr<Widget> made =
+      manager.CreateWidget(TextWidget::kClassHash, parent, slot, flags, color, z_order);
   return RefPtr<TextWidget>(ItemCast<TextWidget>(made.Get()));
 }
 

@@ -4,8 +4,8 @@
 // (reference units, scaled to pixels by the workspace's DPI scale). CENTER, VCENTER and RALIGN
 // place the text inside the widget's rectangle.
 //
-//   RefPtr<TextWidget> caption = manager->CreateTextWidget(button, nullptr, WidgetFlags::VISIBLE,
-//                                                          nullptr, 0);
+//   RefPtr<TextWidget> caption = CreateTextWidget(*manager, button, nullptr, WidgetFlags::VISIBLE,
+//                                                 nullptr, 0);
 //   caption->SetText("#show_all");  // the current language's text
 //   caption->SetExactFontSize(16.0f);
 
@@ -15,6 +15,8 @@
 #include "widgets/ui/ui_widget.h"
 
 namespace tsr {
+
+class WidgetManager;
 
 class TextWidget : public UIWidget {
   TSR_TYPED_ITEM(TextWidget, UIWidget);
@@ -44,8 +46,9 @@ class TextWidget : public UIWidget {
   float min_font_size_ = kDefaultFontSize;
 };
 
-// The UTF-16 text a widget shows for `text`: translated unless `widget` has NO_LOCALIZATION (a
-// null table without a widget manager).
-void TranslateWidgetText(UnicodeString& out, const Widget& widget, const char* text);
+// A text widget made as manager.CreateWidget makes one of the TextWidget kind; null when the
+// made widget is not a text widget.
+RefPtr<TextWidget> CreateTextWidget(WidgetManager& manager, Widget* parent, WidgetSlotPtr* slot,
+                                    uint32_t flags, const WidgetColor* color, int32_t z_order);
 
 }  // namespace tsr

@@ -88,8 +88,8 @@ WidgetTooltip* TextWidgetTooltipClass::CreateTooltip(BaseContainer* container) {
 Widget* TextWidgetTooltipClass::CreateTooltipWidget(WidgetManager* manager) {
   if (manager == nullptr) return nullptr;
   // Hidden until shown; the manager's root list holds it until it joins a workspace.
-  RefPtr<TextWidget> made = manager->CreateTextWidget(nullptr, nullptr, WidgetFlags::IGNORE_CURSOR,
-                                                      nullptr, kTooltipZOrder);
+  RefPtr<TextWidget> made = CreateTextWidget(*manager, nullptr, nullptr, WidgetFlags::IGNORE_CURSOR,
+                                             nullptr, kTooltipZOrder);
   return made.Get();
 }
 

@@ -13,12 +13,12 @@
 
 #include <cstdint>
 
-#include "reflection/resource_name.h"
 #include "system/containers/generic_array.h"
-#include "widgets/controls/rt_texture_widget.h"
+#include "system/resources/resource_name.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/events/widget_event.h"
+#include "widgets/render_target/rt_texture_widget.h"
 
 namespace tsr {
 

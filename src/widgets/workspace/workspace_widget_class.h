@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "widgets/controls/rt_texture_widget_class.h"
+#include "widgets/render_target/rt_texture_widget_class.h"
 
 namespace tsr {
 

@@ -4,20 +4,15 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/components/entity_component_class.h"
 #include "entity/runtime/components/entity_component_container.h"
 #include "entity/runtime/components/entity_events.h"
-#include "entity/runtime/components/entity_hierarchy_component.h"
-#include "entity/runtime/components/entity_hierarchy_component_class.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_runtime_fixture.h"
-#include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/prefabs/entity_component_prefab_data.h"
 #include "entity/runtime/prefabs/entity_from_source.h"
-#include "entity/sources/entity_component_class.h"
 #include "script/types/script_class.h"
 #include "support/script_module.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/skeleton.h"
 
 namespace tsr {
 namespace {
@@ -102,7 +97,6 @@ class EntityComponentsTest : public test::EntityFilesTest {
   }
 
   test::ScriptModule module_;
-  EntityHierarchyComponentClass hierarchy_{"Hierarchy", nullptr};
   Class* part_type_ = module_.AddClass("PartData");
   Class* group_type_ = module_.AddClass("GroupData", part_type_);
   PartClass part_class_;
@@ -148,61 +142,6 @@ TEST_F(EntityComponentsTest, ComponentsJoinTheirParentContainers) {
 
   entity->SetWorld(nullptr);
   entity->Delete();
-}
-
-// A hierarchy source under a parent that shows a mesh: a non-zero number is the pivot; any other
-// text ("0" included) names a bone of the mesh's skeleton, whose name hash (h = h * 37 + c) is the
-// pivot; a bone the skeleton does not hold leaves the entity a root. Under a visual that is no
-// mesh the entity is not attached at all.
-TEST_F(EntityComponentsTest, PivotIdIsANumberOrABoneName) {
-  hierarchy_.RegisterVariables(nullptr, nullptr);
-  registry_.AddClass(&hierarchy_);
-  LoadPrefabs("pivots.et");
-  auto* parent = new Entity();
-  RefPtr<MeshObject> mesh(new MeshObject());
-  auto skeleton = std::make_unique<Skeleton>();
-  Matrix34 identity_matrix;
-  identity_matrix.SetIdentity();
-  for (const char* bone : {"Spine", "Head", "0"}) skeleton->AddBone(bone, identity_matrix);
-  mesh->SetSkeleton(std::move(skeleton));
-  parent->SetVObject(mesh.Get(), nullptr, 0);
-  ASSERT_NE(parent->GetVisualSlot(), nullptr);
-  auto* other_parent = new Entity();
-  RefPtr<test::PivotVObject> not_a_mesh(new test::PivotVObject());
-  other_parent->SetVObject(not_a_mesh.Get(), nullptr, 0);
-  ASSERT_NE(other_parent->GetVisualSlot(), nullptr);
-
-  const struct {
-    const char* prefab;
-    Entity* parent;
-    bool attached;
-    int32_t pivot;
-  } cases[] = {
-      {"prefabs/by_number.et", parent, true, 12},
-      {"prefabs/by_bone.et", parent, true, 3788974},
-      {"prefabs/by_zero.et", parent, true, 48},
-      {"prefabs/by_missing.et", parent, false, 0},
-      {"prefabs/by_number.et", other_parent, false, 0},
-  };
-  std::vector<Entity*> children;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.prefab);
-    auto* child = new Entity();
-    children.push_back(child);
-    const EntityTransform identity = EntityTransform::Identity();
-    child->InitFromSource({nullptr, Prefab(c.prefab), c.parent, 1, &identity, &identity});
-    EXPECT_EQ(child->GetParent() == c.parent, c.attached);
-    if (c.attached) {
-      ASSERT_NE(child->GetHierarchy(), nullptr);
-      EXPECT_EQ(child->GetHierarchy()->pivot, c.pivot);
-    } else {
-      EXPECT_EQ(child->GetHierarchy(), nullptr);
-    }
-  }
-  for (Entity* child : children) child->Delete();
-  parent->Delete();
-  other_parent->Delete();
-  prefabs_->Clear(true);
 }
 
 }  // namespace

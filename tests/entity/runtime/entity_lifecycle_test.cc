@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
-#include "physics/physics_component.h"
 #include "reflection/base_class.h"
 #include "support/script_test_tools.h"
 #include "system/log/log.h"
@@ -124,7 +124,7 @@ TEST(EntityLifecycleTest, RenamingWithAWorldGoesThroughItsNameMap) {
 TEST(EntityLifecycleTest, TheSameVisualAndDataKeepTheComponent) {
   Entity* e = MakeEntity(1);
   RefPtr<test::PivotVObject> object(new test::PivotVObject());
-  VObjectComponent* first = e->SetVObject(object.Get(), nullptr, 0);
+  EntityVisual* first = e->SetVObject(object.Get(), nullptr, 0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(e->SetVObject(object.Get(), nullptr, 0), first);
   EXPECT_EQ(e->SetVObject(nullptr, nullptr, 0), nullptr);
@@ -145,6 +145,13 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
   Entity* plain = MakeEntity(18);
   Entity* from_prefab = MakeEntity(19);
   from_prefab->SetPrefabData(prefab.Get());
+  // Without a name, the path of the shown visual object.
+  Entity* shown = MakeEntity(20);
+  RefPtr<test::PivotVObject> object(new test::PivotVObject());
+  ResourceName object_name;
+  ResourceNameFromText(object_name, "{1111111111111111}Objects/door.xob");
+  object->SetResourceName(object_name);
+  shown->SetVObject(object.Get(), nullptr, 0);
 
   struct Case {
     const Entity* entity;
@@ -157,6 +164,7 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
       {from_prefab,
        "@\"ENTITY:19\" ('') at <0.000000 0.000000 0.000000> "
        "@\"{0123456789ABCDEF}Prefabs/door.et\""},
+      {shown, "@\"ENTITY:20\" ('','Objects/door.xob') at <0.000000 0.000000 0.000000>"},
   };
   for (const Case& c : cases) EXPECT_STREQ(DescribeEntity(c.entity).c_str(), c.text);
 
@@ -169,11 +177,13 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
   });
   EXPECT_NE(logged.find("entity @\"ENTITY:17\" ('door', )"), std::string::npos) << logged;
   LogScope::SetEntityDescriber(nullptr);
-  for (Entity* e : {named, plain, from_prefab}) e->Delete();
+  for (Entity* e : {named, plain, from_prefab, shown}) e->Delete();
 }
 
 // A body whose answers the test chooses, recording merges and splits.
-class ChosenBody : public PhysicsComponent {
+class ChosenBody : public EntityPhysics {
+  TSR_TYPED_ITEM(ChosenBody, BaseItem);
+
  public:
   ChosenBody(bool dynamic, bool merges, std::vector<std::string>* log)
       : dynamic_(dynamic), merges_(merges), log_(log) {}
@@ -181,6 +191,12 @@ class ChosenBody : public PhysicsComponent {
   bool CanMergeChildren() const override { return merges_; }
   void MergeChild(Entity* child, uint32_t) override { log_->push_back("merge"); }
   void SplitChild(Entity* child, uint32_t) override { log_->push_back("split"); }
+  void SetTransform(const Matrix34& world, uint32_t a, uint32_t b) override {}
+  void GetWorldBounds(Aabb& out) const override { out = Aabb{}; }
+  void OnEventMaskChanged(Entity* entity, uint32_t old_mask, uint32_t new_mask) override {}
+  bool TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult& hit, uint32_t extra) override {
+    return false;
+  }
 
  private:
   bool dynamic_;
@@ -215,7 +231,7 @@ TEST(EntityPhysicsTest, MergeAndSplitRefusalsAreLoggedInOrder) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> log;
-    auto make_body = [&log](Body body) -> PhysicsComponent* {
+    auto make_body = [&log](Body body) -> EntityPhysics* {
       if (body == Body::kNone) return nullptr;
       return new ChosenBody(body != Body::kStatic, body == Body::kDynamicMerging, &log);
     };

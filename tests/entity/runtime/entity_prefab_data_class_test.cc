@@ -14,7 +14,6 @@
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
 #include "formats/lexer/c_parser.h"
-#include "reflection/resource_name.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"
@@ -25,6 +24,7 @@
 #include "support/script_test_tools.h"
 #include "support/script_values.h"
 #include "system/log/log_history.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
-#include "visual/objects/vobject.h"
-#include "visual/objects/vobject_component.h"
 
 namespace tsr::test {
 
@@ -62,33 +61,57 @@ class RecordingWorld : public EntityWorld {
   }
 };
 
-// A visual whose pivots are fixed transforms of the object.
-class PivotVObject : public VObject {
+// A visual object whose visuals have pivots: fixed transforms of the object.
+class PivotVObject : public EntityVisualObject {
  public:
-  std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
-                                                          RefPtr<SharedComponentData> data,
-                                                          uint32_t extra) override;
+  std::unique_ptr<EntityVisual> MakeEntityVisual(Entity* entity, EntityVisualData* data,
+                                                 uint32_t extra) override;
   std::map<uint32_t, Matrix34> pivots;
 };
 
-class PivotComponent : public VObjectComponent {
+// Shows nothing (a point box, no hits) but its object's pivots; holds the
+// object and the data until Destroy.
+class PivotVisual : public EntityVisual {
  public:
-  PivotComponent(PivotVObject* owner, RefPtr<SharedComponentData> data)
-      : VObjectComponent(RefPtr<VObject>(owner), std::move(data)), owner_(owner) {}
+  PivotVisual(PivotVObject* object, EntityVisualData* data) : object_(object), data_(data) {}
+
+  void Update(Entity* entity, const Matrix34* origin, bool inner) override {}
+  void SetVisible(bool visible, Entity* entity) override {}
+  void GetLocalBounds(Aabb& out) const override { out = Aabb{{0, 0, 0}, {0, 0, 0}}; }
+  Aabb GetWorldBounds(const Entity* entity, const Matrix34& world, uint32_t flags) const override {
+    Aabb local;
+    GetLocalBounds(local);
+    Aabb out;
+    Aabb::Transform(world, local, out);
+    return out;
+  }
+  uint32_t GetFlags() const override { return 0; }
   bool GetPivotTransform(const Entity* entity, uint32_t pivot, Matrix34& out) const override {
-    auto it = owner_->pivots.find(pivot);
-    if (it == owner_->pivots.end()) return false;
+    auto it = object_->pivots.find(pivot);
+    if (it == object_->pivots.end()) return false;
     out = it->second;
     return true;
   }
+  bool TraceAgainst(const Entity* entity, const VisualTrace& trace, TraceLineResult& hit,
+                    uint32_t extra) override {
+    return false;
+  }
+  void Destroy() override {
+    data_.Release();
+    object_.Release();
+  }
+  PivotVObject* GetObject() const override { return object_.Get(); }
+  EntityVisualData* GetComponentData() const override { return data_.Get(); }
 
  private:
-  PivotVObject* owner_;
+  RefPtr<PivotVObject> object_;
+  RefPtr<EntityVisualData> data_;
 };
 
-inline std::unique_ptr<VObjectComponent> PivotVObject::CreateEntityComponent(
-    Entity* entity, RefPtr<SharedComponentData> data, uint32_t extra) {
-  return std::make_unique<PivotComponent>(this, std::move(data));
+inline std::unique_ptr<EntityVisual> PivotVObject::MakeEntityVisual(Entity* entity,
+                                                                    EntityVisualData* data,
+                                                                    uint32_t extra) {
+  return std::make_unique<PivotVisual>(this, data);
 }
 
 // Writes "Name(args)" lines into a shared log for every event it receives.

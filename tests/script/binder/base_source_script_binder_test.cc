@@ -13,9 +13,8 @@
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
-#include "reflection/resource_name.h"
-#include "reflection/script_bound_class.h"
 #include "reflection/variable_decl.h"
+#include "script/binder/script_bound_class.h"
 #include "script/callbacks/script_event.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
@@ -27,6 +26,7 @@
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/core/engine.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

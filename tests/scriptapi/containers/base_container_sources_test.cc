@@ -9,7 +9,6 @@
 
 #include "reflection/base_class.h"
 #include "reflection/base_source.h"
-#include "reflection/resource_name.h"
 #include "reflection/variable_decl.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_string.h"
@@ -22,6 +21,7 @@
 #include "support/script_values.h"
 #include "system/io/file_system.h"
 #include "system/log/log_history.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

@@ -1,4 +1,4 @@
-// The "Debug", "DbgUI" and "DiagMenu" registrators, and the natives of "Debug": stack dumps,
+// The "Debug" and "DiagMenu" registrators, and the natives of "Debug": stack dumps,
 // VM errors, the log lines, and the input queries.
 
 #include "scriptapi/debug/debug_api.h"
@@ -17,8 +17,8 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "scriptapi/basic_types/native_call.h"
-#include "scriptapi/debug/dbgui_api.h"
 #include "scriptapi/debug/diag_menu_api.h"
+#include "scriptapi/debug/static_api_binding.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
@@ -31,70 +31,16 @@ using test::ScriptModule;
 using test::ScriptStackFixture;
 
 TEST(DebugRegistratorsTest, BindTheirNativesInOrderToTheDeclaredClass) {
-  struct Case {
-    APIRegistrator* registrator;
-    const char* class_name;
-    std::vector<const char*> names;
-  };
-  const Case cases[] = {
-      {&API::DebugRegistrator,
-       "Debug",
-       {"DumpStack", "DumpInstances", "Error2", "Error", "BeginTimeMeasure", "EndTimeMeasure",
-        "DPrint", "Break", "CompileBreak", "KeyState", "GetMouseState", "ClearKey"}},
-      {&API::DbgUIAPIRegistrator,
-       "DbgUI",
-       {"DoUnitTest",
-        "Text",
-        "SameLine",
-        "SameSpot",
-        "PlotLive",
-        "PlotLiveClamped",
-        "Check",
-        "Combo",
-        "List",
-        "SliderFloat",
-        "Spacer",
-        "Panel",
-        "Button",
-        "InputText",
-        "InputInt",
-        "InputFloat",
-        "BeginCleanupScope",
-        "EndCleanupScope",
-        "Begin",
-        "End",
-        "PushID",
-        "PopID"}},
-      {&API::DiagMenuAPIRegistrator,
-       "DiagMenu",
-       {"RegisterMenu", "RegisterItem", "Unregister", "RegisterBool", "RegisterRange", "SetValue",
-        "SetRangeValue", "SetEngineValue", "SetEngineRangeValue", "SelectMenuByName",
-        "SelectMenuById", "GetBool", "GetValue", "GetEngineValue", "GetRangeValue",
-        "GetEngineRangeValue"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.registrator->GetPriority(), 0u) << c.class_name;
-    ScriptModule m;
-    ScriptRegistratorArgs args{nullptr, m.module(), kScriptRegistratorBind};
-    // Undeclared by the scripts: nothing bound, and no failure.
-    EXPECT_TRUE(c.registrator->Link(args)) << c.class_name;
-    EXPECT_EQ(c.registrator->scriptClass, nullptr);
-
-    Class* type = m.AddClass(c.class_name);
-    EXPECT_TRUE(c.registrator->Link(args));
-    EXPECT_EQ(c.registrator->scriptClass, type);
-    const int32_t first = type->FindFunctionIndex(c.names[0]);
-    ASSERT_GE(first, 0) << c.class_name;
-    ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + c.names.size());
-    for (uint32_t i = 0; i < c.names.size(); ++i) {
-      const Funct* funct = type->functions[static_cast<uint32_t>(first) + i];
-      EXPECT_STREQ(funct->name, c.names[i]);
-      EXPECT_NE(funct->code, nullptr) << c.names[i];
-      EXPECT_NE(funct->functFlags & FUNC_STATIC, 0u) << c.names[i];
-    }
-    ScriptRegistratorArgs unbound{nullptr, m.module(), 0};
-    EXPECT_TRUE(c.registrator->Link(unbound));
-  }
+  test::ExpectStaticNativesBoundInOrder(
+      API::DebugRegistrator, "Debug",
+      {"DumpStack", "DumpInstances", "Error2", "Error", "BeginTimeMeasure", "EndTimeMeasure",
+       "DPrint", "Break", "CompileBreak", "KeyState", "GetMouseState", "ClearKey"});
+  test::ExpectStaticNativesBoundInOrder(
+      API::DiagMenuAPIRegistrator, "DiagMenu",
+      {"RegisterMenu", "RegisterItem", "Unregister", "RegisterBool", "RegisterRange", "SetValue",
+       "SetRangeValue", "SetEngineValue", "SetEngineRangeValue", "SelectMenuByName",
+       "SelectMenuById", "GetBool", "GetValue", "GetEngineValue", "GetRangeValue",
+       "GetEngineRangeValue"});
 }
 
 TEST(DebugApiTest, DumpStackRunsTheListedFramesTogetherInnermostFirst) {

@@ -18,13 +18,13 @@
 #include "script/types/funct.h"
 #include "script/values/value_rules.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
+#include "scriptapi/debug_text/debug_text_list.h"
 #include "scriptapi/debug_text/debug_text_natives.h"
 #include "scriptapi/debug_text/debug_text_order.h"
-#include "scriptapi/world/base_world.h"
+#include "scriptapi/engine/base_world.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
-#include "visual/debug_text/debug_text_list.h"
 
 namespace tsr {
 namespace {

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "reflection/resource_name.h"
 #include "resource_api_fixture.h"
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

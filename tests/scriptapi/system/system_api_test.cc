@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/render/recording_renderer.h"
-#include "platform/render/render_target_copy.h"
+#include "platform/recording/recording_renderer.h"
+#include "platform/render_target_copy.h"
 #include "script/containers/script_container.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"

@@ -6,8 +6,7 @@
 
 #include "entity/runtime/world/world_bookkeeping.h"
 #include "script/registration/script_registrator.h"
-#include "scriptapi/color/color_api.h"
-#include "scriptapi/world/base_world.h"
+#include "scriptapi/engine/base_world.h"
 #include "widgets/script/widget_script_fixture.h"
 #include "widgets/script/workspace_widget_natives.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -29,10 +28,10 @@ class CameraWorld : public WorldBookkeeping {
 
 class WorkspaceWorldProjectionTest : public test::WidgetScriptTest {
  protected:
-  WorkspaceWorldProjectionTest() : WidgetScriptTest(/*stand_in_color=*/false) {
-    // The script API's registrators install the projection as a context is declared.
+  WorkspaceWorldProjectionTest() {
+    // As a program's start-up installs it.
+    InstallWorkspaceWorldProjection();
     ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};
-    API::ColorClassRegistrator.Declare(args);
     WorkspaceWidgetRegistrator.Declare(args);
     workspace_class_ = m_.module()->FindClass("WorkspaceWidget");
     world_class_ = m_.AddClass("World");

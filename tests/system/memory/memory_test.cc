@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/process/process_heap.h"
-#include "system/core/resource_manager.h"
 #include "system/memory/flushable_object.h"
 #include "system/memory/small_block_allocator.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr {
 namespace {

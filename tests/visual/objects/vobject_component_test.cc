@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/entities/entity.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
 
@@ -107,6 +109,27 @@ TEST(VObjectComponentTest, AMeshMakesItsComponentFromItsDefaultData) {
   EXPECT_EQ(mesh->RefCount(), 1);
   hit = {};
   EXPECT_FALSE(component->TraceAgainst(nullptr, {{0.5f, 0.5f, -1}, {0.5f, 0.5f, 3}}, hit, 0));
+}
+
+TEST(VObjectComponentTest, AnEntityShowsAMeshFromTheDataItIsGiven) {
+  RefPtr<MeshObject> mesh = TwoSquares();
+  RefPtr<SharedComponentData> data = mesh->CreateDefaultComponentData();
+  Entity* entity = new Entity();
+  EntityVisual* shown = entity->SetVObject(mesh.Get(), data.Get(), 0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetComponentData(), data.Get());
+  EXPECT_EQ(entity->SetVObject(mesh.Get(), data.Get(), 0), shown);
+  EXPECT_EQ(entity->GetVObject(), mesh.Get());
+  EXPECT_TRUE(entity->GetVisualSlot()->IsA(EntityVisualComponent::kMeshObjectComponentHash));
+
+  // Without data the mesh's default data makes a new component; the given data is let go.
+  EntityVisual* by_default = entity->SetVObject(mesh.Get(), nullptr, 0);
+  ASSERT_NE(by_default, nullptr);
+  ASSERT_NE(by_default->GetComponentData(), nullptr);
+  EXPECT_NE(by_default->GetComponentData(), data.Get());
+  EXPECT_EQ(data->RefCount(), 1);
+  entity->Delete();
+  EXPECT_EQ(mesh->RefCount(), 1);
 }
 
 TEST(VObjectComponentTest, AnUncountedMeshMakesNoComponent) {

@@ -9,15 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "config/declaration_dump.h"
 #include "platform/input_manager.h"
 #include "platform/widget_font.h"
 #include "reflection/class_registrator.h"
 #include "system/log/log_history.h"
-#include "widgets/controls/button_widget.h"
-#include "widgets/controls/checkbox_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/events/widget_event.h"
+#include "widgets/library/button_widget.h"
+#include "widgets/library/checkbox_widget.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/text/text_widget_class.h"
@@ -479,6 +480,18 @@ TEST(ConsoleWidgetTest, ClassMakesConsolesInTheWidgetManagerGroup) {
   EXPECT_TRUE(console->IsA(ConsoleWidget::kClassHash));
   EXPECT_TRUE(console->IsA(Widget::kClassHash));
   EXPECT_EQ(console->GetChildCapacity(), 2147483647);
+}
+
+TEST(ConsoleWidgetTest, TheStartUpWalkDeclaresTheImageWidgetsPropertiesForIt) {
+  test::ModuleWalk walk("WidgetManager");
+  EXPECT_EQ(walk.OrderOf("ConsoleWidgetClass"), 4u);
+  const BaseClass* image_class = walk.registry().FindByName("ImageWidgetClass");
+  ASSERT_NE(image_class, nullptr);
+  // The console declares nothing of its own: the image widget's properties.
+  const BaseClass* console_class = walk.registry().FindByName("ConsoleWidgetClass");
+  ASSERT_NE(console_class, nullptr);
+  EXPECT_TRUE(console_class->IsA(ImageWidgetClass::kClassHash));
+  EXPECT_EQ(console_class->GetVariableCount(), image_class->GetVariableCount());
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "widgets/controls/window_widget.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/library/window_widget.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/text/text_widget_class.h"

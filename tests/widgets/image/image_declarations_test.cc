@@ -26,17 +26,11 @@ TEST(ImageDeclarationsTest, ImageClassesAnswerForTheirKinds) {
     EXPECT_EQ(walk.OrderOf(name), 2u) << name;
   }
   EXPECT_EQ(walk.OrderOf("ImageWidgetClass"), 3u);
-  EXPECT_EQ(walk.OrderOf("ConsoleWidgetClass"), 4u);
   auto* image_class = ItemCast<ImageWidgetClass>(walk.registry().FindByName("ImageWidgetClass"));
   ASSERT_NE(image_class, nullptr);
   EXPECT_STREQ(image_class->GetCategory(), "Basic");
   EXPECT_STREQ(image_class->GetWidgetTypeName(), "ImageWidget");
   EXPECT_EQ(image_class->GetWidgetTypeId(), ImageWidget::kClassHash);
-  // The console declares nothing of its own: the image widget's properties.
-  const BaseClass* console_class = walk.registry().FindByName("ConsoleWidgetClass");
-  ASSERT_NE(console_class, nullptr);
-  EXPECT_TRUE(console_class->IsA(ImageWidgetClass::kClassHash));
-  EXPECT_EQ(console_class->GetVariableCount(), image_class->GetVariableCount());
 
   RefPtr<Widget> image(image_class->CreateWidget());
   ASSERT_NE(ItemCast<ImageWidget>(image.Get()), nullptr);

@@ -15,9 +15,9 @@
 
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
-#include "reflection/resource_name.h"
 #include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"
+#include "system/resources/resource_name.h"
 #include "widgets/imageset/file_texture_manager.h"
 #include "widgets/imageset/image_set_loader.h"
 #include "widgets/manager/widget_manager.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/resource_names.h"
-#include "system/core/resource_manager.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "support/script_test_tools.h"
+#include "system/resources/resource_name.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/slots/alignable_slot.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "reflection/base_container.h"
-#include "widgets/controls/button_widget_slot.h"
+#include "widgets/library/button_widget_slot.h"
 #include "widgets/library/layout_slots.h"
 
 namespace tsr {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/controls/checkbox_widget.h"
+#include "widgets/library/checkbox_widget.h"
 #include "widgets/library/slider_widget.h"
 #include "widgets/library/xcombobox_widget.h"
 

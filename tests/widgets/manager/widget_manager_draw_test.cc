@@ -2,136 +2,21 @@
 // a widget its colour appears, hidden widgets and what a clipping parent cuts off leave the
 // target untouched, and each frame draws once.
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/render.h"
-#include "platform/render/software_renderer.h"
-#include "platform/render/software_widget_renderer.h"
-#include "platform/widget_font.h"
-#include "widgets/console/console_widget.h"
-#include "widgets/controls/rt_texture_widget.h"
-#include "widgets/controls/widget_render_target.h"
-#include "widgets/draw/draw_context.h"
-#include "widgets/draw/draw_test_tools.h"
-#include "widgets/frame/frame_widget.h"
-#include "widgets/frame/frame_widget_slot.h"
-#include "widgets/manager/widget_manager.h"
-#include "widgets/workspace/workspace_widget.h"
+#include "widgets/draw/workspace_draw_fixture.h"
+#include "widgets/render_target/rt_texture_widget.h"
+#include "widgets/render_target/widget_render_target.h"
 
 namespace tsr {
 namespace {
 
-constexpr int kWidth = 200;
-constexpr int kHeight = 160;
-constexpr uint32_t kClear = 0x00000000;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-
-// A frame that fills its rectangle in the colour the walk hands it, counting its draws.
-class Swatch : public FrameWidget {
-  TSR_TYPED_ITEM(Swatch, FrameWidget);
-
- public:
-  explicit Swatch(uint32_t colour) {
-    SetFlags(WidgetFlags::VISIBLE);
-    SetColor({((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
-              (colour & 0xFF) / 255.0f, (colour >> 24) / 255.0f});
-  }
-  void Draw(WidgetDrawContext* context) override {
-    ++draws;
-    test::FillRectInContextColour(context, GetScreenRect());
-  }
-  int draws = 0;
-};
-
-// Paints each character as a solid cell 6 x 10 pixels (at scale 1) on the bound target, inside
-// the clip rectangle it was begun with.
-class BoxFont : public WidgetFont {
- public:
-  explicit BoxFont(SoftwareRenderer& target) : WidgetFont(14.0f), target_(target) {}
-  void BeginText(uint32_t, int32_t clip_mode, const WidgetRect* clip, int32_t, float,
-                 const WidgetTextStyle*) override {
-    clipped_ = clip_mode == 2 && clip != nullptr;
-    if (clipped_) clip_ = *clip;
-  }
-  void DrawText(uint32_t, float x, float y, const char* characters, int32_t length, uint32_t colour,
-                float, float scale_x, float scale_y) override {
-    auto* surface = static_cast<cairo_surface_t*>(target_.GetBoundSurface());
-    cairo_t* cr = cairo_create(surface);
-    if (clipped_) {
-      cairo_rectangle(cr, clip_.x, clip_.y, clip_.width, clip_.height);
-      cairo_clip(cr);
-    }
-    cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                          (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
-    for (int32_t i = 0; i < length; ++i) {
-      if (characters[i] == ' ') continue;
-      cairo_rectangle(cr, x + 6.0 * i * scale_x, y, 5.0 * scale_x, 10.0 * scale_y);
-    }
-    cairo_fill(cr);
-    cairo_destroy(cr);
-  }
-  void DrawTextWide(uint32_t, float, float, const char16_t*, int32_t, uint32_t, float, float,
-                    float) override {}
-  void EndText(uint32_t) override {}
-  void MeasureText(const char*, int32_t length, WidgetTextSize& out, float scale,
-                   const WidgetTextStyle*) override {
-    out = {6.0f * static_cast<float>(length) * scale, 10.0f * scale};
-  }
-  void MeasureTextWide(const char16_t*, int32_t length, WidgetTextSize& out, float scale,
-                       const WidgetTextStyle*) override {
-    out = {6.0f * static_cast<float>(length) * scale, 10.0f * scale};
-  }
-
- private:
-  SoftwareRenderer& target_;
-  bool clipped_ = false;
-  WidgetRect clip_;
-};
-
-class WorkspaceDrawTest : public testing::Test {
- protected:
-  WorkspaceDrawTest() : widgets_(renderer_) {
-    ResetWidgetDrawState();
-    renderer_.AddOutput(kWidth, kHeight);
-    renderer_.SetClearColor(kClear);
-    renderer_.SetRenderTarget(0, kBackBufferTarget);
-    renderer_.Clear(0, kClearColor, nullptr, nullptr);
-    manager_.reference_width = kWidth;
-    manager_.reference_height = kHeight;
-    manager_.SetDrawRenderer(&widgets_);
-    workspace_ = RefPtr<WorkspaceWidget>(new WorkspaceWidget());
-    workspace_->SetFlags(WidgetFlags::VISIBLE);
-    manager_.AddRootWidget(workspace_.Get());
-  }
-  ~WorkspaceDrawTest() override { manager_.RemoveRootWidget(workspace_.Get()); }
-
-  Swatch* Add(Widget* parent, uint32_t colour, WidgetRect at, int32_t z_order = 0) {
-    RefPtr<Swatch> swatch(new Swatch(colour));
-    swatch->SetZOrder(z_order);
-    WidgetSlotPtr slot(new FrameWidgetSlot(at.x, at.y, at.width, at.height));
-    parent->AddChild(swatch.Get(), slot);
-    return swatch.Get();
-  }
-
-  // The pixel as 0xAARRGGBB.
-  uint32_t Pixel(int x, int y) {
-    std::unique_ptr<RenderTargetCopy> copy = renderer_.CopyRenderTarget(true);
-    const uint8_t* p = copy->pixels.data() + y * copy->stride + x * 4;
-    return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
-  }
-
-  SoftwareRenderer renderer_;
-  SoftwareWidgetRenderer widgets_;
-  WidgetManager manager_;
-  RefPtr<WorkspaceWidget> workspace_;
-};
+using test::Swatch;
+using test::WorkspaceDrawTest;
 
 TEST_F(WorkspaceDrawTest, FramesAppearWhereTheLayoutPutsThemInZOrderAndClipped) {
   Swatch* red = Add(workspace_.Get(), kRed, {10, 10, 60, 40});
@@ -186,31 +71,6 @@ TEST_F(WorkspaceDrawTest, EachFrameUpdateDrawsOnceAndOnlyWithARenderer) {
   manager_.Update(0.0f);
   EXPECT_EQ(swatch->draws, 2);
   EXPECT_EQ(manager_.GetDrawnFrameCount(), 2u);
-}
-
-TEST_F(WorkspaceDrawTest, ConsoleLinesAreDrawnInTheirLevelColoursInsideItsRectangle) {
-  Add(workspace_.Get(), kBlue, {0, 0, 200, 60});
-  RefPtr<ConsoleWidget> console(new ConsoleWidget());
-  console->SetFlags(WidgetFlags::VISIBLE);
-  console->SetColor({1, 1, 1, 1});
-  WidgetSlotPtr slot(new FrameWidgetSlot(0, 60, 200, 80));
-  workspace_->AddChild(console.Get(), slot);
-  BoxFont* font = new BoxFont(renderer_);
-  console->SetFont(font);
-  console->AddText(DynStringBase("warn"), 16);
-  console->AddText(DynStringBase("error"), 32);
-  manager_.Update(0.0f);
-
-  // Rows 16 pixels apart from the console's top: the lines, then the input line.
-  EXPECT_EQ(Pixel(1, 61), 0xFFFFFF00);
-  EXPECT_EQ(Pixel(1, 77), 0xFFFF0000);
-  EXPECT_EQ(Pixel(1, 93), 0xFF333333);
-  EXPECT_EQ(Pixel(1, 45), kBlue) << "the frame above is untouched";
-  EXPECT_EQ(Pixel(1, 110), kClear);
-  // The caret after the prompt, in the console's own colour.
-  EXPECT_EQ(Pixel(6 * 6 + 1, 93), 0xFFFFFFFF);
-  console->RemoveFromHierarchy();
-  console->SetFont(nullptr);
 }
 
 // A widget with a render target of its own: records its draws and where its image is shown.

@@ -9,12 +9,13 @@
 
 #include "platform/render.h"
 #include "platform/render/software_renderer.h"
+#include "scriptapi/color/color_api.h"
 #include "support/capture_log.h"
 #include "widget_script_fixture.h"
-#include "widgets/controls/rt_texture_widget.h"
-#include "widgets/controls/widget_render_target.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget.h"
+#include "widgets/render_target/rt_texture_widget.h"
+#include "widgets/render_target/widget_render_target.h"
 #include "widgets/widget_test_kinds.h"
 
 namespace tsr {
@@ -136,9 +137,9 @@ TEST_F(ImageWidgetNativesTest, ShadowColourRoundTripsThroughScriptColours) {
   On("SetShadowColor").Object(image_class_, image_.Get()).Run();  // no colour: kept
   WidgetNativeCall get = Call("GetShadowColor", color_class_).StrongResult();
   get.Run(image_.Get());
-  const auto* made = dynamic_cast<test::TestColor*>(get.ResultObject());
+  const auto* made = dynamic_cast<const API::Color*>(get.ResultObject());
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(std::vector<float>(made->rgba, made->rgba + 4),
+  EXPECT_EQ((std::vector<float>{made->r, made->g, made->b, made->a}),
             (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
   get.result()->ClearValue(get.result());
 }

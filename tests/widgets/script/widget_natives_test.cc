@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "script/values/value_rules.h"
+#include "scriptapi/color/color_api.h"
 #include "widget_script_fixture.h"
 #include "widgets/core/widget_flags.h"
+#include "widgets/script/color_objects.h"
 #include "widgets/widget_test_kinds.h"
 #include "widgets/workspace/workspace_widget.h"
 
@@ -79,7 +81,8 @@ TEST_F(WidgetNativesTest, ColorIntRoundTripsThroughTheFloatColour) {
   EXPECT_EQ(static_cast<uint32_t>(get.result()->value.i), 0x80FF0000u);
 }
 
-TEST_F(WidgetNativesTest, ColorObjectsGoThroughTheInstalledScriptColour) {
+TEST_F(WidgetNativesTest, ColorObjectsAreTheScriptApisColour) {
+  ASSERT_NE(color_class_, nullptr);
   RefPtr<Widget> frame = NamedFrame("a");
   RefPtr<Widget> other = NamedFrame("b");
   RefPtr<ManagedInstance> color = NewColor(0.25f, 0.5f, 0.75f, 2.0f);
@@ -95,20 +98,33 @@ TEST_F(WidgetNativesTest, ColorObjectsGoThroughTheInstalledScriptColour) {
 
   WidgetNativeCall get = Call("GetColor", color_class_).StrongResult();
   get.Run(frame.Get());
-  const auto* made = dynamic_cast<test::TestColor*>(get.ResultObject());
+  const auto* made = dynamic_cast<const API::Color*>(get.ResultObject());
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, color.Get());
-  EXPECT_EQ(std::vector<float>(made->rgba, made->rgba + 4), kSet);
+  EXPECT_EQ(made->GetClass(), color_class_);
+  EXPECT_EQ((std::vector<float>{made->r, made->g, made->b, made->a}), kSet);
   get.result()->ClearValue(get.result());
+}
 
-  // Without an installed colour nothing is read and no object is made.
-  SetScriptColorAccess(nullptr);
-  const std::vector<float> before = channels(other->GetColor());
-  Call("SetColor").Object(widget_class_, other.Get()).Object(color_class_, color.Get()).Run();
-  EXPECT_EQ(channels(other->GetColor()), before);
-  WidgetNativeCall none = Call("GetColor", color_class_).StrongResult();
-  none.Run(frame.Get());
-  EXPECT_EQ(none.ResultObject(), nullptr);
+// A context whose "Color" is a script class of its own cannot make the engine's colour; without
+// a context the linked class makes it.
+TEST_F(WidgetNativesTest, NewColoursNeedTheNativeColourClassOfTheContext) {
+  RefPtr<ScriptContext> other = ScriptContext::CreateChild(m_.root());
+  other->AddType(
+      new ManagedClass(other.Get(), "Color", sizeof(ManagedScriptInstance), vm()->managedRootClass),
+      0);
+  const WidgetColor rgba{1, 2, 3, 4};
+  EXPECT_EQ(NewScriptColor(other.Get(), rgba), nullptr);
+  for (ScriptContext* context :
+       {static_cast<ScriptContext*>(m_.module()), static_cast<ScriptContext*>(nullptr)}) {
+    RefPtr<ManagedInstance> made = MakeInstanceRef(NewScriptColor(context, rgba));
+    ASSERT_NE(made.Get(), nullptr);
+    EXPECT_EQ(made->GetClass(), color_class_);
+    WidgetColor back{};
+    ASSERT_TRUE(ReadScriptColor(made.Get(), back));
+    EXPECT_EQ((std::vector<float>{back.r, back.g, back.b, back.a}),
+              (std::vector<float>{1, 2, 3, 4}));
+  }
 }
 
 TEST_F(WidgetNativesTest, FlagChangesInvalidateTheLayoutOnlyForVisibilityAndEnabling) {

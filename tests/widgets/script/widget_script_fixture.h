@@ -1,16 +1,13 @@
 #pragma once
 // A script module with the widget registrators declared in it, for the widget script tests:
 // "Widget" with its natives, "ScriptedWidgetEventHandler" with the event methods declared the
-// way the scripts declare them (int results, no bodies), and "ScriptedWidgetComponent"; a
-// stand-in "Color" class installed as the widgets' script colour (the real one lives above the
-// widgets). Helpers call the natives as a script call reaches them and give script classes
-// bodies made with the assembler.
+// way the scripts declare them (int results, no bodies), "ScriptedWidgetComponent", and the
+// script API's "Color" declared and linked as a script declaration makes it. Helpers call the
+// natives as a script call reaches them and give script classes bodies made with the assembler.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <new>
 #include <vector>
 
 #include "script/context/script_context.h"
@@ -21,70 +18,35 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
+#include "scriptapi/color/color_api.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "widgets/core/widget.h"
 #include "widgets/manager/widget_manager.h"
-#include "widgets/script/script_color.h"
 #include "widgets/script/scripted_widget_event_handler.h"
 #include "widgets/script/widget_script_class.h"
 #include "widgets/script/widget_script_registrators.h"
 
 namespace tsr::test {
 
-// The stand-in colour: a managed object with its four channels after it.
-struct TestColor : ManagedScriptInstance {
-  TestColor(Class* type, const float* channels) : ManagedScriptInstance(type) {
-    if (channels != nullptr) std::memcpy(rgba, channels, sizeof(rgba));
-  }
-  float rgba[4] = {};
-};
-
-class TestColorClass : public ManagedClass {
- public:
-  using ManagedClass::ManagedClass;
-  Instance* ConstructNative(const NativeConstruct& record) override {
-    return ::new (record.memory)
-        TestColor(record.type, static_cast<const float*>(record.native_arg));
-  }
-};
-
-class TestColorAccess final : public ScriptColorAccess {
- public:
-  bool Read(Instance* object, float rgba[4]) const override {
-    const auto* color = dynamic_cast<const TestColor*>(object);
-    if (color == nullptr) return false;
-    std::memcpy(rgba, color->rgba, sizeof(color->rgba));
-    return true;
-  }
-  ManagedInstance* Make(ScriptContext* context, const float rgba[4]) const override {
-    auto* type = dynamic_cast<TestColorClass*>(context->FindClass("Color"));
-    if (type == nullptr) return nullptr;
-    float channels[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
-    return static_cast<TestColor*>(CreateInstance(context, type, false, channels));
-  }
-};
-
 class WidgetScriptTest : public ::testing::Test {
  protected:
-  // Without the stand-in the module stays free for the real "Color" class.
-  explicit WidgetScriptTest(bool stand_in_color = true) {
+  WidgetScriptTest() {
     ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};
     WidgetRegistrator.Declare(args);
     ScriptedWidgetEventHandlerClassRegistrator.Declare(args);
     ScriptedWidgetComponentClassRegistrator.Declare(args);
+    API::ColorClassRegistrator.Declare(args);
     widget_class_ = m_.module()->FindClass("Widget");
     handler_class_ = m_.module()->FindClass("ScriptedWidgetEventHandler");
     component_class_ = m_.module()->FindClass("ScriptedWidgetComponent");
-    if (!stand_in_color) return;
-    color_class_ =
-        new TestColorClass(m_.module(), "Color", sizeof(TestColor), vm()->managedRootClass);
-    m_.module()->AddType(color_class_, 0);
-    SetScriptColorAccess(&color_access_);
+    color_class_ = m_.module()->FindClass("Color");
+    if (color_class_ != nullptr)
+      color_class_->typeFlags &= ~TYPE_NATIVE;  // as a script declares it
+    API::ColorClassRegistrator.Link(args);
   }
-  ~WidgetScriptTest() override { SetScriptColorAccess(nullptr); }
 
-  // A stand-in colour the returned holder keeps alive.
+  // A colour of the module's "Color" class the returned holder keeps alive.
   RefPtr<ManagedInstance> NewColor(float r, float g, float b, float a) {
     float rgba[4] = {r, g, b, a};
     return MakeInstanceRef(CreateInstance(m_.module(), color_class_, false, rgba));
@@ -139,7 +101,6 @@ class WidgetScriptTest : public ::testing::Test {
   Class* handler_class_ = nullptr;
   Class* component_class_ = nullptr;
   Class* color_class_ = nullptr;
-  TestColorAccess color_access_;
 };
 
 // One call of a "Widget" native as a script call reaches it: the entry bound to the class under

@@ -34,7 +34,7 @@ class TextWidgetTest : public ::testing::Test {
   }
 
   RefPtr<TextWidget> MakeText() {
-    return manager_.CreateTextWidget(workspace_.Get(), nullptr, WidgetFlags::VISIBLE, nullptr, 0);
+    return CreateTextWidget(manager_, workspace_.Get(), nullptr, WidgetFlags::VISIBLE, nullptr, 0);
   }
 
   static std::u16string Shown(const TextWidget& text) {
@@ -122,10 +122,10 @@ class Impostor : public test::TestFrameClass {
 
 TEST(CreateTextWidgetTest, AnythingButATextWidgetGivesNothing) {
   WidgetManager manager;
-  EXPECT_EQ(manager.CreateTextWidget(nullptr, nullptr, 0, nullptr, 0).Get(), nullptr);
+  EXPECT_EQ(CreateTextWidget(manager, nullptr, nullptr, 0, nullptr, 0).Get(), nullptr);
   Impostor claims("TextWidgetClass", nullptr);
   manager.GetWidgetClasses()->AddClass(&claims);
-  EXPECT_EQ(manager.CreateTextWidget(nullptr, nullptr, 0, nullptr, 0).Get(), nullptr);
+  EXPECT_EQ(CreateTextWidget(manager, nullptr, nullptr, 0, nullptr, 0).Get(), nullptr);
 }
 
 }  // namespace

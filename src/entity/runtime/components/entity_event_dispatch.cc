@@ -1,6 +1,6 @@
+#include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
-#include "physics/physics_component.h"
 #include "script/context/entity_event_observer.h"
 
 namespace tsr {

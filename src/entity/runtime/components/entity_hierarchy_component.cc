@@ -21,7 +21,7 @@ void EntityHierarchyComponent::operator delete(void* block) {
 bool EntityHierarchyComponent::FindPivotTransform(EntityTransform& out) const {
   out = EntityTransform::Identity();
   if (parent == nullptr || pivot == kNoPivot) return false;
-  VObjectComponent* visual = parent->GetVisualComponent();
+  EntityVisual* visual = parent->GetVisualComponent();
   if (visual == nullptr) return false;
   return visual->GetPivotTransform(parent, static_cast<uint32_t>(pivot), out.matrix);
 }

@@ -7,7 +7,6 @@
 #include "entity/runtime/prefabs/entity_spawn_params.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
-#include "visual/objects/mesh_object.h"
 
 namespace tsr {
 
@@ -59,7 +58,7 @@ EntityComponent* EntityHierarchyComponentClass::CreateComponent(
 
   int32_t pivot = EntityHierarchyComponent::kNoPivot;
   if (EntityVisualComponent* visual = parent->GetVisualSlot()) {
-    MeshObject* mesh = visual->GetMeshObject();
+    const EntityVisualObject* mesh = visual->GetMeshObject();
     if (mesh == nullptr) return entity->GetHierarchy();
     const bool set = source->IsSet(pivot_id_index);
     const char* text = set ? source->GetValue<VariableType::kString>(pivot_id_index) : "-1";

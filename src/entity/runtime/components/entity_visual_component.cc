@@ -1,7 +1,5 @@
 #include "entity/runtime/components/entity_visual_component.h"
 
-#include "visual/objects/mesh_object.h"
-
 namespace tsr {
 
 bool EntityVisualComponent::IsA(uint64_t class_hash) const {
@@ -10,11 +8,10 @@ bool EntityVisualComponent::IsA(uint64_t class_hash) const {
   return class_hash == kMeshObjectComponentHash && GetMeshObject() != nullptr;
 }
 
-MeshObject* EntityVisualComponent::GetMeshObject() const {
+EntityVisualObject* EntityVisualComponent::GetMeshObject() const {
   if (visual_ == nullptr) return nullptr;
-  VObject* object = visual_->GetObject();
-  return object != nullptr && object->IsA(MeshObject::kClassHash) ? static_cast<MeshObject*>(object)
-                                                                  : nullptr;
+  EntityVisualObject* object = visual_->GetObject();
+  return object != nullptr && object->IsA(kMeshObjectHash) ? object : nullptr;
 }
 
 void EntityVisualComponent::OnDetach(Entity* entity) {}

@@ -1,14 +1,14 @@
 #pragma once
-// EntityVisualComponent: the visual slot of an entity. It owns the visual
-// component a visual object made for the entity and gives it the identity of
-// an entity component, so that component searches find it in its slot.
+// EntityVisualComponent: the visual slot of an entity. It owns the visual a
+// visual object made for the entity and gives it the identity of an entity
+// component, so that component searches find it in its slot.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "entity/runtime/components/entity_component.h"
-#include "visual/objects/vobject_component.h"
+#include "entity/runtime/components/entity_visual.h"
 
 namespace tsr {
 
@@ -27,23 +27,25 @@ class EntityVisualComponent : public EntityComponent {
   static constexpr uint32_t kVObjectComponentHash = ClassHash("VObjectComponent");
   static constexpr uint32_t kMeshObjectComponentHash = ClassHash("MeshObjectComponent");
   static constexpr uint32_t kParticleEffectComponentHash = ClassHash("ParticleEffectComponent");
+  // What a visual object that is a mesh answers IsA for.
+  static constexpr uint32_t kMeshObjectHash = ClassHash("MeshObject");
 
-  explicit EntityVisualComponent(std::unique_ptr<VObjectComponent> visual)
+  explicit EntityVisualComponent(std::unique_ptr<EntityVisual> visual)
       : visual_(std::move(visual)) {}
 
   // Also a VObjectComponent, and a MeshObjectComponent when it shows a mesh.
   bool IsA(uint64_t class_hash) const override;
 
-  VObjectComponent* Get() const { return visual_.get(); }
+  EntityVisual* Get() const { return visual_.get(); }
   // The mesh shown, or null when the visual is not a mesh's.
-  class MeshObject* GetMeshObject() const;
+  EntityVisualObject* GetMeshObject() const;
 
   void OnDetach(Entity* entity) override;
   // Gives back the visual's holds, then deletes this slot.
   void Destroy() override;
 
  private:
-  std::unique_ptr<VObjectComponent> visual_;
+  std::unique_ptr<EntityVisual> visual_;
 };
 
 }  // namespace tsr

@@ -1,16 +1,15 @@
 #include "entity/runtime/entities/entity.h"
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/components/entity_visual_component.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/runtime/world/entity_world.h"
-#include "physics/physics_component.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/context/script_context.h"
 #include "script/instances/managed_alloc.h"
 #include "script/interpreter/script_break_state.h"
 #include "script/values/value_rules.h"
-#include "visual/objects/mesh_object.h"
 
 namespace tsr {
 namespace {
@@ -127,7 +126,7 @@ void Entity::DestroyComponentsAndChildren() {
   DestroyHierarchyComponent();
 
   if (physics_ != nullptr) {
-    PhysicsComponent* old = physics_;
+    EntityPhysics* old = physics_;
     physics_ = nullptr;
     if (!IsDying()) OnSpecialComponentChanged(this, old, nullptr);
     delete old;
@@ -191,18 +190,19 @@ EntitySource* Entity::GetPrefabSource() const {
 
 // --- Fixed slots ----------------------------------------------------------------
 
-VObjectComponent* Entity::GetVisualComponent() const {
+EntityVisual* Entity::GetVisualComponent() const {
   return visual_ != nullptr ? visual_->Get() : nullptr;
 }
 
-VObject* Entity::GetVObject() const {
-  VObjectComponent* visual = GetVisualComponent();
+EntityVisualObject* Entity::GetVObject() const {
+  EntityVisual* visual = GetVisualComponent();
   if (visual == nullptr) return nullptr;
   return visual_->GetMeshObject();
 }
 
-VObjectComponent* Entity::SetVObject(VObject* object, SharedComponentData* data, uint32_t extra) {
-  VObjectComponent* current = GetVisualComponent();
+EntityVisual* Entity::SetVObject(EntityVisualObject* object, EntityVisualData* data,
+                                 uint32_t extra) {
+  EntityVisual* current = GetVisualComponent();
   if (current != nullptr && object != nullptr && current->GetObject() == object &&
       current->GetComponentData() == data) {
     return current;
@@ -210,10 +210,7 @@ VObjectComponent* Entity::SetVObject(VObject* object, SharedComponentData* data,
   EntityVisualComponent* old = visual_;
   visual_ = nullptr;
   if (object != nullptr) {
-    RefPtr<SharedComponentData> component_data(data);
-    if (data == nullptr) component_data = object->CreateDefaultComponentData();
-    std::unique_ptr<VObjectComponent> made =
-        object->CreateEntityComponent(this, std::move(component_data), extra);
+    std::unique_ptr<EntityVisual> made = object->MakeEntityVisual(this, data, extra);
     if (made != nullptr) {
       visual_ = new EntityVisualComponent(std::move(made));
       visual_->Get()->Update(this, nullptr, false);
@@ -234,9 +231,9 @@ VObjectComponent* Entity::SetVObject(VObject* object, SharedComponentData* data,
   return GetVisualComponent();
 }
 
-void Entity::SetPhysics(PhysicsComponent* component) {
+void Entity::SetPhysics(EntityPhysics* component) {
   if (component == physics_) return;
-  PhysicsComponent* old = physics_;
+  EntityPhysics* old = physics_;
   physics_ = component;
   if (old == nullptr) return;
   if (!IsDying()) OnSpecialComponentChanged(this, old, component);
@@ -329,7 +326,7 @@ bool Entity::IsVisible() const {
 
 void Entity::GetLocalBounds(Aabb& box) const {
   box = Aabb{};
-  if (VObjectComponent* visual = GetVisualComponent()) visual->GetLocalBounds(box);
+  if (EntityVisual* visual = GetVisualComponent()) visual->GetLocalBounds(box);
 }
 
 bool Entity::IsDynamic() const {

@@ -28,16 +28,15 @@ class BaseContainer;
 class BaseTrace;
 class EntityHierarchyComponent;
 class EntityComponentPrefabData;
+class EntityPhysics;
 class EntityPrefabData;
 class EntitySource;
+class EntityVisual;
 class EntityVisualComponent;
+class EntityVisualData;
+class EntityVisualObject;
 class EntityWorld;
-class PhysicsComponent;
-class SharedComponentData;
-class VObject;
-class VObjectComponent;
 struct EntitySpawnParams;
-struct TraceResult;
 
 class Entity : public ManagedNativeInstance,
                public BaseItem,
@@ -134,15 +133,19 @@ class Entity : public ManagedNativeInstance,
   EntitySource* GetPrefabSource() const;
 
   // --- Fixed component slots ------------------------------------------------
+  // The visual and physics libraries fill the visual and physics slots in
+  // (components/entity_visual.h, components/entity_physics.h).
+  //
   // Replaces the visual component; returns the new one (the old one when the
   // same object and data are asked for again).
-  VObjectComponent* SetVObject(VObject* object, SharedComponentData* data, uint32_t extra);
-  VObject* GetVObject() const;
-  VObjectComponent* GetVisualComponent() const;
+  EntityVisual* SetVObject(EntityVisualObject* object, EntityVisualData* data, uint32_t extra);
+  // The mesh the visual component shows; null for any other visual.
+  EntityVisualObject* GetVObject() const;
+  EntityVisual* GetVisualComponent() const;
   EntityVisualComponent* GetVisualSlot() const { return visual_; }
   // Takes ownership of the component.
-  void SetPhysics(PhysicsComponent* component);
-  PhysicsComponent* GetPhysics() const { return physics_; }
+  void SetPhysics(EntityPhysics* component);
+  EntityPhysics* GetPhysics() const { return physics_; }
   EntityHierarchyComponent* GetHierarchy() const { return hierarchy_; }
 
   // --- Container overrides ----------------------------------------------------
@@ -300,7 +303,7 @@ class Entity : public ManagedNativeInstance,
   GenericArray<ChildLink> children_;
   Entity* first_child_ = nullptr;
   EntityVisualComponent* visual_ = nullptr;
-  PhysicsComponent* physics_ = nullptr;
+  EntityPhysics* physics_ = nullptr;
   EntityWorld* world_ = nullptr;
   EntityTransform world_transform_ = EntityTransform::Identity();
   Aabb bounds_{};

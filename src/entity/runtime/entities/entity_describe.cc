@@ -5,10 +5,9 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
-#include "reflection/resource_name.h"
 #include "script/types/script_class.h"
 #include "system/log/log_scope.h"
-#include "visual/objects/vobject.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {
@@ -23,8 +22,8 @@ const char* ScriptClassName(const Entity* entity) {
 
 // The resource path of the shown visual object; null when it has no name.
 const char* VisualObjectPath(const Entity* entity) {
-  VObjectComponent* visual = entity->GetVisualComponent();
-  VObject* object = visual != nullptr ? visual->GetObject() : nullptr;
+  const EntityVisual* visual = entity->GetVisualComponent();
+  const EntityVisualObject* object = visual != nullptr ? visual->GetObject() : nullptr;
   if (object == nullptr || object->GetName().Get() == nullptr) return nullptr;
   return object->GetName()->path.c_str();
 }

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/components/entity_visual_component.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
-#include "physics/physics_component.h"
 
 namespace tsr {
 
@@ -296,7 +296,7 @@ uint32_t Entity::Update() {
 uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
                                        const Vector3& parent_origin, bool inner) {
   if (visual_ != nullptr) {
-    if (VObjectComponent* visual = GetVisualComponent()) {
+    if (EntityVisual* visual = GetVisualComponent()) {
       Matrix34 origin;
       origin.SetIdentity();
       origin.position = parent_origin;
@@ -378,7 +378,7 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
 
 Aabb Entity::GetWorldBounds() const {
   Aabb box;
-  if (VObjectComponent* visual = GetVisualComponent()) {
+  if (EntityVisual* visual = GetVisualComponent()) {
     box = visual->GetWorldBounds(this, world_transform_.matrix, visual->GetFlags());
     const Vector3 margin{0.001f, 0.001f, 0.001f};
     box.min = box.min - margin;

@@ -1,10 +1,10 @@
 // Merging a child's body into its parent's, and traces against an entity.
+#include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/components/entity_visual_component.h"
 #include "entity/runtime/entities/entity.h"
-#include "physics/physics_component.h"
-#include "physics/physics_settings.h"
+#include "entity/runtime/world/default_trace_surface.h"
+#include "entity/runtime/world/trace_result.h"
 #include "system/log/log.h"
-#include "visual/objects/mesh_object.h"
 
 namespace tsr {
 namespace {
@@ -35,11 +35,11 @@ constexpr PhysicsMoveTexts kSplitTexts = {
 
 // The text of the first refusal, or null when the bodies can be merged.
 const char* FindRefusal(const Entity* parent, const Entity* child, const PhysicsMoveTexts& texts) {
-  const PhysicsComponent* own = parent->GetPhysics();
+  const EntityPhysics* own = parent->GetPhysics();
   if (own == nullptr) return texts.invalid_parent;
   if (!own->IsDynamic()) return texts.static_parent;
   if (!own->CanMergeChildren()) return texts.unsupported_parent;
-  const PhysicsComponent* other = child->GetPhysics();
+  const EntityPhysics* other = child->GetPhysics();
   if (other == nullptr) return texts.invalid_child;
   if (!other->IsDynamic()) return texts.static_child;
   return nullptr;
@@ -83,7 +83,7 @@ bool Entity::TraceAgainst(BaseTrace& trace, uint32_t extra) {
     return false;
   }
   // Visuals take their own trace record; only the fraction comes back.
-  VObjectComponent* visual = GetVisualComponent();
+  EntityVisual* visual = GetVisualComponent();
   if ((trace.flags & BaseTrace::kTestVisuals) == 0 || visual == nullptr) return false;
   hit = TraceResult{};
   VisualTrace line{trace.start, trace.end};
@@ -101,13 +101,12 @@ bool Entity::TraceAgainst(BaseTrace& trace, uint32_t extra) {
 bool Entity::TraceVisualMesh(const Vector3& start, const Vector3& end, bool& tested,
                              float& distance, const void*& surface) {
   tested = false;
-  MeshObject* mesh = visual_ != nullptr ? visual_->GetMeshObject() : nullptr;
+  const EntityVisualObject* mesh = visual_ != nullptr ? visual_->GetMeshObject() : nullptr;
   if (mesh == nullptr || !mesh->CanTrace()) return false;
   tested = true;
   TraceLineResult result;
   result.fraction = 0.0f;
-  // The default surface stays alive with the process; the reference is not kept.
-  const SharedItem* default_surface = PhysicsSettings::GetDefaultSurfaceProperties().Get();
+  const SharedItem* default_surface = GetDefaultTraceSurface();
   result.surface = default_surface;
   if (!mesh->TraceLine(this, start, end, result) || !(result.fraction > 0.0f)) return false;
   distance = result.fraction * VectorLength(end - start);

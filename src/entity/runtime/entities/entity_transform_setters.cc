@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/entities/entity.h"
-#include "physics/physics_component.h"
 
 namespace tsr {
 namespace {

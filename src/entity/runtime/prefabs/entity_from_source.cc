@@ -3,16 +3,15 @@
 #include <cstdlib>
 
 #include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/components/entity_component_class.h"
 #include "entity/runtime/components/entity_component_container.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/runtime/prefabs/entity_spawn.h"
-#include "entity/sources/entity_component_class.h"
 #include "entity/sources/entity_prefab_base.h"
 #include "entity/sources/entity_source.h"
 #include "script/types/script_class.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/skeleton.h"
 
 namespace tsr {
 namespace {
@@ -34,13 +33,12 @@ bool ParsePivotNumber(const char* text, int32_t& pivot) {
 
 }  // namespace
 
-bool ResolvePivotID(const char* text, const MeshObject& mesh, int32_t& pivot) {
+bool ResolvePivotID(const char* text, const EntityVisualObject& mesh, int32_t& pivot) {
   if (text == nullptr) text = "";
   if (ParsePivotNumber(text, pivot)) return true;
-  const Skeleton* skeleton = mesh.GetSkeleton();
-  const int32_t bone = skeleton != nullptr ? skeleton->FindBoneName(text) : -1;
-  if (bone < 0) return false;
-  pivot = static_cast<int32_t>(skeleton->GetBoneHash(bone));
+  uint32_t bone_pivot = 0;
+  if (!mesh.FindBonePivot(text, bone_pivot)) return false;
+  pivot = static_cast<int32_t>(bone_pivot);
   return true;
 }
 

@@ -13,7 +13,7 @@ class Class;
 class Entity;
 class EntityComponentPrefabData;
 class EntityPrefabData;
-class MeshObject;
+class EntityVisualObject;
 struct EntitySpawnParams;
 
 // Entity::InitFromSource: takes the prefab data of the record's source and
@@ -34,6 +34,6 @@ EntityComponentPrefabData* FindEntityComponentData(const Entity* entity, const C
 // decimal number (the whole text or a prefix) is the pivot itself; any other text, "0" included,
 // names a bone of the mesh's skeleton, whose name hash is the pivot. False when the mesh holds no
 // such bone (the entity then stays a root).
-bool ResolvePivotID(const char* text, const MeshObject& mesh, int32_t& pivot);
+bool ResolvePivotID(const char* text, const EntityVisualObject& mesh, int32_t& pivot);
 
 }  // namespace tsr

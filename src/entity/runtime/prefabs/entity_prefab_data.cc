@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "entity/runtime/components/entity_component_class.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entities/entity_class.h"
 #include "entity/runtime/prefabs/entity_prefab_data_class.h"
-#include "entity/sources/entity_component_class.h"
 #include "entity/sources/entity_prefab_base.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/instances/managed_alloc.h"

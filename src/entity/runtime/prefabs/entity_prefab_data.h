@@ -12,11 +12,11 @@
 #include "entity/runtime/prefabs/entity_component_prefab_data.h"
 #include "entity/sources/entity_source.h"
 #include "reflection/base_container.h"
-#include "reflection/resource_name.h"
 #include "script/instances/instance.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 

@@ -4,10 +4,10 @@
 
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
-#include "reflection/resource_name.h"
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
+#include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {

@@ -1,0 +1,58 @@
+#include "platform/recording/recording_renderer.h"
+
+namespace tsr {
+
+RecordingRenderer::Adapter& RecordingRenderer::AddAdapter(const std::string& name) {
+  adapters.push_back(Adapter{name, {}});
+  return adapters.back();
+}
+
+bool RecordingRenderer::GetAdapterName(uint32_t adapter, std::string& name) const {
+  if (adapter >= adapters.size()) return false;
+  name = adapters[adapter].name;
+  return true;
+}
+
+uint32_t RecordingRenderer::GetAdapterCount() const {
+  return static_cast<uint32_t>(adapters.size());
+}
+
+uint32_t RecordingRenderer::GetOutputCount(uint32_t adapter) const {
+  if (adapter >= adapters.size()) return 0;
+  return static_cast<uint32_t>(adapters[adapter].outputs.size());
+}
+
+const RecordingRenderer::Output* RecordingRenderer::FindOutput(uint32_t adapter,
+                                                               uint32_t output) const {
+  if (adapter >= adapters.size() || output >= adapters[adapter].outputs.size()) return nullptr;
+  return &adapters[adapter].outputs[output];
+}
+
+bool RecordingRenderer::GetDisplayMode(uint32_t adapter, uint32_t output, uint32_t mode,
+                                       RenderDisplayMode* out) const {
+  const Output* found = FindOutput(adapter, output);
+  if (found == nullptr || mode >= found->modes.size()) return false;
+  if (out != nullptr) *out = found->modes[mode];
+  return true;
+}
+
+bool RecordingRenderer::GetNativeResolution(uint32_t adapter, uint32_t output,
+                                            RenderNativeMode& out) const {
+  const Output* found = FindOutput(adapter, output);
+  if (found == nullptr || !found->native_mode) return false;
+  out = *found->native_mode;
+  return true;
+}
+
+RenderOutputSize RecordingRenderer::GetOutputSize(uint32_t output) const {
+  return output < output_sizes.size() ? output_sizes[output] : RenderOutputSize{};
+}
+
+std::unique_ptr<RenderTargetCopy> RecordingRenderer::CopyRenderTarget(bool wait_for_gpu) {
+  ++copy_requests;
+  last_copy_wait = wait_for_gpu;
+  if (!target_image) return nullptr;
+  return std::make_unique<RenderTargetCopy>(*target_image);
+}
+
+}  // namespace tsr

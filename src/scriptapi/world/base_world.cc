@@ -1,9 +1,0 @@
-#include "scriptapi/world/base_world.h"
-
-namespace tsr {
-
-BaseWorld* AsBaseWorld(Instance* instance) {
-  return dynamic_cast<BaseWorld*>(instance);
-}
-
-}  // namespace tsr

@@ -1,0 +1,17 @@
+// The static class registrators of the text widgets, in the engine's start-up order (among
+// registrators of equal order the list keeps the last constructed first).
+#include "reflection/class_registrator.h"
+#include "widgets/classes/widget_class_registrator.h"
+#include "widgets/text/text_widget_class.h"
+#include "widgets/text/text_widget_tooltip.h"
+
+namespace tsr {
+namespace {
+
+constexpr const char* kWidgetManagerModule = "WidgetManager";
+
+TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
+TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
+
+}  // namespace
+}  // namespace tsr

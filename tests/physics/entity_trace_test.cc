@@ -1,0 +1,102 @@
+// Traces against an entity: its body when it has one, else the mesh it shows, whose hits carry
+// the default surface of the physics settings.
+
+#include <gtest/gtest.h>
+
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/world/trace_result.h"
+#include "physics/physics_component.h"
+#include "physics/physics_settings.h"
+#include "visual/objects/mesh_object.h"
+
+namespace tsr {
+namespace {
+
+// A counted mesh of one triangle in the plane z = 0, covering (0.25, 0.25).
+RefPtr<MeshObject> Triangle() {
+  RefPtr<MeshObject> mesh(new MeshObject);
+  const uint32_t geoms[] = {1};
+  mesh->AllocateLODs(geoms, 1, 0);
+  const uint32_t vertices[] = {3};
+  const uint32_t indices[] = {3};
+  const uint32_t slots[] = {0};
+  mesh->InitLODGeoms(0, vertices, indices, slots, MeshUVRange{0, 0, 1, 1});
+  MeshLOD* lod = mesh->GetLOD(0);
+  {
+    auto positions = lod->LockPositions(0);
+    positions.data()[0] = {0, 0, 0, 1};
+    positions.data()[1] = {1, 0, 0, 1};
+    positions.data()[2] = {0, 1, 0, 1};
+    auto index_lock = lod->LockIndices(0, 0, 3);
+    for (uint16_t k = 0; k < 3; ++k) index_lock.data()[k] = k;
+  }
+  mesh->RecomputeBounds();
+  return mesh;
+}
+
+// A body that every trace meets at three quarters of the way.
+class HitBody : public PhysicsComponent {
+ public:
+  bool TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult& hit, uint32_t extra) override {
+    hit.fraction = 0.75f;
+    hit.entity = entity;
+    return true;
+  }
+};
+
+// From z = -1 to z = 3 through the triangle: a quarter of the way, one unit long.
+constexpr Vector3 kStart{0.25f, 0.25f, -1.0f};
+constexpr Vector3 kEnd{0.25f, 0.25f, 3.0f};
+
+TEST(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
+  Entity* entity = new Entity();
+  bool tested = true;
+  float distance = 0.0f;
+  const void* surface = nullptr;
+  EXPECT_FALSE(entity->TraceVisualMesh(kStart, kEnd, tested, distance, surface));
+  EXPECT_FALSE(tested);
+
+  RefPtr<MeshObject> mesh = Triangle();
+  entity->SetVObject(mesh.Get(), nullptr, 0);
+  ASSERT_TRUE(entity->TraceVisualMesh(kStart, kEnd, tested, distance, surface));
+  EXPECT_TRUE(tested);
+  EXPECT_FLOAT_EQ(distance, 1.0f);
+  EXPECT_EQ(surface, PhysicsSettings::GetDefaultSurfaceProperties().Get());
+
+  // A line beside the triangle is traced and misses.
+  EXPECT_FALSE(entity->TraceVisualMesh({2, 2, -1}, {2, 2, 3}, tested, distance, surface));
+  EXPECT_TRUE(tested);
+  entity->Delete();
+}
+
+TEST(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
+  Entity* entity = new Entity();
+  RefPtr<MeshObject> mesh = Triangle();
+  entity->SetVObject(mesh.Get(), nullptr, 0);
+
+  BaseTrace trace;
+  trace.start = kStart;
+  trace.end = kEnd;
+  EXPECT_FALSE(entity->TraceAgainst(trace, 0));  // visuals only when the trace asks for them
+  trace.flags = BaseTrace::kTestVisuals;
+  ASSERT_TRUE(entity->TraceAgainst(trace, 0));
+  EXPECT_FLOAT_EQ(trace.best.fraction, 0.25f);
+  EXPECT_FLOAT_EQ(trace.best.second_fraction, 0.25f);
+  EXPECT_EQ(trace.best.entity, entity);
+
+  // A static body is never hit, and the visual is not asked.
+  entity->SetPhysics(new PhysicsComponent());
+  BaseTrace through_body;
+  through_body.start = kStart;
+  through_body.end = kEnd;
+  through_body.flags = BaseTrace::kTestVisuals;
+  EXPECT_FALSE(entity->TraceAgainst(through_body, 0));
+  entity->SetPhysics(new HitBody());
+  ASSERT_TRUE(entity->TraceAgainst(through_body, 0));
+  EXPECT_FLOAT_EQ(through_body.best.fraction, 0.75f);
+  EXPECT_EQ(through_body.best.entity, entity);
+  entity->Delete();
+}
+
+}  // namespace
+}  // namespace tsr
