@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "config/declaration_dump.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registrator.h"
+#include "support/declaration_dump.h"
 
 namespace tsr {
 namespace {

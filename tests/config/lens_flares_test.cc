@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "config/declaration_dump.h"
 #include "config/weather/camera_lens_flare_sets.h"
 #include "reflection/class_registry.h"
+#include "support/declaration_dump.h"
 #include "system/core/engine.h"
 
 namespace tsr {

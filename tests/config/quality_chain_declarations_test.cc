@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "config/declaration_dump.h"
 #include "config/quality/display_settings.h"
 #include "config/quality/overall_setting_preset.h"
 #include "config/quality/pp_materials.h"
 #include "config/quality/render_pipeline_settings.h"
 #include "config/support/module_settings.h"
 #include "config/user/video_user_settings.h"
+#include "support/declaration_dump.h"
 #include "system/log/log.h"
 #include "system/log/log_history.h"
 #include "system/memory/memory.h"

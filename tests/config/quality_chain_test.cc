@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/declaration_dump.h"
 #include "config/quality/display_settings.h"
 #include "config/quality/overall_setting_preset.h"
 #include "config/quality/pp_materials.h"
@@ -17,6 +16,7 @@
 #include "formats/containers/load_container.h"
 #include "reflection/base_source.h"
 #include "reflection/property_set.h"
+#include "support/declaration_dump.h"
 #include "support/settable_game_project.h"
 #include "support/temp_dir.h"
 #include "system/io/stream.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "config/declaration_dump.h"
 #include "config/quality/clutter_config.h"
 #include "config/quality/environment_profiles.h"
 #include "config/quality/material_quality_settings.h"
@@ -16,6 +15,7 @@
 #include "config/quality/shore_map_config.h"
 #include "config/support/module_settings.h"
 #include "reflection/base_container.h"
+#include "support/declaration_dump.h"
 #include "system/core/engine.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "config/declaration_dump.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
+#include "support/declaration_dump.h"
 #include "support/temp_dir.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_name.h"

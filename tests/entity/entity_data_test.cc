@@ -9,10 +9,12 @@
 #include "entity/entity_file_loader.h"
 #include "entity/entity_test_classes.h"
 #include "entity/sources/entity_prefab_base.h"
+#include "support/capture_log.h"
 
 namespace tsr {
 namespace {
 
+using test::CaptureLog;
 using test::EntityFileLoader;
 using test::TestEntityClass;
 
@@ -30,14 +32,6 @@ class CountingAllocator : public BlockAllocator {
   int allocated = 0;
   int freed = 0;
 };
-
-std::string CaptureLog(const std::function<void()>& body) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  body();
-  const std::string out = testing::internal::GetCapturedStdout();
-  return out + testing::internal::GetCapturedStderr();
-}
 
 class EntityDataTest : public test::EntityClassesTest {
  protected:

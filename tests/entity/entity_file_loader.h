@@ -16,6 +16,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/class_registry.h"
+#include "support/resource_names.h"
 #include "system/io/stream.h"
 #include "system/strings/dyn_string.h"
 
@@ -27,12 +28,6 @@ inline std::string ReadEntityDataFile(const char* file) {
   text << in.rdbuf();
   EXPECT_TRUE(in.good() || in.eof()) << file;
   return text.str();
-}
-
-inline ResourceName EntityFileName(const char* path) {
-  ResourceName name;
-  ResourceNameCreate(name, 0, DynStringBase(path), -1);
-  return name;
 }
 
 class EntityFileLoader : public ContainerSerializeInputAdapter {
@@ -66,7 +61,7 @@ class EntityFileLoader : public ContainerSerializeInputAdapter {
     const std::string text = ReadEntityDataFile(file);
     CBufferInputStream in(text.data(), text.size());
     RefPtr<BaseContainer> first;
-    LoadContainer(this, first, EntityFileName(file), &in, registry, created);
+    LoadContainer(this, first, MakeName(0, file), &in, registry, created);
     return Succeeded();
   }
   uint64_t next_id() const { return next_id_; }

@@ -9,6 +9,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/class_registry.h"
+#include "support/resource_names.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_stream.h"
 #include "system/io/stream.h"
@@ -18,6 +19,7 @@
 namespace tsr {
 namespace {
 
+using test::MakeName;
 using test::TestEntityClass;
 
 // An open stream that takes at most `limit` bytes per write and counts writes.
@@ -42,17 +44,11 @@ class LimitedStream : public COutputStream {
   uint64_t limit_;
 };
 
-ResourceName Name(const char* path) {
-  ResourceName name;
-  ResourceNameCreate(name, 0, DynStringBase(path), -1);
-  return name;
-}
-
 class EntityWriteTest : public test::EntityClassesTest {
  protected:
   // A prefab with a value, two components and a tag array.
   RefPtr<EntitySource> Door() {
-    RefPtr<EntitySource> door = Source(Name("prefabs/door.et"));
+    RefPtr<EntitySource> door = Source(MakeName(0, "prefabs/door.et"));
     *door->GetWritableValue<VariableType::kInteger>(TestEntityClass::kHealth) = 5;
     SetComponents(door.Get(), {1, 2});
     auto* tags = door->GetWritableArray<VariableType::kIntegerArray>(TestEntityClass::kTags);
@@ -98,7 +94,7 @@ TEST_F(EntityWriteTest, TheTextLoadsBackAsTheSameEntity) {
   ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
   CBufferInputStream in(buffer.Data(), buffer.Size());
   RefPtr<BaseContainer> loaded;
-  LoadContainer(&adapter, loaded, Name("prefabs/door.et"), &in, &registry, nullptr);
+  LoadContainer(&adapter, loaded, MakeName(0, "prefabs/door.et"), &in, &registry, nullptr);
   ASSERT_TRUE(adapter.Succeeded());
   auto* source = ItemCast<EntitySource>(loaded.Get());
   ASSERT_NE(source, nullptr);
@@ -140,7 +136,7 @@ TEST_F(EntityWriteTest, FileWritesReadBackAndAFullDeviceIsRefused) {
   DiskFileSystem disk;
   FileSystem* previous = SetFileSystem(&disk);
   RefPtr<EntitySource> door = Door();
-  RefPtr<EntitySource> handle = Source(Name("handle"));
+  RefPtr<EntitySource> handle = Source(MakeName(0, "handle"));
   *handle->GetWritableValue<VariableType::kInteger>(TestEntityClass::kHealth) = 9;
   ASSERT_TRUE(door->AttachChild(handle.Get()));
 
@@ -171,7 +167,7 @@ TEST_F(EntityWriteTest, FileWritesReadBackAndAFullDeviceIsRefused) {
   ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
   CBufferInputStream in(stored.data(), stored.size());
   RefPtr<BaseContainer> loaded;
-  LoadContainer(&adapter, loaded, Name("prefabs/door.et"), &in, &registry, nullptr);
+  LoadContainer(&adapter, loaded, MakeName(0, "prefabs/door.et"), &in, &registry, nullptr);
   ASSERT_TRUE(adapter.Succeeded());
   ASSERT_TRUE(loaded);
   ASSERT_NE(loaded->GetChildren(), nullptr);

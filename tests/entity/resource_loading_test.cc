@@ -9,16 +9,19 @@
 
 #include "resource_test_support.h"
 #include "support/eventually.h"
+#include "support/job_scheduling.h"
 #include "system/jobs/job.h"
 #include "system/jobs/job_scheduler.h"
 
 namespace tsr {
 namespace {
 
+using test::BlockingJob;
 using test::Eventually;
 using test::ProbeLog;
 using test::ProbeResource;
 using test::ResourceTest;
+using test::StartScheduler;
 
 // A job that reads the whole file, holding a reference to its resource as jobs do.
 class ReadAllJob final : public LoadResource {
@@ -51,12 +54,6 @@ class ReadAllJob final : public LoadResource {
  private:
   RefPtr<ProbeResource> resource_;
 };
-
-std::unique_ptr<JobScheduler> StartScheduler(uint32_t workers) {
-  JobScheduler::Config config;
-  config.worker_count = workers;
-  return std::make_unique<JobScheduler>(config);
-}
 
 class LoadResourceTest : public ResourceTest {
  protected:
@@ -127,18 +124,6 @@ TEST_F(LoadResourceTest, AMissingFileReachesOnLoadFailed) {
   EXPECT_EQ(Statistics().bytes_read.load(), 0u);
   delete job;
 }
-
-// Holds the only worker, so that loads stay queued.
-class BlockingJob final : public Job {
- public:
-  BlockingJob() { Init("block", kJobKeepAfterRun, 0); }
-  void Execute(uint32_t) override {
-    started = true;
-    while (!released) std::this_thread::yield();
-  }
-  std::atomic<bool> started{false};
-  std::atomic<bool> released{false};
-};
 
 TEST_F(LoadResourceTest, AJobDeletedWhileQueuedNeverRuns) {
   temp_.Write("a.bin", "a");

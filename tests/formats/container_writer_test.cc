@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "formats/writer_test_classes.h"
+#include "support/resource_names.h"
 
 namespace tsr {
 namespace {
 
 using test::LightClass;
 using test::MakeContainer;
-using test::Name;
+using test::MakeName;
 using test::Set;
 using test::ThingClass;
 
@@ -87,7 +88,7 @@ TEST_F(ContainerWriterTest, NestedObjectsAndObjectArrays) {
   RefPtr<BaseContainer> part = MakeContainer(&part_);
   Set<VariableType::kInteger>(part.Get(), 0) = 3;
   Set<VariableType::kObject>(thing.Get(), ThingClass::kPart) = part;
-  RefPtr<BaseContainer> first = MakeContainer(&part_, Name(0, "first"));
+  RefPtr<BaseContainer> first = MakeContainer(&part_, MakeName(0, "first"));
   Set<VariableType::kInteger>(first.Get(), 0) = 1;
   auto& parts = Set<VariableType::kObjectArray>(thing.Get(), ThingClass::kParts);
   parts.Push(first);
@@ -131,7 +132,7 @@ TEST_F(ContainerWriterTest, ValuesWithoutFormAndEmptyArrays) {
 }
 
 TEST_F(ContainerWriterTest, ArraysOverAnAncestorUsePlus) {
-  RefPtr<BaseContainer> base = Light(Name(0, "base.et"));
+  RefPtr<BaseContainer> base = Light(MakeName(0, "base.et"));
   SetIds(base.Get(), {1, 2});
   RefPtr<BaseContainer> light = Light();
   SetAncestor(light.Get(), base.Get());
@@ -155,14 +156,14 @@ TEST_F(ContainerWriterTest, ArraysOverAnAncestorUsePlus) {
 }
 
 TEST_F(ContainerWriterTest, HeaderNamesOwnNameAndAncestor) {
-  const ResourceName file = Name(0, "self.et");
-  RefPtr<BaseContainer> grand = Light(Name(0xCD, "b.et"));
-  RefPtr<BaseContainer> other_record = Light(Name(0xAB, "a.et", 0));
-  RefPtr<BaseContainer> lone_record = Light(Name(0xAB, "a.et", 0));
+  const ResourceName file = MakeName(0, "self.et");
+  RefPtr<BaseContainer> grand = Light(MakeName(0xCD, "b.et"));
+  RefPtr<BaseContainer> other_record = Light(MakeName(0xAB, "a.et", 0));
+  RefPtr<BaseContainer> lone_record = Light(MakeName(0xAB, "a.et", 0));
   SetAncestor(other_record.Get(), grand.Get());
   RefPtr<BaseContainer> unnamed = Light();
-  RefPtr<BaseContainer> id_only = Light(Name(0x77, ""));
-  RefPtr<BaseContainer> same_path = Light(Name(0, "x.et"));
+  RefPtr<BaseContainer> id_only = Light(MakeName(0x77, ""));
+  RefPtr<BaseContainer> same_path = Light(MakeName(0, "x.et"));
 
   struct Case {
     const char* what;
@@ -171,18 +172,18 @@ TEST_F(ContainerWriterTest, HeaderNamesOwnNameAndAncestor) {
     const char* header;
   };
   const Case cases[] = {
-      {"own name is the file's", Name(0, "self.et"), nullptr, "Light {"},
-      {"own name quoted", Name(0, "other.et"), nullptr, "Light \"other.et\" {"},
-      {"own name bare", Name(0, "self"), nullptr, "Light self {"},
-      {"other record passed over", Name(0xAB, "a.et", 1), other_record.Get(),
+      {"own name is the file's", MakeName(0, "self.et"), nullptr, "Light {"},
+      {"own name quoted", MakeName(0, "other.et"), nullptr, "Light \"other.et\" {"},
+      {"own name bare", MakeName(0, "self"), nullptr, "Light self {"},
+      {"other record passed over", MakeName(0xAB, "a.et", 1), other_record.Get(),
        "Light \"{00000000000000AB}a.et\" : \"{00000000000000CD}b.et\" {"},
-      {"no ancestor left", Name(0xAB, "a.et", 1), lone_record.Get(),
+      {"no ancestor left", MakeName(0xAB, "a.et", 1), lone_record.Get(),
        "Light \"{00000000000000AB}a.et\" {"},
-      {"same record is named", Name(0xAB, "a.et", 0), lone_record.Get(),
+      {"same record is named", MakeName(0xAB, "a.et", 0), lone_record.Get(),
        "Light \"{00000000000000AB}a.et\" {"},
       {"unnamed ancestor", ResourceName(), unnamed.Get(), "Light {"},
       {"ancestor without path", ResourceName(), id_only.Get(), "Light {"},
-      {"ancestor of the same path", Name(0, "x.et"), same_path.Get(), "Light \"x.et\" {"},
+      {"ancestor of the same path", MakeName(0, "x.et"), same_path.Get(), "Light \"x.et\" {"},
       {"ancestor by id", ResourceName(), grand.Get(), "Light : \"{00000000000000CD}b.et\" {"},
   };
   for (const Case& c : cases) {
@@ -193,16 +194,16 @@ TEST_F(ContainerWriterTest, HeaderNamesOwnNameAndAncestor) {
 }
 
 TEST_F(ContainerWriterTest, ObjectArrayLeavesInheritedElementsToTheAncestor) {
-  RefPtr<BaseContainer> base = MakeContainer(&thing_, Name(0, "base.et"));
-  RefPtr<BaseContainer> shared = MakeContainer(&part_, Name(0, "one"));
-  RefPtr<BaseContainer> marker = MakeContainer(&marker_, Name(0, "m"));
+  RefPtr<BaseContainer> base = MakeContainer(&thing_, MakeName(0, "base.et"));
+  RefPtr<BaseContainer> shared = MakeContainer(&part_, MakeName(0, "one"));
+  RefPtr<BaseContainer> marker = MakeContainer(&marker_, MakeName(0, "m"));
   auto& base_parts = Set<VariableType::kObjectArray>(base.Get(), ThingClass::kParts);
   base_parts.Push(shared);
   base_parts.Push(marker);
 
-  RefPtr<BaseContainer> restated = MakeContainer(&marker_, Name(0, "m"));
+  RefPtr<BaseContainer> restated = MakeContainer(&marker_, MakeName(0, "m"));
   SetAncestor(restated.Get(), marker.Get());
-  RefPtr<BaseContainer> added = MakeContainer(&part_, Name(0, "added"));
+  RefPtr<BaseContainer> added = MakeContainer(&part_, MakeName(0, "added"));
   Set<VariableType::kInteger>(added.Get(), 0) = 5;
 
   RefPtr<BaseContainer> thing = MakeContainer(&thing_);
@@ -226,7 +227,7 @@ TEST_F(ContainerWriterTest, ObjectArrayLeavesInheritedElementsToTheAncestor) {
 TEST_F(ContainerWriterTest, ChildrenThatTheFilterAccepts) {
   RefPtr<BaseContainer> root = Light();
   Set<VariableType::kScalar>(root.Get(), LightClass::kRange) = 1;
-  for (const char* name : {"a", "b", "c"}) root->AttachChild(Light(Name(0, name)).Get());
+  for (const char* name : {"a", "b", "c"}) root->AttachChild(Light(MakeName(0, name)).Get());
 
   const NamedChildFilter no_b("b");
   EXPECT_EQ(Write(root.Get(), 0, &no_b),
@@ -241,7 +242,7 @@ TEST_F(ContainerWriterTest, ChildrenThatTheFilterAccepts) {
             "}");
 
   RefPtr<BaseContainer> only_b = Light();
-  only_b->AttachChild(Light(Name(0, "b")).Get());
+  only_b->AttachChild(Light(MakeName(0, "b")).Get());
   EXPECT_EQ(Write(only_b.Get(), 0, &no_b), "Light {\n}");
   EXPECT_EQ(Write(only_b.Get()),
             "Light {\n"

@@ -12,6 +12,7 @@
 
 #include "formats/containers/container_output_adapter.h"
 #include "formats/writer_test_classes.h"
+#include "support/resource_names.h"
 #include "system/core/engine.h"
 #include "system/io/stream.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 using test::LightClass;
 using test::MakeContainer;
-using test::Name;
+using test::MakeName;
 using test::Set;
 using test::ThingClass;
 using Bytes = std::vector<uint8_t>;
@@ -115,7 +116,7 @@ TEST(TokenizerBinaryTest, EmptyObjectMatrixAndEmptyArrayScopes) {
 
 TEST(TokenizerBinaryTest, InheritedPrefixIsLeftToTheAncestor) {
   LightClass light_class;
-  RefPtr<BaseContainer> base = MakeContainer(&light_class, Name(0, "base.et"));
+  RefPtr<BaseContainer> base = MakeContainer(&light_class, MakeName(0, "base.et"));
   Set<VariableType::kIntegerArray>(base.Get(), LightClass::kIds).Push(1);
   RefPtr<BaseContainer> light = MakeContainer(&light_class);
   SetAncestor(light.Get(), base.Get());
@@ -157,16 +158,16 @@ TEST(TokenizerBinaryTest, ResourceReferenceForms) {
   {
     TokenizerBinary writer(&stream);
     writer.WriteResourceRef(ResourceName(), false);
-    writer.WriteResourceRef(Name(0, "p"), true);
-    writer.WriteResourceRef(Name(0xAB, "x.et"), false);
-    writer.WriteResourceRef(Name(0xAB, ""), false);
-    writer.WriteResourceRef(Name(0xCD, "y.et"), true);
-    writer.WriteResourceRef(Name(0xCD, ""), true);
-    writer.WriteResourceRef(Name(0xAB, "x.et"), true);
-    writer.WriteResourceRef(Name(0xEE, "z.et"), false);
+    writer.WriteResourceRef(MakeName(0, "p"), true);
+    writer.WriteResourceRef(MakeName(0xAB, "x.et"), false);
+    writer.WriteResourceRef(MakeName(0xAB, ""), false);
+    writer.WriteResourceRef(MakeName(0xCD, "y.et"), true);
+    writer.WriteResourceRef(MakeName(0xCD, ""), true);
+    writer.WriteResourceRef(MakeName(0xAB, "x.et"), true);
+    writer.WriteResourceRef(MakeName(0xEE, "z.et"), false);
     // A value always goes through the GUID table: without a GUID it is the
     // index of GUID 0 and its path is not kept.
-    const ResourceName pathless = Name(0, "lost.et");
+    const ResourceName pathless = MakeName(0, "lost.et");
     EXPECT_TRUE(writer.WriteValue(model_decl, &pathless));
   }
   Engine::Install(previous);
@@ -228,7 +229,7 @@ TEST(TokenizerBinaryTest, TablesHoldAtMost65535Entries) {
   {
     TokenizerBinary writer(&stream);
     GenericArray<ResourceName> models;
-    for (uint64_t guid = 1; guid <= 65536; ++guid) models.Push(Name(guid, ""));
+    for (uint64_t guid = 1; guid <= 65536; ++guid) models.Push(MakeName(guid, ""));
     writer.WriteResourceArray(models, 0, 0, false);
     EXPECT_TRUE(writer.HasFailed());
   }

@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "formats/writer_test_classes.h"
+#include "support/resource_names.h"
 #include "system/io/stream.h"
 
 namespace tsr {
 namespace {
 
 using test::BufferText;
-using test::Name;
+using test::MakeName;
 
 class TokenizerTest : public ::testing::Test {
  protected:
@@ -93,15 +94,15 @@ TEST_F(TokenizerTest, QuotedTextEscapesQuotesAndContinuesLines) {
 
 TEST_F(TokenizerTest, ResourceReferences) {
   writer_.WriteResourceRef(ResourceName(), false);
-  writer_.WriteResourceRef(Name(0, "letters"), false);
-  writer_.WriteResourceRef(Name(0, "data/a.et"), false);
-  writer_.WriteResourceRef(Name(0xAB, "data/b.et"), true);
-  writer_.WriteResourceRef(Name(0x1234567890ABCDEF, ""), false);
+  writer_.WriteResourceRef(MakeName(0, "letters"), false);
+  writer_.WriteResourceRef(MakeName(0, "data/a.et"), false);
+  writer_.WriteResourceRef(MakeName(0xAB, "data/b.et"), true);
+  writer_.WriteResourceRef(MakeName(0x1234567890ABCDEF, ""), false);
   // A name that is a keyword of the lexer would read back as that keyword
   // and be lost: it is quoted. Words that only begin with one stay bare.
-  writer_.WriteResourceRef(Name(0, "new"), false);
-  writer_.WriteResourceRef(Name(0, "debug"), false);
-  writer_.WriteResourceRef(Name(0, "newton"), false);
+  writer_.WriteResourceRef(MakeName(0, "new"), false);
+  writer_.WriteResourceRef(MakeName(0, "debug"), false);
+  writer_.WriteResourceRef(MakeName(0, "newton"), false);
   EXPECT_EQ(Text(),
             "letters \"data/a.et\" \"{00000000000000AB}data/b.et\" \"{1234567890ABCDEF}\" "
             "\"new\" \"debug\" newton");
@@ -175,9 +176,9 @@ TEST_F(TokenizerTest, ArrayElementForms) {
   names.Push("a b");
   names.Push(DynStringBase());
   GenericArray<ResourceName> models;
-  models.Push(Name(0xAB, "x.xob"));
+  models.Push(MakeName(0xAB, "x.xob"));
   models.Push(ResourceName());
-  models.Push(Name(0, "plain"));
+  models.Push(MakeName(0, "plain"));
 
   writer_.WriteFloatArray(floats, 2, 0, false);
   writer_.WriteBoolArray(bits, 0, 0, false);
@@ -234,7 +235,7 @@ TEST_F(ValueFormTest, ValuesByType) {
   const uint32_t mask = 0xFFFFFFFFu;
   const DynStringBase text("q\"");
   const DynStringBase no_text;
-  const ResourceName model = Name(0xAB, "m.xob");
+  const ResourceName model = MakeName(0xAB, "m.xob");
   const ResourceName no_model;
   const Matrix44 matrix{};
 

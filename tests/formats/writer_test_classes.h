@@ -101,12 +101,6 @@ struct CustomClass : BaseClass {
   }
 };
 
-inline ResourceName Name(uint64_t guid, const char* path, int32_t index = -1) {
-  ResourceName name;
-  ResourceNameCreate(name, guid, DynStringBase(path), index);
-  return name;
-}
-
 inline RefPtr<BaseContainer> MakeContainer(BaseClass* cls, const ResourceName& name = {}) {
   return cls->CreateContainer(name);
 }

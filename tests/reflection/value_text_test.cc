@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/resource_names.h"
 #include "system/containers/generic_array.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/resources/resource_name.h"
@@ -19,6 +20,8 @@
 
 namespace tsr {
 namespace {
+
+using test::MakeName;
 
 template <int N>
 struct Floats {
@@ -47,12 +50,6 @@ std::string ArrayText(const GenericArray<T>& array, VariableType type, uint8_t d
   DynStringBase out;
   if (!ArrayValueToText(&array, MakeDecl(type, decimals), out)) return "<none>";
   return std::string(out.sv());
-}
-
-ResourceName MakeName(uint64_t guid, const char* path) {
-  ResourceName name;
-  ResourceNameCreate(name, guid, DynStringBase(path), -1);
-  return name;
 }
 
 // A value parsed into its own GlobalAllocator block, released at the end.

@@ -17,6 +17,7 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
+#include "support/bound_natives.h"
 #include "support/script_module.h"
 
 namespace tsr {
@@ -97,20 +98,12 @@ TEST_F(StaticArrayApiTest, RegistratorBindsTheFourNativesInOrder) {
   EXPECT_TRUE(LinkScriptRegistrators(m_.module(), &parser));
   EXPECT_EQ(API::StaticArrayAPIRegistrator.scriptClass, type);
 
-  const std::pair<const char*, ScriptNative> want[] = {
-      {"Sort", StaticArray::Sort},
-      {"Reverse", StaticArray::Reverse},
-      {"Copy", StaticArray::Copy},
-      {"Length", StaticArray::Length},
-  };
-  const int32_t first = type->FindFunctionIndex("Sort");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + std::size(want));
-  for (uint32_t i = 0; i < std::size(want); ++i) {
-    const Funct* funct = type->functions[static_cast<uint32_t>(first) + i];
-    EXPECT_STREQ(funct->name, want[i].first);
-    EXPECT_EQ(funct->code, reinterpret_cast<void*>(want[i].second));
-  }
+  test::ExpectNativesInOrder(type, {
+                                       {"Sort", StaticArray::Sort},
+                                       {"Reverse", StaticArray::Reverse},
+                                       {"Copy", StaticArray::Copy},
+                                       {"Length", StaticArray::Length},
+                                   });
 }
 
 TEST_F(StaticArrayApiTest, LengthCountsEveryElement) {

@@ -23,6 +23,9 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
+#include "support/script_array_vars.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "support/script_values.h"
@@ -93,9 +96,7 @@ class StringApiTest : public ::testing::Test {
   // Calls the bound entry with the variables as cells and declarations; returns the result.
   Variable* Call(const char* name, std::vector<Variable*> args) {
     Funct* f = functs_.at(name);
-    std::vector<void*> cells(args.begin(), args.end());
-    ScriptArgs script_args{cells.data(), args.data()};
-    reinterpret_cast<ScriptNative>(f->code)(&script_args, f);
+    test::CallNative(reinterpret_cast<ScriptNative>(f->code), f, std::move(args), f->result);
     return f->result;
   }
   int32_t CallInt(const char* name, std::vector<Variable*> args) {
@@ -117,7 +118,7 @@ class StringApiTest : public ::testing::Test {
 
 TEST_F(StringApiTest, RegistratorBindsEveryNativeInOrderAndAttachesTheBlocks) {
   EXPECT_EQ(API::StringAPIRegistrator.scriptClass, string_);
-  const std::pair<const char*, ScriptNative> want[] = {
+  const std::vector<test::ExpectedNative> natives = {
       {"ToAscii", StringNatives::ToAscii},
       {"ToFloat", StringNatives::ToFloat},
       {"ToInt", StringNatives::ToInt},
@@ -147,11 +148,9 @@ TEST_F(StringApiTest, RegistratorBindsEveryNativeInOrderAndAttachesTheBlocks) {
       {"IsSpaceAt", StringNatives::IsSpaceAt},
       {"ToType", StringNatives::ToType},
   };
-  ASSERT_EQ(string_->functions.Count(), std::size(want));
-  for (uint32_t i = 0; i < std::size(want); ++i) {
-    const Funct* f = string_->functions[i];
-    EXPECT_STREQ(f->name, want[i].first);
-    EXPECT_EQ(f->code, reinterpret_cast<void*>(want[i].second)) << want[i].first;
+  test::ExpectNativesInOrder(string_, natives);
+  // The natives whose texts come back in blocks of their own carry those blocks as results.
+  for (const Funct* f : string_->functions) {
     const std::string_view name = f->name;
     const bool blocked = name == "Substring" || name == "Trim" || name == "Format" ||
                          name == "ToString" || name == "Get";
@@ -365,18 +364,9 @@ TEST_F(StringApiTest, ReplaceEdgeCases) {
 
 class StringSplitTest : public StringApiTest {
  protected:
-  StringSplitTest() {
-    EXPECT_TRUE(DeclareScriptContainerClasses(m_.module()));
-    Class* array = m_.module()->FindClass("array");
-    texts_class_ = static_cast<TemplatedClass*>(
-        array->CreateTemplatedClass(m_.module(), "array<string>", TYPE_TEMPLATED));
-    texts_class_->templateArgs.Push({1, m_.root()->stringType});
-    m_.module()->AddType(texts_class_, 0);
-    list_ = static_cast<ScriptContainerInstance*>(texts_class_->NewInstance(false));
-    output_ = m_.module()->NewVariable(texts_class_, VAR_STRONG, 1, false, "output");
-    output_->value.pointer = list_;
-  }
-  ~StringSplitTest() override { list_->DeleteObject(); }
+  StringSplitTest()
+      : output_(arrays_.Make(m_.root()->stringType, "array<string>")),
+        list_(test::ScriptArrayVars::Of(output_)) {}
 
   std::vector<std::string> Split(const char* text, const char* delimiter, bool remove_empty) {
     Call("Split",
@@ -386,9 +376,10 @@ class StringSplitTest : public StringApiTest {
     return pieces;
   }
 
-  TemplatedClass* texts_class_ = nullptr;
-  ScriptContainerInstance* list_ = nullptr;
-  Variable* output_ = nullptr;
+  test::ScriptArrayVars arrays_{m_.module()};
+  Variable* output_;
+  // The array the natives must fill: the one the output held before the call.
+  ScriptContainerInstance* list_;
 };
 
 TEST_F(StringSplitTest, PiecesBetweenDelimiters) {

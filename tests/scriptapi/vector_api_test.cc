@@ -23,13 +23,16 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
+#include "support/bound_natives.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
+#include "support/vector_near.h"
 #include "system/math/math_types.h"
 
 namespace tsr {
 namespace {
 
+using test::ExpectNear;
 using test::ScriptModule;
 
 // How the scripts declare the methods: parameter kinds ('v' vector, 'f' float, 'b' bool,
@@ -154,12 +157,6 @@ class VectorApiTest : public ::testing::Test {
   Class* vector_;
 };
 
-void ExpectNear(const Vector3& got, const Vector3& want, float tolerance, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, tolerance) << what;
-  EXPECT_NEAR(got.y, want.y, tolerance) << what;
-  EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
-
 // An arbitrary rotation (a normalised quaternion) with a position.
 Matrix34 RotatedFrame() {
   Quaternion q{0.3f, -0.5f, 0.7f, 0.4f};
@@ -185,11 +182,9 @@ TEST(VectorApiRegistratorTest, BindsTheNativesInOrderOnlyWhenBindingAndTheClassE
   args.flags = kScriptRegistratorBind;
   EXPECT_TRUE(API::VectorAPIRegistrator.Link(args));
   EXPECT_EQ(API::VectorAPIRegistrator.scriptClass, type);
-  ASSERT_EQ(type->functions.Count(), std::size(kSignatures));
-  for (uint32_t i = 0; i < std::size(kSignatures); ++i) {
-    EXPECT_STREQ(type->functions[i]->name, kSignatures[i].name);
-    EXPECT_NE(type->functions[i]->code, nullptr) << kSignatures[i].name;
-  }
+  std::vector<test::ExpectedNative> natives;
+  for (const auto& signature : kSignatures) natives.emplace_back(signature.name);
+  test::ExpectNativesInOrder(type, natives);
 }
 
 TEST_F(VectorApiTest, ToStringWritesIntoItsBlockInBothForms) {

@@ -10,10 +10,10 @@
 
 namespace tsr::test {
 
-// A new name {guid, path} with index -1 (GUID 0 and "" give the empty name).
-inline ResourceName MakeName(uint64_t guid, const char* path) {
+// A new name {guid, path} of file system `index` (GUID 0 and "" give the empty name).
+inline ResourceName MakeName(uint64_t guid, const char* path, int32_t index = -1) {
   ResourceName name;
-  ResourceNameCreate(name, guid, DynStringBase(path), -1);
+  ResourceNameCreate(name, guid, DynStringBase(path), index);
   return name;
 }
 

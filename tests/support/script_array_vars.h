@@ -1,7 +1,8 @@
 #pragma once
 // Script arrays held by strong variables, for tests that hand arrays to natives to fill. The
 // module gets "array" (and "set", "map") when it has none; every variable made here is
-// released when the holder goes.
+// released when the holder goes. ContainerClass makes the classes alone, for tests that keep
+// their containers elsewhere.
 //
 //   test::ScriptArrayVars arrays(m.module());
 //   Variable* names = arrays.Make(m.root()->stringType, "array<string>");
@@ -18,6 +19,19 @@
 
 namespace tsr::test {
 
+// The class `name` that the container class `container` ("array", "set", "map") makes for the
+// type arguments, as a script declaration of it would; made and added to the module on first use.
+inline Class* ContainerClass(ScriptContext* module, const char* container, const char* name,
+                             VarType* first, VarType* second = nullptr) {
+  if (Class* made = module->FindClass(name)) return made;
+  auto* made = static_cast<TemplatedClass*>(
+      module->FindClass(container)->CreateTemplatedClass(module, name, TYPE_TEMPLATED));
+  made->templateArgs.Push({1, first});
+  if (second != nullptr) made->templateArgs.Push({1, second});
+  module->AddType(made, 0);
+  return made;
+}
+
 class ScriptArrayVars {
  public:
   explicit ScriptArrayVars(ScriptContext* module) : module_(module) {
@@ -29,16 +43,13 @@ class ScriptArrayVars {
   ScriptArrayVars(const ScriptArrayVars&) = delete;
   ScriptArrayVars& operator=(const ScriptArrayVars&) = delete;
 
+  // The array class of `element` values named `name`, made on first use.
+  Class* ArrayClass(VarType* element, const char* name) {
+    return ContainerClass(module_, "array", name, element);
+  }
   // A new empty array of `element` values (the class named `name`, made on first use).
   Variable* Make(VarType* element, const char* name) {
-    Class* made = module_->FindClass(name);
-    if (made == nullptr) {
-      auto* templated = static_cast<TemplatedClass*>(
-          module_->FindClass("array")->CreateTemplatedClass(module_, name, TYPE_TEMPLATED));
-      templated->templateArgs.Push({1, element});
-      module_->AddType(templated, 0);
-      made = templated;
-    }
+    Class* made = ArrayClass(element, name);
     Variable* v = module_->NewVariable(made, VAR_STRONG, 1, true, "array");
     owned_.push_back(v);
     AssignObjectValue(v, v, made->NewInstance(false));

@@ -6,21 +6,15 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_runtime_fixture.h"
 #include "entity/runtime/world/world_bookkeeping.h"
+#include "support/capture_log.h"
 
 namespace tsr {
 namespace {
 
 using test::BookkeepingWorld;
+using test::CaptureLog;
 using test::TestCreator;
 using test::TestFactory;
-
-std::string CaptureLog(const std::function<void()>& body) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  body();
-  const std::string out = testing::internal::GetCapturedStdout();
-  return out + testing::internal::GetCapturedStderr();
-}
 
 class CreateEntitiesTest : public test::EntityFilesTest {
  protected:

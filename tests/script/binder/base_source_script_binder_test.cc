@@ -23,6 +23,7 @@
 #include "script/natives/script_args.h"
 #include "script/registration/script_registrator.h"
 #include "script/types/script_types.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/core/engine.h"
@@ -79,11 +80,7 @@ class BinderTest : public ::testing::Test {
   }
 
   Class* ArrayClass(const char* name, VarType* element) {
-    auto* made = static_cast<ScriptContainerClass*>(
-        m_.module()->FindClass("array")->CreateTemplatedClass(m_.module(), name, TYPE_TEMPLATED));
-    made->templateArgs.Push({1, element});
-    m_.module()->AddType(made, 0);
-    return made;
+    return test::ContainerClass(m_.module(), "array", name, element);
   }
 
   RefPtr<ManagedInstance> New(Class* type) {

@@ -12,6 +12,7 @@
 #include "script/containers/script_set.h"
 #include "script/values/value_format.h"
 #include "script/values/value_rules.h"
+#include "support/script_array_vars.h"
 
 namespace tsr {
 namespace {
@@ -23,14 +24,9 @@ class ScriptContainerTest : public test::ElementFixture {
   // A class made from the named container for one or two type arguments.
   ScriptContainerClass* Make(const char* container, const char* name, VarType* first,
                              VarType* second = nullptr) {
-    Class* base = m_.module()->FindClass(container);
-    EXPECT_NE(base, nullptr);
-    auto* made = static_cast<ScriptContainerClass*>(
-        base->CreateTemplatedClass(m_.module(), name, TYPE_TEMPLATED));
-    made->templateArgs.Push({1, first});
-    if (second != nullptr) made->templateArgs.Push({1, second});
-    m_.module()->AddType(made, 0);
-    return made;
+    EXPECT_NE(m_.module()->FindClass(container), nullptr);
+    return static_cast<ScriptContainerClass*>(
+        test::ContainerClass(m_.module(), container, name, first, second));
   }
   ScriptContainerInstance* New(Class* type) {
     return static_cast<ScriptContainerInstance*>(type->NewInstance(false));

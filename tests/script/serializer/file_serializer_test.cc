@@ -26,14 +26,6 @@ std::vector<uint8_t> Fixture(const char* name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
-  std::vector<uint8_t> bytes;
-  for (uint32_t w : words) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
-  }
-  return bytes;
-}
-
 class FileSerializerTest : public SerializerFixture {
  protected:
   // The class of the worked case: int a, string s, vector v.

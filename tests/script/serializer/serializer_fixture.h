@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +22,21 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "system/core/ref_count.h"
 #include "system/io/file_system.h"
 
 namespace tsr::test {
+
+// The bytes of 32-bit words as the serializer writes them, little-endian.
+inline std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  }
+  return bytes;
+}
 
 // A file held in memory. `capacity` caps what writes may add (a full disk).
 class MemoryFile final : public FileSystemFile {
@@ -120,14 +131,7 @@ class SerializerFixture : public ::testing::Test {
   // A class made from the named container for one or two type arguments.
   Class* Container(const char* container, const char* name, VarType* first,
                    VarType* second = nullptr) {
-    if (Class* known = m_.module()->FindClass(name)) return known;
-    Class* base = m_.module()->FindClass(container);
-    auto* made =
-        static_cast<TemplatedClass*>(base->CreateTemplatedClass(m_.module(), name, TYPE_TEMPLATED));
-    made->templateArgs.Push({1, first});
-    if (second != nullptr) made->templateArgs.Push({1, second});
-    m_.module()->AddType(made, 0);
-    return made;
+    return ContainerClass(m_.module(), container, name, first, second);
   }
 
   void* MemberCell(Instance* object, const Variable* member) {

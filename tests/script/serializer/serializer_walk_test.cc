@@ -20,14 +20,6 @@
 namespace tsr::test {
 namespace {
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
-  std::vector<uint8_t> bytes;
-  for (uint32_t w : words) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
-  }
-  return bytes;
-}
-
 class SerializerWalkTest : public SerializerFixture {
  protected:
   int32_t& IntAt(Instance* object, const Variable* member) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "formats/lexer/c_parser.h"
-#include "native_call.h"
 #include "script/callbacks/script_callback.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
@@ -20,6 +19,7 @@
 #include "script/values/value_rules.h"
 #include "scriptapi/basic_types/obsolete_class.h"
 #include "scriptapi/basic_types/resource_name_api.h"
+#include "support/native_call.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"

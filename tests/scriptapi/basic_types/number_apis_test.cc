@@ -9,12 +9,12 @@
 #include <string>
 
 #include "formats/lexer/c_parser.h"
-#include "native_call.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "scriptapi/basic_types/bool_api.h"
 #include "scriptapi/basic_types/float_api.h"
 #include "scriptapi/basic_types/int_api.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 
 namespace tsr {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "formats/lexer/c_parser.h"
-#include "native_call.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/types/funct.h"
@@ -16,6 +15,8 @@
 #include "script/types/var_type.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 
 namespace tsr {
@@ -112,7 +113,7 @@ TEST_F(TypenameApiTest, VariablesListInheritedOnesFirst) {
     EXPECT_EQ(Text(TypenameNatives::GetVariableName, c.type, c.index), c.name);
     NativeCall type_of(m_, TypenameNatives::GetVariableType, typename_);
     type_of.funct()->result->value.pointer = base_;  // a bad call must overwrite it
-    EXPECT_EQ(type_of.Type(c.type).Int(c.index).Run()->result->value.pointer, c.variable_type);
+    EXPECT_EQ(type_of.Type(c.type).Int(c.index).Run().result()->value.pointer, c.variable_type);
   }
 }
 
@@ -165,13 +166,13 @@ TEST_F(TypenameApiTest, SpawnIntoStrongAndWeakResults) {
   const int32_t live_before = root->liveInstances;
 
   NativeCall strong(m_, TypenameNatives::Spawn, derived_, VAR_STRONG);
-  auto* kept = static_cast<Instance*>(strong.Type(derived_).Run()->result->value.pointer);
+  auto* kept = static_cast<Instance*>(strong.Type(derived_).Run().result()->value.pointer);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->GetClass(), derived_);
   EXPECT_EQ(root->liveInstances, live_before + 1);  // the result's count keeps it
 
   NativeCall weak(m_, TypenameNatives::Spawn, derived_);
-  auto* tracker = static_cast<WeakPtrTracker*>(weak.Type(derived_).Run()->result->value.pointer);
+  auto* tracker = static_cast<WeakPtrTracker*>(weak.Type(derived_).Run().result()->value.pointer);
   // Only a weak reference held it: the object went when the spawn let go of it.
   EXPECT_EQ(GetTrackedInstance(tracker), nullptr);
   EXPECT_EQ(root->liveInstances, live_before + 1);
@@ -187,7 +188,7 @@ TEST_F(TypenameApiTest, SpawnIntoStrongAndWeakResults) {
     NativeCall none(m_, TypenameNatives::Spawn, base_, VAR_STRONG);
     Instance* previous = derived_->NewInstance(false);
     AssignStrongRef(none.funct()->result, previous);
-    EXPECT_EQ(none.Type(type).Run()->result->value.pointer, nullptr)
+    EXPECT_EQ(none.Type(type).Run().result()->value.pointer, nullptr)
         << (type ? type->name : "null");
   }
   EXPECT_EQ(root->liveInstances, live_before + 1);
@@ -269,7 +270,7 @@ TEST_F(TypenameApiTest, RegistratorBindsTheNineNativesInOrder) {
   ScriptRegistratorArgs args{&parser, m_.module(), kScriptRegistratorBind};
   EXPECT_TRUE(API::TypenameAPIRegistrator.Link(args));
   EXPECT_EQ(API::TypenameAPIRegistrator.scriptClass, type);
-  const std::pair<const char*, ScriptNative> want[] = {
+  const std::vector<test::ExpectedNative> natives = {
       {"ToString", TypenameNatives::ToString},
       {"IsInherited", TypenameNatives::IsInherited},
       {"Spawn", TypenameNatives::Spawn},
@@ -280,14 +281,7 @@ TEST_F(TypenameApiTest, RegistratorBindsTheNineNativesInOrder) {
       {"EnumToString", TypenameNatives::EnumToString},
       {"StringToEnum", TypenameNatives::StringToEnum},
   };
-  const int32_t first = type->FindFunctionIndex("ToString");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + std::size(want));
-  for (uint32_t i = 0; i < std::size(want); ++i) {
-    const Funct* funct = type->functions[static_cast<uint32_t>(first) + i];
-    EXPECT_STREQ(funct->name, want[i].first);
-    EXPECT_EQ(funct->code, reinterpret_cast<void*>(want[i].second));
-  }
+  test::ExpectNativesInOrder(type, natives);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/values/value_rules.h"
+#include "support/bound_natives.h"
 #include "support/script_module.h"
 
 namespace tsr {
@@ -154,48 +155,43 @@ TEST_F(ColorApiTest, DeclaresTheClassAndBindsEveryNativeInOrder) {
   EXPECT_EQ(color_->nativeSize, sizeof(Color));
   EXPECT_TRUE(color_->IsManaged());
 
-  const char* const names[] = {"FromInt",
-                               "FromVector",
-                               "FromRGBA",
-                               "FromIntSRGB",
-                               "FromSRGBA",
-                               "R",
-                               "G",
-                               "B",
-                               "A",
-                               "SetR",
-                               "SetG",
-                               "SetB",
-                               "SetA",
-                               "SetFromInt",
-                               "Add",
-                               "AddNew",
-                               "Sub",
-                               "SubNew",
-                               "Mul",
-                               "MulNew",
-                               "Div",
-                               "DivNew",
-                               "Scale",
-                               "GetLuminance",
-                               "Saturate",
-                               "Clamp",
-                               "Lerp",
-                               "LerpNew",
-                               "PackToInt",
-                               "UnpackInt",
-                               "SRGBToLinear",
-                               "LinearToSRGB",
-                               "IsZero",
-                               "IsEqual"};
-  const int32_t first = color_->FindFunctionIndex("FromInt");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(color_->functions.Count(), static_cast<uint32_t>(first) + std::size(names));
-  for (uint32_t i = 0; i < std::size(names); ++i) {
-    const Funct* funct = color_->functions[static_cast<uint32_t>(first) + i];
-    EXPECT_STREQ(funct->name, names[i]);
-    EXPECT_NE(funct->code, nullptr) << names[i];
-  }
+  const std::vector<test::ExpectedNative> natives = {
+      "FromInt",
+      "FromVector",
+      "FromRGBA",
+      "FromIntSRGB",
+      "FromSRGBA",
+      "R",
+      "G",
+      "B",
+      "A",
+      "SetR",
+      "SetG",
+      "SetB",
+      "SetA",
+      "SetFromInt",
+      "Add",
+      "AddNew",
+      "Sub",
+      "SubNew",
+      "Mul",
+      "MulNew",
+      "Div",
+      "DivNew",
+      "Scale",
+      "GetLuminance",
+      "Saturate",
+      "Clamp",
+      "Lerp",
+      "LerpNew",
+      "PackToInt",
+      "UnpackInt",
+      "SRGBToLinear",
+      "LinearToSRGB",
+      "IsZero",
+      "IsEqual",
+  };
+  test::ExpectNativesInOrder(color_, natives);
 }
 
 TEST_F(ColorApiTest, LinkWithoutAScriptDeclarationFails) {

@@ -20,6 +20,8 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "scriptapi/containers/base_container_list.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "support/script_values.h"
@@ -62,16 +64,9 @@ class BaseContainerApiTest : public ::testing::Test {
                              ? reinterpret_cast<uintptr_t>(m_.root()->emptyString)
                              : 0xDEAD;
     if (TypeWordKind(result->typeWord) == KIND_CLASS) result->value.bits = 0;
-    native_->result = result;
     handle_->value.pointer = const_cast<void*>(object);
-    std::vector<void*> values{handle_};
-    std::vector<Variable*> params{handle_};
-    for (Variable* v : rest) {
-      values.push_back(v);
-      params.push_back(v);
-    }
-    ScriptArgs args{values.data(), params.data()};
-    native(&args, native_);
+    rest.insert(rest.begin(), handle_);
+    test::CallNative(native, native_, std::move(rest), result);
     return result;
   }
   // The Call helpers below work on target_: the container unless a test points it elsewhere.
@@ -103,41 +98,38 @@ TEST_F(BaseContainerApiTest, RegistratorBindsTheNativesInOrder) {
   Class* type = m_.AddClass("BaseContainer");
   CParser parser;
   EXPECT_TRUE(LinkScriptRegistrators(m_.module(), &parser));
-  const char* const want[] = {"SafeCastType",
-                              "GetClassName",
-                              "GetName",
-                              "SetName",
-                              "GetAncestor",
-                              "SetAncestor",
-                              "ClearVariable",
-                              "ClearVariables",
-                              "IsVariableSet",
-                              "IsVariableSetDirectly",
-                              "IsType",
-                              "GetVarIndex",
-                              "GetVarName",
-                              "GetNumVars",
-                              "GetDataVarType",
-                              "GetUIWidget",
-                              "GetLimits",
-                              "GetEnumValues",
-                              "Get",
-                              "GetDefaultAsString",
-                              "GetObject",
-                              "SetObject",
-                              "GetObjectArray",
-                              "SetObjectArray",
-                              "Set",
-                              "GetSourceAddons",
-                              "GetChild",
-                              "GetNumChildren",
-                              "GetParent"};
-  const int32_t first = type->FindFunctionIndex("SafeCastType");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + std::size(want));
-  for (uint32_t i = 0; i < std::size(want); ++i) {
-    EXPECT_STREQ(type->functions[static_cast<uint32_t>(first) + i]->name, want[i]);
-  }
+  const std::vector<test::ExpectedNative> natives = {
+      "SafeCastType",
+      "GetClassName",
+      "GetName",
+      "SetName",
+      "GetAncestor",
+      "SetAncestor",
+      "ClearVariable",
+      "ClearVariables",
+      "IsVariableSet",
+      "IsVariableSetDirectly",
+      "IsType",
+      "GetVarIndex",
+      "GetVarName",
+      "GetNumVars",
+      "GetDataVarType",
+      "GetUIWidget",
+      "GetLimits",
+      "GetEnumValues",
+      "Get",
+      "GetDefaultAsString",
+      "GetObject",
+      "SetObject",
+      "GetObjectArray",
+      "SetObjectArray",
+      "Set",
+      "GetSourceAddons",
+      "GetChild",
+      "GetNumChildren",
+      "GetParent",
+  };
+  test::ExpectNativesInOrder(type, natives);
 }
 
 TEST_F(BaseContainerApiTest, VariablesByNameAndIndex) {

@@ -15,6 +15,8 @@
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
 #include "scriptapi/containers/base_container_api.h"
+#include "support/native_call.h"
+#include "support/resource_names.h"
 #include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
@@ -103,12 +105,7 @@ class BaseContainerSourcesTest : public ::testing::Test {
   // -99 when none was written.
   int32_t Call(ScriptNative native, std::vector<Variable*> args) {
     Variable* result = values_.Int(-99);
-    native_->result = result;
-    std::vector<void*> values;
-    for (Variable* v : args)
-      values.push_back(v != nullptr ? static_cast<void*>(v) : m_.root()->nullArg);
-    ScriptArgs script_args{values.data(), args.data()};
-    native(&script_args, native_);
+    test::CallNative(native, native_, std::move(args), result);
     return result->value.i;
   }
 
@@ -185,9 +182,7 @@ class SourceAddonsTest : public BaseContainerSourcesTest {
   // A container named {guid}path from file system `index`, deriving from `ancestor`.
   BaseSource* Named(uint64_t guid, const char* path, int32_t index, BaseSource* ancestor) {
     RefPtr<BaseSource> made = NewContainer();
-    ResourceName name;
-    ResourceNameCreate(name, guid, DynStringBase(path), index);
-    made->SetResourceName(name);
+    made->SetResourceName(test::MakeName(guid, path, index));
     if (ancestor != nullptr) SetAncestor(made.Get(), ancestor);
     chain_.push_back(made);
     return made.Get();

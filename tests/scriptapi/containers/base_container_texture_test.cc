@@ -11,6 +11,8 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "scriptapi/containers/base_container_api.h"
+#include "support/native_call.h"
+#include "support/resource_names.h"
 #include "support/script_module.h"
 #include "support/script_values.h"
 #include "visual/materials/material_source.h"
@@ -18,11 +20,7 @@
 namespace tsr {
 namespace {
 
-ResourceName Name(uint64_t guid, const char* path) {
-  ResourceName name;
-  ResourceNameCreate(name, guid, DynStringBase(path), -1);
-  return name;
-}
+using test::MakeName;
 
 class BaseContainerTextureTest : public ::testing::Test {
  protected:
@@ -41,11 +39,7 @@ class BaseContainerTextureTest : public ::testing::Test {
     Variable* var_name = values_.Text(name);
     Variable* out = values_.Text("stale");
     Variable* result = values_.BoolResult();
-    native_->result = result;
-    std::vector<void*> values{handle, var_name, out};
-    std::vector<Variable*> params{handle, var_name, out};
-    ScriptArgs args{values.data(), params.data()};
-    API::ContainersAPI::Get(&args, native_);
+    test::CallNative(API::ContainersAPI::Get, native_, {handle, var_name, out}, result);
     return {result->value.bits == 1, out->value.text};
   }
 
@@ -65,12 +59,12 @@ TEST_F(BaseContainerTextureTest, TextureValuesReadAsNamesThenTheirWord) {
     const char* text;
   };
   const Case cases[] = {
-      {{Name(0xAB, "textures/wall.edds"), Name(0, "textures/floor.edds")},
+      {{MakeName(0xAB, "textures/wall.edds"), MakeName(0, "textures/floor.edds")},
        3,
        "{00000000000000AB}textures/wall.edds textures/floor.edds 3"},
       {{}, -2, " -2"},
       // An empty name adds nothing, not even a separator before the next one.
-      {{ResourceName(), Name(0, "floor.edds")}, 0, "floor.edds 0"},
+      {{ResourceName(), MakeName(0, "floor.edds")}, 0, "floor.edds 0"},
   };
   for (const Case& c : cases) {
     material_->ClearValue(albedo_);

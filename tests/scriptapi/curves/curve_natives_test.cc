@@ -15,8 +15,11 @@
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
+#include "support/bound_natives.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
+#include "support/vector_near.h"
 #include "system/log/log_history.h"
 
 namespace tsr {
@@ -27,11 +30,10 @@ constexpr int32_t kNaturalCubic = 1;
 constexpr int32_t kUniformCubic = 2;
 constexpr int32_t kCurveProperty2D = 3;
 
+// The curves' tolerance unless a case gives its own.
 void ExpectNear(const Vector3& got, const Vector3& want, const std::string& what,
                 float tolerance = 1e-5f) {
-  EXPECT_NEAR(got.x, want.x, tolerance) << what;
-  EXPECT_NEAR(got.y, want.y, tolerance) << what;
-  EXPECT_NEAR(got.z, want.z, tolerance) << what;
+  test::ExpectNear(got, want, tolerance, what);
 }
 
 Vector3 Lerp(const Vector3& a, const Vector3& b, float f) {
@@ -42,8 +44,8 @@ class CurveNativesTest : public ::testing::Test {
  protected:
   CurveNativesTest() {
     EXPECT_TRUE(DeclareScriptContainerClasses(m_.module()));
-    vectors_ = MakeArrayClass("array<vector>", m_.root()->vectorType);
-    floats_ = MakeArrayClass("array<float>", m_.root()->floatType);
+    vectors_ = test::ContainerClass(m_.module(), "array", "array<vector>", m_.root()->vectorType);
+    floats_ = test::ContainerClass(m_.module(), "array", "array<float>", m_.root()->floatType);
     funct_ = m_.AddFunction("Native", FUNC_NATIVE | FUNC_STATIC);
     result_ = m_.SetResult(funct_, m_.root()->vectorType);
   }
@@ -51,13 +53,6 @@ class CurveNativesTest : public ::testing::Test {
     for (Instance* array : arrays_) array->DeleteObject();
   }
 
-  Class* MakeArrayClass(const char* name, VarType* element) {
-    auto* made = static_cast<ScriptContainerClass*>(
-        m_.module()->FindClass("array")->CreateTemplatedClass(m_.module(), name, TYPE_TEMPLATED));
-    made->templateArgs.Push({1, element});
-    m_.module()->AddType(made, 0);
-    return made;
-  }
   template <typename T>
   Instance* NewArray(Class* type, std::initializer_list<T> items) {
     auto* array = static_cast<ScriptContainerInstance*>(type->NewInstance(false));
@@ -130,20 +125,12 @@ class CurveNativesTest : public ::testing::Test {
 TEST_F(CurveNativesTest, BindsTheFourNativesInOrder) {
   Class* math = m_.AddClass("Math3D");
   BindCurveNatives(m_.module(), math);
-  const std::pair<const char*, ScriptNative> want[] = {
-      {"Curve", Math3D::Curve},
-      {"Curve3", Math3D::Curve3},
-      {"TessellateBezierSpline", Math3D::TessellateBezierSpline},
-      {"TessellateHermiteSpline", Math3D::TessellateHermiteSpline},
-  };
-  const int32_t first = math->FindFunctionIndex("Curve");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(math->functions.Count(), static_cast<uint32_t>(first) + std::size(want));
-  for (uint32_t i = 0; i < std::size(want); ++i) {
-    const Funct* funct = math->functions[static_cast<uint32_t>(first) + i];
-    EXPECT_STREQ(funct->name, want[i].first);
-    EXPECT_EQ(funct->code, reinterpret_cast<void*>(want[i].second));
-  }
+  test::ExpectNativesInOrder(math, {
+                                       {"Curve", Math3D::Curve},
+                                       {"Curve3", Math3D::Curve3},
+                                       {"TessellateBezierSpline", Math3D::TessellateBezierSpline},
+                                       {"TessellateHermiteSpline", Math3D::TessellateHermiteSpline},
+                                   });
 }
 
 // With P0 = P1 and P2 = P3 the Catmull-Rom basis reduces to this blend of the segment's ends.

@@ -6,7 +6,7 @@
 
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
-#include "scriptapi/basic_types/native_call.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 
 namespace tsr {
@@ -20,7 +20,7 @@ TEST(DiagMenuApiTest, QueriesAnswerZeroOfTheirKind) {
 
   NativeCall range(m, DiagMenuNatives::ZeroFloat, m.root()->floatType);
   range.funct()->result->value.f = 5.0f;
-  EXPECT_EQ(range.Int(1).Run()->result->value.f, 0.0f);
+  EXPECT_EQ(range.Int(1).Run().result()->value.f, 0.0f);
   NativeCall value(m, DiagMenuNatives::ZeroInt, m.root()->intType);
   EXPECT_EQ(value.Int(1).RunInt(), 0);
   NativeCall flag(m, DiagMenuNatives::ZeroInt, m.root()->boolType);

@@ -21,6 +21,8 @@
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/file_io_api.h"
 #include "scriptapi/files/parse_handle.h"
+#include "support/native_call.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_values.h"
 #include "support/temp_dir.h"
@@ -86,14 +88,7 @@ class FileApiFixture : public ::testing::Test {
 
   // A script array<...> of the element type, held by a strong variable.
   Variable* Array(VarType* element, const char* name) {
-    Class* made = m_.module()->FindClass(name);
-    if (made == nullptr) {
-      auto* templated = static_cast<TemplatedClass*>(
-          m_.module()->FindClass("array")->CreateTemplatedClass(m_.module(), name, TYPE_TEMPLATED));
-      templated->templateArgs.Push({1, element});
-      m_.module()->AddType(templated, 0);
-      made = templated;
-    }
+    Class* made = ContainerClass(m_.module(), "array", name, element);
     Variable* v = values_.Var(made, VAR_STRONG);
     AssignObjectValue(v, v, made->NewInstance(false));
     return v;
@@ -116,16 +111,12 @@ class FileApiFixture : public ::testing::Test {
 
   void Call(Class* type, const char* name, std::vector<Variable*> args, Variable* result,
             Instance* self = nullptr) {
-    const int32_t index = type->FindFunctionIndex(name);
-    ASSERT_GE(index, 0) << name;
-    Funct* f = type->functions[static_cast<uint32_t>(index)];
-    f->result = result;
-    std::vector<void*> values(args.begin(), args.end());
-    ScriptArgs script_args{values.data(), args.data()};
+    Funct* f = BoundFunction(type, name);
+    ASSERT_NE(f, nullptr) << name;
     if (self != nullptr || type == handle_type_) {
-      reinterpret_cast<ScriptMethodNative>(f->code)(self, &script_args, f);
+      CallNative(reinterpret_cast<ScriptMethodNative>(f->code), self, f, std::move(args), result);
     } else {
-      reinterpret_cast<ScriptNative>(f->code)(&script_args, f);
+      CallNative(reinterpret_cast<ScriptNative>(f->code), f, std::move(args), result);
     }
   }
   bool CallBool(const char* name, std::vector<Variable*> args) {

@@ -13,7 +13,8 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
-#include "scriptapi/basic_types/native_call.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 
 namespace tsr {
@@ -195,7 +196,7 @@ TEST_F(FilePathApiTest, RegistratorBindsTheFourteenNativesInOrder) {
   ScriptRegistratorArgs args{&parser, m_.module(), kScriptRegistratorBind};
   EXPECT_TRUE(API::FilePathAPIRegistrator.Link(args));
   EXPECT_EQ(API::FilePathAPIRegistrator.scriptClass, type);
-  const std::pair<const char*, ScriptNative> want[] = {
+  const std::vector<test::ExpectedNative> natives = {
       {"IsDelimiter", IsDelimiter},
       {"IsSystemDelimiter", IsSystemDelimiter},
       {"ToSystemDelimiter", ToSystemDelimiter},
@@ -211,14 +212,7 @@ TEST_F(FilePathApiTest, RegistratorBindsTheFourteenNativesInOrder) {
       {"MatchesPattern", MatchesPattern},
       {"FileSystemNameFromFileName", FileSystemNameFromFileName},
   };
-  const int32_t first = type->FindFunctionIndex("IsDelimiter");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + std::size(want));
-  for (uint32_t i = 0; i < std::size(want); ++i) {
-    const Funct* funct = type->functions[static_cast<uint32_t>(first) + i];
-    EXPECT_STREQ(funct->name, want[i].first);
-    EXPECT_EQ(funct->code, reinterpret_cast<void*>(want[i].second));
-  }
+  test::ExpectNativesInOrder(type, natives);
 }
 
 }  // namespace

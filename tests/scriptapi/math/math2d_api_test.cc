@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "math_native_fixture.h"
+#include "support/bound_natives.h"
 #include "system/math/math_types.h"
 
 namespace tsr {
 namespace {
+
+using test::ScriptArrayVars;
 
 constexpr int32_t kClockwise = 0;
 constexpr int32_t kCounterclockwise = 1;
@@ -23,31 +26,26 @@ constexpr int32_t kInvalid = 2;
 class Math2DApiTest : public test::MathNativeFixture {
  protected:
   Variable* VectorArray(const std::vector<Vector3>& points) {
-    Variable* array = Array(ArrayClass("array<vector>", root()->vectorType));
-    for (const Vector3& p : points) ElementsOf<Vector3>(array).Push(p);
+    Variable* array = arrays_.Make(root()->vectorType, "array<vector>");
+    for (const Vector3& p : points) ScriptArrayVars::Elements<Vector3>(array).Push(p);
     return array;
   }
   Variable* FloatArray(const std::vector<float>& values) {
-    Variable* array = Array(ArrayClass("array<float>", root()->floatType));
-    for (float value : values) ElementsOf<float>(array).Push(value);
+    Variable* array = arrays_.Make(root()->floatType, "array<float>");
+    for (float value : values) ScriptArrayVars::Elements<float>(array).Push(value);
     return array;
   }
   Variable* Vec(const Vector3& v) { return MathNativeFixture::Vec(v.x, v.y, v.z); }
 };
 
 TEST_F(Math2DApiTest, RegistratorBindsTheFourNativesInOrder) {
-  const std::pair<const char*, ScriptNative> want[] = {
-      {"IsPointInPolygonXZ", Math2D::IsPointInPolygonXZ},
-      {"IsPointInTriangleXZ", Math2D::IsPointInTriangleXZ},
-      {"IsPointInPolygon", Math2D::IsPointInPolygon},
-      {"TriangleWindingXZ", Math2D::TriangleWindingXZ},
-  };
   EXPECT_EQ(API::Math2DRegistrator.scriptClass, math2d_);
-  ASSERT_EQ(math2d_->functions.Count(), std::size(want));
-  for (uint32_t i = 0; i < std::size(want); ++i) {
-    EXPECT_STREQ(math2d_->functions[i]->name, want[i].first);
-    EXPECT_EQ(math2d_->functions[i]->code, reinterpret_cast<void*>(want[i].second));
-  }
+  test::ExpectNativesInOrder(math2d_, {
+                                          {"IsPointInPolygonXZ", Math2D::IsPointInPolygonXZ},
+                                          {"IsPointInTriangleXZ", Math2D::IsPointInTriangleXZ},
+                                          {"IsPointInPolygon", Math2D::IsPointInPolygon},
+                                          {"TriangleWindingXZ", Math2D::TriangleWindingXZ},
+                                      });
 }
 
 TEST_F(Math2DApiTest, PointInTriangleXZ) {
@@ -124,7 +122,7 @@ TEST_F(Math2DApiTest, PointInPolygonXZ) {
   // An empty array, a null argument and an array of floats hold no point.
   const Vector3 centre{2, 0, 2};
   EXPECT_EQ(CallBool(math2d_, "IsPointInPolygonXZ", {VectorArray({}), Vec(centre)}), 0);
-  Variable* none = Array(ArrayClass("array<vector>", root()->vectorType));
+  Variable* none = arrays_.Make(root()->vectorType, "array<vector>");
   none->ClearValue(none);
   EXPECT_EQ(CallBool(math2d_, "IsPointInPolygonXZ", {none, Vec(centre)}), 0);
   Variable* floats = FloatArray({0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4});
@@ -142,7 +140,7 @@ TEST_F(Math2DApiTest, PointInPolygonOfFloatPairs) {
 
   // Five floats are two points, a segment: the odd float is not read as a third point, even
   // when the storage behind it still holds the 4 that would close the triangle again.
-  ElementsOf<float>(triangle).PopBack();
+  ScriptArrayVars::Elements<float>(triangle).PopBack();
   EXPECT_EQ(inside(triangle, 1, 1), 0);
   EXPECT_EQ(inside(triangle, 2, 0), 1);
 

@@ -13,6 +13,7 @@
 
 #include "math_native_fixture.h"
 #include "platform/process/c_random.h"
+#include "support/bound_natives.h"
 #include "support/script_test_tools.h"
 #include "system/math/math_types.h"
 
@@ -58,7 +59,8 @@ void ExpectSameFloat(float got, float want, const std::string& what) {
 }
 
 TEST_F(MathApiTest, RegistratorBindsEveryNativeInOrder) {
-  const char* const names[] = {
+  EXPECT_EQ(API::MathRegistrator.scriptClass, math_);
+  const std::vector<test::ExpectedNative> natives = {
       "Round",
       "Floor",
       "Ceil",
@@ -79,7 +81,7 @@ TEST_F(MathApiTest, RegistratorBindsEveryNativeInOrder) {
       "Log10",
       "Log",
       "SmoothCD",
-      "SmoothCDPI2PI",
+      {"SmoothCDPI2PI", Math::SmoothCDPI2PI},
       "SmoothSpring",
       "PerlinNoise",
       "PerlinNoise01",
@@ -99,18 +101,9 @@ TEST_F(MathApiTest, RegistratorBindsEveryNativeInOrder) {
       "Clamp",
       "ClampInt",
       "Lerp",
-      "InverseLerp",
+      {"InverseLerp", Math::InverseLerp},
   };
-  EXPECT_EQ(API::MathRegistrator.scriptClass, math_);
-  ASSERT_EQ(math_->functions.Count(), std::size(names));
-  for (uint32_t i = 0; i < std::size(names); ++i) {
-    const Funct* funct = math_->functions[i];
-    EXPECT_STREQ(funct->name, names[i]);
-    EXPECT_NE(funct->code, nullptr) << names[i];
-    EXPECT_NE(funct->functFlags & FUNC_STATIC, 0u) << names[i];
-  }
-  EXPECT_EQ(math_->functions[20]->code, reinterpret_cast<void*>(Math::SmoothCDPI2PI));
-  EXPECT_EQ(math_->functions[40]->code, reinterpret_cast<void*>(Math::InverseLerp));
+  test::ExpectNativesInOrder(math_, natives, FUNC_STATIC);
 }
 
 TEST_F(MathApiTest, LinkFindsTheClassOnlyInABindingPass) {

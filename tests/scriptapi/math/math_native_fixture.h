@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "formats/lexer/c_parser.h"
-#include "script/containers/script_container.h"
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
 #include "scriptapi/math/math2d_api.h"
 #include "scriptapi/math/math_api.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 
 namespace tsr::test {
@@ -32,9 +32,6 @@ class MathNativeFixture : public ::testing::Test {
     ScriptRegistratorArgs args{&parser, m_.module(), kScriptRegistratorBind};
     EXPECT_TRUE(API::MathRegistrator.Link(args));
     EXPECT_TRUE(API::Math2DRegistrator.Link(args));
-  }
-  ~MathNativeFixture() override {
-    for (Variable* object : objects_) object->ClearValue(object);
   }
 
   ScriptContext* root() const { return m_.root(); }
@@ -57,27 +54,6 @@ class MathNativeFixture : public ::testing::Test {
     components[1] = y;
     components[2] = z;
     return v;
-  }
-  // An array argument holding one strong reference to a new instance of `type`.
-  Variable* Array(Class* type) {
-    Variable* v = m_.module()->NewVariable(type, VAR_STRONG, 1, true, "a");
-    AssignStrongRef(v, type->NewInstance(false));
-    objects_.push_back(v);
-    return v;
-  }
-  template <typename T>
-  static GenericArray<T>& ElementsOf(Variable* array) {
-    return static_cast<ScriptContainerInstance*>(array->value.pointer)->Elements<T>();
-  }
-  // "array<float>" and the like, made on first use.
-  Class* ArrayClass(const char* name, VarType* element) {
-    if (m_.module()->FindClass("array") == nullptr) DeclareScriptContainerClasses(m_.module());
-    if (Class* made = m_.module()->FindClass(name)) return made;
-    auto* made = static_cast<TemplatedClass*>(
-        m_.module()->FindClass("array")->CreateTemplatedClass(m_.module(), name, TYPE_TEMPLATED));
-    made->templateArgs.Push({1, element});
-    m_.module()->AddType(made, 0);
-    return made;
   }
 
   // A result variable of the type, holding kUnwritten.
@@ -128,13 +104,13 @@ class MathNativeFixture : public ::testing::Test {
   }
 
   ScriptModule m_;
+  // Array arguments, released before the module goes.
+  ScriptArrayVars arrays_{m_.module()};
   Class* math_ = nullptr;
   Class* math2d_ = nullptr;
 
  private:
   Variable* NewVariable(VarType* type) { return m_.module()->NewVariable(type, 0, 1, true, "x"); }
-
-  std::vector<Variable*> objects_;
 };
 
 }  // namespace tsr::test

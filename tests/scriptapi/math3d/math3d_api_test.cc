@@ -15,6 +15,7 @@
 #include "scriptapi/math3d/math3d_geometry.h"
 #include "scriptapi/math3d/math3d_matrices.h"
 #include "scriptapi/math3d/math3d_quaternions.h"
+#include "support/bound_natives.h"
 #include "support/script_module.h"
 
 namespace tsr {
@@ -27,66 +28,59 @@ TEST(Math3DApiTest, LinkBindsEveryNativeInOrder) {
   EXPECT_TRUE(LinkScriptRegistrators(m.module(), &parser));
   EXPECT_EQ(API::Math3DRegistrator.scriptClass, type);
 
-  const std::vector<std::string> names = {"IntersectionRayBox",
-                                          "IntersectionRaySphere",
-                                          "IntersectionSphereCone",
-                                          "IntersectionWholeSphereCone",
-                                          "IntersectionPointCylinder",
-                                          "IntersectionSphereAABB",
-                                          "IntersectionBoxBox",
-                                          "DirectionAndUpMatrix",
-                                          "MatrixMultiply3",
-                                          "MatrixMultiply4",
-                                          "MatrixGetInverse3",
-                                          "MatrixGetInverse4",
-                                          "MatrixInvMultiply3",
-                                          "MatrixInvMultiply4",
-                                          "MatrixToQuat",
-                                          "MatrixToAngles",
-                                          "MatrixToAnglesAndScale",
-                                          "MatrixFromForwardVec",
-                                          "MatrixFromUpVec",
-                                          "AnglesToMatrix",
-                                          "MatrixIdentity4",
-                                          "MatrixIdentity3",
-                                          "MatrixCopy",
-                                          "MatrixNormalize",
-                                          "MatrixScale",
-                                          "QuatIdentity",
-                                          "QuatCopy",
-                                          "QuatToMatrix",
-                                          "QuatNormalize",
-                                          "QuatLerp",
-                                          "QuatMultiply",
-                                          "QuatAngle",
-                                          "QuatDot",
-                                          "QuatRotateTowards",
-                                          "QuatNorm",
-                                          "QuatLength",
-                                          "QuatInverse",
-                                          "QuatScale",
-                                          "QuatConjugate",
-                                          "QuatToAngles",
-                                          "Curve",
-                                          "Curve3",
-                                          "TessellateBezierSpline",
-                                          "TessellateHermiteSpline",
-                                          "PolyToTriangles",
-                                          "PointLineSegmentDistanceSqr",
-                                          "PointLineSegmentDistance",
-                                          "PointLineDistance",
-                                          "IntersectionLineSegments"};
-  ASSERT_EQ(type->functions.Count(), names.size());
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    const Funct* funct = type->functions[i];
-    EXPECT_EQ(funct->name, names[i]);
-    EXPECT_NE(funct->code, nullptr) << names[i];
-  }
-  // Spot checks that each name carries its own entry.
-  EXPECT_EQ(type->functions[0]->code, reinterpret_cast<void*>(Math3D::IntersectionRayBox));
-  EXPECT_EQ(type->functions[15]->code, reinterpret_cast<void*>(Math3D::MatrixToAngles));
-  EXPECT_EQ(type->functions[39]->code, reinterpret_cast<void*>(Math3D::QuatToAngles));
-  EXPECT_EQ(type->functions[48]->code, reinterpret_cast<void*>(Math3D::IntersectionLineSegments));
+  // Some entries pinned, so that each name is seen to carry its own entry.
+  const std::vector<test::ExpectedNative> natives = {
+      {"IntersectionRayBox", Math3D::IntersectionRayBox},
+      "IntersectionRaySphere",
+      "IntersectionSphereCone",
+      "IntersectionWholeSphereCone",
+      "IntersectionPointCylinder",
+      "IntersectionSphereAABB",
+      "IntersectionBoxBox",
+      "DirectionAndUpMatrix",
+      "MatrixMultiply3",
+      "MatrixMultiply4",
+      "MatrixGetInverse3",
+      "MatrixGetInverse4",
+      "MatrixInvMultiply3",
+      "MatrixInvMultiply4",
+      "MatrixToQuat",
+      {"MatrixToAngles", Math3D::MatrixToAngles},
+      "MatrixToAnglesAndScale",
+      "MatrixFromForwardVec",
+      "MatrixFromUpVec",
+      "AnglesToMatrix",
+      "MatrixIdentity4",
+      "MatrixIdentity3",
+      "MatrixCopy",
+      "MatrixNormalize",
+      "MatrixScale",
+      "QuatIdentity",
+      "QuatCopy",
+      "QuatToMatrix",
+      "QuatNormalize",
+      "QuatLerp",
+      "QuatMultiply",
+      "QuatAngle",
+      "QuatDot",
+      "QuatRotateTowards",
+      "QuatNorm",
+      "QuatLength",
+      "QuatInverse",
+      "QuatScale",
+      "QuatConjugate",
+      {"QuatToAngles", Math3D::QuatToAngles},
+      "Curve",
+      "Curve3",
+      "TessellateBezierSpline",
+      "TessellateHermiteSpline",
+      "PolyToTriangles",
+      "PointLineSegmentDistanceSqr",
+      "PointLineSegmentDistance",
+      "PointLineDistance",
+      {"IntersectionLineSegments", Math3D::IntersectionLineSegments},
+  };
+  test::ExpectNativesInOrder(type, natives);
 }
 
 TEST(Math3DApiTest, WithoutTheClassNothingIsBound) {

@@ -13,6 +13,7 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "support/script_module.h"
+#include "support/vector_near.h"
 #include "system/math/math_types.h"
 
 namespace tsr::test {
@@ -119,11 +120,5 @@ class Math3DFixture : public ::testing::Test {
   Funct* native_;
   std::vector<std::pair<size_t, Variable*>> nulls_;
 };
-
-inline void ExpectNear(const Vector3& got, const Vector3& want, float tolerance) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
-}
 
 }  // namespace tsr::test

@@ -10,6 +10,8 @@
 #include "script/context/script_context.h"
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
@@ -29,16 +31,12 @@ class ContactClassTest : public ::testing::Test {
 
   // Calls the bound native with a Contact argument holding `contact` and a result of `type`.
   Variable* Call(const char* name, const Contact* contact, VarType* result_type) {
-    Funct* funct = type_->functions[static_cast<uint32_t>(type_->FindFunctionIndex(name))];
+    Funct* funct = test::BoundFunction(type_, name);
     Variable* result = m_.module()->NewVariable(result_type, 0, 1, true, "result");
     result->value.bits = 0xDEAD;
-    funct->result = result;
     Variable* param = m_.module()->NewVariable(type_, 0, 1, true, "contact");
     param->value.pointer = const_cast<Contact*>(contact);
-    void* values[] = {param};
-    Variable* params[] = {param};
-    ScriptArgs args{values, params};
-    reinterpret_cast<ScriptNative>(funct->code)(&args, funct);
+    test::CallNative(reinterpret_cast<ScriptNative>(funct->code), funct, {param}, result);
     return result;
   }
 
@@ -51,11 +49,8 @@ TEST_F(ContactClassTest, APlainClassThatScriptsMustDeclare) {
   EXPECT_EQ(ContactClassRegistrator.GetPriority(), 1u);
   EXPECT_FALSE(type_->IsManaged());
   EXPECT_EQ(type_->GetBaseClass(), m_.root()->rootClass);
-  const int32_t first = type_->FindFunctionIndex("GetRelativeNormalVelocityBefore");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(type_->functions.Count(), static_cast<uint32_t>(first) + 2);
-  EXPECT_STREQ(type_->functions[static_cast<uint32_t>(first) + 1]->name,
-               "GetRelativeNormalVelocityAfter");
+  test::ExpectNativesInOrder(type_,
+                             {"GetRelativeNormalVelocityBefore", "GetRelativeNormalVelocityAfter"});
 
   Class* derived = type_->CreateTemplatedClass(m_.module(), "MyContact", 0);
   m_.module()->AddType(derived, 0);

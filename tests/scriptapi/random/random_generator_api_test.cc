@@ -17,6 +17,8 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/values/value_rules.h"
+#include "support/bound_natives.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
@@ -43,9 +45,6 @@ class RandomGeneratorApiTest : public ::testing::Test {
     float_result_ = NewVariable(m_.root()->floatType, 0);
     int_result_ = NewVariable(m_.root()->intType, 0);
     vector_result_ = NewVariable(m_.root()->vectorType, 0);
-  }
-  ~RandomGeneratorApiTest() override {
-    if (polygon_ != nullptr) polygon_->ClearValue(polygon_);
   }
 
   Variable* NewVariable(VarType* type, uint32_t flags) {
@@ -112,26 +111,14 @@ class RandomGeneratorApiTest : public ::testing::Test {
   }
   // A script array<float> holding the values.
   Arg Polygon(const std::vector<float>& values) {
-    if (!declared_containers_) {
-      EXPECT_TRUE(DeclareScriptContainerClasses(m_.module()));
-      auto* made =
-          static_cast<TemplatedClass*>(m_.module()->FindClass("array")->CreateTemplatedClass(
-              m_.module(), "array<float>", TYPE_TEMPLATED));
-      made->templateArgs.Push({1, m_.root()->floatType});
-      m_.module()->AddType(made, 0);
-      floats_ = made;
-      polygon_ = NewVariable(floats_, VAR_STRONG);
-      declared_containers_ = true;
-    }
-    polygon_->ClearValue(polygon_);
-    auto* array = static_cast<ScriptContainerInstance*>(floats_->NewInstance(false));
-    AssignObjectValue(polygon_, polygon_, array);
+    ScriptContainerInstance* array =
+        test::ScriptArrayVars::Of(arrays_.Make(m_.root()->floatType, "array<float>"));
     for (float value : values) {
       ScriptFloat element = value;
       PlainElementArray<ScriptFloat>::InsertAt(array->Elements<ScriptFloat>(),
                                                ScriptContainerCount(array), &element);
     }
-    Arg arg{{.pointer = array}, floats_, VAR_STRONG};
+    Arg arg{{.pointer = array}, array->GetClass(), VAR_STRONG};
     return arg;
   }
 
@@ -142,9 +129,7 @@ class RandomGeneratorApiTest : public ::testing::Test {
   Variable* float_result_ = nullptr;
   Variable* int_result_ = nullptr;
   Variable* vector_result_ = nullptr;
-  bool declared_containers_ = false;
-  Class* floats_ = nullptr;
-  Variable* polygon_ = nullptr;
+  test::ScriptArrayVars arrays_{m_.module()};
 };
 
 TEST_F(RandomGeneratorApiTest, DeclaresTheClassAndBindsTheNativesInOrder) {
@@ -152,15 +137,12 @@ TEST_F(RandomGeneratorApiTest, DeclaresTheClassAndBindsTheNativesInOrder) {
   EXPECT_TRUE(linked_);
   EXPECT_EQ(API::RandomGeneratorClassRegistrator.GetPriority(), 1u);
   EXPECT_STREQ(type_->GetInstanceTypeName(), "RandomGenerator");
-  const char* const names[] = {"SetSeed",     "GenerateRandomPoint", "GenerateRandomPointInRadius",
-                               "RandFloat01", "RandFloatXY",         "RandGaussFloat",
-                               "RandInt",     "RandIntInclusive"};
-  const int32_t first = type_->FindFunctionIndex("SetSeed");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(type_->functions.Count(), static_cast<uint32_t>(first) + std::size(names));
-  for (uint32_t i = 0; i < std::size(names); ++i) {
-    EXPECT_STREQ(type_->functions[static_cast<uint32_t>(first) + i]->name, names[i]);
-  }
+  const std::vector<test::ExpectedNative> natives = {
+      "SetSeed",     "GenerateRandomPoint", "GenerateRandomPointInRadius",
+      "RandFloat01", "RandFloatXY",         "RandGaussFloat",
+      "RandInt",     "RandIntInclusive",
+  };
+  test::ExpectNativesInOrder(type_, natives);
 
   // Scripts must declare it.
   CParser parser;

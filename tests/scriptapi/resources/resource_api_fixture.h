@@ -24,6 +24,8 @@
 #include "script/types/variable.h"
 #include "scriptapi/resources/resource_holder.h"
 #include "scriptapi/resources/resource_holder_class.h"
+#include "support/native_call.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_values.h"
 
@@ -53,10 +55,7 @@ class ResourceApiFixture : public ::testing::Test {
 
   // Calls the native with the variables as its arguments (each its own cell) into `result`.
   void Call(ScriptNative native, std::vector<Variable*> args, Variable* result) {
-    native_->result = result;
-    std::vector<void*> values(args.begin(), args.end());
-    ScriptArgs script_args{values.data(), args.data()};
-    native(&script_args, native_);
+    CallNative(native, native_, std::move(args), result);
   }
 
   // A strong variable holding a new script array of the element type with the values.
@@ -102,11 +101,7 @@ class ResourceApiFixture : public ::testing::Test {
     if (arrays_.size() == 1) {
       EXPECT_TRUE(DeclareScriptContainerClasses(m_.module()));
     }
-    auto* type = static_cast<TemplatedClass*>(m_.module()->FindClass("array")->CreateTemplatedClass(
-        m_.module(), name.c_str(), TYPE_TEMPLATED));
-    type->templateArgs.Push({1, element});
-    m_.module()->AddType(type, 0);
-    made = type;
+    made = ContainerClass(m_.module(), "array", name.c_str(), element);
     return made;
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "resource_api_fixture.h"
+#include "support/bound_natives.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
 
@@ -74,13 +75,7 @@ TEST_F(ResourceHolderTest, DeclaresTheClassWithItsNativesInOrder) {
   EXPECT_EQ(API::BaseResourceObjectHolderClassRegistrator.GetPriority(), 1u);
   EXPECT_STREQ(holder_class_->GetInstanceTypeName(), "BaseResourceObjectHolder");
   EXPECT_TRUE(holder_class_->IsManaged());
-  const char* const names[] = {"GetResource", "IsValid", "Load"};
-  const int32_t first = holder_class_->FindFunctionIndex("GetResource");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(holder_class_->functions.Count(), static_cast<uint32_t>(first) + std::size(names));
-  for (uint32_t i = 0; i < std::size(names); ++i) {
-    EXPECT_STREQ(holder_class_->functions[static_cast<uint32_t>(first) + i]->name, names[i]);
-  }
+  test::ExpectNativesInOrder(holder_class_, {"GetResource", "IsValid", "Load"});
 
   // Scripts must declare the class; a class made from it holds resources too.
   CParser parser;

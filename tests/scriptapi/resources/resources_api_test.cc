@@ -16,6 +16,7 @@
 #include "scriptapi/resources/base_resource_object_api.h"
 #include "scriptapi/resources/mesh_object_api.h"
 #include "scriptapi/resources/vobject_api.h"
+#include "support/bound_natives.h"
 #include "support/resource_names.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
@@ -74,7 +75,7 @@ TEST_F(ResourcesApiTest, RegistratorsBindTheirNativesInOrder) {
   struct Case {
     APIRegistrator* registrator;
     const char* class_name;
-    std::vector<const char*> natives;
+    std::vector<test::ExpectedNative> natives;
   };
   const Case cases[] = {
       {&RA::BaseResourceObjectAPIRegistrator,
@@ -95,12 +96,7 @@ TEST_F(ResourcesApiTest, RegistratorsBindTheirNativesInOrder) {
     EXPECT_TRUE(c.registrator->Link(args));
     EXPECT_EQ(c.registrator->scriptClass, type);
     EXPECT_EQ(c.registrator->GetPriority(), 0u);
-    const int32_t first = type->FindFunctionIndex(c.natives[0]);
-    ASSERT_GE(first, 0);
-    ASSERT_EQ(type->functions.Count(), static_cast<uint32_t>(first) + c.natives.size());
-    for (uint32_t i = 0; i < c.natives.size(); ++i) {
-      EXPECT_STREQ(type->functions[static_cast<uint32_t>(first) + i]->name, c.natives[i]);
-    }
+    test::ExpectNativesInOrder(type, c.natives);
   }
 }
 

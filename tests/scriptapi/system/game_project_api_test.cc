@@ -19,6 +19,8 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
 #include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_values.h"
@@ -28,10 +30,6 @@ namespace tsr {
 namespace {
 
 using test::ScriptArrayVars;
-
-constexpr const char* kNatives[] = {"GetAvailableAddons",    "GetLoadedAddons", "GetAddonID",
-                                    "GetAddonTitle",         "IsVanillaAddon",  "GetModuleConfig",
-                                    "GetGameProjectSettings"};
 
 class GameProjectApiTest : public ::testing::Test {
  protected:
@@ -77,13 +75,9 @@ class GameProjectApiTest : public ::testing::Test {
   }
 
   void Call(const char* name, std::vector<Variable*> args, Variable* result) {
-    const int32_t index = type_->FindFunctionIndex(name);
-    ASSERT_GE(index, 0) << name;
-    Funct* f = type_->functions[static_cast<uint32_t>(index)];
-    f->result = result;
-    std::vector<void*> values(args.begin(), args.end());
-    ScriptArgs script_args{values.data(), args.data()};
-    reinterpret_cast<ScriptNative>(f->code)(&script_args, f);
+    Funct* f = test::BoundFunction(type_, name);
+    ASSERT_NE(f, nullptr) << name;
+    test::CallNative(reinterpret_cast<ScriptNative>(f->code), f, std::move(args), result);
   }
   std::string CallText(const char* name, const char* argument) {
     Variable* result = values_.Text("unwritten");
@@ -109,10 +103,12 @@ class GameProjectApiTest : public ::testing::Test {
 };
 
 TEST_F(GameProjectApiTest, RegistratorsBindInOrderOrOnlyRecordTheirClass) {
-  ASSERT_EQ(type_->functions.Count(), std::size(kNatives));
-  for (uint32_t i = 0; i < std::size(kNatives); ++i) {
-    EXPECT_STREQ(type_->functions[i]->name, kNatives[i]);
-  }
+  const std::vector<test::ExpectedNative> natives = {
+      "GetAvailableAddons",     "GetLoadedAddons", "GetAddonID",
+      "GetAddonTitle",          "IsVanillaAddon",  "GetModuleConfig",
+      "GetGameProjectSettings",
+  };
+  test::ExpectNativesInOrder(type_, natives);
   EXPECT_EQ(API::GameProjectAPIRegistrator.scriptClass, type_);
 
   ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};

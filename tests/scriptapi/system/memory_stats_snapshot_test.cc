@@ -11,6 +11,7 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/values/value_rules.h"
+#include "support/bound_natives.h"
 #include "support/script_module.h"
 #include "system/memory/memory.h"
 
@@ -72,13 +73,7 @@ TEST_F(MemoryStatsSnapshotTest, DeclaresAManagedClassWithItsNativesInOrder) {
   EXPECT_EQ(type_->typeFlags & 0x90u, 0x90u);
   EXPECT_EQ(type_->GetBaseClass(), m_.root()->managedRootClass);
   EXPECT_STREQ(type_->GetInstanceTypeName(), "MemoryStatsSnapshot");
-  const char* const names[] = {"GetStatsCount", "GetStatName", "GetStatValue"};
-  const int32_t first = type_->FindFunctionIndex("GetStatsCount");
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(type_->functions.Count(), static_cast<uint32_t>(first) + std::size(names));
-  for (uint32_t i = 0; i < std::size(names); ++i) {
-    EXPECT_STREQ(type_->functions[static_cast<uint32_t>(first) + i]->name, names[i]);
-  }
+  test::ExpectNativesInOrder(type_, {"GetStatsCount", "GetStatName", "GetStatValue"});
 
   Funct* count = Native("GetStatsCount", false, m_.root()->intType);
   count->CallDirect(nullptr, nullptr);

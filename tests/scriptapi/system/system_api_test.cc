@@ -24,6 +24,9 @@
 #include "script/types/variable.h"
 #include "scriptapi/files/file_io_api.h"
 #include "scriptapi/system/profile_data.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
+#include "support/script_array_vars.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "support/script_values.h"
@@ -62,15 +65,7 @@ class SystemApiTest : public ::testing::Test {
   }
 
   Variable* IntArray(const std::vector<int32_t>& values) {
-    Class* type = m_.module()->FindClass("array<int>");
-    if (type == nullptr) {
-      auto* made =
-          static_cast<TemplatedClass*>(m_.module()->FindClass("array")->CreateTemplatedClass(
-              m_.module(), "array<int>", TYPE_TEMPLATED));
-      made->templateArgs.Push({1, m_.root()->intType});
-      m_.module()->AddType(made, 0);
-      type = made;
-    }
+    Class* type = test::ContainerClass(m_.module(), "array", "array<int>", m_.root()->intType);
     Variable* v = values_.Var(type, VAR_STRONG);
     AssignObjectValue(v, v, type->NewInstance(false));
     for (int32_t value : values) Ints(v).Push(value);
@@ -83,17 +78,12 @@ class SystemApiTest : public ::testing::Test {
     return std::vector<int32_t>(Ints(v).begin(), Ints(v).end());
   }
 
-  Funct* Native(const char* name) {
-    const int32_t index = system_->FindFunctionIndex(name);
-    return index >= 0 ? system_->functions[static_cast<uint32_t>(index)] : nullptr;
-  }
+  Funct* Native(const char* name) { return test::BoundFunction(system_, name); }
   void Call(const char* name, std::vector<Variable*> args = {}, Variable* result = nullptr) {
     Funct* f = Native(name);
     ASSERT_NE(f, nullptr) << name;
-    f->result = result != nullptr ? result : m_.root()->voidResult;
-    std::vector<void*> values(args.begin(), args.end());
-    ScriptArgs script_args{values.data(), args.data()};
-    reinterpret_cast<ScriptNative>(f->code)(&script_args, f);
+    test::CallNative(reinterpret_cast<ScriptNative>(f->code), f, std::move(args),
+                     result != nullptr ? result : m_.root()->voidResult);
   }
   int32_t CallInt(const char* name, std::vector<Variable*> args = {}) {
     Variable* result = values_.Int(kUnwritten);
@@ -143,42 +133,36 @@ class SystemApiTest : public ::testing::Test {
 };
 
 TEST_F(SystemApiTest, BindsTheNativesInOrderAndSharesFindFilesWithFileIo) {
-  const char* const kNames[] = {"MemoryValidation",
-                                "MemoryAllocationCount",
-                                "MemoryAllocationKB",
-                                "GetCLIParam",
-                                "IsCLIParam",
-                                "ImportFromClipboard",
-                                "ExportToClipboard",
-                                "GetProfileName",
-                                "GetMachineName",
-                                "GetUnixTime",
-                                "GetHourMinuteSecond",
-                                "GetHourMinuteSecondUTC",
-                                "GetYearMonthDay",
-                                "GetYearMonthDayUTC",
-                                "GetProfileData",
-                                "GetTickCount",
-                                "GetAdapterName",
-                                "GetNativeResolution",
-                                "GetRenderingResolution",
-                                "GetSupportedResolutions",
-                                "MakeScreenshot",
-                                "GetFPS",
-                                "GetFrameTimeS",
-                                "FindFiles",
-                                "GetPlatform",
-                                "IsConsoleApp"};
   EXPECT_EQ(API::SystemAPIRegistrator.scriptClass, system_);
-  int32_t previous = -1;
-  for (const char* name : kNames) {
-    const int32_t index = system_->FindFunctionIndex(name);
-    EXPECT_GT(index, previous) << name;
-    previous = index;
-    ASSERT_NE(Native(name), nullptr) << name;
-    EXPECT_NE(Native(name)->code, nullptr) << name;
-  }
-  EXPECT_EQ(Native("FindFiles")->code, reinterpret_cast<void*>(&FileIO::FindFiles));
+  const std::vector<test::ExpectedNative> natives = {
+      "MemoryValidation",
+      "MemoryAllocationCount",
+      "MemoryAllocationKB",
+      "GetCLIParam",
+      "IsCLIParam",
+      "ImportFromClipboard",
+      "ExportToClipboard",
+      "GetProfileName",
+      "GetMachineName",
+      "GetUnixTime",
+      "GetHourMinuteSecond",
+      "GetHourMinuteSecondUTC",
+      "GetYearMonthDay",
+      "GetYearMonthDayUTC",
+      "GetProfileData",
+      "GetTickCount",
+      "GetAdapterName",
+      "GetNativeResolution",
+      "GetRenderingResolution",
+      "GetSupportedResolutions",
+      "MakeScreenshot",
+      "GetFPS",
+      "GetFrameTimeS",
+      {"FindFiles", &FileIO::FindFiles},
+      "GetPlatform",
+      "IsConsoleApp",
+  };
+  test::ExpectNativesInOrder(system_, natives);
 }
 
 TEST_F(SystemApiTest, CommandLineParameters) {

@@ -7,6 +7,7 @@
 #include "entity/runtime/world/world_bookkeeping.h"
 #include "script/registration/script_registrator.h"
 #include "scriptapi/engine/base_world.h"
+#include "support/native_call.h"
 #include "widgets/script/widget_script_fixture.h"
 #include "widgets/script/workspace_widget_natives.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -14,7 +15,7 @@
 namespace tsr {
 namespace {
 
-using test::WidgetNativeCall;
+using test::NativeCall;
 
 // Bookkeeping without a spatial index: the projections only need its camera slots.
 class CameraWorld : public WorldBookkeeping {
@@ -49,13 +50,13 @@ class WorkspaceWorldProjectionTest : public test::WidgetScriptTest {
   }
   ~WorkspaceWorldProjectionTest() override { SetWorkspaceWorldProjection({}); }
 
-  WidgetNativeCall On(const char* name) {
-    WidgetNativeCall call(m_, workspace_class_, name, vm()->vectorType);
+  NativeCall On(const char* name) {
+    NativeCall call(m_, workspace_class_, name, vm()->vectorType);
     call.Object(widget_class_, workspace_.Get());
     return call;
   }
   Vector3 ToScreen(Instance* world) {
-    WidgetNativeCall call = On("ProjWorldToScreenNative");
+    NativeCall call = On("ProjWorldToScreenNative");
     call.Vec(1, 2, 10).Object(world_class_, world).Int(-1).Run();
     return call.ResultVector();
   }
@@ -81,7 +82,7 @@ TEST_F(WorkspaceWorldProjectionTest, AWorldWithACameraProjectsThroughItsBookkeep
   ExpectVector(screen, entities_.ProjectWorldToScreen(Vector3{1, 2, 10}, 960, 540, -1));
   EXPECT_NE(screen.x, 0.0f);
 
-  WidgetNativeCall back = On("ProjScreenToWorldNative");
+  NativeCall back = On("ProjScreenToWorldNative");
   back.Float(100).Float(50).Vec(9, 9, 9).Object(world_class_, &world).Int(1).Run();
   Vector3 direction;
   ExpectVector(back.ResultVector(),

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/eventually.h"
+#include "support/job_scheduling.h"
 #include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"
 #include "system/jobs/job.h"
@@ -19,7 +20,9 @@
 namespace tsr {
 namespace {
 
+using test::BlockingJob;
 using test::Eventually;
+using test::StartScheduler;
 
 // A load that runs a function and records the order it ran in.
 class RecordingRequest final : public FileLoadRequest {
@@ -41,24 +44,6 @@ class RecordingRequest final : public FileLoadRequest {
   bool result_;
   std::thread::id thread_;
 };
-
-// Holds the scheduler's only worker until released, so that loads queue up behind it.
-class BlockingJob final : public Job {
- public:
-  BlockingJob() { Init("block", kJobKeepAfterRun, 0); }
-  void Execute(uint32_t) override {
-    started = true;
-    while (!released) std::this_thread::yield();
-  }
-  std::atomic<bool> started{false};
-  std::atomic<bool> released{false};
-};
-
-std::unique_ptr<JobScheduler> StartScheduler(uint32_t workers) {
-  JobScheduler::Config config;
-  config.worker_count = workers;
-  return std::make_unique<JobScheduler>(config);
-}
 
 class DiskFileLoadingTest : public testing::Test {
  protected:

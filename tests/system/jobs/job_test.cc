@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/eventually.h"
+#include "support/job_scheduling.h"
 #include "system/jobs/job_scheduler.h"
 #include "system/memory/memory.h"
 #include "system/threads/thread.h"
@@ -19,6 +20,7 @@ namespace tsr {
 namespace {
 
 using test::Eventually;
+using test::StartScheduler;
 
 class FunctionJob final : public Job {
  public:
@@ -34,15 +36,6 @@ class FunctionJob final : public Job {
 
 // Placement 2 sets the flag that wakes JobScheduler::Wait.
 constexpr uint32_t kWaitable = 2;
-
-std::unique_ptr<JobScheduler> StartScheduler(uint32_t workers, uint32_t queue_capacity = 4096,
-                                             uint32_t deque_capacity = 1024) {
-  JobScheduler::Config config;
-  config.worker_count = workers;
-  config.queue_capacity = queue_capacity;
-  config.deque_capacity = deque_capacity;
-  return std::make_unique<JobScheduler>(config);
-}
 
 void SubmitOne(JobScheduler& scheduler, JobCore* job) {
   scheduler.Submit(&job, 1);

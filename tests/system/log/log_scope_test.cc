@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture_log.h"
 #include "system/core/ref_count.h"
 #include "system/log/log.h"
 
@@ -63,10 +64,9 @@ class LogScopeResourceTest : public testing::Test {
   }
 };
 
+// What a NORMAL line prints to standard output.
 std::string CaptureNormal(const char* message) {
-  testing::internal::CaptureStdout();
-  LogPrintf(NORMAL, 0, "%s", message);
-  return testing::internal::GetCapturedStdout();
+  return test::CaptureStreams([&] { LogPrintf(NORMAL, 0, "%s", message); }).out;
 }
 
 TEST_F(LogScopeResourceTest, SubjectTextAndQuoting) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/process_heap.h"
+#include "support/capture_log.h"
 #include "support/temp_dir.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"
@@ -24,22 +25,8 @@
 namespace tsr {
 namespace {
 
-struct Output {
-  std::string out;
-  std::string err;
-};
-
-// Runs `body` with standard output and standard error captured.
-template <class Body>
-Output Capture(Body body) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  body();
-  Output output;
-  output.out = testing::internal::GetCapturedStdout();
-  output.err = testing::internal::GetCapturedStderr();
-  return output;
-}
+using test::CapturedStreams;
+using test::CaptureStreams;
 
 // Collects the text of every line that reaches the history.
 class HistoryRecorder : public EventHandler {
@@ -92,20 +79,20 @@ TEST_F(LogTest, LineFormatByLevel) {
   SetLogMinimumLevel(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
-    Output output = Capture([&] { LogPrintf(c.level, 0, "text %d", 7); });
+    CapturedStreams output = CaptureStreams([&] { LogPrintf(c.level, 0, "text %d", 7); });
     EXPECT_EQ(output.out, c.out);
     EXPECT_EQ(output.err, c.err);
   }
 }
 
 TEST_F(LogTest, LevelFiveIsDroppedByTheDefaultMinimum) {
-  Output output = Capture([] { LogPrintf(5, 0, "below NORMAL"); });
+  CapturedStreams output = CaptureStreams([] { LogPrintf(5, 0, "below NORMAL"); });
   EXPECT_EQ(output.out, "");
 }
 
 TEST_F(LogTest, MinimumLevelDropsLowerMessages) {
   SetLogMinimumLevel(ERROR);
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogPrintf(WARNING, 0, "dropped");
     LogPrintf(ERROR, 0, "kept");
   });
@@ -113,7 +100,7 @@ TEST_F(LogTest, MinimumLevelDropsLowerMessages) {
 }
 
 TEST_F(LogTest, CategoryColumn) {
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogPrintf(NORMAL, MEMORY, "a");
     LogPrintf(NORMAL, PATHFINDING, "b");
     LogPrintf(NORMAL, 99, "c");
@@ -139,7 +126,7 @@ TEST(LogCategoryTest, Names) {
 
 TEST_F(LogTest, EmptyMessageProducesNoLine) {
   HistoryRecorder history;
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogPrintf(NORMAL, 0, "%s", "");
     LogPrintf(WARNING, 0, "%.0s", "hidden");
   });
@@ -150,7 +137,7 @@ TEST_F(LogTest, EmptyMessageProducesNoLine) {
 
 TEST_F(LogTest, HistoryGetsTheLineWithoutItsNewline) {
   HistoryRecorder history;
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogPrintf(NORMAL, 0, "with newline\n");
     LogPrintf(WARNING, AI, "without");
   });
@@ -174,7 +161,7 @@ TEST_F(LogTest, LinesLoggedByAListenerSkipTheHistory) {
   HistoryRecorder history;
   LoggingListener listener;
   GetLogHistory().AddListener(&listener);
-  Output output = Capture([] { LogPrintf(NORMAL, 0, "outer"); });
+  CapturedStreams output = CaptureStreams([] { LogPrintf(NORMAL, 0, "outer"); });
   GetLogHistory().RemoveListener(&listener);
   EXPECT_EQ(output.out, "DEFAULT      : outer\nGUI          : listener saw a line\n");
   EXPECT_EQ(history.texts, std::vector<std::string>{"DEFAULT      : outer"});
@@ -193,7 +180,7 @@ TEST_F(LogTest, LineIsOutBeforeTheHistoryNeedsMemory) {
   HistoryRecorder history;
   g_heap_failures_left = 2;
   platform::SetHeapFailureHookForTesting(FailFirstAllocations);
-  Output output = Capture([] { LogPrintf(NORMAL, 0, "needs memory"); });
+  CapturedStreams output = CaptureStreams([] { LogPrintf(NORMAL, 0, "needs memory"); });
   platform::SetHeapFailureHookForTesting(nullptr);
   EXPECT_EQ(g_heap_failures_left, 0);
   EXPECT_EQ(output.out, "DEFAULT      : needs memory\n");
@@ -204,7 +191,7 @@ TEST_F(LogTest, LineIsOutBeforeTheHistoryNeedsMemory) {
 
 TEST_F(LogTest, LongMessageIsCut) {
   const std::string text(20000, 'x');
-  Output output = Capture([&] { LogPrintf(NORMAL, 0, "%s", text.c_str()); });
+  CapturedStreams output = CaptureStreams([&] { LogPrintf(NORMAL, 0, "%s", text.c_str()); });
   ASSERT_EQ(output.out.size(), kLogLineBufferSize - 1);
   EXPECT_EQ(output.out.back(), '\n');
 }
@@ -214,7 +201,7 @@ TEST_F(LogTest, PendingScopeLinesArePrintedOncePerPass) {
   ASSERT_NE(LogScope::PushText(RESOURCES, "Load", "a.txt", 0), nullptr);
   ASSERT_NE(LogScope::PushRefString(0, "Inner", subject, kLogScopeQuoteLink), nullptr);
   HistoryRecorder history;
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogPrintf(WARNING, 0, "warn");
     LogPrintf(NORMAL, 0, "note");
     LogPrintf(WARNING, 0, "warn again");
@@ -227,12 +214,12 @@ TEST_F(LogTest, PendingScopeLinesArePrintedOncePerPass) {
 
   LogScope::Pop();
   LogScope::Pop();
-  Output after = Capture([] { LogPrintf(NORMAL, 0, "outside"); });
+  CapturedStreams after = CaptureStreams([] { LogPrintf(NORMAL, 0, "outside"); });
   EXPECT_EQ(after.out, "DEFAULT      : outside\n");
 }
 
 TEST_F(LogTest, ScopeWithoutSubjectAndPrintOnOpen) {
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogScope::PushText(ENGINE, "Outer", "", 0);  // an empty subject is not shown
     LogScope::PushText(0, "Opened", "s", kLogScopePrintOnOpen);
     LogPrintf(NORMAL, 0, "inside");
@@ -250,7 +237,7 @@ TEST_F(LogTest, ScopeWithoutSubjectAndPrintOnOpen) {
 
 TEST_F(LogTest, MuteScopeDropsEverything) {
   HistoryRecorder history;
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogScope::PushText(0, "Outer", "x", 0);
     LogScope* mute = LogScope::PushText(0, "Quiet", nullptr, kLogScopeMute);
     EXPECT_NE(mute, nullptr);
@@ -268,7 +255,7 @@ TEST_F(LogTest, MuteScopeDropsEverything) {
 }
 
 TEST_F(LogTest, TimedScopeLogsItsDurationAtThePop) {
-  Output output = Capture([] {
+  CapturedStreams output = CaptureStreams([] {
     LogScope::PushText(INIT, "Outer", nullptr, 0);
     LogScope::PushText(0, "Work", nullptr, kLogScopeTimed);
     LogPrintf(NORMAL, 0, "busy");
@@ -300,13 +287,14 @@ TEST_F(LogTest, ScopeHoldsAReferenceToItsString) {
     LogScope::PushRefString(0, "t", copy, 0);
   }
   subject = "changed";  // the scope's reference keeps the old text alive
-  Output output = Capture([] { LogPrintf(NORMAL, 0, "m"); });
+  CapturedStreams output = CaptureStreams([] { LogPrintf(NORMAL, 0, "m"); });
   EXPECT_EQ(output.out, "DEFAULT      : t 'shared'\n DEFAULT      : m\n");
 }
 
 TEST_F(LogTest, ScopesBelongToTheirThread) {
   LogScope::PushText(0, "Main thread", nullptr, kLogScopeMute);
-  Output output = Capture([] { std::thread([] { LogPrintf(NORMAL, 0, "other thread"); }).join(); });
+  CapturedStreams output =
+      CaptureStreams([] { std::thread([] { LogPrintf(NORMAL, 0, "other thread"); }).join(); });
   EXPECT_EQ(output.out, "DEFAULT      : other thread\n");
 }
 
@@ -333,12 +321,12 @@ TEST_F(LogTest, LogFilesAreWrittenOnlyWhileAnEngineExists) {
   FileSystem* previous = SetFileSystem(&file_system);
   SetLogMainFileEnabled(true);
 
-  Capture([] { LogPrintf(ERROR, SCRIPT, "no engine"); });
+  CaptureStreams([] { LogPrintf(ERROR, SCRIPT, "no engine"); });
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 
   Engine engine;
   Engine::Install(&engine);
-  Capture([] {
+  CaptureStreams([] {
     LogPrintf(WARNING, SCRIPT, "script warning");
     LogPrintf(NORMAL, DEFAULT, "normal");
     SetLogMainFileEnabled(false);

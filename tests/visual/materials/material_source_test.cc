@@ -3,6 +3,7 @@
 // resolution of texture texts.
 
 #include "visual/materials/material_source.h"
+#include "support/resource_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,12 @@
 namespace tsr {
 namespace {
 
+using test::MakeName;
+
 uint32_t Declare(BaseClass& cls, VariableType type, const char* name) {
   VariableDecl decl;
   decl.ConstructIntEnum(type, name, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
   return cls.RegisterVariable(decl);
-}
-
-ResourceName Name(uint64_t guid, const char* path) {
-  ResourceName name;
-  ResourceNameCreate(name, guid, DynStringBase(path), -1);
-  return name;
 }
 
 class MaterialSourceTest : public ::testing::Test {
@@ -56,7 +53,7 @@ TEST_F(MaterialSourceTest, TextureListsHoldCountedNamesUntilCleared) {
   EXPECT_EQ(material_->GetTextureList(99), nullptr);
   EXPECT_EQ(PropertySetGetValue(*material_, albedo_), nullptr);
 
-  ResourceName wall = Name(0x1234, "textures/wall.edds");
+  ResourceName wall = MakeName(0x1234, "textures/wall.edds");
   GenericArray<ResourceName>* list = material_->GetTextureList(albedo_);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->Count(), 0u);
@@ -80,7 +77,7 @@ TEST_F(MaterialSourceTest, TextureListsHoldCountedNamesUntilCleared) {
 }
 
 TEST_F(MaterialSourceTest, TheValueIsInheritedOnlyFromMaterialAncestors) {
-  ResourceName wall = Name(0x1234, "textures/wall.edds");
+  ResourceName wall = MakeName(0x1234, "textures/wall.edds");
   RefPtr<MaterialSource> base(new MaterialSource(&class_));
   base->GetTextureList(albedo_)->Push(wall);
   SetAncestor(material_.Get(), base.Get());
@@ -101,7 +98,7 @@ TEST_F(MaterialSourceTest, TheValueIsInheritedOnlyFromMaterialAncestors) {
 }
 
 TEST_F(MaterialSourceTest, AClassChangeDropsTextureValuesTheNewClassCannotFree) {
-  ResourceName wall = Name(0x1234, "textures/wall.edds");
+  ResourceName wall = MakeName(0x1234, "textures/wall.edds");
   *material_->GetWritableValue<VariableType::kScalar>(roughness_) = 0.5f;
   material_->GetTextureList(albedo_)->Push(wall);
   material_->GetTextureList(normal_)->Push(wall);

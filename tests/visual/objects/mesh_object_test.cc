@@ -3,6 +3,7 @@
 // table and component data of visual objects.
 
 #include "visual/objects/mesh_object.h"
+#include "support/vector_near.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace tsr {
 namespace {
+
+using test::ExpectNear;
 
 constexpr MeshUVRange kUnitRange{0, 0, 1, 1};
 
@@ -39,12 +42,6 @@ void SetGeometry(MeshLOD* lod, const std::vector<Vector3>& points,
   for (size_t i = 0; i < indices.size(); ++i) index_lock.data()[i] = indices[i];
   auto uv_lock = lod->LockUVs(0, 0);
   for (size_t i = 0; i < uvs.size(); ++i) uv_lock.data()[i] = uvs[i];
-}
-
-void ExpectNear(const Vector3& got, const Vector3& want) {
-  EXPECT_NEAR(got.x, want.x, 1e-4f);
-  EXPECT_NEAR(got.y, want.y, 1e-4f);
-  EXPECT_NEAR(got.z, want.z, 1e-4f);
 }
 
 TEST(MeshObjectTest, AllocationKeepsOnlyTheDynamicFlagAndInitialisesGeometries) {
@@ -94,13 +91,13 @@ TEST(MeshObjectTest, NormalsComeFromTheValidTrianglesOnly) {
               {0, 1, 2, 0, 2, 3, 4, 0, 900});
   lod->RecomputeNormals(0);
   const MeshGeometry& geom = lod->GetGeom(0);
-  for (uint32_t v = 0; v < 4; ++v) ExpectNear(geom.normals[v], {0, 1, 0});
+  for (uint32_t v = 0; v < 4; ++v) ExpectNear(geom.normals[v], {0, 1, 0}, 1e-4f);
   // Reached only by the broken triangle: the default.
-  ExpectNear(geom.normals[4], {0, 1, 0});
+  ExpectNear(geom.normals[4], {0, 1, 0}, 1e-4f);
 
   SetGeometry(lod, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 1, 2});
   lod->RecomputeNormals(0);
-  ExpectNear(geom.normals[0], {0, 0, 1});
+  ExpectNear(geom.normals[0], {0, 0, 1}, 1e-4f);
 }
 
 TEST(MeshObjectTest, TangentsFollowTheUAxisWithTheirHandedness) {
@@ -112,9 +109,9 @@ TEST(MeshObjectTest, TangentsFollowTheUAxisWithTheirHandedness) {
   lod->RecomputeNormals(0);
   lod->RecomputeTangents(0);
   const MeshGeometry& geom = lod->GetGeom(0);
-  ExpectNear(geom.normals[0], {0, 1, 0});
+  ExpectNear(geom.normals[0], {0, 1, 0}, 1e-4f);
   const Vector4& t = geom.tangents[0];
-  ExpectNear({t.x, t.y, t.z}, {1, 0, 0});
+  ExpectNear({t.x, t.y, t.z}, {1, 0, 0}, 1e-4f);
   // cross(+Y, +X) = -Z against a bitangent of +Z.
   EXPECT_EQ(t.w, -1.0f);
 
@@ -129,11 +126,11 @@ TEST(MeshObjectTest, TangentsFollowTheUAxisWithTheirHandedness) {
 TEST(MeshObjectTest, BoundsEncloseEveryVertex) {
   auto mesh = OneGeometryMesh(3, 0);
   mesh->RecomputeBounds();
-  ExpectNear(mesh->GetBounds().min, {0, 0, 0});
+  ExpectNear(mesh->GetBounds().min, {0, 0, 0}, 1e-4f);
   SetGeometry(mesh->GetLOD(0), {{1, 2, 3}, {-1, 5, 0}, {2, -4, 1}}, {});
   mesh->RecomputeBounds();
-  ExpectNear(mesh->GetBounds().min, {-1, -4, 0});
-  ExpectNear(mesh->GetBounds().max, {2, 5, 3});
+  ExpectNear(mesh->GetBounds().min, {-1, -4, 0}, 1e-4f);
+  ExpectNear(mesh->GetBounds().max, {2, 5, 3}, 1e-4f);
 }
 
 TEST(VObjectTest, MaterialNamesAreFoundOrAddedWithTheirFlags) {

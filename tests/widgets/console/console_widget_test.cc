@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "config/declaration_dump.h"
 #include "platform/input_manager.h"
 #include "platform/widget_font.h"
 #include "reflection/class_registrator.h"
+#include "support/declaration_dump.h"
 #include "system/log/log_history.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"

@@ -11,6 +11,7 @@
 #include "platform/render/software_renderer.h"
 #include "scriptapi/color/color_api.h"
 #include "support/capture_log.h"
+#include "support/native_call.h"
 #include "widget_script_fixture.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget.h"
@@ -21,7 +22,7 @@
 namespace tsr {
 namespace {
 
-using test::WidgetNativeCall;
+using test::NativeCall;
 
 class ImageWidgetNativesTest : public test::WidgetScriptTest {
  protected:
@@ -31,16 +32,16 @@ class ImageWidgetNativesTest : public test::WidgetScriptTest {
     image_class_ = m_.module()->FindClass("ImageWidget");
   }
 
-  WidgetNativeCall Call(const char* name, VarType* result_type = nullptr) {
-    return WidgetNativeCall(m_, image_class_, name, result_type);
+  NativeCall Call(const char* name, VarType* result_type = nullptr) {
+    return NativeCall(m_, image_class_, name, result_type);
   }
   // A call with the image widget as its first argument.
-  WidgetNativeCall On(const char* name, VarType* result_type = nullptr) {
-    WidgetNativeCall call = Call(name, result_type);
+  NativeCall On(const char* name, VarType* result_type = nullptr) {
+    NativeCall call = Call(name, result_type);
     call.Object(image_class_, image_.Get());
     return call;
   }
-  Vector3 VectorOf(const WidgetNativeCall& call) const {
+  Vector3 VectorOf(const NativeCall& call) const {
     return *static_cast<const Vector3*>(call.result()->value.pointer);
   }
 
@@ -114,14 +115,14 @@ TEST_F(ImageWidgetNativesTest, SettersAndGettersRoundTripWithTheirClamps) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.setter) + " " + std::to_string(c.value));
-    WidgetNativeCall set = On(c.setter);
+    NativeCall set = On(c.setter);
     if (c.int_arg) {
       set.Int(static_cast<int32_t>(c.value));
     } else {
       set.Float(c.value);
     }
     set.Run();
-    WidgetNativeCall get = On(c.getter, c.int_result ? vm()->intType : vm()->floatType);
+    NativeCall get = On(c.getter, c.int_result ? vm()->intType : vm()->floatType);
     get.Run();
     if (c.int_result) {
       EXPECT_EQ(get.result()->value.i, static_cast<int32_t>(c.expected));
@@ -135,7 +136,7 @@ TEST_F(ImageWidgetNativesTest, ShadowColourRoundTripsThroughScriptColours) {
   RefPtr<ManagedInstance> color = NewColor(0.1f, 0.2f, 0.3f, 0.4f);
   On("SetShadowColor").Object(color_class_, color.Get()).Run();
   On("SetShadowColor").Object(image_class_, image_.Get()).Run();  // no colour: kept
-  WidgetNativeCall get = Call("GetShadowColor", color_class_).StrongResult();
+  NativeCall get = Call("GetShadowColor", color_class_).StrongResult();
   get.Run(image_.Get());
   const auto* made = dynamic_cast<const API::Color*>(get.ResultObject());
   ASSERT_NE(made, nullptr);
@@ -155,19 +156,19 @@ TEST_F(ImageWidgetNativesTest, RotationFlagFollowsTheAngleAndVectorsRoundTrip) {
   EXPECT_FLOAT_EQ(image_->GetPivot().y, 0.75f);
 
   On("SetShadowOffset").Float(4.0f).Float(-2.0f).Run();
-  WidgetNativeCall offset = On("GetShadowOffset", vm()->vectorType);
+  NativeCall offset = On("GetShadowOffset", vm()->vectorType);
   offset.Run();
   EXPECT_FLOAT_EQ(VectorOf(offset).x, 4.0f);
   EXPECT_FLOAT_EQ(VectorOf(offset).y, -2.0f);
 
   On("SetSize").Float(10.0f).Float(20.0f).Run();
-  WidgetNativeCall size = On("GetSize", vm()->vectorType);
+  NativeCall size = On("GetSize", vm()->vectorType);
   size.Run();
   EXPECT_FLOAT_EQ(VectorOf(size).x, 10.0f);
   EXPECT_FLOAT_EQ(VectorOf(size).y, 20.0f);
 
   // The eight values in their order: top-left, top-right, bottom-right, bottom-left.
-  WidgetNativeCall uv = On("SetUV");
+  NativeCall uv = On("SetUV");
   for (int i = 0; i < 8; ++i) uv.Float(0.125f * static_cast<float>(i));
   uv.Run();
   EXPECT_EQ(image_->GetFlags() & WidgetFlags::CUSTOMUV, 0u);
@@ -177,23 +178,23 @@ TEST_F(ImageWidgetNativesTest, IndicesOutsideTheSlotsAreRefused) {
   On("SetImage").Int(3).Run();
   for (int32_t index : {-1, 8}) {
     SCOPED_TRACE(index);
-    WidgetNativeCall set = On("SetImage", vm()->boolType);
+    NativeCall set = On("SetImage", vm()->boolType);
     set.result()->value.i = 1;
     set.Int(index).Run();
     EXPECT_EQ(set.result()->value.i & 0xFF, 0);
     EXPECT_EQ(image_->GetImage(), 3);
 
-    WidgetNativeCall from_set = On("LoadImageFromSet", vm()->boolType);
+    NativeCall from_set = On("LoadImageFromSet", vm()->boolType);
     from_set.result()->value.i = 1;
-    from_set.Int(index).Text("ui/icons.imageset").Text("close").Run();
+    from_set.Int(index).OwnedText("ui/icons.imageset").OwnedText("close").Run();
     EXPECT_EQ(from_set.result()->value.i & 0xFF, 0);
 
-    WidgetNativeCall texture = Call("LoadImageTexture", vm()->boolType);
+    NativeCall texture = Call("LoadImageTexture", vm()->boolType);
     texture.result()->value.i = 1;
-    texture.Int(index).Text("ui/a.tdds").Bool(false).Bool(false).Run(image_.Get());
+    texture.Int(index).OwnedText("ui/a.tdds").Bool(false).Bool(false).Run(image_.Get());
     EXPECT_EQ(texture.result()->value.i & 0xFF, 0);
 
-    WidgetNativeCall size = Call("GetImageSize");
+    NativeCall size = Call("GetImageSize");
     size.Int(index).Int(-7).Int(-7).Run(image_.Get());
     EXPECT_EQ(size.arg(1)->value.i, 0);
     EXPECT_EQ(size.arg(2)->value.i, 0);
@@ -220,7 +221,7 @@ TEST_F(ImageWidgetNativesTest, RenderTextureFillsTheSlotAndOutlivesItsWidget) {
     EXPECT_TRUE(source->GetRenderTarget()->IsInUse());
   }
   // The widget that made the target is gone; the slot still holds it.
-  WidgetNativeCall size = Call("GetImageSize");
+  NativeCall size = Call("GetImageSize");
   size.Int(2).Int(0).Int(0).Run(image_.Get());
   EXPECT_EQ(size.arg(1)->value.i, 40);
   EXPECT_EQ(size.arg(2)->value.i, 20);
@@ -229,7 +230,7 @@ TEST_F(ImageWidgetNativesTest, RenderTextureFillsTheSlotAndOutlivesItsWidget) {
   test::CaptureLog([&] {
     Call("LoadImageTexture", vm()->boolType)
         .Int(2)
-        .Text("ui/missing.tdds")
+        .OwnedText("ui/missing.tdds")
         .Bool(false)
         .Bool(false)
         .Run(image_.Get());
@@ -240,24 +241,24 @@ TEST_F(ImageWidgetNativesTest, RenderTextureFillsTheSlotAndOutlivesItsWidget) {
 
 TEST_F(ImageWidgetNativesTest, FailedLoadsAnswerFalse) {
   std::string log = test::CaptureLog([&] {
-    WidgetNativeCall mask = On("LoadMaskTexture", vm()->boolType);
+    NativeCall mask = On("LoadMaskTexture", vm()->boolType);
     mask.result()->value.i = 1;
-    mask.Text("ui/missing_mask.tdds").Run();
+    mask.OwnedText("ui/missing_mask.tdds").Run();
     EXPECT_EQ(mask.result()->value.i & 0xFF, 0);
 
-    WidgetNativeCall texture = Call("LoadImageTexture", vm()->boolType);
+    NativeCall texture = Call("LoadImageTexture", vm()->boolType);
     texture.result()->value.i = 1;
-    texture.Int(0).Text("ui/missing.tdds").Bool(false).Bool(false).Run(image_.Get());
+    texture.Int(0).OwnedText("ui/missing.tdds").Bool(false).Bool(false).Run(image_.Get());
     EXPECT_EQ(texture.result()->value.i & 0xFF, 0);
 
-    WidgetNativeCall from_set = On("LoadImageFromSet", vm()->boolType);
+    NativeCall from_set = On("LoadImageFromSet", vm()->boolType);
     from_set.result()->value.i = 1;
-    from_set.Int(0).Text("ui/missing.imageset").Text("close").Run();
+    from_set.Int(0).OwnedText("ui/missing.imageset").OwnedText("close").Run();
     EXPECT_EQ(from_set.result()->value.i & 0xFF, 0);
 
-    WidgetNativeCall mask_set = On("LoadMaskFromSet", vm()->boolType);
+    NativeCall mask_set = On("LoadMaskFromSet", vm()->boolType);
     mask_set.result()->value.i = 1;
-    mask_set.Text("ui/missing.imageset").Text("close").Run();
+    mask_set.OwnedText("ui/missing.imageset").OwnedText("close").Run();
     EXPECT_EQ(mask_set.result()->value.i & 0xFF, 0);
   });
   EXPECT_NE(log.find("ImageWidget::AlphaMaskTexture can't load 'ui/missing_mask.tdds'"),
@@ -273,25 +274,25 @@ TEST_F(ImageWidgetNativesTest, SetLoadsDeclaredWithoutAnImageNameOnlyCheckTheInd
   } kCases[] = {{0, 1}, {7, 1}, {8, 0}, {-1, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.index);
-    WidgetNativeCall from_set = On("LoadImageFromSet", vm()->boolType);
+    NativeCall from_set = On("LoadImageFromSet", vm()->boolType);
     from_set.result()->value.i = 1 - c.expected;
-    from_set.Int(c.index).Text("ui/missing.imageset").Run();  // no name argument to read
+    from_set.Int(c.index).OwnedText("ui/missing.imageset").Run();  // no name argument to read
     EXPECT_EQ(from_set.result()->value.i & 0xFF, c.expected);
   }
   EXPECT_EQ(image_->GetSlot(0).texture.Get(), nullptr);
-  WidgetNativeCall mask_set = On("LoadMaskFromSet", vm()->boolType);
-  mask_set.Text("ui/missing.imageset").Run();
+  NativeCall mask_set = On("LoadMaskFromSet", vm()->boolType);
+  mask_set.OwnedText("ui/missing.imageset").Run();
   EXPECT_EQ(mask_set.result()->value.i & 0xFF, 1);
   EXPECT_EQ(image_->GetMaskTexture(), nullptr);
 }
 
 TEST_F(ImageWidgetNativesTest, WidgetsOfOtherKindsAreLeftAlone) {
   RefPtr<Widget> frame = test::MakeFrame("plain");
-  WidgetNativeCall set = Call("SetImage", vm()->boolType);
+  NativeCall set = Call("SetImage", vm()->boolType);
   set.result()->value.i = 1;
   set.Object(widget_class_, frame.Get()).Int(2).Run();
   EXPECT_EQ(set.result()->value.i, 1);
-  WidgetNativeCall get = Call("GetRotation", vm()->floatType);
+  NativeCall get = Call("GetRotation", vm()->floatType);
   get.result()->value.f = -3.0f;
   get.Object(widget_class_, frame.Get()).Run();
   EXPECT_FLOAT_EQ(get.result()->value.f, -3.0f);

@@ -11,6 +11,7 @@
 
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
+#include "support/native_call.h"
 #include "widget_script_fixture.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/ui/ui_widget.h"
@@ -19,7 +20,7 @@
 namespace tsr {
 namespace {
 
-using test::WidgetNativeCall;
+using test::NativeCall;
 
 class UIWidgetNativesTest : public test::WidgetScriptTest {
  protected:
@@ -29,8 +30,8 @@ class UIWidgetNativesTest : public test::WidgetScriptTest {
     FrameWidgetRegistrator.Declare(args);
     ui_class_ = m_.module()->FindClass("UIWidget");
   }
-  WidgetNativeCall Call(const char* name, VarType* result_type = nullptr) {
-    return WidgetNativeCall(m_, ui_class_, name, result_type);
+  NativeCall Call(const char* name, VarType* result_type = nullptr) {
+    return NativeCall(m_, ui_class_, name, result_type);
   }
   const WidgetTextStyle& Style() const { return widget_->GetFontProperties().style; }
 
@@ -145,11 +146,11 @@ TEST_F(UIWidgetNativesTest, GettersAnswerTheRecordIntoResultsOfTheirKind) {
                {"GetTextShadowSize", 7},
                {"GetTextShadowColor", 0x01020304}};
   for (const auto& c : kInts) {
-    WidgetNativeCall get = Call(c.name, vm()->intType);
+    NativeCall get = Call(c.name, vm()->intType);
     get.Run(widget_.Get());
     EXPECT_EQ(get.result()->value.i, c.expected) << c.name;
     // A result of another kind stays as it was.
-    WidgetNativeCall wrong = Call(c.name, vm()->floatType);
+    NativeCall wrong = Call(c.name, vm()->floatType);
     wrong.result()->value.f = 9.0f;
     wrong.Run(widget_.Get());
     EXPECT_EQ(wrong.result()->value.f, 9.0f) << c.name;
@@ -161,10 +162,10 @@ TEST_F(UIWidgetNativesTest, GettersAnswerTheRecordIntoResultsOfTheirKind) {
                  {"GetTextShadowOffsetX", -3.0f},
                  {"GetTextShadowOffsetY", 4.5f}};
   for (const auto& c : kFloats) {
-    WidgetNativeCall get = Call(c.name, vm()->floatType);
+    NativeCall get = Call(c.name, vm()->floatType);
     get.Run(widget_.Get());
     EXPECT_EQ(get.result()->value.f, c.expected) << c.name;
-    WidgetNativeCall wrong = Call(c.name, vm()->intType);
+    NativeCall wrong = Call(c.name, vm()->intType);
     wrong.result()->value.i = 9;
     wrong.Run(widget_.Get());
     EXPECT_EQ(wrong.result()->value.i, 9) << c.name;
@@ -174,7 +175,7 @@ TEST_F(UIWidgetNativesTest, GettersAnswerTheRecordIntoResultsOfTheirKind) {
     int32_t expected;
   } kBools[] = {{"GetTextItalic", 0}, {"GetTextBold", 1}};
   for (const auto& c : kBools) {
-    WidgetNativeCall get = Call(c.name, vm()->boolType);
+    NativeCall get = Call(c.name, vm()->boolType);
     get.result()->value.i = 5;
     get.Run(widget_.Get());
     EXPECT_EQ(get.result()->value.i & 0xFF, c.expected) << c.name;
@@ -187,7 +188,7 @@ TEST_F(UIWidgetNativesTest, AnInstanceThatIsNoUIWidgetIsLeftAlone) {
        {static_cast<Instance*>(frame.Get()), static_cast<Instance*>(nullptr)}) {
     Call("SetTextColor").Int(1).Run(instance);
     Call("SetTextShadow").Int(1).Int(1).Float(1).Float(1).Float(1).Run(instance);
-    WidgetNativeCall get = Call("GetTextShadowSize", vm()->intType);
+    NativeCall get = Call("GetTextShadowSize", vm()->intType);
     get.result()->value.i = 42;
     get.Run(instance);
     EXPECT_EQ(get.result()->value.i, 42);

@@ -9,6 +9,7 @@
 
 #include "script/values/value_rules.h"
 #include "scriptapi/color/color_api.h"
+#include "support/native_call.h"
 #include "widget_script_fixture.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/script/color_objects.h"
@@ -18,12 +19,12 @@
 namespace tsr {
 namespace {
 
-using test::WidgetNativeCall;
+using test::NativeCall;
 
 class WidgetNativesTest : public test::WidgetScriptTest {
  protected:
-  WidgetNativeCall Call(const char* name, VarType* result_type = nullptr) {
-    return WidgetNativeCall(m_, widget_class_, name, result_type);
+  NativeCall Call(const char* name, VarType* result_type = nullptr) {
+    return NativeCall(m_, widget_class_, name, result_type);
   }
   RefPtr<Widget> NamedFrame(const char* name, int32_t z_order = 0) {
     return test::MakeFrame(name, z_order);
@@ -55,8 +56,8 @@ TEST_F(WidgetNativesTest, AWidgetObjectAScriptMadeIsNoWidget) {
       MakeInstanceRef(CreateInstance(m_.module(), widget_class_, true, nullptr));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(WidgetOfInstance(made.Get()), nullptr);
-  Call("SetName").Object(widget_class_, made.Get()).Text("x").Run();
-  WidgetNativeCall name = Call("GetName", vm()->stringType);
+  Call("SetName").Object(widget_class_, made.Get()).OwnedText("x").Run();
+  NativeCall name = Call("GetName", vm()->stringType);
   name.Object(widget_class_, made.Get()).Run();
   const char* got = static_cast<const char*>(name.result()->value.pointer);
   EXPECT_STREQ(got != nullptr ? got : "", "");  // no widget took the name
@@ -76,7 +77,7 @@ TEST_F(WidgetNativesTest, ColorIntRoundTripsThroughTheFloatColour) {
   EXPECT_FLOAT_EQ(frame->GetColor().g, 0.0f);
   EXPECT_FLOAT_EQ(frame->GetColor().b, 0.0f);
   EXPECT_FLOAT_EQ(frame->GetColor().a, 128.0f / 255.0f);
-  WidgetNativeCall get = Call("GetColorInt", vm()->intType);
+  NativeCall get = Call("GetColorInt", vm()->intType);
   get.Object(widget_class_, frame.Get()).Run();
   EXPECT_EQ(static_cast<uint32_t>(get.result()->value.i), 0x80FF0000u);
 }
@@ -96,7 +97,7 @@ TEST_F(WidgetNativesTest, ColorObjectsAreTheScriptApisColour) {
   Call("SetColor").Object(widget_class_, frame.Get()).Object(widget_class_, other.Get()).Run();
   EXPECT_EQ(channels(frame->GetColor()), kSet);
 
-  WidgetNativeCall get = Call("GetColor", color_class_).StrongResult();
+  NativeCall get = Call("GetColor", color_class_).StrongResult();
   get.Run(frame.Get());
   const auto* made = dynamic_cast<const API::Color*>(get.ResultObject());
   ASSERT_NE(made, nullptr);
@@ -152,7 +153,7 @@ TEST_F(WidgetNativesTest, FlagChangesInvalidateTheLayoutOnlyForVisibilityAndEnab
     frame->ClearFlags(~0u);
     frame->SetFlags(c.initial);
     const uint32_t queued = workspace->GetLayoutQueue().Count();
-    WidgetNativeCall call = Call(c.native, vm()->intType);
+    NativeCall call = Call(c.native, vm()->intType);
     call.Object(widget_class_, frame.Get()).Int(static_cast<int32_t>(c.bits)).Run();
     EXPECT_EQ(static_cast<uint32_t>(call.result()->value.i), c.initial);
     EXPECT_EQ(workspace->GetLayoutQueue().Count() > queued, c.invalidates);
@@ -170,11 +171,11 @@ TEST_F(WidgetNativesTest, TreeNativesKeepZOrderAndRefuseCycles) {
     Call("AddChild").Object(widget_class_, root.Get()).Object(widget_class_, child).Run();
   }
   std::vector<std::string> order;
-  WidgetNativeCall first = Call("GetChildren", widget_class_);
+  NativeCall first = Call("GetChildren", widget_class_);
   first.Object(widget_class_, root.Get()).Run();
   for (Instance* at = first.ResultObject(); at != nullptr;) {
     order.emplace_back(WidgetOfInstance(at)->GetName());
-    WidgetNativeCall next = Call("GetSibling", widget_class_);
+    NativeCall next = Call("GetSibling", widget_class_);
     next.Object(widget_class_, at).Run();
     at = next.ResultObject();
   }
@@ -184,7 +185,7 @@ TEST_F(WidgetNativesTest, TreeNativesKeepZOrderAndRefuseCycles) {
   Call("AddChild").Object(widget_class_, a.Get()).Object(widget_class_, root.Get()).Run();
   EXPECT_EQ(root->GetParent(), nullptr);
   EXPECT_EQ(a->GetFirstChild(), nullptr);
-  WidgetNativeCall parent = Call("GetParent", widget_class_);
+  NativeCall parent = Call("GetParent", widget_class_);
   parent.Object(widget_class_, a.Get()).Run();
   EXPECT_EQ(parent.ResultObject(), root.Get());
 }
@@ -196,7 +197,7 @@ TEST_F(WidgetNativesTest, GetHandlerAnswersNullOutsideTheAttachedHandlers) {
   test::RecordingHandler native_handler(&log, "native", false);
   frame->AddHandler(&native_handler);
   Call("AddHandler").Object(widget_class_, frame.Get()).Object(handler_class_, handler.Get()).Run();
-  WidgetNativeCall count = Call("GetNumHandlers", vm()->intType);
+  NativeCall count = Call("GetNumHandlers", vm()->intType);
   count.Object(widget_class_, frame.Get()).Run();
   EXPECT_EQ(count.result()->value.i, 2);
 
@@ -205,7 +206,7 @@ TEST_F(WidgetNativesTest, GetHandlerAnswersNullOutsideTheAttachedHandlers) {
     Instance* expected;
   } kCases[] = {{-1, nullptr}, {0, nullptr}, {1, handler.Get()}, {2, nullptr}};
   for (const auto& c : kCases) {
-    WidgetNativeCall get = Call("GetHandler", handler_class_);
+    NativeCall get = Call("GetHandler", handler_class_);
     StoreInstance(get.result(), *get.result(), handler.Get());  // must be overwritten
     get.Object(widget_class_, frame.Get()).Int(c.index).Run();
     EXPECT_EQ(get.ResultObject(), c.expected) << c.index;
@@ -218,7 +219,7 @@ TEST_F(WidgetNativesTest, GetHandlerAnswersNullOutsideTheAttachedHandlers) {
                 {vm()->managedRootClass, handler.Get()},
                 {component_class_, nullptr}};
   for (const auto& c : kFinds) {
-    WidgetNativeCall find = Call("FindHandler", handler_class_);
+    NativeCall find = Call("FindHandler", handler_class_);
     find.Object(widget_class_, frame.Get()).Type(c.type).Run();
     EXPECT_EQ(find.ResultObject(), c.expected) << c.type->name;
   }
@@ -233,7 +234,7 @@ TEST_F(WidgetNativesTest, GetHandlerAnswersNullOutsideTheAttachedHandlers) {
 TEST_F(WidgetNativesTest, CallbackNativesWithoutATableAnswerFalse) {
   RefPtr<Widget> frame = NamedFrame("f");
   for (const char* native : {"EmitCallback", "RemoveCallback"}) {
-    WidgetNativeCall call = Call(native, vm()->boolType);
+    NativeCall call = Call(native, vm()->boolType);
     call.result()->value.i = 1;
     call.Object(widget_class_, frame.Get()).Int(7).Int(1).Run();
     EXPECT_EQ(call.result()->value.i & 0xFF, 0) << native;

@@ -2,18 +2,15 @@
 // A script module with the widget registrators declared in it, for the widget script tests:
 // "Widget" with its natives, "ScriptedWidgetEventHandler" with the event methods declared the
 // way the scripts declare them (int results, no bodies), "ScriptedWidgetComponent", and the
-// script API's "Color" declared and linked as a script declaration makes it. Helpers call the
-// natives as a script call reaches them and give script classes bodies made with the assembler.
+// script API's "Color" declared and linked as a script declaration makes it. Helpers give script
+// classes bodies made with the assembler; support/native_call.h calls the natives.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "script/context/script_context.h"
 #include "script/interpreter/bytecode.h"
-#include "script/natives/result_writers.h"
-#include "script/natives/script_args.h"
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
@@ -101,100 +98,6 @@ class WidgetScriptTest : public ::testing::Test {
   Class* handler_class_ = nullptr;
   Class* component_class_ = nullptr;
   Class* color_class_ = nullptr;
-};
-
-// One call of a "Widget" native as a script call reaches it: the entry bound to the class under
-// `name`, parameter variables as the argument cells and a result of its own.
-class WidgetNativeCall {
- public:
-  WidgetNativeCall(ScriptModule& m, Class* widget_class, const char* name, VarType* result_type)
-      : m_(m) {
-    const int32_t index = widget_class->FindFunctionIndex(name);
-    EXPECT_GE(index, 0) << name;
-    bound_ = index >= 0 ? widget_class->functions[static_cast<uint32_t>(index)] : nullptr;
-    funct_ = m.AddFunction(name, FUNC_NATIVE | FUNC_STATIC);
-    if (result_type != nullptr) m.SetResult(funct_, result_type);
-  }
-
-  WidgetNativeCall& Int(int32_t value) {
-    Add(m_.root()->intType)->value.i = value;
-    return *this;
-  }
-  WidgetNativeCall& Bool(bool value) {
-    Add(m_.root()->boolType)->value.i = value ? 1 : 0;
-    return *this;
-  }
-  WidgetNativeCall& Float(float value) {
-    Add(m_.root()->floatType)->value.f = value;
-    return *this;
-  }
-  // A text argument (also how resource names are passed): a copy the VM owns, as it frees the
-  // text with the variable.
-  WidgetNativeCall& Text(const char* text) {
-    Variable* param = Add(m_.root()->stringType);
-    SetStringValue(text, param, param, true);
-    return *this;
-  }
-  // A typename argument: its cell holds the type.
-  WidgetNativeCall& Type(VarType* type) {
-    Add(m_.root()->intType)->value.pointer = type;
-    return *this;
-  }
-  WidgetNativeCall& Vec(float x, float y, float z) {
-    auto* components = static_cast<float*>(Add(m_.root()->vectorType)->value.pointer);
-    components[0] = x;
-    components[1] = y;
-    components[2] = z;
-    return *this;
-  }
-  WidgetNativeCall& Object(VarType* type, Instance* instance) {
-    Variable* param = Add(type);
-    StoreInstance(param, *param, instance);
-    return *this;
-  }
-
-  // Runs the native; `self` is the instance of the methods that take one.
-  WidgetNativeCall& Run(Instance* self = nullptr) {
-    std::vector<void*> values;
-    std::vector<Variable*> params;
-    for (uint32_t i = 0; i < funct_->paramCount; ++i) {
-      params.push_back(funct_->variables[i]);
-      values.push_back(funct_->variables[i]);
-    }
-    ScriptArgs args{values.data(), params.data()};
-    if (bound_ == nullptr || bound_->code == nullptr) return *this;
-    if ((bound_->functFlags & FUNC_STATIC) != 0) {
-      reinterpret_cast<ScriptNative>(bound_->code)(&args, funct_);
-    } else {
-      reinterpret_cast<ScriptMethodNative>(bound_->code)(self, &args, funct_);
-    }
-    return *this;
-  }
-  // An object result that counts what it holds, as a script variable of a managed class does;
-  // the test releases it with ClearValue.
-  WidgetNativeCall& StrongResult() {
-    funct_->result->flags |= VAR_STRONG;
-    return *this;
-  }
-  Variable* result() const { return funct_->result; }
-  // The argument variable at `index`, for out arguments.
-  Variable* arg(uint32_t index) const { return funct_->variables[index]; }
-  // The object an object result refers to (weak results are followed).
-  Instance* ResultObject() const { return GetObjectArg(funct_->result, funct_->result); }
-  // The components of a vector result and of a vector argument (out arguments).
-  Vector3 ResultVector() const {
-    return *static_cast<const Vector3*>(funct_->result->value.pointer);
-  }
-  Vector3 ArgVector(uint32_t index) const {
-    return *static_cast<const Vector3*>(funct_->variables[index]->value.pointer);
-  }
-
- private:
-  Variable* Add(VarType* type) { return m_.AddParam(funct_, type, 0, "arg"); }
-
-  ScriptModule& m_;
-  Funct* bound_ = nullptr;
-  Funct* funct_ = nullptr;
 };
 
 }  // namespace tsr::test

@@ -11,6 +11,7 @@
 #include "script/registration/enum_registrator.h"
 #include "script/values/value_rules.h"
 #include "support/capture_log.h"
+#include "support/native_call.h"
 #include "widget_script_fixture.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/frame/frame_widget_slot.h"
@@ -31,7 +32,7 @@ class ScriptFocusable : public Widget {
   int32_t GetChildCapacity() const override { return kUnlimitedChildren; }
 };
 
-using Call = test::WidgetNativeCall;
+using Call = test::NativeCall;
 
 // A projection that answers fixed points and records what it was given.
 struct ProjectionSpy {
@@ -270,7 +271,7 @@ TEST_F(WorkspaceNativesTest, CreationNativesTakeTheColourOfAColourObject) {
 
 TEST_F(WorkspaceNativesTest, CreateWidgetsOfAMissingLayoutLogsAndAnswersNull) {
   Call call = On("CreateWidgets", widget_class_);
-  call.Text("missing.layout").Object(widget_class_, nullptr);
+  call.OwnedText("missing.layout").Object(widget_class_, nullptr);
   call.result()->value.pointer = nullptr;
   const std::string logged = test::CaptureLog([&] { call.Run(workspace_.Get()); });
   EXPECT_NE(logged.find("Cannot load layout 'missing.layout'"), std::string::npos) << logged;

@@ -20,6 +20,7 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "scriptapi/files/file_api_fixture.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "support/script_values.h"
@@ -66,10 +67,8 @@ class ContainerToolsFixture : public ::testing::Test {
   RefPtr<BaseContainer> NewSettings() { return RefPtr<BaseContainer>(new BaseSource(&settings_)); }
 
   void Call(ScriptNative native, std::vector<Variable*> args, Variable* result) {
-    native_->result = result != nullptr ? result : m_.root()->voidResult;
-    std::vector<void*> values(args.begin(), args.end());
-    ScriptArgs script_args{values.data(), args.data()};
-    native(&script_args, native_);
+    CallNative(native, native_, std::move(args),
+               result != nullptr ? result : m_.root()->voidResult);
   }
   // The bool a native wrote; fails when it wrote none.
   bool CallBool(ScriptNative native, std::vector<Variable*> args) {

@@ -17,6 +17,7 @@
 #include "scriptapi/containers/entity_source_api.h"
 #include "scriptapi/containers/user_settings_api.h"
 #include "scriptapi/world/containers/base_container_tools.h"
+#include "support/bound_natives.h"
 #include "support/script_assembler.h"
 #include "support/settable_game_project.h"
 #include "widgets/library/slider_widget.h"
@@ -57,7 +58,7 @@ TEST_F(ContainerToolsTest, RegistratorsBindTheirNativesInOrder) {
   struct Case {
     APIRegistrator* registrator;
     const char* class_name;
-    std::vector<const char*> natives;
+    std::vector<test::ExpectedNative> natives;
   };
   const Case cases[] = {
       {&CA::BaseContainerToolsRegistrator,
@@ -77,10 +78,7 @@ TEST_F(ContainerToolsTest, RegistratorsBindTheirNativesInOrder) {
     ScriptRegistratorArgs args{nullptr, m_.module(), kScriptRegistratorBind};
     EXPECT_TRUE(c.registrator->Link(args));
     EXPECT_EQ(c.registrator->scriptClass, type) << c.class_name;
-    ASSERT_EQ(type->functions.Count(), c.natives.size()) << c.class_name;
-    for (uint32_t i = 0; i < c.natives.size(); ++i) {
-      EXPECT_STREQ(type->functions[i]->name, c.natives[i]) << c.class_name;
-    }
+    test::ExpectNativesInOrder(type, c.natives);
   }
 }
 

@@ -12,8 +12,8 @@
 
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
-#include "scriptapi/basic_types/native_call.h"
-#include "scriptapi/debug/static_api_binding.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
 #include "support/script_module.h"
 #include "widgets/dbgui/dbgui.h"
 
