@@ -77,23 +77,9 @@ TEST(WidgetRegistratorsTest, TheFrameworkClassesRegisterInStartUpOrder) {
 }
 
 TEST(WidgetRegistratorsTest, BaseDescriptorsComeBeforeTheirKinds) {
-  int widget_class_at = -1;
-  std::vector<std::string> kinds_before_widget_class;
-  int position = 0;
-  for (BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
-    std::unique_ptr<BaseClass> descriptor(r->CreateClass());
-    ASSERT_NE(descriptor, nullptr);
-    const std::string class_name = descriptor->GetClassName().c_str();
-    if (class_name == "WidgetClass") widget_class_at = position;
-    if (class_name != "WidgetClass" && descriptor->IsA(WidgetClass::kClassHash) &&
-        widget_class_at < 0) {
-      kinds_before_widget_class.push_back(class_name);
-    }
-    ++position;
-  }
-  ASSERT_GE(widget_class_at, 0);
-  EXPECT_TRUE(kinds_before_widget_class.empty()) << kinds_before_widget_class.front();
+  const test::WidgetManagerList list = test::ListWidgetManagerClasses();
+  ASSERT_GE(list.widget_class_at, 0);
+  EXPECT_TRUE(list.kinds_before_widget_class.empty()) << list.kinds_before_widget_class.front();
 }
 
 // The framework's own kinds, at the orders their class depths give; the library's, the text

@@ -5,13 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
-#include "widgets/classes/widget_class.h"
 #include "widgets/kind_registrations.h"
 
 namespace tsr {
@@ -26,27 +21,11 @@ TEST(KindRegistratorsTest, EachKindRegistersOnceAtItsOrder) {
 }
 
 TEST(KindRegistratorsTest, BaseDescriptorsComeBeforeTheirKinds) {
-  int widget_class_at = -1;
-  int alignable_slot_at = -1;
-  int button_at = -1;
-  std::vector<std::string> kinds_before_widget_class;
-  int position = 0;
-  for (BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
-    std::unique_ptr<BaseClass> descriptor(r->CreateClass());
-    ASSERT_NE(descriptor, nullptr);
-    const std::string class_name = descriptor->GetClassName().c_str();
-    if (class_name == "WidgetClass") widget_class_at = position;
-    if (class_name == "AlignableSlotClass") alignable_slot_at = position;
-    if (class_name == "ButtonWidgetClass") button_at = position;
-    if (class_name != "WidgetClass" && descriptor->IsA(WidgetClass::kClassHash) &&
-        widget_class_at < 0) {
-      kinds_before_widget_class.push_back(class_name);
-    }
-    ++position;
-  }
-  ASSERT_GE(widget_class_at, 0);
-  EXPECT_TRUE(kinds_before_widget_class.empty()) << kinds_before_widget_class.front();
+  const test::WidgetManagerList list = test::ListWidgetManagerClasses();
+  ASSERT_GE(list.widget_class_at, 0);
+  EXPECT_TRUE(list.kinds_before_widget_class.empty()) << list.kinds_before_widget_class.front();
+  const int alignable_slot_at = list.PositionOf("AlignableSlotClass");
+  const int button_at = list.PositionOf("ButtonWidgetClass");
   ASSERT_GE(alignable_slot_at, 0);
   ASSERT_GE(button_at, 0);
   EXPECT_LT(alignable_slot_at, button_at);  // order 3 before order 5
