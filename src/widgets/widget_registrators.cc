@@ -102,8 +102,11 @@ TSR_WIDGET_CLASS_REGISTRATOR(RTTextureWidgetClass);
 EnumRegistrator ScaleModeRegistrator("EScaleWidgetMode", widget_library_enums::kScaleModeValues,
                                      std::size(widget_library_enums::kScaleModeValues));
 
-ScriptedWidgetComponentClassRegistratorType ScriptedWidgetComponentClassRegistrator;
-ScriptedWidgetEventHandlerClassRegistratorType ScriptedWidgetEventHandlerClassRegistrator;
+ScriptedWidgetComponentClassRegistratorType ScriptedWidgetComponentClassRegistrator(
+    "ScriptedWidgetComponent", {},
+    {.base = &ScriptedWidgetEventHandlerClassRegistrator, .root_without_base = true});
+ScriptedWidgetEventHandlerClassRegistratorType ScriptedWidgetEventHandlerClassRegistrator(
+    "ScriptedWidgetEventHandler");
 WidgetClassesRegistratorType WidgetClassesRegistrator;
 
 namespace {

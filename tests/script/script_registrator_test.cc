@@ -9,9 +9,10 @@
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/registration/api_registrator.h"
-#include "script/registration/class_registrator.h"
 #include "script/registration/enum_registrator.h"
+#include "script/registration/native_class_registrator.h"
 #include "script/registration/registrator_walk.h"
+#include "script/types/native_script_class.h"
 #include "script/types/script_class.h"
 #include "script/types/script_types.h"
 #include "support/script_module.h"
@@ -71,34 +72,9 @@ TEST(ScriptRegistratorTest, ProcessListIsSorted) {
   EXPECT_EQ(found, 3);
 }
 
-Class* g_declared_base = nullptr;
-Class* g_linked_base = nullptr;
-Class* g_declared_derived = nullptr;
-Class* g_linked_derived = nullptr;
-
-class BaseClassRegistrator : public ClassRegistrator {
- public:
-  BaseClassRegistrator(ClassLinkForm form, ScriptRegistrator** list)
-      : ClassRegistrator("NativeBase", &g_declared_base, &g_linked_base, form, 1, list) {}
-
- protected:
-  Class* CreateClass(ScriptContext* context) override {
-    return new ManagedClass(context, class_name(), sizeof(ManagedNativeInstance),
-                            GetManagedRootClass());
-  }
-};
-
-class DerivedRegistrator : public DerivedClassRegistrator {
- public:
-  explicit DerivedRegistrator(ScriptRegistrator** list)
-      : DerivedClassRegistrator("NativeDerived", &g_declared_derived, &g_linked_derived,
-                                ClassLinkForm::kPlain, &g_declared_base, list) {}
-
- protected:
-  Class* CreateClass(ScriptContext* context) override {
-    return new ManagedClass(context, class_name(), sizeof(ManagedNativeInstance), base_class());
-  }
-};
+// A managed native class of these tests, and its registrator.
+using NativeTestClass = NativeScriptClass<ManagedScriptInstance>;
+using NativeTestRegistrator = NativeClassRegistrator<NativeTestClass>;
 
 struct ParserListener : CParserErrorListener {
   void Report(int32_t, const char*, int32_t, const char* message) override { text += message; }
@@ -108,15 +84,19 @@ struct ParserListener : CParserErrorListener {
 TEST(ScriptRegistratorTest, ClassLinkVerifiesScriptDeclaration) {
   ScriptModule m;
   ScriptRegistrator* head = nullptr;
-  DerivedRegistrator derived(&head);
-  BaseClassRegistrator base(ClassLinkForm::kVerify, &head);
-  g_linked_base = g_linked_derived = nullptr;
+  NativeTestRegistrator base("NativeBase", {}, {.list = &head});
+  NativeTestRegistrator derived("NativeDerived", {},
+                                {.link = ClassLinkForm::kPlain, .base = &base, .list = &head});
+  EXPECT_EQ(base.GetPriority(), 1u);
+  EXPECT_EQ(derived.GetPriority(), 2u);
   DeclareScriptRegistrators(m.module(), head);
-  ASSERT_NE(g_declared_base, nullptr);
-  ASSERT_NE(g_declared_derived, nullptr);
-  EXPECT_EQ(m.module()->FindClass("NativeBase"), g_declared_base);
-  EXPECT_EQ(g_declared_derived->GetBaseClass(), g_declared_base);
-  EXPECT_NE(g_declared_base->typeFlags & TYPE_NATIVE, 0u);
+  Class* const declared_base = base.declared_class();
+  Class* const declared_derived = derived.declared_class();
+  ASSERT_NE(declared_base, nullptr);
+  ASSERT_NE(declared_derived, nullptr);
+  EXPECT_EQ(m.module()->FindClass("NativeBase"), declared_base);
+  EXPECT_EQ(declared_derived->GetBaseClass(), declared_base);
+  EXPECT_NE(declared_base->typeFlags & TYPE_NATIVE, 0u);
 
   CParser parser;
   ParserListener listener;
@@ -125,19 +105,19 @@ TEST(ScriptRegistratorTest, ClassLinkVerifiesScriptDeclaration) {
   ScriptRegistratorArgs quiet{&parser, m.module(), 0};
   EXPECT_TRUE(base.Link(quiet));
   EXPECT_TRUE(derived.Link(quiet));
-  EXPECT_EQ(g_linked_base, nullptr);
-  EXPECT_EQ(g_linked_derived, nullptr);
+  EXPECT_EQ(base.linked_class(), nullptr);
+  EXPECT_EQ(derived.linked_class(), nullptr);
   EXPECT_EQ(parser.error_count(), 0u);
 
   // Both undeclared by script: only the verifying one reports, and both are linked.
   EXPECT_FALSE(LinkScriptRegistrators(m.module(), &parser, head));
   EXPECT_EQ(listener.text, "Missing script declaration of class 'NativeBase'");
   EXPECT_EQ(parser.error_count(), 1u);
-  EXPECT_EQ(g_linked_base, g_declared_base);
-  EXPECT_EQ(g_linked_derived, g_declared_derived);
+  EXPECT_EQ(base.linked_class(), declared_base);
+  EXPECT_EQ(derived.linked_class(), declared_derived);
 
   // The compiled script declared it.
-  g_declared_base->typeFlags &= ~TYPE_NATIVE;
+  declared_base->typeFlags &= ~TYPE_NATIVE;
   EXPECT_TRUE(LinkScriptRegistrators(m.module(), &parser, head));
   EXPECT_EQ(parser.error_count(), 1u);
 }
@@ -145,30 +125,55 @@ TEST(ScriptRegistratorTest, ClassLinkVerifiesScriptDeclaration) {
 TEST(ScriptRegistratorTest, ClassDeclaredTwiceInOneContextKeepsNoStrayClass) {
   ScriptModule m;
   ScriptRegistrator* head = nullptr;
-  BaseClassRegistrator base(ClassLinkForm::kVerify, &head);
+  NativeTestRegistrator base("NativeBase", {}, {.list = &head});
   DeclareScriptRegistrators(m.module(), head);
-  Class* first = g_declared_base;
+  Class* first = base.declared_class();
   DeclareScriptRegistrators(m.module(), head);
-  EXPECT_EQ(g_declared_base, nullptr);
+  EXPECT_EQ(base.declared_class(), nullptr);
   EXPECT_EQ(m.module()->FindClass("NativeBase"), first);
   // Nothing declared, nothing to verify.
   EXPECT_TRUE(LinkScriptRegistrators(m.module(), nullptr, head));
 }
 
+// A derived class whose base the context refused: by default it is not made (its natives would
+// find no base part); a registrator that asks for it puts it on the root class of its kind.
+TEST(ScriptRegistratorTest, ADerivedClassWithoutItsBaseIsMadeOnTheRootOnlyWhenAsked) {
+  for (const bool root_without_base : {false, true}) {
+    SCOPED_TRACE(root_without_base);
+    ScriptModule m;
+    m.AddManagedClass("NativeBase");  // the base registrator's class is refused
+    ScriptRegistrator* head = nullptr;
+    NativeTestRegistrator base("NativeBase", {}, {.list = &head});
+    NativeTestRegistrator derived(
+        "NativeDerived", {},
+        {.base = &base, .root_without_base = root_without_base, .list = &head});
+    DeclareScriptRegistrators(m.module(), head);
+    EXPECT_EQ(base.declared_class(), nullptr);
+    Class* made = m.module()->FindClass("NativeDerived");
+    EXPECT_EQ(derived.declared_class(), made);
+    if (root_without_base) {
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->GetBaseClass(), m.root()->managedRootClass);
+    } else {
+      EXPECT_EQ(made, nullptr);
+    }
+  }
+}
+
 TEST(ScriptRegistratorTest, LinkNeverTakesAClassOfAnotherOrDeadContext) {
   ScriptRegistrator* head = nullptr;
-  BaseClassRegistrator base(ClassLinkForm::kVerify, &head);
+  NativeTestRegistrator base("NativeBase", {}, {.list = &head});
   {
     ScriptModule first;
     DeclareScriptRegistrators(first.module(), head);
-    ASSERT_NE(g_declared_base, nullptr);
+    ASSERT_NE(base.declared_class(), nullptr);
   }
   // The class went with its context: a link elsewhere must not read it.
   ScriptModule second;
   CParser parser;
   EXPECT_TRUE(LinkScriptRegistrators(second.module(), &parser, head));
-  EXPECT_EQ(g_declared_base, nullptr);
-  EXPECT_EQ(g_linked_base, nullptr);
+  EXPECT_EQ(base.declared_class(), nullptr);
+  EXPECT_EQ(base.linked_class(), nullptr);
   EXPECT_EQ(parser.error_count(), 0u);
 }
 

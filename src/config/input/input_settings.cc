@@ -23,13 +23,6 @@ constexpr ConfigVariable KeyProfile(const char* name, uint32_t* index) {
 }  // namespace
 
 InputDeviceUserSettingsClass::VariableIndexes InputDeviceUserSettingsClass::variable_index;
-uint32_t InputProfileGamepadClass::control_index[kControlCount] = {kNotFound, kNotFound, kNotFound,
-                                                                   kNotFound, kNotFound, kNotFound};
-uint32_t InputProfileJoystickClass::axis_index[kAxisCount] = {
-    kNotFound, kNotFound, kNotFound, kNotFound, kNotFound,
-    kNotFound, kNotFound, kNotFound, kNotFound, kNotFound};
-uint32_t InputProfileKeyClass::dead_zone_index = BaseClass::kNotFound;
-uint32_t InputProfileKeyClass::curve_index = BaseClass::kNotFound;
 
 void InputDeviceUserSettingsClass::RegisterVariables(ClassRegistry* registry,
                                                      const BaseClass* parent) {

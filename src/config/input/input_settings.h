@@ -44,7 +44,8 @@ class InputProfileGamepadClass : public GlobalAllocatorDescriptor<BaseClass> {
   static constexpr uint32_t kControlCount = 6;
   // LeftThumbHorizontal, LeftThumbVertical, RightThumbHorizontal, RightThumbVertical,
   // LeftTrigger, RightTrigger.
-  static uint32_t control_index[kControlCount];
+  inline static uint32_t control_index[kControlCount] = {kNotFound, kNotFound, kNotFound,
+                                                         kNotFound, kNotFound, kNotFound};
 };
 
 class InputProfileJoystickClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -57,7 +58,9 @@ class InputProfileJoystickClass : public GlobalAllocatorDescriptor<BaseClass> {
 
   static constexpr uint32_t kAxisCount = 10;
   // Axis00 to Axis09.
-  static uint32_t axis_index[kAxisCount];
+  inline static uint32_t axis_index[kAxisCount] = {kNotFound, kNotFound, kNotFound, kNotFound,
+                                                   kNotFound, kNotFound, kNotFound, kNotFound,
+                                                   kNotFound, kNotFound};
 };
 
 class InputProfileKeyClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -68,8 +71,8 @@ class InputProfileKeyClass : public GlobalAllocatorDescriptor<BaseClass> {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t dead_zone_index;
-  static uint32_t curve_index;
+  inline static uint32_t dead_zone_index = BaseClass::kNotFound;
+  inline static uint32_t curve_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

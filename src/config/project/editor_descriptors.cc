@@ -4,11 +4,6 @@
 
 namespace tsr {
 
-uint32_t FDDocumentationClass::links_index = BaseClass::kNotFound;
-uint32_t WelcomeScreenClass::logo_link_index = BaseClass::kNotFound;
-uint32_t WelcomeScreenClass::logo_image_path_index = BaseClass::kNotFound;
-uint32_t WelcomeScreenClass::links_index = BaseClass::kNotFound;
-
 void FDDocumentationClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kObjectArray,

@@ -17,7 +17,7 @@ class FDDocumentationClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t links_index;
+  inline static uint32_t links_index = BaseClass::kNotFound;
 };
 
 class WelcomeScreenClass : public BaseClass {
@@ -27,9 +27,9 @@ class WelcomeScreenClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t logo_link_index;
-  static uint32_t logo_image_path_index;
-  static uint32_t links_index;
+  inline static uint32_t logo_link_index = BaseClass::kNotFound;
+  inline static uint32_t logo_image_path_index = BaseClass::kNotFound;
+  inline static uint32_t links_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -6,13 +6,6 @@
 
 namespace tsr {
 
-uint32_t WelcomeScreenLinkClass::link_text_index = BaseClass::kNotFound;
-uint32_t WelcomeScreenLinkClass::link_url_index = BaseClass::kNotFound;
-uint32_t FDDocumentationLinkClass::key_index = BaseClass::kNotFound;
-uint32_t FDDocumentationLinkClass::link_url_index = BaseClass::kNotFound;
-uint32_t FDProjectListItemClass::file_path_index = BaseClass::kNotFound;
-uint32_t FDProjectListClass::projects_index = BaseClass::kNotFound;
-
 void WelcomeScreenLinkClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kString,

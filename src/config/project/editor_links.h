@@ -19,8 +19,8 @@ class WelcomeScreenLinkClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t link_text_index;
-  static uint32_t link_url_index;
+  inline static uint32_t link_text_index = BaseClass::kNotFound;
+  inline static uint32_t link_url_index = BaseClass::kNotFound;
 };
 
 class FDDocumentationLinkClass : public BaseClass {
@@ -35,8 +35,8 @@ class FDDocumentationLinkClass : public BaseClass {
   // one of this class's.
   bool GetDisplayName(const BaseContainer* container, DynStringBase& out) const override;
 
-  static uint32_t key_index;
-  static uint32_t link_url_index;
+  inline static uint32_t key_index = BaseClass::kNotFound;
+  inline static uint32_t link_url_index = BaseClass::kNotFound;
 };
 
 class FDProjectListItemClass : public BaseClass {
@@ -46,7 +46,7 @@ class FDProjectListItemClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t file_path_index;
+  inline static uint32_t file_path_index = BaseClass::kNotFound;
 };
 
 class FDProjectListClass : public BaseClass {
@@ -56,7 +56,7 @@ class FDProjectListClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t projects_index;
+  inline static uint32_t projects_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

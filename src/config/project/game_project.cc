@@ -30,24 +30,6 @@ const char* AddonText(const GameProjectData& addon, uint32_t index) {
 
 }  // namespace
 
-uint32_t GameProjectConfigClass::world_file_index = BaseClass::kNotFound;
-uint32_t GameProjectConfigClass::splash_screen_class_index = BaseClass::kNotFound;
-uint32_t GameProjectConfigClass::platform_hardware_index = BaseClass::kNotFound;
-uint32_t GameProjectConfigClass::product_id_index = BaseClass::kNotFound;
-uint32_t GameProjectConfigClass::default_settings_index = BaseClass::kNotFound;
-
-uint32_t GameProjectClass::id_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::guid_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::title_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::dependencies_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::engine_settings_path_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::game_settings_path_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::input_settings_path_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::brush_library_path_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::welcome_screen_config_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::fd_documentation_config_index = BaseClass::kNotFound;
-uint32_t GameProjectClass::configurations_index = BaseClass::kNotFound;
-
 RefPtr<BaseContainer> GameProjectConfigClass::CreateContainer(const ResourceName& name) {
   return NewContainer<GameProjectConfigData>(this, ResourceName::GetPath(name));
 }

@@ -37,11 +37,11 @@ class GameProjectConfigClass : public BaseClass {
   RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t world_file_index;
-  static uint32_t splash_screen_class_index;
-  static uint32_t platform_hardware_index;
-  static uint32_t product_id_index;
-  static uint32_t default_settings_index;
+  inline static uint32_t world_file_index = BaseClass::kNotFound;
+  inline static uint32_t splash_screen_class_index = BaseClass::kNotFound;
+  inline static uint32_t platform_hardware_index = BaseClass::kNotFound;
+  inline static uint32_t product_id_index = BaseClass::kNotFound;
+  inline static uint32_t default_settings_index = BaseClass::kNotFound;
 };
 
 class GameProjectClass : public BaseClass {
@@ -54,17 +54,17 @@ class GameProjectClass : public BaseClass {
   RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t id_index;
-  static uint32_t guid_index;
-  static uint32_t title_index;
-  static uint32_t dependencies_index;
-  static uint32_t engine_settings_path_index;
-  static uint32_t game_settings_path_index;
-  static uint32_t input_settings_path_index;
-  static uint32_t brush_library_path_index;
-  static uint32_t welcome_screen_config_index;
-  static uint32_t fd_documentation_config_index;
-  static uint32_t configurations_index;
+  inline static uint32_t id_index = BaseClass::kNotFound;
+  inline static uint32_t guid_index = BaseClass::kNotFound;
+  inline static uint32_t title_index = BaseClass::kNotFound;
+  inline static uint32_t dependencies_index = BaseClass::kNotFound;
+  inline static uint32_t engine_settings_path_index = BaseClass::kNotFound;
+  inline static uint32_t game_settings_path_index = BaseClass::kNotFound;
+  inline static uint32_t input_settings_path_index = BaseClass::kNotFound;
+  inline static uint32_t brush_library_path_index = BaseClass::kNotFound;
+  inline static uint32_t welcome_screen_config_index = BaseClass::kNotFound;
+  inline static uint32_t fd_documentation_config_index = BaseClass::kNotFound;
+  inline static uint32_t configurations_index = BaseClass::kNotFound;
 };
 
 // The options of "PlatformHardware".

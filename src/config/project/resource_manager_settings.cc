@@ -10,12 +10,6 @@ const ParmEnumInteger kStreamModeOptions[] = {
 
 }  // namespace
 
-uint32_t ResourceManagerSettingsClass::stream_mode_index = BaseClass::kNotFound;
-uint32_t ResourceManagerSettingsClass::memory_budget_meshes_index = BaseClass::kNotFound;
-uint32_t ResourceManagerSettingsClass::memory_budget_textures_index = BaseClass::kNotFound;
-uint32_t ResourceManagerUserSettingsClass::texture_detail_index = BaseClass::kNotFound;
-uint32_t ResourceManagerUserSettingsClass::geometric_detail_index = BaseClass::kNotFound;
-
 void ResourceManagerSettingsClass::RegisterVariables(ClassRegistry* registry,
                                                      const BaseClass* parent) {
   static const ConfigVariable kRows[] = {

@@ -20,9 +20,9 @@ class ResourceManagerSettingsClass : public ModuleSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t stream_mode_index;
-  static uint32_t memory_budget_meshes_index;
-  static uint32_t memory_budget_textures_index;
+  inline static uint32_t stream_mode_index = BaseClass::kNotFound;
+  inline static uint32_t memory_budget_meshes_index = BaseClass::kNotFound;
+  inline static uint32_t memory_budget_textures_index = BaseClass::kNotFound;
 };
 
 class ResourceManagerUserSettingsClass : public ModuleUserSettingsClass {
@@ -34,8 +34,8 @@ class ResourceManagerUserSettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t texture_detail_index;
-  static uint32_t geometric_detail_index;
+  inline static uint32_t texture_detail_index = BaseClass::kNotFound;
+  inline static uint32_t geometric_detail_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

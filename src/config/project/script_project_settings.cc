@@ -143,12 +143,6 @@ class NamedItemMerge {
 
 }  // namespace
 
-uint32_t ScriptModulePathClass::paths_index = BaseClass::kNotFound;
-uint32_t ScriptModulePathClass::entry_point_index = BaseClass::kNotFound;
-uint32_t ScriptConfigurationClass::defines_index = BaseClass::kNotFound;
-uint32_t ScriptProjectManagerSettingsClass::modules_index = BaseClass::kNotFound;
-uint32_t ScriptProjectManagerSettingsClass::configurations_index = BaseClass::kNotFound;
-
 void ScriptModulePathClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kResourceNameArray,

@@ -27,8 +27,8 @@ class ScriptModulePathClass : public BaseClass {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t paths_index;
-  static uint32_t entry_point_index;
+  inline static uint32_t paths_index = BaseClass::kNotFound;
+  inline static uint32_t entry_point_index = BaseClass::kNotFound;
 };
 
 class ScriptConfigurationClass : public BaseClass {
@@ -41,7 +41,7 @@ class ScriptConfigurationClass : public BaseClass {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t defines_index;
+  inline static uint32_t defines_index = BaseClass::kNotFound;
 };
 
 class ScriptProjectManagerSettingsClass : public ModuleSettingsClass {
@@ -64,8 +64,8 @@ class ScriptProjectManagerSettingsClass : public ModuleSettingsClass {
   // another class are skipped.
   BaseContainer* ChainSources(std::span<BaseContainer* const> sources) const override;
 
-  static uint32_t modules_index;
-  static uint32_t configurations_index;
+  inline static uint32_t modules_index = BaseClass::kNotFound;
+  inline static uint32_t configurations_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -11,12 +11,6 @@ constexpr VariableType kBool = VariableType::kBoolean;
 
 }  // namespace
 
-uint32_t ClutterSetClass::distribution_map_index = BaseClass::kNotFound;
-uint32_t ClutterSetClass::distribution_map_uv_scale_index = BaseClass::kNotFound;
-uint32_t ClutterSetClass::clutter_set_index = BaseClass::kNotFound;
-uint32_t ClutterCollectionClass::clutter_index = BaseClass::kNotFound;
-uint32_t ClutterDefinitionClass::clutter_config_index = BaseClass::kNotFound;
-uint32_t ClutterDefinitionClass::occurrence_index = BaseClass::kNotFound;
 ClutterConfigClass::VariableIndexes ClutterConfigClass::variable_index;
 
 void ClutterSetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {

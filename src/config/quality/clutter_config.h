@@ -25,9 +25,9 @@ class ClutterSetClass : public BaseClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t distribution_map_index;
-  static uint32_t distribution_map_uv_scale_index;
-  static uint32_t clutter_set_index;
+  inline static uint32_t distribution_map_index = BaseClass::kNotFound;
+  inline static uint32_t distribution_map_uv_scale_index = BaseClass::kNotFound;
+  inline static uint32_t clutter_set_index = BaseClass::kNotFound;
 };
 
 class ClutterCollectionClass : public BaseClass {
@@ -38,7 +38,7 @@ class ClutterCollectionClass : public BaseClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t clutter_index;
+  inline static uint32_t clutter_index = BaseClass::kNotFound;
 };
 
 class ClutterDefinitionClass : public BaseClass {
@@ -49,8 +49,8 @@ class ClutterDefinitionClass : public BaseClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t clutter_config_index;
-  static uint32_t occurrence_index;
+  inline static uint32_t clutter_config_index = BaseClass::kNotFound;
+  inline static uint32_t occurrence_index = BaseClass::kNotFound;
 };
 
 class ClutterConfigClass : public BaseClass {

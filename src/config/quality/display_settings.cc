@@ -78,10 +78,6 @@ std::array<uint32_t, PPEffectsConfigClass::kEffectCount> PPEffectsConfigClass::e
     kNotFound, kNotFound, kNotFound, kNotFound, kNotFound, kNotFound, kNotFound, kNotFound};
 std::array<uint32_t, PPEffectsConfigClass::kEffectCount> PPEffectsSettingsClass::effect_index = {
     kNotFound, kNotFound, kNotFound, kNotFound, kNotFound, kNotFound, kNotFound, kNotFound};
-uint32_t SettingProfilesConfigClass::effects_index = BaseClass::kNotFound;
-uint32_t SettingProfilesConfigClass::overall_presets_index = BaseClass::kNotFound;
-uint32_t DisplayUserSettingsClass::pp_quality_index = BaseClass::kNotFound;
-uint32_t DisplayUserSettingsClass::overall_quality_index = BaseClass::kNotFound;
 
 void PPEffectsConfigClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   std::array<uint32_t, kEffectCount>& at = effect_index;

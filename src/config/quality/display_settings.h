@@ -64,8 +64,8 @@ class SettingProfilesConfigClass : public GlobalAllocatorDescriptor<ModuleSettin
   // The current game project's SettingProfilesConfig container, or null.
   static const BaseSource* FindProjectConfig();
 
-  static uint32_t effects_index;
-  static uint32_t overall_presets_index;
+  inline static uint32_t effects_index = BaseClass::kNotFound;
+  inline static uint32_t overall_presets_index = BaseClass::kNotFound;
 };
 
 class DisplayUserSettingsClass : public ModuleUserSettingsClass {
@@ -92,8 +92,8 @@ class DisplayUserSettingsClass : public ModuleUserSettingsClass {
   // declaration has no object class.
   static void EnsurePPQuality(BaseContainer* container);
 
-  static uint32_t pp_quality_index;
-  static uint32_t overall_quality_index;
+  inline static uint32_t pp_quality_index = BaseClass::kNotFound;
+  inline static uint32_t overall_quality_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

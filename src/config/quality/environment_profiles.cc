@@ -17,9 +17,6 @@ constexpr VariableType kInt = VariableType::kInteger;
 }  // namespace
 
 AtmosphereProfileClass::VariableIndexes AtmosphereProfileClass::variable_index;
-uint32_t EnvironmentProfileClass::atmosphere_profile_index = BaseClass::kNotFound;
-uint32_t EnvironmentProfileClass::vol_clouds_profile_index = BaseClass::kNotFound;
-uint32_t EnvironmentQualityProfileClass::environment_quality_profiles_index = BaseClass::kNotFound;
 VolCloudsProfileClass::VariableIndexes VolCloudsProfileClass::variable_index;
 
 void AtmosphereProfileClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {

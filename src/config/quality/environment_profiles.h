@@ -47,8 +47,8 @@ class EnvironmentProfileClass : public GlobalAllocatorDescriptor<BaseClass> {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t atmosphere_profile_index;
-  static uint32_t vol_clouds_profile_index;
+  inline static uint32_t atmosphere_profile_index = BaseClass::kNotFound;
+  inline static uint32_t vol_clouds_profile_index = BaseClass::kNotFound;
 };
 
 class EnvironmentQualityProfileClass : public GlobalAllocatorDescriptor<ModuleSettingsClass> {
@@ -60,7 +60,7 @@ class EnvironmentQualityProfileClass : public GlobalAllocatorDescriptor<ModuleSe
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t environment_quality_profiles_index;
+  inline static uint32_t environment_quality_profiles_index = BaseClass::kNotFound;
 };
 
 class VolCloudsProfileClass : public GlobalAllocatorDescriptor<BaseClass> {

@@ -14,19 +14,7 @@ const ParmEnumInteger kObjectDrawDistanceScaleOptions[] = {
 
 }  // namespace
 
-uint32_t MaterialSystemUserSettingsClass::texture_filter_index = BaseClass::kNotFound;
-uint32_t MaterialSystemUserSettingsClass::max_aniso_index = BaseClass::kNotFound;
-uint32_t WaterPoolMaterialSettingsClass::detail_index = BaseClass::kNotFound;
-uint32_t PostprocessUserSettingsClass::postprocess_index = BaseClass::kNotFound;
 ClusteredTilingUserSettingsClass::VariableIndexes ClusteredTilingUserSettingsClass::variable_index;
-uint32_t GrassMaterialSettingsClass::distance_index = BaseClass::kNotFound;
-uint32_t GrassMaterialSettingsClass::lod_index = BaseClass::kNotFound;
-uint32_t GrassMaterialSettingsClass::quality_index = BaseClass::kNotFound;
-uint32_t TerrainGenMaterialSettingsClass::detail_index = BaseClass::kNotFound;
-uint32_t TerrainGenMaterialSettingsClass::soft_alpha_index = BaseClass::kNotFound;
-uint32_t TerrainGenMaterialSettingsClass::detail_distance_index = BaseClass::kNotFound;
-uint32_t TerrainGenMaterialSettingsClass::geometry_level_index = BaseClass::kNotFound;
-uint32_t GraphicsQualitySettingsClass::object_draw_distance_scale_index = BaseClass::kNotFound;
 
 void MaterialSystemUserSettingsClass::RegisterVariables(ClassRegistry* registry,
                                                         const BaseClass* parent) {

@@ -24,8 +24,8 @@ class MaterialSystemUserSettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t texture_filter_index;
-  static uint32_t max_aniso_index;
+  inline static uint32_t texture_filter_index = BaseClass::kNotFound;
+  inline static uint32_t max_aniso_index = BaseClass::kNotFound;
 };
 
 class WaterPoolMaterialSettingsClass : public ModuleUserSettingsClass {
@@ -37,7 +37,7 @@ class WaterPoolMaterialSettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t detail_index;
+  inline static uint32_t detail_index = BaseClass::kNotFound;
 };
 
 class PostprocessUserSettingsClass : public ModuleUserSettingsClass {
@@ -49,7 +49,7 @@ class PostprocessUserSettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t postprocess_index;
+  inline static uint32_t postprocess_index = BaseClass::kNotFound;
 };
 
 class ClusteredTilingUserSettingsClass : public ModuleUserSettingsClass {
@@ -85,9 +85,9 @@ class GrassMaterialSettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t distance_index;
-  static uint32_t lod_index;
-  static uint32_t quality_index;
+  inline static uint32_t distance_index = BaseClass::kNotFound;
+  inline static uint32_t lod_index = BaseClass::kNotFound;
+  inline static uint32_t quality_index = BaseClass::kNotFound;
 };
 
 class TerrainGenMaterialSettingsClass : public ModuleUserSettingsClass {
@@ -99,10 +99,10 @@ class TerrainGenMaterialSettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t detail_index;
-  static uint32_t soft_alpha_index;
-  static uint32_t detail_distance_index;
-  static uint32_t geometry_level_index;
+  inline static uint32_t detail_index = BaseClass::kNotFound;
+  inline static uint32_t soft_alpha_index = BaseClass::kNotFound;
+  inline static uint32_t detail_distance_index = BaseClass::kNotFound;
+  inline static uint32_t geometry_level_index = BaseClass::kNotFound;
 };
 
 class GraphicsQualitySettingsClass : public ModuleUserSettingsClass {
@@ -114,7 +114,7 @@ class GraphicsQualitySettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t object_draw_distance_scale_index;
+  inline static uint32_t object_draw_distance_scale_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

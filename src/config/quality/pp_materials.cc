@@ -47,10 +47,6 @@ std::array<uint32_t, 5> PPMaterials5Class::step_index = NotFoundSlots<5>();
 std::array<uint32_t, 6> PPMaterials6Class::step_index = NotFoundSlots<6>();
 std::array<uint32_t, 5> PPMaterialsAAClass::step_index = NotFoundSlots<5>();
 std::array<uint32_t, 4> PPMaterialSSRClass::step_index = NotFoundSlots<4>();
-uint32_t SSRProfileClass::water_ssr_index = BaseClass::kNotFound;
-uint32_t SSRProfileClass::postprocess_material_index = BaseClass::kNotFound;
-uint32_t SSRWaterProfileClass::enabled_index = BaseClass::kNotFound;
-uint32_t SSRWaterProfileClass::num_samples_index = BaseClass::kNotFound;
 
 void PPMaterialsClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   RegisterVariablesInheritOnly(registry, parent);

@@ -91,8 +91,8 @@ class SSRProfileClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t water_ssr_index;
-  static uint32_t postprocess_material_index;
+  inline static uint32_t water_ssr_index = BaseClass::kNotFound;
+  inline static uint32_t postprocess_material_index = BaseClass::kNotFound;
 };
 
 class SSRWaterProfileClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -102,8 +102,8 @@ class SSRWaterProfileClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t enabled_index;
-  static uint32_t num_samples_index;
+  inline static uint32_t enabled_index = BaseClass::kNotFound;
+  inline static uint32_t num_samples_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

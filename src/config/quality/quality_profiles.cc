@@ -29,12 +29,7 @@ const ParmEnumInteger kAOTypeOptions[] = {{"Disabled", 0},
 
 }  // namespace
 
-uint32_t FurQualityProfileClass::shell_count_lerp_coef_index = BaseClass::kNotFound;
-uint32_t FurQualityProfileClass::shell_count_max_index = BaseClass::kNotFound;
-uint32_t FurQualityProfilesClass::fur_quality_profiles_index = BaseClass::kNotFound;
 DistantShadowsProfileClass::VariableIndexes DistantShadowsProfileClass::variable_index;
-uint32_t DistantShadowsQualityProfilesClass::distant_shadows_quality_profiles_index =
-    BaseClass::kNotFound;
 
 void FurQualityProfileClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {

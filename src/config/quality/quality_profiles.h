@@ -25,8 +25,8 @@ class FurQualityProfileClass : public GlobalAllocatorDescriptor<BaseClass> {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t shell_count_lerp_coef_index;
-  static uint32_t shell_count_max_index;
+  inline static uint32_t shell_count_lerp_coef_index = BaseClass::kNotFound;
+  inline static uint32_t shell_count_max_index = BaseClass::kNotFound;
 };
 
 class FurQualityProfilesClass : public GlobalAllocatorDescriptor<ModuleSettingsClass> {
@@ -38,7 +38,7 @@ class FurQualityProfilesClass : public GlobalAllocatorDescriptor<ModuleSettingsC
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t fur_quality_profiles_index;
+  inline static uint32_t fur_quality_profiles_index = BaseClass::kNotFound;
 };
 
 class DistantShadowsProfileClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -84,7 +84,7 @@ class DistantShadowsQualityProfilesClass : public GlobalAllocatorDescriptor<Modu
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t distant_shadows_quality_profiles_index;
+  inline static uint32_t distant_shadows_quality_profiles_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -45,7 +45,6 @@ const ParmEnumInteger kBiasApplicationTypeOptions[] = {{"Caster", 0}, {"Receiver
 PipelineUserSettingsClass::VariableIndexes PipelineUserSettingsClass::variable_index;
 ShadowCascadeProfileClass::VariableIndexes ShadowCascadeProfileClass::variable_index;
 ShadowsProfileClass::VariableIndexes ShadowsProfileClass::variable_index;
-uint32_t ShadowsQualityProfilesClass::profiles_index = BaseClass::kNotFound;
 std::array<uint32_t, WetnessRenderSettingsClass::kVariableCount>
     WetnessRenderSettingsClass::variable_index = [] {
       std::array<uint32_t, kVariableCount> slots{};

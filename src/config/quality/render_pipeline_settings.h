@@ -99,7 +99,7 @@ class ShadowsQualityProfilesClass : public GlobalAllocatorDescriptor<ModuleSetti
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t profiles_index;
+  inline static uint32_t profiles_index = BaseClass::kNotFound;
 };
 
 class WetnessRenderSettingsClass : public GlobalAllocatorDescriptor<ModuleSettingsClass> {

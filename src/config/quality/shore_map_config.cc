@@ -11,11 +11,6 @@ constexpr VariableType kBool = VariableType::kBoolean;
 }  // namespace
 
 ShoreMapConfigClass::VariableIndexes ShoreMapConfigClass::variable_index;
-uint32_t ShoreCustomMaskConfigClass::world_start_x_index = BaseClass::kNotFound;
-uint32_t ShoreCustomMaskConfigClass::world_start_z_index = BaseClass::kNotFound;
-uint32_t ShoreCustomMaskConfigClass::world_size_x_index = BaseClass::kNotFound;
-uint32_t ShoreCustomMaskConfigClass::world_size_z_index = BaseClass::kNotFound;
-uint32_t ShoreCustomMaskConfigClass::foam_mask_index = BaseClass::kNotFound;
 
 // Most defaults are printed with "%f" when declared, so they read with six
 // decimals ("50.000000"); the variance bounds are printed from floats.

@@ -51,11 +51,11 @@ class ShoreCustomMaskConfigClass : public BaseClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t world_start_x_index;
-  static uint32_t world_start_z_index;
-  static uint32_t world_size_x_index;
-  static uint32_t world_size_z_index;
-  static uint32_t foam_mask_index;
+  inline static uint32_t world_start_x_index = BaseClass::kNotFound;
+  inline static uint32_t world_start_z_index = BaseClass::kNotFound;
+  inline static uint32_t world_size_x_index = BaseClass::kNotFound;
+  inline static uint32_t world_size_z_index = BaseClass::kNotFound;
+  inline static uint32_t foam_mask_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -9,12 +9,6 @@ static_assert(sizeof(StringTableItemClass) <= ISmallBlockAllocator::kMaxBlockSiz
                   sizeof(StringTableRuntimeClass) <= ISmallBlockAllocator::kMaxBlockSize,
               "the GlobalAllocator serves blocks of up to 640 bytes");
 
-uint32_t StringTableItemClass::id_index = BaseClass::kNotFound;
-uint32_t StringTableClass::item_class_name_index = BaseClass::kNotFound;
-uint32_t StringTableClass::items_index = BaseClass::kNotFound;
-uint32_t StringTableRuntimeClass::ids_index = BaseClass::kNotFound;
-uint32_t StringTableRuntimeClass::texts_index = BaseClass::kNotFound;
-
 void StringTableItemClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kString,

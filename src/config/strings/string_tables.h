@@ -21,7 +21,7 @@ class StringTableItemClass : public GlobalAllocatorDescriptor<BaseClass> {
   // Declares "Id" inside the category "Default".
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t id_index;
+  inline static uint32_t id_index = BaseClass::kNotFound;
 };
 
 class StringTableClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -31,8 +31,8 @@ class StringTableClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t item_class_name_index;
-  static uint32_t items_index;
+  inline static uint32_t item_class_name_index = BaseClass::kNotFound;
+  inline static uint32_t items_index = BaseClass::kNotFound;
 };
 
 class StringTableRuntimeClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -42,8 +42,8 @@ class StringTableRuntimeClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t ids_index;
-  static uint32_t texts_index;
+  inline static uint32_t ids_index = BaseClass::kNotFound;
+  inline static uint32_t texts_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -4,26 +4,6 @@
 
 namespace tsr {
 
-uint32_t LensFlaresSetClass::name_index = BaseClass::kNotFound;
-uint32_t LensFlaresSetClass::material_index = BaseClass::kNotFound;
-uint32_t LensFlaresProfileClass::index_index = BaseClass::kNotFound;
-uint32_t LensFlaresProfileClass::sets_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::max_lens_flares_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::auto_index_sun_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::auto_index_moon_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::auto_index_point_light_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::auto_index_spot_light_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::occlusion_sun_screen_size_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::occlusion_light_radius_min_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::occlusion_light_radius_max_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::lens_flare_set_first_person_name_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::lens_flare_set_third_person_name_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::use_lens_flare_occlusion_system_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::use_intensity_occlusion_for_all_lights_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::speed_fade_in_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::speed_fade_out_index = BaseClass::kNotFound;
-uint32_t LensFlaresConfigClass::profiles_index = BaseClass::kNotFound;
-
 void LensFlaresSetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kString,

@@ -21,8 +21,8 @@ class LensFlaresSetClass : public BaseClass {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t name_index;
-  static uint32_t material_index;
+  inline static uint32_t name_index = BaseClass::kNotFound;
+  inline static uint32_t material_index = BaseClass::kNotFound;
 };
 
 class LensFlaresProfileClass : public BaseClass {
@@ -34,8 +34,8 @@ class LensFlaresProfileClass : public BaseClass {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t index_index;
-  static uint32_t sets_index;
+  inline static uint32_t index_index = BaseClass::kNotFound;
+  inline static uint32_t sets_index = BaseClass::kNotFound;
 };
 
 class LensFlaresConfigClass : public BaseClass {
@@ -46,21 +46,21 @@ class LensFlaresConfigClass : public BaseClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t max_lens_flares_index;
-  static uint32_t auto_index_sun_index;
-  static uint32_t auto_index_moon_index;
-  static uint32_t auto_index_point_light_index;
-  static uint32_t auto_index_spot_light_index;
-  static uint32_t occlusion_sun_screen_size_index;
-  static uint32_t occlusion_light_radius_min_index;
-  static uint32_t occlusion_light_radius_max_index;
-  static uint32_t lens_flare_set_first_person_name_index;
-  static uint32_t lens_flare_set_third_person_name_index;
-  static uint32_t use_lens_flare_occlusion_system_index;
-  static uint32_t use_intensity_occlusion_for_all_lights_index;
-  static uint32_t speed_fade_in_index;
-  static uint32_t speed_fade_out_index;
-  static uint32_t profiles_index;
+  inline static uint32_t max_lens_flares_index = BaseClass::kNotFound;
+  inline static uint32_t auto_index_sun_index = BaseClass::kNotFound;
+  inline static uint32_t auto_index_moon_index = BaseClass::kNotFound;
+  inline static uint32_t auto_index_point_light_index = BaseClass::kNotFound;
+  inline static uint32_t auto_index_spot_light_index = BaseClass::kNotFound;
+  inline static uint32_t occlusion_sun_screen_size_index = BaseClass::kNotFound;
+  inline static uint32_t occlusion_light_radius_min_index = BaseClass::kNotFound;
+  inline static uint32_t occlusion_light_radius_max_index = BaseClass::kNotFound;
+  inline static uint32_t lens_flare_set_first_person_name_index = BaseClass::kNotFound;
+  inline static uint32_t lens_flare_set_third_person_name_index = BaseClass::kNotFound;
+  inline static uint32_t use_lens_flare_occlusion_system_index = BaseClass::kNotFound;
+  inline static uint32_t use_intensity_occlusion_for_all_lights_index = BaseClass::kNotFound;
+  inline static uint32_t speed_fade_in_index = BaseClass::kNotFound;
+  inline static uint32_t speed_fade_out_index = BaseClass::kNotFound;
+  inline static uint32_t profiles_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

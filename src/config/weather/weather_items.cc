@@ -8,22 +8,6 @@ namespace tsr {
 
 WeatherLinkSlots g_weather_link_slots;
 
-uint32_t WeatherItemsClass::sun_lighting_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::moon_lighting_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::sun_camera_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::sun_atmosphere_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::moon_atmosphere_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::sun_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::moon_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::stars_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::clouds_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::dist_clouds_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::fog_entity_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::rain_by_time_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::rain_by_intensity_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::sun_lightning_params_index = BaseClass::kNotFound;
-uint32_t WeatherItemsClass::moon_lightning_params_index = BaseClass::kNotFound;
-
 namespace {
 
 constexpr GraphValueKind kColour = GraphValueKind::kColor;

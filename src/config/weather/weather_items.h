@@ -127,21 +127,21 @@ class WeatherItemsClass : public BaseClass {
   RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t sun_lighting_params_index;
-  static uint32_t moon_lighting_params_index;
-  static uint32_t sun_camera_params_index;
-  static uint32_t sun_atmosphere_params_index;
-  static uint32_t moon_atmosphere_params_index;
-  static uint32_t sun_params_index;
-  static uint32_t moon_params_index;
-  static uint32_t stars_params_index;
-  static uint32_t clouds_params_index;
-  static uint32_t dist_clouds_params_index;
-  static uint32_t fog_entity_params_index;
-  static uint32_t rain_by_time_params_index;
-  static uint32_t rain_by_intensity_params_index;
-  static uint32_t sun_lightning_params_index;
-  static uint32_t moon_lightning_params_index;
+  inline static uint32_t sun_lighting_params_index = BaseClass::kNotFound;
+  inline static uint32_t moon_lighting_params_index = BaseClass::kNotFound;
+  inline static uint32_t sun_camera_params_index = BaseClass::kNotFound;
+  inline static uint32_t sun_atmosphere_params_index = BaseClass::kNotFound;
+  inline static uint32_t moon_atmosphere_params_index = BaseClass::kNotFound;
+  inline static uint32_t sun_params_index = BaseClass::kNotFound;
+  inline static uint32_t moon_params_index = BaseClass::kNotFound;
+  inline static uint32_t stars_params_index = BaseClass::kNotFound;
+  inline static uint32_t clouds_params_index = BaseClass::kNotFound;
+  inline static uint32_t dist_clouds_params_index = BaseClass::kNotFound;
+  inline static uint32_t fog_entity_params_index = BaseClass::kNotFound;
+  inline static uint32_t rain_by_time_params_index = BaseClass::kNotFound;
+  inline static uint32_t rain_by_intensity_params_index = BaseClass::kNotFound;
+  inline static uint32_t sun_lightning_params_index = BaseClass::kNotFound;
+  inline static uint32_t moon_lightning_params_index = BaseClass::kNotFound;
 };
 
 // One curve the weather system built, with the samples it keeps beside it.

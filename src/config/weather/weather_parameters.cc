@@ -8,20 +8,6 @@ namespace tsr {
 static_assert(sizeof(WeatherParameters) <= ISmallBlockAllocator::kMaxBlockSize,
               "the GlobalAllocator serves blocks of up to 640 bytes");
 
-uint32_t WeatherParametersClass::wetness_use_game_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::wetness_time_multiplier_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::wetness_wet_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::wetness_dry_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::water_accum_cracks_start_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::water_accum_cracks_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::water_accum_cracks_dry_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::water_accum_puddles_start_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::water_accum_puddles_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::water_accum_puddles_dry_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::wetness_tree_scale_start_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::wetness_tree_scale_time_index = BaseClass::kNotFound;
-uint32_t WeatherParametersClass::lightning_prefab_index = BaseClass::kNotFound;
-
 RefPtr<BaseContainer> WeatherParametersClass::CreateContainer(const ResourceName& name) {
   return RefPtr<BaseContainer>(new WeatherParameters(this, name));
 }

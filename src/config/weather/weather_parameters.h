@@ -25,19 +25,19 @@ class WeatherParametersClass : public BaseClass {
   // Declares the thirteen variables inside the category "Wetness".
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t wetness_use_game_time_index;
-  static uint32_t wetness_time_multiplier_index;
-  static uint32_t wetness_wet_time_index;
-  static uint32_t wetness_dry_time_index;
-  static uint32_t water_accum_cracks_start_index;
-  static uint32_t water_accum_cracks_time_index;
-  static uint32_t water_accum_cracks_dry_time_index;
-  static uint32_t water_accum_puddles_start_index;
-  static uint32_t water_accum_puddles_time_index;
-  static uint32_t water_accum_puddles_dry_time_index;
-  static uint32_t wetness_tree_scale_start_index;
-  static uint32_t wetness_tree_scale_time_index;
-  static uint32_t lightning_prefab_index;
+  inline static uint32_t wetness_use_game_time_index = BaseClass::kNotFound;
+  inline static uint32_t wetness_time_multiplier_index = BaseClass::kNotFound;
+  inline static uint32_t wetness_wet_time_index = BaseClass::kNotFound;
+  inline static uint32_t wetness_dry_time_index = BaseClass::kNotFound;
+  inline static uint32_t water_accum_cracks_start_index = BaseClass::kNotFound;
+  inline static uint32_t water_accum_cracks_time_index = BaseClass::kNotFound;
+  inline static uint32_t water_accum_cracks_dry_time_index = BaseClass::kNotFound;
+  inline static uint32_t water_accum_puddles_start_index = BaseClass::kNotFound;
+  inline static uint32_t water_accum_puddles_time_index = BaseClass::kNotFound;
+  inline static uint32_t water_accum_puddles_dry_time_index = BaseClass::kNotFound;
+  inline static uint32_t wetness_tree_scale_start_index = BaseClass::kNotFound;
+  inline static uint32_t wetness_tree_scale_time_index = BaseClass::kNotFound;
+  inline static uint32_t lightning_prefab_index = BaseClass::kNotFound;
 };
 
 class WeatherParameters : public BaseSource {

@@ -4,32 +4,6 @@
 
 namespace tsr {
 
-uint32_t TXOCommonClass::skip_lods_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::volume_min_object_size_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::volume_cell_size_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::volume_max_cells_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::generate_bsp_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::force_create_portals_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::export_opaque_leaves_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::bsp_grid_cell_size_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::export_bsp_occupancy_grid_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::export_bsp_connectivity_index = BaseClass::kNotFound;
-uint32_t TXOCommonClass::export_bsp_geometry_index = BaseClass::kNotFound;
-uint32_t VolumeParamClass::lerp_index = BaseClass::kNotFound;
-uint32_t MeshParamClass::hide_index = BaseClass::kNotFound;
-uint32_t MeshParamClass::no_import_index = BaseClass::kNotFound;
-uint32_t MeshParamClass::no_merge_index = BaseClass::kNotFound;
-uint32_t FurParamClass::material_index = BaseClass::kNotFound;
-uint32_t FurParamClass::hide_base_mesh_index = BaseClass::kNotFound;
-uint32_t FurParamClass::fur_lods_index = BaseClass::kNotFound;
-uint32_t FurParamClass::fur_fin_lods_index = BaseClass::kNotFound;
-uint32_t TXACameraTrackClass::source_camera_channel_index = BaseClass::kNotFound;
-uint32_t TXACameraTrackClass::source_head_channel_index = BaseClass::kNotFound;
-uint32_t TXACameraTrackClass::target_camera_channel_index = BaseClass::kNotFound;
-uint32_t TXACameraTrackClass::camera_offset_min_index = BaseClass::kNotFound;
-uint32_t TXACameraTrackClass::camera_offset_max_index = BaseClass::kNotFound;
-uint32_t TXACameraTrackClass::smoothing_range_index = BaseClass::kNotFound;
-
 void TXOCommonClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const VariableRow kRows[] = {
       {.type = VariableType::kInteger,

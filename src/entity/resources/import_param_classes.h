@@ -20,17 +20,17 @@ class TXOCommonClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t skip_lods_index;
-  static uint32_t volume_min_object_size_index;
-  static uint32_t volume_cell_size_index;
-  static uint32_t volume_max_cells_index;
-  static uint32_t generate_bsp_index;
-  static uint32_t force_create_portals_index;
-  static uint32_t export_opaque_leaves_index;
-  static uint32_t bsp_grid_cell_size_index;
-  static uint32_t export_bsp_occupancy_grid_index;
-  static uint32_t export_bsp_connectivity_index;
-  static uint32_t export_bsp_geometry_index;
+  inline static uint32_t skip_lods_index = BaseClass::kNotFound;
+  inline static uint32_t volume_min_object_size_index = BaseClass::kNotFound;
+  inline static uint32_t volume_cell_size_index = BaseClass::kNotFound;
+  inline static uint32_t volume_max_cells_index = BaseClass::kNotFound;
+  inline static uint32_t generate_bsp_index = BaseClass::kNotFound;
+  inline static uint32_t force_create_portals_index = BaseClass::kNotFound;
+  inline static uint32_t export_opaque_leaves_index = BaseClass::kNotFound;
+  inline static uint32_t bsp_grid_cell_size_index = BaseClass::kNotFound;
+  inline static uint32_t export_bsp_occupancy_grid_index = BaseClass::kNotFound;
+  inline static uint32_t export_bsp_connectivity_index = BaseClass::kNotFound;
+  inline static uint32_t export_bsp_geometry_index = BaseClass::kNotFound;
 };
 
 class VolumeParamClass : public BaseClass {
@@ -41,7 +41,7 @@ class VolumeParamClass : public BaseClass {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t lerp_index;
+  inline static uint32_t lerp_index = BaseClass::kNotFound;
 };
 
 class MeshParamClass : public BaseClass {
@@ -52,9 +52,9 @@ class MeshParamClass : public BaseClass {
   uint32_t GetNamingKind() const override { return 1; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t hide_index;
-  static uint32_t no_import_index;
-  static uint32_t no_merge_index;
+  inline static uint32_t hide_index = BaseClass::kNotFound;
+  inline static uint32_t no_import_index = BaseClass::kNotFound;
+  inline static uint32_t no_merge_index = BaseClass::kNotFound;
 };
 
 class FurParamClass : public BaseClass {
@@ -66,10 +66,10 @@ class FurParamClass : public BaseClass {
   uint32_t GetNamingKind() const override { return 0; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t material_index;
-  static uint32_t hide_base_mesh_index;
-  static uint32_t fur_lods_index;
-  static uint32_t fur_fin_lods_index;
+  inline static uint32_t material_index = BaseClass::kNotFound;
+  inline static uint32_t hide_base_mesh_index = BaseClass::kNotFound;
+  inline static uint32_t fur_lods_index = BaseClass::kNotFound;
+  inline static uint32_t fur_fin_lods_index = BaseClass::kNotFound;
 };
 
 class TXACameraTrackClass : public BaseClass {
@@ -79,12 +79,12 @@ class TXACameraTrackClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t source_camera_channel_index;
-  static uint32_t source_head_channel_index;
-  static uint32_t target_camera_channel_index;
-  static uint32_t camera_offset_min_index;
-  static uint32_t camera_offset_max_index;
-  static uint32_t smoothing_range_index;
+  inline static uint32_t source_camera_channel_index = BaseClass::kNotFound;
+  inline static uint32_t source_head_channel_index = BaseClass::kNotFound;
+  inline static uint32_t target_camera_channel_index = BaseClass::kNotFound;
+  inline static uint32_t camera_offset_min_index = BaseClass::kNotFound;
+  inline static uint32_t camera_offset_max_index = BaseClass::kNotFound;
+  inline static uint32_t smoothing_range_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -8,12 +8,6 @@ namespace tsr {
 static_assert(sizeof(MetaData) <= ISmallBlockAllocator::kMaxBlockSize,
               "the GlobalAllocator serves blocks of up to 640 bytes");
 
-uint32_t MetaFileClass::name_index = BaseClass::kNotFound;
-uint32_t MetaFileClass::configurations_index = BaseClass::kNotFound;
-uint32_t MetaFileClass::tags_index = BaseClass::kNotFound;
-uint32_t MetaFileClass::internal_tags_index = BaseClass::kNotFound;
-uint32_t MetaFileClass::license_index = BaseClass::kNotFound;
-
 void MetaFileClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   // Configurations names no element class: each entry says its own.
   static const VariableRow kRows[] = {

@@ -24,11 +24,11 @@ class MetaFileClass : public BaseClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t name_index;
-  static uint32_t configurations_index;
-  static uint32_t tags_index;
-  static uint32_t internal_tags_index;
-  static uint32_t license_index;
+  inline static uint32_t name_index = BaseClass::kNotFound;
+  inline static uint32_t configurations_index = BaseClass::kNotFound;
+  inline static uint32_t tags_index = BaseClass::kNotFound;
+  inline static uint32_t internal_tags_index = BaseClass::kNotFound;
+  inline static uint32_t license_index = BaseClass::kNotFound;
 };
 
 // The container of a resource class's import settings; a BaseSource in all

@@ -15,9 +15,6 @@ const ParmEnumInteger kPresentOptions[] = {
 
 }  // namespace
 
-uint32_t ResourceClass::present_index = BaseClass::kNotFound;
-uint32_t ResourceClass::build_tags_index = BaseClass::kNotFound;
-
 RefPtr<BaseContainer> ResourceClass::CreateContainer(const ResourceName& name) {
   return RefPtr<BaseContainer>(new MetaData(this, name));
 }

@@ -54,8 +54,8 @@ class ResourceClass : public BaseClass {
     GetPrimaryText(out, first, second);
   }
 
-  static uint32_t present_index;
-  static uint32_t build_tags_index;
+  inline static uint32_t present_index = BaseClass::kNotFound;
+  inline static uint32_t build_tags_index = BaseClass::kNotFound;
 };
 
 class FolderResourceClass : public ResourceClass {

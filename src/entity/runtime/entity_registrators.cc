@@ -53,7 +53,9 @@ EntityHierarchyComponentClassBaseClassRegistrator
 }  // namespace
 
 // The script classes of the shared prefab data.
-EntityPrefabDataClassRegistratorType EntityPrefabDataClassRegistrator;
-EntityComponentPrefabDataClassRegistratorType EntityComponentPrefabDataClassRegistrator;
+EntityPrefabDataClassRegistratorType EntityPrefabDataClassRegistrator("EntityPrefabData",
+                                                                      EntityPrefabDataNatives());
+EntityComponentPrefabDataClassRegistratorType EntityComponentPrefabDataClassRegistrator(
+    "EntityComponentPrefabData");
 
 }  // namespace tsr

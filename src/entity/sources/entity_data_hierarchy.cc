@@ -15,11 +15,6 @@ RefPtr<BaseContainer> NewItem(BaseClass* item_class, const ResourceName& name) {
 
 }  // namespace
 
-uint32_t SubSceneClass::parent_index = BaseClass::kNotFound;
-uint32_t EntityDataHierarchyItemClass::description_index = BaseClass::kNotFound;
-uint32_t EntityDataLayerClass::file_index = BaseClass::kNotFound;
-uint32_t EntityDataLayerClass::index_index = BaseClass::kNotFound;
-
 void SubSceneClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   // A resource picker's range text is the file extension it accepts.
   static const VariableRow kRows[] = {

@@ -24,7 +24,7 @@ class SubSceneClass : public BaseClass {
   using BaseClass::BaseClass;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t parent_index;
+  inline static uint32_t parent_index = BaseClass::kNotFound;
 };
 
 class EntityDataHierarchyItemClass : public BaseClass {
@@ -39,7 +39,7 @@ class EntityDataHierarchyItemClass : public BaseClass {
   RefPtr<BaseContainer> CreateContainer(const ResourceName& name) override;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t description_index;
+  inline static uint32_t description_index = BaseClass::kNotFound;
 };
 
 class EntityDataLayerClass : public EntityDataHierarchyItemClass {
@@ -54,8 +54,8 @@ class EntityDataLayerClass : public EntityDataHierarchyItemClass {
   // Without a source: Description first, then File and Index.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t file_index;
-  static uint32_t index_index;
+  inline static uint32_t file_index = BaseClass::kNotFound;
+  inline static uint32_t index_index = BaseClass::kNotFound;
 };
 
 class EntityDataFolderClass : public EntityDataHierarchyItemClass {

@@ -1,7 +1,6 @@
 #include "script/callbacks/script_event.h"
 
 #include <cstring>
-#include <new>
 
 #include "script/callbacks/script_callback.h"
 #include "script/context/script_context.h"
@@ -14,13 +13,6 @@
 
 namespace tsr {
 namespace {
-
-Class* g_declared_event = nullptr;
-Class* g_linked_event = nullptr;
-
-void* Entry(ScriptNative native) {
-  return reinterpret_cast<void*>(native);
-}
 
 // Argument 0 of every native is the event it works on; an object whose native part is no
 // ScriptEvent has no set to work on.
@@ -68,42 +60,19 @@ void EmitNative(ScriptArgs* args, Funct* funct) {
   SetBoolResult(funct->result, event->Emit(sender, nullptr));
 }
 
+const ClassNative kNatives[] = {
+    StaticNative("AddCallback", AddCallbackNative),
+    StaticNative("Remove", RemoveNative),
+    StaticNative("RemoveByOwner", RemoveByOwnerNative),
+    StaticNative("Emit", EmitNative),
+};
+
 }  // namespace
 
-EventClassRegistrator ScriptEventClassRegistrator;
-
-ScriptEventClass::ScriptEventClass(ScriptContext* context, const char* class_name,
-                                   uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Instance* ScriptEventClass::ConstructNative(const NativeConstruct& record) {
-  return ::new (record.memory) ScriptEvent(record.type);
-}
-
-Class* ScriptEventClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                              uint32_t /*flags*/) {
-  return new ScriptEventClass(owner, class_name, sizeof(ScriptEvent), this);
-}
-
-EventClassRegistrator::EventClassRegistrator(ScriptRegistrator** list)
-    : ClassRegistrator("Event", &g_declared_event, &g_linked_event, ClassLinkForm::kVerify, 1,
-                       list) {}
-
-Class* EventClassRegistrator::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new ScriptEventClass(context, class_name(), sizeof(ScriptEvent),
-                              base != nullptr ? base : GetManagedRootClass());
-}
-
-void EventClassRegistrator::BindNatives(ScriptContext* context, Class* type) {
-  context->RegisterNativeMethod(type, "AddCallback", Entry(AddCallbackNative), 0, true);
-  context->RegisterNativeMethod(type, "Remove", Entry(RemoveNative), 0, true);
-  context->RegisterNativeMethod(type, "RemoveByOwner", Entry(RemoveByOwnerNative), 0, true);
-  context->RegisterNativeMethod(type, "Emit", Entry(EmitNative), 0, true);
-}
+EventClassRegistrator ScriptEventClassRegistrator("Event", kNatives);
 
 Class* GetLinkedEventClass() {
-  return g_linked_event;
+  return ScriptEventClassRegistrator.linked_class();
 }
 
 }  // namespace tsr

@@ -10,8 +10,8 @@
 
 #include "script/callbacks/callback_set.h"
 #include "script/instances/instance.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr {
 
@@ -20,26 +20,10 @@ class ScriptEvent : public ManagedScriptInstance, public CallbackSet {
   using ManagedScriptInstance::ManagedScriptInstance;
 };
 
-class ScriptEventClass : public ManagedClass {
- public:
-  ScriptEventClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                   Class* base);
-
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "ScriptEvent"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+using ScriptEventClass = NativeScriptClass<ScriptEvent, "ScriptEvent">;
 
 // Declares "Event" with its natives; the link pass requires the scripts to declare it.
-class EventClassRegistrator final : public ClassRegistrator {
- public:
-  explicit EventClassRegistrator(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using EventClassRegistrator = NativeClassRegistrator<ScriptEventClass>;
 
 extern EventClassRegistrator ScriptEventClassRegistrator;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
 
 #include "script/context/script_context.h"
 #include "script/files/script_file_policy.h"
@@ -11,9 +10,6 @@
 
 namespace tsr::API {
 namespace {
-
-Class* g_declared_file_serializer = nullptr;
-Class* g_linked_file_serializer = nullptr;
 
 FileScriptSerializer* AsFileSerializer(Instance* instance) {
   return dynamic_cast<FileScriptSerializer*>(instance);
@@ -44,6 +40,12 @@ void StoreLittleEndian(uint32_t word, unsigned char* bytes) {
   bytes[2] = static_cast<unsigned char>(word >> 16);
   bytes[3] = static_cast<unsigned char>(word >> 24);
 }
+
+const ClassNative kNatives[] = {
+    MethodNative("Open", DirectNative<&OpenNative>()),
+    MethodNative("Close", DirectNative<&CloseNative>()),
+    MethodNative("IsOpen", DirectNative<&IsOpenNative>()),
+};
 
 }  // namespace
 
@@ -220,36 +222,8 @@ bool FileScriptSerializer::WriteText(const char* text) {
   return WriteWord(count) && (count == 0 || WriteBytes(text, count));
 }
 
-FileScriptSerializerClass::FileScriptSerializerClass(ScriptContext* context, const char* class_name,
-                                                     uint32_t native_size, Class* base)
-    : ScriptSerializerClass(context, class_name, native_size, base) {}
-
-Instance* FileScriptSerializerClass::ConstructNative(const NativeConstruct& record) {
-  return ::new (record.memory) FileScriptSerializer(record.type);
-}
-
-Class* FileScriptSerializerClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                                       uint32_t /*flags*/) {
-  return new FileScriptSerializerClass(owner, class_name, nativeSize, this);
-}
-
-FileScriptSerializerClassRegistratorType::FileScriptSerializerClassRegistratorType(
-    ScriptRegistrator** list)
-    : DerivedClassRegistrator("FileSerializer", &g_declared_file_serializer,
-                              &g_linked_file_serializer, ClassLinkForm::kPlain,
-                              ScriptSerializerClassRegistratorType::DeclaredClass(), list) {}
-
-Class* FileScriptSerializerClassRegistratorType::CreateClass(ScriptContext* context) {
-  return new FileScriptSerializerClass(context, class_name(), sizeof(FileScriptSerializer),
-                                       base_class());
-}
-
-void FileScriptSerializerClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  context->RegisterManagedMethod(type, "Open", DirectNative<&OpenNative>(), 0);
-  context->RegisterManagedMethod(type, "Close", DirectNative<&CloseNative>(), 0);
-  context->RegisterManagedMethod(type, "IsOpen", DirectNative<&IsOpenNative>(), 0);
-}
-
-FileScriptSerializerClassRegistratorType FileScriptSerializerClassRegistrator;
+FileScriptSerializerClassRegistratorType FileScriptSerializerClassRegistrator(
+    "FileSerializer", kNatives,
+    {.link = ClassLinkForm::kPlain, .base = &ScriptSerializerClassRegistrator});
 
 }  // namespace tsr::API

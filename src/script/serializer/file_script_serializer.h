@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "script/registration/class_registrator.h"
+#include "script/registration/native_class_registrator.h"
 #include "script/serializer/script_serializer.h"
+#include "script/types/native_script_class.h"
 #include "system/io/file_system.h"
 
 namespace tsr::API {
@@ -72,25 +73,10 @@ class FileScriptSerializer : public ScriptSerializer {
   bool write_failed_ = false;     // a flush fell short: nothing written after it counts
 };
 
-class FileScriptSerializerClass : public ScriptSerializerClass {
- public:
-  FileScriptSerializerClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                            Class* base);
+using FileScriptSerializerClass = NativeScriptClass<FileScriptSerializer, "FileScriptSerializer">;
 
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "FileScriptSerializer"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
-
-class FileScriptSerializerClassRegistratorType final : public DerivedClassRegistrator {
- public:
-  explicit FileScriptSerializerClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+// Derives "FileSerializer" from the declared "Serializer"; the scripts need not declare it.
+using FileScriptSerializerClassRegistratorType = NativeClassRegistrator<FileScriptSerializerClass>;
 
 // Named here so that a program naming it keeps the registrator.
 extern FileScriptSerializerClassRegistratorType FileScriptSerializerClassRegistrator;

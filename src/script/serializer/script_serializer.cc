@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <string>
+#include <type_traits>
 
 #include "script/containers/element_array.h"
 #include "script/containers/element_forms.h"
@@ -21,9 +22,6 @@
 
 namespace tsr {
 namespace {
-
-Class* g_declared_serializer = nullptr;
-Class* g_linked_serializer = nullptr;
 
 // Enumerations are classes whose values are integers: they are walked as integers, never as
 // objects.
@@ -555,222 +553,7 @@ bool ScriptSerializer::ReadArray(Instance** holder, Class* type) {
 
 namespace {
 
-// Plain elements own nothing: the array is emptied in place and each value read is appended.
-template <typename T, typename Read>
-bool ReadPlainElements(ScriptContainerInstance* array, uint32_t count, Read read) {
-  auto& items = array->Elements<T>();
-  items.Clear();
-  items.Reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    T value{};
-    if (!read(&value)) return false;
-    items.Push(value);
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ScriptSerializer::ReadArrayElements(Instance* object, Class* type, uint32_t count) {
-  ScriptContainerInstance* array = AsContainer(object, ContainerKind::kArray);
-  if (array == nullptr) return Stop();
-  Class* element_type = TemplateClass(type, 0);
-  switch (array->Form()) {
-    case ElementForm::kInt:
-      return ReadPlainElements<ScriptInt>(array, count, [&](ScriptInt* v) { return ReadInt(v); }) ||
-             Stop();
-    case ElementForm::kFloat:
-      return ReadPlainElements<ScriptFloat>(array, count,
-                                            [&](ScriptFloat* v) { return ReadFloat(v); }) ||
-             Stop();
-    case ElementForm::kVector:
-      return ReadPlainElements<ScriptVector>(array, count,
-                                             [&](ScriptVector* v) { return ReadVector(&v->x); }) ||
-             Stop();
-    case ElementForm::kString: {
-      auto& items = array->Elements<ScriptString>();
-      ScriptStringArray::Clear(items, false);
-      ScriptStringArray::Reserve(items, count);
-      for (uint32_t i = 0; i < count; ++i) {
-        std::string text;
-        if (!ReadText(&text)) return Stop();
-        ScriptString value;
-        ScriptStrings::FromText(&value, text.c_str());
-        ScriptStringArray::InsertAt(items, items.Count(), &value);
-      }
-      return true;
-    }
-    case ElementForm::kStrongRef: {
-      auto& items = array->Elements<StrongInstancePointer>();
-      StrongRefArray::Clear(items, false);
-      StrongRefArray::Reserve(items, count);
-      for (uint32_t i = 0; i < count; ++i) {
-        Instance* element = nullptr;
-        if (element_type == nullptr || !ReadObject(&element, element_type)) {
-          DropUnowned(element);
-          return Stop();
-        }
-        auto* managed = static_cast<ManagedInstance*>(element);
-        if (managed != nullptr) AddReference(static_cast<WeakPtrBase*>(managed));
-        items.Push(managed);
-      }
-      return true;
-    }
-    case ElementForm::kWeakRef: {
-      auto& items = array->Elements<WeakTrackerPointer>();
-      WeakRefArray::Clear(items, false);
-      WeakRefArray::Reserve(items, count);
-      for (uint32_t i = 0; i < count; ++i) {
-        Instance* element = nullptr;
-        if (element_type == nullptr || !ReadObject(&element, element_type)) {
-          DropUnowned(element);
-          return Stop();
-        }
-        WeakPtrTracker* tracker = nullptr;
-        if (element != nullptr) {
-          tracker = static_cast<ManagedInstance*>(element)->GetWeakRef();
-          AddReference(tracker);
-        }
-        items.Push(tracker);
-      }
-      return true;
-    }
-    case ElementForm::kRawPointer: {
-      auto& items = array->Elements<RawInstancePointer>();
-      items.Clear();
-      items.Reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        Instance* element = nullptr;
-        if (element_type == nullptr || !ReadObject(&element, element_type)) {
-          DropUnowned(element);
-          return Stop();
-        }
-        items.Push(element);
-      }
-      return true;
-    }
-    case ElementForm::kNone:
-      break;
-  }
-  return Stop();
-}
-
-bool ScriptSerializer::ReadSet(Instance** holder, Class* type) {
-  return ReadNewContainer(holder, type, &ScriptSerializer::ReadArrayCount,
-                          &ScriptSerializer::ReadSetElements);
-}
-
-bool ScriptSerializer::ReadNewContainer(Instance** holder, Class* type, CountReader read_count,
-                                        ElementReader read_elements) {
-  uint32_t count = kNullSerializeCount;
-  if (!(this->*read_count)(&count)) return Stop();
-  if (count == kNullSerializeCount) {
-    *holder = nullptr;
-    return true;
-  }
-  if (!CheckCount(count)) return false;
-  // Sets and maps are always read into a new instance.
-  *holder = NewInstanceOf(type);
-  if (*holder == nullptr) return Stop();
-  return (this->*read_elements)(*holder, type, count);
-}
-
-bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t count) {
-  ScriptContainerInstance* set = AsContainer(object, ContainerKind::kSet);
-  if (set == nullptr) return Stop();
-  Class* element_type = TemplateClass(type, 0);
-  const ElementForm form = set->Form();
-  const auto read_element = [&](Instance** element) {
-    if (element_type != nullptr && ReadObject(element, element_type)) return true;
-    DropUnowned(*element);
-    return Stop();
-  };
-  switch (form) {
-    case ElementForm::kInt: {
-      auto& items = set->Elements<ScriptInt>();
-      items.Reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        ScriptInt value = 0;
-        if (!ReadInt(&value)) return Stop();
-        ScriptSet::Insert(items, &value);
-      }
-      return true;
-    }
-    case ElementForm::kFloat: {
-      auto& items = set->Elements<ScriptFloat>();
-      items.Reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        ScriptFloat value = 0;
-        if (!ReadFloat(&value)) return Stop();
-        ScriptSet::Insert(items, &value);
-      }
-      return true;
-    }
-    case ElementForm::kString: {
-      auto& items = set->Elements<ScriptString>();
-      ScriptStringArray::Reserve(items, count);
-      for (uint32_t i = 0; i < count; ++i) {
-        std::string text;
-        if (!ReadText(&text)) return Stop();
-        ScriptString value;
-        ScriptStrings::FromText(&value, text.c_str());
-        if (!ScriptSet::Insert(items, &value)) ScriptStrings::Release(&value);
-      }
-      return true;
-    }
-    case ElementForm::kStrongRef: {
-      auto& items = set->Elements<StrongInstancePointer>();
-      StrongRefArray::Reserve(items, count);
-      for (uint32_t i = 0; i < count; ++i) {
-        Instance* element = nullptr;
-        if (!read_element(&element)) return false;
-        auto* managed = static_cast<ManagedInstance*>(element);
-        if (managed != nullptr) AddReference(static_cast<WeakPtrBase*>(managed));
-        // The set keeps a count only for an inserted element.
-        if (!ScriptSet::Insert(items, &managed) && managed != nullptr) {
-          ReleaseReference(static_cast<WeakPtrBase*>(managed));
-        }
-      }
-      return true;
-    }
-    case ElementForm::kWeakRef: {
-      auto& items = set->Elements<WeakTrackerPointer>();
-      WeakRefArray::Reserve(items, count);
-      for (uint32_t i = 0; i < count; ++i) {
-        Instance* element = nullptr;
-        if (!read_element(&element)) return false;
-        WeakPtrTracker* tracker = nullptr;
-        if (element != nullptr) {
-          tracker = static_cast<ManagedInstance*>(element)->GetWeakRef();
-          AddReference(tracker);
-        }
-        if (!ScriptSet::Insert(items, &tracker) && tracker != nullptr) ReleaseReference(tracker);
-      }
-      return true;
-    }
-    case ElementForm::kRawPointer: {
-      auto& items = set->Elements<RawInstancePointer>();
-      items.Reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        Instance* element = nullptr;
-        if (!read_element(&element)) return false;
-        if (!ScriptSet::Insert(items, &element)) DropUnowned(element);
-      }
-      return true;
-    }
-    default:
-      return Stop();
-  }
-}
-
-bool ScriptSerializer::ReadMap(Instance** holder, Class* type) {
-  return ReadNewContainer(holder, type, &ScriptSerializer::ReadMapCount,
-                          &ScriptSerializer::ReadMapPairs);
-}
-
-namespace {
-
-// One key or value read from the source, in its element form.
+// One key, value or element read from the source, in its element form.
 union ElementValue {
   ScriptInt i;
   ScriptFloat f;
@@ -778,6 +561,36 @@ union ElementValue {
   ScriptString s;
   Instance* object;
 };
+
+// Reads one value of `form`: numbers, vectors and texts as they are, objects as new instances of
+// `element_type` (dropped again when they could not be read whole). False when nothing of the
+// form can be read.
+bool ReadElement(ScriptSerializer& serializer, ElementForm form, Class* element_type,
+                 ElementValue* value) {
+  switch (form) {
+    case ElementForm::kInt:
+      return serializer.ReadInt(&value->i);
+    case ElementForm::kFloat:
+      return serializer.ReadFloat(&value->f);
+    case ElementForm::kVector:
+      return serializer.ReadVector(&value->v.x);
+    case ElementForm::kString: {
+      std::string text;
+      if (!serializer.ReadText(&text)) return false;
+      ScriptStrings::FromText(&value->s, text.c_str());
+      return true;
+    }
+    case ElementForm::kNone:
+      return false;
+    default:
+      value->object = nullptr;
+      if (element_type != nullptr && serializer.ReadObject(&value->object, element_type)) {
+        return true;
+      }
+      DropUnowned(value->object);
+      return false;
+  }
+}
 
 void ReleaseRead(ElementForm form, ElementValue* value) {
   if (form == ElementForm::kString) {
@@ -824,7 +637,88 @@ void StoreRead(ElementForm form, ElementValue* value, char* slot) {
   }
 }
 
+// Reads `count` elements of the container's form into its emptied storage: each is read as
+// ReadElement reads it, moved into a slot of its own and handed to `add` with the form's rule.
+// False at the first element that could not be read, and for containers of no form.
+template <class Add>
+bool ReadElements(ScriptSerializer& serializer, ScriptContainerInstance* container,
+                  Class* element_type, uint32_t count, Add add) {
+  const ElementForm form = container->Form();
+  bool read_all = false;
+  VisitElementRule(form, [&](auto rule) {
+    using Rule = decltype(rule);
+    using Element = typename Rule::Element;
+    auto& items = container->Elements<Element>();
+    ElementArray<Rule>::Clear(items, false);
+    ElementArray<Rule>::Reserve(items, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      ElementValue value{};
+      if (!ReadElement(serializer, form, element_type, &value)) return;
+      Element slot{};
+      StoreRead(form, &value, reinterpret_cast<char*>(&slot));
+      add(rule, items, slot);
+    }
+    read_all = true;
+  });
+  return read_all;
+}
+
+// A set's element that was present already: what its slot took goes again. A raw reference
+// owns nothing, but its object was made for it alone.
+template <class Rule>
+void DropDuplicate(typename Rule::Element* slot) {
+  if constexpr (std::is_same_v<typename Rule::Element, RawInstancePointer>) {
+    DropUnowned(*slot);
+  } else {
+    Rule::Release(slot);
+  }
+}
+
 }  // namespace
+
+bool ScriptSerializer::ReadArrayElements(Instance* object, Class* type, uint32_t count) {
+  ScriptContainerInstance* array = AsContainer(object, ContainerKind::kArray);
+  if (array == nullptr) return Stop();
+  const auto append = [](auto /*rule*/, auto& items, auto slot) { items.Push(slot); };
+  return ReadElements(*this, array, TemplateClass(type, 0), count, append) || Stop();
+}
+
+bool ScriptSerializer::ReadSet(Instance** holder, Class* type) {
+  return ReadNewContainer(holder, type, &ScriptSerializer::ReadArrayCount,
+                          &ScriptSerializer::ReadSetElements);
+}
+
+bool ScriptSerializer::ReadNewContainer(Instance** holder, Class* type, CountReader read_count,
+                                        ElementReader read_elements) {
+  uint32_t count = kNullSerializeCount;
+  if (!(this->*read_count)(&count)) return Stop();
+  if (count == kNullSerializeCount) {
+    *holder = nullptr;
+    return true;
+  }
+  if (!CheckCount(count)) return false;
+  // Sets and maps are always read into a new instance.
+  *holder = NewInstanceOf(type);
+  if (*holder == nullptr) return Stop();
+  return (this->*read_elements)(*holder, type, count);
+}
+
+bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t count) {
+  ScriptContainerInstance* set = AsContainer(object, ContainerKind::kSet);
+  // Sets hold no vectors: such a set was written as nothing.
+  if (set == nullptr || set->Form() == ElementForm::kVector) return Stop();
+  const auto insert = [](auto rule, auto& items, auto slot) {
+    if constexpr (requires { ScriptSet::Insert(items, &slot); }) {
+      if (!ScriptSet::Insert(items, &slot)) DropDuplicate<decltype(rule)>(&slot);
+    }
+  };
+  return ReadElements(*this, set, TemplateClass(type, 0), count, insert) || Stop();
+}
+
+bool ScriptSerializer::ReadMap(Instance** holder, Class* type) {
+  return ReadNewContainer(holder, type, &ScriptSerializer::ReadMapCount,
+                          &ScriptSerializer::ReadMapPairs);
+}
 
 bool ScriptSerializer::ReadMapPairs(Instance* object, Class* type, uint32_t count) {
   ScriptContainerInstance* map = AsContainer(object, ContainerKind::kMap);
@@ -836,37 +730,14 @@ bool ScriptSerializer::ReadMapPairs(Instance* object, Class* type, uint32_t coun
   if (layout == nullptr || value_form == ElementForm::kNone) return true;
   Class* key_type = TemplateClass(type, 0);
   Class* value_type = TemplateClass(type, 1);
-  const auto read = [&](ElementForm form, Class* element_type, ElementValue* value) {
-    switch (form) {
-      case ElementForm::kInt:
-        return ReadInt(&value->i);
-      case ElementForm::kFloat:
-        return ReadFloat(&value->f);
-      case ElementForm::kVector:
-        return ReadVector(&value->v.x);
-      case ElementForm::kString: {
-        std::string text;
-        if (!ReadText(&text)) return false;
-        ScriptStrings::FromText(&value->s, text.c_str());
-        return true;
-      }
-      case ElementForm::kNone:
-        return false;
-      default:
-        value->object = nullptr;
-        if (element_type != nullptr && ReadObject(&value->object, element_type)) return true;
-        DropUnowned(value->object);
-        return false;
-    }
-  };
   // Object keys of every form hold the instance pointer.
   const bool object_key = key_form != ElementForm::kInt && key_form != ElementForm::kString;
   const ElementForm stored_key_form = object_key ? ElementForm::kRawPointer : key_form;
   for (uint32_t i = 0; i < count; ++i) {
     ElementValue key{};
     ElementValue value{};
-    if (!read(stored_key_form, key_type, &key)) return Stop();
-    if (!read(value_form, value_type, &value)) {
+    if (!ReadElement(*this, stored_key_form, key_type, &key)) return Stop();
+    if (!ReadElement(*this, value_form, value_type, &value)) {
       ReleaseRead(stored_key_form, &key);
       return Stop();
     }
@@ -884,41 +755,16 @@ bool ScriptSerializer::ReadMapPairs(Instance* object, Class* type, uint32_t coun
 
 // ---- The script class ----
 
-ScriptSerializerClass::ScriptSerializerClass(ScriptContext* context, const char* class_name,
-                                             uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {
-  typeFlags |= 0x90;
-}
+namespace {
 
-Instance* ScriptSerializerClass::ConstructNative(const NativeConstruct& record) {
-  // A plain managed part: the natives find no serializer in it and refuse.
-  return ::new (record.memory) ManagedScriptInstance(record.type);
-}
+const ClassNative kNatives[] = {
+    MethodNative("Read", &SerializerRead),
+    MethodNative("Write", &SerializerWrite),
+};
 
-Class* ScriptSerializerClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                                   uint32_t /*flags*/) {
-  return new ScriptSerializerClass(owner, class_name, sizeof(ManagedScriptInstance), this);
-}
+}  // namespace
 
-ScriptSerializerClassRegistratorType::ScriptSerializerClassRegistratorType(ScriptRegistrator** list)
-    : ClassRegistrator("Serializer", &g_declared_serializer, &g_linked_serializer,
-                       ClassLinkForm::kPlain, 1, list) {}
-
-Class* const* ScriptSerializerClassRegistratorType::DeclaredClass() {
-  return &g_declared_serializer;
-}
-
-Class* ScriptSerializerClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new ScriptSerializerClass(context, class_name(), sizeof(ManagedScriptInstance),
-                                   base != nullptr ? base : GetManagedRootClass());
-}
-
-void ScriptSerializerClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  context->RegisterManagedMethod(type, "Read", reinterpret_cast<void*>(&SerializerRead), 0);
-  context->RegisterManagedMethod(type, "Write", reinterpret_cast<void*>(&SerializerWrite), 0);
-}
-
-ScriptSerializerClassRegistratorType ScriptSerializerClassRegistrator;
+ScriptSerializerClassRegistratorType ScriptSerializerClassRegistrator(
+    "Serializer", kNatives, {.link = ClassLinkForm::kPlain});
 
 }  // namespace tsr

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "script/instances/instance.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr {
 
@@ -111,31 +111,13 @@ class ScriptSerializer : public ManagedScriptInstance {
   std::vector<const Instance*> write_path_;
 };
 
-class ScriptSerializerClass : public ManagedClass {
- public:
-  ScriptSerializerClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                        Class* base);
-
-  // "Serializer" is abstract: its instances get no native serializer.
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "ScriptSerializer"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+// "Serializer" is abstract: its instances get no native serializer.
+using ScriptSerializerClass = NativeScriptClass<ManagedScriptInstance, "ScriptSerializer">;
 
 // The serializer behind an instance, or null for one without a native serializer.
 ScriptSerializer* AsScriptSerializer(Instance* instance);
 
-class ScriptSerializerClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit ScriptSerializerClassRegistratorType(ScriptRegistrator** list = nullptr);
-  // The "Serializer" class of the last Declare, the base of derived serializers.
-  static Class* const* DeclaredClass();
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using ScriptSerializerClassRegistratorType = NativeClassRegistrator<ScriptSerializerClass>;
 
 extern ScriptSerializerClassRegistratorType ScriptSerializerClassRegistrator;
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
@@ -16,9 +15,6 @@
 
 namespace tsr::API {
 namespace {
-
-Class* g_declared_color = nullptr;
-Class* g_linked_color = nullptr;
 
 constexpr float kByteToUnit = 0.003921569f;  // 1/255
 
@@ -286,14 +282,55 @@ void IsEqual(ScriptArgs* args, Funct* funct) {
   SetBoolResult(funct->result, equal);
 }
 
+// Static natives, then static natives alternating with the methods that make a new colour.
+const ClassNative kNatives[] = {
+    StaticNative("FromInt", FromInt),
+    StaticNative("FromVector", FromVector),
+    StaticNative("FromRGBA", FromRGBA),
+    StaticNative("FromIntSRGB", FromIntSRGB),
+    StaticNative("FromSRGBA", FromSRGBA),
+    StaticNative("R", Get<0>),
+    StaticNative("G", Get<1>),
+    StaticNative("B", Get<2>),
+    StaticNative("A", Get<3>),
+    StaticNative("SetR", Set<0>),
+    StaticNative("SetG", Set<1>),
+    StaticNative("SetB", Set<2>),
+    StaticNative("SetA", Set<3>),
+    StaticNative("SetFromInt", SetFromInt),
+    StaticNative("Add", InPlace<AddOp>),
+    MethodNative("AddNew", IntoNew<AddOp>),
+    StaticNative("Sub", InPlace<SubOp>),
+    MethodNative("SubNew", IntoNew<SubOp>),
+    StaticNative("Mul", InPlace<MulOp>),
+    MethodNative("MulNew", IntoNew<MulOp>),
+    StaticNative("Div", InPlace<DivOp>),
+    MethodNative("DivNew", IntoNew<DivOp>),
+    StaticNative("Scale", Scale),
+    StaticNative("GetLuminance", GetLuminance),
+    StaticNative("Saturate", Saturate),
+    StaticNative("Clamp", Clamp),
+    StaticNative("Lerp", Lerp),
+    MethodNative("LerpNew", LerpNew),
+    StaticNative("PackToInt", PackToInt),
+    StaticNative("UnpackInt", UnpackInt),
+    StaticNative("SRGBToLinear", SRGBToLinear),
+    StaticNative("LinearToSRGB", LinearToSRGB),
+    StaticNative("IsZero", IsZero),
+    StaticNative("IsEqual", IsEqual),
+};
+
 }  // namespace
 
 Color::Color(Class* type, const float* rgba) : ManagedScriptInstance(type) {
   if (rgba != nullptr) std::memcpy(&r, rgba, 4 * sizeof(float));
 }
 
+Color::Color(const NativeConstruct& record)
+    : Color(record.type, static_cast<const float*>(record.native_arg)) {}
+
 Color* Color::NewInstance(float r, float g, float b, float a) {
-  Class* type = g_linked_color;
+  Class* type = GetLinkedColorClass();
   if (type == nullptr) return nullptr;
   float rgba[4] = {r, g, b, a};
   // Script constructors are not run: they would overwrite the components just given.
@@ -312,19 +349,6 @@ void Color::LinearToSRGB() {
   b = LinearChannelToSRGB(b);
 }
 
-ColorClass::ColorClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                       Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Instance* ColorClass::ConstructNative(const NativeConstruct& record) {
-  return ::new (record.memory) Color(record.type, static_cast<const float*>(record.native_arg));
-}
-
-Class* ColorClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                        uint32_t /*flags*/) {
-  return new ColorClass(owner, class_name, sizeof(Color), this);
-}
-
 int32_t ColorClass::FormatInstance(const Instance* instance, char* buffer,
                                    uint32_t capacity) const {
   const auto* color = static_cast<const Color*>(instance);
@@ -334,87 +358,10 @@ int32_t ColorClass::FormatInstance(const Instance* instance, char* buffer,
                        static_cast<double>(color->b), static_cast<double>(color->a));
 }
 
-void LinkColorMethods(ScriptContext* context, Class* type) {
-  struct Native {
-    const char* name;
-    ScriptNative entry;
-  };
-  static constexpr Native kStaticNatives[] = {
-      {"FromInt", FromInt},
-      {"FromVector", FromVector},
-      {"FromRGBA", FromRGBA},
-      {"FromIntSRGB", FromIntSRGB},
-      {"FromSRGBA", FromSRGBA},
-      {"R", Get<0>},
-      {"G", Get<1>},
-      {"B", Get<2>},
-      {"A", Get<3>},
-      {"SetR", Set<0>},
-      {"SetG", Set<1>},
-      {"SetB", Set<2>},
-      {"SetA", Set<3>},
-      {"SetFromInt", SetFromInt},
-  };
-  for (const Native& native : kStaticNatives) {
-    context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
-                                  true);
-  }
-  // From here on static natives and the methods that make a new colour alternate.
-  struct Entry {
-    const char* name;
-    ScriptNative entry;
-    ScriptMethodNative method;
-  };
-  static constexpr Entry kRest[] = {
-      {"Add", InPlace<AddOp>, nullptr},
-      {"AddNew", nullptr, IntoNew<AddOp>},
-      {"Sub", InPlace<SubOp>, nullptr},
-      {"SubNew", nullptr, IntoNew<SubOp>},
-      {"Mul", InPlace<MulOp>, nullptr},
-      {"MulNew", nullptr, IntoNew<MulOp>},
-      {"Div", InPlace<DivOp>, nullptr},
-      {"DivNew", nullptr, IntoNew<DivOp>},
-      {"Scale", Scale, nullptr},
-      {"GetLuminance", GetLuminance, nullptr},
-      {"Saturate", Saturate, nullptr},
-      {"Clamp", Clamp, nullptr},
-      {"Lerp", Lerp, nullptr},
-      {"LerpNew", nullptr, LerpNew},
-      {"PackToInt", PackToInt, nullptr},
-      {"UnpackInt", UnpackInt, nullptr},
-      {"SRGBToLinear", SRGBToLinear, nullptr},
-      {"LinearToSRGB", LinearToSRGB, nullptr},
-      {"IsZero", IsZero, nullptr},
-      {"IsEqual", IsEqual, nullptr},
-  };
-  for (const Entry& native : kRest) {
-    if (native.method != nullptr) {
-      context->RegisterManagedMethod(type, native.name, reinterpret_cast<void*>(native.method), 0);
-    } else {
-      context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
-                                    true);
-    }
-  }
-}
-
-ColorClassRegistratorType::ColorClassRegistratorType(ScriptRegistrator** list)
-    : ClassRegistrator("Color", &g_declared_color, &g_linked_color, ClassLinkForm::kVerify, 1,
-                       list) {}
-
-Class* ColorClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new ColorClass(context, class_name(), sizeof(Color),
-                        base != nullptr ? base : GetManagedRootClass());
-}
-
-void ColorClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  LinkColorMethods(context, type);
-}
-
-ColorClassRegistratorType ColorClassRegistrator;
+ColorClassRegistratorType ColorClassRegistrator("Color", kNatives);
 
 Class* GetLinkedColorClass() {
-  return g_linked_color;
+  return ColorClassRegistrator.linked_class();
 }
 
 }  // namespace tsr::API

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "script/instances/instance.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr::API {
 
@@ -19,6 +19,8 @@ class Color : public ManagedScriptInstance {
  public:
   // `rgba`, when given, is the four components; otherwise they start at 0.
   Color(Class* type, const float* rgba);
+  // A new instance's native part: the record's argument, when given, is the four components.
+  explicit Color(const NativeConstruct& record);
 
   // A new Color of the linked class; null while no link pass has run.
   static Color* NewInstance(float r, float g, float b, float a);
@@ -33,29 +35,15 @@ class Color : public ManagedScriptInstance {
   float a = 0;
 };
 
-class ColorClass : public ManagedClass {
+class ColorClass final : public NativeScriptClass<Color, "Color", ColorClass> {
  public:
-  ColorClass(ScriptContext* context, const char* class_name, uint32_t native_size, Class* base);
+  using NativeScriptClass::NativeScriptClass;
 
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "Color"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
   // "%s<0x%016zX> { %f, %f, %f, %f }": name, address and the components.
   int32_t FormatInstance(const Instance* instance, char* buffer, uint32_t capacity) const override;
 };
 
-// Binds the natives of "Color" to the class, in their order.
-void LinkColorMethods(ScriptContext* context, Class* type);
-
-class ColorClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit ColorClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using ColorClassRegistratorType = NativeClassRegistrator<ColorClass>;
 
 // Named here so that a program naming it keeps the registrator (see script_enums.h).
 extern ColorClassRegistratorType ColorClassRegistrator;

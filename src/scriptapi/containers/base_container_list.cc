@@ -11,9 +11,6 @@
 namespace tsr::API::ContainersAPI {
 namespace {
 
-Class* g_declared_list = nullptr;
-Class* g_linked_list = nullptr;
-
 BaseContainer* AsContainer(SharedItem* item) {
   if (item == nullptr || !item->IsA(BaseContainer::kClassHash)) return nullptr;
   return static_cast<BaseContainer*>(item);
@@ -34,7 +31,7 @@ BaseContainerList* GetListArg(const ScriptArgs* args) {
 }  // namespace
 
 BaseContainerList::BaseContainerList() {
-  if (Class* type = g_linked_list) type->AttachInstance(this);
+  if (Class* type = LinkedBaseContainerListClass()) type->AttachInstance(this);
 }
 
 BaseContainerList::~BaseContainerList() {
@@ -83,15 +80,6 @@ bool BCObjectPtrArray::Remove(BaseContainer* container) {
   return removed;
 }
 
-BaseContainerListClass::BaseContainerListClass(ScriptContext* context, const char* class_name,
-                                               uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Class* BaseContainerListClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                                    uint32_t /*flags*/) {
-  return new BaseContainerListClass(owner, class_name, nativeSize, this);
-}
-
 void ListGet(ScriptArgs* args, Funct* funct) {
   BaseContainerList* list = GetListArg(args);
   SetNativeHandleResult(funct->result, list != nullptr
@@ -122,36 +110,21 @@ void ListCount(ScriptArgs* args, Funct* funct) {
   SetIntResult(funct->result, list != nullptr ? static_cast<int32_t>(list->Count()) : 0);
 }
 
-BaseContainerListClassRegistratorType::BaseContainerListClassRegistratorType(
-    ScriptRegistrator** list)
-    : ClassRegistrator("BaseContainerList", &g_declared_list, &g_linked_list,
-                       ClassLinkForm::kVerify, 1, list) {}
+namespace {
 
-Class* BaseContainerListClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new BaseContainerListClass(context, class_name(), sizeof(ManagedInstance),
-                                    base != nullptr ? base : GetManagedRootClass());
-}
+const ClassNative kNatives[] = {
+    StaticNative("Get", ListGet),       StaticNative("Set", ListSet),
+    StaticNative("Insert", ListInsert), StaticNative("Remove", ListRemove),
+    StaticNative("Count", ListCount),
+};
 
-void BaseContainerListClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  struct Native {
-    const char* name;
-    ScriptNative entry;
-  };
-  static constexpr Native kNatives[] = {
-      {"Get", ListGet},       {"Set", ListSet},     {"Insert", ListInsert},
-      {"Remove", ListRemove}, {"Count", ListCount},
-  };
-  for (const Native& native : kNatives) {
-    context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
-                                  true);
-  }
-}
+}  // namespace
+
+BaseContainerListClassRegistratorType BaseContainerListClassRegistrator("BaseContainerList",
+                                                                        kNatives);
 
 Class* LinkedBaseContainerListClass() {
-  return g_linked_list;
+  return BaseContainerListClassRegistrator.linked_class();
 }
-
-BaseContainerListClassRegistratorType BaseContainerListClassRegistrator;
 
 }  // namespace tsr::API::ContainersAPI

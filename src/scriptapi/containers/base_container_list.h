@@ -8,8 +8,8 @@
 #include "reflection/base_container.h"
 #include "script/instances/instance.h"
 #include "script/natives/script_args.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr::API::ContainersAPI {
 
@@ -56,15 +56,9 @@ class BCObjectPtrArray : public BaseContainerList {
   ContainerObjectArray* items;
 };
 
-class BaseContainerListClass : public ManagedClass {
- public:
-  BaseContainerListClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                         Class* base);
-
-  const char* GetInstanceTypeName() const override { return "BaseContainerList"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+// Lists are made natively and attached to the class; a script `new` makes a plain managed
+// object that is no list.
+using BaseContainerListClass = NativeScriptClass<ManagedScriptInstance, "BaseContainerList">;
 
 // The list natives; argument 0 is the list object.
 void ListGet(ScriptArgs* args, Funct* funct);
@@ -73,14 +67,7 @@ void ListInsert(ScriptArgs* args, Funct* funct);
 void ListRemove(ScriptArgs* args, Funct* funct);
 void ListCount(ScriptArgs* args, Funct* funct);
 
-class BaseContainerListClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit BaseContainerListClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using BaseContainerListClassRegistratorType = NativeClassRegistrator<BaseContainerListClass>;
 
 // The linked "BaseContainerList" class, or null before linking.
 Class* LinkedBaseContainerListClass();

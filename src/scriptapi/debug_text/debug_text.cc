@@ -5,6 +5,13 @@
 #include "scriptapi/debug_text/debug_text_order.h"
 
 namespace tsr {
+namespace {
+
+const DebugTextInit* InitOf(const NativeConstruct& record) {
+  return static_cast<const DebugTextInit*>(record.native_arg);
+}
+
+}  // namespace
 
 Vector2 MeasureDebugTextCenterOffset(const DebugTextList* owner, const char* text,
                                      float font_size) {
@@ -42,6 +49,8 @@ DebugText::DebugText(Class* type, const DebugTextInit* init) : ManagedNativeInst
   priority = init->priority;
   centerOffset = MeasureDebugTextCenterOffset(owner, init->text, init->fontSize);
 }
+
+DebugText::DebugText(const NativeConstruct& record) : DebugText(record.type, InitOf(record)) {}
 
 DebugText::~DebugText() {
   LeaveOwner();
@@ -97,6 +106,9 @@ void DebugText::SetPriority(int32_t value) {
   ChangeSortValue([this, value] { priority = value; });
 }
 
+DebugTextScreenSpace::DebugTextScreenSpace(const NativeConstruct& record)
+    : DebugTextScreenSpace(record.type, InitOf(record)) {}
+
 GenericArray<DebugText*>* DebugTextScreenSpace::ListIn(DebugTextList* list) {
   return &list->screenTexts;
 }
@@ -105,6 +117,9 @@ DebugTextWorldSpace::DebugTextWorldSpace(Class* type, const DebugTextInit* init)
     : DebugText(type, init) {
   transform.FromPosition(Vector3{0.0f, 0.0f, 0.0f});
 }
+
+DebugTextWorldSpace::DebugTextWorldSpace(const NativeConstruct& record)
+    : DebugTextWorldSpace(record.type, InitOf(record)) {}
 
 GenericArray<DebugText*>* DebugTextWorldSpace::ListIn(DebugTextList* list) {
   return (flags & kDebugTextInWorld) != 0 ? &list->inWorldTexts : &list->worldTexts;

@@ -19,6 +19,7 @@ namespace tsr {
 
 class Class;
 class DebugTextList;
+struct NativeConstruct;
 
 // The values of DebugTextFlags.
 inline constexpr uint32_t kDebugTextCenter = 1;
@@ -39,6 +40,8 @@ class DebugText : public ManagedNativeInstance {
  public:
   // `init` null: a text made by a script's `new`, with no owner.
   DebugText(Class* type, const DebugTextInit* init);
+  // Made in its class's instance memory: the record's argument is the DebugTextInit, or null.
+  explicit DebugText(const NativeConstruct& record);
   ~DebugText() override;
 
   // The last reference: the class frees the instance (the destructor unlists it).
@@ -80,6 +83,7 @@ class DebugText : public ManagedNativeInstance {
 class DebugTextScreenSpace final : public DebugText {
  public:
   DebugTextScreenSpace(Class* type, const DebugTextInit* init) : DebugText(type, init) {}
+  explicit DebugTextScreenSpace(const NativeConstruct& record);
   ~DebugTextScreenSpace() override { LeaveOwner(); }
 
   GenericArray<DebugText*>* ListIn(DebugTextList* list) override;
@@ -90,6 +94,7 @@ class DebugTextScreenSpace final : public DebugText {
 class DebugTextWorldSpace final : public DebugText {
  public:
   DebugTextWorldSpace(Class* type, const DebugTextInit* init);
+  explicit DebugTextWorldSpace(const NativeConstruct& record);
   ~DebugTextWorldSpace() override { LeaveOwner(); }
 
   // In-world texts (flags with IN_WORLD) or world texts.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "script/containers/element_forms.h"
@@ -18,9 +17,6 @@
 
 namespace tsr::API {
 namespace {
-
-Class* g_declared_handle = nullptr;
-Class* g_linked_handle = nullptr;
 
 // Line chunks: at most 255 characters and the terminator.
 constexpr uint32_t kLineChunk = 256;
@@ -222,19 +218,6 @@ void FileHandle::DeleteObject() {
   if (in_vm_memory_) ManagedNativeInstance::DeleteObject();
 }
 
-FileHandleClass::FileHandleClass(ScriptContext* context, const char* class_name,
-                                 uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Instance* FileHandleClass::ConstructNative(const NativeConstruct& record) {
-  return ::new (record.memory) FileHandle(record.type);
-}
-
-Class* FileHandleClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                             uint32_t /*flags*/) {
-  return new FileHandleClass(owner, class_name, sizeof(FileHandle), this);
-}
-
 namespace FileHandleMethods {
 
 void Close(Instance* self, ScriptArgs* /*args*/, Funct* /*funct*/) {
@@ -425,38 +408,25 @@ void WriteArray(Instance* self, ScriptArgs* args, Funct* funct) {
 
 }  // namespace FileHandleMethods
 
-FileHandleClassRegistratorType::FileHandleClassRegistratorType(ScriptRegistrator** list)
-    : ClassRegistrator("FileHandle", &g_declared_handle, &g_linked_handle, ClassLinkForm::kVerify,
-                       1, list) {}
+namespace {
 
-Class* FileHandleClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new FileHandleClass(context, class_name(), sizeof(FileHandle),
-                             base != nullptr ? base : GetManagedRootClass());
-}
+namespace methods = FileHandleMethods;
 
-void FileHandleClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  struct Method {
-    const char* name;
-    ScriptMethodNative entry;
-  };
-  static constexpr Method kMethods[] = {
-      {"Read", FileHandleMethods::Read},           {"ReadLine", FileHandleMethods::ReadLine},
-      {"ReadArray", FileHandleMethods::ReadArray}, {"Write", FileHandleMethods::Write},
-      {"WriteLine", FileHandleMethods::WriteLine}, {"WriteArray", FileHandleMethods::WriteArray},
-      {"Seek", FileHandleMethods::Seek},           {"GetPos", FileHandleMethods::GetPos},
-      {"GetLength", FileHandleMethods::GetLength}, {"Close", FileHandleMethods::Close},
-      {"IsOpen", FileHandleMethods::IsOpen},       {"IsEOF", FileHandleMethods::IsEOF},
-  };
-  for (const Method& method : kMethods) {
-    context->RegisterManagedMethod(type, method.name, reinterpret_cast<void*>(method.entry), 0);
-  }
-}
+const ClassNative kNatives[] = {
+    MethodNative("Read", methods::Read),           MethodNative("ReadLine", methods::ReadLine),
+    MethodNative("ReadArray", methods::ReadArray), MethodNative("Write", methods::Write),
+    MethodNative("WriteLine", methods::WriteLine), MethodNative("WriteArray", methods::WriteArray),
+    MethodNative("Seek", methods::Seek),           MethodNative("GetPos", methods::GetPos),
+    MethodNative("GetLength", methods::GetLength), MethodNative("Close", methods::Close),
+    MethodNative("IsOpen", methods::IsOpen),       MethodNative("IsEOF", methods::IsEOF),
+};
+
+}  // namespace
+
+FileHandleClassRegistratorType FileHandleClassRegistrator("FileHandle", kNatives);
 
 Class* LinkedFileHandleClass() {
-  return g_linked_handle;
+  return FileHandleClassRegistrator.linked_class();
 }
-
-FileHandleClassRegistratorType FileHandleClassRegistrator;
 
 }  // namespace tsr::API

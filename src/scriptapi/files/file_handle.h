@@ -9,8 +9,8 @@
 
 #include "script/instances/instance.h"
 #include "script/natives/script_args.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 #include "scriptapi/files/buffered_file.h"
 #include "system/io/file_system.h"
 
@@ -40,16 +40,7 @@ class FileHandle final : public ManagedNativeInstance {
   bool in_vm_memory_ = false;
 };
 
-class FileHandleClass final : public ManagedClass {
- public:
-  FileHandleClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                  Class* base);
-
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "FileHandle"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+using FileHandleClass = NativeScriptClass<FileHandle, "FileHandle">;
 
 // The methods, each given the handle, the ScriptArgs and the function (its result variable).
 namespace FileHandleMethods {
@@ -98,14 +89,7 @@ class LineCollector {
 int32_t ReadFileLine(FileSystemFile& file, LineCollector* line);
 int32_t ReadFileLine(BufferedFile& file, LineCollector* line);
 
-class FileHandleClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit FileHandleClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using FileHandleClassRegistratorType = NativeClassRegistrator<FileHandleClass>;
 
 // The class new handles are attached to: the one the last Link took (null before).
 Class* LinkedFileHandleClass();

@@ -6,18 +6,13 @@
 #include <cstdint>
 
 #include "script/natives/script_args.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr {
 
-class ContactClass : public Class {
- public:
-  ContactClass(ScriptContext* context, const char* class_name, uint32_t native_size, Class* base);
-
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+// A plain class: a Contact value is a pointer, and its instances have no native part of their own.
+using ContactClass = NativeScriptClass<Instance>;
 
 // Static natives of the ScriptArgs form; argument 0 is the contact. A float result cell
 // receives the velocity; a null contact gives 0.
@@ -29,14 +24,7 @@ void GetRelativeNormalVelocityAfter(ScriptArgs* args, Funct* funct);
 // The class the last link pass took, for the code that hands contacts to scripts; null before.
 Class* GetLinkedContactClass();
 
-class ContactClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit ContactClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using ContactClassRegistratorType = NativeClassRegistrator<ContactClass>;
 
 // Named here so that a program naming it keeps the registrator (see script_enums.h).
 extern ContactClassRegistratorType ContactClassRegistrator;

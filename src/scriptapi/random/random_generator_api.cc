@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "script/containers/element_forms.h"
@@ -19,9 +18,6 @@
 
 namespace tsr::API {
 namespace {
-
-Class* g_declared_generator = nullptr;
-Class* g_linked_generator = nullptr;
 
 constexpr float kDrawToUnit = 1.0f / 32767.0f;  // 3.0518509e-05
 constexpr float kDrawToAngle = 0.00019175345f;  // 2 pi / 32767
@@ -153,6 +149,17 @@ void RandIntInclusive(ScriptArgs* args, Funct* funct) {
   RandIntBetween(args, funct, 1);
 }
 
+const ClassNative kNatives[] = {
+    StaticNative("SetSeed", SetSeed),
+    StaticNative("GenerateRandomPoint", GenerateRandomPoint),
+    StaticNative("GenerateRandomPointInRadius", GenerateRandomPointInRadius),
+    StaticNative("RandFloat01", RandFloat01),
+    StaticNative("RandFloatXY", RandFloatXY),
+    StaticNative("RandGaussFloat", RandGaussFloat),
+    StaticNative("RandInt", RandInt),
+    StaticNative("RandIntInclusive", RandIntInclusive),
+};
+
 }  // namespace
 
 RandomGenerator::RandomGenerator(Class* type) : ManagedScriptInstance(type) {
@@ -189,50 +196,6 @@ float RandomGenerator::DrawGauss(float sigma, float mean) {
   }
 }
 
-RandomGeneratorClass::RandomGeneratorClass(ScriptContext* context, const char* class_name,
-                                           uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Instance* RandomGeneratorClass::ConstructNative(const NativeConstruct& record) {
-  return ::new (record.memory) RandomGenerator(record.type);
-}
-
-Class* RandomGeneratorClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                                  uint32_t /*flags*/) {
-  return new RandomGeneratorClass(owner, class_name, nativeSize, this);
-}
-
-RandomGeneratorClassRegistratorType::RandomGeneratorClassRegistratorType(ScriptRegistrator** list)
-    : ClassRegistrator("RandomGenerator", &g_declared_generator, &g_linked_generator,
-                       ClassLinkForm::kVerify, 1, list) {}
-
-Class* RandomGeneratorClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new RandomGeneratorClass(context, class_name(), sizeof(RandomGenerator),
-                                  base != nullptr ? base : GetManagedRootClass());
-}
-
-void RandomGeneratorClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  struct Native {
-    const char* name;
-    ScriptNative entry;
-  };
-  static constexpr Native kNatives[] = {
-      {"SetSeed", SetSeed},
-      {"GenerateRandomPoint", GenerateRandomPoint},
-      {"GenerateRandomPointInRadius", GenerateRandomPointInRadius},
-      {"RandFloat01", RandFloat01},
-      {"RandFloatXY", RandFloatXY},
-      {"RandGaussFloat", RandGaussFloat},
-      {"RandInt", RandInt},
-      {"RandIntInclusive", RandIntInclusive},
-  };
-  for (const Native& native : kNatives) {
-    context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
-                                  true);
-  }
-}
-
-RandomGeneratorClassRegistratorType RandomGeneratorClassRegistrator;
+RandomGeneratorClassRegistratorType RandomGeneratorClassRegistrator("RandomGenerator", kNatives);
 
 }  // namespace tsr::API

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "script/instances/instance.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr::API {
 
@@ -28,28 +28,12 @@ class RandomGenerator : public ManagedScriptInstance {
   uint32_t seed = 0;
 };
 
-class RandomGeneratorClass : public ManagedClass {
- public:
-  RandomGeneratorClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                       Class* base);
-
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "RandomGenerator"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+using RandomGeneratorClass = NativeScriptClass<RandomGenerator, "RandomGenerator">;
 
 // Bounds the search for a point inside a polygon that the rectangle may never meet.
 inline constexpr uint32_t kMaxRandomPointAttempts = 65536;
 
-class RandomGeneratorClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit RandomGeneratorClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using RandomGeneratorClassRegistratorType = NativeClassRegistrator<RandomGeneratorClass>;
 
 // Named here so that a program naming it keeps the registrator (see script_enums.h).
 extern RandomGeneratorClassRegistratorType RandomGeneratorClassRegistrator;

@@ -1,7 +1,6 @@
 #include "scriptapi/resources/resource_holder.h"
 
 #include <cstring>
-#include <new>
 
 #include "reflection/base_container.h"
 #include "script/context/script_context.h"
@@ -16,9 +15,6 @@
 namespace tsr::API {
 namespace {
 
-Class* g_declared_holder = nullptr;
-Class* g_linked_holder = nullptr;
-
 bool IsHolder(const Instance* instance) {
   return instance != nullptr && instance->GetClass() != nullptr &&
          std::strcmp(instance->GetClass()->GetInstanceTypeName(), "BaseResourceObjectHolder") == 0;
@@ -29,7 +25,7 @@ bool IsHolder(const Instance* instance) {
 BaseResourceObjectHolder::BaseResourceObjectHolder(BaseResourceObject* held) {
   AddReference(held);
   resource = held;
-  if (Class* type = g_linked_holder) type->AttachInstance(this);
+  if (Class* type = LinkedResourceHolderClass()) type->AttachInstance(this);
 }
 
 BaseResourceObjectHolder::BaseResourceObjectHolder(Class* type)
@@ -56,21 +52,6 @@ void BaseResourceObjectHolder::DeleteObject() {
   if (in_vm_memory_) ManagedNativeInstance::DeleteObject();
 }
 
-BaseResourceObjectHolderClass::BaseResourceObjectHolderClass(ScriptContext* context,
-                                                             const char* class_name,
-                                                             uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Instance* BaseResourceObjectHolderClass::ConstructNative(const NativeConstruct& record) {
-  return ::new (record.memory) BaseResourceObjectHolder(record.type);
-}
-
-Class* BaseResourceObjectHolderClass::CreateTemplatedClass(ScriptContext* owner,
-                                                           const char* class_name,
-                                                           uint32_t /*flags*/) {
-  return new BaseResourceObjectHolderClass(owner, class_name, nativeSize, this);
-}
-
 BaseResourceObjectHolder* HolderArg(const ScriptArgs* args, uint32_t index) {
   Instance* instance = GetInstanceArg(args, index);
   return IsHolder(instance) ? static_cast<BaseResourceObjectHolder*>(instance) : nullptr;
@@ -79,8 +60,9 @@ BaseResourceObjectHolder* HolderArg(const ScriptArgs* args, uint32_t index) {
 void SetResourceHolderResult(Funct* funct, BaseResourceObject* resource) {
   Variable* result = funct != nullptr ? funct->result : nullptr;
   if (!CanReceiveScalar(result, KIND_CLASS)) return;
-  HandOutNewObject(result,
-                   g_linked_holder != nullptr ? new BaseResourceObjectHolder(resource) : nullptr);
+  HandOutNewObject(result, LinkedResourceHolderClass() != nullptr
+                               ? new BaseResourceObjectHolder(resource)
+                               : nullptr);
 }
 
 namespace ResourceHolderMethods {
@@ -105,38 +87,21 @@ void Load(ScriptArgs* args, Funct* funct) {
 
 }  // namespace ResourceHolderMethods
 
-BaseResourceObjectHolderClassRegistratorType::BaseResourceObjectHolderClassRegistratorType(
-    ScriptRegistrator** list)
-    : ClassRegistrator("Resource", &g_declared_holder, &g_linked_holder, ClassLinkForm::kVerify, 1,
-                       list) {}
+namespace {
 
-Class* BaseResourceObjectHolderClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new BaseResourceObjectHolderClass(context, class_name(), sizeof(BaseResourceObjectHolder),
-                                           base != nullptr ? base : GetManagedRootClass());
-}
+const ClassNative kNatives[] = {
+    StaticNative("GetResource", ResourceHolderMethods::GetResource),
+    StaticNative("IsValid", ResourceHolderMethods::IsValid),
+    StaticNative("Load", ResourceHolderMethods::Load),
+};
 
-void BaseResourceObjectHolderClassRegistratorType::BindNatives(ScriptContext* context,
-                                                               Class* type) {
-  struct Native {
-    const char* name;
-    ScriptNative entry;
-  };
-  static constexpr Native kNatives[] = {
-      {"GetResource", ResourceHolderMethods::GetResource},
-      {"IsValid", ResourceHolderMethods::IsValid},
-      {"Load", ResourceHolderMethods::Load},
-  };
-  for (const Native& native : kNatives) {
-    context->RegisterNativeMethod(type, native.name, reinterpret_cast<void*>(native.entry), 0,
-                                  true);
-  }
-}
+}  // namespace
+
+BaseResourceObjectHolderClassRegistratorType BaseResourceObjectHolderClassRegistrator("Resource",
+                                                                                      kNatives);
 
 Class* LinkedResourceHolderClass() {
-  return g_linked_holder;
+  return BaseResourceObjectHolderClassRegistrator.linked_class();
 }
-
-BaseResourceObjectHolderClassRegistratorType BaseResourceObjectHolderClassRegistrator;
 
 }  // namespace tsr::API

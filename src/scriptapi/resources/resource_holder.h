@@ -7,8 +7,8 @@
 
 #include "script/instances/instance.h"
 #include "script/natives/script_args.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr {
 class BaseResourceObject;
@@ -35,16 +35,8 @@ class BaseResourceObjectHolder final : public ManagedNativeInstance {
   bool in_vm_memory_ = false;
 };
 
-class BaseResourceObjectHolderClass final : public ManagedClass {
- public:
-  BaseResourceObjectHolderClass(ScriptContext* context, const char* class_name,
-                                uint32_t native_size, Class* base);
-
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "BaseResourceObjectHolder"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+using BaseResourceObjectHolderClass =
+    NativeScriptClass<BaseResourceObjectHolder, "BaseResourceObjectHolder">;
 
 // The holder an argument refers to; null for a null reference or an object of another class.
 BaseResourceObjectHolder* HolderArg(const ScriptArgs* args, uint32_t index);
@@ -63,14 +55,8 @@ void IsValid(ScriptArgs* args, Funct* funct);
 void Load(ScriptArgs* args, Funct* funct);
 }  // namespace ResourceHolderMethods
 
-class BaseResourceObjectHolderClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit BaseResourceObjectHolderClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using BaseResourceObjectHolderClassRegistratorType =
+    NativeClassRegistrator<BaseResourceObjectHolderClass>;
 
 // The class new holders are attached to: the one the last Link took (null before).
 Class* LinkedResourceHolderClass();

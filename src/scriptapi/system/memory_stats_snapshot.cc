@@ -1,15 +1,10 @@
 #include "scriptapi/system/memory_stats_snapshot.h"
 
-#include <new>
-
 #include "script/context/script_context.h"
 #include "script/natives/direct_native.h"
 
 namespace tsr::API {
 namespace {
-
-Class* g_declared_snapshot = nullptr;
-Class* g_linked_snapshot = nullptr;
 
 struct StatRow {
   const char* name;
@@ -49,19 +44,6 @@ MemoryStatsSnapshot::MemoryStatsSnapshot(Class* type) : ManagedScriptInstance(ty
   GetMemoryStats(&stats);
 }
 
-MemoryStatsSnapshotClass::MemoryStatsSnapshotClass(ScriptContext* context, const char* class_name,
-                                                   uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Instance* MemoryStatsSnapshotClass::ConstructNative(const NativeConstruct& record) {
-  return ::new (record.memory) MemoryStatsSnapshot(record.type);
-}
-
-Class* MemoryStatsSnapshotClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                                      uint32_t /*flags*/) {
-  return new MemoryStatsSnapshotClass(owner, class_name, nativeSize, this);
-}
-
 namespace MemoryStatsSnapshotNatives {
 
 int32_t GetStatsCount() {
@@ -88,24 +70,19 @@ int32_t GetStatValue(Instance* instance, int32_t index) {
 
 }  // namespace MemoryStatsSnapshotNatives
 
-MemoryStatsSnapshotClassRegistratorType::MemoryStatsSnapshotClassRegistratorType(
-    ScriptRegistrator** list)
-    : ClassRegistrator("MemoryStatsSnapshot", &g_declared_snapshot, &g_linked_snapshot,
-                       ClassLinkForm::kPlain, 1, list) {}
+namespace {
 
-Class* MemoryStatsSnapshotClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = context->root->managedRootClass;
-  return new MemoryStatsSnapshotClass(context, class_name(), sizeof(MemoryStatsSnapshot),
-                                      base != nullptr ? base : GetManagedRootClass());
-}
+namespace natives = MemoryStatsSnapshotNatives;
 
-void MemoryStatsSnapshotClassRegistratorType::BindNatives(ScriptContext* context, Class* type) {
-  using namespace MemoryStatsSnapshotNatives;
-  context->RegisterNativeMethod(type, "GetStatsCount", DirectNative<&GetStatsCount>(), 0, true);
-  context->RegisterNativeMethod(type, "GetStatName", DirectNative<&GetStatName>(), 0, true);
-  context->RegisterManagedMethod(type, "GetStatValue", DirectNative<&GetStatValue>(), 0);
-}
+const ClassNative kNatives[] = {
+    StaticNative("GetStatsCount", DirectNative<&natives::GetStatsCount>()),
+    StaticNative("GetStatName", DirectNative<&natives::GetStatName>()),
+    MethodNative("GetStatValue", DirectNative<&natives::GetStatValue>()),
+};
 
-MemoryStatsSnapshotClassRegistratorType MemoryStatsSnapshotClassRegistrator;
+}  // namespace
+
+MemoryStatsSnapshotClassRegistratorType MemoryStatsSnapshotClassRegistrator(
+    "MemoryStatsSnapshot", kNatives, {.link = ClassLinkForm::kPlain});
 
 }  // namespace tsr::API

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "script/instances/instance.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 #include "system/memory/memory.h"
 
 namespace tsr::API {
@@ -19,16 +19,7 @@ class MemoryStatsSnapshot : public ManagedScriptInstance {
   MemoryStats stats;
 };
 
-class MemoryStatsSnapshotClass : public ManagedClass {
- public:
-  MemoryStatsSnapshotClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                           Class* base);
-
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "MemoryStatsSnapshot"; }
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
-};
+using MemoryStatsSnapshotClass = NativeScriptClass<MemoryStatsSnapshot, "MemoryStatsSnapshot">;
 
 // The rows of the table.
 inline constexpr int32_t kMemoryStatsRowCount = 6;
@@ -44,14 +35,8 @@ const char* GetStatName(int32_t index);
 int32_t GetStatValue(Instance* instance, int32_t index);
 }  // namespace MemoryStatsSnapshotNatives
 
-class MemoryStatsSnapshotClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit MemoryStatsSnapshotClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+// The scripts need not declare the class.
+using MemoryStatsSnapshotClassRegistratorType = NativeClassRegistrator<MemoryStatsSnapshotClass>;
 
 // Named here so that a program naming it keeps the registrator (see script_enums.h).
 extern MemoryStatsSnapshotClassRegistratorType MemoryStatsSnapshotClassRegistrator;

@@ -10,24 +10,6 @@
 
 namespace tsr {
 
-uint32_t WidgetClass::prefab_index = 0;
-uint32_t WidgetClass::name_index = 0;
-uint32_t WidgetClass::slot_index = 0;
-uint32_t WidgetClass::z_order_index = 0;
-uint32_t WidgetClass::is_enabled_index = 0;
-uint32_t WidgetClass::is_visible_index = 0;
-uint32_t WidgetClass::is_pixel_perfect_index = 0;
-uint32_t WidgetClass::opacity_index = 0;
-uint32_t WidgetClass::clipping_index = 0;
-uint32_t WidgetClass::tooltip_index = 0;
-uint32_t WidgetClass::ignore_cursor_index = 0;
-uint32_t WidgetClass::color_index = 0;
-uint32_t WidgetClass::inherit_color_index = 0;
-uint32_t WidgetClass::components_index = 0;
-uint32_t WidgetClass::rule_indices[4] = {};
-uint32_t WidgetClass::target_indices[4] = {};
-uint32_t WidgetClass::event_indices[kEventPropertyCount] = {};
-
 const char* const WidgetClass::kEventPropertyNames[kEventPropertyCount] = {
     "OnMouseEnter",
     "OnMouseLeave",

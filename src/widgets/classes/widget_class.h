@@ -63,25 +63,25 @@ class WidgetClass : public BaseClass {
   void SetImageSetSource(WidgetImageSetSource* source) { image_set_source_ = source; }
 
   // The indices of the common properties, stored as they are declared.
-  static uint32_t prefab_index;
-  static uint32_t name_index;
-  static uint32_t slot_index;
-  static uint32_t z_order_index;
-  static uint32_t is_enabled_index;
-  static uint32_t is_visible_index;
-  static uint32_t is_pixel_perfect_index;
-  static uint32_t opacity_index;
-  static uint32_t clipping_index;
-  static uint32_t tooltip_index;
-  static uint32_t ignore_cursor_index;
-  static uint32_t color_index;
-  static uint32_t inherit_color_index;
-  static uint32_t components_index;
+  inline static uint32_t prefab_index = 0;
+  inline static uint32_t name_index = 0;
+  inline static uint32_t slot_index = 0;
+  inline static uint32_t z_order_index = 0;
+  inline static uint32_t is_enabled_index = 0;
+  inline static uint32_t is_visible_index = 0;
+  inline static uint32_t is_pixel_perfect_index = 0;
+  inline static uint32_t opacity_index = 0;
+  inline static uint32_t clipping_index = 0;
+  inline static uint32_t tooltip_index = 0;
+  inline static uint32_t ignore_cursor_index = 0;
+  inline static uint32_t color_index = 0;
+  inline static uint32_t inherit_color_index = 0;
+  inline static uint32_t components_index = 0;
   // Left, right, up, down.
-  static uint32_t rule_indices[4];
-  static uint32_t target_indices[4];
+  inline static uint32_t rule_indices[4] = {};
+  inline static uint32_t target_indices[4] = {};
   // In the order of kEventPropertyNames.
-  static uint32_t event_indices[kEventPropertyCount];
+  inline static uint32_t event_indices[kEventPropertyCount] = {};
 
   // The callback properties and the type ids of their event classes, in declaration order.
   static const char* const kEventPropertyNames[kEventPropertyCount];

@@ -2,8 +2,6 @@
 
 namespace tsr {
 
-uint32_t WidgetComponentClass::enabled_index = 0;
-
 void WidgetComponentClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   if (parent != nullptr) {
     if (InheritVariables(parent)) return;

@@ -22,7 +22,7 @@ class WidgetComponentClass : public BaseClass {
   // The runtime component of an entry (an event handler of the widget); none here.
   virtual WidgetEventHandler* CreateComponent(BaseContainer* entry) { return nullptr; }
 
-  static uint32_t enabled_index;
+  inline static uint32_t enabled_index = 0;
 };
 
 }  // namespace tsr

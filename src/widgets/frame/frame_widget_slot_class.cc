@@ -5,18 +5,6 @@
 
 namespace tsr {
 
-uint32_t FrameWidgetSlotClass::anchor_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::position_x_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::offset_left_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::position_y_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::offset_top_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::size_x_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::offset_right_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::size_y_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::offset_bottom_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::alignment_index = BaseClass::kNotFound;
-uint32_t FrameWidgetSlotClass::size_to_content_index = BaseClass::kNotFound;
-
 namespace {
 
 constexpr ConfigVariable FloatRow(const char* name, const char* default_text, uint32_t* index) {

@@ -20,17 +20,17 @@ class FrameWidgetSlotClass : public WidgetSlotClass {
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
   // Indices of the variables, set when they are declared.
-  static uint32_t anchor_index;
-  static uint32_t position_x_index;
-  static uint32_t offset_left_index;
-  static uint32_t position_y_index;
-  static uint32_t offset_top_index;
-  static uint32_t size_x_index;
-  static uint32_t offset_right_index;
-  static uint32_t size_y_index;
-  static uint32_t offset_bottom_index;
-  static uint32_t alignment_index;
-  static uint32_t size_to_content_index;
+  inline static uint32_t anchor_index = BaseClass::kNotFound;
+  inline static uint32_t position_x_index = BaseClass::kNotFound;
+  inline static uint32_t offset_left_index = BaseClass::kNotFound;
+  inline static uint32_t position_y_index = BaseClass::kNotFound;
+  inline static uint32_t offset_top_index = BaseClass::kNotFound;
+  inline static uint32_t size_x_index = BaseClass::kNotFound;
+  inline static uint32_t offset_right_index = BaseClass::kNotFound;
+  inline static uint32_t size_y_index = BaseClass::kNotFound;
+  inline static uint32_t offset_bottom_index = BaseClass::kNotFound;
+  inline static uint32_t alignment_index = BaseClass::kNotFound;
+  inline static uint32_t size_to_content_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -5,28 +5,6 @@
 
 namespace tsr {
 
-uint32_t ImageWidgetClass::rotation_index = 0;
-uint32_t ImageWidgetClass::pivot_index = 0;
-uint32_t ImageWidgetClass::texture_index = 0;
-uint32_t ImageWidgetClass::image_index = 0;
-uint32_t ImageWidgetClass::size_index = 0;
-uint32_t ImageWidgetClass::tiling_index = 0;
-uint32_t ImageWidgetClass::blend_mode_index = 0;
-uint32_t ImageWidgetClass::flip_horizontally_index = 0;
-uint32_t ImageWidgetClass::flip_vertically_index = 0;
-uint32_t ImageWidgetClass::filter_index = 0;
-uint32_t ImageWidgetClass::saturation_index = 0;
-uint32_t ImageWidgetClass::mask_index = 0;
-uint32_t ImageWidgetClass::mask_image_index = 0;
-uint32_t ImageWidgetClass::transition_width_index = 0;
-uint32_t ImageWidgetClass::progress_index = 0;
-uint32_t ImageWidgetClass::mask_mode_index = 0;
-uint32_t ImageWidgetClass::range_index = 0;
-uint32_t ImageWidgetClass::shadow_offset_index = 0;
-uint32_t ImageWidgetClass::shadow_size_increase_index = 0;
-uint32_t ImageWidgetClass::shadow_color_index = 0;
-uint32_t ImageWidgetClass::nocache_index = 0;
-
 namespace {
 
 const ParmEnumInteger kTilingOptions[] = {{"None", 0}, {"Stretch", 1}, {"Wrap", 2}, {}};

@@ -23,27 +23,27 @@ class ImageWidgetClass : public WidgetClass {
   const char* GetWidgetTypeName() const override { return "ImageWidget"; }
   Widget* CreateWidget() override;
 
-  static uint32_t rotation_index;
-  static uint32_t pivot_index;
-  static uint32_t texture_index;
-  static uint32_t image_index;
-  static uint32_t size_index;
-  static uint32_t tiling_index;
-  static uint32_t blend_mode_index;
-  static uint32_t flip_horizontally_index;
-  static uint32_t flip_vertically_index;
-  static uint32_t filter_index;
-  static uint32_t saturation_index;
-  static uint32_t mask_index;
-  static uint32_t mask_image_index;
-  static uint32_t transition_width_index;
-  static uint32_t progress_index;
-  static uint32_t mask_mode_index;
-  static uint32_t range_index;
-  static uint32_t shadow_offset_index;
-  static uint32_t shadow_size_increase_index;
-  static uint32_t shadow_color_index;
-  static uint32_t nocache_index;
+  inline static uint32_t rotation_index = 0;
+  inline static uint32_t pivot_index = 0;
+  inline static uint32_t texture_index = 0;
+  inline static uint32_t image_index = 0;
+  inline static uint32_t size_index = 0;
+  inline static uint32_t tiling_index = 0;
+  inline static uint32_t blend_mode_index = 0;
+  inline static uint32_t flip_horizontally_index = 0;
+  inline static uint32_t flip_vertically_index = 0;
+  inline static uint32_t filter_index = 0;
+  inline static uint32_t saturation_index = 0;
+  inline static uint32_t mask_index = 0;
+  inline static uint32_t mask_image_index = 0;
+  inline static uint32_t transition_width_index = 0;
+  inline static uint32_t progress_index = 0;
+  inline static uint32_t mask_mode_index = 0;
+  inline static uint32_t range_index = 0;
+  inline static uint32_t shadow_offset_index = 0;
+  inline static uint32_t shadow_size_increase_index = 0;
+  inline static uint32_t shadow_color_index = 0;
+  inline static uint32_t nocache_index = 0;
 };
 
 // The values of "Tiling", "Blend Mode" and "Mask Mode".

@@ -4,22 +4,6 @@
 
 namespace tsr {
 
-uint32_t ImageSetTextureClass::screen_size_index = 0;
-uint32_t ImageSetTextureClass::mpix_index = 0;
-uint32_t ImageSetTextureClass::size_index = 0;
-uint32_t ImageSetTextureClass::path_index = 0;
-uint32_t ImageSetDefClass::name_index = 0;
-uint32_t ImageSetDefClass::pos_index = 0;
-uint32_t ImageSetDefClass::size_index = 0;
-uint32_t ImageSetDefClass::offset_index = 0;
-uint32_t ImageSetDefClass::flags_index = 0;
-uint32_t ImageSetGroupClass::name_index = 0;
-uint32_t ImageSetGroupClass::images_index = 0;
-uint32_t ImageSetClass::ref_size_index = 0;
-uint32_t ImageSetClass::textures_index = 0;
-uint32_t ImageSetClass::images_index = 0;
-uint32_t ImageSetClass::groups_index = 0;
-
 namespace {
 
 const ParmEnumInteger kScreenSizeOptions[] = {{"FHD", 0}, {"2K", 1}, {"4K", 2}, {"5K", 3},

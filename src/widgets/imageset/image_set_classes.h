@@ -23,10 +23,10 @@ class ImageSetTextureClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t screen_size_index;
-  static uint32_t mpix_index;
-  static uint32_t size_index;
-  static uint32_t path_index;
+  inline static uint32_t screen_size_index = 0;
+  inline static uint32_t mpix_index = 0;
+  inline static uint32_t size_index = 0;
+  inline static uint32_t path_index = 0;
 };
 
 class ImageSetDefClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -36,11 +36,11 @@ class ImageSetDefClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t name_index;
-  static uint32_t pos_index;
-  static uint32_t size_index;
-  static uint32_t offset_index;
-  static uint32_t flags_index;
+  inline static uint32_t name_index = 0;
+  inline static uint32_t pos_index = 0;
+  inline static uint32_t size_index = 0;
+  inline static uint32_t offset_index = 0;
+  inline static uint32_t flags_index = 0;
 };
 
 class ImageSetGroupClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -50,8 +50,8 @@ class ImageSetGroupClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t name_index;
-  static uint32_t images_index;
+  inline static uint32_t name_index = 0;
+  inline static uint32_t images_index = 0;
 };
 
 class ImageSetClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -61,10 +61,10 @@ class ImageSetClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t ref_size_index;
-  static uint32_t textures_index;
-  static uint32_t images_index;
-  static uint32_t groups_index;
+  inline static uint32_t ref_size_index = 0;
+  inline static uint32_t textures_index = 0;
+  inline static uint32_t images_index = 0;
+  inline static uint32_t groups_index = 0;
 };
 
 }  // namespace tsr

@@ -11,9 +11,6 @@
 
 namespace tsr {
 
-uint32_t CheckBoxWidgetClass::checked_index = BaseClass::kNotFound;
-uint32_t CheckBoxWidgetClass::text_index = BaseClass::kNotFound;
-
 void CheckBoxWidget::LoadFromSource(BaseContainer* source) {
   UIWidget::LoadFromSource(source);
   const BaseClass* source_class = source != nullptr ? source->GetClass() : nullptr;

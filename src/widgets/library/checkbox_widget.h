@@ -61,8 +61,8 @@ class CheckBoxWidgetClass : public UIWidgetClass {
   const char* GetWidgetTypeName() const override { return "CheckBoxWidget"; }
   Widget* CreateWidget() override;
 
-  static uint32_t checked_index;
-  static uint32_t text_index;
+  inline static uint32_t checked_index = BaseClass::kNotFound;
+  inline static uint32_t text_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -6,23 +6,6 @@
 
 namespace tsr {
 
-uint32_t WidgetManagerSettingsClass::widget_styles_index = 0;
-uint32_t WidgetManagerSettingsClass::mouse_cursors_index = 0;
-uint32_t WidgetManagerSettingsClass::string_tables_index = 0;
-uint32_t UserInterfaceSettingsClass::use_software_cursor_index = 0;
-uint32_t UserInterfaceSettingsClass::language_code_index = 0;
-uint32_t UserInterfaceSettingsClass::system_language_code_index = 0;
-uint32_t WidgetMouseCursorClass::source_texture_index = 0;
-uint32_t WidgetMouseCursorClass::image_index = 0;
-uint32_t WidgetMouseCursorClass::hotspot_x_index = 0;
-uint32_t WidgetMouseCursorClass::hotspot_y_index = 0;
-uint32_t LanguageDefinitionClass::code_index = 0;
-uint32_t LanguageDefinitionClass::font_override_index = 0;
-uint32_t LanguageDefinitionClass::language_group_index = 0;
-uint32_t LanguageDefinitionClass::string_table_runtime_index = 0;
-uint32_t StringTableDefinitionClass::string_table_source_index = 0;
-uint32_t StringTableDefinitionClass::languages_index = 0;
-
 namespace {
 
 const ParmEnumInteger kLanguageGroups[] = {{"Latin", 0}, {"EastAsian", 1}, {}};

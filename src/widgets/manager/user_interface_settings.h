@@ -26,9 +26,9 @@ class WidgetManagerSettingsClass : public ModuleSettingsClass {
   // first source's own arrays, and returns the first source (null for none). No ancestor links.
   BaseContainer* ChainSources(std::span<BaseContainer* const> sources) const override;
 
-  static uint32_t widget_styles_index;
-  static uint32_t mouse_cursors_index;
-  static uint32_t string_tables_index;
+  inline static uint32_t widget_styles_index = 0;
+  inline static uint32_t mouse_cursors_index = 0;
+  inline static uint32_t string_tables_index = 0;
 };
 
 class UserInterfaceSettingsClass : public ModuleUserSettingsClass {
@@ -40,9 +40,9 @@ class UserInterfaceSettingsClass : public ModuleUserSettingsClass {
   bool IsAbstract() const override { return false; }
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t use_software_cursor_index;
-  static uint32_t language_code_index;
-  static uint32_t system_language_code_index;
+  inline static uint32_t use_software_cursor_index = 0;
+  inline static uint32_t language_code_index = 0;
+  inline static uint32_t system_language_code_index = 0;
 };
 
 class WidgetMouseCursorClass : public BaseClass {
@@ -53,10 +53,10 @@ class WidgetMouseCursorClass : public BaseClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t source_texture_index;
-  static uint32_t image_index;
-  static uint32_t hotspot_x_index;
-  static uint32_t hotspot_y_index;
+  inline static uint32_t source_texture_index = 0;
+  inline static uint32_t image_index = 0;
+  inline static uint32_t hotspot_x_index = 0;
+  inline static uint32_t hotspot_y_index = 0;
 };
 
 class LanguageDefinitionClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -67,10 +67,10 @@ class LanguageDefinitionClass : public GlobalAllocatorDescriptor<BaseClass> {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t code_index;
-  static uint32_t font_override_index;
-  static uint32_t language_group_index;
-  static uint32_t string_table_runtime_index;
+  inline static uint32_t code_index = 0;
+  inline static uint32_t font_override_index = 0;
+  inline static uint32_t language_group_index = 0;
+  inline static uint32_t string_table_runtime_index = 0;
 };
 
 class StringTableDefinitionClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -81,8 +81,8 @@ class StringTableDefinitionClass : public GlobalAllocatorDescriptor<BaseClass> {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t string_table_source_index;
-  static uint32_t languages_index;
+  inline static uint32_t string_table_source_index = 0;
+  inline static uint32_t languages_index = 0;
 };
 
 }  // namespace tsr

@@ -9,11 +9,6 @@
 
 namespace tsr {
 
-uint32_t RTTextureWidgetClass::render_always_index = BaseClass::kNotFound;
-uint32_t RTTextureWidgetClass::no_clear_index = BaseClass::kNotFound;
-uint32_t RTTextureWidgetClass::format_index = BaseClass::kNotFound;
-uint32_t RTTextureWidgetClass::size_index = BaseClass::kNotFound;
-
 void RTTextureWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kBoolean,

@@ -24,10 +24,10 @@ class RTTextureWidgetClass : public WidgetClass {
   int32_t GetMaxChildren() const override { return 2147483647; }
   Widget* CreateWidget() override;
 
-  static uint32_t render_always_index;
-  static uint32_t no_clear_index;
-  static uint32_t format_index;
-  static uint32_t size_index;
+  inline static uint32_t render_always_index = BaseClass::kNotFound;
+  inline static uint32_t no_clear_index = BaseClass::kNotFound;
+  inline static uint32_t format_index = BaseClass::kNotFound;
+  inline static uint32_t size_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -35,10 +35,7 @@ WidgetEventHandler* ScriptedWidgetComponentClass::CreateComponent(BaseContainer*
 
 Class* ScriptedWidgetComponentClass::CreateTemplatedClass(ScriptContext* owner,
                                                           const char* class_name, uint32_t flags) {
-  Class* created =
-      new ScriptedWidgetComponentClass(owner, class_name, sizeof(ScriptedWidgetEventHandler), this);
-  created->typeFlags |= flags;
-  return created;
+  return MakeDerived<ScriptedWidgetComponentClass>(owner, class_name, flags);
 }
 
 }  // namespace tsr

@@ -24,6 +24,7 @@ class ScriptedWidgetComponentClass : public WidgetComponentClass,
   // A new component object (its WidgetEventHandler part), or null when none could be made. A
   // class whose constructor needs arguments still gets an object, without constructors run.
   WidgetEventHandler* CreateComponent(BaseContainer* entry) override;
+  // A component class too, with the handler's native part and the flags it is made with.
   Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
                               uint32_t flags) override;
 

@@ -1,7 +1,6 @@
 #include "widgets/script/scripted_widget_event_handler.h"
 
 #include <cstring>
-#include <new>
 
 #include "script/binder/base_source_script_binder.h"
 #include "script/natives/call_into_script.h"
@@ -143,18 +142,12 @@ void ScriptedWidgetEventHandler::HandlerDeattached(Widget* widget) {
   ReleaseReference(this);
 }
 
-ScriptedWidgetEventHandlerClass::ScriptedWidgetEventHandlerClass(ScriptContext* context,
-                                                                 const char* class_name,
-                                                                 uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
-Instance* ScriptedWidgetEventHandlerClass::ConstructNative(const NativeConstruct& record) {
-  auto* handler = ::new (record.memory) ScriptedWidgetEventHandler(record.type);
+ScriptedWidgetEventHandler::ScriptedWidgetEventHandler(const NativeConstruct& record)
+    : ScriptedWidgetEventHandler(record.type) {
   if (record.native_arg != nullptr) {
-    BaseSourceScriptBinder::WriteToInstance(handler, record.type,
+    BaseSourceScriptBinder::WriteToInstance(this, record.type,
                                             static_cast<BaseContainer*>(record.native_arg));
   }
-  return handler;
 }
 
 void ScriptedWidgetEventHandlerClass::DeleteInstance(Instance* instance) {
@@ -164,21 +157,6 @@ void ScriptedWidgetEventHandlerClass::DeleteInstance(Instance* instance) {
     if (WeakPtrTracker* tracker = managed->GetTracker()) tracker->target = nullptr;
   }
   ManagedClass::DeleteInstance(instance);
-}
-
-uint32_t ScriptedWidgetEventHandlerClass::GetNativeTypeKeys(uint32_t* keys) const {
-  keys[0] = BaseItem::kClassHash;
-  keys[1] = ScriptedWidgetEventHandler::kClassHash;
-  return 2;
-}
-
-Class* ScriptedWidgetEventHandlerClass::CreateTemplatedClass(ScriptContext* owner,
-                                                             const char* class_name,
-                                                             uint32_t flags) {
-  Class* created = new ScriptedWidgetEventHandlerClass(owner, class_name,
-                                                       sizeof(ScriptedWidgetEventHandler), this);
-  created->typeFlags |= flags;
-  return created;
 }
 
 }  // namespace tsr

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "script/instances/instance.h"
-#include "script/types/script_class.h"
+#include "script/types/native_script_class.h"
 #include "system/core/base_item.h"
 #include "widgets/events/widget_event_handler.h"
 
@@ -57,6 +57,9 @@ class ScriptedWidgetEventHandler : public ManagedScriptInstance,
   static const char* const kMethodNames[kMethodCount];
 
   explicit ScriptedWidgetEventHandler(Class* type) : ManagedScriptInstance(type) {}
+  // A new instance's native part: with a property set as the record's argument, its values go
+  // into the members of the same names.
+  explicit ScriptedWidgetEventHandler(const NativeConstruct& record);
 
   // The handler part of a script object whose class is (derived from) the handler class; null
   // for any other object.
@@ -107,20 +110,14 @@ class ScriptedWidgetEventHandler : public ManagedScriptInstance,
 };
 
 // The script class of ScriptedWidgetEventHandler and of every class derived from it in script.
-class ScriptedWidgetEventHandlerClass : public ManagedClass {
+class ScriptedWidgetEventHandlerClass
+    : public NativeScriptClass<ScriptedWidgetEventHandler, "ScriptedWidgetEventHandler",
+                               ScriptedWidgetEventHandlerClass, DerivedFlags::kKept> {
  public:
-  ScriptedWidgetEventHandlerClass(ScriptContext* context, const char* class_name,
-                                  uint32_t native_size, Class* base);
+  using NativeScriptClass::NativeScriptClass;
 
-  // With a property set as the native argument, its values go into the members of the same
-  // names.
-  Instance* ConstructNative(const NativeConstruct& record) override;
   // Weak references read null before the script destructors run.
   void DeleteInstance(Instance* instance) override;
-  const char* GetInstanceTypeName() const override { return "ScriptedWidgetEventHandler"; }
-  uint32_t GetNativeTypeKeys(uint32_t* keys) const override;
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
 };
 
 }  // namespace tsr

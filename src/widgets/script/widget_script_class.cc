@@ -17,10 +17,6 @@ Class* g_widget_class = nullptr;
 
 }  // namespace
 
-WidgetScriptClass::WidgetScriptClass(ScriptContext* context, const char* class_name,
-                                     uint32_t native_size, Class* base)
-    : ManagedClass(context, class_name, native_size, base) {}
-
 WidgetScriptClass::~WidgetScriptClass() {
   if (g_widget_class == this) g_widget_class = nullptr;
 }
@@ -42,13 +38,6 @@ uint32_t WidgetScriptClass::GetNativeTypeKeys(uint32_t* keys) const {
   keys[0] = BaseItem::kClassHash;
   keys[1] = Widget::kClassHash;
   return 2;
-}
-
-Class* WidgetScriptClass::CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                                               uint32_t flags) {
-  Class* created = new WidgetScriptClass(owner, class_name, nativeSize, this);
-  created->typeFlags |= flags;
-  return created;
 }
 
 int32_t WidgetScriptClass::FormatInstance(const Instance* instance, char* buffer,

@@ -8,23 +8,22 @@
 
 #include <cstdint>
 
-#include "script/types/script_class.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr {
 
-class WidgetScriptClass : public ManagedClass {
+// The native part a `new` builds is a plain managed object; classes derived in script stay
+// widget classes of the same native size and keep the flags they are made with.
+class WidgetScriptClass : public NativeScriptClass<ManagedScriptInstance, "Widget",
+                                                   WidgetScriptClass, DerivedFlags::kKept> {
  public:
-  WidgetScriptClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                    Class* base);
+  using NativeScriptClass::NativeScriptClass;
   ~WidgetScriptClass() override;
 
   // A script delete detaches the widget from its tree and drops the reference it held there.
   void DeleteInstance(Instance* instance) override;
-  const char* GetInstanceTypeName() const override { return "Widget"; }
+  // The typed chain of a widget, whose objects the instances are.
   uint32_t GetNativeTypeKeys(uint32_t* keys) const override;
-  // Classes derived in script stay widget classes of the same native size.
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
   // "%s<0x%016zX> { Name: '%s' }", or without the braces for an unnamed widget.
   int32_t FormatInstance(const Instance* instance, char* buffer, uint32_t capacity) const override;
 };

@@ -18,11 +18,6 @@
 namespace tsr {
 namespace {
 
-Class* g_declared_handler = nullptr;
-Class* g_linked_handler = nullptr;
-Class* g_declared_component = nullptr;
-Class* g_linked_component = nullptr;
-
 constexpr uint32_t kWidgetKindPriority = 0;
 constexpr uint32_t kWidgetTypesPriority = 1000;
 
@@ -55,29 +50,6 @@ void WidgetRegistratorType::Declare(ScriptRegistratorArgs& args) {
   BindWidgetNatives(args.context, type);
 }
 
-ScriptedWidgetEventHandlerClassRegistratorType::ScriptedWidgetEventHandlerClassRegistratorType(
-    ScriptRegistrator** list)
-    : ClassRegistrator("ScriptedWidgetEventHandler", &g_declared_handler, &g_linked_handler,
-                       ClassLinkForm::kVerify, 1, list) {}
-
-Class* ScriptedWidgetEventHandlerClassRegistratorType::CreateClass(ScriptContext* context) {
-  return new ScriptedWidgetEventHandlerClass(
-      context, class_name(), sizeof(ScriptedWidgetEventHandler), context->root->managedRootClass);
-}
-
-ScriptedWidgetComponentClassRegistratorType::ScriptedWidgetComponentClassRegistratorType(
-    ScriptRegistrator** list)
-    : DerivedClassRegistrator("ScriptedWidgetComponent", &g_declared_component, &g_linked_component,
-                              ClassLinkForm::kVerify, &g_declared_handler, list) {}
-
-Class* ScriptedWidgetComponentClassRegistratorType::CreateClass(ScriptContext* context) {
-  Class* base = base_class();
-  // Without the handler class (refused by the context) the component still needs a managed base.
-  if (base == nullptr) base = context->root->managedRootClass;
-  return new ScriptedWidgetComponentClass(context, class_name(), sizeof(ScriptedWidgetEventHandler),
-                                          base);
-}
-
 WidgetClassesRegistratorType::WidgetClassesRegistratorType(ScriptRegistrator** list)
     : ScriptRegistrator(kWidgetTypesPriority, list) {}
 
@@ -100,11 +72,11 @@ bool WidgetClassesRegistratorType::Link(ScriptRegistratorArgs& args) {
 }
 
 Class* GetLinkedScriptedWidgetEventHandlerClass() {
-  return g_linked_handler;
+  return ScriptedWidgetEventHandlerClassRegistrator.linked_class();
 }
 
 Class* GetLinkedScriptedWidgetComponentClass() {
-  return g_linked_component;
+  return ScriptedWidgetComponentClassRegistrator.linked_class();
 }
 
 }  // namespace tsr

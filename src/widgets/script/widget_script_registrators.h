@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-#include "script/registration/class_registrator.h"
+#include "script/registration/native_class_registrator.h"
 #include "script/registration/script_registrator.h"
+#include "widgets/script/scripted_widget_component.h"
+#include "widgets/script/scripted_widget_event_handler.h"
 
 namespace tsr {
 
@@ -21,21 +23,11 @@ class WidgetRegistratorType final : public ScriptRegistrator {
   bool Link(ScriptRegistratorArgs& args) override { return true; }
 };
 
-class ScriptedWidgetEventHandlerClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit ScriptedWidgetEventHandlerClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-};
-
-class ScriptedWidgetComponentClassRegistratorType final : public DerivedClassRegistrator {
- public:
-  explicit ScriptedWidgetComponentClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-};
+using ScriptedWidgetEventHandlerClassRegistratorType =
+    NativeClassRegistrator<ScriptedWidgetEventHandlerClass>;
+// Without the handler class (refused by the context) the component is made on the managed root.
+using ScriptedWidgetComponentClassRegistratorType =
+    NativeClassRegistrator<ScriptedWidgetComponentClass>;
 
 // Writes every widget class's type id into the WidgetType member "<type name>TypeID".
 class WidgetClassesRegistratorType final : public ScriptRegistrator {

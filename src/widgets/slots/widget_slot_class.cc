@@ -5,10 +5,6 @@
 
 namespace tsr {
 
-uint32_t AlignableSlotClass::horizontal_align_index = BaseClass::kNotFound;
-uint32_t AlignableSlotClass::vertical_align_index = BaseClass::kNotFound;
-uint32_t AlignableSlotClass::padding_index = BaseClass::kNotFound;
-
 void WidgetSlotClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   RegisterVariablesInheritOnly(registry, parent);
 }

@@ -33,9 +33,9 @@ class AlignableSlotClass : public WidgetSlotClass {
 
   // Indices of the variables, set when they are declared; the slots read
   // their values by them.
-  static uint32_t horizontal_align_index;
-  static uint32_t vertical_align_index;
-  static uint32_t padding_index;
+  inline static uint32_t horizontal_align_index = BaseClass::kNotFound;
+  inline static uint32_t vertical_align_index = BaseClass::kNotFound;
+  inline static uint32_t padding_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -5,17 +5,6 @@
 
 namespace tsr {
 
-uint32_t WSItemClass::name_index = 0;
-uint32_t WSItemClass::image_index = 0;
-uint32_t WSStateClass::name_index = 0;
-uint32_t WSStateClass::items_index = 0;
-uint32_t WSStyleClass::name_index = 0;
-uint32_t WSStyleClass::font_index = 0;
-uint32_t WSStyleClass::image_set_index = 0;
-uint32_t WSStyleClass::states_index = 0;
-uint32_t WSWidgetClass::name_index = 0;
-uint32_t WSWidgetClass::styles_index = 0;
-
 namespace {
 
 constexpr VariableRow NameRow(uint32_t* index) {

@@ -19,8 +19,8 @@ class WSItemClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t name_index;
-  static uint32_t image_index;
+  inline static uint32_t name_index = 0;
+  inline static uint32_t image_index = 0;
 };
 
 class WSStateClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -30,8 +30,8 @@ class WSStateClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t name_index;
-  static uint32_t items_index;
+  inline static uint32_t name_index = 0;
+  inline static uint32_t items_index = 0;
 };
 
 class WSStyleClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -41,10 +41,10 @@ class WSStyleClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t name_index;
-  static uint32_t font_index;
-  static uint32_t image_set_index;
-  static uint32_t states_index;
+  inline static uint32_t name_index = 0;
+  inline static uint32_t font_index = 0;
+  inline static uint32_t image_set_index = 0;
+  inline static uint32_t states_index = 0;
 };
 
 class WSWidgetClass : public GlobalAllocatorDescriptor<BaseClass> {
@@ -57,8 +57,8 @@ class WSWidgetClass : public GlobalAllocatorDescriptor<BaseClass> {
   RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInput& adapter,
                                      const ResourceName& name) const override;
 
-  static uint32_t name_index;
-  static uint32_t styles_index;
+  inline static uint32_t name_index = 0;
+  inline static uint32_t styles_index = 0;
 };
 
 }  // namespace tsr

@@ -11,8 +11,6 @@
 
 namespace tsr {
 
-uint32_t StyledWidgetClass::style_index = 0;
-
 bool CompareTextGreater::Greater(const char* a, const char* b) {
   return std::strcmp(a, b) > 0;
 }

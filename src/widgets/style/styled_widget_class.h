@@ -64,7 +64,7 @@ class StyledWidgetClass : public WidgetClass {
   int32_t FindPartIndex(const char* name) const;
 
   // The index of "style" among the declared variables.
-  static uint32_t style_index;
+  inline static uint32_t style_index = 0;
 
  protected:
   // Gives each text of the null-ended list its position and inserts it; a name already present

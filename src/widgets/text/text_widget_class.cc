@@ -6,9 +6,6 @@
 
 namespace tsr {
 
-uint32_t TextWidgetClass::text_index = BaseClass::kNotFound;
-uint32_t TextWidgetClass::font_size_index = BaseClass::kNotFound;
-
 void TextWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kString,

@@ -20,8 +20,8 @@ class TextWidgetClass : public StyledWidgetClass {
   const char* GetWidgetTypeName() const override { return "TextWidget"; }
   Widget* CreateWidget() override;
 
-  static uint32_t text_index;
-  static uint32_t font_size_index;
+  inline static uint32_t text_index = BaseClass::kNotFound;
+  inline static uint32_t font_size_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

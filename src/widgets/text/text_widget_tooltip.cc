@@ -9,8 +9,6 @@
 
 namespace tsr {
 
-uint32_t TextWidgetTooltipClass::text_index = BaseClass::kNotFound;
-
 // Tooltips stand above whatever else the workspace shows.
 static constexpr int32_t kTooltipZOrder = 1000000;
 

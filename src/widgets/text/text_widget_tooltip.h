@@ -55,7 +55,7 @@ class TextWidgetTooltipClass : public WidgetTooltipClass {
   // by the manager's root list; null without a manager or when it makes no text widget.
   Widget* CreateTooltipWidget(WidgetManager* manager) override;
 
-  static uint32_t text_index;
+  inline static uint32_t text_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -8,20 +8,6 @@
 
 namespace tsr {
 
-uint32_t FontPropertiesClass::font_index = 0;
-uint32_t FontPropertiesClass::force_font_index = 0;
-uint32_t FontPropertiesClass::color_index = 0;
-uint32_t FontPropertiesClass::italic_index = 0;
-uint32_t FontPropertiesClass::bold_index = 0;
-uint32_t FontPropertiesClass::disabled_color_index = 0;
-uint32_t FontPropertiesClass::outline_size_index = 0;
-uint32_t FontPropertiesClass::outline_color_index = 0;
-uint32_t FontPropertiesClass::shadow_size_index = 0;
-uint32_t FontPropertiesClass::shadow_color_index = 0;
-uint32_t FontPropertiesClass::shadow_offset_index = 0;
-uint32_t FontPropertiesClass::shadow_opacity_index = 0;
-uint32_t FontPropertiesClass::sharpness_index = 0;
-
 void FontPropertiesClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   using VT = VariableType;
   static const VariableRow kRows[] = {

@@ -21,19 +21,19 @@ class FontPropertiesClass : public GlobalAllocatorDescriptor<BaseClass> {
   using GlobalAllocatorDescriptor::GlobalAllocatorDescriptor;
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
 
-  static uint32_t font_index;
-  static uint32_t force_font_index;
-  static uint32_t color_index;
-  static uint32_t italic_index;
-  static uint32_t bold_index;
-  static uint32_t disabled_color_index;
-  static uint32_t outline_size_index;
-  static uint32_t outline_color_index;
-  static uint32_t shadow_size_index;
-  static uint32_t shadow_color_index;
-  static uint32_t shadow_offset_index;
-  static uint32_t shadow_opacity_index;
-  static uint32_t sharpness_index;
+  inline static uint32_t font_index = 0;
+  inline static uint32_t force_font_index = 0;
+  inline static uint32_t color_index = 0;
+  inline static uint32_t italic_index = 0;
+  inline static uint32_t bold_index = 0;
+  inline static uint32_t disabled_color_index = 0;
+  inline static uint32_t outline_size_index = 0;
+  inline static uint32_t outline_color_index = 0;
+  inline static uint32_t shadow_size_index = 0;
+  inline static uint32_t shadow_color_index = 0;
+  inline static uint32_t shadow_offset_index = 0;
+  inline static uint32_t shadow_opacity_index = 0;
+  inline static uint32_t sharpness_index = 0;
 };
 
 // 0xAARRGGBB with each channel rounded from channel * 255 (channels are expected in 0 to 1).

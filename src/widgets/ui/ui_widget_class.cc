@@ -2,8 +2,6 @@
 
 namespace tsr {
 
-uint32_t UIWidgetClass::no_focus_index = 0;
-
 void UIWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   if (parent != nullptr) {
     if (InheritVariables(parent)) return;

@@ -24,7 +24,7 @@ class UIWidgetClass : public StyledWidgetClass {
   void RegisterStateNames(const char* const* names) { RegisterNames(state_names_, names); }
   void RegisterImagePartNames(const char* const* names) { RegisterNames(part_names_, names); }
 
-  static uint32_t no_focus_index;
+  inline static uint32_t no_focus_index = 0;
 };
 
 }  // namespace tsr

@@ -6,8 +6,6 @@
 
 namespace tsr {
 
-uint32_t EntityComponentClass::enabled_index = 0;
-
 EntityComponentClass::EntityComponentClass(const char* name, BaseClass* parent)
     : BaseClass(name, parent) {
   SetIcon(kDefaultIcon);

@@ -40,7 +40,7 @@ class EntityComponentClass : public BaseClass {
  public:
   static constexpr const char* kDefaultIcon = ":/Forgedesk/WorldEditor/Entity/componentEngine.png";
   // The index of "Enabled" among the declarations.
-  static uint32_t enabled_index;
+  inline static uint32_t enabled_index = 0;
 
   // Shown with the default component icon.
   EntityComponentClass(const char* name, BaseClass* parent);

@@ -10,10 +10,6 @@
 
 namespace tsr {
 
-uint32_t EntityHierarchyComponentClass::pivot_id_index = 0;
-uint32_t EntityHierarchyComponentClass::auto_transform_index = 0;
-uint32_t EntityHierarchyComponentClass::merge_physics_index = 0;
-
 namespace {
 
 constexpr uint32_t kHierarchyClassValue = 0x7FFFFFEB;

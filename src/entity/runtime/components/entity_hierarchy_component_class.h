@@ -13,9 +13,9 @@ class EntityHierarchyComponentClass : public EntityComponentClass {
   TSR_TYPED_ITEM(EntityHierarchyComponentClass, EntityComponentClass);
 
  public:
-  static uint32_t pivot_id_index;
-  static uint32_t auto_transform_index;
-  static uint32_t merge_physics_index;
+  inline static uint32_t pivot_id_index = 0;
+  inline static uint32_t auto_transform_index = 0;
+  inline static uint32_t merge_physics_index = 0;
 
   EntityHierarchyComponentClass(const char* name, BaseClass* parent);
 

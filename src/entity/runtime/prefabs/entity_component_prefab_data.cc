@@ -1,9 +1,18 @@
 #include "entity/runtime/prefabs/entity_component_prefab_data.h"
 
+#include "reflection/base_container.h"
+#include "script/binder/base_source_script_binder.h"
 #include "script/instances/managed_alloc.h"
 #include "script/types/script_class.h"
 
 namespace tsr {
+
+EntityComponentPrefabData::EntityComponentPrefabData(const NativeConstruct& record)
+    : EntityComponentPrefabData(record.type) {
+  if (auto* source = static_cast<BaseContainer*>(record.native_arg)) {
+    BaseSourceScriptBinder::WriteToInstance(this, record.type, source);
+  }
+}
 
 void* EntityComponentPrefabData::operator new(size_t size) noexcept {
   return ManagedAlloc(size);

@@ -11,6 +11,8 @@
 
 namespace tsr {
 
+struct NativeConstruct;
+
 class EntityComponentPrefabData : public ManagedNativeInstance, public BaseItem {
   TSR_TYPED_ITEM(EntityComponentPrefabData, BaseItem);
 
@@ -20,6 +22,9 @@ class EntityComponentPrefabData : public ManagedNativeInstance, public BaseItem 
   // Placed by the script class in the VM's instance memory (`type` already stored there).
   explicit EntityComponentPrefabData(Class* type)
       : ManagedNativeInstance(type), in_vm_memory_(true) {}
+  // Placed there for a new instance: the record's argument, when given, is the property source
+  // (a BaseContainer) whose values fill the script members of the same names.
+  explicit EntityComponentPrefabData(const NativeConstruct& record);
   EntityComponentPrefabData(const EntityComponentPrefabData&) = delete;
   EntityComponentPrefabData& operator=(const EntityComponentPrefabData&) = delete;
 

@@ -6,35 +6,24 @@
 //
 //   Instance* made = GetLinkedEntityComponentPrefabDataClass()->AllocateInstance(source, 0);
 
-#include <cstdint>
-
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "entity/runtime/prefabs/entity_component_prefab_data.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr {
 
-class EntityComponentPrefabDataClass : public ManagedClass {
+// Classes derived in script keep the native part and the flags they are made with.
+class EntityComponentPrefabDataClass final
+    : public NativeScriptClass<EntityComponentPrefabData, "EntityComponentPrefabData",
+                               EntityComponentPrefabDataClass, DerivedFlags::kKept> {
  public:
-  EntityComponentPrefabDataClass(ScriptContext* context, const char* class_name,
-                                 uint32_t native_size, Class* base);
+  using NativeScriptClass::NativeScriptClass;
+  // Native code makes prefab data in the linked class: it must not outlive the class object.
   ~EntityComponentPrefabDataClass() override;
-
-  // `record.native_arg`: the property source (a BaseContainer) to copy values from, or null.
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "EntityComponentPrefabData"; }
-  uint32_t GetNativeTypeKeys(uint32_t* keys) const override;
-  // Classes derived in script keep the native part.
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
 };
 
-class EntityComponentPrefabDataClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit EntityComponentPrefabDataClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-};
+using EntityComponentPrefabDataClassRegistratorType =
+    NativeClassRegistrator<EntityComponentPrefabDataClass>;
 
 // The class the last link pass took; null before one, or once that class is gone.
 Class* GetLinkedEntityComponentPrefabDataClass();

@@ -7,6 +7,7 @@
 #include "entity/runtime/entities/entity_class.h"
 #include "entity/runtime/prefabs/entity_prefab_data_class.h"
 #include "entity/sources/entity_prefab_base.h"
+#include "script/binder/base_source_script_binder.h"
 #include "script/instances/managed_alloc.h"
 #include "script/types/script_class.h"
 
@@ -19,6 +20,14 @@ EntityPrefabData::EntityPrefabData(RefPtr<EntitySource> source) : source_(std::m
 
 EntityPrefabData::EntityPrefabData(Class* type, RefPtr<EntitySource> source)
     : ManagedNativeInstance(type), source_(std::move(source)), in_vm_memory_(true) {}
+
+EntityPrefabData::EntityPrefabData(const NativeConstruct& record)
+    : EntityPrefabData(record.type,
+                       RefPtr<EntitySource>(static_cast<EntitySource*>(record.native_arg))) {
+  if (EntitySource* source = GetSource()) {
+    BaseSourceScriptBinder::WriteToInstance(this, record.type, source);
+  }
+}
 
 EntityPrefabData::~EntityPrefabData() {
   // The VM gives back the class reference of the objects placed in its memory itself.

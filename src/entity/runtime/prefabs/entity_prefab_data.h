@@ -22,6 +22,7 @@ namespace tsr {
 
 class Entity;
 class EntityPrefabBase;
+struct NativeConstruct;
 
 struct EntityComponentItem;
 
@@ -50,6 +51,9 @@ class EntityPrefabData : public ManagedNativeInstance, public BaseItem {
   explicit EntityPrefabData(RefPtr<EntitySource> source);
   // Placed by the script class in the VM's instance memory (`type` already stored there).
   EntityPrefabData(Class* type, RefPtr<EntitySource> source);
+  // Placed there for a new instance: the record's argument is the EntitySource the data is made
+  // for (or null), whose values then fill the script members of the same names.
+  explicit EntityPrefabData(const NativeConstruct& record);
   // The entries' references in order, then the source.
   ~EntityPrefabData() override;
   EntityPrefabData(const EntityPrefabData&) = delete;

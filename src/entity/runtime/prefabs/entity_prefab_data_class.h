@@ -6,27 +6,23 @@
 //
 //   Instance* made = GetLinkedEntityPrefabDataClass()->AllocateInstance(source, 0);
 
-#include <cstdint>
+#include <span>
 
+#include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "script/natives/script_args.h"
-#include "script/registration/class_registrator.h"
-#include "script/types/script_class.h"
+#include "script/registration/native_class_registrator.h"
+#include "script/types/native_script_class.h"
 
 namespace tsr {
 
-class EntityPrefabDataClass : public ManagedClass {
+// Classes derived in script keep the native part and the flags they are made with.
+class EntityPrefabDataClass final
+    : public NativeScriptClass<EntityPrefabData, "EntityPrefabData", EntityPrefabDataClass,
+                               DerivedFlags::kKept> {
  public:
-  EntityPrefabDataClass(ScriptContext* context, const char* class_name, uint32_t native_size,
-                        Class* base);
+  using NativeScriptClass::NativeScriptClass;
+  // Prefab data made natively afterwards must not be attached to a freed class.
   ~EntityPrefabDataClass() override;
-
-  // `record.native_arg`: the EntitySource the data is made for, or null.
-  Instance* ConstructNative(const NativeConstruct& record) override;
-  const char* GetInstanceTypeName() const override { return "EntityPrefabData"; }
-  uint32_t GetNativeTypeKeys(uint32_t* keys) const override;
-  // Classes derived in script keep the native part.
-  Class* CreateTemplatedClass(ScriptContext* owner, const char* class_name,
-                              uint32_t flags) override;
 };
 
 // The natives, argument 0 being the prefab data; a null or foreign object answers the empty name
@@ -36,14 +32,9 @@ void GetPrefabName(ScriptArgs* args, Funct* funct);
 void GetPrefab(ScriptArgs* args, Funct* funct);
 }  // namespace EntityPrefabDataMethods
 
-class EntityPrefabDataClassRegistratorType final : public ClassRegistrator {
- public:
-  explicit EntityPrefabDataClassRegistratorType(ScriptRegistrator** list = nullptr);
-
- protected:
-  Class* CreateClass(ScriptContext* context) override;
-  void BindNatives(ScriptContext* context, Class* type) override;
-};
+using EntityPrefabDataClassRegistratorType = NativeClassRegistrator<EntityPrefabDataClass>;
+// Its natives in binding order, for the registrator of the start-up sequence.
+std::span<const ClassNative> EntityPrefabDataNatives();
 
 // The class the last link pass took; null before one, or once that class is gone.
 Class* GetLinkedEntityPrefabDataClass();
