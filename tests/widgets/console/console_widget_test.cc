@@ -203,6 +203,34 @@ TEST(ConsoleWidgetTest, EnterLogsOffersTheCommandAndUpRestoresIt) {
   EXPECT_EQ(console->GetHistoryIndex(), 1);
 }
 
+TEST(ConsoleWidgetTest, ARecalledLineLongerThanTheInputLimitIsEditedWhole) {
+  const std::string typed(400, 'x');
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;  // after Up recalled "ready>" + "y" + 400 "x" + "z"
+    std::string input;
+    int32_t cursor;
+  };
+  const Case cases[] = {
+      {"backspace", {14}, "ready>y" + typed, 401},
+      {"delete at the start", {199, 211}, "ready>" + typed + "z", 0},
+      {"backspace inside", {203, 14}, "ready>y" + typed.substr(1) + "z", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefPtr<ConsoleWidget> console(new ConsoleWidget());
+    console->AddText(DynStringBase(("ready>y" + typed + "z").c_str()), kNormal);
+    ASSERT_TRUE(console->OnKeyDown(200));
+    ASSERT_EQ(console->GetInputLine().Length(), 408u);
+    for (uint32_t key : c.keys) console->OnKeyDown(key);
+    EXPECT_EQ(Text(console->GetInputLine()), c.input);
+    EXPECT_EQ(console->GetCursor(), c.cursor);
+    // Over the input limit: typing is swallowed, the line stays as it is.
+    EXPECT_TRUE(console->OnChar('q'));
+    EXPECT_EQ(Text(console->GetInputLine()), c.input);
+  }
+}
+
 TEST(ConsoleWidgetTest, HistorySearchWithoutCommandsChangesNothing) {
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   console->AddText(DynStringBase("plain\nlines"), kNormal);
