@@ -289,6 +289,35 @@ TEST_F(WorkspaceTest, FocusChangeSendsFocusLostBeforeFocus) {
   EXPECT_TRUE(log_.empty());
 }
 
+// Takes the focus back to its widget when that widget loses it.
+class RefocusOnLost : public WidgetEventHandler {
+ public:
+  explicit RefocusOnLost(WorkspaceWidget* workspace) : workspace_(workspace) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventFocusLost::kClassHash))
+      workspace_->SetFocusedWidget(event.widget, true);
+    return false;
+  }
+
+ private:
+  WorkspaceWidget* workspace_;
+};
+
+TEST_F(WorkspaceTest, AFocusLostHandlerThatTakesTheFocusBackHasTheLastWord) {
+  Focusable* x = Add("X");
+  Focusable* y = Add("Y");
+  workspace_->SetFocusedWidget(x, false);
+  RefocusOnLost refocus(workspace_.Get());
+  x->AddHandler(&refocus);
+  log_.clear();
+
+  workspace_->SetFocusedWidget(y, false);
+  EXPECT_EQ(workspace_->GetFocusedWidget(), x);
+  // Y had the focus only while X's handler ran: it hears that it lost it, and nothing after.
+  EXPECT_EQ(log_, (std::vector<std::string>{"Lost Y X", "Focus X Y", "Lost X Y"}));
+  x->RemoveHandler(&refocus);
+}
+
 TEST_F(WorkspaceTest, FocusFadeAlphaFollowsTheProgress) {
   manager_.focus_fade_duration = 100;
   RefPtr<Widget> box = MakeFrame("Box");
