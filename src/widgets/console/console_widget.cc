@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -77,8 +78,12 @@ ConsoleWidget::ConsoleWidget() : prompt_(kPrompt) {
 ConsoleWidget::~ConsoleWidget() {
   // First: the logging thread may be inside AddText until the history lets go of us.
   if (LogHistory* history = FindLogHistory()) history->RemoveListener(&log_listener_);
-  // The input manager must not keep calling a destroyed listener.
+  // The input manager must not keep calling a destroyed listener, nor a button someone else
+  // still holds.
   ReleaseKeyboard();
+  for (RefPtr<Widget>* button : {&show_all_button_, &hide_all_button_}) {
+    if (*button) (*button)->RemoveHandler(this);
+  }
   SetFont(nullptr);
 }
 

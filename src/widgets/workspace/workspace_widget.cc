@@ -256,6 +256,8 @@ bool WorkspaceWidget::RemoveModal(Widget* modal) {
 // ---- Tooltip ----
 
 void WorkspaceWidget::ShowTooltip(Widget* tooltip) {
+  // Adding it runs child-add handlers, which may take it out of the tree again.
+  RefPtr<Widget> hold(tooltip);
   if (tooltip != nullptr) {
     if (tooltip->GetParent() != this) AddChild(tooltip);
     tooltip->SetVisible(true);

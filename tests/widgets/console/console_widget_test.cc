@@ -231,6 +231,33 @@ TEST(ConsoleWidgetTest, ARecalledLineLongerThanTheInputLimitIsEditedWhole) {
   }
 }
 
+// Drops the console's last reference when a command comes.
+class ReleasingListener : public ConsoleCommandListener {
+ public:
+  explicit ReleasingListener(RefPtr<ConsoleWidget>* held) : held_(held) {}
+  int32_t OnCommand(const char* command) override {
+    held_->Release();
+    return 0;
+  }
+
+ private:
+  RefPtr<ConsoleWidget>* held_;
+};
+
+TEST(ConsoleWidgetTest, ACommandListenerMayReleaseTheConsole) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  ReleasingListener releases(&console);
+  RecordingListener next(0);
+  console->AddCommandListener(&releases);
+  console->AddCommandListener(&next);
+  WidgetWeakRef watch(console.Get());
+  ConsoleWidget* raw = console.Get();
+  Type(*raw, "go");
+  EXPECT_TRUE(raw->OnChar('\r'));
+  EXPECT_EQ(watch.Get(), nullptr);
+  EXPECT_EQ(next.commands, std::vector<std::string>{"go"});  // the rest were still asked
+}
+
 TEST(ConsoleWidgetTest, HistorySearchWithoutCommandsChangesNothing) {
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   console->AddText(DynStringBase("plain\nlines"), kNormal);
@@ -352,6 +379,23 @@ TEST(ConsoleWidgetTest, LinesAddedOnAnotherThreadWhileTheViewReads) {
     console->OnKeyDown(200);
   }
   logger.join();
+}
+
+TEST(ConsoleWidgetTest, AButtonThatOutlivesItsConsoleNoLongerCallsIt) {
+  WidgetManager manager;
+  ButtonWidgetClass buttons("ButtonWidgetClass", nullptr);
+  TextWidgetClass texts("TextWidgetClass", nullptr);
+  manager.GetWidgetClasses()->AddClass(&buttons);
+  manager.GetWidgetClasses()->AddClass(&texts);
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  console->OnSetup();
+  RefPtr<Widget> button(console->GetShowAllButton());
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->GetHandlerCount(), 1u);
+  console.Release();
+  EXPECT_EQ(button->GetHandlerCount(), 0u);
+  WidgetEventClick click(button.Get());
+  button->DispatchEvent(click);  // reaches no freed console
 }
 
 TEST(ConsoleWidgetTest, SetupMakesHiddenFilterControlsThatShowNearTheRightEdge) {

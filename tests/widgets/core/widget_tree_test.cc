@@ -279,6 +279,77 @@ TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
   EXPECT_EQ(destroyed, 2);
 }
 
+// Drops the reference it is given when an event of the kind reaches the handler.
+class ReleaseOnEvent : public WidgetEventHandler {
+ public:
+  ReleaseOnEvent(uint64_t kind, RefPtr<Widget>* held) : kind_(kind), held_(held) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(kind_)) held_->Release();
+    return false;
+  }
+
+ private:
+  uint64_t kind_;
+  RefPtr<Widget>* held_;
+};
+
+TEST_F(WidgetTreeEventsTest, AChildEventHandlerMayReleaseTheParent) {
+  struct Case {
+    const char* name;
+    uint64_t kind;
+    bool added_first;
+  };
+  const Case cases[] = {{"child add", WidgetEventChildAdd::kClassHash, false},
+                        {"child remove", WidgetEventChildRemove::kClassHash, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefPtr<Widget> parent = MakeFrame("parent");
+    RefPtr<Widget> child = MakeFrame("child");
+    if (c.added_first) parent->AddChild(child.Get());
+    WidgetWeakRef watch(parent.Get());
+    ReleaseOnEvent releaser(c.kind, &parent);
+    parent->AddHandler(&releaser);
+    Widget* raw = parent.Get();
+    if (c.added_first) {
+      raw->RemoveChild(child.Get());
+    } else {
+      raw->AddChild(child.Get());
+    }
+    EXPECT_EQ(watch.Get(), nullptr);  // gone once the call was over
+    EXPECT_EQ(child->GetParent(), nullptr);
+  }
+}
+
+TEST_F(WidgetTreeEventsTest, AWidgetReleasedInItsOwnDispatchIsFreedOnceWhateverHoldsItMeanwhile) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  RefPtr<Widget> child = MakeFrame("child");
+  int destroyed = 0;
+  static_cast<TestFrame*>(parent.Get())->destroyed = &destroyed;
+  WidgetWeakRef watch(parent.Get());
+  // Releases the parent, then adds a child to it: the add holds the dying parent for a while.
+  class ReleaseThenAdd : public WidgetEventHandler {
+   public:
+    ReleaseThenAdd(RefPtr<Widget>* parent, Widget* child) : parent_(parent), child_(child) {}
+    bool OnEvent(WidgetEvent& event) override {
+      if (!event.IsA(WidgetEventClick::kClassHash) || !*parent_) return false;
+      Widget* raw = parent_->Get();
+      parent_->Release();
+      raw->AddChild(child_);
+      return false;
+    }
+
+   private:
+    RefPtr<Widget>* parent_;
+    Widget* child_;
+  } handler(&parent, child.Get());
+  parent->AddHandler(&handler);
+  WidgetEventClick click(parent.Get());
+  parent->DispatchEvent(click);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(watch.Get(), nullptr);
+  EXPECT_EQ(child->GetParent(), nullptr);
+}
+
 class ShownTooltip : public WidgetTooltip {
  public:
   ShownTooltip(Widget** shown_for, void** argument, int* released)
