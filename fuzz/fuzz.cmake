@@ -18,5 +18,7 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(instance_deserialize_fuzz tsr_script)
   # Script values read from a serializer file.
   tsr_add_fuzz_target(script_serializer_fuzz tsr_script)
+  # Tiled image draws of any size and clip.
+  tsr_add_fuzz_target(draw_tiled_fuzz tsr_widgets)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)
