@@ -64,7 +64,10 @@ const ScriptHashMapLayout* FindScriptHashMapLayout(ElementForm key, ElementForm 
 
 void DestroyScriptHashMap(ScriptHashMap* map, ElementForm key, ElementForm value) {
   if (const ScriptHashMapLayout* layout = FindScriptHashMapLayout(key, value)) {
-    layout->clear(map);
+    // Pairs that releases inserted meanwhile go too.
+    do {
+      layout->clear(map);
+    } while (map->count != 0);
   }
   MemFree(map->slots);
   *map = ScriptHashMap{nullptr, 0, 0, 0};

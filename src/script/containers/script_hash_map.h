@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "script/containers/element_forms.h"
 #include "script/containers/script_string.h"
@@ -130,8 +131,8 @@ inline void ReleaseElement(T& element) {
     ScriptStrings::Release(&element);
   } else if constexpr (std::is_same_v<T, StrongInstancePointer> ||
                        std::is_same_v<T, WeakTrackerPointer>) {
-    ReleaseReference(element);
-    element = nullptr;
+    // Emptied before the release, which can run script.
+    ReleaseReference(std::exchange(element, nullptr));
   }
 }
 
@@ -169,7 +170,9 @@ struct ScriptHashMap {
   template <typename Key, typename Value>
   static void Rehash(ScriptHashMap* map, uint32_t new_capacity);
 
-  // Releases every pair and empties every slot; the block and its capacity stay.
+  // Releases every pair and empties every slot; the block and its capacity stay. Releasing runs
+  // script, which may read or fill the map: the pairs leave it first, so script finds it empty,
+  // and what script inserted meanwhile stays (in a block of its own).
   template <typename Key, typename Value>
   static void Clear(ScriptHashMap* map);
 };
@@ -243,17 +246,25 @@ void ScriptHashMap::Rehash(ScriptHashMap* map, uint32_t new_capacity) {
 
 template <typename Key, typename Value>
 void ScriptHashMap::Clear(ScriptHashMap* map) {
-  auto* slots = static_cast<Slot<Key, Value>*>(map->slots);
-  for (uint32_t i = 0; i < map->capacity; ++i) {
+  ScriptHashMap released = *map;
+  *map = ScriptHashMap{nullptr, 0, 0, 0};
+  auto* slots = static_cast<Slot<Key, Value>*>(released.slots);
+  for (uint32_t i = 0; i < released.capacity; ++i) {
     Slot<Key, Value>& slot = slots[i];
-    if (slot.state == ScriptHashSlotState::kUsed) {
-      script_hash_map_detail::ReleaseElement(slot.key);
-      script_hash_map_detail::ReleaseElement(slot.value);
-    }
+    if (slot.state != ScriptHashSlotState::kUsed) continue;
     slot.state = ScriptHashSlotState::kEmpty;
+    script_hash_map_detail::ReleaseElement(slot.key);
+    script_hash_map_detail::ReleaseElement(slot.value);
   }
-  map->tombstones = 0;
-  map->count = 0;
+  if (map->slots != nullptr) {
+    MemFree(released.slots);
+    return;
+  }
+  // Zeroed memory is every slot empty.
+  if (slots != nullptr) {
+    std::memset(static_cast<void*>(slots), 0, uint64_t{released.capacity} * sizeof(*slots));
+  }
+  *map = ScriptHashMap{slots, released.capacity, 0, 0};
 }
 
 // The map operations for forms known only at run time (the serializer, DestroyScriptHashMap):
