@@ -7,6 +7,7 @@
 
 #include "script/containers/element_array.h"
 #include "script/containers/element_forms.h"
+#include "script/containers/instance_hold.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_hash_map.h"
 #include "script/containers/script_set.h"
@@ -168,6 +169,8 @@ void ScriptSerializer::Write(ScriptArgs* args, Funct* funct) {
 }
 
 bool ScriptSerializer::ReadRoot(void* cell, const Variable* variable) {
+  // A destructor run by the read may drop the script's last reference to this serializer.
+  InstanceHold self(this);
   stopped_ = false;
   depth_ = 0;
   non_serialized_ = FindNonSerializedClass();
@@ -445,12 +448,8 @@ bool ScriptSerializer::ReadValue(void* cell, const Variable* variable) {
     }
     case KIND_STRING:
       return ReadString(cell, variable);
-    case KIND_CLASS: {
-      Instance* object = DesignatedObject(cell, variable);
-      const bool ok = ReadObject(&object, static_cast<Class*>(type));
-      StoreObject(cell, variable, object);
-      return ok;
-    }
+    case KIND_CLASS:
+      return ReadObjectInto(cell, variable, static_cast<Class*>(type));
     default:
       return true;
   }
@@ -496,16 +495,22 @@ bool ScriptSerializer::ReadStaticArray(void* cell, const Variable* variable) {
         CurrentScriptVM->AssignString(text.c_str(), variable, element, false);
         break;
       }
-      default: {
-        Instance* object = DesignatedObject(element, variable);
-        const bool ok = ReadObject(&object, static_cast<Class*>(type));
-        StoreObject(element, variable, object);
-        if (!ok) return Stop();
+      default:
+        if (!ReadObjectInto(element, variable, static_cast<Class*>(type))) return Stop();
         break;
-      }
     }
   }
   return true;
+}
+
+bool ScriptSerializer::ReadObjectInto(void* cell, const Variable* variable, Class* type) {
+  Instance* object = DesignatedObject(cell, variable);
+  // Filling an object in place stores over its members (and clears an array before refilling
+  // it), which runs destructors that may drop every other reference to it.
+  InstanceHold hold(object);
+  const bool ok = ReadObject(&object, type);
+  StoreObject(cell, variable, object);
+  return ok;
 }
 
 bool ScriptSerializer::ReadObject(Instance** holder, Class* type) {
