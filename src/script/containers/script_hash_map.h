@@ -8,10 +8,11 @@
 //
 // Key forms:
 //   int32_t     hash: the integer's 32 bits; owns nothing.
-//   Instance*   hash: the low 32 bits of the pointer; owns nothing. A key of a managed class is
-//               the instance itself, never its weak tracker: the serializer reads such keys
-//               back as instances, and a tracker would turn two live keys into one once their
-//               objects die.
+//   Instance*   hash: the low 32 bits of the pointer; owns nothing (a plain class's key).
+//   ManagedInstance*  a key of a managed class: hashed and compared as the instance pointer,
+//               and owns one count on it, so a key that only the map holds (one read from a
+//               file) goes with its pair. Never the weak tracker: a tracker would turn two live
+//               keys into one once their objects die.
 //   ScriptString  hash: HashScriptMapText, kept in the slot; equal by pointer or by bytes;
 //               owns its text.
 //
@@ -90,7 +91,8 @@ template <typename T, typename... Options>
 inline constexpr bool kIsOneOf = (std::is_same_v<T, Options> || ...);
 
 template <typename Key>
-inline constexpr bool kIsKeyForm = kIsOneOf<Key, ScriptInt, RawInstancePointer, ScriptString>;
+inline constexpr bool kIsKeyForm =
+    kIsOneOf<Key, ScriptInt, RawInstancePointer, StrongInstancePointer, ScriptString>;
 template <typename Value>
 inline constexpr bool kIsValueForm =
     kIsOneOf<Value, ScriptInt, ScriptFloat, ScriptVector, ScriptString, RawInstancePointer,
@@ -279,7 +281,8 @@ struct ScriptHashMapLayout {
 };
 
 // The layout for a key and a value form, or null when maps have no such key (float, vector,
-// none) or value (none). Keys of every class form are object keys.
+// weak, none) or value (none). Keys of a plain class are raw pointers, keys of a managed class
+// strong references.
 const ScriptHashMapLayout* FindScriptHashMapLayout(ElementForm key, ElementForm value);
 
 // Releases every used slot's key and value by their forms and frees the block; the map is

@@ -712,12 +712,20 @@ bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t c
   ScriptContainerInstance* set = AsContainer(object, ContainerKind::kSet);
   // Sets hold no vectors: such a set was written as nothing.
   if (set == nullptr || set->Form() == ElementForm::kVector) return Stop();
-  const auto insert = [](auto rule, auto& items, auto slot) {
-    if constexpr (requires { ScriptSet::Insert(items, &slot); }) {
-      if (!ScriptSet::Insert(items, &slot)) DropDuplicate<decltype(rule)>(&slot);
+  // Appended as read and put in set order once: inserting each in place shifts the tail every
+  // time, which is quadratic for a set stored in another order than its own.
+  const auto append = [](auto /*rule*/, auto& items, auto slot) { items.Push(slot); };
+  const bool read_all = ReadElements(*this, set, TemplateClass(type, 0), count, append);
+  VisitElementRule(set->Form(), [&](auto rule) {
+    using Rule = decltype(rule);
+    auto& items = set->Elements<typename Rule::Element>();
+    if constexpr (requires { ScriptSet::SortAppended(items, &items); }) {
+      GenericArray<typename Rule::Element> duplicates;
+      ScriptSet::SortAppended(items, &duplicates);
+      for (auto& duplicate : duplicates) DropDuplicate<Rule>(&duplicate);
     }
-  };
-  return ReadElements(*this, set, TemplateClass(type, 0), count, insert) || Stop();
+  });
+  return read_all || Stop();
 }
 
 bool ScriptSerializer::ReadMap(Instance** holder, Class* type) {
@@ -752,6 +760,10 @@ bool ScriptSerializer::ReadMapPairs(Instance* object, Class* type, uint32_t coun
       ReleaseRead(stored_key_form, &key);
       ReleaseRead(value_form, &value);
       continue;
+    }
+    // A managed key is owned by the map; the read object has no other owner.
+    if (key_form == ElementForm::kStrongRef) {
+      AddReference(static_cast<WeakPtrBase*>(static_cast<ManagedInstance*>(key.object)));
     }
     StoreRead(value_form, &value, slot + layout->value_offset);
   }
