@@ -501,6 +501,8 @@ TEST_F(NestedBinderTest, ConstructorsThatChangeWhatIsBeingWritten) {
     std::function<void(RefPtr<BaseContainer>& source, RefPtr<ManagedInstance>& in)> act;
   };
   const Case cases[] = {
+      {"clears its own entry", [&](RefPtr<BaseContainer>& source,
+                                   RefPtr<ManagedInstance>&) { source->ClearValue(part_index_); }},
       {"clears the configuration array",
        [&](RefPtr<BaseContainer>& source, RefPtr<ManagedInstance>&) {
          source->ClearValue(parts_index_);
@@ -532,9 +534,12 @@ TEST_F(NestedBinderTest, ConstructorsThatChangeWhatIsBeingWritten) {
     RefPtr<ManagedInstance> in = New(holder_);
     ManagedInstance* written = in.Get();
     int constructed = 0;
+    // The single part (size 3) acts on its own entry, the first array element (size 1) on the
+    // rest.
+    const int32_t acting = std::string(c.what) == "clears its own entry" ? 3 : 1;
     hooks.SetConstructor(part_, [&](Instance* self) {
       ++constructed;
-      if (Int(self, "size") == 1) c.act(source, in);
+      if (Int(self, "size") == acting) c.act(source, in);
     });
     BaseSourceScriptBinder::WriteToInstance(written, holder_, source.Get());
     // The objects listed when the walk began, each made once; the script array and instance
@@ -634,6 +639,10 @@ TEST_F(BinderTest, EventMembersAreMadeAndGetOneCallbackPerObject) {
 
   RefPtr<ManagedInstance> in = New(type);
   ASSERT_EQ(Object(in.Get(), "onClick"), nullptr);
+  // The event's constructor runs first; one that empties the list of handlers does not take
+  // them from under the binder.
+  test::LifecycleHooks hooks(m_);
+  hooks.SetConstructor(event_class, [&](Instance*) { container->ClearValue(index); });
   BaseSourceScriptBinder::WriteToInstance(in.Get(), type, container.Get());
   auto* event = static_cast<ScriptEvent*>(Object(in.Get(), "onClick"));
   ASSERT_NE(event, nullptr);

@@ -129,6 +129,18 @@ TEST_F(ElementReleaseReentryTest, ADestructorThatGrowsTheArrayDuringAShift) {
   EXPECT_EQ(destroyed_, 7);
 }
 
+TEST_F(ElementReleaseReentryTest, ADestructorThatReadsTheArrayDuringAShrink) {
+  for (int i = 0; i < 4; ++i) Append(NewThing());
+  uint32_t seen = 0;
+  // The cut elements are released once the array holds only what it keeps.
+  on_destroy_ = [&](Instance*) { seen = ReadAll(); };
+  StrongRefArray::Reallocate(List(), 2);
+  on_destroy_ = nullptr;
+  EXPECT_EQ(destroyed_, 2);
+  EXPECT_EQ(seen, 2u);
+  EXPECT_EQ(List().Capacity(), 2u);
+}
+
 TEST_F(ElementReleaseReentryTest, DestructorsThatFillTheMapDuringItsClear) {
   for (int32_t key = 0; key < 3; ++key) Put(key, NewThing());
   const uint32_t capacity = Of(map_)->Map().capacity;
