@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a "FileSerializer" file read as a sequence of values of one
 // record class that holds every value form the walk knows (scalars, a text, a vector, a static
-// array, a nested object, arrays, a set, a map and strongly held records). Each input is read
+// array, a nested object, arrays, sets, maps with text, integer and record keys, and strongly
+// held records). Each input is read
 // until a read fails, the values are released, and the VM must hold no instance more afterwards.
 
 #include <algorithm>
@@ -69,6 +70,10 @@ struct FuzzWorld {
                      VAR_STRONG);
     module.AddMember(record, "kids", Container("array", "array<@Rec>", record), VAR_STRONG);
     module.AddMember(record, "kidSet", Container("set", "set<@Rec>", record), VAR_STRONG);
+    module.AddMember(record, "counts", Container("set", "set<int>", vm->intType), VAR_STRONG);
+    module.AddMember(record, "weights", Container("set", "set<float>", vm->floatType), VAR_STRONG);
+    module.AddMember(record, "byRec", Container("map", "map<Rec,int>", record, vm->intType),
+                     VAR_STRONG);
     holder = vm->NewVariable(record, VAR_STRONG, 0, true, "holder");
     serializer = static_cast<API::FileScriptSerializer*>(
         module.module()->FindClass("FileSerializer")->NewInstance(false));

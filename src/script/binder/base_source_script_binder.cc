@@ -10,6 +10,7 @@
 #include "script/binder/internal/binder_objects.h"
 #include "script/binder/internal/binder_rules.h"
 #include "script/callbacks/script_event.h"
+#include "script/containers/instance_hold.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/natives/result_writers.h"
@@ -44,10 +45,26 @@ CriticalSection& VmLock(Class* type) {
   return type->context->root->lock;
 }
 
-// An "Event" member: made (constructors run) when it holds none, then given one callback per
-// configuration object of an object array.
+// The configuration objects of an object array, counted: constructors run while they are used
+// may change or free the array they came from.
+std::vector<RefPtr<BaseContainer>> HeldObjects(const void* value) {
+  std::vector<RefPtr<BaseContainer>> held;
+  if (value == nullptr) return held;
+  const auto& objects = *static_cast<const GenericArray<RefPtr<SharedItem>>*>(value);
+  held.reserve(objects.Count());
+  for (const RefPtr<SharedItem>& item : objects) {
+    if (auto* source = ItemCast<BaseContainer>(item.Get())) held.emplace_back(source);
+  }
+  return held;
+}
+
+// An "Event" member: made (constructors run) when it holds none and its cell can own one, then
+// given one callback per configuration object of an object array.
 bool WriteEvent(const void* value, const VariableDecl& decl, const VariableRef& ref) {
-  if (GetObjectArg(ref.cell, ref.variable) == nullptr) {
+  std::vector<RefPtr<BaseContainer>> held;
+  if (decl.type == VariableType::kObjectArray) held = HeldObjects(value);
+  if (GetObjectArg(ref.cell, ref.variable) == nullptr &&
+      binder_internal::CellCanOwn(ref.variable)) {
     auto* type = static_cast<Class*>(ref.variable->GetType());
     auto* made = static_cast<ManagedInstance*>(type->NewInstance(true));
     AddReference(made);
@@ -56,12 +73,9 @@ bool WriteEvent(const void* value, const VariableDecl& decl, const VariableRef& 
   }
   auto* event = static_cast<ScriptEvent*>(GetObjectArg(ref.cell, ref.variable));
   if (event == nullptr || value == nullptr || decl.type != VariableType::kObjectArray) return true;
-  const auto& objects = *static_cast<const GenericArray<RefPtr<SharedItem>>*>(value);
   std::vector<BaseContainer*> sources;
-  sources.reserve(objects.Count());
-  for (const RefPtr<SharedItem>& held : objects) {
-    if (auto* source = ItemCast<BaseContainer>(held.Get())) sources.push_back(source);
-  }
+  sources.reserve(held.size());
+  for (const RefPtr<BaseContainer>& source : held) sources.push_back(source.Get());
   event->AddCallbacksFromSource(sources.data(), static_cast<uint32_t>(sources.size()));
   return true;
 }
@@ -214,6 +228,11 @@ void BaseSourceScriptBinder::WriteToInstance(Instance* instance, Class* type,
   BaseClass* config_class = container->GetClass();
   if (type->variables.Count() == 0 || config_class == nullptr) return;
   if (config_class->GetVariableCount() == 0) return;
+  // Nested instances run their constructors, which may drop the last other reference to the
+  // container or to the instance being filled.
+  const RefPtr<BaseContainer> hold_container(container);
+  const InstanceHold hold_instance(instance);
+  const binder_internal::WritingScope writing(container);
   const std::shared_ptr<const Pairing> pairing = FindPairing(type, config_class);
   for (const Binding& pair : pairing->write) {
     const VariableDecl& decl = config_class->GetVariable(pair.decl_index);

@@ -19,10 +19,13 @@ namespace {
 // A nested object met again would recurse without end; the walks hold the VM lock, so the list
 // is per thread only as a guard against callers outside the walks.
 thread_local std::vector<const Instance*> objects_in_progress;
+// The containers WriteToInstance is copying from on this thread, outermost first.
+thread_local std::vector<const BaseContainer*> containers_in_progress;
 
-bool IsInProgress(const Instance* instance) {
-  for (const Instance* open : objects_in_progress) {
-    if (open == instance) return true;
+template <typename T>
+bool IsIn(const std::vector<const T*>& open, const T* object) {
+  for (const T* walk : open) {
+    if (walk == object) return true;
   }
   return false;
 }
@@ -54,9 +57,23 @@ InProgressScope::~InProgressScope() {
   if (pushed_) objects_in_progress.pop_back();
 }
 
+WritingScope::WritingScope(const BaseContainer* container) {
+  containers_in_progress.push_back(container);
+}
+
+WritingScope::~WritingScope() {
+  containers_in_progress.pop_back();
+}
+
+bool CellCanOwn(const Variable* variable) {
+  const VarType* type = variable->GetType();
+  const bool managed = type != nullptr && (type->typeFlags & TYPE_MANAGED) != 0;
+  return !managed || Variable::IsManagedRef(variable);
+}
+
 RefPtr<SharedItem> ContainerFromObject(Instance* object) {
   Class* type = object->GetClass();
-  if (IsInProgress(object) ||
+  if (IsIn(objects_in_progress, static_cast<const Instance*>(object)) ||
       objects_in_progress.size() >= BaseSourceScriptBinder::kMaxNestingDepth) {
     LogPrintf(ERROR, SCRIPT,
               "BaseSourceScriptBinder::ReadFromScriptVariable: object of class '%s' refers back "
@@ -81,6 +98,16 @@ RefPtr<SharedItem> ContainerFromObject(Instance* object) {
 
 Instance* InstanceFromContainer(BaseContainer* source, Class* required, const Variable* variable,
                                 bool array_element) {
+  if (IsIn(containers_in_progress, static_cast<const BaseContainer*>(source)) ||
+      containers_in_progress.size() >= BaseSourceScriptBinder::kMaxNestingDepth) {
+    LogPrintf(ERROR, SCRIPT,
+              "BaseSourceScriptBinder::WriteToScriptVariable: object in variable '%s' refers back "
+              "to an object being written or nests too deep; left out",
+              variable->name);
+    return nullptr;
+  }
+  // The constructors run below may drop the last other reference to the source.
+  const RefPtr<BaseContainer> hold_source(source);
   Class* type = ScriptClassFor(source, variable, array_element);
   if (type == nullptr) return nullptr;
   if (type != required && !type->InheritsFrom(required)) {

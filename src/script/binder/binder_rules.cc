@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
@@ -10,6 +11,7 @@
 #include "script/binder/graph_dialog_range.h"
 #include "script/binder/internal/binder_objects.h"
 #include "script/containers/element_array.h"
+#include "script/containers/instance_hold.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_string.h"
 #include "script/instances/instance.h"
@@ -217,6 +219,7 @@ bool SetResourceName(const void* value, const VariableDecl& /*decl*/, const Vari
 bool SetColor(const void* value, const VariableDecl& /*decl*/, const VariableRef& ref) {
   auto* type = static_cast<Class*>(ref.variable->GetType());
   if (ref.variable->IsStaticArray() || !IsColorClass(type)) return false;
+  if (!CellCanOwn(ref.variable)) return true;
   auto* color = static_cast<ManagedInstance*>(type->NewInstance(false));
   if (color == nullptr) return false;
   std::memcpy(ColorFloats(color), value, 4 * sizeof(float));
@@ -236,6 +239,7 @@ bool SetNestedObject(const void* value, const VariableDecl& decl, const Variable
     VariableRefSetObject(ref, nullptr);
     return true;
   }
+  if (!CellCanOwn(ref.variable)) return true;
   auto* required = static_cast<Class*>(ref.variable->GetType());
   Instance* instance = InstanceFromContainer(source, required, ref.variable, false);
   if (instance == nullptr) return true;
@@ -303,7 +307,7 @@ ScriptContainerInstance* ArrayOf(const VariableRef& ref, uint32_t element_kind) 
 // plain variable that holds none yet; null when there is none to fill.
 ScriptContainerInstance* ArrayToFill(const VariableRef& ref, uint32_t element_kind) {
   if (GetObjectArg(ref.cell, ref.variable) == nullptr) {
-    if (Variable::IsWeakManagedRef(ref.variable)) return nullptr;
+    if (Variable::IsWeakManagedRef(ref.variable) || !CellCanOwn(ref.variable)) return nullptr;
     auto* type = static_cast<Class*>(ref.variable->GetType());
     Instance* made = type->NewInstance(false);
     // Held while it is stored, so a cell that takes no count leaves it to the cell's rules.
@@ -488,7 +492,9 @@ void FillResourceNames(const void* value, const VariableDecl& /*decl*/, const Va
   });
 }
 
-// Only an array that holds its elements strongly keeps the instances made here alive.
+// Only an array that holds its elements strongly keeps the instances made here alive. Each
+// instance runs its constructors, which may change the configuration array or drop the script
+// array: the objects are taken (counted) first and the script array is held meanwhile.
 void FillObjects(const void* value, const VariableDecl& /*decl*/, const VariableRef& ref,
                  ScriptContainerInstance* array) {
   if (std::strchr(array->GetClass()->name, '@') == nullptr ||
@@ -496,13 +502,18 @@ void FillObjects(const void* value, const VariableDecl& /*decl*/, const Variable
     return;
   }
   auto* element_type = static_cast<Class*>(ScriptClass::FindVariableType(array->GetClass(), 0));
+  if (element_type == nullptr) return;
+  std::vector<RefPtr<BaseContainer>> sources;
+  const auto& objects = *static_cast<const GenericArray<RefPtr<SharedItem>>*>(value);
+  sources.reserve(objects.Count());
+  for (const RefPtr<SharedItem>& held : objects) {
+    if (auto* source = ItemCast<BaseContainer>(held.Get())) sources.emplace_back(source);
+  }
+  const InstanceHold hold(array);
   auto& elements = array->Elements<StrongInstancePointer>();
   StrongRefArray::Clear(elements, false);
-  for (const RefPtr<SharedItem>& held :
-       *static_cast<const GenericArray<RefPtr<SharedItem>>*>(value)) {
-    auto* source = ItemCast<BaseContainer>(held.Get());
-    if (source == nullptr || element_type == nullptr) continue;
-    Instance* made = InstanceFromContainer(source, element_type, ref.variable, true);
+  for (const RefPtr<BaseContainer>& source : sources) {
+    Instance* made = InstanceFromContainer(source.Get(), element_type, ref.variable, true);
     if (made == nullptr) continue;
     if (!made->GetClass()->IsManaged()) {
       // A plain instance cannot be held by count; nothing would ever free it.

@@ -12,6 +12,7 @@
 //   ScriptStringArray::Clear(names, true);         // frees the text and the block
 
 #include <cstdint>
+#include <utility>
 
 #include "script/containers/element_rules.h"
 #include "system/containers/generic_array.h"
@@ -35,22 +36,32 @@ struct ElementArray {
   static void Reserve(Storage& array, uint32_t capacity) { array.Reserve(capacity); }
 
   // Moves the elements into a block of exactly `capacity` slots. Callers keep capacity at or
-  // above the count; elements that would not fit are released rather than leaked.
+  // above the count; elements that would not fit are released rather than leaked, once they
+  // have left the array.
   static void Reallocate(Storage& array, uint32_t capacity) {
+    Storage cut;
     if (capacity < array.Count()) {
-      ReleaseElements<Rule>(array.Data() + capacity, array.Count() - capacity);
+      cut.Reserve(array.Count() - capacity);
+      for (uint32_t i = capacity; i < array.Count(); ++i) cut.Push(array[i]);
     }
     array.Reallocate(capacity);
+    ReleaseElements<Rule>(cut.Data(), cut.Count());
   }
 
-  // Releases every element; with `free_storage` the block goes too.
+  // Releases every element; with `free_storage` the block goes too. A release can run script
+  // that reads, clears or fills this array: the elements leave it first, so script finds it
+  // empty and never walks or frees the block being released. What script added meanwhile
+  // stays (and goes too when the storage is freed).
   static void Clear(Storage& array, bool free_storage) {
-    ReleaseElements<Rule>(array.Data(), array.Count());
-    if (free_storage) {
-      array.FreeStorage();
-    } else {
-      array.Clear();
-    }
+    do {
+      Storage released(std::move(array));
+      ReleaseElements<Rule>(released.Data(), released.Count());
+      if (!free_storage && array.Data() == nullptr) {
+        released.Clear();
+        array = std::move(released);  // the block stays for reuse
+        return;
+      }
+    } while (free_storage && array.Data() != nullptr);
   }
 };
 

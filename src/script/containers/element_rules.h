@@ -15,6 +15,7 @@
 #include "script/containers/script_string.h"
 #include "script/instances/instance.h"
 #include "script/instances/weak_ptr.h"
+#include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {
@@ -37,11 +38,13 @@ struct StringElements {
 struct StrongElements {
   using Element = StrongInstancePointer;
   static constexpr bool kKeepsSameElement = true;
-  // The instance's last reference runs its last-reference operation (the class deletes it).
+  // The instance's last reference runs its last-reference operation (the class deletes it),
+  // which runs script: the slot is empty by then, so nothing that reads it releases it again.
   static void Release(Element* slot) {
-    if (*slot == nullptr) return;
-    ReleaseReference(static_cast<WeakPtrBase*>(*slot));
+    Element held = *slot;
+    if (held == nullptr) return;
     *slot = nullptr;
+    ReleaseReference(static_cast<WeakPtrBase*>(held));
   }
   static void Empty(Element* slot) { *slot = nullptr; }
 };
@@ -50,9 +53,10 @@ struct WeakElements {
   using Element = WeakTrackerPointer;
   static constexpr bool kKeepsSameElement = true;
   static void Release(Element* slot) {
-    if (*slot == nullptr) return;
-    ReleaseReference(*slot);
+    Element held = *slot;
+    if (held == nullptr) return;
     *slot = nullptr;
+    ReleaseReference(held);
   }
   static void Empty(Element* slot) { *slot = nullptr; }
 };
@@ -67,19 +71,27 @@ void MoveElements(typename Rule::Element* source, typename Rule::Element* destin
   }
 }
 
+template <class Rule>
+void ReleaseElements(typename Rule::Element* range, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) Rule::Release(range + i);
+}
+
 // Moves over live slots; the ranges may overlap. Runs upward when the destination lies below
 // the source and downward otherwise, so no source element is overwritten before it moves.
+// What the destination held is released only once every element has moved: a release can run
+// script, which must find the ranges whole and must not meet a block it has moved or freed.
 template <class Rule>
 void MoveAssignElements(typename Rule::Element* source, typename Rule::Element* destination,
                         uint32_t count) {
   using Element = typename Rule::Element;
   // Moving a range onto itself would release what it is about to keep.
   if (source == destination) return;
-  auto move_one = [](Element* from, Element* to) {
+  GenericArray<Element> overwritten;
+  auto move_one = [&overwritten](Element* from, Element* to) {
     if constexpr (Rule::kKeepsSameElement) {
       if (*from == *to) return;
     }
-    Rule::Release(to);
+    overwritten.Push(*to);
     *to = *from;
     Rule::Empty(from);
   };
@@ -88,11 +100,7 @@ void MoveAssignElements(typename Rule::Element* source, typename Rule::Element* 
   } else {
     for (uint32_t i = count; i-- > 0;) move_one(source + i, destination + i);
   }
-}
-
-template <class Rule>
-void ReleaseElements(typename Rule::Element* range, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) Rule::Release(range + i);
+  ReleaseElements<Rule>(overwritten.Data(), overwritten.Count());
 }
 
 // The named range operations of each owning form.

@@ -44,9 +44,10 @@ ScriptContainerInstance::ScriptContainerInstance(Class* type, ContainerKind kind
     const bool strong = std::strchr(templated->name, '@') != nullptr;
     const VarType* first = ScriptClass::FindVariableType(templated, 0);
     if (kind == ContainerKind::kMap) {
-      // A map holds a class key as a plain pointer: no count, nothing released.
+      // A map owns a managed key by one count, whatever the value form: a key that nothing
+      // else holds (one read from a file) then goes with its pair. Plain class keys own nothing.
       native.element = ElementFormOf(first, false);
-      if (native.element == ElementForm::kWeakRef) native.element = ElementForm::kRawPointer;
+      if (native.element == ElementForm::kWeakRef) native.element = ElementForm::kStrongRef;
       native.value = ElementFormOf(ScriptClass::FindVariableType(templated, 1), strong);
     } else {
       native.element = ElementFormOf(first, strong);

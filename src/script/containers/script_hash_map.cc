@@ -31,10 +31,11 @@ constexpr std::array<ScriptHashMapLayout, kValueForms> LayoutRow(ValueTypes<Valu
   return {LayoutOf<Key, Values>()...};
 }
 
-// Rows: integer keys, object keys, text keys.
-constexpr std::array<std::array<ScriptHashMapLayout, kValueForms>, 3> kLayouts = {
+// Rows: integer keys, plain object keys, owned object keys, text keys.
+constexpr std::array<std::array<ScriptHashMapLayout, kValueForms>, 4> kLayouts = {
     LayoutRow<ScriptInt>(MapValueTypes{}),
     LayoutRow<RawInstancePointer>(MapValueTypes{}),
+    LayoutRow<StrongInstancePointer>(MapValueTypes{}),
     LayoutRow<ScriptString>(MapValueTypes{}),
 };
 
@@ -43,11 +44,11 @@ int KeyRow(ElementForm key) {
     case ElementForm::kInt:
       return 0;
     case ElementForm::kRawPointer:
-    case ElementForm::kStrongRef:
-    case ElementForm::kWeakRef:
       return 1;
-    case ElementForm::kString:
+    case ElementForm::kStrongRef:
       return 2;
+    case ElementForm::kString:
+      return 3;
     default:
       return -1;
   }
@@ -64,7 +65,10 @@ const ScriptHashMapLayout* FindScriptHashMapLayout(ElementForm key, ElementForm 
 
 void DestroyScriptHashMap(ScriptHashMap* map, ElementForm key, ElementForm value) {
   if (const ScriptHashMapLayout* layout = FindScriptHashMapLayout(key, value)) {
-    layout->clear(map);
+    // Pairs that releases inserted meanwhile go too.
+    do {
+      layout->clear(map);
+    } while (map->count != 0);
   }
   MemFree(map->slots);
   *map = ScriptHashMap{nullptr, 0, 0, 0};

@@ -8,10 +8,11 @@
 //
 // Key forms:
 //   int32_t     hash: the integer's 32 bits; owns nothing.
-//   Instance*   hash: the low 32 bits of the pointer; owns nothing. A key of a managed class is
-//               the instance itself, never its weak tracker: the serializer reads such keys
-//               back as instances, and a tracker would turn two live keys into one once their
-//               objects die.
+//   Instance*   hash: the low 32 bits of the pointer; owns nothing (a plain class's key).
+//   ManagedInstance*  a key of a managed class: hashed and compared as the instance pointer,
+//               and owns one count on it, so a key that only the map holds (one read from a
+//               file) goes with its pair. Never the weak tracker: a tracker would turn two live
+//               keys into one once their objects die.
 //   ScriptString  hash: HashScriptMapText, kept in the slot; equal by pointer or by bytes;
 //               owns its text.
 //
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "script/containers/element_forms.h"
 #include "script/containers/script_string.h"
@@ -89,7 +91,8 @@ template <typename T, typename... Options>
 inline constexpr bool kIsOneOf = (std::is_same_v<T, Options> || ...);
 
 template <typename Key>
-inline constexpr bool kIsKeyForm = kIsOneOf<Key, ScriptInt, RawInstancePointer, ScriptString>;
+inline constexpr bool kIsKeyForm =
+    kIsOneOf<Key, ScriptInt, RawInstancePointer, StrongInstancePointer, ScriptString>;
 template <typename Value>
 inline constexpr bool kIsValueForm =
     kIsOneOf<Value, ScriptInt, ScriptFloat, ScriptVector, ScriptString, RawInstancePointer,
@@ -130,8 +133,8 @@ inline void ReleaseElement(T& element) {
     ScriptStrings::Release(&element);
   } else if constexpr (std::is_same_v<T, StrongInstancePointer> ||
                        std::is_same_v<T, WeakTrackerPointer>) {
-    ReleaseReference(element);
-    element = nullptr;
+    // Emptied before the release, which can run script.
+    ReleaseReference(std::exchange(element, nullptr));
   }
 }
 
@@ -169,7 +172,9 @@ struct ScriptHashMap {
   template <typename Key, typename Value>
   static void Rehash(ScriptHashMap* map, uint32_t new_capacity);
 
-  // Releases every pair and empties every slot; the block and its capacity stay.
+  // Releases every pair and empties every slot; the block and its capacity stay. Releasing runs
+  // script, which may read or fill the map: the pairs leave it first, so script finds it empty,
+  // and what script inserted meanwhile stays (in a block of its own).
   template <typename Key, typename Value>
   static void Clear(ScriptHashMap* map);
 };
@@ -243,17 +248,25 @@ void ScriptHashMap::Rehash(ScriptHashMap* map, uint32_t new_capacity) {
 
 template <typename Key, typename Value>
 void ScriptHashMap::Clear(ScriptHashMap* map) {
-  auto* slots = static_cast<Slot<Key, Value>*>(map->slots);
-  for (uint32_t i = 0; i < map->capacity; ++i) {
+  ScriptHashMap released = *map;
+  *map = ScriptHashMap{nullptr, 0, 0, 0};
+  auto* slots = static_cast<Slot<Key, Value>*>(released.slots);
+  for (uint32_t i = 0; i < released.capacity; ++i) {
     Slot<Key, Value>& slot = slots[i];
-    if (slot.state == ScriptHashSlotState::kUsed) {
-      script_hash_map_detail::ReleaseElement(slot.key);
-      script_hash_map_detail::ReleaseElement(slot.value);
-    }
+    if (slot.state != ScriptHashSlotState::kUsed) continue;
     slot.state = ScriptHashSlotState::kEmpty;
+    script_hash_map_detail::ReleaseElement(slot.key);
+    script_hash_map_detail::ReleaseElement(slot.value);
   }
-  map->tombstones = 0;
-  map->count = 0;
+  if (map->slots != nullptr) {
+    MemFree(released.slots);
+    return;
+  }
+  // Zeroed memory is every slot empty.
+  if (slots != nullptr) {
+    std::memset(static_cast<void*>(slots), 0, uint64_t{released.capacity} * sizeof(*slots));
+  }
+  *map = ScriptHashMap{slots, released.capacity, 0, 0};
 }
 
 // The map operations for forms known only at run time (the serializer, DestroyScriptHashMap):
@@ -268,7 +281,8 @@ struct ScriptHashMapLayout {
 };
 
 // The layout for a key and a value form, or null when maps have no such key (float, vector,
-// none) or value (none). Keys of every class form are object keys.
+// weak, none) or value (none). Keys of a plain class are raw pointers, keys of a managed class
+// strong references.
 const ScriptHashMapLayout* FindScriptHashMapLayout(ElementForm key, ElementForm value);
 
 // Releases every used slot's key and value by their forms and frees the block; the map is

@@ -1,5 +1,6 @@
 #include "script/containers/script_set.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "script/containers/element_array.h"
@@ -81,9 +82,51 @@ bool InsertSorted(GenericArray<typename Rule::Element>& set, typename Rule::Elem
   return true;
 }
 
+template <typename T>
+void SortAppendedElements(GenericArray<T>& set, GenericArray<T>* duplicates) {
+  const auto before = [](const T& a, const T& b) { return CompareElements(a, b) < 0; };
+  std::stable_sort(set.begin(), set.end(), before);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < set.Count(); ++i) {
+    if (kept > 0 && CompareElements(set[i], set[kept - 1]) == 0) {
+      duplicates->Push(set[i]);
+    } else {
+      set[kept++] = set[i];
+    }
+  }
+  while (set.Count() > kept) set.PopBack();
+}
+
 }  // namespace
 
 namespace ScriptSet {
+
+void SortAppended(GenericArray<ScriptInt>& set, GenericArray<ScriptInt>* duplicates) {
+  SortAppendedElements(set, duplicates);
+}
+
+void SortAppended(GenericArray<ScriptFloat>& set, GenericArray<ScriptFloat>* duplicates) {
+  SortAppendedElements(set, duplicates);
+}
+
+void SortAppended(GenericArray<ScriptString>& set, GenericArray<ScriptString>* duplicates) {
+  SortAppendedElements(set, duplicates);
+}
+
+void SortAppended(GenericArray<RawInstancePointer>& set,
+                  GenericArray<RawInstancePointer>* duplicates) {
+  SortAppendedElements(set, duplicates);
+}
+
+void SortAppended(GenericArray<StrongInstancePointer>& set,
+                  GenericArray<StrongInstancePointer>* duplicates) {
+  SortAppendedElements(set, duplicates);
+}
+
+void SortAppended(GenericArray<WeakTrackerPointer>& set,
+                  GenericArray<WeakTrackerPointer>* duplicates) {
+  SortAppendedElements(set, duplicates);
+}
 
 bool Insert(GenericArray<ScriptInt>& set, ScriptInt* cell, int32_t* index) {
   return InsertSorted<PlainElements<ScriptInt>>(set, cell, index);

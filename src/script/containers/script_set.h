@@ -32,6 +32,19 @@ bool Insert(GenericArray<StrongInstancePointer>& set, StrongInstancePointer* cel
 bool Insert(GenericArray<WeakTrackerPointer>& set, WeakTrackerPointer* cell,
             int32_t* index = nullptr);
 
+// Puts elements appended in any order into set order with one sort: of equal elements the
+// first appended stays, and the others move to `duplicates` for the caller to release (as
+// Insert would have left them to it).
+void SortAppended(GenericArray<ScriptInt>& set, GenericArray<ScriptInt>* duplicates);
+void SortAppended(GenericArray<ScriptFloat>& set, GenericArray<ScriptFloat>* duplicates);
+void SortAppended(GenericArray<ScriptString>& set, GenericArray<ScriptString>* duplicates);
+void SortAppended(GenericArray<RawInstancePointer>& set,
+                  GenericArray<RawInstancePointer>* duplicates);
+void SortAppended(GenericArray<StrongInstancePointer>& set,
+                  GenericArray<StrongInstancePointer>* duplicates);
+void SortAppended(GenericArray<WeakTrackerPointer>& set,
+                  GenericArray<WeakTrackerPointer>* duplicates);
+
 // Whether an element with the same tracker is present; `index` receives its position, or the
 // position the reference would be inserted at.
 bool FindTracked(const WeakTrackerPointer* items, uint32_t count, const WeakPtrTracker* reference,

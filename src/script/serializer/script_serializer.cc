@@ -7,6 +7,7 @@
 
 #include "script/containers/element_array.h"
 #include "script/containers/element_forms.h"
+#include "script/containers/instance_hold.h"
 #include "script/containers/script_container.h"
 #include "script/containers/script_hash_map.h"
 #include "script/containers/script_set.h"
@@ -168,6 +169,8 @@ void ScriptSerializer::Write(ScriptArgs* args, Funct* funct) {
 }
 
 bool ScriptSerializer::ReadRoot(void* cell, const Variable* variable) {
+  // A destructor run by the read may drop the script's last reference to this serializer.
+  InstanceHold self(this);
   stopped_ = false;
   depth_ = 0;
   non_serialized_ = FindNonSerializedClass();
@@ -445,12 +448,8 @@ bool ScriptSerializer::ReadValue(void* cell, const Variable* variable) {
     }
     case KIND_STRING:
       return ReadString(cell, variable);
-    case KIND_CLASS: {
-      Instance* object = DesignatedObject(cell, variable);
-      const bool ok = ReadObject(&object, static_cast<Class*>(type));
-      StoreObject(cell, variable, object);
-      return ok;
-    }
+    case KIND_CLASS:
+      return ReadObjectInto(cell, variable, static_cast<Class*>(type));
     default:
       return true;
   }
@@ -496,16 +495,22 @@ bool ScriptSerializer::ReadStaticArray(void* cell, const Variable* variable) {
         CurrentScriptVM->AssignString(text.c_str(), variable, element, false);
         break;
       }
-      default: {
-        Instance* object = DesignatedObject(element, variable);
-        const bool ok = ReadObject(&object, static_cast<Class*>(type));
-        StoreObject(element, variable, object);
-        if (!ok) return Stop();
+      default:
+        if (!ReadObjectInto(element, variable, static_cast<Class*>(type))) return Stop();
         break;
-      }
     }
   }
   return true;
+}
+
+bool ScriptSerializer::ReadObjectInto(void* cell, const Variable* variable, Class* type) {
+  Instance* object = DesignatedObject(cell, variable);
+  // Filling an object in place stores over its members (and clears an array before refilling
+  // it), which runs destructors that may drop every other reference to it.
+  InstanceHold hold(object);
+  const bool ok = ReadObject(&object, type);
+  StoreObject(cell, variable, object);
+  return ok;
 }
 
 bool ScriptSerializer::ReadObject(Instance** holder, Class* type) {
@@ -707,12 +712,20 @@ bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t c
   ScriptContainerInstance* set = AsContainer(object, ContainerKind::kSet);
   // Sets hold no vectors: such a set was written as nothing.
   if (set == nullptr || set->Form() == ElementForm::kVector) return Stop();
-  const auto insert = [](auto rule, auto& items, auto slot) {
-    if constexpr (requires { ScriptSet::Insert(items, &slot); }) {
-      if (!ScriptSet::Insert(items, &slot)) DropDuplicate<decltype(rule)>(&slot);
+  // Appended as read and put in set order once: inserting each in place shifts the tail every
+  // time, which is quadratic for a set stored in another order than its own.
+  const auto append = [](auto /*rule*/, auto& items, auto slot) { items.Push(slot); };
+  const bool read_all = ReadElements(*this, set, TemplateClass(type, 0), count, append);
+  VisitElementRule(set->Form(), [&](auto rule) {
+    using Rule = decltype(rule);
+    auto& items = set->Elements<typename Rule::Element>();
+    if constexpr (requires { ScriptSet::SortAppended(items, &items); }) {
+      GenericArray<typename Rule::Element> duplicates;
+      ScriptSet::SortAppended(items, &duplicates);
+      for (auto& duplicate : duplicates) DropDuplicate<Rule>(&duplicate);
     }
-  };
-  return ReadElements(*this, set, TemplateClass(type, 0), count, insert) || Stop();
+  });
+  return read_all || Stop();
 }
 
 bool ScriptSerializer::ReadMap(Instance** holder, Class* type) {
@@ -747,6 +760,10 @@ bool ScriptSerializer::ReadMapPairs(Instance* object, Class* type, uint32_t coun
       ReleaseRead(stored_key_form, &key);
       ReleaseRead(value_form, &value);
       continue;
+    }
+    // A managed key is owned by the map; the read object has no other owner.
+    if (key_form == ElementForm::kStrongRef) {
+      AddReference(static_cast<WeakPtrBase*>(static_cast<ManagedInstance*>(key.object)));
     }
     StoreRead(value_form, &value, slot + layout->value_offset);
   }

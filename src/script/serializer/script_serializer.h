@@ -94,6 +94,9 @@ class ScriptSerializer : public ManagedScriptInstance {
   // A count read from the source: false (and stopped) when it cannot be right, given that every
   // element takes at least 4 bytes.
   bool CheckCount(uint32_t count);
+  // Reads an object into a cell of the variable: the object the cell holds is filled in place
+  // (a null one is made), then stored back by the variable's reference rule.
+  bool ReadObjectInto(void* cell, const Variable* variable, Class* type);
   bool ReadMemberValues(Instance* object, Class* type);
   bool ReadArrayElements(Instance* array, Class* type, uint32_t count);
   bool ReadSetElements(Instance* set, Class* type, uint32_t count);

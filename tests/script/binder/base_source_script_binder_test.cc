@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/script_types.h"
 #include "support/script_array_vars.h"
+#include "support/script_lifecycle_hooks.h"
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "system/core/engine.h"
@@ -492,6 +494,104 @@ TEST_F(NestedBinderTest, ConstructorsSeeConfiguredMembersAndInterfacesHearOfInst
   EXPECT_EQ(by_interface.loaded_from, source.Get());
 }
 
+TEST_F(NestedBinderTest, ConstructorsThatChangeWhatIsBeingWritten) {
+  // The constructor of the first array element acts on what the walk is using at that moment.
+  struct Case {
+    const char* what;
+    std::function<void(RefPtr<BaseContainer>& source, RefPtr<ManagedInstance>& in)> act;
+  };
+  const Case cases[] = {
+      {"clears its own entry", [&](RefPtr<BaseContainer>& source,
+                                   RefPtr<ManagedInstance>&) { source->ClearValue(part_index_); }},
+      {"clears the configuration array",
+       [&](RefPtr<BaseContainer>& source, RefPtr<ManagedInstance>&) {
+         source->ClearValue(parts_index_);
+       }},
+      {"grows the configuration array",
+       [&](RefPtr<BaseContainer>& source, RefPtr<ManagedInstance>&) {
+         auto* parts = source->GetWritableArray<VariableType::kObjectArray>(parts_index_);
+         for (int i = 0; i < 20; ++i) parts->Push(RefPtr<SharedItem>(Sized(part_config_, 9)));
+       }},
+      {"drops the container",
+       [](RefPtr<BaseContainer>& source, RefPtr<ManagedInstance>&) { source.Release(); }},
+      {"drops the script array",
+       [&](RefPtr<BaseContainer>&, RefPtr<ManagedInstance>& in) {
+         AssignObjectValue(Cell(in.Get(), "parts"), holder_->FindVariable("parts"), nullptr);
+       }},
+      {"drops the instance being written",
+       [](RefPtr<BaseContainer>&, RefPtr<ManagedInstance>& in) { in.Release(); }},
+  };
+  test::LifecycleHooks hooks(m_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RefPtr<BaseContainer> source = holder_config_.CreateContainer(ResourceName());
+    *source->GetWritableValue<VariableType::kObject>(part_index_) =
+        RefPtr<SharedItem>(Sized(part_config_, 3));
+    auto* parts = source->GetWritableArray<VariableType::kObjectArray>(parts_index_);
+    parts->Push(RefPtr<SharedItem>(Sized(part_config_, 1)));
+    parts->Push(RefPtr<SharedItem>(Sized(part_config_, 4)));
+    const int32_t live = m_.root()->liveInstances;
+    RefPtr<ManagedInstance> in = New(holder_);
+    ManagedInstance* written = in.Get();
+    int constructed = 0;
+    // The single part (size 3) acts on its own entry, the first array element (size 1) on the
+    // rest.
+    const int32_t acting = std::string(c.what) == "clears its own entry" ? 3 : 1;
+    hooks.SetConstructor(part_, [&](Instance* self) {
+      ++constructed;
+      if (Int(self, "size") == acting) c.act(source, in);
+    });
+    BaseSourceScriptBinder::WriteToInstance(written, holder_, source.Get());
+    // The objects listed when the walk began, each made once; the script array and instance
+    // stay valid to the end of the walk.
+    EXPECT_EQ(constructed, 3);
+    if (in != nullptr) {
+      ScriptContainerInstance* made = Array(in.Get(), "parts");
+      EXPECT_EQ(made != nullptr ? ScriptContainerCount(made) : 0u,
+                std::string(c.what) == "drops the script array" ? 0u : 2u);
+      in.Release();
+    }
+    EXPECT_EQ(m_.root()->liveInstances, live);
+  }
+}
+
+TEST_F(NestedBinderTest, UntrackedMembersGetNoInstanceOfTheirOwn) {
+  // An untracked cell owns nothing: an instance made for it would be freed at once.
+  auto* color = new ManagedClass(m_.module(), "Color", sizeof(ManagedScriptInstance) + 16,
+                                 m_.root()->managedRootClass);
+  m_.module()->AddType(color, 0);
+  ManagedClass* loose = m_.AddManagedClass("Loose");
+  m_.AddMember(loose, "part", part_, VAR_UNTRACKED);
+  m_.AddMember(loose, "sizes", ArrayClass("array<int>", m_.root()->intType), VAR_UNTRACKED);
+  m_.AddMember(loose, "tint", color, VAR_UNTRACKED);
+  ScriptBoundConfigClass config("Loose", nullptr);
+  const uint32_t part = Declare(config, VariableType::kObject, "part");
+  config.GetVariable(part).object_class = &part_config_;
+  const uint32_t sizes = Declare(config, VariableType::kIntegerArray, "sizes");
+  const uint32_t tint = Declare(config, VariableType::kColor, "tint");
+  RefPtr<BaseContainer> source = config.CreateContainer(ResourceName());
+  *source->GetWritableValue<VariableType::kObject>(part) =
+      RefPtr<SharedItem>(Sized(part_config_, 3));
+  source->GetWritableArray<VariableType::kIntegerArray>(sizes)->Push(5);
+  *source->GetWritableValue<VariableType::kColor>(tint) = Vector4{1, 1, 1, 1};
+
+  RefPtr<ManagedInstance> in = New(loose);
+  const int32_t live = m_.root()->liveInstances;
+  BaseSourceScriptBinder::WriteToInstance(in.Get(), loose, source.Get());
+  EXPECT_EQ(Object(in.Get(), "part"), nullptr);
+  EXPECT_EQ(Object(in.Get(), "sizes"), nullptr);
+  EXPECT_EQ(Object(in.Get(), "tint"), nullptr);
+  EXPECT_EQ(m_.root()->liveInstances, live);
+
+  // An array that the cell points at (owned elsewhere) is filled.
+  RefPtr<ManagedInstance> owned = New(ArrayClass("array<int>", m_.root()->intType));
+  CellPointer(Cell(in.Get(), "sizes")) = owned.Get();
+  BaseSourceScriptBinder::WriteToInstance(in.Get(), loose, source.Get());
+  ASSERT_EQ(ScriptContainerCount(owned.Get()), 1u);
+  EXPECT_EQ(static_cast<ScriptContainerInstance*>(owned.Get())->Elements<ScriptInt>()[0], 5);
+  CellPointer(Cell(in.Get(), "sizes")) = nullptr;
+}
+
 TEST_F(NestedBinderTest, NestedObjectsReadIntoNewContainers) {
   RefPtr<ManagedInstance> in = New(holder_);
   RefPtr<ManagedInstance> part = New(part_);
@@ -539,6 +639,10 @@ TEST_F(BinderTest, EventMembersAreMadeAndGetOneCallbackPerObject) {
 
   RefPtr<ManagedInstance> in = New(type);
   ASSERT_EQ(Object(in.Get(), "onClick"), nullptr);
+  // The event's constructor runs first; one that empties the list of handlers does not take
+  // them from under the binder.
+  test::LifecycleHooks hooks(m_);
+  hooks.SetConstructor(event_class, [&](Instance*) { container->ClearValue(index); });
   BaseSourceScriptBinder::WriteToInstance(in.Get(), type, container.Get());
   auto* event = static_cast<ScriptEvent*>(Object(in.Get(), "onClick"));
   ASSERT_NE(event, nullptr);
@@ -593,6 +697,45 @@ TEST_F(BinderTest, ObjectsThatReferToEachOtherReadWithoutEndlessRecursion) {
   RefPtr<BaseContainer> self = config.CreateContainer(ResourceName());
   CaptureLog([&] { BaseSourceScriptBinder::ReadFromInstance(a.Get(), node, self.Get()); });
   EXPECT_EQ(Value<VariableType::kObject>(self.Get(), next_index)->Get(), nullptr);
+}
+
+TEST_F(BinderTest, ContainersThatReferToThemselvesWriteWithoutEndlessRecursion) {
+  ManagedClass* node = m_.AddManagedClass("Node");
+  m_.AddMember(node, "next", node, VAR_STRONG);
+  m_.AddMember(node, "id", m_.root()->intType);
+  ScriptBoundConfigClass config("Node", nullptr);
+  config.scriptClass = node;
+  const uint32_t next_index = Declare(config, VariableType::kObject, "next");
+  const uint32_t id_index = Declare(config, VariableType::kInteger, "id");
+  config.GetVariable(next_index).object_class = &config;
+  auto link = [&](BaseContainer* from, BaseContainer* to) {
+    *from->GetWritableValue<VariableType::kObject>(next_index) = RefPtr<SharedItem>(to);
+  };
+
+  // A container whose next is itself: the member is left as it was, and logged.
+  RefPtr<BaseContainer> self = config.CreateContainer(ResourceName());
+  *self->GetWritableValue<VariableType::kInteger>(id_index) = 1;
+  link(self.Get(), self.Get());
+  RefPtr<ManagedInstance> in = New(node);
+  const std::string log =
+      CaptureLog([&] { BaseSourceScriptBinder::WriteToInstance(in.Get(), node, self.Get()); });
+  EXPECT_EQ(Int(in.Get(), "id"), 1);
+  EXPECT_EQ(Object(in.Get(), "next"), nullptr);
+  EXPECT_NE(log.find("object in variable 'next' refers back to an object being written"),
+            std::string::npos);
+  self->ClearValue(next_index);  // the container holds itself
+
+  // A chain of containers deeper than the cap: instances down to the cap.
+  std::vector<RefPtr<BaseContainer>> chain;
+  for (uint32_t i = 0; i < BaseSourceScriptBinder::kMaxNestingDepth + 5; ++i) {
+    chain.push_back(config.CreateContainer(ResourceName()));
+    if (i > 0) link(chain[i - 1].Get(), chain[i].Get());
+  }
+  RefPtr<ManagedInstance> deep = New(node);
+  CaptureLog([&] { BaseSourceScriptBinder::WriteToInstance(deep.Get(), node, chain[0].Get()); });
+  uint32_t depth = 0;
+  for (Instance* walk = deep.Get(); walk != nullptr; ++depth) walk = Object(walk, "next");
+  EXPECT_EQ(depth, BaseSourceScriptBinder::kMaxNestingDepth);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST_F(ScriptContainerTest, ClassesAndFormsFollowTheTemplateArguments) {
        ElementForm::kNone},
       {"map", "map<string,@Thing>", text, thing_, ContainerKind::kMap, ElementForm::kString,
        ElementForm::kStrongRef},
-      // A class key is a plain pointer even where values would be weak.
-      {"map", "map<Thing,Thing>", thing_, thing_, ContainerKind::kMap, ElementForm::kRawPointer,
+      // A managed class key is owned by the map even where values are weak.
+      {"map", "map<Thing,Thing>", thing_, thing_, ContainerKind::kMap, ElementForm::kStrongRef,
        ElementForm::kWeakRef},
   };
   for (const Case& c : cases) {

@@ -306,6 +306,10 @@ class ScriptHashMapFormsTest : public ScriptHashMapTest {
     AnyKey key{};
     if (form == ElementForm::kInt) key.integer = i * 8;
     if (form == ElementForm::kRawPointer) key.object = plain_[i];
+    if (form == ElementForm::kStrongRef) {
+      key.object = nodes_[i].Get();
+      AddReference(nodes_[i].Get());  // the count a claimed slot takes over
+    }
     if (form == ElementForm::kString) key.text = Text("k" + std::to_string(i));
     return key;
   }
@@ -383,7 +387,7 @@ class ScriptHashMapFormsTest : public ScriptHashMapTest {
 
 TEST_F(ScriptHashMapFormsTest, EveryKeyAndValueFormKeepsAndReleasesItsPairs) {
   const ElementForm key_forms[] = {ElementForm::kInt, ElementForm::kRawPointer,
-                                   ElementForm::kString};
+                                   ElementForm::kStrongRef, ElementForm::kString};
   const ElementForm value_forms[] = {
       ElementForm::kInt,        ElementForm::kFloat,     ElementForm::kVector, ElementForm::kString,
       ElementForm::kRawPointer, ElementForm::kStrongRef, ElementForm::kWeakRef};
@@ -418,10 +422,12 @@ TEST_F(ScriptHashMapFormsTest, EveryKeyAndValueFormKeepsAndReleasesItsPairs) {
         // The pair is present: the key is refused and stays the caller's.
         EXPECT_EQ(layout->insert_new(&map, &key), nullptr) << "pair " << i;
         if (key_form == ElementForm::kString) ScriptStrings::Release(&key.text);
+        if (key_form == ElementForm::kStrongRef) ReleaseReference(nodes_[i].Get());
       }
-      const bool strong = value_form == ElementForm::kStrongRef;
+      const int strong =
+          (value_form == ElementForm::kStrongRef) + (key_form == ElementForm::kStrongRef);
       const bool weak = value_form == ElementForm::kWeakRef;
-      ExpectExtraCounts(strong ? 1 : 0, weak ? 1 : 0);
+      ExpectExtraCounts(strong, weak ? 1 : 0);
       const uint32_t texts =
           kPairs * ((key_form == ElementForm::kString) + (value_form == ElementForm::kString));
       const uint32_t free_before = FreeBlocks();
@@ -442,11 +448,8 @@ TEST_F(ScriptHashMapTest, FormsWithoutMapOperationsHaveNoLayout) {
   EXPECT_EQ(FindScriptHashMapLayout(ElementForm::kVector, ElementForm::kInt), nullptr);
   EXPECT_EQ(FindScriptHashMapLayout(ElementForm::kNone, ElementForm::kInt), nullptr);
   EXPECT_EQ(FindScriptHashMapLayout(ElementForm::kInt, ElementForm::kNone), nullptr);
-  // Keys of managed classes are object keys whatever their reference form.
-  EXPECT_EQ(FindScriptHashMapLayout(ElementForm::kWeakRef, ElementForm::kInt),
-            FindScriptHashMapLayout(ElementForm::kRawPointer, ElementForm::kInt));
-  EXPECT_EQ(FindScriptHashMapLayout(ElementForm::kStrongRef, ElementForm::kInt),
-            FindScriptHashMapLayout(ElementForm::kRawPointer, ElementForm::kInt));
+  // A map owns a managed key by a count, never through a weak tracker.
+  EXPECT_EQ(FindScriptHashMapLayout(ElementForm::kWeakRef, ElementForm::kInt), nullptr);
 }
 
 // Random insertions, many of present keys, checked against std::unordered_map: the results,

@@ -225,10 +225,11 @@ TEST_F(GraphTest, AMapWithObjectKeysWritesAndReadsTheKeyInstance) {
   auto* map = static_cast<ScriptContainerInstance*>(by_node->NewInstance(false));
   AssignStrongRef(holder, map);
   Variable* key_holder = Cell(node_);
-  Instance* key = node_->NewInstance(false);
+  auto* key = static_cast<ManagedInstance*>(node_->NewInstance(false));
   AssignStrongRef(key_holder, key);
   IntAt(key, id_) = 77;
-  ScriptHashMap::InsertNew<RawInstancePointer, ScriptInt>(&map->Map(), key)->value = 5;
+  AddReference(static_cast<WeakPtrBase*>(key));  // the map's own count
+  ScriptHashMap::InsertNew<StrongInstancePointer, ScriptInt>(&map->Map(), key)->value = 5;
   const std::vector<uint8_t> written = WriteBytes(holder);
   // The pair count, the key node (member count, id, weight, where as 3 floats, an empty name, 13
   // null containers) and the value.
@@ -242,16 +243,61 @@ TEST_F(GraphTest, AMapWithObjectKeysWritesAndReadsTheKeyInstance) {
   ASSERT_EQ(ScriptContainerCount(read), 1u);
   const ScriptHashMap& table = read->Map();
   const auto* slots =
-      static_cast<const ScriptHashMap::Slot<RawInstancePointer, ScriptInt>*>(table.slots);
+      static_cast<const ScriptHashMap::Slot<StrongInstancePointer, ScriptInt>*>(table.slots);
+  RefPtr<WeakPtrTracker> read_key;
   for (uint32_t i = 0; i < table.capacity; ++i) {
     if (slots[i].state != ScriptHashSlotState::kUsed) continue;
     ASSERT_NE(slots[i].key, nullptr);
     EXPECT_NE(slots[i].key, key);
     EXPECT_EQ(IntAt(slots[i].key, id_), 77);
     EXPECT_EQ(slots[i].value, 5);
-    // A map holds its keys uncounted: the read key has no other owner.
-    weak_read_.push_back(static_cast<ManagedInstance*>(slots[i].key));
+    read_key.Reset(slots[i].key->GetWeakRef());
   }
+  // The read key has no owner but the map: it goes with the map.
+  ASSERT_NE(GetTrackedInstance(read_key.Get()), nullptr);
+  AssignStrongRef(copy, nullptr);
+  EXPECT_EQ(GetTrackedInstance(read_key.Get()), nullptr);
+}
+
+TEST_F(SerializerWalkTest, SetsStoredInAnyOrderReadBackInSetOrder) {
+  // A set of integers stored in descending order (640 KB) and one of texts with repeats: each
+  // reads back ascending, the first of equal elements kept.
+  constexpr uint32_t kValues = 160000;
+  std::vector<uint32_t> words{kValues + 1};
+  for (uint32_t i = kValues; i-- > 0;) words.push_back(i * 3);
+  words.push_back(0);  // a repeat
+  std::vector<uint8_t> ints;
+  for (uint32_t w : words) {
+    for (int b = 0; b < 4; ++b) ints.push_back(static_cast<uint8_t>(w >> (8 * b)));
+  }
+  Variable* int_set = Cell(Container("set", "set<int>", Int()));
+  StartRead(ints);
+  ASSERT_TRUE(S().ReadRoot(int_set, int_set));
+  const auto& read_ints =
+      static_cast<ScriptContainerInstance*>(CellPointer(int_set))->Elements<ScriptInt>();
+  ASSERT_EQ(read_ints.Count(), kValues);
+  for (uint32_t i = 0; i < kValues; ++i) ASSERT_EQ(read_ints[i], static_cast<int32_t>(i * 3));
+
+  StartWrite();
+  Variable* source = Cell(Container("array", "array<string>", Str()));
+  auto* texts = static_cast<ScriptContainerInstance*>(
+      static_cast<Class*>(source->GetType())->NewInstance(false));
+  AssignStrongRef(source, texts);
+  for (const char* text : {"pear", "apple", "pear", "Pear", "fig", "apple"}) {
+    ScriptString cell;
+    ScriptStrings::FromText(&cell, text);
+    ScriptStringArray::InsertAt(texts->Elements<ScriptString>(), UINT32_MAX, &cell);
+  }
+  ASSERT_TRUE(S().WriteRoot(source, source));
+  Variable* text_set = Cell(Container("set", "set<string>", Str()));
+  StartRead(Written());
+  ASSERT_TRUE(S().ReadRoot(text_set, text_set));
+  std::vector<std::string> read_texts;
+  for (const ScriptString& text :
+       static_cast<ScriptContainerInstance*>(CellPointer(text_set))->Elements<ScriptString>()) {
+    read_texts.emplace_back(text.text);
+  }
+  EXPECT_EQ(read_texts, (std::vector<std::string>{"Pear", "apple", "fig", "pear"}));
 }
 
 // Objects that refer to themselves or nest deeply.
