@@ -82,9 +82,8 @@ function(tsr_add_test_suite name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE tsr_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${TSR_TEST_COMPILE_OPTIONS})
   tsr_link_whole(${name} ${ARG_LIBS})
-  target_compile_definitions(${name} PRIVATE
-    TSR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TSR_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

@@ -28,9 +28,58 @@ tsr_install_packages() {
   fi
 }
 
+# Every build goes through one compiler cache outside the checkout (ccache's own default folder
+# under the home directory), with paths taken relative to the checkout: a second clone, or CI's
+# fresh one, reuses what any clone on this machine has compiled.
+export CCACHE_BASEDIR="$TSR_ROOT"
+export CCACHE_NOHASHDIR=true
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+
+# Seconds spent in each phase of a script, printed by tsr_print_phases.
+TSR_PHASES=()
+# tsr_phase NAME COMMAND...: runs the command and notes its seconds.
+tsr_phase() {
+  local name=$1; shift
+  local start=$SECONDS
+  local status=0
+  "$@" || status=$?
+  TSR_PHASES+=("$name $((SECONDS - start))")
+  return $status
+}
+
+tsr_print_phases() {
+  local phase
+  echo "Time by phase (seconds):"
+  for phase in "${TSR_PHASES[@]}"; do
+    printf '  %-10s %6s\n' ${phase}
+  done
+}
+
+# The compiler cache's hits and misses since tsr_ccache_mark.
+tsr_ccache_mark() {
+  command -v ccache >/dev/null || return 0
+  TSR_CCACHE_BEFORE=$(ccache --print-stats)
+}
+
+tsr_ccache_report() {
+  command -v ccache >/dev/null || return 0
+  python3 - "$TSR_CCACHE_BEFORE" "$(ccache --print-stats)" <<'PY'
+import sys
+def stats(text):
+    return {k: int(v) for k, v in (line.split("\t") for line in text.splitlines()) if v.isdigit()}
+before, after = stats(sys.argv[1]), stats(sys.argv[2])
+delta = lambda key: after.get(key, 0) - before.get(key, 0)
+hits = delta("direct_cache_hit") + delta("preprocessed_cache_hit")
+misses = delta("cache_miss")
+total = hits + misses
+rate = f"{100 * hits / total:.1f}%" if total else "nothing compiled"
+print(f"Compiler cache: {hits} hits, {misses} misses ({rate})")
+PY
+}
+
 # tsr_build BUILD_DIR [cmake options...]
 tsr_build() {
   local dir=$1; shift
-  cmake -S "$TSR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  tsr_phase configure cmake -S "$TSR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  tsr_phase build cmake --build "$dir" -j "$(nproc)"
 }

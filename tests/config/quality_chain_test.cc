@@ -19,6 +19,7 @@
 #include "support/declaration_dump.h"
 #include "support/settable_game_project.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "system/io/stream.h"
 
 namespace tsr {
@@ -63,8 +64,7 @@ class QualityChainTest : public ::testing::Test {
   void SetUp() override {
     registry().AddClass(&project_class_);
     project_class_.RegisterVariables(&registry(), nullptr);
-    project_settings_ =
-        Load(test::ReadFile(std::string(TSR_TEST_DATA_DIR) + "/config/quality_project.txt"));
+    project_settings_ = Load(test::ReadFile(test::TestDataDir() + "/config/quality_project.txt"));
     ASSERT_TRUE(project_settings_);
     project_.settings = ItemCast<PropertySet>(project_settings_.Get());
     ASSERT_NE(project_.settings, nullptr);

@@ -13,6 +13,7 @@
 #include "reflection/base_source.h"
 #include "support/declaration_dump.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_name.h"
 
@@ -47,7 +48,7 @@ class ScriptProjectMergeTest : public ::testing::Test {
   }
 
   RefPtr<BaseContainer> Load(const char* fixture) {
-    const std::string text = test::ReadFile(std::string(TSR_TEST_DATA_DIR) + "/config/" + fixture);
+    const std::string text = test::ReadFile(test::TestDataDir() + "/config/" + fixture);
     ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
     CBufferInputStream in(text.data(), text.size());
     RefPtr<BaseContainer> root;

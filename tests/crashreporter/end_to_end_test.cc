@@ -27,6 +27,7 @@
 
 #include <rapidjson/document.h>
 
+#include "crashreporter/reporter_program.h"
 #include "crashreporter/window/crash_dialog.h"
 #include "support/loopback_backend.h"
 #include "support/temp_dir.h"
@@ -89,7 +90,7 @@ ProcessResult RunReporter(const std::string& input, const std::string& outputPat
                           std::chrono::seconds limit, const std::vector<std::string>& unset = {},
                           const std::map<std::string, std::string>& set = {},
                           const std::string& stdin_path = "/dev/null") {
-  std::vector<std::string> args = {TSR_CRASHREPORTER_EXE, "--input", input};
+  std::vector<std::string> args = {test::ReporterProgram(), "--input", input};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

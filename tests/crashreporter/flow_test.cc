@@ -23,9 +23,11 @@
 #include "crashreporter/input/report_filters.h"
 #include "crashreporter/log/reporter_log.h"
 #include "crashreporter/reporter_log_capture.h"
+#include "crashreporter/reporter_program.h"
 #include "crashreporter/window/summary_text.h"
 #include "platform/process/arguments.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "system/http/http_client.h"
 
 namespace tsr {
@@ -60,14 +62,14 @@ std::string Quote(const std::string& text) {
 int RunReporter(const std::string& arguments, const std::string& stdin_text = "") {
   TempDir scratch;
   const std::string stdin_path = scratch.Write("stdin.txt", stdin_text);
-  const std::string command = Quote(TSR_CRASHREPORTER_EXE) + " " + arguments + " < " +
+  const std::string command = Quote(test::ReporterProgram()) + " " + arguments + " < " +
                               Quote(stdin_path) + " > /dev/null 2>&1";
   const int status = std::system(command.c_str());
   if (!WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
-const std::string kData = std::string(TSR_TEST_DATA_DIR) + "/crashreporter";
+const std::string kData = test::TestDataDir() + "/crashreporter";
 
 TEST(ReporterExitTest, InputThatCannotBeOpenedEndsWithOne) {
   TempDir dir;

@@ -19,6 +19,7 @@
 #include "crashreporter/files/zip_archive_internal.h"
 #include "crashreporter/reporter_log_capture.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace tsr {
 namespace {
@@ -27,7 +28,7 @@ using test::ReporterLogCapture;
 using test::TempDir;
 using ::testing::ElementsAre;
 
-const char kChecker[] = TSR_TEST_DATA_DIR "/../crashreporter/zip_check.py";
+const std::string kChecker = test::TestDataDir() + "/../crashreporter/zip_check.py";
 
 FileGroup MakeGroup(const std::vector<std::pair<std::string, std::string>>& files) {
   FileGroup group;
@@ -101,7 +102,7 @@ class ZipArchiveTest : public ::testing::Test {
       auto [unzip_output, unzip_status] = RunCommand("unzip -tq '" + path + "' 2>&1");
       EXPECT_EQ(unzip_status, 0) << unzip_output;
     }
-    auto [output, status] = RunCommand(std::string("python3 '") + kChecker + "' '" + path + "'");
+    auto [output, status] = RunCommand("python3 '" + kChecker + "' '" + path + "'");
     EXPECT_EQ(status, 0) << output;
     std::istringstream lines(output);
     ReadArchive read;

@@ -17,13 +17,14 @@
 #include "formats/containers/load_container.h"
 #include "reflection/class_registry.h"
 #include "support/resource_names.h"
+#include "support/test_paths.h"
 #include "system/io/stream.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr::test {
 
 inline std::string ReadEntityDataFile(const char* file) {
-  std::ifstream in(std::string(TSR_TEST_DATA_DIR) + "/entity/" + file, std::ios::binary);
+  std::ifstream in(test::TestDataDir() + "/entity/" + file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_TRUE(in.good() || in.eof()) << file;

@@ -10,6 +10,7 @@
 #include "formats/containers/container_output_adapter.h"
 #include "formats/reader_test_support.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr::reader_testing {
@@ -250,7 +251,7 @@ TEST(StoredTreeTest, ReadsBackUnchanged) {
   TreeWorld tree;
   for (const char* file : {"tree.txt", "tree.tbin"}) {
     SCOPED_TRACE(file);
-    const std::string stored = test::ReadFile(std::string(TSR_TEST_DATA_DIR) + "/formats/" + file);
+    const std::string stored = test::ReadFile(test::TestDataDir() + "/formats/" + file);
     ASSERT_FALSE(stored.empty());
     ReadResult read = tree.Read(stored);
     ASSERT_TRUE(read.success) << read.messages[0];

@@ -22,6 +22,7 @@
 #include "reflection/value_text.h"
 #include "reflection/variable_decl.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "system/core/base_item.h"
 #include "system/strings/dyn_string.h"
 
@@ -142,7 +143,7 @@ inline std::string DumpClasses(ModuleWalk& walk, const std::vector<const char*>&
 
 // A fixture under tests/data without its comment and blank lines.
 inline std::string ReadFixture(const std::string& relative_path) {
-  const std::string raw = ReadFile(std::string(TSR_TEST_DATA_DIR) + "/" + relative_path);
+  const std::string raw = ReadFile(test::TestDataDir() + "/" + relative_path);
   std::string text;
   size_t start = 0;
   while (start < raw.size()) {

@@ -15,12 +15,13 @@
 #include "support/spawn_logged.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
+#include "support/test_paths.h"
 
 namespace tsr::test {
 namespace {
 
 std::string ServerScriptPath() {
-  return std::string(TSR_TEST_TOOLS_DIR) + "/backend/server.js";
+  return TestToolsDir() + "/backend/server.js";
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text) {

@@ -4,11 +4,12 @@
 
 #include "support/spawn_logged.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace tsr::test {
 
 ::testing::AssertionResult MakeTestCertificates(const std::string& dir) {
-  const std::string tool = std::string(TSR_TEST_TOOLS_DIR) + "/make-test-certs";
+  const std::string tool = TestToolsDir() + "/make-test-certs";
   const std::string log = dir + "/make-test-certs.log";
   const pid_t pid = SpawnLogged({"bash", tool, dir}, log);
   int status = 0;

@@ -16,13 +16,14 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "system/io/disk_file_system.h"
 
 namespace tsr::test {
 namespace {
 
 std::vector<uint8_t> Fixture(const char* name) {
-  std::ifstream in(std::string(TSR_TEST_DATA_DIR) + "/serializer/" + name, std::ios::binary);
+  std::ifstream in(test::TestDataDir() + "/serializer/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -16,6 +16,7 @@
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/imageset/file_texture_manager.h"
@@ -67,7 +68,7 @@ class ImageFilesTest : public testing::Test {
  protected:
   ImageFilesTest() {
     ReleaseImageSetCache();
-    files_.AddRoot("tests", TSR_TEST_DATA_DIR);
+    files_.AddRoot("tests", test::TestDataDir());
     files_.AddRoot("tex", dir_.path());
     previous_files_ = SetFileSystem(&files_);
     previous_manager_ = g_resource_manager;

@@ -12,6 +12,7 @@
 #include "reflection/class_registrator.h"
 #include "reflection/property_set.h"
 #include "script/callbacks/callback_registry.h"
+#include "support/test_paths.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/core/widget.h"
@@ -93,7 +94,7 @@ void ExpectRect(const Widget* widget, float x, float y, float width, float heigh
 class LayoutFileTest : public WidgetModuleTest {
  protected:
   LayoutFileTest() {
-    files_.AddRoot("tests", TSR_TEST_DATA_DIR);
+    files_.AddRoot("tests", test::TestDataDir());
     previous_ = SetFileSystem(&files_);
   }
   ~LayoutFileTest() override { SetFileSystem(previous_); }
