@@ -309,6 +309,34 @@ TEST_F(CallIntoScriptTest, CallsRunOnTheCurrentThreadOrOnOneOfTheirOwn) {
   vm()->EndThread();
 }
 
+// A call on a thread of its own still nests on the caller's native stack: the frames of the
+// threads below count against the frame limit.
+TEST_F(CallIntoScriptTest, NewThreadCallPastTheFrameLimitIsRefused) {
+  Funct* tick = m_.AddMethod(target_, "Tick", FUNC_NATIVE, Entry(&Record));
+  Funct* busy = m_.AddFunction("Busy", FUNC_SCRIPT, m_.module()->pool.Allocate(8));
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  test::ReportRecorder hook(vm());
+  ScriptThread* main_thread = vm()->AcquireThread(m_.module(), ThreadStartOptions{0, 0});
+  while (main_thread->frameCount < kMaxScriptFrames - 2) {
+    ASSERT_NE(vm()->PushFrame(main_thread, busy, nullptr), nullptr);
+  }
+
+  ScriptResult result;
+  self->CallMethod(&result, IndexOf(tick), CallOptions{kCallOnNewThread, 0});
+  EXPECT_EQ(g_seen.calls.size(), 1u);
+  EXPECT_TRUE(hook.reports.empty());
+
+  vm()->PushFrame(main_thread, busy, nullptr);
+  self->CallMethod(&result, IndexOf(tick), CallOptions{kCallOnNewThread, 0});
+  EXPECT_EQ(g_seen.calls.size(), 1u);
+  EXPECT_NE(hook.AllText().find("Stack overflow"), std::string::npos);
+  EXPECT_EQ(vm()->currentThread, main_thread);
+  EXPECT_EQ(self->RefCount(), 1);
+
+  while (main_thread->frameCount > 0) vm()->PopFrame(main_thread, main_thread->TopFrame());
+  vm()->EndThread();
+}
+
 TEST_F(CallIntoScriptTest, FunctionsWithAndWithoutInstance) {
   Funct* global = m_.AddFunction("Global", FUNC_NATIVE | FUNC_STATIC, Entry(&RecordStatic));
   Funct* method = m_.AddMethod(target_, "Method", FUNC_NATIVE, Entry(&Record));

@@ -205,6 +205,108 @@ TEST_F(InterpreterProgramTest, ThreadCallThatStopsIsParkedAndReported) {
   EXPECT_EQ(vm->currentThread, nullptr);
 }
 
+// Spawn: count += 1, then start Spawn again as a script thread. Thread calls nest native
+// activations, so they stop where ordinary recursion does.
+TEST_F(InterpreterProgramTest, ThreadCallRecursionStopsAtTheCallLimit) {
+  Variable* levels = Int(0);
+  Funct* spawn = ScriptFunction("Spawn");
+  a->One(OP_INC, a->Record(levels));
+  a->CallThread(a->CallSite(module, IndexOf(spawn)), {});
+  a->Return();
+  a->Finish(spawn);
+
+  EXPECT_EQ(Run(spawn), 0u);
+  EXPECT_EQ(levels->value.i, static_cast<int32_t>(kMaxScriptFrames - 1));
+  EXPECT_EQ(LastReason(hook), "Stack overflow");
+  EXPECT_TRUE(vm->suspended.empty());
+  EXPECT_EQ(vm->parkedThreads, nullptr);
+  EXPECT_EQ(vm->currentThread, nullptr);
+}
+
+Funct* g_callback = nullptr;
+// Calls the script callback twice on the running thread, as a native that reports each of a
+// list of results would.
+void RunCallbackTwice(ScriptArgs* /*args*/, Funct* /*funct*/) {
+  ScriptContext* vm = CurrentScriptVM;
+  for (int i = 0; i < 2; ++i) vm->CallFunction(vm->currentThread, g_callback);
+}
+
+// A stop in an activation a native started cannot park the thread: the native and the frames
+// below it would go on running on a parked thread.
+TEST_F(InterpreterProgramTest, StopInsideACallbackOfANativeIsRefused) {
+  Funct* native = module->NewFunct(FUNC_NATIVE | FUNC_STATIC, "ForEachResult");
+  native->code = reinterpret_cast<void*>(&RunCallbackTwice);
+  native->result = vm->voidResult;
+  module->AddGlobalFunction(native);
+
+  Variable* after_stop = Int(0);
+  Variable* after_native = Int(0);
+  g_callback = ScriptFunction("OnResult");
+  a->StopThread();
+  a->One(OP_INC, a->Record(after_stop));
+  a->Return();
+  a->Finish(g_callback);
+
+  Funct* worker = ScriptFunction("Worker");
+  a->CallNative(a->CallSite(module, IndexOf(native)), {}, /*static_form=*/true);
+  a->One(OP_INC, a->Record(after_native));
+  a->Return();
+  a->Finish(worker);
+
+  Funct* main = ScriptFunction("Main");
+  a->CallThread(a->CallSite(module, IndexOf(worker)), {});
+  a->Return();
+  a->Finish(main);
+
+  EXPECT_EQ(Run(main), 0u);
+  EXPECT_EQ(after_stop->value.i, 2);
+  EXPECT_EQ(after_native->value.i, 1);
+  ASSERT_EQ(hook.reports.size(), 2u);
+  EXPECT_EQ(LastReason(hook), "Cannot stop thread in a nested call");
+  EXPECT_TRUE(vm->suspended.empty());
+  EXPECT_EQ(vm->parkedThreads, nullptr);
+  ASSERT_NE(vm->freeThreads, nullptr);
+  EXPECT_EQ(vm->freeThreads->threadState, THREAD_ENDED);
+  EXPECT_EQ(vm->freeThreads->frameCount, 0u);
+}
+
+// A weak variable holds a tracker: the new object lives as long as something else holds it.
+TEST_F(InterpreterProgramTest, NewIntoWeakDestinationAssignsAWeakReference) {
+  ManagedClass* type = AddManagedClass("Made");
+  Variable* keeper = Value(type, 0, VAR_STRONG, "keeper");
+  // Kept: its constructor stores `this` in a strong global.
+  ManagedClass* kept_type = AddManagedClass("Kept");
+  Funct* ctor = ScriptFunction("Kept", 0, 0, kept_type);
+  kept_type->constructorIndex = IndexOf(ctor, kept_type);
+  a->Two(OP_REF_FROM_PTR, a->Record(vm->thisVariable), a->Record(keeper));
+  a->Return();
+  a->Finish(ctor);
+
+  Variable* weak_alone = Value(type, 0, 0, "alone");
+  Variable* weak_kept = Value(kept_type, 0, 0, "kept");
+  const int32_t live_before = vm->liveInstances;
+  RunCode([&] {
+    a->New(module, TypeIndex(type), a->Record(weak_alone), 0, {});
+    a->New(module, TypeIndex(kept_type), a->Record(weak_kept), 0, {});
+    a->Return();
+  });
+  EXPECT_EQ(vm->exceptionCount, 0u);
+  // Nothing else held the first: it is gone and its tracker says so.
+  ASSERT_NE(weak_alone->value.pointer, nullptr);
+  EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak_alone->value.pointer)), nullptr);
+  auto* kept = static_cast<ManagedInstance*>(static_cast<Instance*>(keeper->value.pointer));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak_kept->value.pointer)), kept);
+  EXPECT_EQ(kept->RefCount(), 1);
+  EXPECT_EQ(vm->liveInstances, live_before + 1);
+
+  AssignStrongRef(&keeper->value, nullptr);
+  EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak_kept->value.pointer)), nullptr);
+  AssignWeakRef(&weak_alone->value, nullptr);
+  AssignWeakRef(&weak_kept->value, nullptr);
+  EXPECT_EQ(vm->liveInstances, live_before);
+}
+
 void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {
   CurrentScriptVM->Error("stop", 5);
 }

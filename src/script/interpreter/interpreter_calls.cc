@@ -190,6 +190,7 @@ void CallThreadInstruction(ScriptContext* vm, ScriptContext* context, ScriptThre
   void* temporary = nullptr;
   void* slot = nullptr;
   if (!ResolveInstanceSlot(context, site, ip[0], &temporary, &slot)) return;
+  if (!vm->CheckThreadNesting()) return;
   ScriptThread* started = vm->AcquireThread(site.context, ThreadStartOptions{1, thread->userTag});
   void* const saved_instance = vm->thisVariable->value.pointer;
   Instance* instance = nullptr;

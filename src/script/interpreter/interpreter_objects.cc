@@ -149,7 +149,13 @@ void NewInstruction(ScriptContext* vm, ScriptContext* context, ScriptThread* thr
   cell = OperandCell(destination);
   if (cell == nullptr) return;
   if (IsCountedOperand(destination.variable)) {
-    AssignStrongRef(cell, instance);
+    // A weak destination takes the tracker: the creation's reference then goes, and the object
+    // lives on only when its constructors gave it another holder.
+    if ((destination.variable->flags & VAR_STRONG) != 0) {
+      AssignStrongRef(cell, instance);
+    } else {
+      AssignWeakRef(cell, instance);
+    }
     if (ManagedInstance* managed = AsManagedInstance(instance)) ReleaseReference(managed);
   } else {
     CellPointer(cell) = instance;
