@@ -307,6 +307,46 @@ TEST_F(InterpreterProgramTest, NewIntoWeakDestinationAssignsAWeakReference) {
   EXPECT_EQ(vm->liveInstances, live_before);
 }
 
+// Leaving a frame that clears its locals, and storing a new object into a weak variable, can run
+// a destructor, which uses the temporaries too: the caller's saved temporaries come back after
+// it.
+TEST_F(InterpreterProgramTest, DestructorsRunByCallsAndNewKeepTheCallersTemporaries) {
+  vm->intTemps.Push(Int(0));
+  Variable* temp = vm->intTemps[0];
+  ManagedClass* type = AddManagedClass("Dying");
+  Funct* destructor = ScriptFunction("~Dying", 0, 0, type);
+  type->destructorIndex = IndexOf(destructor, type);
+  a->LoadImm(a->Record(temp), 99);
+  a->Return();
+  a->Finish(destructor);
+
+  Funct* drop = ScriptFunction("Drop");
+  drop->functFlags |= FUNC_CLEAR_LOCALS;
+  Variable* local = module->NewVariable(type, VAR_STRONG, 1, false, "object");
+  drop->variables.Push(local);
+  a->New(module, TypeIndex(type), a->Local(0, local), 0, {});
+  a->Return();
+  a->Finish(drop);
+  Variable* weak = Value(type, 0, 0, "weak");
+
+  Variable* after_call = Int(0);
+  Variable* after_new = Int(0);
+  RunCode([&] {
+    a->LoadImm(a->Record(temp), 5);
+    a->CallScript(a->CallSite(module, IndexOf(drop)), /*live_temps=*/1, {});
+    a->Two(OP_MOV4, a->Record(temp), a->Record(after_call));
+    a->LoadImm(a->Record(temp), 6);
+    a->New(module, TypeIndex(type), a->Record(weak), /*live_temps=*/1, {});
+    a->Two(OP_MOV4, a->Record(temp), a->Record(after_new));
+    a->Return();
+  });
+  EXPECT_EQ(after_call->value.i, 5);
+  EXPECT_EQ(after_new->value.i, 6);
+  EXPECT_EQ(vm->liveInstances, 0);
+  EXPECT_EQ(vm->exceptionCount, 0u);
+  AssignWeakRef(&weak->value, nullptr);
+}
+
 void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {
   CurrentScriptVM->Error("stop", 5);
 }

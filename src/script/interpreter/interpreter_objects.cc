@@ -26,6 +26,10 @@ constexpr uint32_t kMaxNativeSizeSpan = 0x1FFF0;
 
 constexpr uint32_t kMaxConstructorChain = 64;
 
+// OP_NEW's store: a counted destination takes a strong or weak reference and the creation's
+// reference goes; any other keeps the creation's reference with the plain pointer.
+void StoreNewInstance(void* cell, const Variable* destination, Instance* instance);
+
 Funct* ConstructorWithBody(const Class* given, const Class* chain_class) {
   const uint32_t index = chain_class->constructorIndex;
   if (index == 0 || index > given->functions.Count()) return nullptr;
@@ -143,15 +147,22 @@ void NewInstruction(ScriptContext* vm, ScriptContext* context, ScriptThread* thr
     }
   }
 
+  // The constructors may have moved the temporaries' storage: resolve the cell again. The
+  // temporaries come back after the store, which can run a destructor (of the destination's old
+  // object, or of a new one only a weak destination names) that uses them too.
+  cell = OperandCell(destination);
+  if (cell != nullptr) StoreNewInstance(cell, destination.variable, instance);
   if (live_temps != 0) RestoreLiveTemps(vm, thread, saved_at, live_temps);
   thread->stackUsed = saved_at;
-  // The constructors may have moved the temporaries' storage: resolve the cell again.
-  cell = OperandCell(destination);
-  if (cell == nullptr) return;
-  if (IsCountedOperand(destination.variable)) {
+}
+
+namespace {
+
+void StoreNewInstance(void* cell, const Variable* destination, Instance* instance) {
+  if (IsCountedOperand(destination)) {
     // A weak destination takes the tracker: the creation's reference then goes, and the object
     // lives on only when its constructors gave it another holder.
-    if ((destination.variable->flags & VAR_STRONG) != 0) {
+    if ((destination->flags & VAR_STRONG) != 0) {
       AssignStrongRef(cell, instance);
     } else {
       AssignWeakRef(cell, instance);
@@ -161,6 +172,8 @@ void NewInstruction(ScriptContext* vm, ScriptContext* context, ScriptThread* thr
     CellPointer(cell) = instance;
   }
 }
+
+}  // namespace
 
 DeleteOutcome DeleteInstruction(ScriptContext* vm, ScriptThread* thread, uint32_t stop_depth,
                                 const uint32_t* ip, void* cell, const Variable* variable) {

@@ -378,22 +378,28 @@ ScriptFrame* ScriptContext::LeaveFrame(ScriptThread* thread) {
   ScriptContext& vm = *root;
   if (thread->frameCount == 0) return PopFrame(thread, thread->TopFrame());
   ScriptFrame* frame = thread->TopFrame();
-  if (frame->liveTemps != 0) {
-    RestoreLiveTemps(&vm, thread, frame->stackBase + frame->localsSize, frame->liveTemps);
-  }
   Funct* funct = frame->function;
+  // Clearing the locals and popping the frame can release the last reference of an object,
+  // whose destructor runs script on this thread: it uses the temporaries too, and its frames
+  // take this frame's record. So the caller's temporaries come back last, from what was read
+  // before, and the value stack keeps them until then.
+  const uint32_t stack_base = frame->stackBase;
+  const uint32_t saved_temps_at = frame->stackBase + frame->localsSize;
+  const uint32_t live_temps = frame->liveTemps;
   if (frame->localsSize != 0 && funct != nullptr && (funct->functFlags & FUNC_CLEAR_LOCALS) != 0) {
     for (uint32_t i = 0; i < funct->variables.Count(); ++i) {
       funct->variables[i]->ClearValue(&frame->locals[i]);
     }
   }
-  thread->stackUsed = frame->stackBase;
   const Variable* result = funct != nullptr ? funct->result : nullptr;
   if (result != nullptr && (result->flags & VAR_NOT_NULL) != 0 &&
       result->value.pointer == nullptr) {
     vm.Error("NULL pointer to instance", 1);
   }
-  return PopFrame(thread, frame);
+  ScriptFrame* top = PopFrame(thread, frame);
+  if (live_temps != 0) RestoreLiveTemps(&vm, thread, saved_temps_at, live_temps);
+  thread->stackUsed = stack_base;
+  return top;
 }
 
 ScriptFrame* ScriptContext::PopFrame(ScriptThread* thread, ScriptFrame* frame) {
