@@ -347,6 +347,39 @@ TEST_F(InterpreterProgramTest, DestructorsRunByCallsAndNewKeepTheCallersTemporar
   AssignWeakRef(&weak->value, nullptr);
 }
 
+// Releasing an array of references can delete the object the array lives in: the first child
+// holds the parent's last reference.
+TEST_F(InterpreterProgramTest, ReleaseOfAnArraySurvivesItsOwnerGoing) {
+  ManagedClass* parent_type = AddManagedClass("Parent");
+  ManagedClass* child_type = AddManagedClass("Child");
+  Variable* children = module->NewVariable(child_type, VAR_MEMBER | VAR_STRONG | VAR_STATIC_ARRAY,
+                                           2, false, "children");
+  parent_type->AddVariable(children);
+  // Too large for the small-block allocator: its memory goes back to the heap at once.
+  parent_type->AddVariable(
+      module->NewVariable(vm->intType, VAR_MEMBER | VAR_STATIC_ARRAY, 1024, false, "padding"));
+  Variable* back = module->NewVariable(parent_type, VAR_MEMBER | VAR_STRONG, 1, false, "parent");
+  child_type->AddVariable(back);
+
+  const int32_t live_before = vm->liveInstances;
+  Instance* parent = parent_type->NewInstance(false);
+  Instance* first = child_type->NewInstance(false);
+  Instance* second = child_type->NewInstance(false);
+  auto* slots = static_cast<char*>(CellPointer(parent->GetStorageAt(4u * children->memberSlot)));
+  AssignStrongRef(slots, first);
+  AssignStrongRef(slots + 8, second);
+  AssignStrongRef(first->GetStorageAt(4u * back->memberSlot), parent);
+  Variable* raw = Value(parent_type, 0, VAR_UNTRACKED, "raw");
+  raw->value.pointer = parent;
+
+  RunCode([&] {
+    a->One(OP_RELEASE, a->Member(a->PointerCell(raw), 0, children->memberSlot, children), 2);
+    a->Return();
+  });
+  EXPECT_EQ(vm->liveInstances, live_before);
+  EXPECT_EQ(vm->exceptionCount, 0u);
+}
+
 void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {
   CurrentScriptVM->Error("stop", 5);
 }

@@ -15,6 +15,7 @@
 #include "script/types/variable.h"
 #include "script/values/value_cells.h"
 #include "script/values/value_rules.h"
+#include "system/containers/generic_array.h"
 #include "system/threads/critical_section.h"
 
 namespace tsr {
@@ -25,6 +26,8 @@ constexpr uint32_t kMinNativeSize = 16;
 constexpr uint32_t kMaxNativeSizeSpan = 0x1FFF0;
 
 constexpr uint32_t kMaxConstructorChain = 64;
+// References an array release copies on the native stack; longer arrays take a heap copy.
+constexpr uint32_t kInlineReleaseCopy = 16;
 
 // OP_NEW's store: a counted destination takes a strong or weak reference and the creation's
 // reference goes; any other keeps the creation's reference with the plain pointer.
@@ -239,7 +242,23 @@ void ReleaseInstruction(void* cell, const Variable* variable, int32_t count) {
     }
     char* references = static_cast<char*>(CellPointer(cell));
     if (references == nullptr) return;
-    for (int32_t i = 0; i < count; ++i) release(references + 8 * i);
+    // A release can delete the object the references live in (one of them held its last
+    // reference): every slot is emptied first, and the references go from a copy.
+    void* inline_copy[kInlineReleaseCopy];
+    GenericArray<void*> heap_copy;
+    const bool on_heap = count > static_cast<int32_t>(kInlineReleaseCopy);
+    if (on_heap) heap_copy.Reserve(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      void* slot = references + 8 * i;
+      if (on_heap) {
+        heap_copy.Push(CellPointer(slot));
+      } else {
+        inline_copy[i] = CellPointer(slot);
+      }
+      CellPointer(slot) = nullptr;
+    }
+    void** taken = on_heap ? heap_copy.Data() : inline_copy;
+    for (int32_t i = 0; i < count; ++i) release(&taken[i]);
     return;
   }
   // Untracked: one count of the object dropped directly; the cell keeps its pointer.
