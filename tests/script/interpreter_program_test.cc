@@ -10,6 +10,7 @@
 #include "script/context/script_context.h"
 #include "script/instances/weak_ptr.h"
 #include "script/interpreter/bytecode.h"
+#include "script/natives/direct_native.h"
 #include "script/natives/script_args.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
@@ -270,6 +271,33 @@ TEST_F(InterpreterProgramTest, StopInsideACallbackOfANativeIsRefused) {
   EXPECT_EQ(vm->freeThreads->frameCount, 0u);
 }
 
+// A thread that ends with a frame still pushed releases the frame's object, whose destructor runs
+// on the ending thread: it cannot stop a thread that is going to the free list.
+TEST_F(InterpreterProgramTest, DestructorRunByAnEndingThreadCannotStopIt) {
+  ManagedClass* type = AddManagedClass("Held");
+  Variable* after_stop = Int(0);
+  Funct* destructor = ScriptFunction("~Held", 0, 0, type);
+  type->destructorIndex = IndexOf(destructor, type);
+  a->StopThread();
+  a->One(OP_INC, a->Record(after_stop));
+  a->Return();
+  a->Finish(destructor);
+  Funct* method = ScriptFunction("Work", 0, 0, type);
+  a->Return();
+  a->Finish(method);
+
+  ScriptThread* thread = vm->AcquireThread(module, ThreadStartOptions{1, 0});
+  Instance* held = type->NewInstance(false);
+  ASSERT_NE(vm->PushFrame(thread, method, held), nullptr);  // the frame's is its only reference
+  EXPECT_TRUE(vm->EndThread());
+  EXPECT_EQ(after_stop->value.i, 1);
+  EXPECT_EQ(LastReason(hook), "Cannot stop thread in a nested call");
+  EXPECT_EQ(vm->parkedThreads, nullptr);
+  EXPECT_EQ(vm->freeThreads, thread);
+  EXPECT_EQ(thread->nextFree, nullptr);
+  EXPECT_EQ(vm->liveInstances, 0);
+}
+
 // A weak variable holds a tracker: the new object lives as long as something else holds it.
 TEST_F(InterpreterProgramTest, NewIntoWeakDestinationAssignsAWeakReference) {
   ManagedClass* type = AddManagedClass("Made");
@@ -378,6 +406,79 @@ TEST_F(InterpreterProgramTest, ReleaseOfAnArraySurvivesItsOwnerGoing) {
   });
   EXPECT_EQ(vm->liveInstances, live_before);
   EXPECT_EQ(vm->exceptionCount, 0u);
+}
+
+// A destructor that stores its object somewhere strong takes it back from deletion: the object
+// stays for its new holder, whose release runs the destructors again.
+TEST_F(InterpreterProgramTest, ObjectTakenBackByItsDestructorIsNotFreed) {
+  ManagedClass* type = AddManagedClass("Phoenix");
+  // Too large for the small-block allocator: a freed object goes back to the heap at once.
+  type->AddVariable(
+      module->NewVariable(vm->intType, VAR_MEMBER | VAR_STATIC_ARRAY, 1024, false, "padding"));
+  Variable* keeper = Value(type, 0, VAR_STRONG, "keeper");
+  Variable* rise = Int(1);
+  Variable* destructions = Int(0);
+  Funct* destructor = ScriptFunction("~Phoenix", 0, 0, type);
+  type->destructorIndex = IndexOf(destructor, type);
+  const ScriptAssembler::Label done = a->NewLabel();
+  a->One(OP_INC, a->Record(destructions));
+  a->Two(OP_CMP_INT, IntOperand(0), a->Record(rise));
+  a->Jump(OP_JEQ, done);
+  a->Two(OP_REF_FROM_PTR, a->Record(vm->thisVariable), a->Record(keeper));
+  a->Bind(done);
+  a->Return();
+  a->Finish(destructor);
+
+  const int32_t live_before = vm->liveInstances;
+  Variable* holder = Value(type, 0, VAR_STRONG, "holder");
+  AssignStrongRef(&holder->value, type->NewInstance(false));
+  AssignStrongRef(&holder->value, nullptr);
+  EXPECT_EQ(destructions->value.i, 1);
+  auto* risen = static_cast<ManagedInstance*>(static_cast<Instance*>(keeper->value.pointer));
+  ASSERT_NE(risen, nullptr);
+  EXPECT_EQ(risen->GetClass(), type);
+  EXPECT_EQ(risen->RefCount(), 1);
+  EXPECT_EQ(vm->liveInstances, live_before + 1);
+
+  rise->value.i = 0;
+  AssignStrongRef(&keeper->value, nullptr);
+  EXPECT_EQ(destructions->value.i, 2);
+  EXPECT_EQ(vm->liveInstances, live_before);
+}
+
+Funct* g_script_step = nullptr;
+// A direct method that runs script and then works on its object again.
+int32_t RunScriptThenReadSelf(Instance* self) {
+  ScriptContext* vm = CurrentScriptVM;
+  vm->CallFunction(vm->currentThread, g_script_step);
+  return self->GetClass() != nullptr ? 1 : 0;
+}
+
+// The script the direct method runs drops the last reference to the object it was called on.
+TEST_F(InterpreterProgramTest, DirectMethodKeepsItsObjectWhileItRunsScript) {
+  ManagedClass* type = AddManagedClass("Target");
+  // Too large for the small-block allocator: a freed object goes back to the heap at once.
+  type->AddVariable(
+      module->NewVariable(vm->intType, VAR_MEMBER | VAR_STATIC_ARRAY, 1024, false, "padding"));
+  Funct* method = module->NewFunct(FUNC_NATIVE_DIRECT | FUNC_METHOD, "RunScriptThenReadSelf");
+  method->code = DirectNative<&RunScriptThenReadSelf>();
+  method->result = module->NewVariable(vm->intType, 0, 1, true, "result");
+  type->AddFunction(method);
+  Variable* holder = Value(type, 0, VAR_STRONG, "holder");
+  g_script_step = ScriptFunction("Drop");
+  a->One(OP_RELEASE, a->Record(holder));
+  a->Return();
+  a->Finish(g_script_step);
+
+  const int32_t live_before = vm->liveInstances;
+  AssignStrongRef(&holder->value, type->NewInstance(false));
+  RunCode([&] {
+    a->CallMethodDirect(a->CallSite(module, IndexOf(method, type), nullptr, a->Record(holder)), {});
+    a->Return();
+  });
+  EXPECT_EQ(method->result->value.i, 1);
+  EXPECT_EQ(holder->value.pointer, nullptr);
+  EXPECT_EQ(vm->liveInstances, live_before);
 }
 
 void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {

@@ -194,9 +194,10 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
           TSR_NEXT(InstructionLength(word) / 4);
         }
         // Only the thread's outermost activation may stop: below a nested one lies native code
-        // (a native running a callback, a constructor run by OP_NEW) that would go on running
-        // on the parked thread and return into frames it no longer owns.
-        if (stop_depth != 0) {
+        // (a native running a callback, a constructor run by OP_NEW, the end of the thread
+        // releasing its frames) that would go on running on the parked thread and return into
+        // frames it no longer owns.
+        if (stop_depth != 0 || thread->threadState == THREAD_ENDED) {
           Error("Cannot stop thread in a nested call", 1);
           TSR_NEXT(InstructionLength(word) / 4);
         }
