@@ -309,6 +309,61 @@ TEST_F(CallIntoScriptTest, CallsRunOnTheCurrentThreadOrOnOneOfTheirOwn) {
   vm()->EndThread();
 }
 
+// A call on a thread of its own still nests on the caller's native stack: the frames of the
+// threads below count against the frame limit.
+TEST_F(CallIntoScriptTest, NewThreadCallPastTheFrameLimitIsRefused) {
+  Funct* tick = m_.AddMethod(target_, "Tick", FUNC_NATIVE, Entry(&Record));
+  Funct* busy = m_.AddFunction("Busy", FUNC_SCRIPT, m_.module()->pool.Allocate(8));
+  RefPtr<ManagedInstance> self = MakeInstanceRef(target_->NewInstance(false));
+  test::ReportRecorder hook(vm());
+  ScriptThread* main_thread = vm()->AcquireThread(m_.module(), ThreadStartOptions{0, 0});
+  while (main_thread->frameCount < kMaxScriptFrames - 2) {
+    ASSERT_NE(vm()->PushFrame(main_thread, busy, nullptr), nullptr);
+  }
+
+  ScriptResult result;
+  self->CallMethod(&result, IndexOf(tick), CallOptions{kCallOnNewThread, 0});
+  EXPECT_EQ(g_seen.calls.size(), 1u);
+  EXPECT_TRUE(hook.reports.empty());
+
+  vm()->PushFrame(main_thread, busy, nullptr);
+  self->CallMethod(&result, IndexOf(tick), CallOptions{kCallOnNewThread, 0});
+  EXPECT_EQ(g_seen.calls.size(), 1u);
+  EXPECT_NE(hook.AllText().find("Stack overflow"), std::string::npos);
+  EXPECT_EQ(vm()->currentThread, main_thread);
+  EXPECT_EQ(self->RefCount(), 1);
+
+  while (main_thread->frameCount > 0) vm()->PopFrame(main_thread, main_thread->TopFrame());
+  vm()->EndThread();
+}
+
+// Native code calls a script method that drops the script's last reference to its object and
+// then writes one of its members: the call's frame holds the object until it returns.
+TEST_F(CallIntoScriptTest, MethodMayDropItsObjectsLastReference) {
+  Variable* hits = m_.AddMember(target_, "hits", vm()->intType);
+  // Too large for the small-block allocator: a freed object goes back to the heap at once.
+  m_.AddMember(target_, "padding", vm()->intType, 0, 1024);
+  Variable* holder = m_.module()->NewVariable(target_, VAR_STRONG, 1, true, "holder");
+  Funct* method = m_.AddMethod(target_, "Drop", FUNC_SCRIPT);
+  test::ScriptAssembler a(m_.module());
+  a.One(OP_RELEASE, a.Record(holder));
+  a.One(OP_INC, a.Member(a.PointerCell(vm()->thisVariable), 0, hits->memberSlot, hits));
+  a.Return();
+  a.Finish(method);
+
+  const int32_t live_before = vm()->liveInstances;
+  for (const uint8_t flags : {uint8_t{0}, kCallOnNewThread}) {
+    SCOPED_TRACE(static_cast<int>(flags));
+    Instance* object = target_->NewInstance(false);
+    AssignStrongRef(&holder->value, object);
+    ScriptResult result;
+    object->CallMethod(&result, IndexOf(method), CallOptions{flags, 0});
+    EXPECT_EQ(holder->value.pointer, nullptr);
+    EXPECT_EQ(vm()->liveInstances, live_before);
+  }
+  EXPECT_EQ(vm()->currentThread, nullptr);
+}
+
 TEST_F(CallIntoScriptTest, FunctionsWithAndWithoutInstance) {
   Funct* global = m_.AddFunction("Global", FUNC_NATIVE | FUNC_STATIC, Entry(&RecordStatic));
   Funct* method = m_.AddMethod(target_, "Method", FUNC_NATIVE, Entry(&Record));

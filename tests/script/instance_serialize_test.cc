@@ -165,6 +165,36 @@ TEST_F(InstanceSerializeTest, MembersComeBackThroughBothAdapters) {
   EXPECT_EQ(copy_part->RefCount(), 2);  // ours and the strong member's
 }
 
+// Reading an object member releases the member's old object, which may hold the last reference
+// to the instance being read: the rest of the stream still lands in a live instance.
+TEST_F(InstanceSerializeTest, ReadSurvivesTheReleaseOfTheReadersLastHolder) {
+  ScriptContext* vm = m_.root();
+  ManagedClass* type = m_.AddManagedClass("Node");
+  const Variable* object = m_.AddMember(type, "object", type, VAR_STRONG);
+  m_.AddMember(type, "after", vm->intType);
+  // Too large for the small-block allocator: a freed node goes back to the heap at once.
+  m_.AddMember(type, "padding", vm->intType, 0, 1024);
+  const int32_t live_before = vm->liveInstances;
+  Instance* node = type->NewInstance(false);
+  Instance* old_child = type->NewInstance(false);
+  RefPtr<ManagedInstance> new_child = MakeInstanceRef(type->NewInstance(false));
+  AssignStrongRef(Cell(node, object), old_child);
+  AssignStrongRef(Cell(old_child, object), node);  // the node's only holder
+
+  const Bytes bytes = Join({Count(2), Text("object"), Count(1),
+                            Bytes{kSerializeTagReference, kSerializeTagWord, 1, 0, 0, 0},
+                            Text("after"), Count(1), Int(9)});
+  CBufferInputStream stream(bytes.data(), bytes.size());
+  SerializeInputAdapter input(stream);
+  input.AddObject(ObjectTocEntry{0, kNoClassName, 0, 0, 0, 1});
+  input.SetCreatedObject(0, new_child.Get());
+  ASSERT_EQ(vm->liveInstances, live_before + 3);
+  // The node goes once the read is over; its new child stays with the test's reference.
+  EXPECT_TRUE(node->Deserialize(input));
+  EXPECT_EQ(new_child->RefCount(), 1);
+  EXPECT_EQ(vm->liveInstances, live_before + 1);
+}
+
 TEST_F(InstanceSerializeTest, HostileStreamsFailCleanly) {
   ScriptContext* vm = m_.root();
   Class* type = m_.AddClass("Target");

@@ -390,6 +390,35 @@ TEST_F(InterpreterOpcodeTest, ValueStackGroupsRoundTrip) {
   vm->FreeBlock(text->value.text);
 }
 
+// A group that would not fit is not pushed (the running function is left); a pop below the
+// frame's own part of the stack reads nothing and execution goes on.
+TEST_F(InterpreterOpcodeTest, ValueStackGroupsStayWithinTheFramesStack) {
+  Variable* big = module->NewVariable(vm->intType, VAR_STATIC_ARRAY, 30000, true, "big");
+  Variable* after_push = Int(0);
+  RunCode([&] {
+    a->One(OP_PUSH4, a->Record(big), 30000);
+    a->LoadImm(a->Record(after_push), 1);
+    a->Return();
+  });
+  EXPECT_EQ(LastReason(hook), "Stack overflow");
+  EXPECT_EQ(after_push->value.i, 0);
+
+  Variable* number = Int(7);
+  Variable* after_pop = Int(0);
+  Funct* f = ScriptFunction("PopsTooMuch", 0, 1);
+  const uint32_t n = a->Record(number);
+  a->One(OP_PUSH4, n, 1);
+  a->One(OP_POP4, n, 1);
+  a->One(OP_POP4, n, 1);  // the frame's local below is not a group
+  a->LoadImm(a->Record(after_pop), 1);
+  a->Return();
+  a->Finish(f);
+  Run(f);
+  EXPECT_EQ(LastReason(hook), "Stack underflow");
+  EXPECT_EQ(number->value.i, 7);
+  EXPECT_EQ(after_pop->value.i, 1);
+}
+
 TEST_F(InterpreterOpcodeTest, PushRefCountsTheCopyAndPopRefReleasesTheOld) {
   ManagedClass* type = AddManagedClass("Counted");
   Variable* strong = Value(type, 0, VAR_STRONG, "s");

@@ -10,6 +10,7 @@
 #include "script/context/script_context.h"
 #include "script/instances/weak_ptr.h"
 #include "script/interpreter/bytecode.h"
+#include "script/natives/direct_native.h"
 #include "script/natives/script_args.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
@@ -203,6 +204,281 @@ TEST_F(InterpreterProgramTest, ThreadCallThatStopsIsParkedAndReported) {
   EXPECT_EQ(parked->frames[1].instructionPointer, worker_code + resume_at);
   // The caller's thread is current again.
   EXPECT_EQ(vm->currentThread, nullptr);
+}
+
+// Spawn: count += 1, then start Spawn again as a script thread. Thread calls nest native
+// activations, so they stop where ordinary recursion does.
+TEST_F(InterpreterProgramTest, ThreadCallRecursionStopsAtTheCallLimit) {
+  Variable* levels = Int(0);
+  Funct* spawn = ScriptFunction("Spawn");
+  a->One(OP_INC, a->Record(levels));
+  a->CallThread(a->CallSite(module, IndexOf(spawn)), {});
+  a->Return();
+  a->Finish(spawn);
+
+  EXPECT_EQ(Run(spawn), 0u);
+  EXPECT_EQ(levels->value.i, static_cast<int32_t>(kMaxScriptFrames - 1));
+  EXPECT_EQ(LastReason(hook), "Stack overflow");
+  EXPECT_TRUE(vm->suspended.empty());
+  EXPECT_EQ(vm->parkedThreads, nullptr);
+  EXPECT_EQ(vm->currentThread, nullptr);
+}
+
+Funct* g_callback = nullptr;
+// Calls the script callback twice on the running thread, as a native that reports each of a
+// list of results would.
+void RunCallbackTwice(ScriptArgs* /*args*/, Funct* /*funct*/) {
+  ScriptContext* vm = CurrentScriptVM;
+  for (int i = 0; i < 2; ++i) vm->CallFunction(vm->currentThread, g_callback);
+}
+
+// A stop in an activation a native started cannot park the thread: the native and the frames
+// below it would go on running on a parked thread.
+TEST_F(InterpreterProgramTest, StopInsideACallbackOfANativeIsRefused) {
+  Funct* native = module->NewFunct(FUNC_NATIVE | FUNC_STATIC, "ForEachResult");
+  native->code = reinterpret_cast<void*>(&RunCallbackTwice);
+  native->result = vm->voidResult;
+  module->AddGlobalFunction(native);
+
+  Variable* after_stop = Int(0);
+  Variable* after_native = Int(0);
+  g_callback = ScriptFunction("OnResult");
+  a->StopThread();
+  a->One(OP_INC, a->Record(after_stop));
+  a->Return();
+  a->Finish(g_callback);
+
+  Funct* worker = ScriptFunction("Worker");
+  a->CallNative(a->CallSite(module, IndexOf(native)), {}, /*static_form=*/true);
+  a->One(OP_INC, a->Record(after_native));
+  a->Return();
+  a->Finish(worker);
+
+  Funct* main = ScriptFunction("Main");
+  a->CallThread(a->CallSite(module, IndexOf(worker)), {});
+  a->Return();
+  a->Finish(main);
+
+  EXPECT_EQ(Run(main), 0u);
+  EXPECT_EQ(after_stop->value.i, 2);
+  EXPECT_EQ(after_native->value.i, 1);
+  ASSERT_EQ(hook.reports.size(), 2u);
+  EXPECT_EQ(LastReason(hook), "Cannot stop thread in a nested call");
+  EXPECT_TRUE(vm->suspended.empty());
+  EXPECT_EQ(vm->parkedThreads, nullptr);
+  ASSERT_NE(vm->freeThreads, nullptr);
+  EXPECT_EQ(vm->freeThreads->threadState, THREAD_ENDED);
+  EXPECT_EQ(vm->freeThreads->frameCount, 0u);
+}
+
+// A thread that ends with a frame still pushed releases the frame's object, whose destructor runs
+// on the ending thread: it cannot stop a thread that is going to the free list.
+TEST_F(InterpreterProgramTest, DestructorRunByAnEndingThreadCannotStopIt) {
+  ManagedClass* type = AddManagedClass("Held");
+  Variable* after_stop = Int(0);
+  Funct* destructor = ScriptFunction("~Held", 0, 0, type);
+  type->destructorIndex = IndexOf(destructor, type);
+  a->StopThread();
+  a->One(OP_INC, a->Record(after_stop));
+  a->Return();
+  a->Finish(destructor);
+  Funct* method = ScriptFunction("Work", 0, 0, type);
+  a->Return();
+  a->Finish(method);
+
+  ScriptThread* thread = vm->AcquireThread(module, ThreadStartOptions{1, 0});
+  Instance* held = type->NewInstance(false);
+  ASSERT_NE(vm->PushFrame(thread, method, held), nullptr);  // the frame's is its only reference
+  EXPECT_TRUE(vm->EndThread());
+  EXPECT_EQ(after_stop->value.i, 1);
+  EXPECT_EQ(LastReason(hook), "Cannot stop thread in a nested call");
+  EXPECT_EQ(vm->parkedThreads, nullptr);
+  EXPECT_EQ(vm->freeThreads, thread);
+  EXPECT_EQ(thread->nextFree, nullptr);
+  EXPECT_EQ(vm->liveInstances, 0);
+}
+
+// A weak variable holds a tracker: the new object lives as long as something else holds it.
+TEST_F(InterpreterProgramTest, NewIntoWeakDestinationAssignsAWeakReference) {
+  ManagedClass* type = AddManagedClass("Made");
+  Variable* keeper = Value(type, 0, VAR_STRONG, "keeper");
+  // Kept: its constructor stores `this` in a strong global.
+  ManagedClass* kept_type = AddManagedClass("Kept");
+  Funct* ctor = ScriptFunction("Kept", 0, 0, kept_type);
+  kept_type->constructorIndex = IndexOf(ctor, kept_type);
+  a->Two(OP_REF_FROM_PTR, a->Record(vm->thisVariable), a->Record(keeper));
+  a->Return();
+  a->Finish(ctor);
+
+  Variable* weak_alone = Value(type, 0, 0, "alone");
+  Variable* weak_kept = Value(kept_type, 0, 0, "kept");
+  const int32_t live_before = vm->liveInstances;
+  RunCode([&] {
+    a->New(module, TypeIndex(type), a->Record(weak_alone), 0, {});
+    a->New(module, TypeIndex(kept_type), a->Record(weak_kept), 0, {});
+    a->Return();
+  });
+  EXPECT_EQ(vm->exceptionCount, 0u);
+  // Nothing else held the first: it is gone and its tracker says so.
+  ASSERT_NE(weak_alone->value.pointer, nullptr);
+  EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak_alone->value.pointer)), nullptr);
+  auto* kept = static_cast<ManagedInstance*>(static_cast<Instance*>(keeper->value.pointer));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak_kept->value.pointer)), kept);
+  EXPECT_EQ(kept->RefCount(), 1);
+  EXPECT_EQ(vm->liveInstances, live_before + 1);
+
+  AssignStrongRef(&keeper->value, nullptr);
+  EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak_kept->value.pointer)), nullptr);
+  AssignWeakRef(&weak_alone->value, nullptr);
+  AssignWeakRef(&weak_kept->value, nullptr);
+  EXPECT_EQ(vm->liveInstances, live_before);
+}
+
+// Leaving a frame that clears its locals, and storing a new object into a weak variable, can run
+// a destructor, which uses the temporaries too: the caller's saved temporaries come back after
+// it.
+TEST_F(InterpreterProgramTest, DestructorsRunByCallsAndNewKeepTheCallersTemporaries) {
+  vm->intTemps.Push(Int(0));
+  Variable* temp = vm->intTemps[0];
+  ManagedClass* type = AddManagedClass("Dying");
+  Funct* destructor = ScriptFunction("~Dying", 0, 0, type);
+  type->destructorIndex = IndexOf(destructor, type);
+  a->LoadImm(a->Record(temp), 99);
+  a->Return();
+  a->Finish(destructor);
+
+  Funct* drop = ScriptFunction("Drop");
+  drop->functFlags |= FUNC_CLEAR_LOCALS;
+  Variable* local = module->NewVariable(type, VAR_STRONG, 1, false, "object");
+  drop->variables.Push(local);
+  a->New(module, TypeIndex(type), a->Local(0, local), 0, {});
+  a->Return();
+  a->Finish(drop);
+  Variable* weak = Value(type, 0, 0, "weak");
+
+  Variable* after_call = Int(0);
+  Variable* after_new = Int(0);
+  RunCode([&] {
+    a->LoadImm(a->Record(temp), 5);
+    a->CallScript(a->CallSite(module, IndexOf(drop)), /*live_temps=*/1, {});
+    a->Two(OP_MOV4, a->Record(temp), a->Record(after_call));
+    a->LoadImm(a->Record(temp), 6);
+    a->New(module, TypeIndex(type), a->Record(weak), /*live_temps=*/1, {});
+    a->Two(OP_MOV4, a->Record(temp), a->Record(after_new));
+    a->Return();
+  });
+  EXPECT_EQ(after_call->value.i, 5);
+  EXPECT_EQ(after_new->value.i, 6);
+  EXPECT_EQ(vm->liveInstances, 0);
+  EXPECT_EQ(vm->exceptionCount, 0u);
+  AssignWeakRef(&weak->value, nullptr);
+}
+
+// Releasing an array of references can delete the object the array lives in: the first child
+// holds the parent's last reference.
+TEST_F(InterpreterProgramTest, ReleaseOfAnArraySurvivesItsOwnerGoing) {
+  ManagedClass* parent_type = AddManagedClass("Parent");
+  ManagedClass* child_type = AddManagedClass("Child");
+  Variable* children = module->NewVariable(child_type, VAR_MEMBER | VAR_STRONG | VAR_STATIC_ARRAY,
+                                           2, false, "children");
+  parent_type->AddVariable(children);
+  // Too large for the small-block allocator: its memory goes back to the heap at once.
+  parent_type->AddVariable(
+      module->NewVariable(vm->intType, VAR_MEMBER | VAR_STATIC_ARRAY, 1024, false, "padding"));
+  Variable* back = module->NewVariable(parent_type, VAR_MEMBER | VAR_STRONG, 1, false, "parent");
+  child_type->AddVariable(back);
+
+  const int32_t live_before = vm->liveInstances;
+  Instance* parent = parent_type->NewInstance(false);
+  Instance* first = child_type->NewInstance(false);
+  Instance* second = child_type->NewInstance(false);
+  auto* slots = static_cast<char*>(CellPointer(parent->GetStorageAt(4u * children->memberSlot)));
+  AssignStrongRef(slots, first);
+  AssignStrongRef(slots + 8, second);
+  AssignStrongRef(first->GetStorageAt(4u * back->memberSlot), parent);
+  Variable* raw = Value(parent_type, 0, VAR_UNTRACKED, "raw");
+  raw->value.pointer = parent;
+
+  RunCode([&] {
+    a->One(OP_RELEASE, a->Member(a->PointerCell(raw), 0, children->memberSlot, children), 2);
+    a->Return();
+  });
+  EXPECT_EQ(vm->liveInstances, live_before);
+  EXPECT_EQ(vm->exceptionCount, 0u);
+}
+
+// A destructor that stores its object somewhere strong takes it back from deletion: the object
+// stays for its new holder, whose release runs the destructors again.
+TEST_F(InterpreterProgramTest, ObjectTakenBackByItsDestructorIsNotFreed) {
+  ManagedClass* type = AddManagedClass("Phoenix");
+  // Too large for the small-block allocator: a freed object goes back to the heap at once.
+  type->AddVariable(
+      module->NewVariable(vm->intType, VAR_MEMBER | VAR_STATIC_ARRAY, 1024, false, "padding"));
+  Variable* keeper = Value(type, 0, VAR_STRONG, "keeper");
+  Variable* rise = Int(1);
+  Variable* destructions = Int(0);
+  Funct* destructor = ScriptFunction("~Phoenix", 0, 0, type);
+  type->destructorIndex = IndexOf(destructor, type);
+  const ScriptAssembler::Label done = a->NewLabel();
+  a->One(OP_INC, a->Record(destructions));
+  a->Two(OP_CMP_INT, IntOperand(0), a->Record(rise));
+  a->Jump(OP_JEQ, done);
+  a->Two(OP_REF_FROM_PTR, a->Record(vm->thisVariable), a->Record(keeper));
+  a->Bind(done);
+  a->Return();
+  a->Finish(destructor);
+
+  const int32_t live_before = vm->liveInstances;
+  Variable* holder = Value(type, 0, VAR_STRONG, "holder");
+  AssignStrongRef(&holder->value, type->NewInstance(false));
+  AssignStrongRef(&holder->value, nullptr);
+  EXPECT_EQ(destructions->value.i, 1);
+  auto* risen = static_cast<ManagedInstance*>(static_cast<Instance*>(keeper->value.pointer));
+  ASSERT_NE(risen, nullptr);
+  EXPECT_EQ(risen->GetClass(), type);
+  EXPECT_EQ(risen->RefCount(), 1);
+  EXPECT_EQ(vm->liveInstances, live_before + 1);
+
+  rise->value.i = 0;
+  AssignStrongRef(&keeper->value, nullptr);
+  EXPECT_EQ(destructions->value.i, 2);
+  EXPECT_EQ(vm->liveInstances, live_before);
+}
+
+Funct* g_script_step = nullptr;
+// A direct method that runs script and then works on its object again.
+int32_t RunScriptThenReadSelf(Instance* self) {
+  ScriptContext* vm = CurrentScriptVM;
+  vm->CallFunction(vm->currentThread, g_script_step);
+  return self->GetClass() != nullptr ? 1 : 0;
+}
+
+// The script the direct method runs drops the last reference to the object it was called on.
+TEST_F(InterpreterProgramTest, DirectMethodKeepsItsObjectWhileItRunsScript) {
+  ManagedClass* type = AddManagedClass("Target");
+  // Too large for the small-block allocator: a freed object goes back to the heap at once.
+  type->AddVariable(
+      module->NewVariable(vm->intType, VAR_MEMBER | VAR_STATIC_ARRAY, 1024, false, "padding"));
+  Funct* method = module->NewFunct(FUNC_NATIVE_DIRECT | FUNC_METHOD, "RunScriptThenReadSelf");
+  method->code = DirectNative<&RunScriptThenReadSelf>();
+  method->result = module->NewVariable(vm->intType, 0, 1, true, "result");
+  type->AddFunction(method);
+  Variable* holder = Value(type, 0, VAR_STRONG, "holder");
+  g_script_step = ScriptFunction("Drop");
+  a->One(OP_RELEASE, a->Record(holder));
+  a->Return();
+  a->Finish(g_script_step);
+
+  const int32_t live_before = vm->liveInstances;
+  AssignStrongRef(&holder->value, type->NewInstance(false));
+  RunCode([&] {
+    a->CallMethodDirect(a->CallSite(module, IndexOf(method, type), nullptr, a->Record(holder)), {});
+    a->Return();
+  });
+  EXPECT_EQ(method->result->value.i, 1);
+  EXPECT_EQ(holder->value.pointer, nullptr);
+  EXPECT_EQ(vm->liveInstances, live_before);
 }
 
 void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {

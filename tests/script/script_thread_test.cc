@@ -107,8 +107,10 @@ TEST_F(ScriptThreadTest, StoppedThreadStaysParkedWhenEnded) {
     ScriptThread* stopped = Acquire(1);
     stopped->threadState = state;
     root()->ParkCurrentThread();
+    root()->ParkCurrentThread();  // once parked, never linked again
     EXPECT_EQ(root()->currentThread, stopped);
     EXPECT_EQ(root()->parkedThreads, stopped);
+    EXPECT_EQ(stopped->nextFree, nullptr);
 
     EXPECT_FALSE(root()->EndThread());
     EXPECT_EQ(stopped->threadState, state);
@@ -159,6 +161,63 @@ TEST_F(ScriptThreadTest, FrameAndStackLimits) {
       EXPECT_EQ(frame->stackBase, c.stack_used);
       root()->PopFrame(thread, frame);
     }
+  }
+  thread->stackUsed = 0;
+  root()->EndThread();
+}
+
+// What PassArguments lays out (the block with its alignment, by-value vectors, static arrays) has
+// to fit before the frame is pushed: the layout writes without further checks.
+TEST_F(ScriptThreadTest, FrameLayoutMustFitTheValueStack) {
+  struct Case {
+    const char* name;
+    VarType* param_type;  // a by-value parameter, or null
+    uint32_t param_count;
+    VarType* local_type;  // a static-array local, or null
+    uint32_t local_count;
+    uint32_t stack_used;
+    bool pushed;
+  };
+  VarType* const int_type = root()->intType;
+  VarType* const text_type = root()->stringType;
+  VarType* const vector_type = root()->vectorType;
+  const Case cases[] = {
+      {"int[30000] local", nullptr, 0, int_type, 30000, 0, false},
+      {"int[20475] local fills the stack", nullptr, 0, int_type, 20475, 0, true},
+      {"int[20476] local reaches the end with its alignment", nullptr, 0, int_type, 20476, 0,
+       false},
+      {"second 48 KB frame", nullptr, 0, int_type, 12000, 48000, false},
+      {"vector[7000] parameter by value", vector_type, 7000, nullptr, 0, 0, false},
+      {"vector[2000] parameter by value", vector_type, 2000, nullptr, 0, 0, true},
+      // 12-byte vectors leave the text array to be realigned after them.
+      {"vector then text[10230] at an odd offset", vector_type, 1, text_type, 10230, 9, true},
+      {"vector then text[10235] at an odd offset", vector_type, 1, text_type, 10235, 9, false},
+  };
+  ScriptThread* thread = Acquire();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Funct* funct = ScriptFunction("Laid");
+    if (c.param_type != nullptr) {
+      Variable* param =
+          m_.module()->NewVariable(c.param_type, VAR_STATIC_ARRAY, c.param_count, false, "p");
+      funct->variables.Push(param);
+      funct->paramCount = 1;
+    }
+    if (c.local_type != nullptr) AddLocal(funct, c.local_type, VAR_STATIC_ARRAY, c.local_count);
+    thread->stackUsed = c.stack_used;
+    ScriptFrame* frame = root()->PushFrame(thread, funct, nullptr);
+    EXPECT_EQ(frame != nullptr, c.pushed);
+    const ExceptionHook::Raised raised = hook_.Take();
+    EXPECT_EQ(raised.reason, c.pushed ? "" : "Stack overflow");
+    if (frame == nullptr) {
+      EXPECT_EQ(raised.code, 2u);
+      EXPECT_EQ(thread->frameCount, 0u);
+      continue;
+    }
+    root()->PassArguments(frame, thread, nullptr, nullptr);
+    EXPECT_LE(thread->stackUsed, kValueStackBytes);
+    root()->LeaveFrame(thread);
+    EXPECT_EQ(thread->stackUsed, c.stack_used);
   }
   thread->stackUsed = 0;
   root()->EndThread();

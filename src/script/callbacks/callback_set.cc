@@ -7,6 +7,7 @@
 #include "script/callbacks/callback_registry.h"
 #include "script/callbacks/script_callback.h"
 #include "script/instances/instance.h"
+#include "script/values/value_cells.h"
 
 namespace tsr {
 namespace {
@@ -73,6 +74,12 @@ void CallbackSet::AddCallbacksFromSource(BaseContainer* const* objects, uint32_t
     CallbackRegistry::BuildCallback(source, &holder);
     Add(std::move(holder));
   }
+}
+
+RefPtr<ManagedInstance> CallbackSet::HoldInstance(Instance* instance) {
+  ManagedInstance* managed = AsManagedInstance(instance);
+  if (managed == nullptr || managed->RefCount() == 0) return nullptr;
+  return RefPtr<ManagedInstance>(managed);
 }
 
 void CallbackSet::RemoveItemAt(uint32_t position) {

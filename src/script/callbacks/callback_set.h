@@ -10,8 +10,10 @@
 #include <cstdint>
 
 #include "script/callbacks/event_callback.h"
+#include "script/instances/instance.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/generic_set.h"
+#include "system/core/ref_count.h"
 
 namespace tsr {
 
@@ -60,6 +62,9 @@ class CallbackSet : public CallbackSetBase, private GenericSet<uint32_t, EventCa
   static bool EmitResolved(Resolve resolve, Instance* instance, BaseItem* arguments);
 
  private:
+  // A counted hold on the instance an emission hands every callback: one of them may drop the
+  // script's last reference to it. Null for an instance nobody counts (its native owner's).
+  static RefPtr<ManagedInstance> HoldInstance(Instance* instance);
   // Drops the item at the position; while emitting, its holder is kept until the end.
   void RemoveItemAt(uint32_t position);
   void EndEmission();
@@ -76,6 +81,7 @@ template <typename Resolve>
 bool CallbackSet::EmitResolved(Resolve resolve, Instance* instance, BaseItem* arguments) {
   CallbackSet* set = resolve();
   if (set == nullptr || set->IsEmpty()) return false;
+  const RefPtr<ManagedInstance> instance_hold = HoldInstance(instance);
   const uint32_t count = set->Count();
   const uint32_t last_id = (*set)[count - 1].first;
   const uint32_t generation = set->generation_;

@@ -165,6 +165,10 @@ class ScriptContext : public WeakPtrBase {
   ScriptThread* AcquireThread(ScriptContext* context, const ThreadStartOptions& options);
   bool EndThread();
   void ParkCurrentThread();
+  // Before a thread is started from running script: a started thread's activations nest on the
+  // native stack of those it was started from, so their frames together stay within the frame
+  // limit. False, with "Stack overflow" reported, when one more frame would not fit.
+  bool CheckThreadNesting();
   ScriptFrame* PushFrame(ScriptThread* thread, Funct* funct, Instance* instance);
   ScriptFrame* PrepareMethodCall(ScriptContext* context, ScriptThread* thread, void* instance_cell,
                                  Class* type, uint32_t function_index);

@@ -222,6 +222,9 @@ void ManagedClass::DeleteInstance(Instance* instance) {
     return;
   }
   vm->CallDestructors(this, instance);
+  // A destructor that stored the object somewhere counted took it back: it stays for that
+  // holder, whose last release deletes it again. Freeing it would leave the holder dangling.
+  if (managed->RefCount() > 0) return;
   if (WeakPtrTracker* tracker = managed->GetTracker()) tracker->target = nullptr;
   vm->FreeInstance(instance, /*keep_in_cache=*/true);
 }

@@ -255,6 +255,13 @@ void Instance::Serialize(SerializeOutputAdapter& output) const {
 
 bool Instance::Deserialize(SerializeInputAdapter& input) {
   if (input.HasError()) return false;
+  // Storing a read object releases the member's old one, which may hold this instance's last
+  // reference: the instance is held while it is filled. One nobody counts is its owner's.
+  RefPtr<ManagedInstance> hold;
+  if (ManagedInstance* managed = AsManagedInstance(this);
+      managed != nullptr && managed->RefCount() > 0) {
+    hold = RefPtr<ManagedInstance>(managed);
+  }
   const ScriptContext* vm = class_->context->root;
   const uint16_t member_count = input.ReadCount();
   for (uint32_t m = 0; m < member_count && !input.HasError(); ++m) {

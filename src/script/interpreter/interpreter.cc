@@ -193,6 +193,14 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
           Error("Cannot stop main thread", 1);
           TSR_NEXT(InstructionLength(word) / 4);
         }
+        // Only the thread's outermost activation may stop: below a nested one lies native code
+        // (a native running a callback, a constructor run by OP_NEW, the end of the thread
+        // releasing its frames) that would go on running on the parked thread and return into
+        // frames it no longer owns.
+        if (stop_depth != 0 || thread->threadState == THREAD_ENDED) {
+          Error("Cannot stop thread in a nested call", 1);
+          TSR_NEXT(InstructionLength(word) / 4);
+        }
         if (thread->threadState != THREAD_ENDED) {
           if (ip[1] == 0) {
             thread->threadState = THREAD_STOPPED;

@@ -14,6 +14,7 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
+#include "script/values/value_cells.h"
 #include "script/values/value_rules.h"
 
 namespace tsr {
@@ -181,6 +182,13 @@ void CallMethodDirectInstruction(ScriptContext* vm, ScriptContext* context, Scri
   }
   Arguments args;
   if (!GatherArguments(context, method, ip + 1, args.cells, args.variables)) return;
+  // No frame holds the object of a direct call, and a native that runs script may see the script
+  // drop the last reference to it. An object nobody counts is its native owner's.
+  RefPtr<ManagedInstance> hold;
+  if (ManagedInstance* managed = AsManagedInstance(instance);
+      managed != nullptr && managed->RefCount() > 0) {
+    hold = RefPtr<ManagedInstance>(managed);
+  }
   vm->CallNative(context, thread, frame, method, instance, args.cells);
 }
 
@@ -190,6 +198,7 @@ void CallThreadInstruction(ScriptContext* vm, ScriptContext* context, ScriptThre
   void* temporary = nullptr;
   void* slot = nullptr;
   if (!ResolveInstanceSlot(context, site, ip[0], &temporary, &slot)) return;
+  if (!vm->CheckThreadNesting()) return;
   ScriptThread* started = vm->AcquireThread(site.context, ThreadStartOptions{1, thread->userTag});
   void* const saved_instance = vm->thisVariable->value.pointer;
   Instance* instance = nullptr;

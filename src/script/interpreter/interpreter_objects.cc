@@ -15,6 +15,7 @@
 #include "script/types/variable.h"
 #include "script/values/value_cells.h"
 #include "script/values/value_rules.h"
+#include "system/containers/generic_array.h"
 #include "system/threads/critical_section.h"
 
 namespace tsr {
@@ -25,6 +26,12 @@ constexpr uint32_t kMinNativeSize = 16;
 constexpr uint32_t kMaxNativeSizeSpan = 0x1FFF0;
 
 constexpr uint32_t kMaxConstructorChain = 64;
+// References an array release copies on the native stack; longer arrays take a heap copy.
+constexpr uint32_t kInlineReleaseCopy = 16;
+
+// OP_NEW's store: a counted destination takes a strong or weak reference and the creation's
+// reference goes; any other keeps the creation's reference with the plain pointer.
+void StoreNewInstance(void* cell, const Variable* destination, Instance* instance);
 
 Funct* ConstructorWithBody(const Class* given, const Class* chain_class) {
   const uint32_t index = chain_class->constructorIndex;
@@ -143,18 +150,33 @@ void NewInstruction(ScriptContext* vm, ScriptContext* context, ScriptThread* thr
     }
   }
 
+  // The constructors may have moved the temporaries' storage: resolve the cell again. The
+  // temporaries come back after the store, which can run a destructor (of the destination's old
+  // object, or of a new one only a weak destination names) that uses them too.
+  cell = OperandCell(destination);
+  if (cell != nullptr) StoreNewInstance(cell, destination.variable, instance);
   if (live_temps != 0) RestoreLiveTemps(vm, thread, saved_at, live_temps);
   thread->stackUsed = saved_at;
-  // The constructors may have moved the temporaries' storage: resolve the cell again.
-  cell = OperandCell(destination);
-  if (cell == nullptr) return;
-  if (IsCountedOperand(destination.variable)) {
-    AssignStrongRef(cell, instance);
+}
+
+namespace {
+
+void StoreNewInstance(void* cell, const Variable* destination, Instance* instance) {
+  if (IsCountedOperand(destination)) {
+    // A weak destination takes the tracker: the creation's reference then goes, and the object
+    // lives on only when its constructors gave it another holder.
+    if ((destination->flags & VAR_STRONG) != 0) {
+      AssignStrongRef(cell, instance);
+    } else {
+      AssignWeakRef(cell, instance);
+    }
     if (ManagedInstance* managed = AsManagedInstance(instance)) ReleaseReference(managed);
   } else {
     CellPointer(cell) = instance;
   }
 }
+
+}  // namespace
 
 DeleteOutcome DeleteInstruction(ScriptContext* vm, ScriptThread* thread, uint32_t stop_depth,
                                 const uint32_t* ip, void* cell, const Variable* variable) {
@@ -220,7 +242,23 @@ void ReleaseInstruction(void* cell, const Variable* variable, int32_t count) {
     }
     char* references = static_cast<char*>(CellPointer(cell));
     if (references == nullptr) return;
-    for (int32_t i = 0; i < count; ++i) release(references + 8 * i);
+    // A release can delete the object the references live in (one of them held its last
+    // reference): every slot is emptied first, and the references go from a copy.
+    void* inline_copy[kInlineReleaseCopy];
+    GenericArray<void*> heap_copy;
+    const bool on_heap = count > static_cast<int32_t>(kInlineReleaseCopy);
+    if (on_heap) heap_copy.Reserve(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      void* slot = references + 8 * i;
+      if (on_heap) {
+        heap_copy.Push(CellPointer(slot));
+      } else {
+        inline_copy[i] = CellPointer(slot);
+      }
+      CellPointer(slot) = nullptr;
+    }
+    void** taken = on_heap ? heap_copy.Data() : inline_copy;
+    for (int32_t i = 0; i < count; ++i) release(&taken[i]);
     return;
   }
   // Untracked: one count of the object dropped directly; the cell keeps its pointer.

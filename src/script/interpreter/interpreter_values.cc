@@ -39,6 +39,41 @@ const uint8_t* PopGroup(ScriptThread* thread, uint32_t value_bytes) {
   return values;
 }
 
+// Bytes of the group a push or pop of `n` values moves, header included; OP_PUSH8_TWICE and
+// OP_POP8_COUNTED move at least one value, and the former one more than it counts.
+uint64_t GroupBytes(uint32_t opcode, uint32_t n) {
+  switch (opcode) {
+    case OP_PUSH4:
+    case OP_POP4:
+      return 4 + 4 * uint64_t{n};
+    case OP_PUSH_VECTOR:
+    case OP_POP_VECTOR:
+      return 4 + uint64_t{kVectorBytes} * n;
+    case OP_PUSH8_TWICE:
+      return 4 + 8 * uint64_t{n > 1 ? n : 1} + 8;
+    case OP_POP8_COUNTED:
+      return 4 + 8 * uint64_t{n > 1 ? n : 1};
+    default:
+      return 4 + 8 * uint64_t{n};
+  }
+}
+
+// The compiled code is trusted to keep its groups within the frame's reservation; code that does
+// not must not write past the thread record or read the frame's locals (or the caller's) back
+// as values.
+bool PushFits(ScriptContext* vm, const ScriptThread* thread, uint64_t bytes) {
+  if (thread->stackUsed + bytes <= kValueStackBytes) return true;
+  vm->Error("Stack overflow", 2);
+  return false;
+}
+bool PopFits(ScriptContext* vm, const ScriptThread* thread, uint64_t bytes) {
+  const ScriptFrame& frame = thread->frames[thread->frameCount];
+  const uint64_t floor = thread->frameCount > 0 ? uint64_t{frame.stackBase} + frame.localsSize : 0;
+  if (thread->stackUsed >= floor && thread->stackUsed - floor >= bytes) return true;
+  vm->Error("Stack underflow", 1);
+  return false;
+}
+
 // The values of an operand: a static array's elements, else the cell itself.
 char* ValuesOf(void* cell, const Variable* variable) {
   return variable->IsStaticArray() ? static_cast<char*>(CellPointer(cell))
@@ -94,6 +129,7 @@ void PushInstruction(ScriptContext* vm, ScriptThread* thread, uint32_t opcode, v
   // when the operand entry names none.
   if (variable == nullptr) variable = static_cast<const Variable*>(cell);
   const uint32_t n = GroupCount(count);
+  if (!PushFits(vm, thread, GroupBytes(opcode, n))) return;
   const uint32_t kind = TypeWordKind(variable->typeWord);
   switch (opcode) {
     case OP_PUSH4:
@@ -149,6 +185,7 @@ void PopInstruction(ScriptContext* vm, ScriptThread* thread, uint32_t opcode, vo
                     const Variable* variable, int32_t count) {
   if (variable == nullptr) variable = static_cast<const Variable*>(cell);
   const uint32_t n = GroupCount(count);
+  if (!PopFits(vm, thread, GroupBytes(opcode, n))) return;
   switch (opcode) {
     case OP_POP4:
       std::memcpy(ValuesOf(cell, variable), PopGroup(thread, 4 * n), 4 * n);

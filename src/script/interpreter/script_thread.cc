@@ -96,6 +96,38 @@ uint32_t ValueSizeOf(const Variable* variable) {
   return type != nullptr ? type->valueSize : 0;
 }
 
+// Room for one block start or static array start rounded up to 8 bytes.
+constexpr uint64_t kAlignmentReserve = 8;
+
+// The most value-stack bytes PassArguments can lay out for the function: its block with the
+// alignment, the storage of vectors passed by value and of static-array locals with the
+// alignment of those that hold pointers. Counted in 64 bits: element counts times sizes can pass
+// 4 GB.
+uint64_t FrameLayoutBytes(const Funct* funct) {
+  if ((funct->functFlags & FUNC_SCRIPT) == 0) return 0;
+  const uint32_t variable_count = funct->variables.Count();
+  uint64_t bytes = kAlignmentReserve + 8 * uint64_t{variable_count};
+  const uint32_t param_count =
+      funct->paramCount < variable_count ? funct->paramCount : variable_count;
+  if ((funct->functFlags & FUNC_PLAIN_ARGS) == 0) {
+    for (uint32_t i = 0; i < param_count; ++i) {
+      const Variable* param = funct->variables[i];
+      if (TypeWordKind(param->typeWord) == KIND_VECTOR && (param->flags & VAR_ARRAY_ARG) == 0) {
+        bytes += uint64_t{ValueSizeOf(param)} * param->GetElementCount();
+      }
+    }
+  }
+  for (uint32_t i = param_count; i < variable_count; ++i) {
+    const Variable* local = funct->variables[i];
+    if ((local->flags & VAR_STATIC) != 0 || !local->IsStaticArray()) continue;
+    const uint32_t value_size = ValueSizeOf(local);
+    // Arrays of pointers start 8-aligned (PassArguments).
+    if (value_size >= 8) bytes += kAlignmentReserve;
+    bytes += uint64_t{value_size} * local->GetElementCount();
+  }
+  return bytes;
+}
+
 bool IsListed(const ScriptThread* list, const ScriptThread* thread) {
   for (; list != nullptr; list = list->nextFree) {
     if (list == thread) return true;
@@ -164,6 +196,8 @@ void ScriptContext::ParkCurrentThread() {
   ScriptContext& vm = *root;
   ScriptThread* thread = vm.currentThread;
   if (thread == nullptr) return;
+  // A record on either list already has its link in use: linking it again would close a loop.
+  if (IsListed(vm.parkedThreads, thread) || IsListed(vm.freeThreads, thread)) return;
   thread->nextFree = vm.parkedThreads;
   vm.parkedThreads = thread;
 }
@@ -192,6 +226,21 @@ void ScriptContext::ReleaseThreads() {
   }
 }
 
+bool ScriptContext::CheckThreadNesting() {
+  ScriptContext& vm = *root;
+  uint32_t frames = 0;
+  uint32_t threads = 0;
+  for (const ScriptThread* thread = vm.currentThread; thread != nullptr;
+       thread = thread->previousThread) {
+    frames += thread->frameCount;
+    if (frames + 1 >= kMaxScriptFrames || ++threads >= kMaxScriptFrames) {
+      vm.Error("Stack overflow", 2);
+      return false;
+    }
+  }
+  return true;
+}
+
 ScriptFrame* ScriptContext::PushFrame(ScriptThread* thread, Funct* funct, Instance* instance) {
   ScriptContext& vm = *root;
   if (funct == nullptr) return nullptr;
@@ -199,13 +248,10 @@ ScriptFrame* ScriptContext::PushFrame(ScriptThread* thread, Funct* funct, Instan
     funct->ClearResult();
     return nullptr;
   }
-  // A script function's local block needs at least its slots, whatever frameSize claims: the
-  // block is written without further bounds checks.
-  uint64_t needed = funct->frameSize;
-  if ((funct->functFlags & FUNC_SCRIPT) != 0) {
-    const uint64_t block = 8 + 8 * uint64_t{funct->variables.Count()};
-    if (block > needed) needed = block;
-  }
+  // The layout is written without further bounds checks, so it must fit whatever frameSize
+  // claims.
+  const uint64_t layout = FrameLayoutBytes(funct);
+  const uint64_t needed = layout > funct->frameSize ? layout : funct->frameSize;
   if (needed + thread->stackUsed >= kValueStackBytes ||
       thread->frameCount + 1 >= kMaxScriptFrames) {
     vm.Error("Stack overflow", 2);
@@ -332,22 +378,28 @@ ScriptFrame* ScriptContext::LeaveFrame(ScriptThread* thread) {
   ScriptContext& vm = *root;
   if (thread->frameCount == 0) return PopFrame(thread, thread->TopFrame());
   ScriptFrame* frame = thread->TopFrame();
-  if (frame->liveTemps != 0) {
-    RestoreLiveTemps(&vm, thread, frame->stackBase + frame->localsSize, frame->liveTemps);
-  }
   Funct* funct = frame->function;
+  // Clearing the locals and popping the frame can release the last reference of an object,
+  // whose destructor runs script on this thread: it uses the temporaries too, and its frames
+  // take this frame's record. So the caller's temporaries come back last, from what was read
+  // before, and the value stack keeps them until then.
+  const uint32_t stack_base = frame->stackBase;
+  const uint32_t saved_temps_at = frame->stackBase + frame->localsSize;
+  const uint32_t live_temps = frame->liveTemps;
   if (frame->localsSize != 0 && funct != nullptr && (funct->functFlags & FUNC_CLEAR_LOCALS) != 0) {
     for (uint32_t i = 0; i < funct->variables.Count(); ++i) {
       funct->variables[i]->ClearValue(&frame->locals[i]);
     }
   }
-  thread->stackUsed = frame->stackBase;
   const Variable* result = funct != nullptr ? funct->result : nullptr;
   if (result != nullptr && (result->flags & VAR_NOT_NULL) != 0 &&
       result->value.pointer == nullptr) {
     vm.Error("NULL pointer to instance", 1);
   }
-  return PopFrame(thread, frame);
+  ScriptFrame* top = PopFrame(thread, frame);
+  if (live_temps != 0) RestoreLiveTemps(&vm, thread, saved_temps_at, live_temps);
+  thread->stackUsed = stack_base;
+  return top;
 }
 
 ScriptFrame* ScriptContext::PopFrame(ScriptThread* thread, ScriptFrame* frame) {

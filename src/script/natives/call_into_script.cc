@@ -299,6 +299,10 @@ void Instance::InvokeMethod(ScriptResult* out, uint32_t method_index,
   ScriptContext* vm = RootOfFunction(method, type->context->root);
   CurrentScriptVM = vm;
   if ((options.flags & kCallOnNewThread) != 0) {
+    if (!vm->CheckThreadNesting()) {
+      out->Reset();
+      return;
+    }
     ScriptContext* context = method->context != nullptr ? method->context : type->context;
     ScriptThread* thread = vm->AcquireThread(context, options);
     vm->RunFunction(thread, method, this, nullptr);

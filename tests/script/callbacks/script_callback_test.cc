@@ -117,6 +117,32 @@ TEST_F(ScriptCallbackTest, BoundMethodRunsOnItsObjectUntilTheObjectGoes) {
   EXPECT_EQ(method.Calls(), 1);
 }
 
+// The method drops the script's last reference to its object, then writes one of its members.
+TEST_F(ScriptCallbackTest, BoundMethodMayDropItsObjectsLastReference) {
+  ManagedClass* type = m.AddManagedClass("Target");
+  Variable* hits = m.AddMember(type, "hits", m.root()->intType);
+  // Too large for the small-block allocator: a freed object goes back to the heap at once.
+  m.AddMember(type, "padding", m.root()->intType, 0, 1024);
+  Variable* holder = m.module()->NewVariable(type, VAR_STRONG, 1, true, "holder");
+  Funct* method = m.AddMethod(type, "OnHit", FUNC_SCRIPT | FUNC_METHOD);
+  assembler.One(OP_RELEASE, assembler.Record(holder));
+  assembler.One(OP_INC, assembler.Member(assembler.PointerCell(m.root()->thisVariable), 0,
+                                         hits->memberSlot, hits));
+  assembler.Return();
+  assembler.Finish(method);
+
+  const int32_t live_before = m.root()->liveInstances;
+  Instance* object = type->NewInstance(false);
+  AssignStrongRef(&holder->value, object);
+  FunctionValue value(m.module(), MethodIndex(type, method), ClassIndex(type), object);
+  std::unique_ptr<ScriptCallback> callback(NewCallback(value.get()));
+  callback->Invoke(nullptr);
+  EXPECT_EQ(holder->value.pointer, nullptr);
+  EXPECT_EQ(callback->GetBoundObject(), nullptr);
+  EXPECT_EQ(m.root()->liveInstances, live_before);
+  EXPECT_TRUE(hook.reports.empty());
+}
+
 TEST_F(ScriptCallbackTest, CallbackOfAReleasedModuleCallsNothing) {
   RefPtr<ScriptContext> other = ScriptContext::CreateChild(m.root());
   Funct* f = other->NewFunct(FUNC_SCRIPT, other->InternString("Gone"));

@@ -175,6 +175,38 @@ TEST_F(ScriptEventTest, RemoveByOwnerNativeFollowsAWeakArgument) {
   EXPECT_EQ(WithObject(remove_by_owner, listener.Get()), 0);
 }
 
+// The first callback drops the script's only reference to the sender the second one receives.
+TEST_F(ScriptEventTest, SenderOutlivesTheEmissionOfItsEvent) {
+  ASSERT_TRUE(add && emit);
+  ManagedClass* sender_type = m.AddManagedClass("Sender");
+  // Too large for the small-block allocator: a freed sender goes back to the heap at once.
+  sender_type->AddVariable(m.module()->NewVariable(m.root()->intType, VAR_MEMBER | VAR_STATIC_ARRAY,
+                                                   1024, false, "padding"));
+  Variable* holder = m.module()->NewVariable(sender_type, VAR_STRONG, 1, true, "holder");
+
+  Funct* drop = m.AddFunction("Drop", FUNC_SCRIPT);
+  assembler.One(OP_RELEASE, assembler.Record(holder));
+  assembler.Return();
+  assembler.Finish(drop);
+  Funct* receive = m.AddFunction("Receive", FUNC_SCRIPT);
+  m.AddParam(receive, sender_type, 0, "sender");
+  Variable* seen = m.module()->NewVariable(m.root()->intType, 0, 1, true, "seen");
+  assembler.One(OP_INC, assembler.Record(seen));
+  assembler.Return();
+  assembler.Finish(receive);
+  FunctionValue drop_value(m.module(), GlobalIndex(drop));
+  FunctionValue receive_value(m.module(), GlobalIndex(receive));
+  AddCallback(drop_value);
+  AddCallback(receive_value);
+
+  const int32_t live_before = m.root()->liveInstances;
+  AssignStrongRef(&holder->value, sender_type->NewInstance(false));
+  EXPECT_EQ(WithObject(emit, static_cast<Instance*>(holder->value.pointer)), 0);
+  EXPECT_EQ(seen->value.i, 1);
+  EXPECT_EQ(holder->value.pointer, nullptr);
+  EXPECT_EQ(m.root()->liveInstances, live_before);
+}
+
 TEST_F(ScriptEventTest, NativesOnAnObjectWithoutACallbackSetDoNothing) {
   ASSERT_TRUE(add && emit);
   Counted f = ScriptFunction("F", Answer::kTrue);
