@@ -182,7 +182,9 @@ void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
     child->InvalidateLayout();
   }
 
+  // The child event's handlers may take this widget's last reference too.
   RefPtr<Widget> hold(child);
+  RefPtr<Widget> self_hold(this);
   WidgetManager* manager = GetWidgetManager();
   if (Widget* old_parent = child->GetParent()) {
     old_parent->RemoveChild(child);
@@ -229,6 +231,7 @@ void Widget::RemoveChild(Widget* child) {
   for (RefPtr<Widget>* link = &first_child_; *link; link = &(*link)->next_sibling_) {
     if (link->Get() != child) continue;
     RefPtr<Widget> hold(child);
+    RefPtr<Widget> self_hold(this);
     *link = std::move(child->next_sibling_);
     child->parent_.Reset();
     WidgetEventChildRemove event(this, child);

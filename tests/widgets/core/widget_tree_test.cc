@@ -279,6 +279,51 @@ TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
   EXPECT_EQ(destroyed, 2);
 }
 
+// Takes the widget whose child list changed out of its own parent.
+class DetachingHandler : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventChildAdd::kClassHash) ||
+        event.IsA(WidgetEventChildRemove::kClassHash)) {
+      event.widget->RemoveFromHierarchy();
+    }
+    return false;
+  }
+};
+
+// A parent that only the tree holds may lose its last reference to a handler of the child event
+// it raises: adding or removing the child still ends on a live parent, which goes afterwards.
+TEST_F(WidgetTreeEventsTest, AParentDetachedByItsChildEventHandlerOutlivesTheChange) {
+  const struct {
+    const char* name;
+    bool remove;
+  } kCases[] = {{"add", false}, {"remove", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RefPtr<Widget> root = MakeFrame("root");
+    RefPtr<Widget> child = MakeFrame("child");
+    int destroyed = 0;
+    Widget* parent = nullptr;
+    {
+      RefPtr<Widget> made = MakeFrame("parent");
+      static_cast<TestFrame*>(made.Get())->destroyed = &destroyed;
+      root->AddChild(made.Get());
+      if (c.remove) made->AddChild(child.Get());
+      parent = made.Get();
+    }
+    DetachingHandler detaching;
+    parent->AddHandler(&detaching);
+    if (c.remove) {
+      parent->RemoveChild(child.Get());
+    } else {
+      parent->AddChild(child.Get());
+    }
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(root->GetFirstChild(), nullptr);
+    EXPECT_EQ(child->GetParent(), nullptr);
+  }
+}
+
 class ShownTooltip : public WidgetTooltip {
  public:
   ShownTooltip(Widget** shown_for, void** argument, int* released)
