@@ -188,6 +188,9 @@ void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
   WidgetManager* manager = GetWidgetManager();
   if (Widget* old_parent = child->GetParent()) {
     old_parent->RemoveChild(child);
+    // A handler of the removal may have placed the child anew: that place stands, since a
+    // child linked into a second list would tie the two sibling chains together.
+    if (Widget* placed = child->GetParent(); placed != nullptr && placed != this) return;
   } else if (manager != nullptr) {
     manager->RemoveRootWidget(child);
   }

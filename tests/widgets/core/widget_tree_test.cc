@@ -324,6 +324,41 @@ TEST_F(WidgetTreeEventsTest, AParentDetachedByItsChildEventHandlerOutlivesTheCha
   }
 }
 
+// Puts the removed child into another widget while its old parent raises the removal.
+class ReplacingHandler : public WidgetEventHandler {
+ public:
+  explicit ReplacingHandler(Widget* elsewhere) : elsewhere_(elsewhere) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventChildRemove::kClassHash)) {
+      elsewhere_->AddChild(static_cast<WidgetEventChildRemove&>(event).child);
+    }
+    return false;
+  }
+
+ private:
+  Widget* elsewhere_;
+};
+
+// Moving a child whose old parent's handler places it elsewhere meanwhile: the handler's place
+// stands, and the child stands in one list only.
+TEST_F(WidgetTreeEventsTest, AChildPlacedElsewhereWhileItLeavesItsParentStaysThere) {
+  RefPtr<Widget> old_parent = MakeFrame("old");
+  RefPtr<Widget> elsewhere = MakeFrame("elsewhere");
+  RefPtr<Widget> target = MakeFrame("target");
+  RefPtr<Widget> child = MakeFrame("child");
+  target->AddChild(MakeFrame("sibling").Get());
+  old_parent->AddChild(child.Get());
+  ReplacingHandler replacing(elsewhere.Get());
+  old_parent->AddHandler(&replacing);
+
+  target->AddChild(child.Get());
+  EXPECT_EQ(child->GetParent(), elsewhere.Get());
+  EXPECT_EQ(ChildNames(elsewhere.Get()), (std::vector<std::string>{"child"}));
+  EXPECT_EQ(ChildNames(target.Get()), (std::vector<std::string>{"sibling"}));
+  EXPECT_EQ(ChildNames(old_parent.Get()), (std::vector<std::string>{}));
+  old_parent->RemoveHandler(&replacing);
+}
+
 class ShownTooltip : public WidgetTooltip {
  public:
   ShownTooltip(Widget** shown_for, void** argument, int* released)
