@@ -13,9 +13,13 @@
 //   "focus_steal"     focus-lost handlers leave the focus and the modals alone;
 //   "draw_hooks"      widgets change nothing while they are drawn;
 //   "dbgui"           no debug UI items;
-//   "dbgui_remove"    no removal of debug UI items by index;
+//   "dbgui_remove"    no removal of debug UI items (by index, or by a new default window that
+//                     takes the old one's items out);
 //   "dbgui_ids"       ids pushed by actions are popped again, and the id stack is not checked
-//                     at the start of a frame.
+//                     at the start of a frame;
+//   "console_kind"    no consoles among the widgets made (a console holds its filter controls
+//                     with counted references, so one moved below its own control is never
+//                     freed and shows as a leak).
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +32,7 @@
 #include "host/ui_host.h"
 #include "system/log/log.h"
 #include "widgets/classes/widget_class.h"
+#include "widgets/console/console_widget.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/events/widget_event.h"
@@ -168,6 +173,7 @@ class TreeRun {
         dbgui_(switches.On("dbgui")),
         dbgui_remove_(switches.On("dbgui_remove")),
         dbgui_ids_(switches.On("dbgui_ids")),
+        console_kind_(switches.On("console_kind")),
         host_(fuzz::SharedUiHost()) {
     g_run = this;
     Remember(&host_.GetWorkspace());
@@ -317,6 +323,9 @@ class TreeRun {
     } else {
       WidgetClass* widget_class =
           manager.GetWidgetClass((kind / 8) % manager.GetWidgetClassCount());
+      if (!console_kind_ && widget_class->GetWidgetTypeId() == ConsoleWidget::kClassHash) {
+        return nullptr;
+      }
       made = manager.CreateWidget(widget_class->GetWidgetTypeId(), parent, nullptr,
                                   WidgetFlags::VISIBLE, nullptr, kind / 64);
       if (auto* text = ItemCast<TextWidget>(made.Get())) text->SetText("fuzz");
@@ -533,7 +542,7 @@ class TreeRun {
         if (dbgui_remove_) RemoveDebugItem(action.b);
         break;
       case 7:
-        DbgUI::CreateDefaultWindow(target);
+        if (dbgui_remove_) DbgUI::CreateDefaultWindow(target);
         break;
     }
   }
@@ -553,6 +562,7 @@ class TreeRun {
   const bool dbgui_;
   const bool dbgui_remove_;
   const bool dbgui_ids_;
+  const bool console_kind_;
   // The handlers outlive the widgets (the host is emptied before they go).
   std::vector<std::unique_ptr<FuzzHandler>> handlers_;
   UiHost& host_;

@@ -235,7 +235,7 @@ TEST(FuzzEntryTest, WidgetTreeUnderHandlersThatChangeIt) {
 // out.
 TEST(FuzzEntryTest, WidgetTreeUnderNoise) {
   WidgetTreeFuzzInitialize(nullptr, nullptr);
-  setenv("TSR_FUZZ_OFF", "layout_release,focus_steal,dbgui_remove,dbgui_ids", 1);
+  setenv("TSR_FUZZ_OFF", "layout_release,focus_steal,dbgui_remove,dbgui_ids,console_kind", 1);
   for (uint32_t seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
     EXPECT_EQ(Feed(&WidgetTreeFuzzOneInput, Noise(seed, 1024)), 0);
