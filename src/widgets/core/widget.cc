@@ -191,6 +191,12 @@ void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
     // A handler of the removal may have placed the child anew: that place stands, since a
     // child linked into a second list would tie the two sibling chains together.
     if (Widget* placed = child->GetParent(); placed != nullptr && placed != this) return;
+    // Or it may have moved this widget below the child, where taking the child closes a loop.
+    if (IsSelfOrAncestor(child)) {
+      LogPrintf(ERROR, GUI, "Cannot add a child, the %s %s is the parent itself or its ancestor",
+                child->GetClassName().c_str(), child->GetName());
+      return;
+    }
   } else if (manager != nullptr) {
     manager->RemoveRootWidget(child);
   }

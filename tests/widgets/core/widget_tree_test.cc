@@ -339,6 +339,40 @@ class ReplacingHandler : public WidgetEventHandler {
   Widget* elsewhere_;
 };
 
+// Puts a widget below the removed child while its old parent raises the removal.
+class AdoptingHandler : public WidgetEventHandler {
+ public:
+  explicit AdoptingHandler(Widget* adopted) : adopted_(adopted) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventChildRemove::kClassHash)) {
+      static_cast<WidgetEventChildRemove&>(event).child->AddChild(adopted_);
+    }
+    return false;
+  }
+
+ private:
+  Widget* adopted_;
+};
+
+// The new parent moved below the child while the child leaves its old parent: adding it now
+// would close a loop, so it is refused as adding an ancestor is.
+TEST_F(WidgetTreeEventsTest, AParentMovedBelowTheChildMeanwhileDoesNotTakeIt) {
+  RefPtr<Widget> old_parent = MakeFrame("old");
+  RefPtr<Widget> target = MakeFrame("target");
+  RefPtr<Widget> child = MakeFrame("child");
+  old_parent->AddChild(child.Get());
+  AdoptingHandler adopting(target.Get());
+  old_parent->AddHandler(&adopting);
+
+  target->AddChild(child.Get());
+  EXPECT_EQ(target->GetParent(), child.Get());
+  EXPECT_EQ(child->GetParent(), nullptr);
+  EXPECT_EQ(ChildNames(target.Get()), (std::vector<std::string>{}));
+  EXPECT_EQ(ChildNames(child.Get()), (std::vector<std::string>{"target"}));
+  old_parent->RemoveHandler(&adopting);
+  target->RemoveFromHierarchy();
+}
+
 // Moving a child whose old parent's handler places it elsewhere meanwhile: the handler's place
 // stands, and the child stands in one list only.
 TEST_F(WidgetTreeEventsTest, AChildPlacedElsewhereWhileItLeavesItsParentStaysThere) {
