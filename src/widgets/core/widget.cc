@@ -155,7 +155,9 @@ void Widget::AddChild(Widget* child) {
 }
 
 void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
-  if (child == nullptr) return;
+  // A widget whose last reference went while a dispatch runs is freed when the dispatch ends:
+  // linked into a tree, it would be freed there.
+  if (child == nullptr || child->IsDying() || IsDying()) return;
   if (GetChildCapacity() <= 0) {
     LogPrintf(ERROR, GUI, "Cannot add a child, the %s %s does not accept more children",
               GetClassName().c_str(), GetName());

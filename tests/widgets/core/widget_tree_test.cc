@@ -393,6 +393,49 @@ TEST_F(WidgetTreeEventsTest, AChildPlacedElsewhereWhileItLeavesItsParentStaysThe
   old_parent->RemoveHandler(&replacing);
 }
 
+// On a click: the first takes the clicked widget out of its parent, the second (on the parent)
+// adds it back.
+class ClickHandler : public WidgetEventHandler {
+ public:
+  explicit ClickHandler(Widget* adding_to) : adding_to_(adding_to) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (!event.IsA(WidgetEventClick::kClassHash)) return false;
+    if (adding_to_ != nullptr) {
+      adding_to_->AddChild(event.widget);
+    } else {
+      event.widget->RemoveFromHierarchy();
+    }
+    return false;
+  }
+
+ private:
+  Widget* adding_to_;
+};
+
+// A widget whose last reference went during a dispatch is dying: a handler later in the same
+// dispatch cannot take it back into a tree, where it would be freed while linked.
+TEST_F(WidgetTreeEventsTest, ADyingWidgetIsNotTakenBackIntoTheTree) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  int destroyed = 0;
+  Widget* child = nullptr;
+  {
+    RefPtr<Widget> made = MakeFrame("child");
+    static_cast<TestFrame*>(made.Get())->destroyed = &destroyed;
+    parent->AddChild(made.Get());
+    child = made.Get();
+  }
+  ClickHandler removing(nullptr);
+  ClickHandler adding(parent.Get());
+  child->AddHandler(&removing);
+  parent->AddHandler(&adding);
+
+  WidgetEventClick click(child);
+  child->DispatchEvent(click);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(parent->GetFirstChild(), nullptr);
+  parent->RemoveHandler(&adding);
+}
+
 class ShownTooltip : public WidgetTooltip {
  public:
   ShownTooltip(Widget** shown_for, void** argument, int* released)
