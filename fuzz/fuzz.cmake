@@ -25,5 +25,7 @@ function(tsr_add_fuzz_targets)
                         tsr_widgets_text tsr_widgets_console tsr_widgets_dbgui)
     target_compile_definitions(${name} PRIVATE TSR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   endforeach()
+  # Tiled image draws of any size and clip.
+  tsr_add_fuzz_target(draw_tiled_fuzz tsr_widgets)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "platform/widget_font.h"
@@ -76,8 +78,12 @@ ConsoleWidget::ConsoleWidget() : prompt_(kPrompt) {
 ConsoleWidget::~ConsoleWidget() {
   // First: the logging thread may be inside AddText until the history lets go of us.
   if (LogHistory* history = FindLogHistory()) history->RemoveListener(&log_listener_);
-  // The input manager must not keep calling a destroyed listener.
+  // The input manager must not keep calling a destroyed listener, nor a button someone else
+  // still holds.
   ReleaseKeyboard();
+  for (RefPtr<Widget>* button : {&show_all_button_, &hide_all_button_}) {
+    if (*button) (*button)->RemoveHandler(this);
+  }
   SetFont(nullptr);
 }
 
@@ -146,6 +152,8 @@ bool ConsoleWidget::OnChar(uint32_t character) {
       SetInputLine(prompt_.c_str(), prompt_length_);
       const char* command = entered.c_str() + prompt_length_;
       if (*command != '\0') {
+        // A listener may drop the last reference to this console: it stays until they are done.
+        RefPtr<Widget> hold(this);
         // By index: a listener may add another while it runs, which can move the array.
         for (uint32_t i = 0; i < command_listeners_.Count(); ++i) {
           if (command_listeners_[i]->OnCommand(command) == 1) break;
@@ -155,29 +163,27 @@ bool ConsoleWidget::OnChar(uint32_t character) {
     return true;
   }
   if (!IsTypable(character)) return false;
-  const uint32_t length = InputLength();
-  if (length < kMaxInputLength) {
-    char edited[kMaxInputLength + 1];
-    const uint32_t at = prompt_length_ + static_cast<uint32_t>(cursor_);
-    std::memcpy(edited, lines_[0].text.c_str(), at);
-    edited[at] = static_cast<char>(character);
-    std::memcpy(edited + at + 1, lines_[0].text.c_str() + at, length - at);
-    SetInputLine(edited, length + 1);
+  if (InputLength() < kMaxInputLength) {
+    EditInputLine(prompt_length_ + static_cast<uint32_t>(cursor_), 0, static_cast<char>(character));
     ++cursor_;
   }
   return true;
 }
 
+// The input line can be longer than typing allows: Up and Down recall whole log lines.
+void ConsoleWidget::EditInputLine(uint32_t at, uint32_t erase, char insert) {
+  const DynStringBase& line = lines_[0].text;
+  std::string edited(line.c_str(), line.Length());
+  if (at > edited.size()) return;
+  edited.erase(at, erase);
+  if (insert != '\0') edited.insert(edited.begin() + at, insert);
+  SetInputLine(edited.data(), static_cast<uint32_t>(edited.size()));
+}
+
 bool ConsoleWidget::OnKeyDown(uint32_t key) {
   const uint32_t length = InputLength();
   const int32_t typed = static_cast<int32_t>(length - prompt_length_);
-  const auto remove_at = [&](uint32_t at) {
-    char edited[kMaxInputLength + 1];
-    const char* text = lines_[0].text.c_str();
-    std::memcpy(edited, text, at);
-    std::memcpy(edited + at, text + at + 1, length - at - 1);
-    SetInputLine(edited, length - 1);
-  };
+  const auto remove_at = [&](uint32_t at) { EditInputLine(at, 1, '\0'); };
   switch (static_cast<InputKey>(key)) {
     case InputKey::kBackspace:
       if (cursor_ > 0) {

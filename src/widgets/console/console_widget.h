@@ -125,6 +125,9 @@ class ConsoleWidget : public ImageWidget, public KeyboardListener {
   // Puts one line into the ring under the lock; the replaced string is released after it.
   void StoreLine(DynStringBase text, uint32_t level);
   void SetInputLine(const char* text, uint32_t length);
+  // Erases `erase` characters at `at` of the input line, then inserts `insert` there unless it
+  // is NUL.
+  void EditInputLine(uint32_t at, uint32_t erase, char insert);
   uint32_t InputLength() const { return lines_[0].text.Length(); }
   void SearchHistory(int32_t step);
   void TickAllFilters(bool ticked);

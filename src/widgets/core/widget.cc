@@ -102,6 +102,9 @@ void Widget::operator delete(void* block, size_t size) {
 }
 
 void Widget::OnLastReference() {
+  // A widget whose release waits for a dispatch to end may be held and let go again meanwhile
+  // (passes and dispatches hold what they walk): its destruction is already on its way.
+  if (dying_) return;
   AddReference(this);
   ReleaseChildren();
   dying_ = true;
@@ -184,7 +187,8 @@ void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
     child->InvalidateLayout();
   }
 
-  // The child event's handlers may take this widget's last reference too.
+  // Handlers of the old parent's removal and of the child-add event may drop the last reference
+  // to the child or to this widget.
   RefPtr<Widget> hold(child);
   RefPtr<Widget> self_hold(this);
   WidgetManager* manager = GetWidgetManager();
@@ -242,7 +246,7 @@ void Widget::RemoveChild(Widget* child) {
   for (RefPtr<Widget>* link = &first_child_; *link; link = &(*link)->next_sibling_) {
     if (link->Get() != child) continue;
     RefPtr<Widget> hold(child);
-    RefPtr<Widget> self_hold(this);
+    RefPtr<Widget> hold_self(this);  // a child-remove handler may drop this widget
     *link = std::move(child->next_sibling_);
     child->parent_.Reset();
     WidgetEventChildRemove event(this, child);

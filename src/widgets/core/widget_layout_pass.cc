@@ -1,10 +1,17 @@
 // The widget's side of the layout pass: invalidation and the recursive pass. Both need the
 // widget's workspace, for queueing and for the DPI scale.
+#include "system/containers/local_array.h"
 #include "widgets/core/widget.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
+namespace {
+
+// Children a pass holds without a heap block; more spill to the heap.
+constexpr uint32_t kLayoutPassInlineChildren = 16;
+
+}  // namespace
 
 void Widget::InvalidateLayout() {
   if (GetWorkspace() == nullptr) return;
@@ -32,9 +39,17 @@ void Widget::InvalidateLayout() {
 }
 
 void Widget::UpdateLayoutRecursive() {
-  if (!IsVisible()) return;
+  if (!IsVisible() || dying_) return;
+  // Update handlers run below and may detach or release any widget of the tree, this one too:
+  // the pass holds what it walks and lays out only the children still in the list.
+  RefPtr<Widget> hold(this);
   ArrangeChildren();
+  LocalArray<RefPtr<Widget>, kLayoutPassInlineChildren> children;
   for (Widget* child = GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    children.Push(RefPtr<Widget>(child));
+  }
+  for (RefPtr<Widget>& child : children) {
+    if (child->GetParent() != this) continue;
     child->UpdateLayoutRecursive();
     child->flags_ &= ~static_cast<uint32_t>(WidgetFlags::DIRTY);
   }

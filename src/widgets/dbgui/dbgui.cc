@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <utility>
 
 #include "system/containers/hash_map.h"
@@ -19,7 +20,7 @@ constexpr int32_t kTextZOrder = 512;
 
 struct State {
   GenericArray<uint32_t> id_stack;
-  std::vector<DbgUIWindow> windows;
+  std::deque<DbgUIWindow> windows;
   std::vector<uint32_t> window_stack;
   int32_t placement_mode = DbgUI::kBelow;
   Vector2 explicit_position{0.0f, 0.0f};
@@ -97,12 +98,45 @@ Vector2 UpdateText(Widget* widget, const char* text, bool created) {
   return size;
 }
 
-void PlaceItem(DbgUIWindow& window, DbgUIItem& item, const DbgUI::UpdateFunction& update,
-               bool created) {
+// The item of `id` in the window, looked for at `hint` first; null when it is gone.
+DbgUIItem* FindItemById(DbgUIWindow& window, uint32_t id, size_t hint) {
+  if (hint < window.items.size() && window.items[hint].id == id) return &window.items[hint];
+  for (DbgUIItem& item : window.items) {
+    if (item.id == id) return &item;
+  }
+  return nullptr;
+}
+
+// Stands for "not found": no id, no widget.
+DbgUIItem& EmptyItem() {
+  static DbgUIItem empty;
+  empty = DbgUIItem();
+  return empty;
+}
+
+// Keeps the latest texts only: a program without a user interface may show texts for ever.
+void RecordText(int32_t color, const char* text) {
+  std::vector<DbgUI::RecordedText>& recorded = GetState().recorded;
+  if (recorded.size() >= DbgUI::kMaxRecordedTexts) recorded.erase(recorded.begin());
+  recorded.push_back({color, text});
+}
+
+// The update function may run script that adds or removes items: it gets the widget held, and
+// the item is looked up again after it. Answers the placed item, or null when it went meanwhile.
+DbgUIItem* PlaceItem(DbgUIWindow& window, size_t at, const DbgUI::UpdateFunction& update,
+                     bool created) {
   State& state = GetState();
-  state.updating = &item;
-  const Vector2 size = update(item.widget.Get(), created);
+  const uint32_t id = window.items[at].id;
+  const RefPtr<Widget> widget = window.items[at].widget;
+  state.updating = &window.items[at];
+  const Vector2 size = update(widget.Get(), created);
   state.updating = nullptr;
+  DbgUIItem* found = FindItemById(window, id, at);
+  if (found == nullptr || found->widget.Get() != widget.Get() || found->placed) {
+    state.placement_mode = DbgUI::kBelow;
+    return found;
+  }
+  DbgUIItem& item = *found;
   float w = size.x;
   if (item.label) w += item.label_width + DbgUI::kSpacing;
   const float iw = static_cast<float>(static_cast<int32_t>(w));
@@ -164,6 +198,7 @@ void PlaceItem(DbgUIWindow& window, DbgUIItem& item, const DbgUI::UpdateFunction
   }
   state.placement_mode = DbgUI::kBelow;
   item.placed = true;
+  return &item;
 }
 
 }  // namespace
@@ -199,10 +234,11 @@ uint32_t DbgUI::HashIdStack(const char* name) {
 
 bool DbgUI::CreateDefaultWindow(Widget* parent) {
   RefPtr<Widget> made = CreateWindowWidget(parent);
-  std::vector<DbgUIWindow>& windows = GetState().windows;
+  std::deque<DbgUIWindow>& windows = GetState().windows;
   if (windows.empty()) windows.emplace_back();
   DbgUIWindow& window = windows.front();
-  for (size_t i = window.items.size(); i > 0; --i) RemoveItem(window, i - 1);
+  // Handlers may show texts meanwhile: those land in this window too and go the same way.
+  while (!window.items.empty()) RemoveItem(window, window.items.size() - 1);
   if (window.window_widget) window.window_widget->RemoveFromHierarchy();
   window.window_widget = RefPtr<WindowWidget>(ItemCast<WindowWidget>(made.Get()));
   // Hidden until its first item: a program that shows no debug texts shows no empty window.
@@ -214,13 +250,15 @@ bool DbgUI::CreateDefaultWindow(Widget* parent) {
 
 DbgUIWindow& DbgUI::CurrentWindow() {
   State& state = GetState();
-  if (!state.window_stack.empty()) return state.windows[state.window_stack.back()];
+  if (!state.window_stack.empty() && state.window_stack.back() < state.windows.size()) {
+    return state.windows[state.window_stack.back()];
+  }
   // Items need a window: without the host's default one they land in an empty record.
   if (state.windows.empty()) state.windows.emplace_back();
   return state.windows.front();
 }
 
-std::vector<DbgUIWindow>& DbgUI::GetWindows() {
+std::deque<DbgUIWindow>& DbgUI::GetWindows() {
   return GetState().windows;
 }
 
@@ -257,14 +295,29 @@ void DbgUI::NewFrame() {
     for (DbgUIItem& item : window.items) item.placed = false;
   }
   state.window_stack.clear();
+  // An item call that pushed an id and never popped it must not rename every item of the next
+  // frame (which would make them all again).
+  state.id_stack.Clear();
   state.placement_mode = kBelow;
 }
 
 void DbgUI::Shutdown() {
   State& state = GetState();
-  for (DbgUIWindow& window : state.windows) {
-    for (size_t i = window.items.size(); i > 0; --i) RemoveItem(window, i - 1);
-    if (window.window_widget) window.window_widget->RemoveFromHierarchy();
+  state.window_stack.clear();
+  // Handlers that run while a widget leaves the tree may show texts (new items, in the default
+  // window) or open windows: go round until no window has an item left.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (size_t w = 0; w < state.windows.size(); ++w) {
+      while (!state.windows[w].items.empty()) {
+        RemoveItem(state.windows[w], state.windows[w].items.size() - 1);
+        removed = true;
+      }
+    }
+  }
+  for (size_t w = 0; w < state.windows.size(); ++w) {
+    RefPtr<WindowWidget> window_widget = state.windows[w].window_widget;
+    if (window_widget) window_widget->RemoveFromHierarchy();
   }
   state = State();
 }
@@ -339,21 +392,24 @@ DbgUIItem& DbgUI::FindOrCreateItem(uint32_t type, const char* name, UpdateFuncti
     return *item;
   }
   if (!update) throw std::bad_function_call();
-  PlaceItem(window, *item, update, created);
-  return *item;
+  DbgUIItem* placed =
+      PlaceItem(window, static_cast<size_t>(item - window.items.data()), update, created);
+  return placed != nullptr ? *placed : EmptyItem();
 }
 
 void DbgUI::RemoveItem(DbgUIWindow& window, size_t index) {
   if (index >= window.items.size()) return;
-  DbgUIItem& item = window.items[index];
+  // The record leaves the list before its widgets leave the tree: the handlers that run then may
+  // show texts, which grows the list.
+  DbgUIItem item = std::move(window.items[index]);
+  if (index + 1 != window.items.size()) window.items[index] = std::move(window.items.back());
+  window.items.pop_back();
   if (item.label) item.label->RemoveFromHierarchy();
   if (item.widget) {
     if (item.handler) item.widget->RemoveHandler(item.handler.get());
     item.widget->RemoveFromHierarchy();
   }
   item.handler.reset();
-  if (index + 1 != window.items.size()) item = std::move(window.items.back());
-  window.items.pop_back();
 }
 
 RefPtr<TextWidget> DbgUI::CreateTextItemWidget() {
@@ -390,6 +446,11 @@ void DbgUI::Text(int32_t color, const char* format, ...) {
     text = grown.c_str();
   }
 
+  // Without a user interface no item could show the text, and nothing would find it again.
+  if (GetWidgetManager() == nullptr) {
+    RecordText(color, text);
+    return;
+  }
   DbgUIWindow& window = CurrentWindow();
   PushIdInt(window.item_counter++);
   const uint32_t packed = static_cast<uint32_t>(color);
@@ -405,7 +466,7 @@ void DbgUI::Text(int32_t color, const char* format, ...) {
       },
       false, false, [](uint32_t) { return RefPtr<Widget>(CreateTextItemWidget()); });
   PopId();
-  if (!item.widget) GetState().recorded.push_back({color, text});
+  if (!item.widget) RecordText(color, text);
 }
 
 const std::vector<DbgUI::RecordedText>& DbgUI::GetRecordedTexts() {

@@ -13,6 +13,7 @@
 // Process-wide and unguarded: only the thread that drives the scripts and the UI touches it.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,7 +88,8 @@ class DbgUI {
   static bool CreateDefaultWindow(Widget* parent);
   // The window stack's top, else the first record (an empty one is made when none exists).
   static DbgUIWindow& CurrentWindow();
-  static std::vector<DbgUIWindow>& GetWindows();
+  // A deque: a window record stays where it is while others are opened.
+  static std::deque<DbgUIWindow>& GetWindows();
   // Opens the window named `name` (made next to the default window the first time) and makes
   // it current until End.
   static void Begin(const char* name);
@@ -116,8 +118,10 @@ class DbgUI {
   // Formats a text item in `color` (packed 0xAARRGGBB; -1 is opaque white).
   static void Text(int32_t color, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // A text that no widget shows (no user interface) is recorded instead, for tests. `window`
-  // holds the colour argument (the field keeps the name its readers use).
+  // A text that no widget shows (no user interface) is recorded instead, for tests; only the
+  // latest kMaxRecordedTexts are kept. `window` holds the colour argument (the field keeps the
+  // name its readers use).
+  static constexpr size_t kMaxRecordedTexts = 256;
   struct RecordedText {
     int32_t window;
     std::string text;

@@ -435,6 +435,31 @@ PolygonTriangulator& SharedTriangulator() {
   return triangulator;
 }
 
+// Tiles of one image drawn along an axis, and in all: far more than a screen has pixels, so
+// only tiles smaller than a pixel are ever left out; the draw stays bounded.
+constexpr int64_t kMaxTilesPerAxis = 16384;
+constexpr int64_t kMaxTiledQuads = int64_t{1} << 22;
+
+// The tiles of one axis of a tiled image that can show inside the clip: [first, end).
+struct TileSpan {
+  int64_t first = 0;
+  int64_t end = 0;
+};
+
+// Tiles [0, ceil(extent / tile)) from `origin`; tile i is drawn unless it ends before the clip
+// starts or starts after the clip ends. Worked out in doubles; at most kMaxTilesPerAxis tiles.
+TileSpan VisibleTiles(float origin, float extent, float tile, float clip_start, float clip_extent) {
+  const double count = std::min(std::ceil(static_cast<double>(extent) / tile), 0x1p62);
+  const double first = std::ceil((static_cast<double>(clip_start) - tile - origin) / tile);
+  const double last = std::floor((static_cast<double>(clip_start) + clip_extent - origin) / tile);
+  if (!(first <= last) || !(count > 0.0)) return {};  // also a NaN anywhere
+  TileSpan span;
+  span.first = static_cast<int64_t>(std::clamp(first, 0.0, count));
+  span.end = static_cast<int64_t>(std::clamp(last + 1.0, 0.0, count));
+  span.end = std::min(span.end, span.first + kMaxTilesPerAxis);
+  return span;
+}
+
 }  // namespace
 
 uint32_t PackWidgetColour(const float (&colour)[4]) {
@@ -778,16 +803,22 @@ void WidgetDrawContext::DrawImageSetImageTiled(const WidgetRect& rect, int32_t i
   if ((entry->flags & ISVerticalTile) == 0 || !(tile_h > 0.0f)) tile_h = rect.height;
   SetTopology(kQuadTopology);
   const WidgetRect& clip = clip_rect;
-  for (float ty = 0.0f; ty < rect.height; ty += tile_h) {
-    const float y = rect.y + ty;
-    if (y > clip.y + clip.height) break;
-    if (y + tile_h < clip.y) continue;
-    const float y1 = y + std::min(tile_h, rect.height - ty);
-    for (float tx = 0.0f; tx < rect.width; tx += tile_w) {
-      const float x = rect.x + tx;
-      if (x > clip.x + clip.width) break;
-      if (x + tile_w < clip.x) continue;
-      WriteQuad(x, y, x + std::min(tile_w, rect.width - tx), y1, *entry, c, rotate);
+  // Tiles are counted in integers: a float offset summed tile by tile stops growing once it is
+  // 2^24 tiles long, and the loop would never end. The walk starts at the first tile that can
+  // reach the clip rectangle and ends past it.
+  TileSpan rows = VisibleTiles(rect.y, rect.height, tile_h, clip.y, clip.height);
+  const TileSpan columns = VisibleTiles(rect.x, rect.width, tile_w, clip.x, clip.width);
+  if (columns.end <= columns.first) return;
+  rows.end = std::min(rows.end, rows.first + kMaxTiledQuads / (columns.end - columns.first));
+  for (int64_t row = rows.first; row < rows.end; ++row) {
+    const double ty = static_cast<double>(row) * tile_h;
+    const float y = static_cast<float>(rect.y + ty);
+    const float y1 = static_cast<float>(rect.y + ty + std::min<double>(tile_h, rect.height - ty));
+    for (int64_t column = columns.first; column < columns.end; ++column) {
+      const double tx = static_cast<double>(column) * tile_w;
+      const float x = static_cast<float>(rect.x + tx);
+      const float x1 = static_cast<float>(rect.x + tx + std::min<double>(tile_w, rect.width - tx));
+      WriteQuad(x, y, x1, y1, *entry, c, rotate);
     }
   }
 }

@@ -38,6 +38,9 @@ void FrameWidget::ArrangeChildren() {
 
 void FrameWidget::RelayoutChild(Widget* child) {
   if (child == nullptr) return;
+  // The child's pass runs update handlers, which may release either widget.
+  RefPtr<Widget> hold(this);
+  RefPtr<Widget> child_hold(child);
   if (child->IsVisible()) {
     if (const FrameWidgetSlot* slot = FrameSlotOf(child)) {
       child->SetScreenRect(slot->ComputeRect(child, GetScreenRect()));

@@ -111,6 +111,7 @@ void WorkspaceWidget::ProcessLayoutQueue() {
     // The parent places this child alone where it can (a frame slot depends on nothing else);
     // kinds that cannot lay their whole content out again, as the script's Update does.
     if (Widget* parent = widget->GetParent()) {
+      RefPtr<Widget> parent_hold(parent);  // the pass runs update handlers
       parent->RemoveDpiScale();
       parent->RelayoutChild(widget);
     } else {
@@ -177,12 +178,17 @@ void WorkspaceWidget::SetFocusedWidget(Widget* widget, bool no_fade) {
   Widget* previous = previous_focused_.Get();
   focus_fade_progress_ = previous != nullptr && previous != incoming.Get() ? 0.0f : 1.0f;
 
-  // The fields are set first, so handlers see the new focus.
+  // The fields are set first, so handlers see the new focus. A handler may release the
+  // workspace too: it stays until the events are out.
+  RefPtr<Widget> hold_workspace(this);
   if (Widget* lost = old.Get()) {
     RefPtr<Widget> hold(lost);
     WidgetEventFocusLost event(lost, incoming.Get());
     lost->DispatchEvent(event);
   }
+  // A focus-lost handler may have moved the focus on (or back): then that change has sent its
+  // own events, and this widget no longer has the focus to be told about.
+  if (focused_.Get() != incoming.Get()) return;
   if (Widget* gained = incoming.Get()) {
     RefPtr<Widget> hold(gained);
     WidgetEventFocus event(gained, old.Get());
@@ -250,6 +256,8 @@ bool WorkspaceWidget::RemoveModal(Widget* modal) {
 // ---- Tooltip ----
 
 void WorkspaceWidget::ShowTooltip(Widget* tooltip) {
+  // Adding it runs child-add handlers, which may take it out of the tree again.
+  RefPtr<Widget> hold(tooltip);
   if (tooltip != nullptr) {
     if (tooltip->GetParent() != this) AddChild(tooltip);
     tooltip->SetVisible(true);

@@ -203,6 +203,61 @@ TEST(ConsoleWidgetTest, EnterLogsOffersTheCommandAndUpRestoresIt) {
   EXPECT_EQ(console->GetHistoryIndex(), 1);
 }
 
+TEST(ConsoleWidgetTest, ARecalledLineLongerThanTheInputLimitIsEditedWhole) {
+  const std::string typed(400, 'x');
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;  // after Up recalled "ready>" + "y" + 400 "x" + "z"
+    std::string input;
+    int32_t cursor;
+  };
+  const Case cases[] = {
+      {"backspace", {14}, "ready>y" + typed, 401},
+      {"delete at the start", {199, 211}, "ready>" + typed + "z", 0},
+      {"backspace inside", {203, 14}, "ready>y" + typed.substr(1) + "z", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefPtr<ConsoleWidget> console(new ConsoleWidget());
+    console->AddText(DynStringBase(("ready>y" + typed + "z").c_str()), kNormal);
+    ASSERT_TRUE(console->OnKeyDown(200));
+    ASSERT_EQ(console->GetInputLine().Length(), 408u);
+    for (uint32_t key : c.keys) console->OnKeyDown(key);
+    EXPECT_EQ(Text(console->GetInputLine()), c.input);
+    EXPECT_EQ(console->GetCursor(), c.cursor);
+    // Over the input limit: typing is swallowed, the line stays as it is.
+    EXPECT_TRUE(console->OnChar('q'));
+    EXPECT_EQ(Text(console->GetInputLine()), c.input);
+  }
+}
+
+// Drops the console's last reference when a command comes.
+class ReleasingListener : public ConsoleCommandListener {
+ public:
+  explicit ReleasingListener(RefPtr<ConsoleWidget>* held) : held_(held) {}
+  int32_t OnCommand(const char* command) override {
+    held_->Release();
+    return 0;
+  }
+
+ private:
+  RefPtr<ConsoleWidget>* held_;
+};
+
+TEST(ConsoleWidgetTest, ACommandListenerMayReleaseTheConsole) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  ReleasingListener releases(&console);
+  RecordingListener next(0);
+  console->AddCommandListener(&releases);
+  console->AddCommandListener(&next);
+  WidgetWeakRef watch(console.Get());
+  ConsoleWidget* raw = console.Get();
+  Type(*raw, "go");
+  EXPECT_TRUE(raw->OnChar('\r'));
+  EXPECT_EQ(watch.Get(), nullptr);
+  EXPECT_EQ(next.commands, std::vector<std::string>{"go"});  // the rest were still asked
+}
+
 TEST(ConsoleWidgetTest, HistorySearchWithoutCommandsChangesNothing) {
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   console->AddText(DynStringBase("plain\nlines"), kNormal);
@@ -324,6 +379,23 @@ TEST(ConsoleWidgetTest, LinesAddedOnAnotherThreadWhileTheViewReads) {
     console->OnKeyDown(200);
   }
   logger.join();
+}
+
+TEST(ConsoleWidgetTest, AButtonThatOutlivesItsConsoleNoLongerCallsIt) {
+  WidgetManager manager;
+  ButtonWidgetClass buttons("ButtonWidgetClass", nullptr);
+  TextWidgetClass texts("TextWidgetClass", nullptr);
+  manager.GetWidgetClasses()->AddClass(&buttons);
+  manager.GetWidgetClasses()->AddClass(&texts);
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  console->OnSetup();
+  RefPtr<Widget> button(console->GetShowAllButton());
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->GetHandlerCount(), 1u);
+  console.Release();
+  EXPECT_EQ(button->GetHandlerCount(), 0u);
+  WidgetEventClick click(button.Get());
+  button->DispatchEvent(click);  // reaches no freed console
 }
 
 TEST(ConsoleWidgetTest, SetupMakesHiddenFilterControlsThatShowNearTheRightEdge) {

@@ -279,47 +279,43 @@ TEST_F(WidgetTreeEventsTest, DeletionsAreDeferredDuringTheManagersUpdate) {
   EXPECT_EQ(destroyed, 2);
 }
 
-// Takes the widget whose child list changed out of its own parent.
-class DetachingHandler : public WidgetEventHandler {
+// Drops the reference it is given when an event of the kind reaches the handler.
+class ReleaseOnEvent : public WidgetEventHandler {
  public:
+  ReleaseOnEvent(uint64_t kind, RefPtr<Widget>* held) : kind_(kind), held_(held) {}
   bool OnEvent(WidgetEvent& event) override {
-    if (event.IsA(WidgetEventChildAdd::kClassHash) ||
-        event.IsA(WidgetEventChildRemove::kClassHash)) {
-      event.widget->RemoveFromHierarchy();
-    }
+    if (event.IsA(kind_)) held_->Release();
     return false;
   }
+
+ private:
+  uint64_t kind_;
+  RefPtr<Widget>* held_;
 };
 
-// A parent that only the tree holds may lose its last reference to a handler of the child event
-// it raises: adding or removing the child still ends on a live parent, which goes afterwards.
-TEST_F(WidgetTreeEventsTest, AParentDetachedByItsChildEventHandlerOutlivesTheChange) {
-  const struct {
+TEST_F(WidgetTreeEventsTest, AChildEventHandlerMayReleaseTheParent) {
+  struct Case {
     const char* name;
-    bool remove;
-  } kCases[] = {{"add", false}, {"remove", true}};
-  for (const auto& c : kCases) {
+    uint64_t kind;
+    bool added_first;
+  };
+  const Case cases[] = {{"child add", WidgetEventChildAdd::kClassHash, false},
+                        {"child remove", WidgetEventChildRemove::kClassHash, true}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RefPtr<Widget> root = MakeFrame("root");
+    RefPtr<Widget> parent = MakeFrame("parent");
     RefPtr<Widget> child = MakeFrame("child");
-    int destroyed = 0;
-    Widget* parent = nullptr;
-    {
-      RefPtr<Widget> made = MakeFrame("parent");
-      static_cast<TestFrame*>(made.Get())->destroyed = &destroyed;
-      root->AddChild(made.Get());
-      if (c.remove) made->AddChild(child.Get());
-      parent = made.Get();
-    }
-    DetachingHandler detaching;
-    parent->AddHandler(&detaching);
-    if (c.remove) {
-      parent->RemoveChild(child.Get());
+    if (c.added_first) parent->AddChild(child.Get());
+    WidgetWeakRef watch(parent.Get());
+    ReleaseOnEvent releaser(c.kind, &parent);
+    parent->AddHandler(&releaser);
+    Widget* raw = parent.Get();
+    if (c.added_first) {
+      raw->RemoveChild(child.Get());
     } else {
-      parent->AddChild(child.Get());
+      raw->AddChild(child.Get());
     }
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(root->GetFirstChild(), nullptr);
+    EXPECT_EQ(watch.Get(), nullptr);  // gone once the call was over
     EXPECT_EQ(child->GetParent(), nullptr);
   }
 }
@@ -434,6 +430,36 @@ TEST_F(WidgetTreeEventsTest, ADyingWidgetIsNotTakenBackIntoTheTree) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(parent->GetFirstChild(), nullptr);
   parent->RemoveHandler(&adding);
+}
+
+TEST_F(WidgetTreeEventsTest, AWidgetReleasedInItsOwnDispatchIsFreedOnceWhateverHoldsItMeanwhile) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  RefPtr<Widget> child = MakeFrame("child");
+  int destroyed = 0;
+  static_cast<TestFrame*>(parent.Get())->destroyed = &destroyed;
+  WidgetWeakRef watch(parent.Get());
+  // Releases the parent, then adds a child to it: the add holds the dying parent for a while.
+  class ReleaseThenAdd : public WidgetEventHandler {
+   public:
+    ReleaseThenAdd(RefPtr<Widget>* parent, Widget* child) : parent_(parent), child_(child) {}
+    bool OnEvent(WidgetEvent& event) override {
+      if (!event.IsA(WidgetEventClick::kClassHash) || !*parent_) return false;
+      Widget* raw = parent_->Get();
+      parent_->Release();
+      raw->AddChild(child_);
+      return false;
+    }
+
+   private:
+    RefPtr<Widget>* parent_;
+    Widget* child_;
+  } handler(&parent, child.Get());
+  parent->AddHandler(&handler);
+  WidgetEventClick click(parent.Get());
+  parent->DispatchEvent(click);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(watch.Get(), nullptr);
+  EXPECT_EQ(child->GetParent(), nullptr);
 }
 
 class ShownTooltip : public WidgetTooltip {

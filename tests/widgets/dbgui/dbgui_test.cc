@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,21 @@ TEST(DbgUITest, WithoutAUserInterfaceTextsAreRecordedAndLongOnesKeptWhole) {
   EXPECT_EQ(texts[0].window, -1);
   EXPECT_EQ(texts[0].text, "hp=42");
   EXPECT_EQ(texts[1].text, long_text);
-  // The items stay in the window without a widget, each under its own counter.
-  ASSERT_EQ(DbgUI::GetWindows().size(), 1u);
-  EXPECT_EQ(DbgUI::GetWindows()[0].items.size(), 2u);
-  EXPECT_FALSE(DbgUI::GetWindows()[0].items[0].placed);
+  // Nothing will ever find an item again without a user interface: none is made.
+  for (const DbgUIWindow& window : DbgUI::GetWindows()) EXPECT_TRUE(window.items.empty());
   EXPECT_TRUE(Ids().empty());
+  DbgUI::Shutdown();
+}
+
+TEST(DbgUITest, WithoutAUserInterfaceOnlyTheLatestTextsAreKept) {
+  DbgUI::Shutdown();
+  const size_t calls = 3 * DbgUI::kMaxRecordedTexts;
+  for (size_t i = 0; i < calls; ++i) DbgUI::Text(-1, "line %zu", i);
+  const std::vector<DbgUI::RecordedText>& texts = DbgUI::GetRecordedTexts();
+  ASSERT_EQ(texts.size(), DbgUI::kMaxRecordedTexts);
+  EXPECT_EQ(texts.front().text, "line " + std::to_string(calls - DbgUI::kMaxRecordedTexts));
+  EXPECT_EQ(texts.back().text, "line " + std::to_string(calls - 1));
+  for (const DbgUIWindow& window : DbgUI::GetWindows()) EXPECT_TRUE(window.items.empty());
   DbgUI::Shutdown();
 }
 
@@ -254,6 +265,75 @@ TEST_F(DbgUIPanelTest, WindowsOpenedByNameKeepTheirOwnItemsAndCollapsedOnesHideN
   EXPECT_TRUE(stats.items[0].widget->IsVisible());
   EXPECT_FALSE(stats.items[1].widget->IsVisible());
   EXPECT_TRUE(stats.window_widget->IsVisible());
+}
+
+TEST_F(DbgUIPanelTest, AnUnmatchedPushIdLastsOnlyUntilTheNextFrame) {
+  for (int frame = 0; frame < 5; ++frame) {
+    DbgUI::NewFrame();
+    DbgUI::PushIdInt(7);  // never popped
+    DbgUI::Text(-1, "%s", "hp");
+  }
+  EXPECT_EQ(Window().items.size(), 1u);
+  EXPECT_EQ(Ids(), std::vector<uint32_t>{(7u ^ 0x84222325u) * 435u});
+}
+
+// When a widget leaves the debug window, shows `count` more texts (growing the item list) from
+// inside the window widget's child-remove dispatch.
+class TextsOnChildRemove : public WidgetEventHandler {
+ public:
+  explicit TextsOnChildRemove(int count) : remaining_(count) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (!event.IsA(WidgetEventChildRemove::kClassHash)) return false;
+    for (int i = 0; i < 4 && remaining_ > 0; ++i, --remaining_) {
+      DbgUI::Text(-1, "shown %d", remaining_);
+    }
+    return false;
+  }
+
+ private:
+  int remaining_;
+};
+
+TEST_F(DbgUIPanelTest, RemoveHandlersThatShowTextsLeaveTheItemListWhole) {
+  struct Case {
+    const char* name;
+    std::function<void()> remove;
+  };
+  const Case cases[] = {
+      {"remove", [] { DbgUI::RemoveItem(Window(), 0); }},
+      {"recreate",
+       [this] {
+         Item("a", {1.0f, 1.0f}, /*recreate=*/true);
+       }},
+      {"shutdown", [] { DbgUI::Shutdown(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbgUI::Shutdown();
+    ASSERT_TRUE(DbgUI::CreateDefaultWindow(workspace_.Get()));
+    RefPtr<WindowWidget> window_widget = Window().window_widget;
+    RefPtr<Widget> removed(Item("a", {1.0f, 1.0f}).widget);
+    Item("b", {1.0f, 1.0f});
+    TextsOnChildRemove handler(16);
+    window_widget->AddHandler(&handler);
+    c.remove();
+
+    EXPECT_EQ(removed->GetParent(), nullptr);
+    if (DbgUI::GetWindows().empty()) {
+      // Shut down: texts shown meanwhile went with the rest.
+      EXPECT_EQ(window_widget->GetParent(), nullptr);
+      EXPECT_EQ(window_widget->GetFirstChild(), nullptr);
+      EXPECT_TRUE(manager_.GetRootWidgets().IsEmpty());
+    } else {
+      EXPECT_GT(Window().items.size(), 2u);
+      for (const DbgUIItem& item : Window().items) {
+        ASSERT_TRUE(item.widget);
+        EXPECT_NE(item.widget.Get(), removed.Get());
+        EXPECT_EQ(item.widget->GetParent(), window_widget.Get());
+      }
+    }
+    window_widget->RemoveHandler(&handler);
+  }
 }
 
 TEST_F(DbgUIPanelTest, ANullWidgetStaysUnplacedAndEmptyFunctionsThrow) {

@@ -163,6 +163,18 @@ TEST_F(DrawContextTest, TiledImagesWithoutTilingOrWithAZeroTileAreOneQuad) {
   EXPECT_EQ(renderer_.drawn[6 * 8 + 2].u, 1.0f);
 }
 
+TEST_F(DrawContextTest, TiledImagesPastTwoToTheTwentyFourTilesEndAndDrawOnlyTheClippedRows) {
+  // 2^24 + 16 rows of 4-unit tiles in one column: a float row offset stops growing at 2^26.
+  const float height = 67108864.0f + 64.0f;
+  context_.clip_rect = {0.0f, 67108864.0f - 16.0f, 4.0f, 4096.0f};
+  context_.LastDrawMode = 0;
+  context_.BeginPrimitive(6, &set_, kIdentityMatrix);
+  context_.DrawImageSetImageTiled({0.0f, 0.0f, 4.0f, height}, tile_, 1, false);
+  context_.EndPrimitive();
+  // Rows 2^24 - 5 (its bottom touches the clip's top) to the last, 2^24 + 15.
+  EXPECT_EQ(renderer_.drawn.size(), 6u * 21u);
+}
+
 std::vector<Vector2> Points(size_t count) {
   std::vector<Vector2> points(count);
   for (size_t i = 0; i < count; ++i) points[i] = {static_cast<float>(i), (i % 2) ? 5.0f : 0.0f};

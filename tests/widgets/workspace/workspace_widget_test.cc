@@ -289,6 +289,90 @@ TEST_F(WorkspaceTest, FocusChangeSendsFocusLostBeforeFocus) {
   EXPECT_TRUE(log_.empty());
 }
 
+// Takes the focus back to its widget when that widget loses it.
+class RefocusOnLost : public WidgetEventHandler {
+ public:
+  explicit RefocusOnLost(WorkspaceWidget* workspace) : workspace_(workspace) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventFocusLost::kClassHash))
+      workspace_->SetFocusedWidget(event.widget, true);
+    return false;
+  }
+
+ private:
+  WorkspaceWidget* workspace_;
+};
+
+TEST_F(WorkspaceTest, AFocusLostHandlerThatTakesTheFocusBackHasTheLastWord) {
+  Focusable* x = Add("X");
+  Focusable* y = Add("Y");
+  workspace_->SetFocusedWidget(x, false);
+  RefocusOnLost refocus(workspace_.Get());
+  x->AddHandler(&refocus);
+  log_.clear();
+
+  workspace_->SetFocusedWidget(y, false);
+  EXPECT_EQ(workspace_->GetFocusedWidget(), x);
+  // Y had the focus only while X's handler ran: it hears that it lost it, and nothing after.
+  EXPECT_EQ(log_, (std::vector<std::string>{"Lost Y X", "Focus X Y", "Lost X Y"}));
+  x->RemoveHandler(&refocus);
+}
+
+// Drops the reference it is given when an event of the kind reaches the handler.
+class ReleaseOnEvent : public WidgetEventHandler {
+ public:
+  ReleaseOnEvent(uint64_t kind, RefPtr<WorkspaceWidget>* held) : kind_(kind), held_(held) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(kind_)) held_->Release();
+    return false;
+  }
+
+ private:
+  uint64_t kind_;
+  RefPtr<WorkspaceWidget>* held_;
+};
+
+TEST_F(WorkspaceTest, AFocusLostHandlerMayReleaseTheWorkspace) {
+  Focusable* x = Add("X");
+  Add("Y");
+  workspace_->SetFocusedWidget(x, false);
+  WidgetWeakRef watch(workspace_.Get());
+  ReleaseOnEvent releaser(WidgetEventFocusLost::kClassHash, &workspace_);
+  x->AddHandler(&releaser);
+  log_.clear();
+  WorkspaceWidget* workspace = workspace_.Get();
+  workspace->SetFocusedWidget(workspace->FindAnyWidget("Y"), false);
+  EXPECT_EQ(watch.Get(), nullptr);
+  // Y took the focus before the workspace went, and heard of it.
+  EXPECT_EQ(log_, (std::vector<std::string>{"Lost X Y", "Focus Y X"}));
+}
+
+TEST_F(WorkspaceTest, AShownTooltipMayLeaveTheTreeWhileItIsAdded) {
+  RefPtr<Widget> tooltip = MakeFrame("tip");
+  WidgetWeakRef watch(tooltip.Get());
+  // A child-add handler on the workspace takes the new child out again and drops our
+  // reference, its last.
+  class TakeOut : public WidgetEventHandler {
+   public:
+    explicit TakeOut(RefPtr<Widget>* held) : held_(held) {}
+    bool OnEvent(WidgetEvent& event) override {
+      if (event.IsA(WidgetEventChildAdd::kClassHash) && *held_) {
+        static_cast<WidgetEventChildAdd&>(event).child->RemoveFromHierarchy();
+        held_->Release();
+      }
+      return false;
+    }
+
+   private:
+    RefPtr<Widget>* held_;
+  } take_out(&tooltip);
+  workspace_->AddHandler(&take_out);
+  workspace_->ShowTooltip(tooltip.Get());
+  EXPECT_EQ(watch.Get(), nullptr);
+  EXPECT_EQ(workspace_->GetShownTooltip(), nullptr);
+  workspace_->RemoveHandler(&take_out);
+}
+
 TEST_F(WorkspaceTest, FocusFadeAlphaFollowsTheProgress) {
   manager_.focus_fade_duration = 100;
   RefPtr<Widget> box = MakeFrame("Box");
