@@ -3,8 +3,8 @@
 // turn single features off, and a file system over memory.
 //
 // Switches: TSR_FUZZ_OFF names features, separated by commas, that a target leaves out of its
-// run (each target lists the names it knows); every feature runs when it is unset. A feature
-// that leads into a fault already being mended is switched off so that the rest can be fuzzed.
+// run (each target lists the names it knows); every feature runs when it is unset. While a
+// feature leads into a fault that is still open, switching it off lets the rest be fuzzed.
 
 #include <algorithm>
 #include <cstdint>
