@@ -158,7 +158,9 @@ void Widget::AddChild(Widget* child) {
 }
 
 void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
-  if (child == nullptr) return;
+  // A widget whose last reference went while a dispatch runs is freed when the dispatch ends:
+  // linked into a tree, it would be freed there.
+  if (child == nullptr || child->IsDying() || IsDying()) return;
   if (GetChildCapacity() <= 0) {
     LogPrintf(ERROR, GUI, "Cannot add a child, the %s %s does not accept more children",
               GetClassName().c_str(), GetName());
@@ -185,10 +187,22 @@ void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
     child->InvalidateLayout();
   }
 
+  // Handlers of the old parent's removal and of the child-add event may drop the last reference
+  // to the child or to this widget.
   RefPtr<Widget> hold(child);
+  RefPtr<Widget> self_hold(this);
   WidgetManager* manager = GetWidgetManager();
   if (Widget* old_parent = child->GetParent()) {
     old_parent->RemoveChild(child);
+    // A handler of the removal may have placed the child anew: that place stands, since a
+    // child linked into a second list would tie the two sibling chains together.
+    if (Widget* placed = child->GetParent(); placed != nullptr && placed != this) return;
+    // Or it may have moved this widget below the child, where taking the child closes a loop.
+    if (IsSelfOrAncestor(child)) {
+      LogPrintf(ERROR, GUI, "Cannot add a child, the %s %s is the parent itself or its ancestor",
+                child->GetClassName().c_str(), child->GetName());
+      return;
+    }
   } else if (manager != nullptr) {
     manager->RemoveRootWidget(child);
   }
@@ -205,8 +219,6 @@ void Widget::AddChild(Widget* child, WidgetSlotPtr& slot) {
   }
 
   if (!InsertChild(child)) return;
-  // A child-add handler may drop the last reference to this widget.
-  RefPtr<Widget> hold_self(this);
   WidgetEventChildAdd event(this, child);
   DispatchEvent(event);
   InvalidateLayout();

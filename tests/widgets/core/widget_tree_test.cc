@@ -320,6 +320,118 @@ TEST_F(WidgetTreeEventsTest, AChildEventHandlerMayReleaseTheParent) {
   }
 }
 
+// Puts the removed child into another widget while its old parent raises the removal.
+class ReplacingHandler : public WidgetEventHandler {
+ public:
+  explicit ReplacingHandler(Widget* elsewhere) : elsewhere_(elsewhere) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventChildRemove::kClassHash)) {
+      elsewhere_->AddChild(static_cast<WidgetEventChildRemove&>(event).child);
+    }
+    return false;
+  }
+
+ private:
+  Widget* elsewhere_;
+};
+
+// Puts a widget below the removed child while its old parent raises the removal.
+class AdoptingHandler : public WidgetEventHandler {
+ public:
+  explicit AdoptingHandler(Widget* adopted) : adopted_(adopted) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventChildRemove::kClassHash)) {
+      static_cast<WidgetEventChildRemove&>(event).child->AddChild(adopted_);
+    }
+    return false;
+  }
+
+ private:
+  Widget* adopted_;
+};
+
+// The new parent moved below the child while the child leaves its old parent: adding it now
+// would close a loop, so it is refused as adding an ancestor is.
+TEST_F(WidgetTreeEventsTest, AParentMovedBelowTheChildMeanwhileDoesNotTakeIt) {
+  RefPtr<Widget> old_parent = MakeFrame("old");
+  RefPtr<Widget> target = MakeFrame("target");
+  RefPtr<Widget> child = MakeFrame("child");
+  old_parent->AddChild(child.Get());
+  AdoptingHandler adopting(target.Get());
+  old_parent->AddHandler(&adopting);
+
+  target->AddChild(child.Get());
+  EXPECT_EQ(target->GetParent(), child.Get());
+  EXPECT_EQ(child->GetParent(), nullptr);
+  EXPECT_EQ(ChildNames(target.Get()), (std::vector<std::string>{}));
+  EXPECT_EQ(ChildNames(child.Get()), (std::vector<std::string>{"target"}));
+  old_parent->RemoveHandler(&adopting);
+  target->RemoveFromHierarchy();
+}
+
+// Moving a child whose old parent's handler places it elsewhere meanwhile: the handler's place
+// stands, and the child stands in one list only.
+TEST_F(WidgetTreeEventsTest, AChildPlacedElsewhereWhileItLeavesItsParentStaysThere) {
+  RefPtr<Widget> old_parent = MakeFrame("old");
+  RefPtr<Widget> elsewhere = MakeFrame("elsewhere");
+  RefPtr<Widget> target = MakeFrame("target");
+  RefPtr<Widget> child = MakeFrame("child");
+  target->AddChild(MakeFrame("sibling").Get());
+  old_parent->AddChild(child.Get());
+  ReplacingHandler replacing(elsewhere.Get());
+  old_parent->AddHandler(&replacing);
+
+  target->AddChild(child.Get());
+  EXPECT_EQ(child->GetParent(), elsewhere.Get());
+  EXPECT_EQ(ChildNames(elsewhere.Get()), (std::vector<std::string>{"child"}));
+  EXPECT_EQ(ChildNames(target.Get()), (std::vector<std::string>{"sibling"}));
+  EXPECT_EQ(ChildNames(old_parent.Get()), (std::vector<std::string>{}));
+  old_parent->RemoveHandler(&replacing);
+}
+
+// On a click: the first takes the clicked widget out of its parent, the second (on the parent)
+// adds it back.
+class ClickHandler : public WidgetEventHandler {
+ public:
+  explicit ClickHandler(Widget* adding_to) : adding_to_(adding_to) {}
+  bool OnEvent(WidgetEvent& event) override {
+    if (!event.IsA(WidgetEventClick::kClassHash)) return false;
+    if (adding_to_ != nullptr) {
+      adding_to_->AddChild(event.widget);
+    } else {
+      event.widget->RemoveFromHierarchy();
+    }
+    return false;
+  }
+
+ private:
+  Widget* adding_to_;
+};
+
+// A widget whose last reference went during a dispatch is dying: a handler later in the same
+// dispatch cannot take it back into a tree, where it would be freed while linked.
+TEST_F(WidgetTreeEventsTest, ADyingWidgetIsNotTakenBackIntoTheTree) {
+  RefPtr<Widget> parent = MakeFrame("parent");
+  int destroyed = 0;
+  Widget* child = nullptr;
+  {
+    RefPtr<Widget> made = MakeFrame("child");
+    static_cast<TestFrame*>(made.Get())->destroyed = &destroyed;
+    parent->AddChild(made.Get());
+    child = made.Get();
+  }
+  ClickHandler removing(nullptr);
+  ClickHandler adding(parent.Get());
+  child->AddHandler(&removing);
+  parent->AddHandler(&adding);
+
+  WidgetEventClick click(child);
+  child->DispatchEvent(click);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(parent->GetFirstChild(), nullptr);
+  parent->RemoveHandler(&adding);
+}
+
 TEST_F(WidgetTreeEventsTest, AWidgetReleasedInItsOwnDispatchIsFreedOnceWhateverHoldsItMeanwhile) {
   RefPtr<Widget> parent = MakeFrame("parent");
   RefPtr<Widget> child = MakeFrame("child");
