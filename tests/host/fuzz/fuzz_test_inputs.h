@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace tsr::fuzz_test {
 
 using Bytes = std::vector<uint8_t>;
@@ -33,7 +35,7 @@ inline Bytes Noise(uint32_t seed, size_t size) {
 }
 
 inline std::string ReadData(const std::string& relative) {
-  std::ifstream file(std::filesystem::path(TSR_TEST_DATA_DIR) / relative, std::ios::binary);
+  std::ifstream file(std::filesystem::path(test::TestDataDir()) / relative, std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
