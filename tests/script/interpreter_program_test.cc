@@ -173,6 +173,35 @@ TEST_F(InterpreterProgramTest, DeleteOfTheRunningMethodsInstanceLeavesItsFrames)
   AssignWeakRef(&weak->value, nullptr);
 }
 
+// Popping into a strong variable releases what it held; that object's destructor stores a new
+// object into the same variable. The popped reference must not overwrite (and so leak) it.
+TEST_F(InterpreterProgramTest, PopRefIntoAVariableTheOldObjectsDestructorRefills) {
+  ManagedClass* doomed = AddManagedClass("Doomed");
+  ManagedClass* refill = AddManagedClass("Refill");
+  Variable* target = Value(doomed, 0, VAR_STRONG, "target");
+  Variable* keep = Value(refill, 0, VAR_STRONG, "keep");
+
+  Funct* destructor = ScriptFunction("~Doomed", 0, 0, doomed);
+  doomed->destructorIndex = IndexOf(destructor, doomed);
+  a->New(module, TypeIndex(refill), a->Record(target), 0, {});
+  a->Return();
+  a->Finish(destructor);
+
+  AssignStrongRef(&target->value, doomed->NewInstance(false));
+  Instance* kept = refill->NewInstance(false);
+  AssignStrongRef(&keep->value, kept);
+  RunCode([&] {
+    a->One(OP_PUSH_REF, a->Record(keep), 1);
+    a->One(OP_POP_REF, a->Record(target), 1);
+    a->Return();
+  });
+  EXPECT_EQ(vm->exceptionCount, 0u);
+  EXPECT_EQ(vm->liveInstances, 2);  // the kept object and the destructor's, held by target
+  AssignStrongRef(&target->value, nullptr);
+  AssignStrongRef(&keep->value, nullptr);
+  EXPECT_EQ(vm->liveInstances, 0);
+}
+
 TEST_F(InterpreterProgramTest, ThreadCallThatStopsIsParkedAndReported) {
   Variable* after_stop = Int(0);
   Variable* after_call = Int(0);
