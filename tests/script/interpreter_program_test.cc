@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "interpreter_fixture.h"
 #include "script/context/script_context.h"
@@ -173,33 +174,66 @@ TEST_F(InterpreterProgramTest, DeleteOfTheRunningMethodsInstanceLeavesItsFrames)
   AssignWeakRef(&weak->value, nullptr);
 }
 
-// Popping into a strong variable releases what it held; that object's destructor stores a new
-// object into the same variable. The popped reference must not overwrite (and so leak) it.
-TEST_F(InterpreterProgramTest, PopRefIntoAVariableTheOldObjectsDestructorRefills) {
-  ManagedClass* doomed = AddManagedClass("Doomed");
-  ManagedClass* refill = AddManagedClass("Refill");
-  Variable* target = Value(doomed, 0, VAR_STRONG, "target");
-  Variable* keep = Value(refill, 0, VAR_STRONG, "keep");
+// A strong variable `target` holding the only reference to a Doomed object, whose destructor
+// stores a new Refill object into `target`: an instruction that releases the variable's object
+// runs that destructor, and must leave the refilled reference in place (not overwrite or null
+// it, which leaks the new object).
+class RefillingDestructor {
+ public:
+  // `tag` keeps the class names of several worlds in one module apart.
+  RefillingDestructor(InterpreterFixture* f, const std::string& tag)
+      : doomed(f->AddManagedClass(("Doomed" + tag).c_str())),
+        refill(f->AddManagedClass(("Refill" + tag).c_str())),
+        target(f->Value(doomed, 0, VAR_STRONG, "target")) {
+    Funct* destructor = f->ScriptFunction("~Doomed", 0, 0, doomed);
+    doomed->destructorIndex = f->IndexOf(destructor, doomed);
+    f->a->New(f->module, f->TypeIndex(refill), f->a->Record(target), 0, {});
+    f->a->Return();
+    f->a->Finish(destructor);
+    AssignStrongRef(&target->value, doomed->NewInstance(false));
+  }
+  // The object the destructor stored, if target holds one.
+  bool HoldsRefill() const {
+    auto* held = static_cast<Instance*>(target->value.pointer);
+    return held != nullptr && held->GetClass() == refill;
+  }
 
-  Funct* destructor = ScriptFunction("~Doomed", 0, 0, doomed);
-  doomed->destructorIndex = IndexOf(destructor, doomed);
-  a->New(module, TypeIndex(refill), a->Record(target), 0, {});
-  a->Return();
-  a->Finish(destructor);
+  ManagedClass* doomed;
+  ManagedClass* refill;
+  Variable* target;
+};
 
-  AssignStrongRef(&target->value, doomed->NewInstance(false));
-  Instance* kept = refill->NewInstance(false);
-  AssignStrongRef(&keep->value, kept);
-  RunCode([&] {
-    a->One(OP_PUSH_REF, a->Record(keep), 1);
-    a->One(OP_POP_REF, a->Record(target), 1);
-    a->Return();
-  });
-  EXPECT_EQ(vm->exceptionCount, 0u);
-  EXPECT_EQ(vm->liveInstances, 2);  // the kept object and the destructor's, held by target
-  AssignStrongRef(&target->value, nullptr);
-  AssignStrongRef(&keep->value, nullptr);
-  EXPECT_EQ(vm->liveInstances, 0);
+TEST_F(InterpreterProgramTest, ReleasingInstructionsKeepWhatTheDestructorStored) {
+  struct Case {
+    const char* name;
+    void (*emit)(InterpreterFixture*, Variable* target, Variable* other);
+  };
+  const Case cases[] = {
+      // The pushed reference of another object is popped into target.
+      {"PopRef",
+       [](InterpreterFixture* f, Variable* target, Variable* other) {
+         f->a->One(OP_PUSH_REF, f->a->Record(other), 1);
+         f->a->One(OP_POP_REF, f->a->Record(target), 1);
+       }},
+      // Deleting through a counted reference that holds the last count.
+      {"Delete", [](InterpreterFixture* f, Variable* target,
+                    Variable* /*other*/) { f->a->One(OP_DELETE, f->a->Record(target), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefillingDestructor world(this, c.name);
+    Variable* other = Value(world.refill, 0, VAR_STRONG, "other");
+    AssignStrongRef(&other->value, world.refill->NewInstance(false));
+    RunCode([&] {
+      c.emit(this, world.target, other);
+      a->Return();
+    });
+    EXPECT_EQ(vm->exceptionCount, 0u);
+    EXPECT_TRUE(world.HoldsRefill());
+    AssignStrongRef(&world.target->value, nullptr);
+    AssignStrongRef(&other->value, nullptr);
+    EXPECT_EQ(vm->liveInstances, 0);
+  }
 }
 
 TEST_F(InterpreterProgramTest, ThreadCallThatStopsIsParkedAndReported) {
