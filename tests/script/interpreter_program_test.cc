@@ -272,6 +272,34 @@ void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {
   CurrentScriptVM->Error("stop", 5);
 }
 
+// A stop whose value is a member of a null object has no value, yet still stops: the thread is
+// parked as stopped, not ended onto the free list while the parked list holds it too.
+TEST_F(InterpreterProgramTest, StopWithAValueOfANullObjectParksTheThreadStopped) {
+  ManagedClass* type = AddManagedClass("Holder");
+  Variable* x = AddMember(type, "x", vm->intType);
+  Variable* holder = Value(type, 0, VAR_STRONG, "holder");
+  Funct* worker = ScriptFunction("Worker");
+  IntOperand(0);  // the value must not be operand 0
+  a->StopThread(a->Member(a->PointerCell(holder), 0, x->memberSlot, x));
+  a->Return();
+  a->Finish(worker);
+
+  Funct* main = ScriptFunction("Main");
+  a->CallThread(a->CallSite(module, IndexOf(worker)), {});
+  a->Return();
+  a->Finish(main);
+
+  Run(main);
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'x'");
+  ASSERT_EQ(vm->suspended.size(), 1u);
+  ScriptThread* parked = vm->suspended[0].thread;
+  EXPECT_EQ(vm->parkedThreads, parked);
+  EXPECT_EQ(parked->threadState, THREAD_STOPPED);
+  for (ScriptThread* free = vm->freeThreads; free != nullptr; free = free->nextFree) {
+    EXPECT_NE(free, parked);
+  }
+}
+
 TEST_F(InterpreterProgramTest, RunStateFiveFromANativeStopsAfterIt) {
   Funct* native = module->NewFunct(FUNC_NATIVE | FUNC_STATIC, "Stop");
   native->code = reinterpret_cast<void*>(&StopWithFive);
