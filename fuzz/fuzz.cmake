@@ -18,5 +18,9 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(instance_deserialize_fuzz tsr_script)
   # Script values read from a serializer file.
   tsr_add_fuzz_target(script_serializer_fuzz tsr_script)
+  # Generated script modules run by the interpreter.
+  tsr_add_fuzz_target(interpreter_fuzz tsr_script)
+  target_sources(interpreter_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/script_fuzz_world.cc
+                 ${CMAKE_SOURCE_DIR}/fuzz/script_module_generator.cc)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)
