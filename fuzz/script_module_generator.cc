@@ -125,6 +125,8 @@ void ScriptModuleGenerator::AddLocals(Plan& plan) {
   uint64_t bytes = 8u * f->variables.Count() + 8 + 4u * length + kFramePushBytes;
   if (plan.vector.variable != nullptr) bytes += 12u * plan.vector.variable->GetElementCount() / 3;
   f->frameSize = static_cast<uint32_t>(bytes);
+  // Large locals come with frame sizes that may claim only the slots.
+  if (options_.large_locals && bytes_->Flip()) f->frameSize = 8u * f->variables.Count();
 }
 
 void ScriptModuleGenerator::EmitFunction(Plan& plan) {

@@ -175,9 +175,9 @@ TEST_F(InterpreterProgramTest, DeleteOfTheRunningMethodsInstanceLeavesItsFrames)
 }
 
 // A strong variable `target` holding the only reference to a Doomed object, whose destructor
-// stores a new Refill object into `target`: an instruction that releases the variable's object
-// runs that destructor, and must leave the refilled reference in place (not overwrite or null
-// it, which leaks the new object).
+// stores a new Refill object into `target`: every instruction that releases the variable's
+// object runs that destructor, and must leave the refilled reference in place (not overwrite or
+// null it, which leaks the new object).
 class RefillingDestructor {
  public:
   // `tag` keeps the class names of several worlds in one module apart.
@@ -214,6 +214,16 @@ TEST_F(InterpreterProgramTest, ReleasingInstructionsKeepWhatTheDestructorStored)
        [](InterpreterFixture* f, Variable* target, Variable* other) {
          f->a->One(OP_PUSH_REF, f->a->Record(other), 1);
          f->a->One(OP_POP_REF, f->a->Record(target), 1);
+       }},
+      {"Release", [](InterpreterFixture* f, Variable* target,
+                     Variable* /*other*/) { f->a->One(OP_RELEASE, f->a->Record(target), 0); }},
+      {"RefFromPtr",
+       [](InterpreterFixture* f, Variable* target, Variable* other) {
+         f->a->Two(OP_REF_FROM_PTR, f->a->Record(other), f->a->Record(target));
+       }},
+      {"New",
+       [](InterpreterFixture* f, Variable* target, Variable* other) {
+         f->a->New(f->module, f->TypeIndex(other->GetType()), f->a->Record(target), 0, {});
        }},
       // Deleting through a counted reference that holds the last count.
       {"Delete", [](InterpreterFixture* f, Variable* target,
