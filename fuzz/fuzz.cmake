@@ -27,5 +27,9 @@ function(tsr_add_fuzz_targets)
   endforeach()
   # Tiled image draws of any size and clip.
   tsr_add_fuzz_target(draw_tiled_fuzz tsr_widgets)
+  # Generated script modules run by the interpreter.
+  tsr_add_fuzz_target(interpreter_fuzz tsr_script)
+  target_sources(interpreter_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/script_fuzz_world.cc
+                 ${CMAKE_SOURCE_DIR}/fuzz/script_module_generator.cc)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

@@ -40,6 +40,14 @@ void TakeAndDropSelf(Instance* self, ScriptArgs* /*args*/, Funct* funct) {
   again.Release();
 }
 
+// Keeps a strong reference to itself the first time, as a script destructor may do by storing
+// `this` (or a weak reference to it, which still reads the object) into a strong variable.
+RefPtr<ManagedInstance> g_kept;
+void KeepSelfOnce(Instance* self, ScriptArgs* /*args*/, Funct* funct) {
+  g_calls.emplace_back(funct->name);
+  if (g_calls.size() == 1) g_kept = MakeInstanceRef(self);
+}
+
 void* Entry(NativeMethod method) {
   return reinterpret_cast<void*>(method);
 }
@@ -323,6 +331,27 @@ TEST_F(InstanceLifecycleTest, OwnReferencesInsideConstructorsAndDestructorsDoNot
   keep.Release();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"Node", "~Node"}));
   EXPECT_EQ(g_count_seen, 2);
+  EXPECT_EQ(Live(), 0);
+}
+
+TEST_F(InstanceLifecycleTest, ObjectItsDestructorKeepsIsNotFreedUnderTheReference) {
+  test::ReportRecorder hook(m_.root());
+  ManagedClass* node = m_.AddManagedClass("Node");
+  AddDestructor(node, "~Node", KeepSelfOnce);
+  RefPtr<ManagedInstance> keep = MakeInstanceRef(node->NewInstance(false));
+
+  keep.Release();
+  ASSERT_NE(g_kept.Get(), nullptr);
+  EXPECT_EQ(g_kept->RefCount(), 1);
+  EXPECT_EQ(g_kept->GetClass(), node);
+  EXPECT_EQ(Live(), 1);
+  ASSERT_EQ(hook.reports.size(), 1u);
+  EXPECT_NE(hook.reports[0].find("Can't delete instance (of class: 'Node') with 1 references"),
+            std::string::npos);
+
+  // The reference the destructor took is the last one now.
+  g_kept.Release();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"~Node", "~Node"}));
   EXPECT_EQ(Live(), 0);
 }
 

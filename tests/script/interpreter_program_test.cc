@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "interpreter_fixture.h"
 #include "script/context/script_context.h"
@@ -172,6 +173,78 @@ TEST_F(InterpreterProgramTest, DeleteOfTheRunningMethodsInstanceLeavesItsFrames)
   EXPECT_EQ(GetTrackedInstance(static_cast<WeakPtrTracker*>(weak->value.pointer)), nullptr);
   EXPECT_EQ(vm->exceptionCount, 0u);
   AssignWeakRef(&weak->value, nullptr);
+}
+
+// A strong variable `target` holding the only reference to a Doomed object, whose destructor
+// stores a new Refill object into `target`: every instruction that releases the variable's
+// object runs that destructor, and must leave the refilled reference in place (not overwrite or
+// null it, which leaks the new object).
+class RefillingDestructor {
+ public:
+  // `tag` keeps the class names of several worlds in one module apart.
+  RefillingDestructor(InterpreterFixture* f, const std::string& tag)
+      : doomed(f->AddManagedClass(("Doomed" + tag).c_str())),
+        refill(f->AddManagedClass(("Refill" + tag).c_str())),
+        target(f->Value(doomed, 0, VAR_STRONG, "target")) {
+    Funct* destructor = f->ScriptFunction("~Doomed", 0, 0, doomed);
+    doomed->destructorIndex = f->IndexOf(destructor, doomed);
+    f->a->New(f->module, f->TypeIndex(refill), f->a->Record(target), 0, {});
+    f->a->Return();
+    f->a->Finish(destructor);
+    AssignStrongRef(&target->value, doomed->NewInstance(false));
+  }
+  // The object the destructor stored, if target holds one.
+  bool HoldsRefill() const {
+    auto* held = static_cast<Instance*>(target->value.pointer);
+    return held != nullptr && held->GetClass() == refill;
+  }
+
+  ManagedClass* doomed;
+  ManagedClass* refill;
+  Variable* target;
+};
+
+TEST_F(InterpreterProgramTest, ReleasingInstructionsKeepWhatTheDestructorStored) {
+  struct Case {
+    const char* name;
+    void (*emit)(InterpreterFixture*, Variable* target, Variable* other);
+  };
+  const Case cases[] = {
+      // The pushed reference of another object is popped into target.
+      {"PopRef",
+       [](InterpreterFixture* f, Variable* target, Variable* other) {
+         f->a->One(OP_PUSH_REF, f->a->Record(other), 1);
+         f->a->One(OP_POP_REF, f->a->Record(target), 1);
+       }},
+      {"Release", [](InterpreterFixture* f, Variable* target,
+                     Variable* /*other*/) { f->a->One(OP_RELEASE, f->a->Record(target), 0); }},
+      {"RefFromPtr",
+       [](InterpreterFixture* f, Variable* target, Variable* other) {
+         f->a->Two(OP_REF_FROM_PTR, f->a->Record(other), f->a->Record(target));
+       }},
+      {"New",
+       [](InterpreterFixture* f, Variable* target, Variable* other) {
+         f->a->New(f->module, f->TypeIndex(other->GetType()), f->a->Record(target), 0, {});
+       }},
+      // Deleting through a counted reference that holds the last count.
+      {"Delete", [](InterpreterFixture* f, Variable* target,
+                    Variable* /*other*/) { f->a->One(OP_DELETE, f->a->Record(target), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefillingDestructor world(this, c.name);
+    Variable* other = Value(world.refill, 0, VAR_STRONG, "other");
+    AssignStrongRef(&other->value, world.refill->NewInstance(false));
+    RunCode([&] {
+      c.emit(this, world.target, other);
+      a->Return();
+    });
+    EXPECT_EQ(vm->exceptionCount, 0u);
+    EXPECT_TRUE(world.HoldsRefill());
+    AssignStrongRef(&world.target->value, nullptr);
+    AssignStrongRef(&other->value, nullptr);
+    EXPECT_EQ(vm->liveInstances, 0);
+  }
 }
 
 TEST_F(InterpreterProgramTest, ThreadCallThatStopsIsParkedAndReported) {
@@ -483,6 +556,34 @@ TEST_F(InterpreterProgramTest, DirectMethodKeepsItsObjectWhileItRunsScript) {
 
 void StopWithFive(ScriptArgs* /*args*/, Funct* /*funct*/) {
   CurrentScriptVM->Error("stop", 5);
+}
+
+// A stop whose value is a member of a null object has no value, yet still stops: the thread is
+// parked as stopped, not ended onto the free list while the parked list holds it too.
+TEST_F(InterpreterProgramTest, StopWithAValueOfANullObjectParksTheThreadStopped) {
+  ManagedClass* type = AddManagedClass("Holder");
+  Variable* x = AddMember(type, "x", vm->intType);
+  Variable* holder = Value(type, 0, VAR_STRONG, "holder");
+  Funct* worker = ScriptFunction("Worker");
+  IntOperand(0);  // the value must not be operand 0
+  a->StopThread(a->Member(a->PointerCell(holder), 0, x->memberSlot, x));
+  a->Return();
+  a->Finish(worker);
+
+  Funct* main = ScriptFunction("Main");
+  a->CallThread(a->CallSite(module, IndexOf(worker)), {});
+  a->Return();
+  a->Finish(main);
+
+  Run(main);
+  EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'x'");
+  ASSERT_EQ(vm->suspended.size(), 1u);
+  ScriptThread* parked = vm->suspended[0].thread;
+  EXPECT_EQ(vm->parkedThreads, parked);
+  EXPECT_EQ(parked->threadState, THREAD_STOPPED);
+  for (ScriptThread* free = vm->freeThreads; free != nullptr; free = free->nextFree) {
+    EXPECT_NE(free, parked);
+  }
 }
 
 TEST_F(InterpreterProgramTest, RunStateFiveFromANativeStopsAfterIt) {

@@ -211,20 +211,29 @@ void Class::DeleteInstance(Instance* instance) {
   vm->FreeInstance(instance, /*keep_in_cache=*/true);
 }
 
+namespace {
+
+// A managed instance that is still referenced is not deleted: the references would dangle.
+bool RefuseReferencedDelete(const ManagedClass* type, const ManagedInstance* instance) {
+  const int32_t references = instance->RefCount();
+  if (references <= 0) return false;
+  char text[256];
+  std::snprintf(text, sizeof(text), "Can't delete instance (of class: '%s') with %d references",
+                type->name, references);
+  type->context->root->Error(text, 1);
+  return true;
+}
+
+}  // namespace
+
 void ManagedClass::DeleteInstance(Instance* instance) {
   auto* managed = static_cast<ManagedInstance*>(instance);
   ScriptContext* vm = context->root;
-  if (const int32_t references = managed->RefCount(); references > 0) {
-    char text[256];
-    std::snprintf(text, sizeof(text), "Can't delete instance (of class: '%s') with %d references",
-                  name, references);
-    vm->Error(text, 1);
-    return;
-  }
+  if (RefuseReferencedDelete(this, managed)) return;
   vm->CallDestructors(this, instance);
-  // A destructor that stored the object somewhere counted took it back: it stays for that
-  // holder, whose last release deletes it again. Freeing it would leave the holder dangling.
-  if (managed->RefCount() > 0) return;
+  // A destructor may have stored a counted reference to the object (through `this`, or a weak
+  // reference, which still reads it): the object then lives on under that reference.
+  if (RefuseReferencedDelete(this, managed)) return;
   if (WeakPtrTracker* tracker = managed->GetTracker()) tracker->target = nullptr;
   vm->FreeInstance(instance, /*keep_in_cache=*/true);
 }

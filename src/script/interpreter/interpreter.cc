@@ -202,9 +202,13 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
           TSR_NEXT(InstructionLength(word) / 4);
         }
         if (thread->threadState != THREAD_ENDED) {
-          if (ip[1] == 0) {
+          // A value operand without a cell (a member of a null object, reported) stops the
+          // thread without a value: a parked thread must read as stopped, or ending it would
+          // put it on the free list while the parked list still holds it.
+          void* cell = ip[1] == 0 ? nullptr : TSR_CELL(1);
+          if (cell == nullptr) {
             thread->threadState = THREAD_STOPPED;
-          } else if (void* cell = TSR_CELL(1)) {
+          } else {
             thread->stopValue = Int(cell);
             thread->threadState = THREAD_STOPPED_WITH_VALUE;
           }

@@ -193,8 +193,10 @@ DeleteOutcome DeleteInstruction(ScriptContext* vm, ScriptThread* thread, uint32_
     }
   } else {
     victim = static_cast<Instance*>(CellPointer(cell));
+    CellPointer(cell) = nullptr;
   }
-  CellPointer(cell) = nullptr;
+  // The counted cells are null already; releasing the last count ran the object's destructor,
+  // which may have stored into the cell since, and what it stored stays.
   if (victim == nullptr) return DeleteOutcome::kNext;
 
   const Class* type = victim->GetClass();

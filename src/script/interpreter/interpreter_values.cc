@@ -190,17 +190,20 @@ void PopInstruction(ScriptContext* vm, ScriptThread* thread, uint32_t opcode, vo
     case OP_POP4:
       std::memcpy(ValuesOf(cell, variable), PopGroup(thread, 4 * n), 4 * n);
       return;
-    case OP_POP_REF:
-      // A static array's cell holds element storage, not a reference: nothing to release.
-      if (!variable->IsStaticArray() && IsCountedOperand(variable)) {
-        if ((variable->flags & VAR_STRONG) != 0) {
-          AssignStrongRef(cell, nullptr);
-        } else {
-          AssignWeakRef(cell, nullptr);
-        }
-      }
+    case OP_POP_REF: {
+      // A static array's cell holds element storage, not a reference: nothing to release. The
+      // popped value is in place before the old one goes: releasing can run a destructor that
+      // stores into this same cell.
+      void* old = nullptr;
+      if (!variable->IsStaticArray() && IsCountedOperand(variable)) old = CellPointer(cell);
       std::memcpy(ValuesOf(cell, variable), PopGroup(thread, 8 * n), 8 * n);
+      if ((variable->flags & VAR_STRONG) != 0) {
+        AssignStrongRef(&old, nullptr);
+      } else {
+        AssignWeakRef(&old, nullptr);
+      }
       return;
+    }
     case OP_POP8_COUNTED:
       if (n > 1) {
         std::memcpy(CellPointer(cell), PopGroup(thread, 8 * n), 8 * n);
