@@ -392,5 +392,34 @@ TEST(EntityReentrancyTest, TransformHandlersMayDeleteEntitiesOfTheTree) {
   }
 }
 
+// Moving c from a to b detaches it first; the detach handlers attach b
+// below c, or c back to a. The move must not go on into a cycle or into a
+// second parent's child list.
+TEST(EntityReentrancyTest, AMoveRefusesWhatItsDetachHandlersMadeOfTheTree) {
+  for (const bool reattach : {false, true}) {
+    SCOPED_TRACE(reattach ? "c goes back to a" : "b goes below c");
+    Lines log;
+    auto* a = new ActingEntity(1, &log);
+    auto* b = new ActingEntity(2, &log);
+    auto* c = new ActingEntity(3, &log);
+    ASSERT_TRUE(a->AddChild(c, -1, true, nullptr, false));
+    if (reattach) {
+      c->acts_on = "RemovedFromParent";
+      c->act = [a, c] { a->AddChild(c, -1, true, nullptr, false); };
+    } else {
+      a->acts_on = "ChildRemoved";
+      a->act = [b, c] { c->AddChild(b, -1, true, nullptr, false); };
+    }
+    EXPECT_FALSE(b->AddChild(c, -1, true, nullptr, false));
+    EXPECT_EQ(c->GetParent(), reattach ? a : nullptr);
+    EXPECT_EQ(b->GetParent(), reattach ? nullptr : c);
+    EXPECT_EQ(a->GetFirstChild(), reattach ? c : nullptr);
+    EXPECT_EQ(b->GetFirstChild(), nullptr);
+    a->Update();
+    c->Update();
+    for (Entity* e : {b, c, a}) e->Delete();
+  }
+}
+
 }  // namespace
 }  // namespace tsr

@@ -300,6 +300,8 @@ class Entity : public ManagedNativeInstance,
   // SCALED from the world transform's record.
   void UpdateScaledFlag();
   bool HasChild(const Entity* child) const;
+  // This entity is `entity` or one of its descendants.
+  bool IsInSubtreeOf(const Entity* entity) const;
   // Unlinks from the parent's child list; false when not in it.
   bool UnlinkFromParent(Entity* parent);
   void DestroyHierarchyComponent();

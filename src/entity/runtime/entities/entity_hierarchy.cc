@@ -54,12 +54,17 @@ void Entity::UpdateScaledFlag() {
   }
 }
 
+bool Entity::IsInSubtreeOf(const Entity* entity) const {
+  for (const Entity* ancestor = this; ancestor != nullptr; ancestor = ancestor->GetParent()) {
+    if (ancestor == entity) return true;
+  }
+  return false;
+}
+
 bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
                       const EntityTransform* local_transform, bool merge_physics) {
   // A child that is this entity or one of its ancestors would close a cycle.
-  for (Entity* ancestor = this; ancestor != nullptr; ancestor = ancestor->GetParent()) {
-    if (ancestor == child) return false;
-  }
+  if (IsInSubtreeOf(child)) return false;
   // The transform and hierarchy handlers below may delete either entity.
   Hold parent_hold(this);
   Hold child_hold(child);
@@ -80,6 +85,9 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     // would stay in that parent's child list as well.
     Entity* old_parent = child->GetParent();
     if (old_parent != nullptr && !old_parent->RemoveChild(child, false)) return false;
+    // The detach handlers may have attached the child elsewhere, or this
+    // entity below the child.
+    if (child->GetParent() != nullptr || IsInSubtreeOf(child)) return false;
     const bool needs = child->SubtreeNeedsFrameEventsExcept(nullptr);
     if (needs && world_ != nullptr) world_->UnregisterEntityEvents(child, true);
 

@@ -109,6 +109,7 @@ void WorldBookkeeping::RenameEntity(Entity* entity, const char* new_name) {
 }
 
 void WorldBookkeeping::OnEntityDestroyed(Entity* entity) {
+  registry_.Unregister(entity);
   RemoveEntityID(entity);
   SpinGuard guard(spin_);
   // The entry under the current name, and those under the empty name: a

@@ -100,8 +100,8 @@ class WorldBookkeeping : public EntityWorld {
 
   // --- Deletion -----------------------------------------------------------
   void QueueEntityDelete(Entity* entity) override { delete_queue.Push(entity); }
-  // Drops the entity's entries in the name map and its ID list. The delete
-  // queue is the world's to empty: it is not touched.
+  // Drops the entity's entries in the event registry, the name map and its
+  // ID list. The delete queue is the world's to empty: it is not touched.
   void OnEntityDestroyed(Entity* entity) override;
 
   // --- Making and initialising entities ---------------------------------
