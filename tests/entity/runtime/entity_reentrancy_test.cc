@@ -421,5 +421,32 @@ TEST(EntityReentrancyTest, AMoveRefusesWhatItsDetachHandlersMadeOfTheTree) {
   }
 }
 
+// A deleted entity is attached again before its world destroys it; the
+// detach that its destruction runs tells it, and its handler gives it a
+// component and a child. Neither may outlive it.
+TEST(EntityReentrancyTest, WhatDestructionHandlersAddGoesWithTheEntity) {
+  RecordingWorld world;
+  Lines log;
+  auto* parent = new ActingEntity(1, &log);
+  auto* doomed = new ActingEntity(2, &log);
+  auto* late_child = new ActingEntity(3, &log);
+  doomed->SetWorld(&world);
+  doomed->Delete();
+  ASSERT_TRUE(parent->AddChild(doomed, -1, true, nullptr, false));
+  doomed->acts_on = "RemovedFromParent";
+  doomed->act = [doomed, late_child, &log] {
+    Add(doomed, "late", 0, &log);
+    doomed->AddChild(late_child, -1, true, nullptr, false);
+  };
+  log.clear();
+  world.DestroyQueued();
+  // A dying entity is told of nothing more: no ChildAdded.
+  EXPECT_EQ(log, (Lines{"2.RemovedFromParent", "3.AddedToParent", "1.ChildRemoved"}));
+  EXPECT_EQ(late_child->GetParent(), nullptr);
+  EXPECT_EQ(parent->GetFirstChild(), nullptr);
+  late_child->Delete();
+  parent->Delete();
+}
+
 }  // namespace
 }  // namespace tsr

@@ -125,17 +125,7 @@ void Entity::DestroyComponentsAndChildren() {
   // Destructors and notifications below run handlers that may delete the
   // entity.
   Hold hold(this);
-  while (EntityComponent* component = TakeLastComponent()) component->Destroy();
-  // The children become roots, without notifications or world registration.
-  for (Entity* child = first_child_; child != nullptr;) {
-    Entity* next = child->GetNextSibling();
-    child->DestroyHierarchyComponent();
-    child->flags_ |= TRANSFORM_DIRTY;
-    child->MarkDescendants(TRANSFORM_DIRTY);
-    child = next;
-  }
-  first_child_ = nullptr;
-  children_.Clear();
+  DestroyComponentsFreeChildren();
 
   if (Entity* parent = GetParent()) parent->RemoveChild(this, false);
   DestroyHierarchyComponent();
@@ -157,6 +147,28 @@ void Entity::DestroyComponentsAndChildren() {
     prefab_data_->ReleaseUser();
     prefab_data_.Release();
   }
+  // The handlers above (the detach from the parent, the slot changes) may
+  // have given the entity components, children or a parent again: nothing
+  // may outlive it holding or naming it. These go without notifications.
+  while (GetComponentCount() > 0 || first_child_ != nullptr || GetParent() != nullptr) {
+    DestroyComponentsFreeChildren();
+    if (Entity* parent = GetParent()) UnlinkFromParent(parent);
+    DestroyHierarchyComponent();
+  }
+}
+
+void Entity::DestroyComponentsFreeChildren() {
+  while (EntityComponent* component = TakeLastComponent()) component->Destroy();
+  // The children become roots, without notifications or world registration.
+  for (Entity* child = first_child_; child != nullptr;) {
+    Entity* next = child->GetNextSibling();
+    child->DestroyHierarchyComponent();
+    child->flags_ |= TRANSFORM_DIRTY;
+    child->MarkDescendants(TRANSFORM_DIRTY);
+    child = next;
+  }
+  first_child_ = nullptr;
+  children_.Clear();
 }
 
 void Entity::DestroyHierarchyComponent() {

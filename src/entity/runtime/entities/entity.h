@@ -305,6 +305,9 @@ class Entity : public ManagedNativeInstance,
   // Unlinks from the parent's child list; false when not in it.
   bool UnlinkFromParent(Entity* parent);
   void DestroyHierarchyComponent();
+  // Destroys the ordinary components, last first, and frees the children
+  // (they become dirty roots).
+  void DestroyComponentsFreeChildren();
   // The destruction that Delete runs for an entity without a world.
   void DestroyNow();
   // A hold ended: destroy the entity when it was deleted meanwhile.
