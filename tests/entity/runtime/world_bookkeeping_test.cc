@@ -354,7 +354,9 @@ TEST_F(WorldBookkeepingTest, IterationSurvivesRootsComingAndGoingBetweenSteps) {
   EXPECT_EQ(visited, expected);
 }
 
-// INIT handlers that delete their entity or empty the list being walked.
+// INIT handlers that delete their entity or a later one of the list, or
+// empty the list being walked. Without a world a deleted entity is destroyed,
+// not queued.
 TEST_F(WorldBookkeepingTest, InitEntitiesSurvivesHandlersChangingTheList) {
   struct Acting : MaskComponent {
     using MaskComponent::MaskComponent;
@@ -367,22 +369,25 @@ TEST_F(WorldBookkeepingTest, InitEntitiesSurvivesHandlersChangingTheList) {
   GenericArray<Entity*> list;
   MaskComponent::inits.clear();
   std::vector<Acting*> parts;
-  for (int i = 0; i < 3; ++i) {
-    // Without a world a deleted entity is destroyed, not queued.
+  for (int i = 0; i < 4; ++i) {
     auto* entity = new Entity();
     parts.push_back(new Acting(EntityEvents::INIT));
     entity->AddComponent(parts.back());
     entity->OnEventMaskChanged(0);
     list.Push(entity);
   }
-  Entity* last = list[2];
+  Entity* first = list[0];
+  Entity* second = list[1];
+  Entity* last = list[3];
   parts[0]->act = [](Entity* entity) { entity->Delete(); };
   parts[1]->act = [&list](Entity* entity) {
+    list[2]->Delete();
     list.Clear();
-    entity->Delete();
   };
   world_.InitEntities(list, nullptr);
-  EXPECT_EQ(MaskComponent::inits.size(), 2u) << "the walk ends with the list";
+  EXPECT_EQ(MaskComponent::inits, (std::vector<Entity*>{first, second, last}))
+      << "the third was deleted before its turn";
+  second->Delete();
   last->Delete();
 }
 

@@ -99,7 +99,7 @@ class Entity : public ManagedNativeInstance,
   class Hold {
    public:
     explicit Hold(Entity* entity) : entity_(entity) {
-      if (entity_ != nullptr) ++entity_->holds_;
+      if (entity_ != nullptr) entity_->AddHold();
     }
     ~Hold() {
       if (entity_ != nullptr) entity_->EndHold();
@@ -110,6 +110,11 @@ class Entity : public ManagedNativeInstance,
    private:
     Entity* entity_;
   };
+
+  // The two halves of a Hold, for walks that hold a whole list at once.
+  void AddHold() { ++holds_; }
+  // May destroy the entity.
+  void EndHold();
 
   // Deletes the entity: detaches it, unregisters it, then queues it in its
   // world or, without one, destroys it (once the last hold on it ends when a
@@ -310,8 +315,6 @@ class Entity : public ManagedNativeInstance,
   void DestroyComponentsFreeChildren();
   // The destruction that Delete runs for an entity without a world.
   void DestroyNow();
-  // A hold ended: destroy the entity when it was deleted meanwhile.
-  void EndHold();
 
   // Holds in progress (see Hold); it fills the room the flags leave before
   // the pointers.

@@ -190,21 +190,24 @@ void WorldBookkeeping::InitEntities(const GenericArray<Entity*>& entities,
   const uint32_t count = entities.Count();
   const uint32_t step = static_cast<uint32_t>(std::floor(static_cast<double>(count) * 0.01));
   uint32_t running = 0;
-  // INIT handlers may shorten the list (the creator's own) or delete the
-  // entity they are sent to: the count is read again, the entity held.
-  for (uint32_t i = 0; i < count && i < entities.Count(); ++i) {
-    Entity* entity = entities[i];
+  // INIT handlers may change the list (the creator's own) and delete any
+  // entity of it: the walk goes over the entities as they were handed over,
+  // each held until the end (a deleted one then gets no INIT).
+  GenericArray<Entity*> held(entities);
+  for (Entity* entity : held) entity->AddHold();
+  for (uint32_t i = 0; i < count; ++i) {
+    Entity* entity = held[i];
     if (progress != nullptr && ++running > step) {
       running = 0;
       progress->SetProgress(static_cast<float>(i + 1) / static_cast<float>(count));
       progress->Refresh();
     }
-    Entity::Hold hold(entity);
     LogScope* scope = LogScope::PushEntity(ENTITY, "Init", entity, 0);
     entity->SendEvent(EntityEvents::INIT);
     entity->ClearFlags(Entity::TRANSFORM_CHANGED, false);
     if (scope != nullptr) LogScope::Pop();
   }
+  for (Entity* entity : held) entity->EndHold();
   if (world_scope != nullptr) LogScope::Pop();
 }
 
