@@ -422,30 +422,44 @@ TEST(EntityReentrancyTest, AMoveRefusesWhatItsDetachHandlersMadeOfTheTree) {
 }
 
 // A deleted entity is attached again before its world destroys it; the
-// detach that its destruction runs tells it, and its handler gives it a
-// component and a child. Neither may outlive it.
+// detach that its destruction runs tells both sides, and a handler gives the
+// entity a component and a child, or the parent takes it back. Nothing may
+// outlive it holding or naming it.
 TEST(EntityReentrancyTest, WhatDestructionHandlersAddGoesWithTheEntity) {
-  RecordingWorld world;
-  Lines log;
-  auto* parent = new ActingEntity(1, &log);
-  auto* doomed = new ActingEntity(2, &log);
-  auto* late_child = new ActingEntity(3, &log);
-  doomed->SetWorld(&world);
-  doomed->Delete();
-  ASSERT_TRUE(parent->AddChild(doomed, -1, true, nullptr, false));
-  doomed->acts_on = "RemovedFromParent";
-  doomed->act = [doomed, late_child, &log] {
-    Add(doomed, "late", 0, &log);
-    doomed->AddChild(late_child, -1, true, nullptr, false);
-  };
-  log.clear();
-  world.DestroyQueued();
-  // A dying entity is told of nothing more: no ChildAdded.
-  EXPECT_EQ(log, (Lines{"2.RemovedFromParent", "3.AddedToParent", "1.ChildRemoved"}));
-  EXPECT_EQ(late_child->GetParent(), nullptr);
-  EXPECT_EQ(parent->GetFirstChild(), nullptr);
-  late_child->Delete();
-  parent->Delete();
+  for (const bool parent_takes_back : {false, true}) {
+    SCOPED_TRACE(parent_takes_back ? "the parent takes it back"
+                                   : "it gains a component and a child");
+    RecordingWorld world;
+    Lines log;
+    auto* parent = new ActingEntity(1, &log);
+    auto* doomed = new ActingEntity(2, &log);
+    auto* late_child = new ActingEntity(3, &log);
+    doomed->SetWorld(&world);
+    doomed->Delete();
+    ASSERT_TRUE(parent->AddChild(doomed, -1, true, nullptr, false));
+    if (parent_takes_back) {
+      parent->acts_on = "ChildRemoved";
+      parent->act = [parent, doomed] { parent->AddChild(doomed, -1, true, nullptr, false); };
+    } else {
+      doomed->acts_on = "RemovedFromParent";
+      doomed->act = [doomed, late_child, &log] {
+        Add(doomed, "late", 0, &log);
+        doomed->AddChild(late_child, -1, true, nullptr, false);
+      };
+    }
+    log.clear();
+    world.DestroyQueued();
+    // The dying entity tells no one of a child it gains (no "2.ChildAdded").
+    EXPECT_EQ(log, parent_takes_back
+                       ? (Lines{"2.RemovedFromParent", "1.ChildRemoved", "2.AddedToParent",
+                                "1.ChildAdded"})
+                       : (Lines{"2.RemovedFromParent", "3.AddedToParent", "1.ChildRemoved"}));
+    EXPECT_EQ(late_child->GetParent(), nullptr);
+    EXPECT_EQ(parent->GetFirstChild(), nullptr);
+    parent->Update();
+    late_child->Delete();
+    parent->Delete();
+  }
 }
 
 }  // namespace

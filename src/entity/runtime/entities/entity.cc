@@ -128,7 +128,7 @@ void Entity::DestroyComponentsAndChildren() {
   DestroyComponentsFreeChildren();
 
   if (Entity* parent = GetParent()) parent->RemoveChild(this, false);
-  DestroyHierarchyComponent();
+  LeaveParentSilently();
 
   if (physics_ != nullptr) {
     EntityPhysics* old = physics_;
@@ -152,9 +152,13 @@ void Entity::DestroyComponentsAndChildren() {
   // may outlive it holding or naming it. These go without notifications.
   while (GetComponentCount() > 0 || first_child_ != nullptr || GetParent() != nullptr) {
     DestroyComponentsFreeChildren();
-    if (Entity* parent = GetParent()) UnlinkFromParent(parent);
-    DestroyHierarchyComponent();
+    LeaveParentSilently();
   }
+}
+
+void Entity::LeaveParentSilently() {
+  if (Entity* parent = GetParent()) UnlinkFromParent(parent);
+  DestroyHierarchyComponent();
 }
 
 void Entity::DestroyComponentsFreeChildren() {

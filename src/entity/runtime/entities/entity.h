@@ -313,6 +313,9 @@ class Entity : public ManagedNativeInstance,
   // Destroys the ordinary components, last first, and frees the children
   // (they become dirty roots).
   void DestroyComponentsFreeChildren();
+  // Leaves the parent's child list, if any, and drops the hierarchy
+  // component, without notifications.
+  void LeaveParentSilently();
   // The destruction that Delete runs for an entity without a world.
   void DestroyNow();
 
