@@ -31,5 +31,7 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(interpreter_fuzz tsr_script)
   target_sources(interpreter_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/script_fuzz_world.cc
                  ${CMAKE_SOURCE_DIR}/fuzz/script_module_generator.cc)
+  # A world of entities whose handlers change it while they run.
+  tsr_add_fuzz_target(entity_world_fuzz tsr_entity_runtime)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

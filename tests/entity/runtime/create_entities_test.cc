@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,26 @@ TEST_F(CreateEntitiesTest, APrefabContainingItselfIsExpandedOnce) {
   // The path is empty again afterwards: the same tree is made the same way twice.
   EXPECT_EQ(Create(loop), 2u);
   SetAncestor(inner, nullptr);
+}
+
+// The creator's handler deletes the lamp as soon as it is made; outside a
+// world nothing queues it. Its child is still made below it, and becomes a
+// root once the lamp goes.
+TEST_F(CreateEntitiesTest, AnEntityDeletedAsItIsCreatedGoesAfterItsChildren) {
+  LoadPlaced("street.et");
+  factory_.in_world = false;
+  creator_.on_created = [this](Entity* entity) {
+    if (entity != Made("lamp")) return;
+    const auto at = std::find(factory_.made.begin(), factory_.made.end(), entity);
+    factory_.names.erase(factory_.names.begin() + (at - factory_.made.begin()));
+    factory_.made.erase(at);
+    entity->Delete();
+  };
+  EXPECT_EQ(Create(Placed("street")), 4u);
+  EXPECT_EQ(factory_.names, (std::vector<std::string>{"street", "bulb", "bench"}));
+  EXPECT_EQ(Made("bulb")->GetParent(), nullptr);
+  EXPECT_FLOAT_EQ(Made("bulb")->GetWorldTransform().Origin().x, 2.0f);
+  EXPECT_EQ(Made("bench")->GetParent(), Made("street"));
 }
 
 }  // namespace

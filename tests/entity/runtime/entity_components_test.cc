@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,7 @@ struct PartClass : EntityComponentClass {
                                    const EntityComponentCreateContext& context) override {
     const int32_t mask = source->GetInt(kMask);
     parents.push_back(context.parent_container);
+    if (on_create) on_create(context.entity);
     if (mask < 0) return nullptr;
     Part* part = source->GetInt(kContainer) != 0 ? new PartGroup(mask) : new Part(mask);
     if (context.parent_container != nullptr) {
@@ -73,6 +75,8 @@ struct PartClass : EntityComponentClass {
     return part;
   }
 
+  // Runs as each component is asked for, with the entity being made.
+  std::function<void(Entity*)> on_create;
   Class* part_type = nullptr;
   Class* group_type = nullptr;
   std::vector<EntityComponentContainer*> parents;
@@ -143,6 +147,22 @@ TEST_F(EntityComponentsTest, ComponentsJoinTheirParentContainers) {
 
   entity->SetWorld(nullptr);
   entity->Delete();
+}
+
+// A component class whose creation deletes the entity (one without a world,
+// so that nothing queues it): no further component is made, and the entity
+// goes with the one already made once the creation is over.
+TEST_F(EntityComponentsTest, AnEntityDeletedWhileItsComponentsAreMadeGetsNoMore) {
+  auto* entity = new Entity();
+  part_class_.on_create = [this](Entity* made_for) {
+    part_class_.on_create = nullptr;
+    made_for->Delete();
+  };
+  const EntityTransform identity = EntityTransform::Identity();
+  InitEntityFromSource(entity,
+                       {nullptr, Prefab("prefabs/rig.et"), nullptr, 7, &identity, &identity});
+  EXPECT_EQ(part_class_.made.size(), 1u);
+  EXPECT_EQ(part_class_.parents.size(), 1u);
 }
 
 }  // namespace

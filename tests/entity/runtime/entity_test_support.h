@@ -38,6 +38,7 @@ class RecordingWorld : public EntityWorld {
     queue.push_back(e);
   }
   void OnEntityDeleted(Entity* e) override { Record("Deleted", e); }
+  void OnEntityDestroyed(Entity* e) override { destroyed.push_back(e->GetID()); }
 
   // What the world would do later: destroy the queued entities.
   void DestroyQueued() {
@@ -52,6 +53,8 @@ class RecordingWorld : public EntityWorld {
 
   std::vector<std::string> calls;
   std::vector<Entity*> queue;
+  // The IDs of the entities freed while they named this world.
+  std::vector<uint64_t> destroyed;
   bool update_locked = false;
   bool hierarchy_locked = false;
 

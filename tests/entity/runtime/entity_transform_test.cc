@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
 #include "entity/runtime/entities/entity.h"
+#include "entity/runtime/entities/transform_in_ancestor.h"
 #include "entity/runtime/entity_test_support.h"
 
 namespace tsr {
@@ -221,6 +223,61 @@ TEST(EntityTransformTest, SettersMatchEigenAfterTheNextUpdate) {
     model.UpdateAll();
     model.Check("setter");
   }
+}
+
+// The chain from an entity up to an ancestor (or to its root) rebased on a
+// point: the world axes of the entity, its origin moved by the ancestor's
+// origin against the given position, or by the offset.
+TEST(EntityTransformTest, TransformInAncestorRebasesTheWorldTransform) {
+  const Vector3 offset{3.0f, -1.0f, 2.0f};
+  const Vector3 position{0.5f, 0.25f, -4.0f};
+  const auto expect_near = [](const Eigen::Affine3f& expected, const Matrix34& actual,
+                              const std::string& what) {
+    const Eigen::Matrix<float, 3, 4> e = expected.matrix().topRows(3);
+    const Eigen::Matrix<float, 3, 4> a = ToEigen(actual).matrix().topRows(3);
+    EXPECT_LE((e - a).cwiseAbs().maxCoeff(), 2e-4f * (1.0f + e.cwiseAbs().maxCoeff())) << what;
+  };
+  TreeModel model(11);
+  model.Build(40);
+  const Eigen::Vector3f o(offset.x, offset.y, offset.z);
+  const Eigen::Vector3f p(position.x, position.y, position.z);
+  // Up to the root the roots' world transforms suffice: no update pass yet.
+  for (size_t i = 0; i < model.nodes_.size(); ++i) {
+    Matrix34 out;
+    ComputeTransformInAncestor(model.nodes_[i].entity, out, offset, nullptr, position);
+    Eigen::Affine3f expected = model.World(static_cast<int>(i));
+    expected.translation() -= o;
+    expect_near(expected, out, "to the root, entity " + std::to_string(i));
+  }
+  // Up to each ancestor, the entity itself included, the ancestor's world transform counts.
+  model.UpdateAll();
+  for (size_t i = 0; i < model.nodes_.size(); ++i) {
+    for (int a = static_cast<int>(i); a >= 0; a = model.nodes_[a].parent) {
+      Matrix34 out;
+      ComputeTransformInAncestor(model.nodes_[i].entity, out, offset, model.nodes_[a].entity,
+                                 position);
+      Eigen::Affine3f expected = model.World(static_cast<int>(i));
+      expected.translation() += p - model.World(a).translation();
+      expect_near(expected, out, "entity " + std::to_string(i) + " in " + std::to_string(a));
+    }
+  }
+  // A child that does not follow its parent ends the chain: its own world
+  // transform starts it, the offset applies and the ancestor is never met.
+  Entity* root = new Entity();
+  Entity* loose = new Entity();
+  Entity* leaf = new Entity();
+  root->SetWorldTransform(TreeModel::Record(model.Random(true)), false);
+  loose->SetWorldTransform(TreeModel::Record(model.Random(true)), false);
+  const RandomPlacement local = model.Random(true);
+  const EntityTransform local_record = TreeModel::Record(local);
+  ASSERT_TRUE(root->AddChild(loose, -1, false, nullptr, false));
+  ASSERT_TRUE(loose->AddChild(leaf, -1, true, &local_record, false));
+  Matrix34 out;
+  ComputeTransformInAncestor(leaf, out, offset, root, position);
+  Eigen::Affine3f expected = ToEigen(loose->GetWorldTransform().matrix) * local.transform;
+  expected.translation() -= o;
+  expect_near(expected, out, "below a loose child");
+  for (Entity* e : {leaf, loose, root}) e->Delete();
 }
 
 TEST(EntityTransformTest, ScaleFlagsAndRefusedScales) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "entity/runtime/components/entity_component.h"
@@ -190,6 +192,36 @@ TEST_F(WorldBookkeepingTest, NamesMayRepeatAndRenamesFindTheirOwnEntry) {
   EXPECT_EQ(world_.CountEntitiesNamed(""), 1u) << "an empty name is entered too";
 }
 
+// However the world's entity is destroyed (from its delete queue, or at once
+// while the world is destroying it), its names and its ID go with it, also
+// the empty-name entries that renames from the empty name leave behind.
+TEST_F(WorldBookkeepingTest, DestroyedEntitiesLeaveTheNameMapAndTheIdLists) {
+  for (const bool queued : {true, false}) {
+    SCOPED_TRACE(queued ? "from the delete queue" : "at once");
+    const char* door = queued ? "door" : "gate";
+    Entity* gone = Make();
+    Entity* kept = Make();
+    gone->SetID(queued ? 7 : 9);
+    kept->SetID(queued ? 8 : 10);
+    ASSERT_TRUE(world_.AddEntityID(gone));
+    ASSERT_TRUE(world_.AddEntityID(kept));
+    gone->SetName("x");
+    gone->SetName("");
+    gone->SetName(door);
+    kept->SetName(door);
+    ASSERT_EQ(world_.CountEntitiesNamed(""), 1u);
+    Forget(gone);
+    if (!queued) gone->SetFlags(Entity::DESTROYING, false);
+    gone->Delete();
+    world_.DestroyQueued();
+    EXPECT_EQ(world_.CountEntitiesNamed(door), 1u);
+    EXPECT_EQ(world_.FindEntityByName(door), kept);
+    EXPECT_EQ(world_.CountEntitiesNamed(""), 0u);
+    EXPECT_EQ(world_.FindEntityByID(queued ? 7 : 9), nullptr);
+    EXPECT_EQ(world_.FindEntityByID(kept->GetID()), kept);
+  }
+}
+
 // Reports after the 3rd, 6th, ... of 250 entities: the step is 2 and a report comes once the
 // running count exceeds it.
 TEST_F(WorldBookkeepingTest, InitEntitiesSendsInitAndReportsProgress) {
@@ -289,6 +321,74 @@ TEST_F(WorldBookkeepingTest, ProjectionGoesThroughTheChosenCameraSlot) {
   Vector3 direction{1, 1, 1};
   EXPECT_TRUE(zero(world_.ProjectScreenToWorld(1, 2, 800, 600, direction, 2)));
   EXPECT_TRUE(zero(direction));
+}
+
+// Frame handlers run between the iterator's steps and register, drop and
+// delete roots: every root registered from start to end that is still
+// registered when its turn comes is visited once, and none twice.
+TEST_F(WorldBookkeepingTest, IterationSurvivesRootsComingAndGoingBetweenSteps) {
+  std::vector<Entity*> roots;
+  for (int i = 0; i < 6; ++i) {
+    roots.push_back(Make());
+    roots.back()->SetEventMask(EntityEvents::FRAME);
+  }
+  Entity* late = Make();
+  // Order the roots as the walk meets them: from the highest address down.
+  std::sort(roots.begin(), roots.end(), std::greater<Entity*>());
+  std::vector<Entity*> visited;
+  for (WorldEntityIterator it(world_); !it.IsDone(); it.Next()) {
+    Entity* entity = it.Get();
+    visited.push_back(entity);
+    if (entity == roots[1]) {
+      // Drop two that are still to come and one that was visited.
+      roots[3]->Delete();
+      roots[4]->ClearEventMask(EntityEvents::FRAME);
+      roots[0]->ClearEventMask(EntityEvents::FRAME);
+      late->SetEventMask(EntityEvents::FRAME);
+    }
+  }
+  Forget(roots[3]);
+  std::vector<Entity*> expected = {roots[0], roots[1], roots[2], roots[5]};
+  if (std::less<Entity*>()(late, roots[1])) expected.push_back(late);
+  std::sort(expected.begin(), expected.end(), std::greater<Entity*>());
+  EXPECT_EQ(visited, expected);
+}
+
+// INIT handlers that delete their entity or a later one of the list, or
+// empty the list being walked. Without a world a deleted entity is destroyed,
+// not queued.
+TEST_F(WorldBookkeepingTest, InitEntitiesSurvivesHandlersChangingTheList) {
+  struct Acting : MaskComponent {
+    using MaskComponent::MaskComponent;
+    void OnInit(Entity* entity) override {
+      MaskComponent::OnInit(entity);
+      if (act) act(entity);
+    }
+    std::function<void(Entity*)> act;
+  };
+  GenericArray<Entity*> list;
+  MaskComponent::inits.clear();
+  std::vector<Acting*> parts;
+  for (int i = 0; i < 4; ++i) {
+    auto* entity = new Entity();
+    parts.push_back(new Acting(EntityEvents::INIT));
+    entity->AddComponent(parts.back());
+    entity->OnEventMaskChanged(0);
+    list.Push(entity);
+  }
+  Entity* first = list[0];
+  Entity* second = list[1];
+  Entity* last = list[3];
+  parts[0]->act = [](Entity* entity) { entity->Delete(); };
+  parts[1]->act = [&list](Entity* entity) {
+    list[2]->Delete();
+    list.Clear();
+  };
+  world_.InitEntities(list, nullptr);
+  EXPECT_EQ(MaskComponent::inits, (std::vector<Entity*>{first, second, last}))
+      << "the third was deleted before its turn";
+  second->Delete();
+  last->Delete();
 }
 
 }  // namespace

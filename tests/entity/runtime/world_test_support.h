@@ -25,10 +25,20 @@ namespace tsr::test {
 class BookkeepingWorld : public WorldBookkeeping {
  public:
   BookkeepingWorld() : WorldBookkeeping("test world") {}
-  ~BookkeepingWorld() override {
-    for (Entity* entity : delete_queue) {
-      entity->DestroyComponentsAndChildren();
-      delete entity;
+  ~BookkeepingWorld() override { DestroyQueued(); }
+
+  // What the world does later with its delete queue. Destruction runs
+  // handlers that may delete further entities: the queue is taken whole and
+  // looked at again until it stays empty.
+  void DestroyQueued() {
+    while (!delete_queue.IsEmpty()) {
+      GenericArray<Entity*> queued = std::move(delete_queue);
+      delete_queue = GenericArray<Entity*>();
+      for (Entity* entity : queued) {
+        entity->SetFlags(Entity::DESTROYING, false);
+        entity->DestroyComponentsAndChildren();
+        delete entity;
+      }
     }
   }
 
@@ -112,7 +122,7 @@ class TestFactory : public EntityFactory {
  public:
   Entity* CreateEntity(const EntitySpawnParams& params) override {
     auto* entity = new Entity();
-    entity->SetWorld(params.world);
+    if (in_world) entity->SetWorld(params.world);
     entity->SetID(params.id);
     entity->AssignWorldTransform(*params.world_transform, false);
     if (params.parent != nullptr) {
@@ -123,6 +133,8 @@ class TestFactory : public EntityFactory {
     if (init_names.count(names.back()) != 0) entity->SetEventMask(EntityEvents::INIT);
     return entity;
   }
+  // Off: the entities stand outside the world, so that a delete destroys them at once.
+  bool in_world = true;
   std::vector<Entity*> made;
   std::vector<std::string> names;
   // Entities made from sources of these names ask for INIT.
@@ -139,9 +151,13 @@ class TestCreator : public EntitySpawnHandler {
     out.descend = true;
     if (decide) decide(out, source);
   }
-  void OnEntityCreated(BaseContainer* source, Entity* entity) override { ++created; }
+  void OnEntityCreated(BaseContainer* source, Entity* entity) override {
+    ++created;
+    if (on_created) on_created(entity);
+  }
 
   std::function<void(EntitySpawnDecision&, BaseContainer*)> decide;
+  std::function<void(Entity*)> on_created;
   int created = 0;
 };
 

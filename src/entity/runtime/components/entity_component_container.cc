@@ -53,6 +53,42 @@ void EntityComponentIterator::Next() {
   position_ = FindArrayMatch(position_ + 1);
 }
 
+// --- Walks -------------------------------------------------------------------
+
+EntityComponentContainer::ComponentWalk::ComponentWalk(EntityComponentContainer& container)
+    : container_(&container), outer_(container.walks_) {
+  container.walks_ = this;
+}
+
+EntityComponentContainer::ComponentWalk::~ComponentWalk() {
+  if (container_ == nullptr) return;
+  // Walks end in the reverse order of their start: this one is innermost.
+  container_->walks_ = outer_;
+}
+
+EntityComponent* EntityComponentContainer::ComponentWalk::Next() {
+  if (container_ == nullptr || next_ >= container_->components_.Count()) return nullptr;
+  Enter(next_);
+  return container_->components_[current_].component;
+}
+
+void EntityComponentContainer::ComponentWalk::OnRemoved(uint32_t index) {
+  if (current_ != kNone) {
+    if (index == current_) {
+      current_ = kNone;
+    } else if (index < current_) {
+      --current_;
+    }
+  }
+  if (index < next_) --next_;
+}
+
+void EntityComponentContainer::RemoveSlotAt(uint32_t index) {
+  components_.RemoveAt(index);
+  for (ComponentWalk* walk = walks_; walk != nullptr; walk = walk->outer_) walk->OnRemoved(index);
+  InvalidateReceivers();
+}
+
 // --- Container ----------------------------------------------------------------
 
 bool EntityComponentContainer::IsEntityDying(const Entity* entity) {
@@ -60,7 +96,27 @@ bool EntityComponentContainer::IsEntityDying(const Entity* entity) {
 }
 
 EntityComponentContainer::~EntityComponentContainer() {
+  // A walk still running over this container (a handler destroyed it) must
+  // not come back to it.
+  for (ComponentWalk* walk = walks_; walk != nullptr; walk = walk->outer_) {
+    walk->container_ = nullptr;
+  }
   InvalidateReceivers();
+}
+
+uint32_t EntityComponentContainer::ReceiverTable::FindInRun(uint32_t run, uint32_t index) {
+  const Receiver* entries = Entries();
+  uint32_t low = RunBegin(run);
+  uint32_t high = run_end[run];
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (entries[middle].index < index) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 template <uint32_t kBit, class Call>
@@ -68,21 +124,30 @@ void EntityComponentContainer::Broadcast(Entity* entity, const Call& call) {
   static_assert(kBit < (1u << kTypedEvents));
   constexpr uint32_t kRun = std::countr_zero(kBit);
   if ((component_mask_ & kBit) == 0) return;
-  // A handler may add or remove components, which drops the table: the run is
-  // looked up again after every call. Components added meanwhile come last in
-  // every run, so the position within the run stays valid.
-  for (uint32_t i = 0;; ++i) {
-    ReceiverTable* table = Receivers();
-    const uint32_t begin = table->RunBegin(kRun);
-    if (begin + i >= table->run_end[kRun]) return;
-    const Receiver receiver = table->Entries()[begin + i];
+  ComponentWalk walk(*this);
+  ReceiverTable* table = Receivers();
+  uint32_t layout = layout_;
+  uint32_t entry = table->RunBegin(kRun);
+  for (;;) {
+    if (layout != layout_) {
+      // A handler added or removed components, or changed masks: the table
+      // was rebuilt, and the walk knows where in the array to go on.
+      table = Receivers();
+      layout = layout_;
+      entry = table->FindInRun(kRun, walk.next_);
+    }
+    if (entry >= table->run_end[kRun]) return;
+    const Receiver receiver = table->Entries()[entry++];
+    walk.Enter(receiver.index);
     if (receiver.handler != nullptr) {
       call(*receiver.handler);
-      if (IsEntityDying(entity)) return;
+      if (walk.IsContainerGone() || IsEntityDying(entity)) return;
     }
-    if (receiver.nested != nullptr) {
+    // A nested container that left (and perhaps was destroyed) during its own
+    // handler gets nothing more.
+    if (receiver.nested != nullptr && walk.CurrentRemains()) {
       receiver.nested->Broadcast<kBit>(entity, call);
-      if (IsEntityDying(entity)) return;
+      if (walk.IsContainerGone() || IsEntityDying(entity)) return;
     }
   }
 }
@@ -113,7 +178,8 @@ EntityComponentContainer::ReceiverTable* EntityComponentContainer::BuildReceiver
         if (!takes_part(slot, run)) continue;
         const bool calls = ((slot.mask >> run) & 1u) != 0;
         entries[n++] = {calls ? static_cast<EntityEventHandler*>(slot.component) : nullptr,
-                        slot.is_container ? slot.component->AsContainer() : nullptr};
+                        slot.is_container ? slot.component->AsContainer() : nullptr,
+                        static_cast<uint32_t>(&slot - components_.begin())};
       }
     }
     table->run_end[run] = n;
@@ -123,6 +189,7 @@ EntityComponentContainer::ReceiverTable* EntityComponentContainer::BuildReceiver
 }
 
 void EntityComponentContainer::InvalidateReceivers() {
+  ++layout_;
   if (receivers_ == nullptr) return;
   MemFree(receivers_);
   receivers_ = nullptr;
@@ -187,8 +254,8 @@ void EntityComponentContainer::OnPhysicsActive(Entity* entity, int32_t active) {
 void EntityComponentContainer::OnEvent(EntityEvent& event) {
   // Every component, whatever its mask; the walk ends once the entity dies,
   // since a deleted entity's components may already be gone.
-  for (uint32_t i = 0; i < components_.Count(); ++i) {
-    static_cast<EntityEventHandler*>(components_[i].component)->OnEvent(event);
+  for (ComponentWalk walk(*this); EntityComponent* component = walk.Next();) {
+    static_cast<EntityEventHandler*>(component)->OnEvent(event);
     if (IsEntityDying(event.GetEntity())) return;
   }
 }
@@ -205,16 +272,14 @@ void EntityComponentContainer::AddComponent(EntityComponent* component) {
 EntityComponent* EntityComponentContainer::TakeLastComponent() {
   if (components_.Count() == 0) return nullptr;
   EntityComponent* component = components_.Back().component;
-  components_.PopBack();
-  InvalidateReceivers();
+  RemoveSlotAt(components_.Count() - 1);
   return component;
 }
 
 void EntityComponentContainer::RemoveComponent(EntityComponent* component) {
   for (uint32_t i = 0; i < components_.Count(); ++i) {
     if (components_[i].component == component) {
-      components_.RemoveAt(i);
-      InvalidateReceivers();
+      RemoveSlotAt(i);
       return;
     }
   }

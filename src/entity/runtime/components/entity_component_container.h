@@ -96,6 +96,43 @@ class EntityComponentContainer : public EntityEventHandler {
   uint32_t GetOwnEventMask() const { return own_event_mask_; }
   void ShrinkComponents();
 
+  // A walk over the component array that calls out: handlers may add, remove
+  // and destroy components, or destroy the container itself, while it runs.
+  // Removals move its position, so that it neither skips nor repeats a
+  // component; components added meanwhile come last and are visited too.
+  //
+  //   for (ComponentWalk walk(*this); EntityComponent* c = walk.Next();) c->OnX();
+  class ComponentWalk {
+   public:
+    explicit ComponentWalk(EntityComponentContainer& container);
+    ~ComponentWalk();
+    ComponentWalk(const ComponentWalk&) = delete;
+    ComponentWalk& operator=(const ComponentWalk&) = delete;
+
+    // The next component; null at the end or once the container is gone.
+    EntityComponent* Next();
+    // The container was destroyed by the last call: touch nothing of it.
+    bool IsContainerGone() const { return container_ == nullptr; }
+    // The component Next returned is still in the container.
+    bool CurrentRemains() const { return current_ != kNone; }
+
+   private:
+    friend class EntityComponentContainer;
+    static constexpr uint32_t kNone = 0xFFFFFFFF;
+
+    // Starts a visit of the component at `index`.
+    void Enter(uint32_t index) {
+      current_ = index;
+      next_ = index + 1;
+    }
+    void OnRemoved(uint32_t index);
+
+    EntityComponentContainer* container_;
+    ComponentWalk* outer_;
+    uint32_t current_ = kNone;
+    uint32_t next_ = 0;
+  };
+
  protected:
   // The entity whose death ends a broadcast; containers inside an entity ask it.
   static bool IsEntityDying(const Entity* entity);
@@ -122,6 +159,7 @@ class EntityComponentContainer : public EntityEventHandler {
   struct Receiver {
     EntityEventHandler* handler;
     EntityComponentContainer* nested;
+    uint32_t index;  // the component's place in the array
   };
   // The receivers of every typed event in one block: the entries of the event
   // with bit b (b = 0 for TOUCH ... 13 for POSTFIXEDFRAME) lie between
@@ -132,16 +170,25 @@ class EntityComponentContainer : public EntityEventHandler {
     uint32_t run_end[kTypedEvents];
     Receiver* Entries() { return reinterpret_cast<Receiver*>(this + 1); }
     uint32_t RunBegin(uint32_t run) const { return run == 0 ? 0 : run_end[run - 1]; }
+    // The first entry of the run whose component lies at `index` or later.
+    uint32_t FindInRun(uint32_t run, uint32_t index);
   };
   // The table, built from the slots when a broadcast finds none.
   ReceiverTable* Receivers() { return receivers_ != nullptr ? receivers_ : BuildReceivers(); }
   ReceiverTable* BuildReceivers();
   // Drops the table: the components or their masks changed. A broadcast in
-  // progress holds no pointer into it across a handler call.
+  // progress notices by the layout number and finds its place again.
   void InvalidateReceivers();
+  // Takes the slot at `index` out and moves the walks in progress.
+  void RemoveSlotAt(uint32_t index);
 
   GenericArray<Slot> components_;
   ReceiverTable* receivers_ = nullptr;
+  // Counts the changes of the table, so that a broadcast never trusts a
+  // table that was rebuilt (perhaps at the same address) during a call.
+  uint32_t layout_ = 0;
+  // The walks in progress over this container, innermost first.
+  ComponentWalk* walks_ = nullptr;
   template <uint32_t kBit, class Call>
   void Broadcast(Entity* entity, const Call& call);
 };

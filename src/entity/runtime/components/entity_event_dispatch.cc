@@ -23,13 +23,12 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
   if (IsDying()) return;
   EntityEvent item(this, event, &args);
   const float time_slice = static_cast<float>(args.time_slice);
-  ++dispatch_depth_;
+  // A handler that deletes the entity must not pull the components from under
+  // the broadcast that called it.
+  Hold hold(this);
   switch (event) {
     case EntityEvents::TOUCH:
-      if (args.other != nullptr && (IsDeleted() || args.other->IsDeleted())) {
-        EndDispatch();
-        return;
-      }
+      if (args.other != nullptr && (IsDeleted() || args.other->IsDeleted())) return;
       OnTouch(this, args.other, args.value);
       break;
     case EntityEvents::INIT:
@@ -58,12 +57,11 @@ void Entity::DispatchEvent(uint32_t event, const EntityEventArgs& args) {
       break;
   }
   NotifyEntityEventObserver(item);
-  EndDispatch();
 }
 
 void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
   if (IsDying()) return;
-  ++dispatch_depth_;
+  Hold hold(this);
   DeliverTimeSlice(event, time_slice);
   // The record exists only when someone watches the delivered events.
   if (HasEntityEventObserver()) {
@@ -72,7 +70,6 @@ void Entity::DispatchTimeSlice(uint32_t event, float time_slice) {
     EntityEvent item(this, event, &args);
     NotifyEntityEventObserver(item);
   }
-  EndDispatch();
 }
 
 bool Entity::DeliverTimeSlice(uint32_t event, float time_slice) {
@@ -97,13 +94,6 @@ bool Entity::DeliverTimeSlice(uint32_t event, float time_slice) {
       return true;
     default:
       return false;
-  }
-}
-
-void Entity::EndDispatch() {
-  if (--dispatch_depth_ == 0 && destroy_pending_) {
-    destroy_pending_ = false;
-    DestroyNow();
   }
 }
 

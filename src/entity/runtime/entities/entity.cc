@@ -26,12 +26,19 @@ Entity::Entity(BaseContainer* source) {
   }
 }
 
-Entity::~Entity() = default;
+Entity::~Entity() {
+  // The world's name map and ID lists must not name freed memory.
+  if (world_ != nullptr) world_->OnEntityDestroyed(this);
+}
 
 // --- Lifetime -----------------------------------------------------------------
 
 void Entity::Delete() {
   if (flags_ & DELETED) return;
+  // The handlers told below may delete the entity again or drop its last
+  // reference: the hold keeps it, and a Delete that finished meanwhile has
+  // done everything.
+  Hold hold(this);
   AddReference(static_cast<ManagedInstance*>(this));
 
   if (Entity* parent = GetParent()) {
@@ -39,6 +46,8 @@ void Entity::Delete() {
     // decides again whether it still needs the world's events.
     const bool took_frame_events = SubtreeNeedsFrameEventsExcept(nullptr);
     Entity* former_root = parent->GetRootParent();
+    Hold parent_hold(parent);
+    Hold root_hold(former_root);
     UnlinkFromParent(parent);
     if (hierarchy_->merge_physics) parent->SplitPhysics(this);
     hierarchy_->parent = nullptr;
@@ -47,10 +56,18 @@ void Entity::Delete() {
     parent->OnChildRemoved(parent, this);
     if (took_frame_events && world_ != nullptr) world_->ReevaluateEntityEvents(former_root);
   }
+  if (flags_ & DELETED) {
+    DropReference(static_cast<ManagedInstance*>(this));
+    return;
+  }
 
   const uint32_t old_own = own_event_mask_;
   own_event_mask_ &= EntityEvents::DISABLED;
   if (own_event_mask_ != old_own) OnEventMaskChanged(old_own);
+  if (flags_ & DELETED) {
+    DropReference(static_cast<ManagedInstance*>(this));
+    return;
+  }
   if (((component_mask_ | own_event_mask_) & EntityEvents::kPerFrame) != 0 && world_ != nullptr) {
     world_->UnregisterEntityEvents(this, true);
   }
@@ -66,13 +83,16 @@ void Entity::Delete() {
     world_->OnEntityDeleted(this);
     return;
   }
-  // A handler that deletes its entity must not pull the components from under
-  // the broadcast that called it: the outermost dispatch destroys it.
-  if (dispatch_depth_ > 0) {
-    destroy_pending_ = true;
-    return;
+  // Handlers up the stack may still be working on the entity (a broadcast
+  // whose handler deleted it, this Delete's own): the last hold destroys it.
+  destroy_pending_ = true;
+}
+
+void Entity::EndHold() {
+  if (--holds_ == 0 && destroy_pending_) {
+    destroy_pending_ = false;
+    DestroyNow();
   }
-  DestroyNow();
 }
 
 void Entity::DestroyNow() {
@@ -97,25 +117,18 @@ void Entity::DestroyNow() {
   }
   if (type != nullptr && MainScriptVM.Get() != nullptr)
     MainScriptVM->ReleaseInstanceModuleRef(this);
-  world_ = nullptr;
+  // The destructor takes the entity out of its world's books.
   delete this;
 }
 
 void Entity::DestroyComponentsAndChildren() {
-  while (EntityComponent* component = TakeLastComponent()) component->Destroy();
-  // The children become roots, without notifications or world registration.
-  for (Entity* child = first_child_; child != nullptr;) {
-    Entity* next = child->GetNextSibling();
-    child->DestroyHierarchyComponent();
-    child->flags_ |= TRANSFORM_DIRTY;
-    child->MarkDescendants(TRANSFORM_DIRTY);
-    child = next;
-  }
-  first_child_ = nullptr;
-  children_.Clear();
+  // Destructors and notifications below run handlers that may delete the
+  // entity.
+  Hold hold(this);
+  DestroyComponentsFreeChildren();
 
   if (Entity* parent = GetParent()) parent->RemoveChild(this, false);
-  DestroyHierarchyComponent();
+  LeaveParentSilently();
 
   if (physics_ != nullptr) {
     EntityPhysics* old = physics_;
@@ -134,6 +147,32 @@ void Entity::DestroyComponentsAndChildren() {
     prefab_data_->ReleaseUser();
     prefab_data_.Release();
   }
+  // The handlers above (the detach from the parent, the slot changes) may
+  // have given the entity components, children or a parent again: nothing
+  // may outlive it holding or naming it. These go without notifications.
+  while (GetComponentCount() > 0 || first_child_ != nullptr || GetParent() != nullptr) {
+    DestroyComponentsFreeChildren();
+    LeaveParentSilently();
+  }
+}
+
+void Entity::LeaveParentSilently() {
+  if (Entity* parent = GetParent()) UnlinkFromParent(parent);
+  DestroyHierarchyComponent();
+}
+
+void Entity::DestroyComponentsFreeChildren() {
+  while (EntityComponent* component = TakeLastComponent()) component->Destroy();
+  // The children become roots, without notifications or world registration.
+  for (Entity* child = first_child_; child != nullptr;) {
+    Entity* next = child->GetNextSibling();
+    child->DestroyHierarchyComponent();
+    child->flags_ |= TRANSFORM_DIRTY;
+    child->MarkDescendants(TRANSFORM_DIRTY);
+    child = next;
+  }
+  first_child_ = nullptr;
+  children_.Clear();
 }
 
 void Entity::DestroyHierarchyComponent() {
@@ -156,7 +195,9 @@ uint32_t Entity::GetMemorySize() const {
 }
 
 void Entity::OnDelete() {
-  for (uint32_t i = 0; i < GetComponentCount(); ++i) GetComponent(i)->OnDetach(this);
+  for (ComponentWalk walk(*this); EntityComponent* component = walk.Next();) {
+    component->OnDetach(this);
+  }
 }
 
 // --- Name and prefab -------------------------------------------------------------
@@ -199,6 +240,8 @@ EntityVisual* Entity::SetVObject(EntityVisualObject* object, EntityVisualData* d
       current->GetComponentData() == data) {
     return current;
   }
+  // The notification and the old component's detach run handlers.
+  Hold hold(this);
   EntityVisualComponent* old = visual_;
   visual_ = nullptr;
   if (object != nullptr) {
@@ -220,11 +263,13 @@ EntityVisual* Entity::SetVObject(EntityVisualObject* object, EntityVisualData* d
   MarkAncestorsDirty();
   MarkDescendants(TRANSFORM_DIRTY);
   UpdateBounds();
-  return GetVisualComponent();
+  // Deleted meanwhile, the entity goes with its visual when the hold ends.
+  return destroy_pending_ ? nullptr : GetVisualComponent();
 }
 
 void Entity::SetPhysics(EntityPhysics* component) {
   if (component == physics_) return;
+  Hold hold(this);
   EntityPhysics* old = physics_;
   physics_ = component;
   if (old == nullptr) return;
@@ -286,13 +331,18 @@ BaseItem* Entity::FindComponent(uint64_t type_key) {
 void Entity::OnSpecialComponentChanged(Entity* entity, BaseItem* old_component,
                                        BaseItem* new_component) {
   // The fixed slots that are components (visual, hierarchy), then the array.
+  // A component that deletes the entity ends the notification: a dying
+  // entity sends none.
+  Hold hold(this);
   if (visual_ != nullptr) visual_->OnSpecialComponentChanged(entity, old_component, new_component);
+  if (IsDying()) return;
   if (hierarchy_ != nullptr) {
     hierarchy_->OnSpecialComponentChanged(entity, old_component, new_component);
   }
-  for (uint32_t i = 0; i < GetComponentCount(); ++i) {
-    static_cast<EntityEventHandler*>(GetComponent(i))
-        ->OnSpecialComponentChanged(entity, old_component, new_component);
+  for (ComponentWalk walk(*this); EntityComponent* component = walk.Next();) {
+    if (IsDying()) return;
+    static_cast<EntityEventHandler*>(component)->OnSpecialComponentChanged(entity, old_component,
+                                                                           new_component);
   }
 }
 

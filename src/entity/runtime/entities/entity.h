@@ -93,9 +93,32 @@ class Entity : public ManagedNativeInstance,
   static void operator delete(void* block);
 
   // --- Lifetime -------------------------------------------------------------
+  // Keeps the entity in memory while a call that can run a handler or script
+  // works on it: a Delete meanwhile only marks it, and the last hold to end
+  // destroys it. Every path that calls out holds the entities it walks.
+  class Hold {
+   public:
+    explicit Hold(Entity* entity) : entity_(entity) {
+      if (entity_ != nullptr) entity_->AddHold();
+    }
+    ~Hold() {
+      if (entity_ != nullptr) entity_->EndHold();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    Entity* entity_;
+  };
+
+  // The two halves of a Hold, for walks that hold a whole list at once.
+  void AddHold() { ++holds_; }
+  // May destroy the entity.
+  void EndHold();
+
   // Deletes the entity: detaches it, unregisters it, then queues it in its
-  // world or, without one, destroys it (after the outermost event dispatch
-  // when a handler deletes it). Also the last release of its count.
+  // world or, without one, destroys it (once the last hold on it ends when a
+  // handler deletes it). Also the last release of its count.
   void Delete() override;
   // Destroys the components, frees the children (they become roots), leaves
   // the parent and drops the physics, the visual, the flags and the prefab data.
@@ -282,14 +305,23 @@ class Entity : public ManagedNativeInstance,
   // SCALED from the world transform's record.
   void UpdateScaledFlag();
   bool HasChild(const Entity* child) const;
+  // This entity is `entity` or one of its descendants.
+  bool IsInSubtreeOf(const Entity* entity) const;
   // Unlinks from the parent's child list; false when not in it.
   bool UnlinkFromParent(Entity* parent);
   void DestroyHierarchyComponent();
+  // Destroys the ordinary components, last first, and frees the children
+  // (they become dirty roots).
+  void DestroyComponentsFreeChildren();
+  // Leaves the parent's child list, if any, and drops the hierarchy
+  // component, without notifications.
+  void LeaveParentSilently();
   // The destruction that Delete runs for an entity without a world.
   void DestroyNow();
-  // A broadcast ended: destroy the entity when a handler deleted it.
-  void EndDispatch();
 
+  // Holds in progress (see Hold); it fills the room the flags leave before
+  // the pointers.
+  uint32_t holds_ = 0;
   // What the update pass reads of every entity comes first, next to the flags.
   EntityHierarchyComponent* hierarchy_ = nullptr;
   // The hierarchy component's parent, kept beside the flags: walks up the
@@ -318,8 +350,7 @@ class Entity : public ManagedNativeInstance,
   DynStringBase name_;
   RefPtr<EntityPrefabData> prefab_data_;
   uint64_t id_ = 0;
-  // Nesting of event dispatches in progress, and a destruction they defer.
-  uint32_t dispatch_depth_ = 0;
+  // A Delete that came while the entity was held: the last hold destroys it.
   bool destroy_pending_ = false;
 };
 

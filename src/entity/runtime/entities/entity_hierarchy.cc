@@ -54,12 +54,20 @@ void Entity::UpdateScaledFlag() {
   }
 }
 
+bool Entity::IsInSubtreeOf(const Entity* entity) const {
+  for (const Entity* ancestor = this; ancestor != nullptr; ancestor = ancestor->GetParent()) {
+    if (ancestor == entity) return true;
+  }
+  return false;
+}
+
 bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
                       const EntityTransform* local_transform, bool merge_physics) {
   // A child that is this entity or one of its ancestors would close a cycle.
-  for (Entity* ancestor = this; ancestor != nullptr; ancestor = ancestor->GetParent()) {
-    if (ancestor == child) return false;
-  }
+  if (IsInSubtreeOf(child)) return false;
+  // The transform and hierarchy handlers below may delete either entity.
+  Hold parent_hold(this);
+  Hold child_hold(child);
   bool newly_attached = false;
   bool pivot_changed = false;
   bool auto_changed = false;
@@ -77,6 +85,9 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     // would stay in that parent's child list as well.
     Entity* old_parent = child->GetParent();
     if (old_parent != nullptr && !old_parent->RemoveChild(child, false)) return false;
+    // The detach handlers may have attached the child elsewhere, or this
+    // entity below the child.
+    if (child->GetParent() != nullptr || IsInSubtreeOf(child)) return false;
     const bool needs = child->SubtreeNeedsFrameEventsExcept(nullptr);
     if (needs && world_ != nullptr) world_->UnregisterEntityEvents(child, true);
 
@@ -96,6 +107,8 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     }
     newly_attached = true;
     merge_changed = true;
+    // A transform handler may have detached the child again.
+    if (child->GetParent() != this) return true;
   }
 
   if (auto_transform && (newly_attached || auto_changed) && hierarchy->auto_transform) {
@@ -108,6 +121,7 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
       child->flags_ |= TRANSFORM_CHANGED;
       child->OnTransformChanged(child->world_transform_);
       child->MarkTransformDirty(0, true);
+      if (child->GetParent() != this) return true;
     }
   }
   if (merge_changed && hierarchy->merge_physics) MergePhysics(child, &hierarchy->local_transform);
@@ -121,7 +135,8 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
   }
   if (newly_attached || pivot_changed) {
     child->OnAddedToParent(child, this);
-    OnChildAdded(this, child);
+    // The child's handler may have detached it again, or deleted this entity.
+    if (child->GetParent() == this && !IsDying()) OnChildAdded(this, child);
   }
   return true;
 }
@@ -130,6 +145,8 @@ bool Entity::RemoveChild(Entity* child, bool keep_transform) {
   if (world_ != nullptr && world_->IsHierarchyLocked()) return false;
   EntityHierarchyComponent* hierarchy = child->hierarchy_;
   if (hierarchy == nullptr || hierarchy->parent != this || !HasChild(child)) return false;
+  Hold parent_hold(this);
+  Hold child_hold(child);
   const bool needs = child->SubtreeNeedsFrameEventsExcept(nullptr);
   if (needs && world_ != nullptr) world_->UnregisterEntityEvents(child, true);
   child->UnlinkFromParent(this);
@@ -149,7 +166,7 @@ bool Entity::RemoveChild(Entity* child, bool keep_transform) {
     if (child->world_ != nullptr) child->world_->LinkEntity(child);
   }
   child->OnRemovedFromParent(child, this);
-  OnChildRemoved(this, child);
+  if (!IsDying()) OnChildRemoved(this, child);
   return true;
 }
 
@@ -287,6 +304,8 @@ bool Entity::MarkChildrenAtPivotDirty(int32_t pivot) {
 uint32_t Entity::Update() {
   if ((world_ != nullptr && world_->IsUpdateLocked()) || IsDeleted()) return 0;
   Entity* root = GetRootParent();
+  // Transform handlers in the pass may delete any entity of the tree.
+  Hold hold(root);
   EntityTransform parent_transform = root->world_transform_;
   const Vector3 parent_origin = parent_transform.matrix.position;
   parent_transform.matrix.position = {0.0f, 0.0f, 0.0f};
@@ -334,6 +353,9 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
     }
     Entity* child = children_[i].entity;
     if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
+    // The child's handlers may delete it or detach it: it stays in memory
+    // until its pass is over, and a child that left gets no more of it.
+    Hold child_hold(child);
     EntityHierarchyComponent* hierarchy = child->hierarchy_;
     if (hierarchy->auto_transform) {
       EntityTransform rel;
@@ -349,6 +371,7 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
         child->UpdateScaledFlag();
         child->flags_ |= TRANSFORM_CHANGED;
         child->OnTransformChanged(candidate);
+        if (child->parent_ != this || child->IsDeleted()) continue;
         if (!inner && child->physics_ != nullptr) {
           child->physics_->SetTransform(child->world_transform_.matrix);
         }

@@ -79,6 +79,8 @@ void Entity::PropagateTransform(bool update_physics) {
 }
 
 void Entity::SetLocalTransform(const EntityTransform& transform) {
+  // OnTransformChanged may delete the entity; the dirty marking follows it.
+  Hold hold(this);
   if (IsAttachedWithAutoTransform()) {
     if (!EntityTransform::AssignIfChanged(hierarchy_->local_transform, transform)) {
       MarkTransformDirty(0, true);
@@ -90,6 +92,7 @@ void Entity::SetLocalTransform(const EntityTransform& transform) {
 }
 
 bool Entity::SetWorldTransform(const EntityTransform& transform, bool update_physics) {
+  Hold hold(this);
   if (IsAttachedWithAutoTransform()) {
     Matrix34 local;
     Matrix34::Multiply(local, Inverse(ParentFrame(this).matrix), transform.matrix);
@@ -120,6 +123,7 @@ void Entity::SetWorldTransformScaled(const Matrix34& matrix, float scale) {
 bool Entity::SetOrigin(const Vector3& point, uint32_t a, uint32_t b) {
   const Vector3& current = world_transform_.matrix.position;
   if (point.x == current.x && point.y == current.y && point.z == current.z) return false;
+  Hold hold(this);
   if (IsAttachedWithAutoTransform()) {
     Matrix34 at_point;
     at_point.SetIdentity();
@@ -143,6 +147,7 @@ bool Entity::SetOrigin(const Vector3& point, uint32_t a, uint32_t b) {
 }
 
 bool Entity::SetAngles(float yaw, float pitch, float roll) {
+  Hold hold(this);
   if (hierarchy_ != nullptr && hierarchy_->parent != nullptr) {
     EntityTransform& local = hierarchy_->local_transform;
     Matrix33 axes;

@@ -78,9 +78,12 @@ void CreateEntityComponents(Entity* entity, EntityPrefabData* prefab_data,
                             const EntitySpawnParams& params) {
   if (prefab_data == nullptr || prefab_data->GetEntries().IsEmpty()) return;
   const GenericArray<EntityComponentEntry>& entries = prefab_data->GetEntries();
+  // Component classes may run script that deletes the entity: it stays in
+  // memory until its components are made, and then goes with them.
+  Entity::Hold hold(entity);
   GenericArray<EntityComponent*> made;
   made.Reserve(entries.Count());
-  for (uint32_t i = 0; i < entries.Count(); ++i) {
+  for (uint32_t i = 0; i < entries.Count() && !entity->IsDying(); ++i) {
     const EntityComponentEntry& entry = entries[i];
     EntityComponentContainer* parent = nullptr;
     if (entry.parent_index == -1) {
@@ -104,7 +107,7 @@ void CreateEntityComponents(Entity* entity, EntityPrefabData* prefab_data,
     made.Push(component);
   }
   entity->ShrinkComponents();
-  entity->OnEventMaskChanged(entity->GetOwnEventMask());
+  if (!entity->IsDying()) entity->OnEventMaskChanged(entity->GetOwnEventMask());
 }
 
 EntityComponentPrefabData* FindEntityComponentData(const Entity* entity, const Class* type) {

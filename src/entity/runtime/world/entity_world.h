@@ -41,6 +41,9 @@ class EntityWorld {
   // A deleted entity joins the delete queue; the world destroys it later.
   virtual void QueueEntityDelete(Entity* entity) = 0;
   virtual void OnEntityDeleted(Entity* entity) = 0;
+  // The entity's memory is about to be freed (its destructor runs, however
+  // it was destroyed): nothing the world keeps may name it any longer.
+  virtual void OnEntityDestroyed(Entity* entity) = 0;
 };
 
 }  // namespace tsr

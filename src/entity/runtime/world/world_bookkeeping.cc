@@ -108,6 +108,20 @@ void WorldBookkeeping::RenameEntity(Entity* entity, const char* new_name) {
   names_.Insert(EntityNameKey{entity->GetName(), entity}, entity);
 }
 
+void WorldBookkeeping::OnEntityDestroyed(Entity* entity) {
+  registry_.Unregister(entity);
+  RemoveEntityID(entity);
+  SpinGuard guard(spin_);
+  // The entry under the current name, and those under the empty name: a
+  // rename from the empty name leaves its entry behind.
+  for (const DynStringBase& name : {entity->GetName(), DynStringBase()}) {
+    for (uint32_t slot = names_.Find(EntityNameKey{name, entity}); slot != names_.Capacity();
+         slot = names_.Find(EntityNameKey{name, entity})) {
+      names_.EraseAt(slot);
+    }
+  }
+}
+
 Entity* WorldBookkeeping::FindEntityByName(const char* name) {
   SpinGuard guard(spin_);
   Entity** entity = names_.Get(name);
@@ -176,8 +190,13 @@ void WorldBookkeeping::InitEntities(const GenericArray<Entity*>& entities,
   const uint32_t count = entities.Count();
   const uint32_t step = static_cast<uint32_t>(std::floor(static_cast<double>(count) * 0.01));
   uint32_t running = 0;
+  // INIT handlers may change the list (the creator's own) and delete any
+  // entity of it: the walk goes over the entities as they were handed over,
+  // each held until the end (a deleted one then gets no INIT).
+  GenericArray<Entity*> held(entities);
+  for (Entity* entity : held) entity->AddHold();
   for (uint32_t i = 0; i < count; ++i) {
-    Entity* entity = entities[i];
+    Entity* entity = held[i];
     if (progress != nullptr && ++running > step) {
       running = 0;
       progress->SetProgress(static_cast<float>(i + 1) / static_cast<float>(count));
@@ -188,6 +207,7 @@ void WorldBookkeeping::InitEntities(const GenericArray<Entity*>& entities,
     entity->ClearFlags(Entity::TRANSFORM_CHANGED, false);
     if (scope != nullptr) LogScope::Pop();
   }
+  for (Entity* entity : held) entity->EndHold();
   if (world_scope != nullptr) LogScope::Pop();
 }
 
@@ -240,20 +260,22 @@ uint32_t WorldBookkeeping::CreateEntitiesBelow(EntitySpawnHandler& creator, Base
     const EntitySpawnParams params{
         this, ItemCast<EntitySource>(decided), parent, id, &world_transform, &local_transform};
     entity = creator.factory->CreateEntity(params);
-    if (entity != nullptr) {
-      ++made;
-      if (deferred_init != 0 && deferred_init_handler != nullptr) {
-        deferred_init_handler->Add(entity);
-      } else if (!entity->IsDying() && (entity->GetFlags() & Entity::TRANSFORM_DIRTY) != 0) {
-        entity->Update();
-      }
-      entity->ClearFlags(Entity::TRANSFORM_CHANGED, false);
-      if (((entity->GetComponentMask() | entity->GetOwnEventMask()) & EntityEvents::INIT) != 0) {
-        creator.init_entities.Push(entity);
-      }
-      creator.OnEntityCreated(decided, entity);
-      running = entity->GetWorldTransform();
+  }
+  // The creator's handler and the children's creation may delete the entity.
+  Entity::Hold entity_hold(entity);
+  if (entity != nullptr) {
+    ++made;
+    if (deferred_init != 0 && deferred_init_handler != nullptr) {
+      deferred_init_handler->Add(entity);
+    } else if (!entity->IsDying() && (entity->GetFlags() & Entity::TRANSFORM_DIRTY) != 0) {
+      entity->Update();
     }
+    entity->ClearFlags(Entity::TRANSFORM_CHANGED, false);
+    if (((entity->GetComponentMask() | entity->GetOwnEventMask()) & EntityEvents::INIT) != 0) {
+      creator.init_entities.Push(entity);
+    }
+    creator.OnEntityCreated(decided, entity);
+    running = entity->GetWorldTransform();
   }
 
   // 5. The children of the nearest source in the ancestor chain that has any.
@@ -273,13 +295,14 @@ uint32_t WorldBookkeeping::CreateEntitiesBelow(EntitySpawnHandler& creator, Base
   Entity* child_parent = entity != nullptr ? entity : parent;
   const GenericArray<BaseContainer*>& children = *holder->GetChildren();
   for (uint32_t i = 0; i < children.Count(); ++i) {
-    BaseContainer* child = children[i];
+    // Held: what the creation below runs may drop the source from its holder.
+    RefPtr<BaseContainer> child(children[i]);
     EntityTransform local = EntityTransform::Identity();
     if (auto* child_class = ItemCast<EntityClass>(child->GetClass())) {
-      child_class->GetChildTransform(this, child, true, local);
+      child_class->GetChildTransform(this, child.Get(), true, local);
     }
     const EntityTransform world = EntityTransform::Multiply(running, local);
-    made += CreateEntitiesBelow(creator, child, world, local, decided, child_parent);
+    made += CreateEntitiesBelow(creator, child.Get(), world, local, decided, child_parent);
   }
   expanding_.PopBack();
   return made;
@@ -329,26 +352,30 @@ Vector3 WorldBookkeeping::ProjectScreenToWorld(float x, float y, float width, fl
 void WorldEntityIterator::Begin(WorldBookkeeping& world) {
   world_ = &world;
   stack_.Clear();
+  last_root_ = nullptr;
   root_index_ = world.GetEventRegistry().GetCount();
   Next();
 }
 
 void WorldEntityIterator::Next() {
-  if (stack_.Count() > 1) {
-    stack_.PopBack();
-    return;
-  }
-  stack_.Clear();
+  if (!stack_.IsEmpty()) stack_.PopBack();
+  while (!stack_.IsEmpty() && stack_.Back()->IsDying()) stack_.PopBack();
+  if (!stack_.IsEmpty()) return;
   // A registered root whose subtree needs nothing any more yields nothing:
   // go on with the next root rather than end the walk there.
-  while (stack_.IsEmpty() && root_index_ > 0) {
+  WorldEntityRegistry& registry = world_->GetEventRegistry();
+  while (stack_.IsEmpty()) {
+    if (last_root_ != nullptr) root_index_ = registry.CountBelow(last_root_);
+    if (root_index_ == 0) return;
     --root_index_;
-    PushSubtree(world_->GetEventRegistry().GetEntry(root_index_).root);
+    const WorldEntityRegistry::Entry entry = registry.GetEntry(root_index_);
+    last_root_ = entry.root;
+    PushSubtree(entry.root);
   }
 }
 
 void WorldEntityIterator::PushSubtree(Entity* entity) {
-  if (entity == nullptr) return;
+  if (entity == nullptr || entity->IsDying()) return;
   if (entity->NeedsFrameEvents()) stack_.Push(entity);
   for (Entity* child = entity->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
     PushSubtree(child);

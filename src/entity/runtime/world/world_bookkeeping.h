@@ -100,6 +100,9 @@ class WorldBookkeeping : public EntityWorld {
 
   // --- Deletion -----------------------------------------------------------
   void QueueEntityDelete(Entity* entity) override { delete_queue.Push(entity); }
+  // Drops the entity's entries in the event registry, the name map and its
+  // ID list. The delete queue is the world's to empty: it is not touched.
+  void OnEntityDestroyed(Entity* entity) override;
 
   // --- Making and initialising entities ---------------------------------
   // Sends INIT to each entity in order inside log scopes, reporting
@@ -163,7 +166,10 @@ class WorldBookkeeping : public EntityWorld {
 };
 
 // Walks the entities that need per-frame work: the registered roots from
-// the last to the first, each root's subtree in reverse pre-order.
+// the last to the first, each root's subtree in reverse pre-order. The caller
+// runs handlers between steps: roots registered or dropped meanwhile move the
+// walk to the next root below the last one visited, and entities deleted
+// meanwhile are passed over.
 //
 //   for (WorldEntityIterator it(world); !it.IsDone(); it.Next()) Tick(it.Get());
 class WorldEntityIterator {
@@ -183,6 +189,8 @@ class WorldEntityIterator {
 
   WorldBookkeeping* world_ = nullptr;
   uint32_t root_index_ = 0;
+  // The root visited last; only its address is used, to find the next one.
+  const Entity* last_root_ = nullptr;
   GenericArray<Entity*> stack_;
 };
 

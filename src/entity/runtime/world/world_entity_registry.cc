@@ -119,6 +119,12 @@ WorldEntityRegistry::Entry WorldEntityRegistry::GetEntry(uint32_t index) {
   return index < events_.Count() ? events_[index] : Entry{nullptr, 0};
 }
 
+uint32_t WorldEntityRegistry::CountBelow(const Entity* root) {
+  CriticalSectionGuard guard(lock_);
+  bool found = false;
+  return FindEntry(root, &found);
+}
+
 uint32_t WorldEntityRegistry::FindMask(Entity* root) {
   CriticalSectionGuard guard(lock_);
   bool found = false;

@@ -37,6 +37,9 @@ class WorldEntityRegistry {
   // Snapshots for the world's loops and for checks; each takes the lock.
   uint32_t GetCount();
   Entry GetEntry(uint32_t index);
+  // How many registered roots lie below the address: where a walk that
+  // visited `root` goes on, whatever was registered or dropped meanwhile.
+  uint32_t CountBelow(const Entity* root);
   // The stored mask of the root, or 0 when it is not registered.
   uint32_t FindMask(Entity* root);
   bool HasFixedFrame(Entity* root);
