@@ -41,8 +41,10 @@ limit=300
 # start_server: starts Xvfb on a free display number it picks itself (the kernel's abstract
 # socket names make the choice exclusive) and exports DISPLAY once it accepts clients.
 start_server() {
-  # The server writes the number once it takes clients.
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" \
+  # The server writes the number once it takes clients. Without -noreset it resets whenever its
+  # last client leaves and turns away whoever connects meanwhile (the demo, while the window
+  # search below comes and goes).
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
   server=$!
   local deadline=$((SECONDS + limit))

@@ -58,10 +58,13 @@ VirtualDisplay::~VirtualDisplay() {
   close(fds[0]);
   close(fds[1]);
   // -displayfd: the server picks a free display number and writes it once it accepts clients.
+  // -noreset: by default the server resets whenever its last client leaves, and turns away a
+  // client that connects meanwhile: the program under test while the test's tools poll for its
+  // window, or a tool just after the program ended.
+  const std::vector<std::string> argv = {"Xvfb",  "-displayfd", "3",   "-screen", "0",
+                                         screen_, "-nolisten",  "tcp", "-noreset"};
   server_ =
-      std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
-                                                              "0", screen_, "-nolisten", "tcp"},
-                                     EnvironmentWith({}), dir_.path() + "/xvfb", write_fd);
+      std::make_unique<ChildProcess>(argv, EnvironmentWith({}), dir_.path() + "/xvfb", write_fd);
   close(write_fd);
   const std::string number = server_->started() ? ReadAnnouncedNumber(read_fd, *server_) : "";
   close(read_fd);
@@ -83,8 +86,17 @@ VirtualDisplay::~VirtualDisplay() {
   if (exited && tool.exit_code() == 0) return ::testing::AssertionSuccess();
   std::string command;
   for (const std::string& arg : argv) command += arg + " ";
-  return ::testing::AssertionFailure() << command << (exited ? "failed" : "did not end")
-                                       << ", exit " << tool.exit_code() << ": " << tool.err();
+  return ::testing::AssertionFailure()
+         << command << (exited ? "failed" : "did not end") << ", exit " << tool.exit_code() << ": "
+         << tool.err() << "; the X server " << ServerState();
+}
+
+std::string VirtualDisplay::ServerState() {
+  if (!server_) return "was never started";
+  const bool running = server_->running();
+  return std::string(running ? "runs"
+                             : "ended (exit " + std::to_string(server_->exit_code()) + ")") +
+         ", its output: " + server_->err();
 }
 
 std::string VirtualDisplay::WaitForWindow(const std::string& title, ChildProcess& owner) {

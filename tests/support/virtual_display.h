@@ -40,6 +40,9 @@ class VirtualDisplay {
   ::testing::AssertionResult Focus(const std::string& window);
 
  private:
+  // Whether the server still runs, and what it said: for the message of a failed step.
+  std::string ServerState();
+
   std::string screen_;
   TempDir dir_{"tsr_xvfb"};
   std::unique_ptr<ChildProcess> server_;

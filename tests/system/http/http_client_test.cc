@@ -565,7 +565,9 @@ TEST_F(HttpAllocationTest, BlockingBodyIsNotCopied) {
     }
     Blocking(request, &outcome);
     EXPECT_EQ(outcome.error, kHttpOk) << in_pieces;
-    EXPECT_EQ(backend_->Requests().back().body.size(), body.size());
+    const std::vector<test::RecordedRequest> requests = backend_->Requests();
+    ASSERT_FALSE(requests.empty()) << in_pieces;
+    EXPECT_EQ(requests.back().body.size(), body.size());
     EXPECT_LT(largest_.load(), 64u * 1024) << in_pieces;
   }
   // An asynchronous request outlives its caller's call: its body is copied.

@@ -130,12 +130,23 @@ inline bool UpdateUntil(const std::function<bool()>& done,
   return true;
 }
 
+// The client's timings, except that a transfer waiting for a busy backend is timed out only
+// at the hang limit: a loaded machine can leave a loopback answer unsent for more than the
+// 15 s a shipped client allows. Tests of the timeouts set their own.
+inline HttpConnectionTimings PatientTimings() {
+  HttpConnectionTimings timings;
+  const auto limit = std::chrono::duration_cast<std::chrono::seconds>(test::kHangLimit).count();
+  timings.transfer_idle_seconds = limit;
+  timings.upload_idle_seconds = limit;
+  return timings;
+}
+
 // A started client with captured logs; shut down and destroyed after each test.
 class HttpClientFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     CapturedLog::Clear();
-    CurlConnection::SetTimings(HttpConnectionTimings{});
+    CurlConnection::SetTimings(PatientTimings());
     auto* config = new HttpClientConfig;
     config->infoLog = &CapturedLog::Info;
     config->errorLog = &CapturedLog::Error;
