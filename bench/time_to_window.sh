@@ -31,7 +31,8 @@ cleanup() {
 trap cleanup EXIT
 tsr_backend_start "$work/backend" '{"*": [{"status": 200, "guid": "bench"}]}'
 
-Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp -noreset 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
 server=$!
 for _ in $(seq 150); do
   grep -q . "$work/display" 2>/dev/null && break

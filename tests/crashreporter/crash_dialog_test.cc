@@ -1,11 +1,6 @@
 #include "crashreporter/window/crash_dialog.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,9 +18,9 @@
 #include "crashreporter/crash_reporter.h"
 #include "platform/message_box.h"
 #include "platform/process/arguments.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/virtual_display.h"
 
 namespace tsr {
 namespace {
@@ -229,7 +224,7 @@ std::string RunWithHeldPacking(const std::string& game) {
   ReporterRunHooks hooks = ReporterRunHooks::Default();
   const auto build_zip = hooks.packing.build_zip;
   hooks.packing.build_zip = [game, build_zip](FileGroup group, const std::atomic<bool>* cancel) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    const Clock::time_point deadline = Clock::now() + test::kHangLimit;
     while (!FileExists(game + "/gate") && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -281,93 +276,12 @@ class WindowTestMode : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new WindowTestMode);
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
+using test::ChildProcess;
+using test::EnvironmentWith;
+using test::kHangLimit;
 using test::ReadFile;
-
-// This process's environment with some variables replaced (a value) or
-// removed (no value).
-std::vector<std::string> EnvironmentWith(
-    const std::map<std::string, std::optional<std::string>>& changes) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    if (!changes.contains(text.substr(0, text.find('=')))) env.push_back(text);
-  }
-  for (const auto& [name, value] : changes) {
-    if (value) env.push_back(name + "=" + *value);
-  }
-  return env;
-}
-
-// A child process with its output in files. It never outlives its owner.
-class Process {
- public:
-  // `pass_fd`, when given, reaches the child as its descriptor 3.
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& output_prefix, int pass_fd = -1)
-      : out_path_(output_prefix + ".out"), err_path_(output_prefix + ".err") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Process() { Kill(); }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  bool running() {
-    if (pid_ <= 0) return false;
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
-    return pid_ > 0;
-  }
-
-  // Waits for the exit; a process still running at the deadline is killed and
-  // the answer is false.
-  bool Wait(Clock::duration timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (running()) {
-      if (Clock::now() >= deadline) {
-        Kill();
-        return false;
-      }
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    return WIFEXITED(status_);
-  }
-  int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
-    pid_ = -1;
-  }
-
-  std::string out() const { return ReadFile(out_path_); }
-  std::string err() const { return ReadFile(err_path_); }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  std::string out_path_;
-  std::string err_path_;
-};
+using test::VirtualDisplay;
 
 std::string SelfPath() {
   char path[4096];
@@ -376,8 +290,8 @@ std::string SelfPath() {
 }
 
 // Starts this program in one of its window modes.
-std::unique_ptr<Process> StartWindowChild(const test::TempDir& dir, const char* mode,
-                                          std::optional<std::string> display) {
+std::unique_ptr<ChildProcess> StartWindowChild(const test::TempDir& dir, const char* mode,
+                                               std::optional<std::string> display) {
   const std::vector<std::string> env = EnvironmentWith({
       {kModeVariable, mode},
       {kResultVariable, dir.path() + "/result"},
@@ -387,108 +301,53 @@ std::unique_ptr<Process> StartWindowChild(const test::TempDir& dir, const char* 
       {"NO_AT_BRIDGE", "1"},  // no accessibility bus on a test server
   });
   // The filter picks one quick test, so that the mode (set up before any test) runs.
-  return std::make_unique<Process>(
+  return std::make_unique<ChildProcess>(
       std::vector<std::string>{SelfPath(), "--gtest_filter=CrashDialogLayoutTest.*"}, env,
       dir.path() + "/child");
 }
 
-// An X server of its own for the window tests, started once and stopped after
-// the last of them.
+// Each test has an X server of its own: a window left over from another test cannot be taken
+// for its own, and a test's keys reach only its own window.
 class CrashDialogWindowTest : public ::testing::Test {
  protected:
-  static void TearDownTestSuite() {
-    server_.reset();
-    server_dir_.reset();
-  }
-
   void SetUp() override {
     if (!TSR_WITH_GTK) GTEST_SKIP() << "built without a window system";
-    if (!server_) StartServer();
-    ASSERT_TRUE(server_ && server_->running() && !display_.empty())
-        << "Xvfb did not start: " << server_error_;
+    ASSERT_TRUE(screen_.Start());
   }
 
-  // Runs an X tool against the test server, bounded in time; its standard output.
-  std::string Tool(const std::vector<std::string>& argv, bool* ok = nullptr) {
-    Process tool(argv, EnvironmentWith({{"DISPLAY", display_}}), dir_.path() + "/tool");
-    const bool exited = tool.Wait(seconds(10)) && tool.exitCode() == 0;
-    if (ok) {
-      *ok = exited;
-    } else {
-      EXPECT_TRUE(exited) << argv[0] << " " << argv[1] << ": " << tool.err();
-    }
-    return tool.out();
+  // Runs an X tool against the test server.
+  void Tool(const std::vector<std::string>& argv, std::string* out = nullptr) {
+    EXPECT_TRUE(screen_.Run(argv, out));
   }
 
-  // The id of the visible window titled `title`, waiting for it to appear.
-  std::string FindWindow(const std::string& title, Process& owner) {
-    const Clock::time_point deadline = Clock::now() + seconds(30);
-    while (Clock::now() < deadline && owner.running()) {
-      bool ok = false;
-      std::string found =
-          Tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &ok);
-      if (ok && !found.empty()) return found.substr(0, found.find('\n'));
-      std::this_thread::sleep_for(milliseconds(100));
-    }
+  // The id of the window titled `title` that `owner` shows, once it is on screen.
+  std::string FindWindow(const std::string& title, ChildProcess& owner) {
+    const std::string window = screen_.WaitForWindow(title, owner);
     // Say why: a child that ended early answered without a window (its exit code and result).
-    ADD_FAILURE() << "no window \"" << title << "\" appeared; child "
-                  << (owner.running() ? "still running" : "ended") << ", exit "
-                  << (owner.running() ? -1 : owner.exitCode()) << ", result \""
-                  << ReadFile(dir_.path() + "/result") << "\", stderr: " << owner.err();
-    return {};
+    if (window.empty()) {
+      ADD_FAILURE() << "no window \"" << title << "\" appeared; child "
+                    << (owner.running() ? "still running" : "ended") << ", exit "
+                    << owner.exit_code() << ", result \"" << ReadFile(dir_.path() + "/result")
+                    << "\", stderr: " << owner.err();
+    }
+    return window;
   }
+
+  // Gives the window the keyboard focus: no window manager does it on this server.
+  void Focus(const std::string& window) { EXPECT_TRUE(screen_.Focus(window)); }
 
   // Waits for the child to end and returns its result file.
-  std::string ChildResult(Process& child) {
-    EXPECT_TRUE(child.Wait(seconds(30))) << "the window did not close: " << child.err();
-    EXPECT_EQ(child.exitCode(), 0) << child.err();
+  std::string ChildResult(ChildProcess& child) {
+    EXPECT_TRUE(child.Wait()) << "the window did not close: " << child.err();
+    EXPECT_EQ(child.exit_code(), 0) << child.err();
     EXPECT_EQ(child.err().find("-CRITICAL"), std::string::npos) << child.err();
     return ReadFile(dir_.path() + "/result");
   }
 
   test::TempDir dir_;
+  VirtualDisplay screen_;
 
- private:
-  static void StartServer() {
-    server_dir_ = std::make_unique<test::TempDir>();
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    // Above 3, so that handing the write end over as descriptor 3 really copies it.
-    const int read_fd = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
-    const int write_fd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
-    close(fds[0]);
-    close(fds[1]);
-    // -displayfd: the server picks a free display number and writes it once it
-    // accepts clients.
-    server_ =
-        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
-                                                           "0", "1280x1024x24", "-nolisten", "tcp"},
-                                  EnvironmentWith({}), server_dir_->path() + "/xvfb", write_fd);
-    close(write_fd);
-    std::string number;
-    const Clock::time_point deadline = Clock::now() + seconds(15);
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      pollfd poller = {read_fd, POLLIN, 0};
-      if (poll(&poller, 1, 100) <= 0) continue;
-      char buffer[32];
-      const ssize_t got = read(read_fd, buffer, sizeof(buffer));
-      if (got <= 0) break;  // the server ended without telling
-      number.append(buffer, got);
-    }
-    close(read_fd);
-    if (number.find('\n') == std::string::npos) {
-      server_error_ = server_->started() ? server_->err() : "Xvfb could not be run";
-      server_.reset();
-      return;
-    }
-    display_ = ":" + number.substr(0, number.find('\n'));
-  }
-
- protected:
-  static inline std::unique_ptr<test::TempDir> server_dir_;
-  static inline std::unique_ptr<Process> server_;
-  static inline std::string display_;
-  static inline std::string server_error_;
+  const std::string& display() const { return screen_.display(); }
 };
 
 // What a window manager sends when the close box is pressed.
@@ -525,18 +384,19 @@ x.XCloseDisplay(display)
 )";
 
 TEST_F(CrashDialogWindowTest, TypedLinesArriveWithLfEndsWhenSendIsPressed) {
-  std::unique_ptr<Process> child = StartWindowChild(dir_, "crash-dialog", display_);
+  std::unique_ptr<ChildProcess> child = StartWindowChild(dir_, "crash-dialog", display());
   ASSERT_TRUE(child->started());
   const std::string window = FindWindow(kCrashDialogTitle, *child);
   ASSERT_FALSE(window.empty());
 
-  const std::string geometry = Tool({"xdotool", "getwindowgeometry", "--shell", window});
+  std::string geometry;
+  Tool({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
   EXPECT_NE(geometry.find("WIDTH=800\n"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("HEIGHT=480\n"), std::string::npos) << geometry;
 
   // The description box has the focus from the start; Tab and Enter go into
   // the text there rather than moving the focus or pressing the default button.
-  Tool({"xdotool", "windowfocus", "--sync", window});
+  Focus(window);
   Tool({"xdotool", "type", "--delay", "5", "first line"});
   Tool({"xdotool", "key", "Tab", "Return"});
   Tool({"xdotool", "type", "--delay", "5", "second line"});
@@ -551,11 +411,11 @@ TEST_F(CrashDialogWindowTest, TypedLinesArriveWithLfEndsWhenSendIsPressed) {
 }
 
 TEST_F(CrashDialogWindowTest, CloseBoxCancels) {
-  std::unique_ptr<Process> child = StartWindowChild(dir_, "crash-dialog", display_);
+  std::unique_ptr<ChildProcess> child = StartWindowChild(dir_, "crash-dialog", display());
   ASSERT_TRUE(child->started());
   const std::string window = FindWindow(kCrashDialogTitle, *child);
   ASSERT_FALSE(window.empty());
-  Tool({"xdotool", "windowfocus", "--sync", window});
+  Focus(window);
   Tool({"xdotool", "type", "--delay", "5", "typed but not sent"});
   Tool({"python3", "-c", kPressCloseBox, window});
   EXPECT_EQ(ChildResult(*child), "canceled\n");
@@ -575,7 +435,7 @@ TEST_F(CrashDialogWindowTest, WindowIsUpWhilePackingIsHeldAndSendGetsWholeArchiv
                               "logs-path:" +
                               dir_.path() + "/logs\nmini-dump-path:" + dir_.path() +
                               "/crash.mdmp\nattached-files:game.log\n");
-  std::unique_ptr<Process> child = StartWindowChild(dir_, "held-packing", display_);
+  std::unique_ptr<ChildProcess> child = StartWindowChild(dir_, "held-packing", display());
   ASSERT_TRUE(child->started());
   const std::string window = FindWindow(kCrashDialogTitle, *child);
   ASSERT_FALSE(window.empty());
@@ -597,19 +457,18 @@ TEST_F(CrashDialogWindowTest, WindowIsUpWhilePackingIsHeldAndSendGetsWholeArchiv
 }
 
 TEST_F(CrashDialogWindowTest, MessageBoxWaitsForTheUser) {
-  std::unique_ptr<Process> child = StartWindowChild(dir_, "message-box", display_);
+  std::unique_ptr<ChildProcess> child = StartWindowChild(dir_, "message-box", display());
   ASSERT_TRUE(child->started());
   const std::string window = FindWindow(kMessageBoxCaption, *child);
   ASSERT_FALSE(window.empty());
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(child->running()) << "the message box closed by itself";
-  Tool({"xdotool", "windowfocus", "--sync", window});
+  Focus(window);
   // Enter presses OK once the dialog has put the focus on it; a key that comes
   // earlier is lost, so press again until it closes.
-  const Clock::time_point deadline = Clock::now() + seconds(15);
+  const Clock::time_point deadline = Clock::now() + kHangLimit;
   while (child->running() && Clock::now() < deadline) {
-    bool ok = false;
-    Tool({"xdotool", "key", "Return"}, &ok);
+    EXPECT_TRUE(screen_.Run({"xdotool", "key", "Return"}));
     std::this_thread::sleep_for(milliseconds(500));
   }
   EXPECT_EQ(ChildResult(*child), "closed\n");
@@ -619,12 +478,12 @@ TEST_F(CrashDialogWindowTest, MessageBoxWaitsForTheUser) {
 // falls back to standard error; neither waits for anyone.
 TEST(CrashDialogNoDisplayTest, WindowCancelsAndMessageGoesToStandardError) {
   test::TempDir dir;
-  std::unique_ptr<Process> window = StartWindowChild(dir, "crash-dialog", std::nullopt);
-  ASSERT_TRUE(window->Wait(seconds(30))) << window->err();
+  std::unique_ptr<ChildProcess> window = StartWindowChild(dir, "crash-dialog", std::nullopt);
+  ASSERT_TRUE(window->Wait()) << window->err();
   EXPECT_EQ(ReadFile(dir.path() + "/result"), "canceled\n");
 
-  std::unique_ptr<Process> box = StartWindowChild(dir, "message-box", std::nullopt);
-  ASSERT_TRUE(box->Wait(seconds(30))) << box->err();
+  std::unique_ptr<ChildProcess> box = StartWindowChild(dir, "message-box", std::nullopt);
+  ASSERT_TRUE(box->Wait()) << box->err();
   EXPECT_EQ(ReadFile(dir.path() + "/result"), "closed\n");
   EXPECT_NE(box->err().find(std::string(kMessageBoxCaption) + ": " + kMessageBoxText + "\n"),
             std::string::npos)

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,8 +30,10 @@
 
 #include "crashreporter/reporter_program.h"
 #include "crashreporter/window/crash_dialog.h"
+#include "support/child_process.h"
 #include "support/loopback_backend.h"
 #include "support/temp_dir.h"
+#include "support/virtual_display.h"
 
 extern char** environ;
 
@@ -85,9 +88,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& unset,
   return env;
 }
 
-// Runs the built reporter on `input`; kills it when it runs past `limit`.
+// Runs the built reporter on `input`; kills it when it hangs.
 ProcessResult RunReporter(const std::string& input, const std::string& outputPath,
-                          std::chrono::seconds limit, const std::vector<std::string>& unset = {},
+                          const std::vector<std::string>& unset = {},
                           const std::map<std::string, std::string>& set = {},
                           const std::string& stdin_path = "/dev/null") {
   std::vector<std::string> args = {test::ReporterProgram(), "--input", input};
@@ -114,7 +117,7 @@ ProcessResult RunReporter(const std::string& input, const std::string& outputPat
 
   int status = 0;
   bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() - start < limit) {
+  while (!ended && std::chrono::steady_clock::now() - start < test::kHangLimit) {
     ended = waitpid(pid, &status, WNOHANG) == pid;
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -223,11 +226,10 @@ class EndToEndTest : public ::testing::Test {
                            "exception-type:Access violation\nerror-text:\nFoo (a.cpp:10)\n");
   }
 
-  ProcessResult Run(std::chrono::seconds limit = std::chrono::seconds(60),
-                    const std::vector<std::string>& unset = {},
+  ProcessResult Run(const std::vector<std::string>& unset = {},
                     const std::map<std::string, std::string>& set = {}) {
     ProcessResult result =
-        RunReporter(game_.path() + "/input.txt", game_.path() + "/output.txt", limit, unset, set);
+        RunReporter(game_.path() + "/input.txt", game_.path() + "/output.txt", unset, set);
     EXPECT_THAT(result.output, Not(HasSubstr("Sanitizer"))) << result.output;
     EXPECT_THAT(result.output, Not(HasSubstr("runtime error"))) << result.output;
     return result;
@@ -321,7 +323,7 @@ TEST_F(EndToEndTest, TooLargeReportIsSentAgainWithoutLogs) {
 TEST_F(EndToEndTest, TooManyRequestsWaitsBeforeTheNextAttempt) {
   ASSERT_TRUE(StartBackend(R"({"/api/v2/crashes": [{"status": 429}, {"guid": "e2e-guid-3"}]})"));
   WriteInput(backend_.base_url());
-  const ProcessResult result = Run(std::chrono::seconds(90));
+  const ProcessResult result = Run();
   ASSERT_EQ(result.exitCode, 0) << result.output;
 
   EXPECT_GE(result.seconds, 15.0);
@@ -365,7 +367,7 @@ TEST_F(EndToEndTest, FailingBackendGetsFiveAttemptsEach) {
 TEST_F(EndToEndTest, UntrustedCertificateSendsNothing) {
   ASSERT_TRUE(StartBackend());
   WriteInput(backend_.base_url());
-  const ProcessResult result = Run(std::chrono::seconds(60), {"SSL_CERT_FILE", "SSL_CERT_DIR"});
+  const ProcessResult result = Run({"SSL_CERT_FILE", "SSL_CERT_DIR"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
 
   EXPECT_THAT(backend_.Requests(), IsEmpty());
@@ -399,7 +401,7 @@ TEST_F(EndToEndTest, WindowThatCannotBeShownCancels) {
   std::string input = ReadFile(game_.path() + "/input.txt");
   input.replace(input.find("mode:Server"), 11, "mode:Client");
   game_.Write("input.txt", input);
-  const ProcessResult result = Run(std::chrono::seconds(60), {"DISPLAY", "WAYLAND_DISPLAY"});
+  const ProcessResult result = Run({"DISPLAY", "WAYLAND_DISPLAY"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
 
   EXPECT_THAT(backend_.Requests(), SizeIs(1));
@@ -436,110 +438,40 @@ TEST_F(EndToEndTest, PlainHttpBackendIsNeverContacted) {
                           "Error: Backend URL is not an https:// address; nothing is sent."));
 }
 
-bool HaveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// A virtual X server for one test, on a display number it picks itself.
-class VirtualDisplay {
- public:
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
-  bool Start(const std::string& dir) {
-    const std::string numberFile = dir + "/display";
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  "3",         "-screen",
-                                     "0",    "1024x640x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 3, numberFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    for (int i = 0; i < 150; ++i) {  // up to 15 s
-      const std::string number = ReadFile(numberFile);
-      if (number.find('\n') != std::string::npos) {
-        display_ = ":" + number.substr(0, number.find('\n'));
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
-  const std::string& display() const { return display_; }
-
-  // Runs xdotool on this display; its standard output.
-  std::string XdoTool(const std::string& arguments) const {
-    const std::string command = "DISPLAY=" + display_ + " timeout 5 xdotool " + arguments;
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
-      pclose(pipe);
-    }
-    return output;
-  }
-
-  // The summary window once it is on screen; empty after `limit` without it. A deadline, not a
-  // count of tries: under a loaded machine each xdotool call itself takes a while.
-  std::string WaitForWindow(std::chrono::seconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string found = XdoTool("search --onlyvisible --name '^Crash Reporter$'");
-      if (!found.empty()) return found.substr(0, found.find('\n'));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-std::string ClickAt(const std::string& window, const platform::WindowRect& rect) {
-  return "mousemove --window " + window + " " + std::to_string(rect.x + rect.width / 2) + " " +
-         std::to_string(rect.y + rect.height / 2) + " click 1";
-}
-
 // A game client: the player writes what happened and presses Send; the description
 // travels in the report.
 TEST_F(EndToEndTest, DescriptionTypedInTheWindowIsSent) {
   if (!TSR_WITH_GTK) GTEST_SKIP() << "built without a window system";
-  ASSERT_TRUE(HaveProgram("Xvfb") && HaveProgram("xdotool")) << "needs Xvfb and xdotool";
-  VirtualDisplay screen;
-  ASSERT_TRUE(screen.Start(game_.path()));
+  test::VirtualDisplay screen;
+  ASSERT_TRUE(screen.Start());
   ASSERT_TRUE(StartBackend());
   WriteInput(backend_.base_url());
   std::string input = ReadFile(game_.path() + "/input.txt");
   input.replace(input.find("mode:Server"), 11, "mode:Client");
   game_.Write("input.txt", input);
 
-  ProcessResult result;
-  std::thread reporter([&] {
-    // Generous: a sanitized GTK start-up on a busy machine is slow.
-    result = Run(std::chrono::seconds(150), {"WAYLAND_DISPLAY"},
-                 {{"DISPLAY", screen.display()}, {"NO_AT_BRIDGE", "1"}});
-  });
-  const std::string window = screen.WaitForWindow(std::chrono::seconds(120));
-  if (!window.empty()) {
-    const CrashDialogLayout layout = LayoutCrashDialog(kCrashDialogWidth, kCrashDialogHeight);
-    screen.XdoTool(ClickAt(window, layout.description) + " type --delay 5 'I opened the map'");
-    screen.XdoTool(ClickAt(window, layout.send));
-  }
-  reporter.join();
-  ASSERT_FALSE(window.empty()) << result.output;
-  ASSERT_EQ(result.exitCode, 0) << result.output;
+  test::ChildProcess reporter({TSR_CRASHREPORTER_EXE, "--input", game_.path() + "/input.txt"},
+                              test::EnvironmentWith({{"DISPLAY", screen.display()},
+                                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                                     {"NO_AT_BRIDGE", "1"}}),
+                              game_.path() + "/reporter");
+  ASSERT_TRUE(reporter.started());
+  const std::string window = screen.WaitForWindow(kCrashDialogTitle, reporter);
+  ASSERT_FALSE(window.empty()) << reporter.out() << reporter.err();
+  // No window manager gives the window the keyboard: the typing would go wherever the pointer is.
+  ASSERT_TRUE(screen.Focus(window));
+  const CrashDialogLayout layout = LayoutCrashDialog(kCrashDialogWidth, kCrashDialogHeight);
+  EXPECT_TRUE(screen.Run({"xdotool", "mousemove", "--window", window,
+                          std::to_string(layout.description.x + layout.description.width / 2),
+                          std::to_string(layout.description.y + layout.description.height / 2),
+                          "click", "1", "type", "--delay", "5", "I opened the map"}));
+  EXPECT_TRUE(screen.Run({"xdotool", "mousemove", "--window", window,
+                          std::to_string(layout.send.x + layout.send.width / 2),
+                          std::to_string(layout.send.y + layout.send.height / 2), "click", "1"}));
+  ASSERT_TRUE(reporter.Wait()) << reporter.out() << reporter.err();
+  ASSERT_EQ(reporter.exit_code(), 0) << reporter.out() << reporter.err();
+  EXPECT_THAT(reporter.err(), Not(HasSubstr("Sanitizer"))) << reporter.err();
+  EXPECT_THAT(reporter.err(), Not(HasSubstr("runtime error"))) << reporter.err();
 
   const std::vector<RecordedRequest> requests = backend_.Requests();
   ASSERT_THAT(requests, SizeIs(2));
@@ -663,7 +595,7 @@ TEST_F(EndToEndTest, HostileInput) {
 
     const ProcessResult result =
         RunReporter(c.input.empty() ? game_.path() + "/input.txt" : c.input,
-                    game_.path() + "/output.txt", std::chrono::seconds(120), {}, {}, c.stdin_path);
+                    game_.path() + "/output.txt", {}, {}, c.stdin_path);
     EXPECT_THAT(result.output, Not(HasSubstr("Sanitizer"))) << result.output;
     ASSERT_EQ(result.exitCode, c.exit_code) << result.output;
     if (!c.error_output.empty()) {

@@ -34,40 +34,31 @@ fail() {
   exit 1
 }
 
-# start_server: starts Xvfb on a free display and exports DISPLAY once a client can talk to it.
-# Servers started at the same moment by parallel tests can race for a number, so a server that
-# does not answer is replaced, three times at most.
+# Each step, tool or wait catches only a hang: on a loaded machine (parallel suites, sanitizers)
+# a step can take a minute, and a limit near that fails a sound run.
+limit=300
+
+# start_server: starts Xvfb on a free display number it picks itself (the kernel's abstract
+# socket names make the choice exclusive) and exports DISPLAY once it accepts clients.
 start_server() {
-  local attempt
-  for attempt in 1 2 3; do
-    # The server picks a free display number and writes it once it takes clients.
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" \
-      >"$work/xvfb.log" 2>&1 &
-    server=$!
-    local deadline=$((SECONDS + 30))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      grep -q . "$work/display" 2>/dev/null && break
-      kill -0 "$server" 2>/dev/null || break
-      sleep 0.1
-    done
-    if grep -q . "$work/display" 2>/dev/null; then
-      export DISPLAY=":$(head -n1 "$work/display")"
-      deadline=$((SECONDS + 30))
-      while [ "$SECONDS" -lt "$deadline" ]; do
-        kill -0 "$server" 2>/dev/null || break
-        timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-        sleep 0.1
-      done
-    fi
-    echo "Xvfb attempt $attempt did not answer:" >&2
-    cat "$work/xvfb.log" >&2 2>/dev/null || true
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-    server=""
+  # The server writes the number once it takes clients. Without -noreset it resets whenever its
+  # last client leaves and turns away whoever connects meanwhile (the demo, while the window
+  # search below comes and goes).
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  server=$!
+  local deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    grep -q . "$work/display" 2>/dev/null && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "FAIL: Xvfb did not start" >&2
-  exit 1
+  if ! grep -q . "$work/display" 2>/dev/null; then
+    cat "$work/xvfb.log" >&2 2>/dev/null || true
+    echo "FAIL: Xvfb did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$work/display")"
 }
 start_server
 unset WAYLAND_DISPLAY
@@ -76,13 +67,10 @@ export NO_AT_BRIDGE=1  # no accessibility bus on a test server
 "$demo" 960 540 >"$work/out" 2>"$work/err" &
 app=$!
 
-# Each step may take this many seconds on a loaded machine.
-step_seconds=60
-
 # wait_for LINE [COUNT]: waits until the demo printed exactly LINE at least COUNT times.
 wait_for() {
   local count=${2:-1}
-  local deadline=$((SECONDS + step_seconds))
+  local deadline=$((SECONDS + limit))
   echo "waiting for \"$1\" (${count}x)"
   while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(grep -cxF -- "$1" "$work/out" || true)" -ge "$count" ] && return 0
@@ -93,23 +81,24 @@ wait_for() {
 }
 
 window=""
-deadline=$((SECONDS + step_seconds))
+deadline=$((SECONDS + limit))
 while [ "$SECONDS" -lt "$deadline" ]; do
-  window=$(timeout 5 xdotool search --onlyvisible --name '^Tessaryn UI demo$' 2>/dev/null |
+  window=$(timeout "$limit" xdotool search --all --onlyvisible --pid "$app" \
+    --name '^Tessaryn UI demo$' 2>/dev/null |
     head -n1) || true
   [ -n "$window" ] && break
   kill -0 "$app" 2>/dev/null || break
   sleep 0.1
 done
 [ -n "$window" ] || fail "the window did not appear"
-timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+timeout "$limit" xdotool windowfocus --sync "$window" || fail "cannot focus the window"
 
 # The window's size: 960 x 540 pixels for a 1920 x 1080 layout.
 wait_for "dpi: 0.5"
 wait_for "focus: Button1"
 
 # The buttons stand in a column: down, down, up; then right leaves the list for the console.
-key() { timeout 10 xdotool key --delay 20 "$@" || fail "xdotool key $*"; }
+key() { timeout "$limit" xdotool key --delay 20 "$@" || fail "xdotool key $*"; }
 key Down
 wait_for "focus: Button2"
 key Down
@@ -119,28 +108,28 @@ wait_for "focus: Button2" 2
 
 # A click (press and release over the same widget) reaches the fourth button: its centre is at
 # (360, 600) in layout units, (180, 300) in the window's pixels.
-timeout 10 xdotool mousemove --window "$window" 180 300 click 1 || fail "xdotool click"
+timeout "$limit" xdotool mousemove --window "$window" 180 300 click 1 || fail "xdotool click"
 wait_for "click: Button4"
 
 # The column is taller than its scroll layout: moving down to the last button scrolls it into
 # view, to the bottom of the layout (430 to 480 pixels down), where the next click finds it.
 key Down Down Down Down Down Down
 wait_for "focus: Button8"
-timeout 10 xdotool mousemove --window "$window" 180 455 click 1 || fail "xdotool click"
+timeout "$limit" xdotool mousemove --window "$window" 180 455 click 1 || fail "xdotool click"
 wait_for "click: Button8"
 
 key Right
 wait_for "focus: Console"
 
 # Typing goes to the console, which holds the keyboard while focused; Backspace edits.
-timeout 10 xdotool type --delay 20 "Abx" || fail "xdotool type"
+timeout "$limit" xdotool type --delay 20 "Abx" || fail "xdotool type"
 key BackSpace Return
 wait_for "command: Ab"
 if grep -qxF "command: Abx" "$work/out"; then fail "Backspace did not reach the console"; fi
 
 # A modal takes the focus and keeps the arrows inside; Escape closes it and the focus, with the
 # keyboard, goes back to the console.
-timeout 10 xdotool type --delay 20 "dialog" || fail "xdotool type"
+timeout "$limit" xdotool type --delay 20 "dialog" || fail "xdotool type"
 key Return
 wait_for "modal: Dialog"
 wait_for "focus: Ok"
@@ -151,12 +140,12 @@ wait_for "modal: "
 wait_for "focus: Console" 2
 
 # The DPI scale follows the window: 1440 x 810 is three quarters of the layout's size.
-timeout 10 xdotool windowsize --sync "$window" 1440 810 || fail "xdotool windowsize"
+timeout "$limit" xdotool windowsize --sync "$window" 1440 810 || fail "xdotool windowsize"
 wait_for "dpi: 0.75"
 
-timeout 10 xdotool type --delay 20 "quit" || fail "xdotool type"
+timeout "$limit" xdotool type --delay 20 "quit" || fail "xdotool type"
 key Return
-deadline=$((SECONDS + step_seconds))
+deadline=$((SECONDS + limit))
 while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$app" 2>/dev/null; do
   sleep 0.1
 done

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <thread>
 
+#include "support/hang_limit.h"
+
 namespace tsr::test {
 
 // True as soon as `condition()` holds; false when it still does not after `limit`.
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+bool Eventually(Condition condition, std::chrono::milliseconds limit = kHangLimit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -154,7 +154,7 @@ void LoopbackBackend::Stop() {
 }
 
 ::testing::AssertionResult LoopbackBackend::WaitForPort() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string text = ReadFile(dir_ + "/port");
     if (!text.empty()) {
@@ -170,7 +170,7 @@ void LoopbackBackend::Stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return ::testing::AssertionFailure() << "backend gave no port in 15 s: " << ServerLog();
+  return ::testing::AssertionFailure() << "backend gave no port: " << ServerLog();
 }
 
 void LoopbackBackend::TrustCa() {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/hang_limit.h"
 #include "support/temp_dir.h"
 
 namespace tsr::test {
@@ -70,8 +71,8 @@ class LoopbackBackend {
   std::vector<RecordedRequest> Requests() const;
 
   // Waits (bounded) until at least `count` requests are recorded.
-  std::vector<RecordedRequest> WaitForRequests(
-      size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  std::vector<RecordedRequest> WaitForRequests(size_t count,
+                                               std::chrono::milliseconds limit = kHangLimit) const;
 
   // What the server wrote to its standard output and error (for failure messages).
   std::string ServerLog() const;

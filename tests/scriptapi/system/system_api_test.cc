@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process/process_heap.h"
 #include "platform/recording/recording_renderer.h"
 #include "platform/render_target_copy.h"
 #include "script/containers/script_container.h"
@@ -33,6 +34,7 @@
 #include "system/core/engine.h"
 #include "system/log/log_history.h"
 #include "system/memory/memory.h"
+#include "system/time/timer.h"
 
 namespace tsr {
 namespace {
@@ -205,9 +207,14 @@ TEST_F(SystemApiTest, HeapFiguresInKilobytesAndBlocks) {
   const int32_t kilobytes = CallInt("MemoryAllocationKB");
   const int32_t blocks = CallInt("MemoryAllocationCount");
   void* block = MemAlloc(1 << 20);
+  // The figure counts what the heap holds for the block, which only the allocator knows (the C
+  // library's rounds a large block up to whole pages, a sanitizer's keeps the size asked for);
+  // each reading drops its own fraction of a kilobyte.
+  const auto held = static_cast<int32_t>(platform::HeapSize(block) / 1024);
   const int32_t grown = CallInt("MemoryAllocationKB") - kilobytes;
-  EXPECT_GE(grown, 1024);
-  EXPECT_LE(grown, 1026);
+  EXPECT_GE(held, 1024);
+  EXPECT_GE(grown, held);
+  EXPECT_LE(grown, held + 1);
   EXPECT_EQ(CallInt("MemoryAllocationCount"), blocks + 1);
   MemFree(block);
   EXPECT_EQ(CallInt("MemoryAllocationCount"), blocks);
@@ -236,11 +243,14 @@ TEST_F(SystemApiTest, TickCountArithmetic) {
     SCOPED_TRACE(c.start);
     EXPECT_EQ(System::ElapsedMilliseconds(c.start, c.now_ticks, c.frequency), c.expected);
   }
+  // Between two calls no more time passes than the counter saw around them, however long the
+  // machine took.
+  const uint64_t before = GetPerfTicks();
   const int32_t start = CallInt("GetTickCount", {values_.Int(0)});
-  EXPECT_GE(start, 0);
   const int32_t elapsed = CallInt("GetTickCount", {values_.Int(start)});
+  const uint64_t after = GetPerfTicks();
   EXPECT_GE(elapsed, 0);
-  EXPECT_LT(elapsed, 100);
+  EXPECT_LE(elapsed, static_cast<int64_t>((after - before) / 1000000) + 1);
 }
 
 TEST_F(SystemApiTest, ClipboardRoundTrip) {
@@ -258,6 +268,12 @@ TEST_F(SystemApiTest, ProfileAndMachineNames) {
   EXPECT_EQ(CallText("GetMachineName"), "rig-7");
   Engine::Install(nullptr);
   EXPECT_EQ(CallText("GetProfileName"), "");
+}
+
+time_t RealTimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
 }
 
 // The calendar natives against the C library, in a zone whose offset is not a whole hour.
@@ -279,11 +295,14 @@ TEST_F(SystemApiTest, CalendarTimeMatchesTheCLibrary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.native);
-    // A second boundary between the two readings would make them differ: read again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const time_t before = time(nullptr);
+    // A second boundary between the two readings would make them differ: read again. The
+    // readings take the natives' own clock: time() reads a coarser one that can still show the
+    // last second.
+    bool compared = false;
+    for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
+      const time_t before = RealTimeSeconds();
       const std::vector<int32_t> got = CallTriple(c.native);
-      if (time(nullptr) != before) continue;
+      if (RealTimeSeconds() != before) continue;
       tm expected{};
       if (c.local) {
         localtime_r(&before, &expected);
@@ -295,13 +314,15 @@ TEST_F(SystemApiTest, CalendarTimeMatchesTheCLibrary) {
               ? std::vector<int32_t>{expected.tm_year + 1900, expected.tm_mon + 1, expected.tm_mday}
               : std::vector<int32_t>{expected.tm_hour, expected.tm_min, expected.tm_sec};
       EXPECT_EQ(got, want);
-      break;
+      compared = true;
     }
+    EXPECT_TRUE(compared) << "every reading crossed a second";
   }
-  const auto now = static_cast<int64_t>(time(nullptr));
+  const int64_t before = RealTimeSeconds();
   const int64_t unix_time = static_cast<uint32_t>(CallInt("GetUnixTime"));
-  EXPECT_LE(unix_time - now, 1);
-  EXPECT_GE(unix_time - now, 0);
+  const int64_t after = RealTimeSeconds();
+  EXPECT_GE(unix_time, before);
+  EXPECT_LE(unix_time, after);
   if (saved != nullptr) {
     setenv("TZ", saved_tz.c_str(), 1);
   } else {

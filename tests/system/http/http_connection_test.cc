@@ -145,7 +145,7 @@ int CountThreadsNamed(const std::string& name) {
 }
 
 bool WaitForThreadCount(const std::string& name, int count) {
-  const auto deadline = std::chrono::steady_clock::now() + seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (CountThreadsNamed(name) != count) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(milliseconds(20));
@@ -171,7 +171,7 @@ std::atomic<bool> g_request_queued{false};
 
 void HoldIdleEndOpen() {
   if (g_idle_hook_calls.fetch_add(1) != 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (!g_request_queued.load() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(milliseconds(1));
   }
@@ -188,7 +188,7 @@ TEST_F(HttpConnectionTest, RequestQueuedWhileTheThreadEndsIsAnswered) {
   g_request_queued = false;
   CurlConnection::SetIdleEndHookForTesting(&HoldIdleEndOpen);
   CurlConnection::SetTimings({0, 15, 60});
-  const auto deadline = std::chrono::steady_clock::now() + seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (g_idle_hook_calls.load() == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(milliseconds(2));
   }

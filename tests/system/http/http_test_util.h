@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/hang_limit.h"
 #include "support/loopback_backend.h"
 #include "system/http/http_client.h"
 #include "system/http/internal/http_connection.h"
@@ -119,7 +120,7 @@ inline void RunBounded(std::function<void()> work, std::chrono::seconds limit, c
 
 // Calls HttpClient::Update until `done` holds or `limit` passes.
 inline bool UpdateUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+                        std::chrono::milliseconds limit = test::kHangLimit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -129,12 +130,23 @@ inline bool UpdateUntil(const std::function<bool()>& done,
   return true;
 }
 
+// The client's timings, except that a transfer waiting for a busy backend is timed out only
+// at the hang limit: a loaded machine can leave a loopback answer unsent for more than the
+// 15 s a shipped client allows. Tests of the timeouts set their own.
+inline HttpConnectionTimings PatientTimings() {
+  HttpConnectionTimings timings;
+  const auto limit = std::chrono::duration_cast<std::chrono::seconds>(test::kHangLimit).count();
+  timings.transfer_idle_seconds = limit;
+  timings.upload_idle_seconds = limit;
+  return timings;
+}
+
 // A started client with captured logs; shut down and destroyed after each test.
 class HttpClientFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     CapturedLog::Clear();
-    CurlConnection::SetTimings(HttpConnectionTimings{});
+    CurlConnection::SetTimings(PatientTimings());
     auto* config = new HttpClientConfig;
     config->infoLog = &CapturedLog::Info;
     config->errorLog = &CapturedLog::Error;
@@ -162,12 +174,12 @@ class HttpClientFixture : public ::testing::Test {
     EXPECT_TRUE(stopped->Wait());
   }
 
-  // A blocking request; the call must return within 30 s.
+  // A blocking request; the call must return (a hang stops the program).
   static void Blocking(HttpRequest& request, Outcome* outcome) {
     request.flags |= kHttpBlocking;
     request.callback = &Outcome::Record;
     request.userData = outcome;
-    RunBounded([&request] { HttpClient::Request(request); }, std::chrono::seconds(30),
+    RunBounded([&request] { HttpClient::Request(request); }, test::kHangLimit,
                "a blocking request");
   }
 

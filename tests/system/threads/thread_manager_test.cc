@@ -176,11 +176,19 @@ TEST(ThreadManagerTest, FullRingRejectsAfterTwoBoundedWaits) {
   EXPECT_EQ(manager->Submit(new TestJob([](uint32_t) { return 0; }, &deleted)).ticket, 62);
 }
 
+// With nothing queued WaitIdle returns even where no worker could ever wake it (a wait there
+// would end only in CTest's timeout), and the manager goes on taking jobs.
 TEST(ThreadManagerTest, WaitIdleOnAnEmptyManagerReturnsAtOnce) {
+  CThreadManager never_started(0, 64);
+  never_started.WaitIdle();
+
   auto manager = StartedManager(0, 64);
-  const auto start = std::chrono::steady_clock::now();
   manager->WaitIdle();
-  EXPECT_LT(MillisecondsSince(start), 100);
+  std::atomic<int> deleted{0};
+  const JobTicket ticket = manager->Submit(new TestJob([](uint32_t) { return 5; }, &deleted));
+  ASSERT_TRUE(ticket.Accepted());
+  manager->WaitIdle();
+  EXPECT_EQ(manager->ItemForTicket(ticket.ticket).result, 5);
 }
 
 TEST(ThreadManagerTest, DestructorWaitsForTheRunningAndTheQueuedJobs) {

@@ -35,28 +35,41 @@ TEST_F(TimerStackTest, EmptyPopGivesZero) {
   EXPECT_EQ(TimerStackPop(1000, true), 0.0);
 }
 
+// Milliseconds between two readings of the counter.
+double MillisecondsBetween(uint64_t earlier, uint64_t later) {
+  return static_cast<double>(later - earlier) / 1e6;
+}
+
 TEST_F(TimerStackTest, PushBeyond32IsIgnored) {
-  TimerStackPush();  // the bottom entry, 30 ms older than the rest
+  TimerStackPush();  // the bottom entry, at least 30 ms older than the rest
   platform::Sleep(30);
   for (int i = 0; i < 32; ++i) TimerStackPush();  // 31 fit, the 33rd is ignored
-  for (int i = 0; i < 31; ++i) EXPECT_LT(TimerStackPop(1000, false), 30.0) << i;
-  EXPECT_GE(TimerStackPop(1000, false), 30.0);
+  double popped[32];
+  for (double& value : popped) value = TimerStackPop(1000, false);
+  // The 32nd pop reaches the bottom entry: older than every other by the sleep, however long
+  // the machine took between the calls.
+  EXPECT_GE(popped[31], 30.0);
+  for (int i = 0; i < 31; ++i) EXPECT_GE(popped[31] - popped[i], 30.0) << i;
   EXPECT_EQ(TimerStackPop(1000, false), 0.0);
 }
 
 TEST_F(TimerStackTest, AddToEnclosingExcludesTheInnerScope) {
   for (bool add : {false, true}) {
+    const uint64_t start = GetPerfTicks();
     TimerStackPush();
     platform::Sleep(10);
     TimerStackPush();
     platform::Sleep(100);
     const double inner = TimerStackPop(1000, add);
     const double outer = TimerStackPop(1000, false);
+    const double whole = MillisecondsBetween(start, GetPerfTicks());
     SCOPED_TRACE(add ? "added" : "not added");
     EXPECT_GE(inner, 100.0);
+    EXPECT_GE(outer, 10.0);
     if (add) {
-      EXPECT_GE(outer, 10.0);
-      EXPECT_LT(outer, inner);
+      // Both scopes together fit in the time around them only when the outer one left the
+      // inner one out.
+      EXPECT_LE(outer + inner, whole);
     } else {
       EXPECT_GE(outer, inner + 10.0);
     }
