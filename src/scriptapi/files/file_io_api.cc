@@ -1,9 +1,11 @@
 #include "scriptapi/files/file_io_api.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "formats/lexer/c_parser.h"
+#include "platform/files/file_status.h"
 #include "script/callbacks/script_callback.h"
 #include "script/context/script_context.h"
 #include "script/files/script_file_policy.h"
@@ -19,10 +21,26 @@
 namespace tsr {
 namespace {
 
+// Room for a resolved path; longer ones are compared as the scripts wrote them.
+constexpr uint32_t kMaxNativePath = 4096;
+
 // The file system, when the path may be used in the mode; null otherwise.
 FileSystem* AllowedFileSystem(const char* path, int32_t mode, const char* operation) {
   if (!CheckScriptFilePath(path, mode, operation)) return nullptr;
   return path != nullptr ? GetFileSystem() : nullptr;
+}
+
+// Whether two script paths name one file: resolved, the same native file or text; a file
+// system that resolves neither is asked no more than whether the texts are the same.
+bool NameSameFile(FileSystem& files, const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0) return true;
+  char native_a[kMaxNativePath];
+  char native_b[kMaxNativePath];
+  if (!files.ResolvePath(StringView(a), native_a, sizeof(native_a)) ||
+      !files.ResolvePath(StringView(b), native_b, sizeof(native_b))) {
+    return false;
+  }
+  return std::strcmp(native_a, native_b) == 0 || platform::IsSameFile(native_a, native_b);
 }
 
 // A parameter of the callback that can take a single value of the kind.
@@ -98,6 +116,9 @@ void CopyFile(ScriptArgs* args, Funct* funct) {
   // The source opens first, so a missing source leaves the destination untouched.
   std::unique_ptr<FileSystemFile> from = files->OpenByPath(source, kFileModeRead, 0);
   if (from == nullptr) return;
+  // Opening the destination for writing empties it: were it the source, nothing would be left
+  // to copy.
+  if (NameSameFile(*files, source, destination)) return;
   std::unique_ptr<FileSystemFile> to = files->OpenByPath(destination, kFileModeWrite, 0);
   if (to == nullptr) return;
   SetBoolResult(funct->result, FileSystem::Copy(*to, *from));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -135,6 +137,23 @@ TEST_F(FileIoApiTest, OpenTestCreateDeleteAndCopyUnderTheProfile) {
   EXPECT_FALSE(CallBool("FileExists", {values_.Text("$profile:b.txt")}));
   EXPECT_EQ(Open("$profile:b.txt", 1), nullptr);
   SetFileSystem(&files_);
+}
+
+// A copy whose destination is its own source would empty the file before reading it: it is
+// refused, and the file keeps its content, whatever path names it a second time.
+TEST_F(FileIoApiTest, CopyOntoItsOwnSourceIsRefusedWithoutTouchingIt) {
+  const std::string source = dir_.Write("a.txt", "keep me");
+  ASSERT_EQ(symlink(source.c_str(), (dir_.path() + "/link.txt").c_str()), 0);
+  ASSERT_EQ(link(source.c_str(), (dir_.path() + "/hard.txt").c_str()), 0);
+  for (const char* destination :
+       {"$profile:a.txt", "$profile:./a.txt", "$profile:link.txt", "$profile:hard.txt"}) {
+    SCOPED_TRACE(destination);
+    EXPECT_FALSE(CallBool("CopyFile", {values_.Text("$profile:a.txt"), values_.Text(destination)}));
+    EXPECT_EQ(test::ReadFile(source), "keep me");
+  }
+  EXPECT_TRUE(
+      CallBool("CopyFile", {values_.Text("$profile:link.txt"), values_.Text("$profile:b.txt")}));
+  EXPECT_EQ(test::ReadFile(dir_.path() + "/b.txt"), "keep me");
 }
 
 TEST_F(FileIoApiTest, FindFilesFillsTheParametersTheCallbackTakes) {
