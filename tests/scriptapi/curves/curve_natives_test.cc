@@ -361,5 +361,56 @@ TEST_F(CurveNativesTest, TessellationRefusesIncompleteInput) {
   EXPECT_GT(Tessellate(Math3D::TessellateBezierSpline, three, four_controls, 0.01f, 8).Count(), 0u);
 }
 
+// maxPoints comes from the script: above the cap the call is refused with the VM's error before
+// any work, and a call whose segments together would evaluate the curve too often stops with
+// the same error, the output as it was.
+TEST_F(CurveNativesTest, TessellationKeepsWithinItsCaps) {
+  using Math3D::kMaxTessellationEvaluations;
+  using Math3D::kMaxTessellationPoints;
+  const Vector3 a{0, 0, 0};
+  const Vector3 b{3, 6, 9};
+  Instance* points = Vectors({a, b});
+  Instance* controls = Vectors({Lerp(a, b, 1.0f / 3), Lerp(a, b, 2.0f / 3)});
+  test::RaisedErrors raised(m_.root());
+  for (int32_t max_points : {kMaxTessellationPoints + 1, INT32_MAX}) {
+    uint32_t count = 1;
+    EXPECT_EQ(raised.By([&] {
+      count =
+          Tessellate(Math3D::TessellateBezierSpline, points, controls, 0.0f, max_points).Count();
+    }),
+              "Math3D.TessellateBezierSpline: maxPoints " + std::to_string(max_points) +
+                  " is above the limit 65536");
+    EXPECT_EQ(count, 0u);
+  }
+  // At the cap a segment subdivides as deep as the cap lets it.
+  uint32_t count = 0;
+  EXPECT_EQ(raised.By([&] {
+    count =
+        Tessellate(Math3D::TessellateBezierSpline, points, controls, 0.0f, kMaxTessellationPoints)
+            .Count();
+  }),
+            "");
+  EXPECT_GE(count, 2u);
+  EXPECT_LE(count, static_cast<uint32_t>(kMaxTessellationPoints));
+
+  // Each segment at tolerance 0 subdivides to the cap; enough of them pass the call's budget.
+  Instance* many = Vectors({});
+  Instance* tangents = Vectors({});
+  const uint32_t segments = kMaxTessellationEvaluations / kMaxTessellationPoints + 1;
+  for (uint32_t i = 0; i <= segments; ++i) {
+    static_cast<ScriptContainerInstance*>(many)->Elements<Vector3>().Push(
+        Vector3{static_cast<float>(i), 0, 0});
+    static_cast<ScriptContainerInstance*>(tangents)->Elements<Vector3>().Push(Vector3{1, 0, 0});
+  }
+  Instance* output = Vectors({{7, 7, 7}});
+  EXPECT_EQ(raised.By([&] {
+    Call(Math3D::TessellateHermiteSpline, {Object(many), Object(tangents), Float(0.0f),
+                                           Int(kMaxTessellationPoints), Object(output)});
+  }),
+            "Math3D.TessellateHermiteSpline: curve evaluations would pass the limit 4194304");
+  ASSERT_EQ(ElementsOf(output).Count(), 1u);
+  ExpectNear(ElementsOf(output)[0], {7, 7, 7}, "kept");
+}
+
 }  // namespace
 }  // namespace tsr
