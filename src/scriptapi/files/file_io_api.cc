@@ -125,11 +125,14 @@ void CopyFile(ScriptArgs* args, Funct* funct) {
 }
 
 void FindFiles(ScriptArgs* args, Funct* funct) {
-  const char* path = GetTextArg(args, 1);
-  const char* pattern = GetTextArg(args, 2);
   SetBoolResult(funct->result, false);
-  FileSystem* files = AllowedFileSystem(path, kScriptFileModeRead, "FileIO.FindFiles");
+  const char* path_arg = GetTextArg(args, 1);
+  FileSystem* files = AllowedFileSystem(path_arg, kScriptFileModeRead, "FileIO.FindFiles");
   if (files == nullptr) return;
+  // The callback runs script, which may give the variables these texts live in new values and
+  // so free them: the search works on copies of its own.
+  const std::string path = path_arg;
+  const std::string pattern = GetTextArgOrEmpty(args, 2);
   const void* cell = args->values[0];
   const auto* value = IsNullArg(cell) ? nullptr : *static_cast<const FunctionRef* const*>(cell);
   ScriptCallback callback;
@@ -141,6 +144,9 @@ void FindFiles(ScriptArgs* args, Funct* funct) {
   Variable* system_param = CallbackParam(function, 2, KIND_STRING);
   const FileSystem::FindFilesCallback each = [&](CStr name, const SFileDescription& description,
                                                  uint32_t index) {
+    // The parameters belong to the function's module: should an earlier call have let it go,
+    // the search ends here.
+    if (GetTrackedContext(callback.functionContext.Get()) == nullptr) return false;
     if (name_param != nullptr) SetStringValue(name.c_str(), name_param, name_param, false);
     if (attributes_param != nullptr) {
       attributes_param->value.i = static_cast<int32_t>(description.attributes);
@@ -154,7 +160,7 @@ void FindFiles(ScriptArgs* args, Funct* funct) {
     ScriptResult result = callback.Invoke(vm != nullptr ? vm->currentThread : nullptr);
     return true;
   };
-  files->FindFiles(path, pattern != nullptr ? pattern : "", each, 2147483647, -1);
+  files->FindFiles(path.c_str(), pattern.c_str(), each, 2147483647, -1);
   SetBoolResult(funct->result, true);
 }
 

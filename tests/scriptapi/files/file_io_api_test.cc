@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class FileIoApiTest : public test::FileApiFixture {
     std::vector<Variable*> params;
     FunctionRef ref;
   };
-  Listener NewListener(const char* name, std::vector<VarType*> param_types) {
+  // `body` adds code after the count.
+  Listener NewListener(const char* name, std::vector<VarType*> param_types,
+                       const std::function<void(test::ScriptAssembler&)>& body = {}) {
     ScriptContext* module = m_.module();
     Funct* f = module->NewFunct(FUNC_SCRIPT, module->InternString(name));
     f->result = m_.root()->voidResult;
@@ -36,6 +39,7 @@ class FileIoApiTest : public test::FileApiFixture {
     for (VarType* type : param_types) listener.params.push_back(m_.AddParam(f, type, 0, "p"));
     listener.calls = module->NewVariable(m_.root()->intType, 0, 1, true, "calls");
     assembler_.One(OP_INC, assembler_.Record(listener.calls));
+    if (body) body(assembler_);
     assembler_.Return();
     assembler_.Finish(f);
     module->AddGlobalFunction(f);
@@ -198,6 +202,25 @@ TEST_F(FileIoApiTest, FindFilesFillsTheParametersTheCallbackTakes) {
   none.ref.functionIndex = 0;
   EXPECT_FALSE(FindFiles(none, "$profile:list", "*"));
   EXPECT_EQ(names.calls->value.i, 2);
+}
+
+// The pattern reaches the native as the script's own text: a callback that assigns the variable
+// a new text frees the old one while the search still matches names against it.
+TEST_F(FileIoApiTest, FindFilesKeepsItsPatternWhenTheCallbackReassignsIt) {
+  dir_.MakeDir("list");
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.dat"})
+    dir_.Write(std::string("list/") + name, "x");
+  Variable* pattern = values_.Text("*.txt");
+  Variable* other = values_.Text("something else entirely, longer than the pattern");
+  Listener reassign = NewListener(
+      "Reassign", {m_.root()->stringType},
+      [&](test::ScriptAssembler& a) { a.Two(OP_MOV_STRING, a.Record(other), a.Record(pattern)); });
+  Variable* callback = values_.Var(m_.root()->intType);
+  callback->value.pointer = &reassign.ref;
+  EXPECT_TRUE(CallBool("FindFiles", {callback, values_.Text("$profile:list"), pattern}));
+  callback->value.pointer = nullptr;
+  EXPECT_EQ(reassign.calls->value.i, 3);
+  EXPECT_STREQ(pattern->value.text, other->value.text);
 }
 
 TEST_F(FileIoApiTest, ParseHandleReadsLinesAndAcceptsOnlyLiveParsers) {
