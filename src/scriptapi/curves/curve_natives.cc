@@ -70,6 +70,10 @@ void Curve(ScriptArgs* args, Funct* funct) {
   const int32_t type = GetIntArg(args, 0);
   const float t = GetFloatArg(args, 1);
   const auto points = ViewArrayArg<ScriptVector>(args, 2, ElementForm::kVector);
+  if (points.count > kMaxCurvePoints) {
+    WriteVectorResult(funct, Vector3{0, 0, 0});
+    return RaiseNativeLimit("Math3D.Curve", "point count", points.count, kMaxCurvePoints);
+  }
   const auto keys = ViewArrayArg<ScriptFloat>(args, 3, ElementForm::kFloat);
   const float* key_items = keys.present ? keys.items : nullptr;
   if (keys.present && keys.count != points.count) {
@@ -84,6 +88,10 @@ void Curve3(ScriptArgs* args, Funct* funct) {
   const int32_t type = GetIntArg(args, 0);
   const float t = GetFloatArg(args, 1);
   const auto records = ViewArrayArg<ScriptFloat>(args, 2, ElementForm::kFloat);
+  if (records.count / 4 > kMaxCurvePoints) {
+    WriteVectorResult(funct, Vector3{0, 0, 0});
+    return RaiseNativeLimit("Math3D.Curve3", "point count", records.count / 4, kMaxCurvePoints);
+  }
   const int32_t curve_index = GetIntArg(args, 3);
   const auto keys = ViewArrayArg<ScriptFloat>(args, 4, ElementForm::kFloat);
   WriteVectorResult(funct, Curve3Evaluate(type, t, records.items, records.count, curve_index,

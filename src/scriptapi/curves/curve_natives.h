@@ -16,6 +16,9 @@ class ScriptContext;
 
 namespace Math3D {
 
+// Curve and Curve3 refuse curves of more points with the VM's error: every call copies and keys
+// all of them, and no curve a script evaluates point by point needs as many.
+inline constexpr uint32_t kMaxCurvePoints = 65536;
 // The tessellators refuse a larger maxPoints with the VM's error. A segment's polyline of 65536
 // points is far finer than any tolerance a drawn spline needs; its point buffer and subdivision
 // stack stay below 2 MB.
