@@ -16,6 +16,7 @@
 #include "scriptapi/files/buffered_file.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/parse_handle.h"
+#include "scriptapi/native_limit.h"
 #include "system/io/file_system.h"
 
 namespace tsr {
@@ -133,6 +134,10 @@ void FindFiles(ScriptArgs* args, Funct* funct) {
   // so free them: the search works on copies of its own.
   const std::string path = path_arg;
   const std::string pattern = GetTextArgOrEmpty(args, 2);
+  if (pattern.size() > kMaxFindFilesPatternLength) {
+    return RaiseNativeLimit("FileIO.FindFiles", "pattern length",
+                            static_cast<int64_t>(pattern.size()), kMaxFindFilesPatternLength);
+  }
   const void* cell = args->values[0];
   const auto* value = IsNullArg(cell) ? nullptr : *static_cast<const FunctionRef* const*>(cell);
   ScriptCallback callback;

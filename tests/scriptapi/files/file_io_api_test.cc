@@ -16,6 +16,7 @@
 #include "script/callbacks/script_callback.h"
 #include "script/interpreter/bytecode.h"
 #include "support/script_assembler.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
@@ -195,6 +196,15 @@ TEST_F(FileIoApiTest, FindFilesFillsTheParametersTheCallbackTakes) {
   EXPECT_EQ(floats.params[1]->value.f, 0.25f);
   EXPECT_TRUE(FindFiles(floats, "$profile:single", "*.none"));
   EXPECT_EQ(floats.calls->value.i, 1);
+
+  // A pattern past the cap is refused with the VM's error: false, no call.
+  test::RaisedErrors raised(m_.root());
+  const std::string long_pattern(FileIO::kMaxFindFilesPatternLength + 1, '*');
+  bool found = true;
+  EXPECT_EQ(raised.By([&] { found = FindFiles(names, "$profile:list", long_pattern.c_str()); }),
+            "FileIO.FindFiles: pattern length 1025 is above the limit 1024");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(names.calls->value.i, 2);
 
   // Refused folder, or no function: false, no call.
   EXPECT_FALSE(FindFiles(names, "/tmp", "*"));
