@@ -273,6 +273,37 @@ TEST_F(WidgetNativesTest, EmitCallbackSurvivesACallbackThatReleasesTheWidget) {
   EXPECT_EQ(tracker->target, nullptr);  // and went with the widget once the emit was over
 }
 
+// AddChild tells the parent's handlers: one that drops the script's last reference to the parent
+// must leave it alive until the native is done with it.
+TEST_F(WidgetNativesTest, AddChildSurvivesAHandlerThatReleasesTheParent) {
+  DeclareHandlerMethods();
+  Class* dropper = Derive(handler_class_, "Dropper");
+  Variable* holder = m_.module()->NewVariable(widget_class_, VAR_STRONG, 1, true, "holder");
+  holder->value.pointer = nullptr;
+  OverrideWith(dropper, "OnChildAdd", [&](test::ScriptAssembler& a, Funct* body) {
+    a.One(OP_RELEASE, a.Record(holder));
+    a.LoadImm(a.Record(body->result), 0);
+  });
+  RefPtr<ManagedInstance> handler = MakeInstanceRef(dropper->NewInstance(false));
+  RefPtr<Widget> parent = NamedFrame("parent");
+  parent->AddHandler(ScriptedWidgetEventHandler::FromInstance(handler.Get()));
+  AssignObjectValue(holder, holder, parent.Get());
+  RefPtr<WeakPtrTracker> tracker(parent->GetWeakRef());
+  parent.Release();  // the script's variable holds it alone
+  RefPtr<Widget> child = NamedFrame("child");
+  Variable* child_arg = m_.module()->NewVariable(widget_class_, 0, 1, true, "child");
+  child_arg->value.pointer = nullptr;
+  StoreInstance(child_arg, *child_arg, child.Get());
+
+  Funct* add = test::BoundFunction(widget_class_, "AddChild");
+  ASSERT_NE(add, nullptr);
+  test::CallNative(reinterpret_cast<ScriptNative>(add->code), add, {holder, child_arg}, nullptr);
+  EXPECT_EQ(holder->value.pointer, nullptr);
+  EXPECT_EQ(tracker->target, nullptr);  // gone once the native let go of it
+  EXPECT_EQ(child->GetParent(), nullptr);
+  StoreInstance(child_arg, *child_arg, nullptr);
+}
+
 TEST_F(WidgetNativesTest, CallbackNativesWithoutATableAnswerFalse) {
   RefPtr<Widget> frame = NamedFrame("f");
   for (const char* native : {"EmitCallback", "RemoveCallback"}) {
