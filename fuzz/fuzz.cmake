@@ -18,5 +18,7 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(instance_deserialize_fuzz tsr_script)
   # Script values read from a serializer file.
   tsr_add_fuzz_target(script_serializer_fuzz tsr_script)
+  # File-name wildcards and the script path rule.
+  tsr_add_fuzz_target(file_path_fuzz tsr_script)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)
