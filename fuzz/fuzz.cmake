@@ -33,5 +33,7 @@ function(tsr_add_fuzz_targets)
                  ${CMAKE_SOURCE_DIR}/fuzz/script_module_generator.cc)
   # A world of entities whose handlers change it while they run.
   tsr_add_fuzz_target(entity_world_fuzz tsr_entity_runtime)
+  # File-name wildcards and the script path rule.
+  tsr_add_fuzz_target(file_path_fuzz tsr_script)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

@@ -21,6 +21,7 @@
 #include "script/types/var_type.h"
 #include "script/types/variable.h"
 #include "script/values/value_format.h"
+#include "scriptapi/native_limit.h"
 #include "system/strings/local_string.h"
 #include "system/strings/text.h"
 
@@ -472,18 +473,28 @@ void Replace(ScriptArgs* args, Funct* funct) {
   const size_t length = StrLen(text);
   const size_t replacement_length = StrLen(replacement);
   const char* const end = text + length;
-  // The whole result is built: nothing is cut, however long it grows.
-  std::string result;
-  int32_t count = 0;
-  const char* from = text;
-  while (const char* hit = FindInText(from, sample)) {
-    if (count == 0) result.reserve(length + replacement_length);
-    result.append(from, static_cast<size_t>(hit - from));
-    result.append(replacement != nullptr ? replacement : "", replacement_length);
-    from = hit + sample_length;
+  // Counted first: the length the text would grow to is known before anything is built.
+  uint32_t count = 0;
+  for (const char* hit = FindInText(text, sample); hit != nullptr;
+       hit = FindInText(hit + sample_length, sample)) {
     ++count;
   }
   if (count == 0) return;  // the text stays as it is
+  const uint64_t result_length =
+      length - uint64_t{count} * sample_length + uint64_t{count} * replacement_length;
+  if (result_length > kMaxReplacedTextLength) {
+    return RaiseNativeLimit("string.Replace", "text length", static_cast<int64_t>(result_length),
+                            kMaxReplacedTextLength);
+  }
+  // The whole result is built: nothing is cut below the cap.
+  std::string result;
+  result.reserve(static_cast<size_t>(result_length));
+  const char* from = text;
+  while (const char* hit = FindInText(from, sample)) {
+    result.append(from, static_cast<size_t>(hit - from));
+    result.append(replacement != nullptr ? replacement : "", replacement_length);
+    from = hit + sample_length;
+  }
   result.append(from, static_cast<size_t>(end - from));
 
   const Variable* param = args->GetParam(0);
@@ -494,7 +505,7 @@ void Replace(ScriptArgs* args, Funct* funct) {
       CurrentScriptVM->AssignStringValue(result.c_str(), args->values[0], false);
     }
   }
-  SetIntResult(funct->result, count);
+  SetIntResult(funct->result, static_cast<int32_t>(count));
 }
 
 void ToLower(ScriptArgs* args, Funct* funct) {

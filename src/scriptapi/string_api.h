@@ -17,6 +17,10 @@ namespace StringNatives {
 // the block's size less one.
 inline constexpr uint32_t kTextResultBlock = 8192;
 inline constexpr uint32_t kGetResultBlock = 2;
+// Replace refuses to grow a text beyond this with the VM's error, leaving it as it was: 16 MiB
+// is thousands of times any text a script shows or stores, and each replacement can multiply
+// the length.
+inline constexpr uint32_t kMaxReplacedTextLength = 1u << 24;
 
 // "Wrong parameter value" (code 1) is raised for a bad index or length; the native then gives
 // its failure value ("", 0, false) or, for ToInt and ToFloat, writes no result.

@@ -28,6 +28,7 @@
 #include "support/script_array_vars.h"
 #include "support/script_assembler.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 #include "support/script_values.h"
 
 namespace tsr {
@@ -355,6 +356,19 @@ TEST_F(StringApiTest, ReplaceEdgeCases) {
   EXPECT_EQ(std::strlen(grown->value.text), 12001u);
   EXPECT_EQ(grown->value.text[6000], 'z');
   EXPECT_STREQ(grown->value.text + 12001 - 2, "ab");
+
+  // A result past the cap is refused with the VM's error; the text stays and the count is 0.
+  test::RaisedErrors raised(m_.root());
+  const std::string thousand(1024, 'a');
+  Variable* doubled = values_.Text(thousand.c_str());
+  const std::string replacement(StringNatives::kMaxReplacedTextLength / 1024 + 1, 'b');
+  int32_t count = -1;
+  EXPECT_EQ(raised.By([&] {
+    count = CallInt("Replace", {doubled, values_.Text("a"), values_.Text(replacement.c_str())});
+  }),
+            "string.Replace: text length 16778240 is above the limit 16777216");
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(std::string(doubled->value.text), thousand);
 
   // A constant's record is not changed, and the count is 0.
   Variable* constant = Pooled("aaa", VAR_NO_STORAGE);

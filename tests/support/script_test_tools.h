@@ -55,6 +55,39 @@ class ReportRecorder : public ScriptDebugHook {
   ScriptContext* vm_;
 };
 
+// The script errors a call raises, each by its reason. The VM reports only the first exception
+// of a run, so every call made through this one starts afresh.
+//
+//   RaisedErrors raised(m.root());
+//   EXPECT_EQ(raised.By([&] { CallNative(...); }), "Thing.Make: count 9 is above the limit 8");
+class RaisedErrors {
+ public:
+  explicit RaisedErrors(ScriptContext* vm) : vm_(vm), hook_(vm) {}
+
+  // The reasons of what `call` raised, one per line; "" when it raised nothing.
+  template <typename Call>
+  std::string By(Call&& call) {
+    vm_->exceptionReported = 0;
+    const size_t first = hook_.reports.size();
+    call();
+    std::string reasons;
+    for (size_t i = first; i < hook_.reports.size(); ++i) {
+      const std::string& report = hook_.reports[i];
+      const size_t start = report.find("Reason: ");
+      if (start == std::string::npos) continue;
+      const size_t end = report.find('\n', start);
+      if (!reasons.empty()) reasons += '\n';
+      reasons += report.substr(start + 8, end == std::string::npos ? end : end - start - 8);
+    }
+    vm_->exceptionReported = 0;
+    return reasons;
+  }
+
+ private:
+  ScriptContext* vm_;
+  ReportRecorder hook_;
+};
+
 // Made with ScriptContext::InitRoot(new CountingVm).
 class CountingVm : public ScriptContext {
  public:

@@ -10,6 +10,9 @@ namespace tsr::platform {
 // True when `path` names anything stat() can see: a file, a folder or another kind of node.
 bool PathExists(std::string_view path);
 
+// True when both paths exist and name one node (the same file reached through links counts).
+bool IsSameFile(std::string_view a, std::string_view b);
+
 // Removes a file (never a folder). False when it cannot be removed or is not there.
 bool RemoveFile(std::string_view path);
 

@@ -16,11 +16,27 @@ bool IsSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
-bool StartsWithWritableRoot(const char* path) {
+// What follows the root when the path begins with a writable one; null otherwise.
+const char* AfterWritableRoot(const char* path) {
   for (const char* root : kWritableRoots) {
-    if (std::strncmp(path, root, std::strlen(root)) == 0) return true;
+    const size_t length = std::strlen(root);
+    if (std::strncmp(path, root, length) == 0) return path + length;
   }
-  return false;
+  return nullptr;
+}
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A root's rest names a place inside the root. One that starts at a separator, names a drive
+// ("C:") or has a colon before a separator is an absolute place of its own: a file system that
+// did not check it again would reach outside the root.
+bool NamesAbsolutePlace(const char* rest) {
+  if (IsSeparator(rest[0])) return true;
+  if (IsDriveLetter(rest[0]) && rest[1] == ':') return true;
+  const char* colon = std::strchr(rest, ':');
+  return colon != nullptr && IsSeparator(colon[1]);
 }
 
 // Only the last dot of the whole path is tried, so "a.conf.bak" is no ".conf" file.
@@ -53,7 +69,9 @@ bool CheckScriptFilePath(const char* path, int32_t mode, const char* operation) 
     if (IsAbsoluteScriptPath(path) || std::strstr(path, "..") != nullptr) {
       return Refuse(operation);
     }
-    if (StartsWithWritableRoot(path)) return true;
+    if (const char* rest = AfterWritableRoot(path)) {
+      return NamesAbsolutePlace(rest) ? Refuse(operation) : true;
+    }
     if (mode == kScriptFileModeRead && path[0] != '\0' && HasReadableExtension(path)) return true;
   }
   return Refuse(operation);

@@ -1,8 +1,9 @@
 #pragma once
 // The one rule that decides which files script code may touch. Scripts may use the writable
 // roots "$profile:", "$saves:" and "$logs:" in any mode and read the game's data files of the
-// listed kinds; absolute paths and paths with ".." never pass. Anything refused goes to the
-// main VM's debugger hook, which may grant single operations; without one it is refused.
+// listed kinds; absolute paths, paths with ".." and roots followed by an absolute place
+// ("$profile:/etc") never pass. Anything refused goes to the main VM's debugger hook, which may
+// grant single operations; without one it is refused.
 
 #include <cstdint>
 

@@ -150,7 +150,16 @@ void SetAncestor(ScriptArgs* args, Funct* /*funct*/) {
   ResolveResourceNameArg(name, args->values[1], args->GetParam(1), false);
   if (!IsResourceNameSet(name)) return;
   RefPtr<BaseContainer> ancestor = BaseClass::GetContainerResource(name);
-  if (ancestor) tsr::SetAncestor(container, ancestor.Get());
+  if (!ancestor) return;
+  // Inherited values are looked up along the chain: one that led back here would never end.
+  for (const BaseContainer* c = ancestor.Get(); c != nullptr; c = c->GetAncestor()) {
+    if (c == container) {
+      LogPrintf(ERROR, SCRIPT, "BaseContainer.SetAncestor: '%s' inherits from the container itself",
+                ResourceName::GetPath(name).c_str());
+      return;
+    }
+  }
+  tsr::SetAncestor(container, ancestor.Get());
 }
 
 void ClearVariable(ScriptArgs* args, Funct* /*funct*/) {

@@ -1,5 +1,11 @@
 #include "scriptapi/curves/curve_evaluation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
 #include "config/support/curve.h"
 #include "scriptapi/curves/curve_uniform.h"
 #include "scriptapi/curves/natural_cubic_spline.h"
@@ -10,20 +16,9 @@ namespace tsr {
 
 namespace {
 
-// Inserts after every key less than or equal to the new one, so equal keys keep input order.
-void InsertByKey(CurveCatmullRom<Vector3>& curve, float key, const Vector3& value) {
-  uint32_t lo = 0;
-  uint32_t hi = curve.Count();
-  while (lo < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    if (curve.keys[mid] <= key) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  curve.keys.InsertPtrAt(lo, key);
-  curve.values.InsertPtrAt(lo, value);
+// The order keys sort in; a key that is no number goes first.
+float SortRank(float key) {
+  return std::isnan(key) ? -std::numeric_limits<float>::infinity() : key;
 }
 
 Vector3 EvaluateKeyed(float t, const Vector3* points, uint32_t count, const float* keys) {
@@ -31,7 +26,15 @@ Vector3 EvaluateKeyed(float t, const Vector3* points, uint32_t count, const floa
   curve.keys.Reserve(count);
   curve.values.Reserve(count);
   if (keys != nullptr) {
-    for (uint32_t i = 0; i < count; ++i) InsertByKey(curve, keys[i], points[i]);
+    // Ascending by key, equal keys in input order: each point lands after every key less than or
+    // equal to its own, as inserting them one by one would place it, without moving the others
+    // each time.
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) {
+      return SortRank(keys[a]) < SortRank(keys[b]);
+    });
+    for (uint32_t i : order) curve.Append(keys[i], points[i]);
   } else {
     float key = 0.0f;
     for (uint32_t i = 0; i < count; ++i, key += 1.0f) curve.Append(key, points[i]);

@@ -13,6 +13,7 @@
 #include "script/types/variable.h"
 #include "scriptapi/curves/curve_evaluation.h"
 #include "scriptapi/curves/spline_tessellation.h"
+#include "scriptapi/native_limit.h"
 #include "system/log/log.h"
 
 namespace tsr {
@@ -41,16 +42,24 @@ void WriteVectorResult(Funct* funct, const Vector3& v) {
   if (Variable::IsVector(funct->result)) SetVectorResult(funct->result, &v.x);
 }
 
-using Tessellator = bool (*)(const Vector3*, uint32_t, const Vector3*, uint32_t, float, int32_t,
-                             GenericArray<Vector3>&);
+using Tessellator = TessellationResult (*)(const Vector3*, uint32_t, const Vector3*, uint32_t,
+                                           float, int32_t, uint32_t, GenericArray<Vector3>&);
 
-void Tessellate(ScriptArgs* args, Tessellator tessellate) {
+void Tessellate(ScriptArgs* args, Tessellator tessellate, const char* native) {
   const auto points = ViewArrayArg<ScriptVector>(args, 0, ElementForm::kVector);
   const auto second = ViewArrayArg<ScriptVector>(args, 1, ElementForm::kVector);
   ScriptContainerInstance* output = GetScriptArrayArg(args, 4, ElementForm::kVector);
+  const int32_t max_points = GetIntArg(args, 3);
+  if (max_points > Math3D::kMaxTessellationPoints) {
+    return RaiseNativeLimit(native, "maxPoints", max_points, Math3D::kMaxTessellationPoints);
+  }
   if (output == nullptr) return;
-  tessellate(points.items, points.count, second.items, second.count, GetFloatArg(args, 2),
-             GetIntArg(args, 3), output->Elements<ScriptVector>());
+  const TessellationResult done =
+      tessellate(points.items, points.count, second.items, second.count, GetFloatArg(args, 2),
+                 max_points, Math3D::kMaxTessellationEvaluations, output->Elements<ScriptVector>());
+  if (done == TessellationResult::kOverBudget) {
+    RaiseNativeBudget(native, "curve evaluations", Math3D::kMaxTessellationEvaluations);
+  }
 }
 
 }  // namespace
@@ -61,6 +70,10 @@ void Curve(ScriptArgs* args, Funct* funct) {
   const int32_t type = GetIntArg(args, 0);
   const float t = GetFloatArg(args, 1);
   const auto points = ViewArrayArg<ScriptVector>(args, 2, ElementForm::kVector);
+  if (points.count > kMaxCurvePoints) {
+    WriteVectorResult(funct, Vector3{0, 0, 0});
+    return RaiseNativeLimit("Math3D.Curve", "point count", points.count, kMaxCurvePoints);
+  }
   const auto keys = ViewArrayArg<ScriptFloat>(args, 3, ElementForm::kFloat);
   const float* key_items = keys.present ? keys.items : nullptr;
   if (keys.present && keys.count != points.count) {
@@ -75,6 +88,10 @@ void Curve3(ScriptArgs* args, Funct* funct) {
   const int32_t type = GetIntArg(args, 0);
   const float t = GetFloatArg(args, 1);
   const auto records = ViewArrayArg<ScriptFloat>(args, 2, ElementForm::kFloat);
+  if (records.count / 4 > kMaxCurvePoints) {
+    WriteVectorResult(funct, Vector3{0, 0, 0});
+    return RaiseNativeLimit("Math3D.Curve3", "point count", records.count / 4, kMaxCurvePoints);
+  }
   const int32_t curve_index = GetIntArg(args, 3);
   const auto keys = ViewArrayArg<ScriptFloat>(args, 4, ElementForm::kFloat);
   WriteVectorResult(funct, Curve3Evaluate(type, t, records.items, records.count, curve_index,
@@ -82,11 +99,11 @@ void Curve3(ScriptArgs* args, Funct* funct) {
 }
 
 void TessellateBezierSpline(ScriptArgs* args, Funct* /*funct*/) {
-  Tessellate(args, TessellateBezier);
+  Tessellate(args, TessellateBezier, "Math3D.TessellateBezierSpline");
 }
 
 void TessellateHermiteSpline(ScriptArgs* args, Funct* /*funct*/) {
-  Tessellate(args, TessellateHermite);
+  Tessellate(args, TessellateHermite, "Math3D.TessellateHermiteSpline");
 }
 
 }  // namespace Math3D

@@ -13,6 +13,7 @@
 #include "script/types/var_type.h"
 #include "script/types/variable.h"
 #include "scriptapi/files/buffered_file.h"
+#include "scriptapi/native_limit.h"
 #include "system/log/log.h"
 
 namespace tsr::API {
@@ -77,6 +78,10 @@ void ReadString(FileSystemFile& file, const Variable* param, void* cell, int32_t
   }
   const uint32_t wanted = length == -1 ? file.Size() : static_cast<uint32_t>(length);
   const uint32_t capped = std::min(wanted, BytesLeft(file));
+  if (capped > kMaxFileReadBytes) {
+    SetIntResult(funct->result, 0);
+    return RaiseNativeLimit("FileHandle.Read", "byte count", capped, kMaxFileReadBytes);
+  }
   ScriptContext* vm = param->context != nullptr ? param->context->root : CurrentScriptVM;
   param->ClearValue(cell);
   char* block = vm->AllocBlock(capped + 1, nullptr);
@@ -359,6 +364,12 @@ void ReadArray(Instance* self, ScriptArgs* args, Funct* funct) {
   // one included); every element starts at 0, so what no byte reaches reads 0.
   const uint32_t reachable = (BytesLeft(*file) + width - 1) / width;
   const uint32_t n = std::min(static_cast<uint32_t>(count), reachable);
+  // The array holds 4 bytes per element, however few each takes in the file.
+  const uint64_t held = uint64_t{n} * sizeof(ScriptInt);
+  if (held > kMaxFileReadBytes) {
+    return RaiseNativeLimit("FileHandle.ReadArray", "byte count", static_cast<int64_t>(held),
+                            kMaxFileReadBytes);
+  }
   GenericArray<ScriptInt>& slots = Slots(array);
   ResizeZeroed(slots, n);
   if (n == 0) return;

@@ -42,6 +42,11 @@ class FileHandle final : public ManagedNativeInstance {
 
 using FileHandleClass = NativeScriptClass<FileHandle, "FileHandle">;
 
+// Read into a string and ReadArray refuse, with the VM's error, a read that would hold more
+// bytes than this in the one string or array: 64 MiB is far more than any save or settings file
+// a script reads.
+inline constexpr uint32_t kMaxFileReadBytes = 64u << 20;
+
 // The methods, each given the handle, the ScriptArgs and the function (its result variable).
 namespace FileHandleMethods {
 void Read(Instance* self, ScriptArgs* args, Funct* funct);

@@ -1,9 +1,11 @@
 #include "scriptapi/files/file_io_api.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "formats/lexer/c_parser.h"
+#include "platform/files/file_status.h"
 #include "script/callbacks/script_callback.h"
 #include "script/context/script_context.h"
 #include "script/files/script_file_policy.h"
@@ -14,15 +16,32 @@
 #include "scriptapi/files/buffered_file.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/parse_handle.h"
+#include "scriptapi/native_limit.h"
 #include "system/io/file_system.h"
 
 namespace tsr {
 namespace {
 
+// Room for a resolved path; longer ones are compared as the scripts wrote them.
+constexpr uint32_t kMaxNativePath = 4096;
+
 // The file system, when the path may be used in the mode; null otherwise.
 FileSystem* AllowedFileSystem(const char* path, int32_t mode, const char* operation) {
   if (!CheckScriptFilePath(path, mode, operation)) return nullptr;
   return path != nullptr ? GetFileSystem() : nullptr;
+}
+
+// Whether two script paths name one file: resolved, the same native file or text; a file
+// system that resolves neither is asked no more than whether the texts are the same.
+bool NameSameFile(FileSystem& files, const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0) return true;
+  char native_a[kMaxNativePath];
+  char native_b[kMaxNativePath];
+  if (!files.ResolvePath(StringView(a), native_a, sizeof(native_a)) ||
+      !files.ResolvePath(StringView(b), native_b, sizeof(native_b))) {
+    return false;
+  }
+  return std::strcmp(native_a, native_b) == 0 || platform::IsSameFile(native_a, native_b);
 }
 
 // A parameter of the callback that can take a single value of the kind.
@@ -98,17 +117,27 @@ void CopyFile(ScriptArgs* args, Funct* funct) {
   // The source opens first, so a missing source leaves the destination untouched.
   std::unique_ptr<FileSystemFile> from = files->OpenByPath(source, kFileModeRead, 0);
   if (from == nullptr) return;
+  // Opening the destination for writing empties it: were it the source, nothing would be left
+  // to copy.
+  if (NameSameFile(*files, source, destination)) return;
   std::unique_ptr<FileSystemFile> to = files->OpenByPath(destination, kFileModeWrite, 0);
   if (to == nullptr) return;
   SetBoolResult(funct->result, FileSystem::Copy(*to, *from));
 }
 
 void FindFiles(ScriptArgs* args, Funct* funct) {
-  const char* path = GetTextArg(args, 1);
-  const char* pattern = GetTextArg(args, 2);
   SetBoolResult(funct->result, false);
-  FileSystem* files = AllowedFileSystem(path, kScriptFileModeRead, "FileIO.FindFiles");
+  const char* path_arg = GetTextArg(args, 1);
+  FileSystem* files = AllowedFileSystem(path_arg, kScriptFileModeRead, "FileIO.FindFiles");
   if (files == nullptr) return;
+  // The callback runs script, which may give the variables these texts live in new values and
+  // so free them: the search works on copies of its own.
+  const std::string path = path_arg;
+  const std::string pattern = GetTextArgOrEmpty(args, 2);
+  if (pattern.size() > kMaxFindFilesPatternLength) {
+    return RaiseNativeLimit("FileIO.FindFiles", "pattern length",
+                            static_cast<int64_t>(pattern.size()), kMaxFindFilesPatternLength);
+  }
   const void* cell = args->values[0];
   const auto* value = IsNullArg(cell) ? nullptr : *static_cast<const FunctionRef* const*>(cell);
   ScriptCallback callback;
@@ -120,6 +149,9 @@ void FindFiles(ScriptArgs* args, Funct* funct) {
   Variable* system_param = CallbackParam(function, 2, KIND_STRING);
   const FileSystem::FindFilesCallback each = [&](CStr name, const SFileDescription& description,
                                                  uint32_t index) {
+    // The parameters belong to the function's module: should an earlier call have let it go,
+    // the search ends here.
+    if (GetTrackedContext(callback.functionContext.Get()) == nullptr) return false;
     if (name_param != nullptr) SetStringValue(name.c_str(), name_param, name_param, false);
     if (attributes_param != nullptr) {
       attributes_param->value.i = static_cast<int32_t>(description.attributes);
@@ -133,7 +165,7 @@ void FindFiles(ScriptArgs* args, Funct* funct) {
     ScriptResult result = callback.Invoke(vm != nullptr ? vm->currentThread : nullptr);
     return true;
   };
-  files->FindFiles(path, pattern != nullptr ? pattern : "", each, 2147483647, -1);
+  files->FindFiles(path.c_str(), pattern.c_str(), each, 2147483647, -1);
   SetBoolResult(funct->result, true);
 }
 

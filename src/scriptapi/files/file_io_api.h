@@ -4,6 +4,8 @@
 // file-access rule (CheckScriptFilePath) with the native's name; a refused path, or a process
 // without a file system, makes the native fail quietly (false or null).
 
+#include <cstdint>
+
 #include "script/natives/script_args.h"
 #include "script/registration/api_registrator.h"
 
@@ -22,6 +24,9 @@ void MakeDirectory(ScriptArgs* args, Funct* funct);
 void DeleteFile(ScriptArgs* args, Funct* funct);
 // CopyFile(string source, string destination) -> bool
 void CopyFile(ScriptArgs* args, Funct* funct);
+// FindFiles refuses a longer pattern with the VM's error and answers false: each name found is
+// matched against all of it, and file names are at most 255 bytes.
+inline constexpr uint32_t kMaxFindFilesPatternLength = 1024;
 // FindFiles(callback, string path, string pattern) -> bool: calls the script function for each
 // entry of the folder `path` whose name matches, with the name, then (when the function takes
 // them) the attribute bits and the name of the entry's file system.

@@ -9,6 +9,7 @@
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
+#include "scriptapi/native_limit.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/text.h"
 #include "system/strings/wildcard.h"
@@ -121,6 +122,13 @@ void IsAbsolutePath(ScriptArgs* args, Funct* funct) {
 void MatchesPattern(ScriptArgs* args, Funct* funct) {
   const std::string name = PathArg(args, 0);
   const std::string pattern = PathArg(args, 1);
+  if (name.size() > kMaxMatchedLength || pattern.size() > kMaxMatchedLength) {
+    SetBoolResult(funct->result, false);
+    const bool name_over = name.size() > kMaxMatchedLength;
+    return RaiseNativeLimit("FilePath.MatchesPattern", name_over ? "name length" : "pattern length",
+                            static_cast<int64_t>(name_over ? name.size() : pattern.size()),
+                            kMaxMatchedLength);
+  }
   SetBoolResult(funct->result, WildcardMatch(name.c_str(), pattern.c_str()));
 }
 

@@ -4,6 +4,8 @@
 // Every text argument is read as a copy (a null text is empty) and left unchanged; only
 // StripExtension writes into its out argument.
 
+#include <cstdint>
+
 #include "script/natives/script_args.h"
 #include "script/registration/api_registrator.h"
 
@@ -39,6 +41,9 @@ void ReplaceExtension(ScriptArgs* args, Funct* funct);
 void AppendExtension(ScriptArgs* args, Funct* funct);
 // IsAbsolutePath(path) -> bool: the file-access rule's absolute test (IsAbsoluteScriptPath).
 void IsAbsolutePath(ScriptArgs* args, Funct* funct);
+// MatchesPattern refuses a longer name or pattern with the VM's error and answers false: a match
+// takes time that grows with the product of the lengths, and no path is longer than 4096 bytes.
+inline constexpr uint32_t kMaxMatchedLength = 4096;
 // MatchesPattern(name, pattern) -> bool: WildcardMatch (case-insensitive, '?' never a '.').
 void MatchesPattern(ScriptArgs* args, Funct* funct);
 // FileSystemNameFromFileName(path) -> string: for a path of 3 or more characters that starts

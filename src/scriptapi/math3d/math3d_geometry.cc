@@ -7,6 +7,7 @@
 #include "script/types/script_types.h"
 #include "script/types/variable.h"
 #include "scriptapi/math3d/native_results.h"
+#include "scriptapi/native_limit.h"
 #include "system/geometry/intersect.h"
 #include "system/geometry/polygon.h"
 #include "system/geometry/segment.h"
@@ -110,6 +111,10 @@ void PolyToTriangles(ScriptArgs* args, Funct* funct) {
   // A negative or oversized script count reads no point beyond the array.
   const int32_t asked = GetIntArg(args, 1);
   const uint32_t count = asked > 0 ? std::min(static_cast<uint32_t>(asked), point_count) : 0;
+  if (count > kMaxTriangulatedPoints) {
+    SetIntResult(funct->result, 0);
+    return RaiseNativeLimit("Math3D.PolyToTriangles", "point count", count, kMaxTriangulatedPoints);
+  }
   // Ear clipping (or its fallback fan) writes at most count - 2 triangles.
   if (count < 3 || room < 3 * (count - 2)) {
     SetIntResult(funct->result, 0);

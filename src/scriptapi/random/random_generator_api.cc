@@ -1,5 +1,6 @@
 #include "scriptapi/random/random_generator_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
+#include "scriptapi/native_limit.h"
 #include "system/geometry/polygon.h"
 #include "system/log/log.h"
 #include "system/math/math_types.h"
@@ -54,8 +56,15 @@ void SetSeed(ScriptArgs* args, Funct* /*funct*/) {
 
 // A polygon of fewer than three points has no area to hit, and one the rectangle does not meet
 // is never hit: both end with the zero vector, the first without a draw, the second after
-// kMaxRandomPointAttempts tries.
+// kMaxRandomPointAttempts tries, fewer for a polygon of many points.
 void GenerateRandomPoint(ScriptArgs* args, Funct* funct) {
+  const size_t point_count =
+      GetScriptArrayElements<ScriptFloat>(args, 1, ElementForm::kFloat).size() / 2;
+  if (point_count > kMaxRandomPolygonPoints) {
+    WriteVector(funct, Vector3{0, 0, 0});
+    return RaiseNativeLimit("RandomGenerator.GenerateRandomPoint", "point count",
+                            static_cast<int64_t>(point_count), kMaxRandomPolygonPoints);
+  }
   RandomGenerator* generator = GeneratorArg(args);
   const std::vector<Vector2> points = PolygonArg(args, 1);
   if (generator == nullptr || points.size() < 3) {
@@ -65,7 +74,9 @@ void GenerateRandomPoint(ScriptArgs* args, Funct* funct) {
   const Vector3 min = *GetVectorArg(args->values[2]);
   const Vector3 max = *GetVectorArg(args->values[3]);
   const Polygon2D polygon{points.data(), points.size()};
-  for (uint32_t attempt = 0; attempt < kMaxRandomPointAttempts; ++attempt) {
+  const uint32_t attempts = std::min(
+      kMaxRandomPointAttempts, kMaxRandomPointEdgeTests / static_cast<uint32_t>(points.size()));
+  for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
     const float x = generator->DrawUnit() * (max.x - min.x) + min.x;
     const float z = generator->DrawUnit() * (max.z - min.z) + min.z;
     if (Polygon2D::ContainsPoint(polygon, Vector2{x, z})) {

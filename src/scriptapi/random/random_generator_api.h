@@ -32,6 +32,12 @@ using RandomGeneratorClass = NativeScriptClass<RandomGenerator, "RandomGenerator
 
 // Bounds the search for a point inside a polygon that the rectangle may never meet.
 inline constexpr uint32_t kMaxRandomPointAttempts = 65536;
+// Each attempt tests every edge of the polygon: the attempts of one call are cut so that they
+// test at most this many edges (some tens of milliseconds), however many points it has.
+inline constexpr uint32_t kMaxRandomPointEdgeTests = 1u << 24;
+// GenerateRandomPoint refuses a polygon of more points with the VM's error: area outlines have
+// hundreds, and this many still leave 256 attempts.
+inline constexpr uint32_t kMaxRandomPolygonPoints = 65536;
 
 using RandomGeneratorClassRegistratorType = NativeClassRegistrator<RandomGeneratorClass>;
 

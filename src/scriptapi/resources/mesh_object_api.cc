@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
+#include "scriptapi/native_limit.h"
 #include "scriptapi/resources/base_resource_object_api.h"
 #include "scriptapi/resources/resource_holder.h"
 #include "system/log/log.h"
@@ -49,6 +51,11 @@ bool AnyCount(std::span<const ScriptInt> counts, int32_t n, bool (*test)(ScriptI
   return std::any_of(counts.begin(), counts.begin() + n, test);
 }
 
+// The first n counts added up; 64 bits hold 256 of any int.
+int64_t SumCounts(std::span<const ScriptInt> counts, int32_t n) {
+  return std::accumulate(counts.begin(), counts.begin() + n, int64_t{0});
+}
+
 }  // namespace
 
 int16_t QuantizeUV(float x) {
@@ -69,6 +76,9 @@ void Create(ScriptArgs* args, Funct* funct) {
     LogPrintf(ERROR, SCRIPT, "MeshObject.Create: %d geometries requested, 0 to %d are supported", n,
               kMaxScriptMeshGeometries);
     SetNullObjectResult(funct->result);
+    if (n > kMaxScriptMeshGeometries) {
+      RaiseNativeLimit("MeshObject.Create", "geometry count", n, kMaxScriptMeshGeometries);
+    }
     return;
   }
   const auto count = static_cast<size_t>(n);
@@ -80,6 +90,16 @@ void Create(ScriptArgs* args, Funct* funct) {
     LogPrintf(ERROR, SCRIPT, "MeshObject.Create: the lists do not describe %d geometries", n);
     SetNullObjectResult(funct->result);
     return;
+  }
+  const int64_t vertex_total = SumCounts(vertex_counts, n);
+  const int64_t index_total = SumCounts(index_counts, n);
+  if (vertex_total > kMaxScriptMeshVertices || index_total > kMaxScriptMeshIndices) {
+    SetNullObjectResult(funct->result);
+    if (vertex_total > kMaxScriptMeshVertices) {
+      return RaiseNativeLimit("MeshObject.Create", "vertex count", vertex_total,
+                              kMaxScriptMeshVertices);
+    }
+    return RaiseNativeLimit("MeshObject.Create", "index count", index_total, kMaxScriptMeshIndices);
   }
   std::vector<ResourceName> names(count);
   for (size_t i = 0; i < count; ++i) {

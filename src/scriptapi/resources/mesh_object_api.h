@@ -11,6 +11,11 @@ namespace tsr::API::ResourcesAPI {
 
 // Material slots are kept in 8 bits: a script mesh has at most this many geometries.
 inline constexpr int32_t kMaxScriptMeshGeometries = 256;
+// Create refuses meshes whose geometries together have more vertices or indices, with the VM's
+// error: a million vertices and four million indices are tens of megabytes, far past what a
+// script fills vertex by vertex.
+inline constexpr int32_t kMaxScriptMeshVertices = 1 << 20;
+inline constexpr int32_t kMaxScriptMeshIndices = 1 << 22;
 
 // UV coordinate to the signed 16-bit form: 0 gives -32767, 0.5 gives 0, 1 gives 32767;
 // beyond [0, 1] (and NaN, to the start) clamped.

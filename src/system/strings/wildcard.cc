@@ -7,32 +7,41 @@ char FoldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-const char* SkipStars(const char* pattern) {
-  while (*pattern == '*') ++pattern;
-  return pattern;
+// Whether one pattern character other than '*' takes one text character.
+bool MatchesOne(char pattern, char text) {
+  if (pattern == '?') return text != '.';
+  return FoldAscii(pattern) == FoldAscii(text);
 }
 
 }  // namespace
 
+// Every character a pattern names other than '*' takes exactly one text character, so the
+// earliest place the piece after a star fits is always as good as any later one: on a miss only
+// the last star need take one character more. No earlier star is ever retried, which keeps the
+// work within (text length) x (pattern length) however many stars the pattern holds.
 bool WildcardMatch(const char* text, const char* pattern) {
   if (text == nullptr) return false;
   if (pattern == nullptr) pattern = "";
-  for (;; ++text, ++pattern) {
-    if (*text == '\0') return *SkipStars(pattern) == '\0';
+  const char* star = nullptr;       // just after the last star seen
+  const char* star_text = nullptr;  // where the text after that star starts
+  while (*text != '\0') {
     if (*pattern == '*') {
-      pattern = SkipStars(pattern);
+      while (*pattern == '*') ++pattern;
       if (*pattern == '\0') return true;
-      for (; *text != '\0'; ++text) {
-        if (WildcardMatch(text, pattern)) return true;
-      }
-      return false;
-    }
-    if (*pattern == '?') {
-      if (*text == '.') return false;
-    } else if (FoldAscii(*pattern) != FoldAscii(*text)) {
+      star = pattern;
+      star_text = text;
+    } else if (*pattern != '\0' && MatchesOne(*pattern, *text)) {
+      ++pattern;
+      ++text;
+    } else if (star != nullptr) {
+      pattern = star;
+      text = ++star_text;
+    } else {
       return false;
     }
   }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
 }
 
 }  // namespace tsr

@@ -6,6 +6,7 @@
 #include "script/natives/call_into_script.h"
 #include "system/core/ref_count.h"
 #include "widgets/core/widget.h"
+#include "widgets/script/widget_natives.h"
 
 namespace tsr {
 namespace {
@@ -51,6 +52,8 @@ bool ScriptedWidgetEventHandler::CallHandlerMethod(Method method, const Args&...
 }
 
 bool ScriptedWidgetEventHandler::OnEvent(WidgetEvent& event) {
+  // The script may drop its last reference to this handler before the typed call is made.
+  const RefPtr<ManagedInstance> hold = HoldForCall(this);
   if (CallHandlerMethod(kOnEvent, event.GetTypeKey(), event.widget, 0, 0)) return true;
   return RouteToTypedOperation(event);
 }

@@ -6,6 +6,7 @@
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
+#include "scriptapi/native_limit.h"
 #include "widgets/draw/font_properties.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"
@@ -42,7 +43,11 @@ void SetTextColor(Instance* instance, ScriptArgs* args, Funct* /*funct*/) {
 
 void SetTextOutline(Instance* instance, ScriptArgs* args, Funct* /*funct*/) {
   TSR_UI_WIDGET_OR_RETURN(widget);
-  widget->SetTextOutline(GetIntArg(args, 0), ColorArg(args, 1));
+  const int32_t size = GetIntArg(args, 0);
+  if (size > kMaxTextOutlineSize) {
+    return RaiseNativeLimit("UIWidget.SetTextOutline", "outline size", size, kMaxTextOutlineSize);
+  }
+  widget->SetTextOutline(size, ColorArg(args, 1));
 }
 
 void GetTextOutlineSize(Instance* instance, ScriptArgs* /*args*/, Funct* funct) {

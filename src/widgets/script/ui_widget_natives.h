@@ -3,12 +3,19 @@
 // of a styled control. Each takes the widget as its instance, touches only the record (no layout
 // or redraw follows) and does nothing for an instance that is no UIWidget.
 
+#include <cstdint>
+
 #include "script/registration/script_registrator.h"
 
 namespace tsr {
 
 class Class;
 class ScriptContext;
+
+// SetTextOutline refuses larger sizes (pixels) with the VM's error: every draw of the text
+// strokes a line of twice the size, which takes seconds at the largest ints, and outlines are
+// a few pixels wide.
+inline constexpr int32_t kMaxTextOutlineSize = 256;
 
 // Binds the natives to `type` in the order the scripts declare them.
 void BindUIWidgetNatives(ScriptContext* context, Class* type);

@@ -11,6 +11,7 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
+#include "script/values/value_cells.h"
 #include "script/values/value_rules.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_flags.h"
@@ -42,10 +43,13 @@ int32_t ScaleToByte(float value) {
   return static_cast<int32_t>(std::nearbyint(scaled)) & 0xFF;
 }
 
-// Each native of the first-argument form starts with the widget and stops without one.
+// Each native of the first-argument form starts with the widget and stops without one. Many
+// run script on the way (handlers, callbacks), which may drop every other reference to the
+// widget: the native holds it until it returns.
 #define TSR_WIDGET_OR_RETURN(widget)   \
   Widget* widget = WidgetArg(args, 0); \
-  if ((widget) == nullptr) return
+  if ((widget) == nullptr) return;     \
+  const RefPtr<ManagedInstance> widget##_hold = HoldForCall(widget)
 
 void Update(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
@@ -69,13 +73,17 @@ void GetSibling(ScriptArgs* args, Funct* funct) {
 
 void AddChild(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
+  Widget* child = WidgetArg(args, 1);
+  const RefPtr<ManagedInstance> child_hold = HoldForCall(child);
   WidgetSlotPtr no_slot;
-  widget->AddChild(WidgetArg(args, 1), no_slot);
+  widget->AddChild(child, no_slot);
 }
 
 void RemoveChild(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
-  widget->RemoveChild(WidgetArg(args, 1));
+  Widget* child = WidgetArg(args, 1);
+  const RefPtr<ManagedInstance> child_hold = HoldForCall(child);
+  widget->RemoveChild(child);
 }
 
 void SetName(ScriptArgs* args, Funct* /*funct*/) {
@@ -105,12 +113,18 @@ void IsFocusable(ScriptArgs* args, Funct* funct) {
 
 void AddHandler(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
-  if (ScriptedWidgetEventHandler* handler = HandlerArg(args, 1)) widget->AddHandler(handler);
+  if (ScriptedWidgetEventHandler* handler = HandlerArg(args, 1)) {
+    const RefPtr<ManagedInstance> handler_hold = HoldForCall(handler);
+    widget->AddHandler(handler);
+  }
 }
 
 void RemoveHandler(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
-  if (ScriptedWidgetEventHandler* handler = HandlerArg(args, 1)) widget->RemoveHandler(handler);
+  if (ScriptedWidgetEventHandler* handler = HandlerArg(args, 1)) {
+    const RefPtr<ManagedInstance> handler_hold = HoldForCall(handler);
+    widget->RemoveHandler(handler);
+  }
 }
 
 void GetNumHandlers(ScriptArgs* args, Funct* funct) {
@@ -291,6 +305,8 @@ void RemoveCallbackByOwner(ScriptArgs* args, Funct* funct) {
 
 void EmitCallback(ScriptArgs* args, Funct* funct) {
   Widget* widget = WidgetArg(args, 0);
+  // The callbacks may drop the widget, and with it the table the emit walks.
+  const RefPtr<ManagedInstance> widget_hold = HoldForCall(widget);
   CallbackTable* table = widget != nullptr ? widget->GetCallbackTable(false) : nullptr;
   const auto event_id = static_cast<uint32_t>(GetIntArg(args, 1));
   SetBoolResult(funct->result, table != nullptr && table->Emit(event_id, widget, nullptr));
@@ -391,6 +407,12 @@ Widget* WidgetOfInstance(Instance* instance) {
 
 Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
   return WidgetOfInstance(GetInstanceArg(args, index));
+}
+
+RefPtr<ManagedInstance> HoldForCall(Instance* instance) {
+  ManagedInstance* managed = AsManagedInstance(instance);
+  return managed != nullptr && managed->RefCount() > 0 ? RefPtr<ManagedInstance>(managed)
+                                                       : RefPtr<ManagedInstance>();
 }
 
 void SetObjectResult(Variable* result, Instance* instance) {

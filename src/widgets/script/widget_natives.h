@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "script/instances/instance.h"
+#include "system/core/ref_count.h"
+
 namespace tsr {
 
 class Class;
-class Instance;
 class ScriptContext;
 class Widget;
 struct ScriptArgs;
@@ -25,5 +27,9 @@ Widget* WidgetOfInstance(Instance* instance);
 Widget* WidgetArg(const ScriptArgs* args, uint32_t index);
 // An object result: null clears it; an object is stored only into an object result.
 void SetObjectResult(Variable* result, Instance* instance);
+// A counted hold on an object a native works on while script may run (handlers, callbacks,
+// constructors), which may drop every other reference to it. An object nobody counts yet belongs
+// to its native owner and is not held.
+RefPtr<ManagedInstance> HoldForCall(Instance* instance);
 
 }  // namespace tsr

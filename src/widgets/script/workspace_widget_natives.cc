@@ -46,13 +46,18 @@ WidgetColor ColorArg(const ScriptArgs* args, uint32_t index) {
   return color;
 }
 
+// Focus and modal changes run handlers, widget creation runs constructors: the workspace and
+// the widgets named are held until the native returns.
 #define TSR_WORKSPACE_OR_RETURN(workspace)         \
   WorkspaceWidget* workspace = WorkspaceArg(args); \
-  if ((workspace) == nullptr) return
+  if ((workspace) == nullptr) return;              \
+  const RefPtr<ManagedInstance> workspace##_hold = HoldForCall(workspace)
 
 void SetFocusedWidget(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WORKSPACE_OR_RETURN(workspace);
-  workspace->SetFocusedWidget(WidgetArg(args, 1), GetIntArg(args, 2) != 0);
+  Widget* focused = WidgetArg(args, 1);
+  const RefPtr<ManagedInstance> focused_hold = HoldForCall(focused);
+  workspace->SetFocusedWidget(focused, GetIntArg(args, 2) != 0);
 }
 
 void GetFocusedWidget(ScriptArgs* args, Funct* funct) {
@@ -67,12 +72,18 @@ void GetModal(ScriptArgs* args, Funct* funct) {
 
 void AddModal(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WORKSPACE_OR_RETURN(workspace);
-  workspace->AddModal(WidgetArg(args, 1), WidgetArg(args, 2));
+  Widget* modal = WidgetArg(args, 1);
+  Widget* focus = WidgetArg(args, 2);
+  const RefPtr<ManagedInstance> modal_hold = HoldForCall(modal);
+  const RefPtr<ManagedInstance> focus_hold = HoldForCall(focus);
+  workspace->AddModal(modal, focus);
 }
 
 void RemoveModal(ScriptArgs* args, Funct* funct) {
   TSR_WORKSPACE_OR_RETURN(workspace);
-  SetBoolResult(funct->result, workspace->RemoveModal(WidgetArg(args, 1)));
+  Widget* modal = WidgetArg(args, 1);
+  const RefPtr<ManagedInstance> modal_hold = HoldForCall(modal);
+  SetBoolResult(funct->result, workspace->RemoveModal(modal));
 }
 
 void GetWidth(ScriptArgs* args, Funct* funct) {
@@ -145,6 +156,7 @@ void CreateWidget(ScriptArgs* args, Funct* funct) {
   WidgetManager* manager = GetWidgetManager();
   if (manager == nullptr) return;
   Widget* parent = WidgetArg(args, 5);
+  const RefPtr<ManagedInstance> parent_hold = HoldForCall(parent);
   const WidgetColor color = ColorArg(args, 3);
   RefPtr<Widget> made = manager->CreateWidget(
       static_cast<uint32_t>(GetIntArg(args, 1)), parent != nullptr ? parent : workspace, nullptr,
@@ -172,9 +184,12 @@ void CreateWidgetInWorkspace(ScriptArgs* args, Funct* funct) {
 void CreateWidgets(Instance* instance, ScriptArgs* args, Funct* funct) {
   auto* workspace = ItemCast<WorkspaceWidget>(WidgetOfInstance(instance));
   if (workspace == nullptr) return;
+  const RefPtr<ManagedInstance> workspace_hold = HoldForCall(workspace);
+  Widget* parent = WidgetArg(args, 1);
+  const RefPtr<ManagedInstance> parent_hold = HoldForCall(parent);
   ResourceName layout;
   ResolveResourceNameArg(layout, args->values[0], args->params[0], false);
-  RefPtr<Widget> made = workspace->CreateWidgets(layout, WidgetArg(args, 1));
+  RefPtr<Widget> made = workspace->CreateWidgets(layout, parent);
   SetWidgetResult(funct->result, made.Get());
 }
 

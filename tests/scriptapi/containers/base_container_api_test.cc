@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/lexer/c_parser.h"
@@ -25,6 +26,7 @@
 #include "support/script_module.h"
 #include "support/script_test_tools.h"
 #include "support/script_values.h"
+#include "system/resources/resource_manager.h"
 
 namespace tsr {
 namespace {
@@ -285,6 +287,52 @@ TEST_F(BaseContainerApiTest, ObjectsAndObjectArraysByExactType) {
   EXPECT_FALSE(view->Insert(container_.Get(), -1));
   AssignObjectValue(edit_result, edit_result, nullptr);
   AssignObjectValue(view_result, view_result, nullptr);
+}
+
+// Containers found by the path of their name, as the resource manager would load them.
+class NamedContainers : public ResourceManager {
+ public:
+  int64_t ReleaseUnused(int32_t) override { return 0; }
+  int64_t ReleaseMemory(int64_t) override { return 0; }
+  RefPtr<SharedItem> LoadResource(const ResourceName& name, uint32_t) override {
+    const std::string path = ResourceName::GetPath(name).c_str();
+    for (const auto& [known, container] : containers) {
+      if (known == path) return RefPtr<SharedItem>(container.Get());
+    }
+    return RefPtr<SharedItem>();
+  }
+  std::vector<std::pair<std::string, RefPtr<BaseContainer>>> containers;
+};
+
+// Every inherited value is looked up along the ancestor chain: an ancestor whose chain leads
+// back to the container would send each lookup round in a circle. It is refused and logged; the
+// chain stays as it was.
+TEST_F(BaseContainerApiTest, SetAncestorRefusesAChainBackToTheContainer) {
+  NamedContainers manager;
+  ResourceManager* saved = g_resource_manager;
+  g_resource_manager = &manager;
+  for (const char* path : {"a.conf", "b.conf", "c.conf"}) {
+    manager.containers.emplace_back(path, RefPtr<BaseContainer>(new BaseSource(&class_)));
+  }
+  BaseContainer* a = manager.containers[0].second.Get();
+  BaseContainer* b = manager.containers[1].second.Get();
+  BaseContainer* c = manager.containers[2].second.Get();
+  const auto set_ancestor = [&](BaseContainer* container, const char* path) {
+    Call(CA::SetAncestor, container, {values_.Text(path)}, nullptr);
+  };
+  set_ancestor(b, "{A1}a.conf");
+  set_ancestor(c, "{B2}b.conf");
+  ASSERT_EQ(b->GetAncestor(), a);
+  ASSERT_EQ(c->GetAncestor(), b);
+  for (const char* path : {"{A1}a.conf", "{B2}b.conf", "{C3}c.conf"}) {
+    SCOPED_TRACE(path);
+    const std::string log = CaptureLog([&] { set_ancestor(a, path); });
+    EXPECT_EQ(a->GetAncestor(), nullptr);
+    EXPECT_NE(log.find("BaseContainer.SetAncestor"), std::string::npos) << log;
+  }
+  target_ = c;
+  EXPECT_FALSE(CallBool(CA::IsVariableSet, {values_.Text("speed")}));
+  g_resource_manager = saved;
 }
 
 }  // namespace

@@ -361,5 +361,98 @@ TEST_F(CurveNativesTest, TessellationRefusesIncompleteInput) {
   EXPECT_GT(Tessellate(Math3D::TessellateBezierSpline, three, four_controls, 0.01f, 8).Count(), 0u);
 }
 
+// A curve's points are copied and keyed on every call: more than the cap are refused with the
+// VM's error and the zero vector. Up to the cap, keys in any order sort the points quickly.
+TEST_F(CurveNativesTest, CurvesKeepWithinThePointCap) {
+  using Math3D::kMaxCurvePoints;
+  Instance* points = Vectors({});
+  Instance* keys = Floats({});
+  Instance* records = Floats({});
+  for (uint32_t i = 0; i < kMaxCurvePoints; ++i) {
+    const auto x = static_cast<float>(i);
+    static_cast<ScriptContainerInstance*>(points)->Elements<Vector3>().Push(Vector3{x, 0, 0});
+    // Descending: each point goes before all the others so far.
+    static_cast<ScriptContainerInstance*>(keys)->Elements<float>().Push(
+        static_cast<float>(kMaxCurvePoints - 1 - i));
+    for (float value : {x, x, 1.0f, 2.0f}) {
+      static_cast<ScriptContainerInstance*>(records)->Elements<float>().Push(value);
+    }
+  }
+  test::RaisedErrors raised(m_.root());
+  Vector3 first{};
+  Vector3 last{};
+  EXPECT_EQ(raised.By([&] {
+    first = Curve(kCatmullRom, 0.0f, points, keys);
+    last = Curve(kCatmullRom, kMaxCurvePoints - 1.0f, points, keys);  // t at the last key
+  }),
+            "");
+  ExpectNear(first, {kMaxCurvePoints - 1.0f, 0, 0}, "the point of key 0");
+  ExpectNear(last, {0, 0, 0}, "the point of the last key");
+
+  static_cast<ScriptContainerInstance*>(points)->Elements<Vector3>().Push(Vector3{1, 1, 1});
+  for (float value : {1.0f, 1.0f, 1.0f, 1.0f}) {
+    static_cast<ScriptContainerInstance*>(records)->Elements<float>().Push(value);
+  }
+  Vector3 refused{7, 7, 7};
+  EXPECT_EQ(raised.By([&] { refused = Curve(kNaturalCubic, 0.5f, points); }),
+            "Math3D.Curve: point count 65537 is above the limit 65536");
+  ExpectNear(refused, {0, 0, 0}, "Curve refused");
+  refused = {7, 7, 7};
+  EXPECT_EQ(raised.By([&] { refused = Curve3(kUniformCubic, 0.5f, records, 1); }),
+            "Math3D.Curve3: point count 65537 is above the limit 65536");
+  ExpectNear(refused, {0, 0, 0}, "Curve3 refused");
+}
+
+// maxPoints comes from the script: above the cap the call is refused with the VM's error before
+// any work, and a call whose segments together would evaluate the curve too often stops with
+// the same error, the output as it was.
+TEST_F(CurveNativesTest, TessellationKeepsWithinItsCaps) {
+  using Math3D::kMaxTessellationEvaluations;
+  using Math3D::kMaxTessellationPoints;
+  const Vector3 a{0, 0, 0};
+  const Vector3 b{3, 6, 9};
+  Instance* points = Vectors({a, b});
+  Instance* controls = Vectors({Lerp(a, b, 1.0f / 3), Lerp(a, b, 2.0f / 3)});
+  test::RaisedErrors raised(m_.root());
+  for (int32_t max_points : {kMaxTessellationPoints + 1, INT32_MAX}) {
+    uint32_t count = 1;
+    EXPECT_EQ(raised.By([&] {
+      count =
+          Tessellate(Math3D::TessellateBezierSpline, points, controls, 0.0f, max_points).Count();
+    }),
+              "Math3D.TessellateBezierSpline: maxPoints " + std::to_string(max_points) +
+                  " is above the limit 65536");
+    EXPECT_EQ(count, 0u);
+  }
+  // At the cap a segment subdivides as deep as the cap lets it.
+  uint32_t count = 0;
+  EXPECT_EQ(raised.By([&] {
+    count =
+        Tessellate(Math3D::TessellateBezierSpline, points, controls, 0.0f, kMaxTessellationPoints)
+            .Count();
+  }),
+            "");
+  EXPECT_GE(count, 2u);
+  EXPECT_LE(count, static_cast<uint32_t>(kMaxTessellationPoints));
+
+  // Each segment at tolerance 0 subdivides to the cap; enough of them pass the call's budget.
+  Instance* many = Vectors({});
+  Instance* tangents = Vectors({});
+  const uint32_t segments = kMaxTessellationEvaluations / kMaxTessellationPoints + 1;
+  for (uint32_t i = 0; i <= segments; ++i) {
+    static_cast<ScriptContainerInstance*>(many)->Elements<Vector3>().Push(
+        Vector3{static_cast<float>(i), 0, 0});
+    static_cast<ScriptContainerInstance*>(tangents)->Elements<Vector3>().Push(Vector3{1, 0, 0});
+  }
+  Instance* output = Vectors({{7, 7, 7}});
+  EXPECT_EQ(raised.By([&] {
+    Call(Math3D::TessellateHermiteSpline, {Object(many), Object(tangents), Float(0.0f),
+                                           Int(kMaxTessellationPoints), Object(output)});
+  }),
+            "Math3D.TessellateHermiteSpline: curve evaluations would pass the limit 4194304");
+  ASSERT_EQ(ElementsOf(output).Count(), 1u);
+  ExpectNear(ElementsOf(output)[0], {7, 7, 7}, "kept");
+}
+
 }  // namespace
 }  // namespace tsr

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <utility>
@@ -170,6 +172,42 @@ TEST_F(FileHandleTest, ReadArrayTrustsNoCountAndZeroesWhatNoByteReached) {
         c.read);
     EXPECT_EQ(IntsOf(values), c.elements);
   }
+}
+
+// A read that would take more than the cap into one string or array is refused with the VM's
+// error before any block is made; the value is left as it was. Smaller reads of the same file
+// go on.
+TEST_F(FileHandleTest, ReadsIntoOneValueKeepWithinTheCap) {
+  const std::string path = dir_.Write("big.bin", "");
+  ASSERT_EQ(truncate(path.c_str(), API::kMaxFileReadBytes + 1), 0);  // sparse: no disk used
+  Instance* handle = Open("$profile:big.bin", 1);
+  ASSERT_NE(handle, nullptr);
+  test::RaisedErrors raised(m_.root());
+  const char* string_limit = "FileHandle.Read: byte count 67108865 is above the limit 67108864";
+  for (int32_t length : {-1, static_cast<int32_t>(API::kMaxFileReadBytes) + 1}) {
+    SCOPED_TRACE(length);
+    Variable* text = values_.Text("kept");
+    int32_t read = -99;
+    EXPECT_EQ(raised.By([&] {
+      read = CallInt(handle, "Read", {text, values_.Int(length)});
+    }),
+              string_limit);
+    EXPECT_EQ(read, 0);
+    EXPECT_STREQ(text->value.text, "kept");
+  }
+  Variable* values = IntArray({7, 7});
+  int32_t read = -99;
+  EXPECT_EQ(raised.By([&] {
+    read = CallInt(handle, "ReadArray",
+                   {values, values_.Int(4), values_.Int(API::kMaxFileReadBytes / 4 + 1)});
+  }),
+            "FileHandle.ReadArray: byte count 67108868 is above the limit 67108864");
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(IntsOf(values), (std::vector<int32_t>{7, 7}));
+
+  Variable* text = values_.Text("");
+  EXPECT_EQ(raised.By([&] { read = CallInt(handle, "Read", {text, values_.Int(3)}); }), "");
+  EXPECT_EQ(read, 3);
 }
 
 TEST_F(FileHandleTest, WriteArrayPacksAndStopsAtTheArray) {

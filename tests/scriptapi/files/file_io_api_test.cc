@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "script/callbacks/script_callback.h"
 #include "script/interpreter/bytecode.h"
 #include "support/script_assembler.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
@@ -26,7 +30,9 @@ class FileIoApiTest : public test::FileApiFixture {
     std::vector<Variable*> params;
     FunctionRef ref;
   };
-  Listener NewListener(const char* name, std::vector<VarType*> param_types) {
+  // `body` adds code after the count.
+  Listener NewListener(const char* name, std::vector<VarType*> param_types,
+                       const std::function<void(test::ScriptAssembler&)>& body = {}) {
     ScriptContext* module = m_.module();
     Funct* f = module->NewFunct(FUNC_SCRIPT, module->InternString(name));
     f->result = m_.root()->voidResult;
@@ -34,6 +40,7 @@ class FileIoApiTest : public test::FileApiFixture {
     for (VarType* type : param_types) listener.params.push_back(m_.AddParam(f, type, 0, "p"));
     listener.calls = module->NewVariable(m_.root()->intType, 0, 1, true, "calls");
     assembler_.One(OP_INC, assembler_.Record(listener.calls));
+    if (body) body(assembler_);
     assembler_.Return();
     assembler_.Finish(f);
     module->AddGlobalFunction(f);
@@ -137,6 +144,23 @@ TEST_F(FileIoApiTest, OpenTestCreateDeleteAndCopyUnderTheProfile) {
   SetFileSystem(&files_);
 }
 
+// A copy whose destination is its own source would empty the file before reading it: it is
+// refused, and the file keeps its content, whatever path names it a second time.
+TEST_F(FileIoApiTest, CopyOntoItsOwnSourceIsRefusedWithoutTouchingIt) {
+  const std::string source = dir_.Write("a.txt", "keep me");
+  ASSERT_EQ(symlink(source.c_str(), (dir_.path() + "/link.txt").c_str()), 0);
+  ASSERT_EQ(link(source.c_str(), (dir_.path() + "/hard.txt").c_str()), 0);
+  for (const char* destination :
+       {"$profile:a.txt", "$profile:./a.txt", "$profile:link.txt", "$profile:hard.txt"}) {
+    SCOPED_TRACE(destination);
+    EXPECT_FALSE(CallBool("CopyFile", {values_.Text("$profile:a.txt"), values_.Text(destination)}));
+    EXPECT_EQ(test::ReadFile(source), "keep me");
+  }
+  EXPECT_TRUE(
+      CallBool("CopyFile", {values_.Text("$profile:link.txt"), values_.Text("$profile:b.txt")}));
+  EXPECT_EQ(test::ReadFile(dir_.path() + "/b.txt"), "keep me");
+}
+
 TEST_F(FileIoApiTest, FindFilesFillsTheParametersTheCallbackTakes) {
   dir_.MakeDir("list");
   dir_.Write("list/one.txt", "1");
@@ -173,12 +197,40 @@ TEST_F(FileIoApiTest, FindFilesFillsTheParametersTheCallbackTakes) {
   EXPECT_TRUE(FindFiles(floats, "$profile:single", "*.none"));
   EXPECT_EQ(floats.calls->value.i, 1);
 
+  // A pattern past the cap is refused with the VM's error: false, no call.
+  test::RaisedErrors raised(m_.root());
+  const std::string long_pattern(FileIO::kMaxFindFilesPatternLength + 1, '*');
+  bool found = true;
+  EXPECT_EQ(raised.By([&] { found = FindFiles(names, "$profile:list", long_pattern.c_str()); }),
+            "FileIO.FindFiles: pattern length 1025 is above the limit 1024");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(names.calls->value.i, 2);
+
   // Refused folder, or no function: false, no call.
   EXPECT_FALSE(FindFiles(names, "/tmp", "*"));
   Listener none = names;
   none.ref.functionIndex = 0;
   EXPECT_FALSE(FindFiles(none, "$profile:list", "*"));
   EXPECT_EQ(names.calls->value.i, 2);
+}
+
+// The pattern reaches the native as the script's own text: a callback that assigns the variable
+// a new text frees the old one while the search still matches names against it.
+TEST_F(FileIoApiTest, FindFilesKeepsItsPatternWhenTheCallbackReassignsIt) {
+  dir_.MakeDir("list");
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.dat"})
+    dir_.Write(std::string("list/") + name, "x");
+  Variable* pattern = values_.Text("*.txt");
+  Variable* other = values_.Text("something else entirely, longer than the pattern");
+  Listener reassign = NewListener(
+      "Reassign", {m_.root()->stringType},
+      [&](test::ScriptAssembler& a) { a.Two(OP_MOV_STRING, a.Record(other), a.Record(pattern)); });
+  Variable* callback = values_.Var(m_.root()->intType);
+  callback->value.pointer = &reassign.ref;
+  EXPECT_TRUE(CallBool("FindFiles", {callback, values_.Text("$profile:list"), pattern}));
+  callback->value.pointer = nullptr;
+  EXPECT_EQ(reassign.calls->value.i, 3);
+  EXPECT_STREQ(pattern->value.text, other->value.text);
 }
 
 TEST_F(FileIoApiTest, ParseHandleReadsLinesAndAcceptsOnlyLiveParsers) {

@@ -16,6 +16,7 @@
 #include "support/bound_natives.h"
 #include "support/native_call.h"
 #include "support/script_module.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
@@ -144,6 +145,36 @@ TEST_F(FilePathApiTest, BoolNatives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " | " + (c.b ? c.b : "-"));
     EXPECT_EQ(RunBool(c.native, c.a, c.b), c.expected ? 1 : 0);
+  }
+}
+
+// A name and a pattern are matched in time that grows with both lengths: either past the cap
+// is refused with the VM's error and no match; at the cap a near miss still answers.
+TEST_F(FilePathApiTest, MatchesPatternKeepsWithinItsLengthCap) {
+  using FilePathNatives::kMaxMatchedLength;
+  using FilePathNatives::MatchesPattern;
+  const std::string at_cap(kMaxMatchedLength, 'a');
+  std::string stars;
+  while (stars.size() + 2 < kMaxMatchedLength) stars += "*a";
+  test::RaisedErrors raised(m_.root());
+  int32_t match = -1;
+  EXPECT_EQ(
+      raised.By([&] { match = RunBool(MatchesPattern, at_cap.c_str(), (stars + "b").c_str()); }),
+      "");
+  EXPECT_EQ(match, 0);
+  const std::string over = at_cap + "a";
+  const struct {
+    const char* name;
+    const char* pattern;
+    const char* raised;
+  } kCases[] = {
+      {over.c_str(), "*", "FilePath.MatchesPattern: name length 4097 is above the limit 4096"},
+      {"a", over.c_str(), "FilePath.MatchesPattern: pattern length 4097 is above the limit 4096"},
+  };
+  for (const auto& c : kCases) {
+    match = -1;
+    EXPECT_EQ(raised.By([&] { match = RunBool(MatchesPattern, c.name, c.pattern); }), c.raised);
+    EXPECT_EQ(match, 0);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math3d_fixture.h"
+#include "support/script_test_tools.h"
 
 namespace tsr {
 namespace {
@@ -255,6 +256,21 @@ TEST_F(Math3DGeometryTest, PolyToTrianglesTrustsNoCountBeyondItsArrays) {
       }
     }
   }
+  // More points than the cap are refused with the VM's error, before any work.
+  std::vector<Vector3> circle;
+  for (uint32_t i = 0; i <= Math3D::kMaxTriangulatedPoints; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / (Math3D::kMaxTriangulatedPoints + 1);
+    circle.push_back({std::cos(angle), 0, std::sin(angle)});
+  }
+  const int32_t too_many = static_cast<int32_t>(circle.size());
+  Variable* room = Ints(static_cast<uint32_t>(3 * circle.size()), -1);
+  test::RaisedErrors raised(root());
+  int32_t written = -1;
+  EXPECT_EQ(raised.By([&] { written = Triangulate(Points(circle), too_many, room); }),
+            "Math3D.PolyToTriangles: point count 513 is above the limit 512");
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(IntsOf(room), std::vector<int32_t>(3 * circle.size(), -1));
+
   // Null arrays hold nothing.
   Variable* indices = Ints(6, -1);
   Variable* points = Points(square);

@@ -336,6 +336,41 @@ TEST_F(RandomGeneratorApiTest, PointsInPolygonAndTheBoundedSearch) {
   for (uint32_t i = 0; i < 2 * API::kMaxRandomPointAttempts; ++i)
     state = state * 214013u + 2531011u;
   EXPECT_EQ(Generator().seed, state);
+
+  // A large polygon the rectangle never meets: every attempt tests all its edges, so there are
+  // fewer attempts, and more points than the cap are refused with the VM's error and no draw.
+  test::RaisedErrors raised(m_.root());
+  const auto far_polygon = [](uint32_t points) {
+    std::vector<float> values;
+    for (uint32_t i = 0; i < points; ++i) {
+      const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(points);
+      values.push_back(100 + std::cos(angle));
+      values.push_back(100 + std::sin(angle));
+    }
+    return values;
+  };
+  constexpr uint32_t kLarge = 4096;
+  Call("SetSeed", {Int(1)}, int_result_);
+  EXPECT_EQ(raised.By([&] {
+    CallVector("GenerateRandomPoint",
+               {Polygon(far_polygon(kLarge)), VectorArg(&min), VectorArg(&max)});
+  }),
+            "");
+  state = 1;
+  for (uint32_t i = 0; i < 2 * (API::kMaxRandomPointEdgeTests / kLarge); ++i)
+    state = state * 214013u + 2531011u;
+  EXPECT_EQ(Generator().seed, state);
+
+  Call("SetSeed", {Int(1)}, int_result_);
+  Vector3 refused{1, 1, 1};
+  EXPECT_EQ(raised.By([&] {
+    refused = CallVector(
+        "GenerateRandomPoint",
+        {Polygon(far_polygon(API::kMaxRandomPolygonPoints + 1)), VectorArg(&min), VectorArg(&max)});
+  }),
+            "RandomGenerator.GenerateRandomPoint: point count 65537 is above the limit 65536");
+  EXPECT_EQ(std::vector<float>({refused.x, refused.y, refused.z}), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(Generator().seed, 1u);
 }
 
 }  // namespace

@@ -97,7 +97,10 @@ TEST_F(MeshObjectApiTest, CreateRefusesListsThatDoNotDescribeTheGeometries) {
     std::vector<int32_t> indices;
     std::vector<const char*> names;
     bool logged;
+    std::string raised = "";  // the VM error of a count past its cap
   };
+  const int32_t half_vertices = RA::kMaxScriptMeshVertices / 2;
+  const int32_t half_indices = RA::kMaxScriptMeshIndices / 2;
   const Case cases[] = {
       {"short vertex counts", 2, {3}, {3, 3}, {"a", "b"}, true},
       {"short index counts", 2, {3, 3}, {3}, {"a", "b"}, true},
@@ -105,9 +108,25 @@ TEST_F(MeshObjectApiTest, CreateRefusesListsThatDoNotDescribeTheGeometries) {
       {"negative count", 1, {-1}, {3}, {"a"}, true},
       {"negative geometry count", -1, {}, {}, {}, true},
       {"too many geometries", 257, std::vector<int32_t>(257, 3), std::vector<int32_t>(257, 3),
-       std::vector<const char*>(257, "m"), true},
+       std::vector<const char*>(257, "m"), true,
+       "MeshObject.Create: geometry count 257 is above the limit 256"},
+      {"too many vertices",
+       2,
+       {half_vertices, half_vertices + 1},
+       {3, 3},
+       {"a", "b"},
+       false,
+       "MeshObject.Create: vertex count 1048577 is above the limit 1048576"},
+      {"too many indices",
+       3,
+       {3, 3, 3},
+       {half_indices, half_indices, INT32_MAX},
+       {"a", "b", "c"},
+       false,
+       "MeshObject.Create: index count 2151677951 is above the limit 4194304"},
       {"empty material name", 2, {3, 3}, {3, 3}, {"a", ""}, false},
   };
+  test::RaisedErrors raised(m_.root());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A result that held a holder reads null afterwards.
@@ -116,7 +135,7 @@ TEST_F(MeshObjectApiTest, CreateRefusesListsThatDoNotDescribeTheGeometries) {
     API::SetResourceHolderResult(native_, nullptr);
     ASSERT_NE(HolderIn(result), nullptr);
     const uint32_t first_line = GetLogHistory().GetEntryCount();
-    Create(c.n, c.vertices, c.indices, c.names, 0, result);
+    EXPECT_EQ(raised.By([&] { Create(c.n, c.vertices, c.indices, c.names, 0, result); }), c.raised);
     EXPECT_EQ(HolderIn(result), nullptr);
     const std::string log = test::LogTextSince(first_line);
     EXPECT_EQ(log.find("MeshObject.Create") != std::string::npos, c.logged) << log;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "script/natives/call_into_script.h"
+#include "script/natives/result_writers.h"
 #include "script/types/script_types.h"
 #include "script/values/value_rules.h"
 #include "support/capture_log.h"
@@ -101,6 +102,29 @@ TEST_F(ScriptedHandlerTest, AttachedWidgetsHoldTheHandlerUntilTheLastDetach) {
   EXPECT_EQ(static_cast<ManagedInstance*>(part)->RefCount(), 1);
   child_->RemoveHandler(part);
   EXPECT_EQ(detaches->value.i, 2);
+  EXPECT_EQ(tracker->target, nullptr);
+}
+
+// A handler whose OnEvent drops the script's last reference to it still finishes the event: it
+// goes on to the typed method and goes away only after that.
+TEST_F(ScriptedHandlerTest, AHandlerReleasedByItsOwnOnEventFinishesTheEvent) {
+  Variable* holder = m_.module()->NewVariable(clicker_, VAR_STRONG, 1, true, "holder");
+  holder->value.pointer = nullptr;
+  {
+    RefPtr<ManagedInstance> made = NewHandler(clicker_);
+    AssignObjectValue(holder, holder, made.Get());
+  }
+  auto* handler = static_cast<ManagedInstance*>(holder->value.pointer);
+  RefPtr<WeakPtrTracker> tracker(handler->GetWeakRef());
+  Variable* clicks = Counter("clicks");
+  Override(clicker_, "OnClick", 1, clicks);
+  OverrideWith(clicker_, "OnEvent", [&](test::ScriptAssembler& a, Funct* body) {
+    a.One(OP_RELEASE, a.Record(holder));
+    a.LoadImm(a.Record(body->result), 0);
+  });
+  WidgetEventClick click(child_.Get(), 3, 4);
+  EXPECT_TRUE(ScriptedWidgetEventHandler::FromInstance(handler)->OnEvent(click));
+  EXPECT_EQ(clicks->value.i, 1);
   EXPECT_EQ(tracker->target, nullptr);
 }
 

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <string>
 
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
 #include "support/native_call.h"
+#include "support/script_test_tools.h"
 #include "widget_script_fixture.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/ui/ui_widget.h"
@@ -130,6 +132,22 @@ TEST_F(UIWidgetNativesTest, TextStyleCallsAndTheirEffects) {
     c.expect(Style());
     // Only the record changes: no layout request follows.
     EXPECT_EQ(widget_->GetFlags(), flags);
+  }
+}
+
+// Every draw of the text strokes its outline: a size past the cap is refused with the VM's
+// error and the outline stays as it was.
+TEST_F(UIWidgetNativesTest, OutlineSizesKeepWithinTheCap) {
+  test::RaisedErrors raised(m_.root());
+  const auto set_outline = [&](int32_t size) {
+    return raised.By([&] { Call("SetTextOutline").Int(size).Int(7).Run(widget_.Get()); });
+  };
+  EXPECT_EQ(set_outline(kMaxTextOutlineSize), "");
+  EXPECT_EQ(Style().outline_size, kMaxTextOutlineSize);
+  for (int32_t size : {kMaxTextOutlineSize + 1, INT32_MAX}) {
+    EXPECT_EQ(set_outline(size), "UIWidget.SetTextOutline: outline size " + std::to_string(size) +
+                                     " is above the limit 256");
+    EXPECT_EQ(Style().outline_size, kMaxTextOutlineSize);
   }
 }
 

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "script/callbacks/callback_table.h"
+#include "script/callbacks/script_callback.h"
+#include "script/interpreter/bytecode.h"
 #include "script/values/value_rules.h"
 #include "scriptapi/color/color_api.h"
 #include "support/native_call.h"
+#include "support/script_assembler.h"
 #include "widget_script_fixture.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/script/color_objects.h"
@@ -229,6 +233,75 @@ TEST_F(WidgetNativesTest, GetHandlerAnswersNullOutsideTheAttachedHandlers) {
       .Run();
   frame->RemoveHandler(&native_handler);
   EXPECT_EQ(frame->GetHandlerCount(), 0u);
+}
+
+// EmitCallback runs script callbacks out of the widget's own table: a callback that drops the
+// script's last reference to the widget must not free the table the emit still walks.
+TEST_F(WidgetNativesTest, EmitCallbackSurvivesACallbackThatReleasesTheWidget) {
+  Variable* holder = m_.module()->NewVariable(widget_class_, VAR_STRONG, 1, true, "holder");
+  holder->value.pointer = nullptr;
+  RefPtr<Widget> frame = NamedFrame("dropped");
+  AssignObjectValue(holder, holder, frame.Get());
+  RefPtr<WeakPtrTracker> tracker(frame->GetWeakRef());
+  frame.Release();  // the script's variable holds it alone
+
+  // A global function that counts its calls and lets go of the widget.
+  Funct* drop = m_.module()->NewFunct(FUNC_SCRIPT, m_.module()->InternString("Drop"));
+  drop->result = vm()->voidResult;
+  Variable* calls = Counter("calls");
+  test::ScriptAssembler a(m_.module());
+  a.One(OP_INC, a.Record(calls));
+  a.One(OP_RELEASE, a.Record(holder));
+  a.Return();
+  a.Finish(drop);
+  m_.module()->AddGlobalFunction(drop);
+  const FunctionRef ref{m_.module(), nullptr, static_cast<uint16_t>(m_.module()->functions.Count()),
+                        0};
+  constexpr int32_t kEvent = 7;
+  CallbackTable* table =
+      WidgetOfInstance(static_cast<Instance*>(holder->value.pointer))->GetCallbackTable(true);
+  table->AddCallback(kEvent, &ref);
+  table->AddCallback(kEvent, &ref);
+
+  Funct* emit = test::BoundFunction(widget_class_, "EmitCallback");
+  ASSERT_NE(emit, nullptr);
+  Variable* result = m_.module()->NewVariable(vm()->boolType, 0, 1, true, "r");
+  Variable* event = m_.module()->NewVariable(vm()->intType, 0, 1, true, "e");
+  event->value.i = kEvent;
+  test::CallNative(reinterpret_cast<ScriptNative>(emit->code), emit, {holder, event}, result);
+  EXPECT_EQ(calls->value.i, 2);         // the table lived on for the second callback
+  EXPECT_EQ(tracker->target, nullptr);  // and went with the widget once the emit was over
+}
+
+// AddChild tells the parent's handlers: one that drops the script's last reference to the parent
+// must leave it alive until the native is done with it.
+TEST_F(WidgetNativesTest, AddChildSurvivesAHandlerThatReleasesTheParent) {
+  DeclareHandlerMethods();
+  Class* dropper = Derive(handler_class_, "Dropper");
+  Variable* holder = m_.module()->NewVariable(widget_class_, VAR_STRONG, 1, true, "holder");
+  holder->value.pointer = nullptr;
+  OverrideWith(dropper, "OnChildAdd", [&](test::ScriptAssembler& a, Funct* body) {
+    a.One(OP_RELEASE, a.Record(holder));
+    a.LoadImm(a.Record(body->result), 0);
+  });
+  RefPtr<ManagedInstance> handler = MakeInstanceRef(dropper->NewInstance(false));
+  RefPtr<Widget> parent = NamedFrame("parent");
+  parent->AddHandler(ScriptedWidgetEventHandler::FromInstance(handler.Get()));
+  AssignObjectValue(holder, holder, parent.Get());
+  RefPtr<WeakPtrTracker> tracker(parent->GetWeakRef());
+  parent.Release();  // the script's variable holds it alone
+  RefPtr<Widget> child = NamedFrame("child");
+  Variable* child_arg = m_.module()->NewVariable(widget_class_, 0, 1, true, "child");
+  child_arg->value.pointer = nullptr;
+  StoreInstance(child_arg, *child_arg, child.Get());
+
+  Funct* add = test::BoundFunction(widget_class_, "AddChild");
+  ASSERT_NE(add, nullptr);
+  test::CallNative(reinterpret_cast<ScriptNative>(add->code), add, {holder, child_arg}, nullptr);
+  EXPECT_EQ(holder->value.pointer, nullptr);
+  EXPECT_EQ(tracker->target, nullptr);  // gone once the native let go of it
+  EXPECT_EQ(child->GetParent(), nullptr);
+  StoreInstance(child_arg, *child_arg, nullptr);
 }
 
 TEST_F(WidgetNativesTest, CallbackNativesWithoutATableAnswerFalse) {

@@ -72,6 +72,14 @@ class WidgetScriptTest : public ::testing::Test {
   // Gives `type` its own body for the inherited method: `++*counter` when a counter is given,
   // then `return answer`.
   void Override(Class* type, const char* name, int32_t answer, Variable* counter = nullptr) {
+    OverrideWith(type, name, [&](ScriptAssembler& a, Funct* body) {
+      if (counter != nullptr) a.One(OP_INC, a.Record(counter));
+      a.LoadImm(a.Record(body->result), static_cast<uint32_t>(answer));
+    });
+  }
+  // The same with the code `write` puts before the return; the result is an int.
+  template <typename Write>
+  void OverrideWith(Class* type, const char* name, Write write) {
     const int32_t index = type->FindFunctionIndex(name);
     ASSERT_GE(index, 0) << name;
     Funct* inherited = type->functions[static_cast<uint32_t>(index)];
@@ -81,8 +89,7 @@ class WidgetScriptTest : public ::testing::Test {
     }
     m_.SetResult(body, vm()->intType);
     ScriptAssembler a(m_.module());
-    if (counter != nullptr) a.One(OP_INC, a.Record(counter));
-    a.LoadImm(a.Record(body->result), static_cast<uint32_t>(answer));
+    write(a, body);
     a.Return();
     a.Finish(body);
     type->functions[static_cast<uint32_t>(index)] = body;
