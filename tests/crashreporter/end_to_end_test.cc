@@ -450,7 +450,7 @@ TEST_F(EndToEndTest, DescriptionTypedInTheWindowIsSent) {
   input.replace(input.find("mode:Server"), 11, "mode:Client");
   game_.Write("input.txt", input);
 
-  test::ChildProcess reporter({TSR_CRASHREPORTER_EXE, "--input", game_.path() + "/input.txt"},
+  test::ChildProcess reporter({test::ReporterProgram(), "--input", game_.path() + "/input.txt"},
                               test::EnvironmentWith({{"DISPLAY", screen.display()},
                                                      {"WAYLAND_DISPLAY", std::nullopt},
                                                      {"NO_AT_BRIDGE", "1"}}),
