@@ -75,19 +75,7 @@ class FuzzWorld : public WorldBookkeeping {
   void UpdateEntityLink(Entity* entity) override {}
   void OnEntityDeleted(Entity* entity) override {}
 
-  // Destruction runs handlers that may delete more: the queue is taken whole until it stays
-  // empty.
-  void DestroyQueued() {
-    while (!delete_queue.IsEmpty()) {
-      GenericArray<Entity*> queued = std::move(delete_queue);
-      delete_queue = GenericArray<Entity*>();
-      for (Entity* entity : queued) {
-        entity->SetFlags(Entity::DESTROYING, false);
-        entity->DestroyComponentsAndChildren();
-        delete entity;
-      }
-    }
-  }
+  void DestroyQueued() { test::DestroyQueuedEntities(delete_queue); }
 };
 
 // A small program: (operation, argument) pairs run once from a handler.

@@ -1,6 +1,7 @@
 #include "script_fuzz_world.h"
 
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 #include "script/callbacks/script_event.h"
@@ -63,6 +64,27 @@ template <class Rule>
 int32_t ShrinkArray(GenericArray<typename Rule::Element>& array, int32_t seed) {
   ElementArray<Rule>::Reallocate(array, array.Count() + Pick(seed, 4));
   return static_cast<int32_t>(array.Capacity());
+}
+
+// Calls `use` with the element rule of container `which` (as a std::type_identity); maps have no
+// removal or shrink of their own and answer 0.
+template <typename Use>
+int32_t WithElementRule(uint32_t which, Use use) {
+  switch (which) {
+    case kIntArray:
+    case kIntSet:
+      return use(std::type_identity<PlainElements<ScriptInt>>{});
+    case kTextArray:
+    case kTextSet:
+      return use(std::type_identity<StringElements>{});
+    case kStrongNodeArray:
+    case kStrongNodeSet:
+      return use(std::type_identity<StrongElements>{});
+    case kWeakNodeArray:
+      return use(std::type_identity<WeakElements>{});
+    default:
+      return 0;
+  }
 }
 
 template <class Key, class Value>
@@ -460,22 +482,10 @@ int32_t ScriptFuzzWorld::ContainerAdd(uint32_t which, int32_t seed) {
 int32_t ScriptFuzzWorld::ContainerRemove(uint32_t which, int32_t seed) {
   const RefPtr<ManagedInstance> hold = HoldContainer(which);
   if (hold.Get() == nullptr) return 0;
-  switch (which) {
-    case kIntArray:
-    case kIntSet:
-      return RemoveFrom<PlainElements<ScriptInt>>(ArrayOf<PlainElements<ScriptInt>>(hold.Get()),
-                                                  seed);
-    case kTextArray:
-    case kTextSet:
-      return RemoveFrom<StringElements>(ArrayOf<StringElements>(hold.Get()), seed);
-    case kStrongNodeArray:
-    case kStrongNodeSet:
-      return RemoveFrom<StrongElements>(ArrayOf<StrongElements>(hold.Get()), seed);
-    case kWeakNodeArray:
-      return RemoveFrom<WeakElements>(ArrayOf<WeakElements>(hold.Get()), seed);
-    default:
-      return 0;  // maps have no removal of their own
-  }
+  return WithElementRule(which, [&](auto rule) {
+    using Rule = typename decltype(rule)::type;
+    return RemoveFrom<Rule>(ArrayOf<Rule>(hold.Get()), seed);
+  });
 }
 
 int32_t ScriptFuzzWorld::ContainerClear(uint32_t which, int32_t seed) {
@@ -519,22 +529,10 @@ int32_t ScriptFuzzWorld::ContainerCount(uint32_t which, int32_t /*seed*/) {
 int32_t ScriptFuzzWorld::ContainerShrink(uint32_t which, int32_t seed) {
   const RefPtr<ManagedInstance> hold = HoldContainer(which);
   if (hold.Get() == nullptr) return 0;
-  switch (which) {
-    case kIntArray:
-    case kIntSet:
-      return ShrinkArray<PlainElements<ScriptInt>>(ArrayOf<PlainElements<ScriptInt>>(hold.Get()),
-                                                   seed);
-    case kTextArray:
-    case kTextSet:
-      return ShrinkArray<StringElements>(ArrayOf<StringElements>(hold.Get()), seed);
-    case kStrongNodeArray:
-    case kStrongNodeSet:
-      return ShrinkArray<StrongElements>(ArrayOf<StrongElements>(hold.Get()), seed);
-    case kWeakNodeArray:
-      return ShrinkArray<WeakElements>(ArrayOf<WeakElements>(hold.Get()), seed);
-    default:
-      return 0;
-  }
+  return WithElementRule(which, [&](auto rule) {
+    using Rule = typename decltype(rule)::type;
+    return ShrinkArray<Rule>(ArrayOf<Rule>(hold.Get()), seed);
+  });
 }
 
 }  // namespace tsr::fuzz

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entity/runtime/components/entity_component.h"
@@ -14,6 +15,20 @@
 #include "entity/runtime/world/entity_world.h"
 
 namespace tsr::test {
+
+// What a world does later with its delete queue. Destruction runs handlers that may delete
+// further entities: the queue is taken whole and looked at again until it stays empty.
+inline void DestroyQueuedEntities(GenericArray<Entity*>& delete_queue) {
+  while (!delete_queue.IsEmpty()) {
+    GenericArray<Entity*> queued = std::move(delete_queue);
+    delete_queue = GenericArray<Entity*>();
+    for (Entity* entity : queued) {
+      entity->SetFlags(Entity::DESTROYING, false);
+      entity->DestroyComponentsAndChildren();
+      delete entity;
+    }
+  }
+}
 
 // Every request as one line, "Name #id" with the entity's ID.
 class RecordingWorld : public EntityWorld {

@@ -14,6 +14,7 @@
 #include "entity/runtime/components/entity_events.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entities/entity_class.h"
+#include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/runtime/prefabs/entity_spawn.h"
 #include "entity/runtime/world/world_bookkeeping.h"
@@ -27,20 +28,7 @@ class BookkeepingWorld : public WorldBookkeeping {
   BookkeepingWorld() : WorldBookkeeping("test world") {}
   ~BookkeepingWorld() override { DestroyQueued(); }
 
-  // What the world does later with its delete queue. Destruction runs
-  // handlers that may delete further entities: the queue is taken whole and
-  // looked at again until it stays empty.
-  void DestroyQueued() {
-    while (!delete_queue.IsEmpty()) {
-      GenericArray<Entity*> queued = std::move(delete_queue);
-      delete_queue = GenericArray<Entity*>();
-      for (Entity* entity : queued) {
-        entity->SetFlags(Entity::DESTROYING, false);
-        entity->DestroyComponentsAndChildren();
-        delete entity;
-      }
-    }
-  }
+  void DestroyQueued() { DestroyQueuedEntities(delete_queue); }
 
   void LinkEntity(Entity* entity) override { calls.push_back("link"); }
   void UnlinkEntity(Entity* entity) override { calls.push_back("unlink"); }
