@@ -83,6 +83,11 @@ function(tsr_add_test_suite name)
   target_link_libraries(${name} PRIVATE tsr_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TSR_TEST_COMPILE_OPTIONS})
+  # Every test file parses the test framework's header, which costs more than most tests' own
+  # code: parse it once per suite.
+  if(TSR_TEST_PRECOMPILED_HEADER)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
   tsr_link_whole(${name} ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TSR_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")

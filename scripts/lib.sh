@@ -34,6 +34,9 @@ tsr_install_packages() {
 export CCACHE_BASEDIR="$TSR_ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+# The test suites' precompiled header: the cache may use it, and may ignore the build-time
+# macros that a precompiled header would otherwise make it distrust.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 # Seconds spent in each phase of a script, printed by tsr_print_phases.
 TSR_PHASES=()
@@ -63,6 +66,10 @@ tsr_ccache_mark() {
 
 tsr_ccache_report() {
   command -v ccache >/dev/null || return 0
+  if [ -n "${CCACHE_DISABLE:-}" ]; then
+    echo "Compiler cache: off (CCACHE_DISABLE is set)"
+    return 0
+  fi
   python3 - "$TSR_CCACHE_BEFORE" "$(ccache --print-stats)" <<'PY'
 import sys
 def stats(text):
