@@ -117,6 +117,10 @@ class BaseItem {
 // and items. Released through RefPtr; Delete destroys the whole object.
 class SharedItem : public BaseItem, public RefCountObject {
   TSR_TYPED_BASE(SharedItem, BaseItem);
+
+ public:
+  // Deletes through the whole object's address: the counted base does not start it.
+  void Delete() override { delete this; }
 };
 
 // The base of engine events (log, entity and widget events).

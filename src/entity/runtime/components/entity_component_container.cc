@@ -55,10 +55,15 @@ void EntityComponentIterator::Next() {
 
 // --- Walks -------------------------------------------------------------------
 
+// A walk lives on its caller's stack and links itself in until its destructor unlinks it; the
+// optimiser does not see the unlink and calls the stored address dangling.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 EntityComponentContainer::ComponentWalk::ComponentWalk(EntityComponentContainer& container)
     : container_(&container), outer_(container.walks_) {
   container.walks_ = this;
 }
+#pragma GCC diagnostic pop
 
 EntityComponentContainer::ComponentWalk::~ComponentWalk() {
   if (container_ == nullptr) return;
