@@ -88,6 +88,9 @@ function(tsr_add_test_suite name)
   if(TSR_TEST_PRECOMPILED_HEADER)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()
+  # Each test runs in a process of its own: a position-dependent program starts without the
+  # loader's near million relocations of the sanitizers' and the suites' tables.
+  target_link_options(${name} PRIVATE -no-pie)
   tsr_link_whole(${name} ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TSR_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
