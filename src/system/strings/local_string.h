@@ -97,6 +97,7 @@ template <uint32_t N>
   if (capacity > 0) {
     if (!text.Reserve(capacity, 0, false)) return -1;
     buffer = text.MakeUnique();
+    if (buffer == nullptr) return -1;
   }
   va_list args;
   va_start(args, format);

@@ -323,7 +323,8 @@ class StringOps {
     CharT* fresh = string_internal::TextOf<CharT>(block);
     uint32_t length = 0;
     if (old && keep) {
-      std::memcpy(fresh, old, (size_t{old_length} + 1) * sizeof(CharT));
+      // memmove: the block is fresh, but the optimiser cannot see that and warns of overlap.
+      std::memmove(fresh, old, (size_t{old_length} + 1) * sizeof(CharT));
       length = old_length;
     }
     fresh[length] = CharT(0);

@@ -122,7 +122,8 @@ TEST(ResourcePathHashTest, AgreesWithBoostCrcOnRandomPaths) {
 std::string TextForm(const ResourceName& name) {
   DynStringBase text("=");
   ResourceName::AppendToString(name, text);
-  return text.c_str() + 1;
+  const std::string whole = text.c_str();
+  return whole.empty() ? whole : whole.substr(1);
 }
 
 // A name for an out argument that a maker must clear.
