@@ -117,44 +117,6 @@ bool SameWorlds(const std::vector<tsr::Entity*>& entities,
   return true;
 }
 
-void BM_EntityUpdatePass(benchmark::State& state) {
-  const Forest& f = GetForest();
-  std::vector<tsr::Entity*> entities(kEntities);
-  for (int i = 0; i < kEntities; ++i) entities[i] = new tsr::Entity();
-  for (int i = 0; i < kEntities; ++i) {
-    tsr::EntityTransform local = tsr::EntityTransform::Identity();
-    local.matrix = ToMatrix(f.local[i]);
-    if (f.parent[i] < 0) {
-      entities[i]->SetWorldTransform(local, false);
-    } else {
-      entities[f.parent[i]]->AddChild(entities[i], -1, true, &local, false);
-    }
-  }
-  for (int r : f.roots) entities[r]->Update();
-  const auto dirty = MakeDirtySets(kFrames);
-  const std::vector<Eigen::Affine3f> expected = EigenWorlds(f);
-  bool same = SameWorlds(entities, expected);
-  // One dirty frame must recompute the same values and leave nothing dirty.
-  for (int i : dirty[0]) entities[i]->MarkTransformDirty(0, true);
-  for (int r : f.roots) {
-    if (entities[r]->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) entities[r]->Update();
-  }
-  for (tsr::Entity* e : entities)
-    same = same && (e->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) == 0;
-  if (!same || !SameWorlds(entities, expected)) state.SkipWithError("wrong world transforms");
-  int frame = 1;
-  for (auto _ : state) {
-    for (int i : dirty[frame]) entities[i]->MarkTransformDirty(0, true);
-    for (int r : f.roots) {
-      if (entities[r]->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) entities[r]->Update();
-    }
-    frame = (frame + 1) % kFrames;
-  }
-  benchmark::DoNotOptimize(entities[kEntities - 1]->GetWorldTransform());
-  for (tsr::Entity* e : entities) e->Delete();
-}
-BENCHMARK(BM_EntityUpdatePass)->Unit(benchmark::kMillisecond);
-
 struct EigenNode {
   Eigen::Affine3f world;
   bool dirty = false;
@@ -176,18 +138,78 @@ void Recompute(const Forest& f, std::vector<EigenNode>& nodes, int i) {
   nodes[i].dirty = false;
 }
 
-// One frame: mark the dirty entities with their subtrees and ancestors, then
-// recompute the dirty parts from the roots.
-void EigenFrame(const Forest& f, std::vector<EigenNode>& nodes, const std::vector<int>& dirty) {
+// Marks the dirty entities with their subtrees and ancestors.
+void MarkDirty(const Forest& f, std::vector<EigenNode>& nodes, const std::vector<int>& dirty) {
   for (int i : dirty) {
     nodes[i].dirty = true;
     MarkSubtree(f, nodes, i);
     for (int a = f.parent[i]; a >= 0 && !nodes[a].dirty; a = f.parent[a]) nodes[a].dirty = true;
   }
+}
+
+// One frame: mark, then recompute the dirty parts from the roots.
+void EigenFrame(const Forest& f, std::vector<EigenNode>& nodes, const std::vector<int>& dirty) {
+  MarkDirty(f, nodes, dirty);
   for (int r : f.roots) {
     if (nodes[r].dirty) Recompute(f, nodes, r);
   }
 }
+
+// How many entities one frame's marks make dirty: both sides recompute
+// the same subtrees, so both report the same count.
+int CountDirty(const std::vector<EigenNode>& nodes) {
+  int count = 0;
+  for (const EigenNode& node : nodes) count += node.dirty ? 1 : 0;
+  return count;
+}
+
+void BM_EntityUpdatePass(benchmark::State& state) {
+  const Forest& f = GetForest();
+  std::vector<tsr::Entity*> entities(kEntities);
+  for (int i = 0; i < kEntities; ++i) entities[i] = new tsr::Entity();
+  for (int i = 0; i < kEntities; ++i) {
+    tsr::EntityTransform local = tsr::EntityTransform::Identity();
+    local.matrix = ToMatrix(f.local[i]);
+    if (f.parent[i] < 0) {
+      entities[i]->SetWorldTransform(local, false);
+    } else {
+      entities[f.parent[i]]->AddChild(entities[i], -1, true, &local, false);
+    }
+  }
+  for (int r : f.roots) entities[r]->Update();
+  const auto dirty = MakeDirtySets(kFrames);
+  const std::vector<Eigen::Affine3f> expected = EigenWorlds(f);
+  bool same = SameWorlds(entities, expected);
+  // One dirty frame must mark the entities the Eigen side marks, recompute
+  // the same values and leave nothing dirty.
+  for (int i : dirty[0]) entities[i]->MarkTransformDirty(0, true);
+  std::vector<EigenNode> marks(kEntities);
+  MarkDirty(f, marks, dirty[0]);
+  for (int i = 0; i < kEntities; ++i) {
+    same =
+        same && marks[i].dirty == ((entities[i]->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) != 0);
+  }
+  state.counters["dirty"] = CountDirty(marks);
+  for (int r : f.roots) {
+    if (entities[r]->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) entities[r]->Update();
+  }
+  for (tsr::Entity* e : entities)
+    same = same && (e->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) == 0;
+  if (!same || !SameWorlds(entities, expected)) {
+    state.SkipWithError("wrong dirty marks or world transforms");
+  }
+  int frame = 1;
+  for (auto _ : state) {
+    for (int i : dirty[frame]) entities[i]->MarkTransformDirty(0, true);
+    for (int r : f.roots) {
+      if (entities[r]->GetFlags() & tsr::Entity::TRANSFORM_DIRTY) entities[r]->Update();
+    }
+    frame = (frame + 1) % kFrames;
+  }
+  benchmark::DoNotOptimize(entities[kEntities - 1]->GetWorldTransform());
+  for (tsr::Entity* e : entities) e->Delete();
+}
+BENCHMARK(BM_EntityUpdatePass)->Unit(benchmark::kMillisecond);
 
 void BM_EigenDirtySubtrees(benchmark::State& state) {
   const Forest& f = GetForest();
@@ -197,6 +219,8 @@ void BM_EigenDirtySubtrees(benchmark::State& state) {
   const auto dirty = MakeDirtySets(kFrames);
   // As on the entity side: one dirty frame before timing must recompute the
   // same values and leave nothing dirty.
+  MarkDirty(f, nodes, dirty[0]);
+  state.counters["dirty"] = CountDirty(nodes);
   EigenFrame(f, nodes, dirty[0]);
   for (int i = 0; i < kEntities; ++i) {
     if (nodes[i].dirty || !nodes[i].world.isApprox(expected[i], 1e-5f)) {
