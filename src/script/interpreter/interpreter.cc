@@ -122,6 +122,7 @@ struct CodeView {
   const uint32_t* ip;
   intptr_t delta;  // bytes from the original code to the executed words
   uint32_t dispatch;
+  const PreparedBaseOperand* bases;
 };
 
 inline CodeView ViewOf(const ScriptContext* vm, Funct* funct, const uint32_t* frame_ip) {
@@ -134,17 +135,22 @@ inline CodeView ViewOf(const ScriptContext* vm, Funct* funct, const uint32_t* fr
       if (at >= start && at < start + uintptr_t{form->wordCount} * 4u) {
         const intptr_t delta =
             reinterpret_cast<intptr_t>(form->words) - static_cast<intptr_t>(start);
-        return {form->words + (at - start) / 4u, delta, kPreparedDispatch};
+        return {form->words + (at - start) / 4u, delta, kPreparedDispatch, form->bases};
       }
     }
   }
-  return {frame_ip, 0, 0};
+  return {frame_ip, 0, 0, nullptr};
 }
 
 // The cell of a rewritten operand word.
-inline void* PreparedCell(const OperandEntry* ops, uint64_t* locals, uint32_t word) {
-  if (__builtin_expect((word & kPreparedTableOperand) == 0, 1)) {
+inline void* PreparedCell(const OperandEntry* ops, const PreparedBaseOperand* bases,
+                          uint64_t* locals, uint32_t word) {
+  if (__builtin_expect((word & kPreparedOperandKinds) == 0, 1)) {
     return reinterpret_cast<char*>(locals) + word;
+  }
+  if ((word & kPreparedTableOperand) == 0) {
+    const PreparedBaseOperand& operand = bases[word & ~kPreparedBaseOperand];
+    return static_cast<char*>(*operand.base) + operand.offset;
   }
   return OperandCell(ops[word & ~kPreparedTableOperand]);
 }
@@ -165,6 +171,7 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
   intptr_t delta = 0;
   uint32_t dispatch = 0;
   uint64_t* locals = currentLocals;
+  const PreparedBaseOperand* bases = nullptr;
   const OperandEntry* ops = nullptr;
   ScriptContext* context = nullptr;
   uint8_t flags = 0;
@@ -183,6 +190,7 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
     ip = view.ip;                                                    \
     delta = view.delta;                                              \
     dispatch = view.dispatch;                                        \
+    bases = view.bases;                                              \
     context = frame->function->context;                              \
     ops = context->operandTable.Data();                              \
     locals = currentLocals;                                          \
@@ -414,7 +422,7 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
     TSR_FLUSH_COUNT();                            \
   } while (false)
   // Prepared operands: a null cell can only come from a table operand.
-#define TSR_PCELL(k) PreparedCell(ops, locals, ip[k])
+#define TSR_PCELL(k) PreparedCell(ops, bases, locals, ip[k])
 #define TSR_P1()           \
   void* c1 = TSR_PCELL(1); \
   if (__builtin_expect(c1 == nullptr, 0)) TSR_NEXT(kOneOperandWords)

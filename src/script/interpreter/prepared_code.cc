@@ -67,6 +67,8 @@ class Rewriter {
   Rewriter(const ScriptContext* context, uint32_t* words, const std::vector<uint8_t>& starts)
       : context_(context), words_(words), starts_(starts) {}
 
+  const std::vector<PreparedBaseOperand>& bases() const { return bases_; }
+
   void Run() {
     for (uint32_t position = 0; position < starts_.size();) {
       const uint32_t words = InstructionWords(words_[position]);
@@ -78,12 +80,16 @@ class Rewriter {
  private:
   // The operand word's executed form: a local's byte offset or the tagged table index; false
   // leaves the instruction as it is.
-  bool Operand(uint32_t index, uint32_t* out) const {
+  bool Operand(uint32_t index, uint32_t* out) {
     if (index >= context_->operandTable.Count() || index >= kPreparedTableOperand) return false;
     const OperandEntry& entry = context_->operandTable[index];
     const auto* locals_cell = reinterpret_cast<void* const*>(&context_->root->currentLocals);
     if (entry.isMember == 0 && entry.base == locals_cell) {
       *out = uint32_t{entry.slot} * 8u;
+    } else if (entry.isMember == 0) {
+      if (bases_.size() >= kPreparedBaseOperand) return false;
+      *out = static_cast<uint32_t>(bases_.size()) | kPreparedBaseOperand;
+      bases_.push_back(PreparedBaseOperand{entry.base, uint32_t{entry.slot} * 8u});
     } else {
       *out = index | kPreparedTableOperand;
     }
@@ -162,6 +168,7 @@ class Rewriter {
   const ScriptContext* context_;
   uint32_t* words_;
   const std::vector<uint8_t>& starts_;
+  std::vector<PreparedBaseOperand> bases_;
 };
 
 PreparedCode* Prepare(Funct* funct) {
@@ -175,7 +182,10 @@ PreparedCode* Prepare(Funct* funct) {
   form->wordCount = static_cast<uint32_t>(starts.size());
   form->words = new uint32_t[form->wordCount];
   std::memcpy(form->words, form->code, form->wordCount * sizeof(uint32_t));
-  Rewriter(context, form->words, starts).Run();
+  Rewriter rewriter(context, form->words, starts);
+  rewriter.Run();
+  form->bases = new PreparedBaseOperand[rewriter.bases().size() + 1];
+  for (size_t k = 0; k < rewriter.bases().size(); ++k) form->bases[k] = rewriter.bases()[k];
   return form;
 }
 
@@ -199,6 +209,7 @@ void FreePreparedCode(Funct* funct) {
   while (form != nullptr) {
     PreparedCode* older = form->superseded;
     delete[] form->words;
+    delete[] form->bases;
     delete form;
     form = older;
   }

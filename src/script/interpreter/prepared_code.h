@@ -45,9 +45,19 @@ enum PreparedOpcode : uint32_t {
 };
 static_assert(kPreparedOpcodeEnd <= 128, "prepared opcodes fit the 7-bit opcode field");
 
-// A rewritten operand word: a byte offset into the running local block, or with this bit the
-// operand's index in the context's operand table (resolved as the original does).
+// A rewritten operand word: a byte offset into the running local block; with kPreparedBaseOperand
+// the index of the form's base operand (an ordinary operand outside the local block); with
+// kPreparedTableOperand the operand's index in the context's operand table (a member operand,
+// resolved as the original does).
 inline constexpr uint32_t kPreparedTableOperand = 0x80000000u;
+inline constexpr uint32_t kPreparedBaseOperand = 0x40000000u;
+inline constexpr uint32_t kPreparedOperandKinds = kPreparedTableOperand | kPreparedBaseOperand;
+
+// An ordinary operand as its entry gives it: the storage start read through `base` at run time.
+struct PreparedBaseOperand {
+  void** base;
+  uint32_t offset;
+};
 
 struct PreparedCode {
   // The code this form was made from; null words = the code could not be prepared (a jump into
@@ -56,6 +66,7 @@ struct PreparedCode {
   ScriptContext* root = nullptr;
   uint32_t* words = nullptr;
   uint32_t wordCount = 0;
+  PreparedBaseOperand* bases = nullptr;
   // A form made for code the function no longer points at; freed with the function.
   PreparedCode* superseded = nullptr;
 };
