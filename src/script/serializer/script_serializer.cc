@@ -560,12 +560,13 @@ bool ScriptSerializer::ReadStaticArray(void* cell, const Variable* variable) {
   const uint32_t values = kind == KIND_VECTOR ? count / 3 : count;
   if (bytes_ != nullptr && kind != KIND_STRING && kind != KIND_CLASS) {
     // Whole elements in order, as many reads of one would store them.
-    const uint32_t width = kind == KIND_VECTOR ? 12 : 4;
     char* next = elements;
-    const bool read_all = bytes_->ReadRun(values, width, [&](const char* bytes, uint32_t n) {
-      std::memcpy(next, bytes, uint64_t{n} * width);
-      next += uint64_t{n} * width;
-    });
+    const auto store = [&](const char* bytes, uint32_t n) {
+      std::memcpy(next, bytes, uint64_t{n} * (kind == KIND_VECTOR ? 12 : 4));
+      next += uint64_t{n} * (kind == KIND_VECTOR ? 12 : 4);
+    };
+    const bool read_all = kind == KIND_VECTOR ? bytes_->ReadRun<12>(values, store)
+                                              : bytes_->ReadRun<4>(values, store);
     return read_all || Stop();
   }
   for (uint32_t i = 0; i < values; ++i) {
@@ -782,7 +783,7 @@ bool ReadElements(ScriptSerializer& serializer, ScriptContainerInstance* contain
                   std::is_same_v<Element, ScriptVector>) {
       if (BufferedFile* bytes = serializer.WalkBytes()) {
         // Numbers of the byte form are their slots' bytes: appended run by run.
-        read_all = bytes->ReadRun(count, sizeof(Element), [&](const char* run, uint32_t n) {
+        read_all = bytes->ReadRun<sizeof(Element)>(count, [&](const char* run, uint32_t n) {
           for (uint32_t i = 0; i < n; ++i) {
             Element slot;
             std::memcpy(&slot, run + uint64_t{i} * sizeof(Element), sizeof(Element));

@@ -48,20 +48,21 @@ class BufferedFile {
     }
     return ReadSpanSlow(count);
   }
-  // `count` elements of `width` bytes each (width at most kCapacity), handed to
-  // `take(bytes, elements)` in runs as the buffer holds them. False when the file cannot deliver
-  // them all: the elements before the first missing one were handed on.
-  template <class Take>
-  bool ReadRun(uint32_t count, uint32_t width, Take&& take) {
+  // `count` elements of `kWidth` bytes each, handed to `take(bytes, elements)` in runs as the
+  // buffer holds them. False when the file cannot deliver them all: the elements before the
+  // first missing one were handed on.
+  template <uint32_t kWidth, class Take>
+  bool ReadRun(uint32_t count, Take&& take) {
+    static_assert(kWidth > 0 && kWidth <= kCapacity);
     while (count > 0) {
-      uint32_t elements = Buffered() / width;
+      uint32_t elements = Buffered() / kWidth;
       if (elements == 0) {
-        if (!Fill(width)) return false;
-        elements = Buffered() / width;
+        if (!Fill(kWidth)) return false;
+        elements = Buffered() / kWidth;
       }
       if (elements > count) elements = count;
       take(next_, elements);
-      Consume(elements * width);
+      Consume(elements * kWidth);
       count -= elements;
     }
     return true;

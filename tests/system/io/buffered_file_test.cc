@@ -51,7 +51,7 @@ TEST(BufferedFileTest, RunsAcrossTheBufferEdgeArriveWholeAndInOrder) {
   ASSERT_TRUE(buffered.Read(head, 3));
   std::vector<uint8_t> run;
   uint32_t calls = 0;
-  ASSERT_TRUE(buffered.ReadRun(20000, 12, [&](const char* at, uint32_t n) {
+  ASSERT_TRUE(buffered.ReadRun<12>(20000, [&](const char* at, uint32_t n) {
     ++calls;
     run.insert(run.end(), at, at + uint64_t{n} * 12);
   }));
@@ -61,7 +61,7 @@ TEST(BufferedFileTest, RunsAcrossTheBufferEdgeArriveWholeAndInOrder) {
 
   // Two words with five bytes left: the first arrives, the second is refused untaken.
   uint32_t taken = 0;
-  EXPECT_FALSE(buffered.ReadRun(2, 4, [&](const char* at, uint32_t n) {
+  EXPECT_FALSE(buffered.ReadRun<4>(2, [&](const char* at, uint32_t n) {
     taken += n;
     EXPECT_EQ(std::memcmp(at, bytes.data() + bytes.size() - 5, 4), 0);
   }));
@@ -77,7 +77,7 @@ TEST(BufferedFileTest, AFileEndingBeforeItsSizeFailsWithoutAPartialElement) {
   buffered.Reset(&file, false);
   uint32_t whole = 0;
   EXPECT_FALSE(
-      buffered.ReadRun((kCapacity + 400) / 4, 4, [&](const char*, uint32_t n) { whole += n; }));
+      buffered.ReadRun<4>((kCapacity + 400) / 4, [&](const char*, uint32_t n) { whole += n; }));
   EXPECT_EQ(whole, (kCapacity + 4) / 4) << "the elements before the cut arrive";
   EXPECT_EQ(buffered.BytesLeft(), 0u) << "nothing more is read after the cut";
 
