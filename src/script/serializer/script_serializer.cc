@@ -196,9 +196,11 @@ bool ScriptSerializer::WriteRoot(void* cell, const Variable* variable) {
   non_serialized_ = FindNonSerializedClass();
   next_known_form_ = 0;
   std::fill(std::begin(known_forms_), std::end(known_forms_), KnownForm{});
+  // Kept for a "Read" under way that a destructor's script made write.
+  BufferedFile* const outer_bytes = bytes_;
   bytes_ = ByteForm();
   const bool ok = WriteValue(cell, variable);
-  bytes_ = nullptr;
+  bytes_ = outer_bytes;
   return FinishWrite() && ok;
 }
 
