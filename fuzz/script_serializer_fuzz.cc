@@ -83,9 +83,6 @@ struct FuzzWorld {
     serializer = static_cast<API::FileScriptSerializer*>(
         module.module()->FindClass("FileSerializer")->NewInstance(false));
     AddReference(static_cast<WeakPtrBase*>(serializer));
-    checker = static_cast<API::FileScriptSerializer*>(
-        module.module()->FindClass("FileSerializer")->NewInstance(false));
-    AddReference(static_cast<WeakPtrBase*>(checker));
     baseline = vm->liveInstances;
   }
 
@@ -105,32 +102,38 @@ struct FuzzWorld {
   Variable* holder = nullptr;
   Variable* copy = nullptr;
   API::FileScriptSerializer* serializer = nullptr;
-  API::FileScriptSerializer* checker = nullptr;  // writes values back and reads them again
   int32_t baseline = 0;
 };
 
 // The bytes the value of `variable` writes, or false when the write fails (reading allows one
 // level of nesting more than writing).
-bool WriteBack(FuzzWorld& world, Variable* variable, std::vector<uint8_t>* bytes) {
+bool WriteBack(API::FileScriptSerializer& checker, Variable* variable,
+               std::vector<uint8_t>* bytes) {
   auto file = std::make_unique<test::MemoryFile>();
   test::MemoryFile* written = file.get();
-  world.checker->Attach(std::move(file), kFileModeWrite);
-  const bool ok = world.checker->WriteRoot(variable, variable);
+  checker.Attach(std::move(file), kFileModeWrite);
+  const bool ok = checker.WriteRoot(variable, variable);
   *bytes = written->bytes();
-  world.checker->Close();
+  checker.Close();
   return ok;
 }
 
 // A value's own bytes read back to their end, into a value that writes as many bytes.
 void CheckRoundTrip(FuzzWorld& world) {
+  // A serializer of its own, released with what it holds before the next input.
+  auto* checker = static_cast<API::FileScriptSerializer*>(
+      world.module.module()->FindClass("FileSerializer")->NewInstance(false));
+  AddReference(static_cast<WeakPtrBase*>(checker));
   std::vector<uint8_t> first;
-  if (!WriteBack(world, world.holder, &first)) return;
-  world.checker->Attach(std::make_unique<test::MemoryFile>(first), kFileModeRead);
-  if (!world.checker->ReadRoot(world.copy, world.copy)) std::abort();
-  if (world.checker->BytesLeft() != 0) std::abort();
-  std::vector<uint8_t> second;
-  if (!WriteBack(world, world.copy, &second) || second.size() != first.size()) std::abort();
-  world.copy->ClearValue(world.copy);
+  if (WriteBack(*checker, world.holder, &first)) {
+    checker->Attach(std::make_unique<test::MemoryFile>(first), kFileModeRead);
+    if (!checker->ReadRoot(world.copy, world.copy)) std::abort();
+    if (checker->BytesLeft() != 0) std::abort();
+    std::vector<uint8_t> second;
+    if (!WriteBack(*checker, world.copy, &second) || second.size() != first.size()) std::abort();
+    world.copy->ClearValue(world.copy);
+  }
+  ReleaseReference(static_cast<WeakPtrBase*>(checker));
 }
 
 FuzzWorld& GetWorld() {

@@ -10,7 +10,12 @@ void BufferedFile::Reset(FileSystemFile* file, bool writable) {
   write_failed_ = false;
   fill_ = 0;
   bytes_left_ = 0;
-  if (file_ != nullptr && buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kCapacity);
+  // Without a file nothing is buffered: a closed reader or writer holds no buffer.
+  if (file_ == nullptr) {
+    buffer_.reset();
+  } else if (buffer_ == nullptr) {
+    buffer_ = std::make_unique<char[]>(kCapacity);
+  }
   next_ = end_ = buffer_.get();
   if (file_ != nullptr) {
     const uint32_t size = file_->Size();

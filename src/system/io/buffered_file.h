@@ -24,7 +24,7 @@ class BufferedFile {
  public:
   static constexpr uint32_t kCapacity = 64 * 1024;
 
-  // A new file (or none): the buffer empties, nothing is flushed.
+  // A new file (or none, which frees the buffer): the buffer empties, nothing is flushed.
   void Reset(FileSystemFile* file, bool writable);
 
   // Unread bytes, buffered ones included.
