@@ -183,10 +183,10 @@ void UiHost::OnMouseButton(int button, bool down, int x, int y) {
   }
   if (down) {
     if (button == platform::kUiMouseLeft) pressed_.Set(target);
-    WidgetEventMouseButtonDown event(target, x, y);
+    WidgetEventMouseButtonDown event(target, x, y, button);
     target->DispatchEvent(event);
   } else {
-    WidgetEventMouseButtonUp event(target, x, y);
+    WidgetEventMouseButtonUp event(target, x, y, button);
     target->DispatchEvent(event);
     // A click is a left press and release on the same widget.
     if (button == platform::kUiMouseLeft) {

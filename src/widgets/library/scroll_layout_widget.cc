@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "reflection/base_container.h"
-#include "widgets/library/layout_slot_classes.h"
+#include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/slots/alignable_slot.h"
 #include "widgets/slots/slot_source.h"
 #include "widgets/workspace/workspace_widget.h"
