@@ -8,8 +8,11 @@
 #include "widgets/library/button_widget.h"
 #include "widgets/library/checkbox_widget.h"
 #include "widgets/library/layout/box_layout_widgets.h"
+#include "widgets/library/layout/grid_layout_widget.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/library/layout/layout_widget_base.h"
+#include "widgets/library/layout/overlay_widget.h"
+#include "widgets/library/layout/panel_widget.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
 #include "widgets/library/scroll_layout_widget.h"
@@ -23,6 +26,9 @@ constexpr const char* kWidgetManagerModule = "WidgetManager";
 TSR_WIDGET_CLASS_REGISTRATOR(LayoutWidgetBaseClass);
 TSR_WIDGET_CLASS_REGISTRATOR(HorizontalLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(VerticalLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(GridLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(OverlayWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(PanelWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ScrollLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
@@ -41,5 +47,8 @@ LibraryKindRegistrator LayoutWidgetBaseRegistrator("LayoutWidgetBase");
 LibraryKindRegistrator HorizontalLayoutWidgetRegistrator("HorizontalLayoutWidget",
                                                          kBoxLayoutNatives);
 LibraryKindRegistrator VerticalLayoutWidgetRegistrator("VerticalLayoutWidget", kBoxLayoutNatives);
+LibraryKindRegistrator GridLayoutWidgetRegistrator("GridLayoutWidget", kGridLayoutNatives);
+LibraryKindRegistrator OverlayWidgetRegistrator("OverlayWidget");
+LibraryKindRegistrator PanelWidgetRegistrator("PanelWidget");
 
 }  // namespace tsr

@@ -3,7 +3,9 @@
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
+#include "scriptapi/native_limit.h"
 #include "widgets/library/layout/box_layout_widgets.h"
+#include "widgets/library/layout/grid_layout_widget.h"
 #include "widgets/script/widget_natives.h"
 
 namespace tsr {
@@ -38,6 +40,46 @@ void SetFillOrigin(ScriptArgs* args, Funct* funct) {
   }
 }
 
+void GetRowFillWeight(ScriptArgs* args, Funct* funct) {
+  if (auto* grid = KindArg<GridLayoutWidget>(args)) {
+    SetFloatResult(funct->result, grid->GetRowFillWeight(GetIntArg(args, 1)));
+  }
+}
+
+void GetColumnFillWeight(ScriptArgs* args, Funct* funct) {
+  if (auto* grid = KindArg<GridLayoutWidget>(args)) {
+    SetFloatResult(funct->result, grid->GetColumnFillWeight(GetIntArg(args, 1)));
+  }
+}
+
+void SetRowFillWeight(ScriptArgs* args, Funct* funct) {
+  auto* grid = KindArg<GridLayoutWidget>(args);
+  if (grid == nullptr) return;
+  const int32_t index = GetIntArg(args, 1);
+  if (index > kMaxGridFillIndex) {
+    return RaiseNativeLimit("GridLayoutWidget.SetRowFillWeight", "index", index, kMaxGridFillIndex);
+  }
+  grid->SetRowFillWeight(index, GetFloatArg(args, 2));
+}
+
+void SetColumnFillWeight(ScriptArgs* args, Funct* funct) {
+  auto* grid = KindArg<GridLayoutWidget>(args);
+  if (grid == nullptr) return;
+  const int32_t index = GetIntArg(args, 1);
+  if (index > kMaxGridFillIndex) {
+    return RaiseNativeLimit("GridLayoutWidget.SetColumnFillWeight", "index", index,
+                            kMaxGridFillIndex);
+  }
+  grid->SetColumnFillWeight(index, GetFloatArg(args, 2));
+}
+
+constexpr LibraryNative kGridLayoutTable[] = {
+    {"GetRowFillWeight", GetRowFillWeight},
+    {"GetColumnFillWeight", GetColumnFillWeight},
+    {"SetRowFillWeight", SetRowFillWeight},
+    {"SetColumnFillWeight", SetColumnFillWeight},
+};
+
 constexpr LibraryNative kBoxLayoutTable[] = {
     {"GetFillOrigin", GetFillOrigin},
     {"SetFillOrigin", SetFillOrigin},
@@ -46,5 +88,6 @@ constexpr LibraryNative kBoxLayoutTable[] = {
 }  // namespace
 
 constinit const std::span<const LibraryNative> kBoxLayoutNatives = kBoxLayoutTable;
+constinit const std::span<const LibraryNative> kGridLayoutNatives = kGridLayoutTable;
 
 }  // namespace tsr

@@ -2,6 +2,7 @@
 // The natives of the library's layout kinds, in the order their script classes list them. Each
 // does nothing (and writes no result) for an instance that is not a widget of its kind.
 
+#include <cstdint>
 #include <span>
 
 #include "widgets/library/script/library_kind_registrator.h"
@@ -10,5 +11,10 @@ namespace tsr {
 
 // "HorizontalLayoutWidget" and "VerticalLayoutWidget": GetFillOrigin, SetFillOrigin.
 extern const std::span<const LibraryNative> kBoxLayoutNatives;
+
+// "GridLayoutWidget": GetRowFillWeight, GetColumnFillWeight, SetRowFillWeight,
+// SetColumnFillWeight. A fill list grows up to the index a script sets, so the index is capped.
+inline constexpr int32_t kMaxGridFillIndex = 65535;
+extern const std::span<const LibraryNative> kGridLayoutNatives;
 
 }  // namespace tsr

@@ -9,5 +9,8 @@ namespace tsr {
 extern LibraryKindRegistrator LayoutWidgetBaseRegistrator;
 extern LibraryKindRegistrator HorizontalLayoutWidgetRegistrator;
 extern LibraryKindRegistrator VerticalLayoutWidgetRegistrator;
+extern LibraryKindRegistrator GridLayoutWidgetRegistrator;
+extern LibraryKindRegistrator OverlayWidgetRegistrator;
+extern LibraryKindRegistrator PanelWidgetRegistrator;
 
 }  // namespace tsr
