@@ -25,7 +25,7 @@
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/library/button_widget.h"
-#include "widgets/library/scroll_layout_widget.h"
+#include "widgets/library/scroll/scroll_layout_widget.h"
 #include "widgets/text/text_widget.h"
 
 namespace tsr {

@@ -15,7 +15,8 @@
 #include "widgets/library/layout/panel_widget.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
-#include "widgets/library/scroll_layout_widget.h"
+#include "widgets/library/script/scroll_layout_natives.h"
+#include "widgets/library/scroll/scroll_layout_widget.h"
 #include "widgets/library/window_widget.h"
 
 namespace tsr {
@@ -50,5 +51,6 @@ LibraryKindRegistrator VerticalLayoutWidgetRegistrator("VerticalLayoutWidget", k
 LibraryKindRegistrator GridLayoutWidgetRegistrator("GridLayoutWidget", kGridLayoutNatives);
 LibraryKindRegistrator OverlayWidgetRegistrator("OverlayWidget");
 LibraryKindRegistrator PanelWidgetRegistrator("PanelWidget");
+LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScrollLayoutNatives);
 
 }  // namespace tsr

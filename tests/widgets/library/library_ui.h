@@ -14,7 +14,9 @@
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"
 #include "widgets/core/widget.h"
+#include "widgets/imageset/image_set.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/style/widget_style.h"
 #include "widgets/workspace/workspace_widget.h"
 
 namespace tsr::test {
@@ -43,6 +45,19 @@ class FixedLeaf : public Widget {
  private:
   Vector2 size_;
 };
+
+// A style of `states` rows and `parts` parts whose every image is `width` x `height`.
+inline RefPtr<WidgetStyle> UniformStyle(int32_t states, int32_t parts, float width, float height) {
+  RefPtr<ImageSet> set(new ImageSet());
+  const int32_t image = set->AddImage("image", ImageSetEntry{0, 0, 0, 1, 1, width, height});
+  RefPtr<WidgetStyle> style(
+      new WidgetStyle(static_cast<uint32_t>(states), static_cast<uint32_t>(parts)));
+  style->SetImageSet(set.Get());
+  for (int32_t state = 0; state < states; ++state) {
+    for (int32_t part = 0; part < parts; ++part) style->SetStateImage(state, part, image);
+  }
+  return style;
+}
 
 class LibraryUi {
  public:

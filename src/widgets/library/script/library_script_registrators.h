@@ -12,5 +12,6 @@ extern LibraryKindRegistrator VerticalLayoutWidgetRegistrator;
 extern LibraryKindRegistrator GridLayoutWidgetRegistrator;
 extern LibraryKindRegistrator OverlayWidgetRegistrator;
 extern LibraryKindRegistrator PanelWidgetRegistrator;
+extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
 
 }  // namespace tsr
