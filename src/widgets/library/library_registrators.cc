@@ -13,6 +13,11 @@
 #include "widgets/library/layout/layout_widget_base.h"
 #include "widgets/library/layout/overlay_widget.h"
 #include "widgets/library/layout/panel_widget.h"
+#include "widgets/library/layout/scale_widget.h"
+#include "widgets/library/layout/single_child_holders.h"
+#include "widgets/library/layout/size_layout_widget.h"
+#include "widgets/library/layout/uniform_grid_layout_widget.h"
+#include "widgets/library/layout/wrap_layout_widget.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
 #include "widgets/library/script/scroll_layout_natives.h"
@@ -28,8 +33,16 @@ TSR_WIDGET_CLASS_REGISTRATOR(LayoutWidgetBaseClass);
 TSR_WIDGET_CLASS_REGISTRATOR(HorizontalLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(VerticalLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(GridLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(UniformGridLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(WrapLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(OverlayWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(PanelWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ScaleWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SizeLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SocketWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(UserWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ContentWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(DiagMenuWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ScrollLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
@@ -49,8 +62,14 @@ LibraryKindRegistrator HorizontalLayoutWidgetRegistrator("HorizontalLayoutWidget
                                                          kBoxLayoutNatives);
 LibraryKindRegistrator VerticalLayoutWidgetRegistrator("VerticalLayoutWidget", kBoxLayoutNatives);
 LibraryKindRegistrator GridLayoutWidgetRegistrator("GridLayoutWidget", kGridLayoutNatives);
+LibraryKindRegistrator UniformGridLayoutWidgetRegistrator("UniformGridLayoutWidget");
 LibraryKindRegistrator OverlayWidgetRegistrator("OverlayWidget");
 LibraryKindRegistrator PanelWidgetRegistrator("PanelWidget");
+LibraryKindRegistrator ScaleWidgetRegistrator("ScaleWidget", kScaleWidgetNatives);
+LibraryKindRegistrator SizeLayoutWidgetRegistrator("SizeLayoutWidget", kSizeLayoutNatives);
+LibraryKindRegistrator SocketWidgetRegistrator("SocketWidget");
+LibraryKindRegistrator UserWidgetRegistrator("UserWidget");
+LibraryKindRegistrator ContentWidgetRegistrator("ContentWidget");
 LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScrollLayoutNatives);
 
 }  // namespace tsr

@@ -6,6 +6,8 @@
 #include "scriptapi/native_limit.h"
 #include "widgets/library/layout/box_layout_widgets.h"
 #include "widgets/library/layout/grid_layout_widget.h"
+#include "widgets/library/layout/scale_widget.h"
+#include "widgets/library/layout/size_layout_widget.h"
 #include "widgets/script/widget_natives.h"
 
 namespace tsr {
@@ -80,6 +82,101 @@ constexpr LibraryNative kGridLayoutTable[] = {
     {"SetColumnFillWeight", SetColumnFillWeight},
 };
 
+void SetScaleMode(ScriptArgs* args, Funct* funct) {
+  if (auto* scale = KindArg<ScaleWidget>(args)) scale->SetScaleMode(GetIntArg(args, 1));
+}
+
+void GetScaleMode(ScriptArgs* args, Funct* funct) {
+  if (auto* scale = KindArg<ScaleWidget>(args)) SetIntResult(funct->result, scale->GetScaleMode());
+}
+
+void SetScale(ScriptArgs* args, Funct* funct) {
+  if (auto* scale = KindArg<ScaleWidget>(args)) scale->SetScale(GetFloatArg(args, 1));
+}
+
+void GetScale(ScriptArgs* args, Funct* funct) {
+  if (auto* scale = KindArg<ScaleWidget>(args)) SetFloatResult(funct->result, scale->GetScale());
+}
+
+constexpr LibraryNative kScaleTable[] = {
+    {"SetScaleMode", SetScaleMode},
+    {"GetScaleMode", GetScaleMode},
+    {"SetScale", SetScale},
+    {"GetScale", GetScale},
+};
+
+template <SizeLayoutWidget::Limit kLimit>
+void EnableLimit(ScriptArgs* args, Funct* funct) {
+  if (auto* size = KindArg<SizeLayoutWidget>(args)) size->EnableLimit(kLimit, GetBoolArg(args, 1));
+}
+
+template <SizeLayoutWidget::Limit kLimit>
+void SetLimit(ScriptArgs* args, Funct* funct) {
+  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+    size->SetLimitValue(kLimit, GetFloatArg(args, 1));
+  }
+}
+
+template <SizeLayoutWidget::Limit kLimit>
+void GetLimit(ScriptArgs* args, Funct* funct) {
+  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+    SetFloatResult(funct->result, size->GetLimitValue(kLimit));
+  }
+}
+
+template <SizeLayoutWidget::Limit kLimit>
+void IsLimit(ScriptArgs* args, Funct* funct) {
+  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+    SetBoolResult(funct->result, size->IsLimitEnabled(kLimit));
+  }
+}
+
+void IsChildDesiredWidthClamped(ScriptArgs* args, Funct* funct) {
+  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+    SetBoolResult(funct->result, size->IsChildWidthClamped());
+  }
+}
+
+void IsChildDesiredHeightClamped(ScriptArgs* args, Funct* funct) {
+  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+    SetBoolResult(funct->result, size->IsChildHeightClamped());
+  }
+}
+
+using L = SizeLayoutWidget;
+constexpr LibraryNative kSizeLayoutTable[] = {
+    {"EnableWidthOverride", EnableLimit<L::kWidthOverride>},
+    {"EnableHeightOverride", EnableLimit<L::kHeightOverride>},
+    {"EnableMinDesiredWidth", EnableLimit<L::kMinWidth>},
+    {"EnableMinDesiredHeight", EnableLimit<L::kMinHeight>},
+    {"EnableMaxDesiredWidth", EnableLimit<L::kMaxWidth>},
+    {"EnableMaxDesiredHeight", EnableLimit<L::kMaxHeight>},
+    {"EnableAspectRatio", EnableLimit<L::kAspectRatio>},
+    {"SetWidthOverride", SetLimit<L::kWidthOverride>},
+    {"SetHeightOverride", SetLimit<L::kHeightOverride>},
+    {"SetMinDesiredWidth", SetLimit<L::kMinWidth>},
+    {"SetMinDesiredHeight", SetLimit<L::kMinHeight>},
+    {"SetMaxDesiredWidth", SetLimit<L::kMaxWidth>},
+    {"SetMaxDesiredHeight", SetLimit<L::kMaxHeight>},
+    {"SetAspectRatio", SetLimit<L::kAspectRatio>},
+    {"GetWidthOverride", GetLimit<L::kWidthOverride>},
+    {"GetHeightOverride", GetLimit<L::kHeightOverride>},
+    {"GetMinDesiredWidth", GetLimit<L::kMinWidth>},
+    {"GetMinDesiredHeight", GetLimit<L::kMinHeight>},
+    {"GetMaxDesiredWidth", GetLimit<L::kMaxWidth>},
+    {"GetMaxDesiredHeight", GetLimit<L::kMaxHeight>},
+    {"GetAspectRatio", GetLimit<L::kAspectRatio>},
+    {"IsWidthOverride", IsLimit<L::kWidthOverride>},
+    {"IsHeightOverride", IsLimit<L::kHeightOverride>},
+    {"IsMinDesiredWidth", IsLimit<L::kMinWidth>},
+    {"IsMinDesiredHeight", IsLimit<L::kMinHeight>},
+    {"IsMaxDesiredWidth", IsLimit<L::kMaxWidth>},
+    {"IsMaxDesiredHeight", IsLimit<L::kMaxHeight>},
+    {"IsAspectRatio", IsLimit<L::kAspectRatio>},
+    {"IsChildDesiredWidthClamped", IsChildDesiredWidthClamped},
+    {"IsChildDesiredHeightClamped", IsChildDesiredHeightClamped},
+};
+
 constexpr LibraryNative kBoxLayoutTable[] = {
     {"GetFillOrigin", GetFillOrigin},
     {"SetFillOrigin", SetFillOrigin},
@@ -89,5 +186,7 @@ constexpr LibraryNative kBoxLayoutTable[] = {
 
 constinit const std::span<const LibraryNative> kBoxLayoutNatives = kBoxLayoutTable;
 constinit const std::span<const LibraryNative> kGridLayoutNatives = kGridLayoutTable;
+constinit const std::span<const LibraryNative> kScaleWidgetNatives = kScaleTable;
+constinit const std::span<const LibraryNative> kSizeLayoutNatives = kSizeLayoutTable;
 
 }  // namespace tsr

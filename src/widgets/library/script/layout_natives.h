@@ -17,4 +17,10 @@ extern const std::span<const LibraryNative> kBoxLayoutNatives;
 inline constexpr int32_t kMaxGridFillIndex = 65535;
 extern const std::span<const LibraryNative> kGridLayoutNatives;
 
+// "ScaleWidget": SetScaleMode, GetScaleMode, SetScale, GetScale.
+extern const std::span<const LibraryNative> kScaleWidgetNatives;
+// "SizeLayoutWidget": the Enable, Set, Get and Is natives of the seven limits, then
+// IsChildDesiredWidthClamped and IsChildDesiredHeightClamped (30 in all).
+extern const std::span<const LibraryNative> kSizeLayoutNatives;
+
 }  // namespace tsr

@@ -10,8 +10,14 @@ extern LibraryKindRegistrator LayoutWidgetBaseRegistrator;
 extern LibraryKindRegistrator HorizontalLayoutWidgetRegistrator;
 extern LibraryKindRegistrator VerticalLayoutWidgetRegistrator;
 extern LibraryKindRegistrator GridLayoutWidgetRegistrator;
+extern LibraryKindRegistrator UniformGridLayoutWidgetRegistrator;
 extern LibraryKindRegistrator OverlayWidgetRegistrator;
 extern LibraryKindRegistrator PanelWidgetRegistrator;
+extern LibraryKindRegistrator ScaleWidgetRegistrator;
+extern LibraryKindRegistrator SizeLayoutWidgetRegistrator;
+extern LibraryKindRegistrator SocketWidgetRegistrator;
+extern LibraryKindRegistrator UserWidgetRegistrator;
+extern LibraryKindRegistrator ContentWidgetRegistrator;
 extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
 
 }  // namespace tsr
