@@ -76,12 +76,14 @@ bool GatherArguments(ScriptContext* context, Funct* callee, const uint32_t* oper
     return false;
   }
   const OperandEntry* operands = context->operandTable.Data();
+  const bool checks_null = CurrentFramePlan(callee).checksNullArguments;
   for (uint32_t i = 0; i < count; ++i) {
     const OperandEntry& entry = operands[operand_words[i]];
     void* cell = OperandCell(entry);
     if (cell == nullptr) return false;
     cells[i] = cell;
     variables[i] = entry.variable;
+    if (!checks_null) continue;
     // A parameter without declaration has no null rule.
     const Variable* param = i < callee->variables.Count() ? callee->variables[i] : nullptr;
     if (param != nullptr && (param->flags & VAR_NOT_NULL) != 0 &&

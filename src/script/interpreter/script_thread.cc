@@ -6,6 +6,7 @@
 
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
+#include "script/interpreter/frame_plan.h"
 #include "script/interpreter/live_temps.h"
 #include "script/interpreter/script_thread.h"
 #include "script/types/funct.h"
@@ -89,43 +90,6 @@ void RaiseFormatted(ScriptContext* vm, uint32_t code, const char* format, const 
   char text[256];
   if (std::snprintf(text, sizeof(text), format, name != nullptr ? name : "") < 0) text[0] = '\0';
   vm->Error(text, code);
-}
-
-uint32_t ValueSizeOf(const Variable* variable) {
-  const VarType* type = variable->GetType();
-  return type != nullptr ? type->valueSize : 0;
-}
-
-// Room for one block start or static array start rounded up to 8 bytes.
-constexpr uint64_t kAlignmentReserve = 8;
-
-// The most value-stack bytes PassArguments can lay out for the function: its block with the
-// alignment, the storage of vectors passed by value and of static-array locals with the
-// alignment of those that hold pointers. Counted in 64 bits: element counts times sizes can pass
-// 4 GB.
-uint64_t FrameLayoutBytes(const Funct* funct) {
-  if ((funct->functFlags & FUNC_SCRIPT) == 0) return 0;
-  const uint32_t variable_count = funct->variables.Count();
-  uint64_t bytes = kAlignmentReserve + 8 * uint64_t{variable_count};
-  const uint32_t param_count =
-      funct->paramCount < variable_count ? funct->paramCount : variable_count;
-  if ((funct->functFlags & FUNC_PLAIN_ARGS) == 0) {
-    for (uint32_t i = 0; i < param_count; ++i) {
-      const Variable* param = funct->variables[i];
-      if (TypeWordKind(param->typeWord) == KIND_VECTOR && (param->flags & VAR_ARRAY_ARG) == 0) {
-        bytes += uint64_t{ValueSizeOf(param)} * param->GetElementCount();
-      }
-    }
-  }
-  for (uint32_t i = param_count; i < variable_count; ++i) {
-    const Variable* local = funct->variables[i];
-    if ((local->flags & VAR_STATIC) != 0 || !local->IsStaticArray()) continue;
-    const uint32_t value_size = ValueSizeOf(local);
-    // Arrays of pointers start 8-aligned (PassArguments).
-    if (value_size >= 8) bytes += kAlignmentReserve;
-    bytes += uint64_t{value_size} * local->GetElementCount();
-  }
-  return bytes;
 }
 
 bool IsListed(const ScriptThread* list, const ScriptThread* thread) {
@@ -250,8 +214,7 @@ ScriptFrame* ScriptContext::PushFrame(ScriptThread* thread, Funct* funct, Instan
   }
   // The layout is written without further bounds checks, so it must fit whatever frameSize
   // claims.
-  const uint64_t layout = FrameLayoutBytes(funct);
-  const uint64_t needed = layout > funct->frameSize ? layout : funct->frameSize;
+  const uint64_t needed = CurrentFramePlan(funct).neededBytes;
   if (needed + thread->stackUsed >= kValueStackBytes ||
       thread->frameCount + 1 >= kMaxScriptFrames) {
     vm.Error("Stack overflow", 2);
@@ -330,6 +293,17 @@ void ScriptContext::PassArguments(ScriptFrame* frame, ScriptThread* thread, void
 
   const uint32_t param_count =
       funct->paramCount < variable_count ? funct->paramCount : variable_count;
+  if (cells != nullptr && CurrentFramePlan(funct).plain) {
+    // What AssignVariable and InitStorage would do for these kinds, without their walks.
+    if ((funct->functFlags & FUNC_PLAIN_ARGS) != 0) {
+      for (uint32_t i = 0; i < param_count; ++i) std::memcpy(&locals[i], cells[i], 8);
+    } else {
+      for (uint32_t i = 0; i < param_count; ++i) std::memcpy(&locals[i], cells[i], 4);
+    }
+    frame->localsSize = thread->stackUsed - old;
+    vm.currentLocals = locals;
+    return;
+  }
   if ((funct->functFlags & FUNC_PLAIN_ARGS) != 0) {
     for (uint32_t i = 0; cells != nullptr && i < param_count; ++i) {
       std::memcpy(&locals[i], cells[i], 8);
@@ -344,7 +318,7 @@ void ScriptContext::PassArguments(ScriptFrame* frame, ScriptThread* thread, void
       const uint32_t kind = TypeWordKind(param->typeWord);
       if (kind == KIND_VECTOR && (param->flags & VAR_ARRAY_ARG) == 0) {
         CellPointer(slot) = thread->valueStack + thread->stackUsed;
-        thread->stackUsed += ValueSizeOf(param) * param->GetElementCount();
+        thread->stackUsed += DeclaredValueSize(param) * param->GetElementCount();
         param->InitStorage(slot);
         source = param;
       } else if ((kind == KIND_STRING && param->GetElementCount() == 0) || cells == nullptr) {
@@ -362,7 +336,7 @@ void ScriptContext::PassArguments(ScriptFrame* frame, ScriptThread* thread, void
     void* slot = &locals[i];
     const uint32_t elements = local->GetElementCount();
     if (local->IsStaticArray() && elements != 0) {
-      const uint32_t value_size = ValueSizeOf(local);
+      const uint32_t value_size = DeclaredValueSize(local);
       // Texts and objects are read as pointers: their elements start 8-aligned.
       if (value_size >= 8) thread->stackUsed = (thread->stackUsed + 7) & ~7u;
       CellPointer(slot) = thread->valueStack + thread->stackUsed;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "script/interpreter/frame_plan.h"
 #include "script/types/attribute_list.h"
 #include "script/types/script_types.h"
 #include "system/containers/generic_array.h"
@@ -43,7 +44,21 @@ struct Funct {
   char* result_block = nullptr;
   // The interpreter's executed form of `code`, made at the first call (owned).
   PreparedCode* prepared = nullptr;
+  // How a call lays out the frame, worked out from the declarations at the first call.
+  FramePlan framePlan;
 };
+
+// The function's frame plan, remade when the code or the declarations changed since.
+inline const FramePlan& CurrentFramePlan(Funct* funct) {
+  const FramePlan& plan = funct->framePlan;
+  if (plan.made && plan.code == funct->code && plan.variables == funct->variables.Data() &&
+      plan.variableCount == funct->variables.Count() && plan.functFlags == funct->functFlags &&
+      plan.frameSize == funct->frameSize && plan.paramCount == funct->paramCount &&
+      plan.generation == g_declarationGeneration.load(std::memory_order_relaxed)) {
+    return plan;
+  }
+  return RefreshFramePlan(funct, &funct->framePlan);
+}
 
 // Releases what the function's attributes, parameters, static locals and result hold, before the
 // function or its type goes.

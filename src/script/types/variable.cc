@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/context/script_context.h"
+#include "script/interpreter/frame_plan.h"
 #include "script/types/script_class.h"
 #include "script/types/var_type.h"
 
@@ -49,6 +50,7 @@ bool Variable::GetArrayElementKind(uint32_t* kind) const {
 Variable* ScriptContext::NewVariable(VarType* type, uint32_t var_flags, uint32_t count,
                                      bool allocate, const char* variable_name) {
   auto* variable = static_cast<Variable*>(pool.Allocate(sizeof(Variable)));
+  NoteNewDeclaration();
   if ((var_flags & VAR_MEMBER) != 0) variable->memberIndex = -1;
   variable->typeWord = type->typeWord;
   variable->context = type->context;
