@@ -153,5 +153,74 @@ TEST_F(PreparedCodeTest, CompareOfANullMemberLeavesTheFunctionBeforeItsJump) {
   EXPECT_EQ(LastReason(hook), "NULL pointer to instance. Variable 'count'");
 }
 
+// Counting loops: the increment, the compare of the counter and the jump, in every jump kind,
+// with the jump going back to the top or forward out of the loop, and entered at the compare.
+TEST_F(PreparedCodeTest, CountingLoopsRunAsWrittenInEveryJumpKind) {
+  enum class Shape { kBackward, kForwardExit, kTestFirst };
+  struct Case {
+    uint32_t jump;
+    Shape shape;
+    int32_t start;
+    int32_t bound;
+    int32_t iterations;
+  };
+  const Case cases[] = {
+      {OP_JLT, Shape::kBackward, 0, 5, 5},
+      {OP_JLE, Shape::kBackward, 0, 5, 6},
+      {OP_JNE, Shape::kBackward, 0, 5, 5},
+      {OP_JEQ, Shape::kBackward, 4, 5, 2},
+      {OP_JGE, Shape::kForwardExit, 0, 5, 5},
+      {OP_JGT, Shape::kForwardExit, 0, 5, 6},
+      {OP_JLT, Shape::kTestFirst, 0, 5, 5},
+      {OP_JLT, Shape::kTestFirst, 5, 5, 0},
+      {OP_JLT, Shape::kBackward, -3, -1, 2},
+      {OP_JNE, Shape::kBackward, 2147483646, -2147483647, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.jump << " shape " << static_cast<int>(c.shape) << " from " << c.start);
+    // Runs the loop to `bound` and gives the instructions it took.
+    auto run = [&](int32_t bound, int32_t* iterations, int32_t* counter) {
+      Funct* f = ScriptFunction("Count", 0, 2);
+      const uint32_t i = a->Local(0), count = a->Local(1);
+      Variable* counter_out = Int(0);
+      const ScriptAssembler::Label top = a->NewLabel(), test = a->NewLabel(), out = a->NewLabel();
+      a->LoadImm(i, static_cast<uint32_t>(c.start));
+      a->LoadImm(count, 0);
+      if (c.shape == Shape::kTestFirst) a->Jump(OP_JMP, test);
+      a->Bind(top);
+      a->One(OP_INC, count);
+      a->One(OP_INC, i);
+      a->Bind(test);
+      a->Two(OP_CMP_INT, IntOperand(bound), i);
+      a->Jump(c.jump, c.shape == Shape::kForwardExit ? out : top);
+      if (c.shape == Shape::kForwardExit) a->Jump(OP_JMP, top);
+      a->Bind(out);
+      a->Two(OP_MOV4, count, a->Record(f->result));
+      a->Two(OP_MOV4, i, a->Record(counter_out));
+      a->Return();
+      a->Finish(f);
+      const uint64_t before = vm->instructionCount;
+      Run(f);
+      *iterations = f->result->value.i;
+      *counter = counter_out->value.i;
+      return vm->instructionCount - before;
+    };
+    int32_t iterations = 0, counter = 0;
+    const uint64_t instructions = run(c.bound, &iterations, &counter);
+    EXPECT_EQ(iterations, c.iterations);
+    EXPECT_EQ(static_cast<uint32_t>(counter),
+              static_cast<uint32_t>(c.start) + static_cast<uint32_t>(c.iterations));
+    // One more round of a loop that runs to its bound costs exactly its instructions: two
+    // increments, the compare and the jump (and the jump back of the forward-exit shape).
+    if (c.jump == OP_JLT && c.iterations > 0) {
+      int32_t longer = 0;
+      const uint64_t more = run(c.bound + 1, &longer, &counter);
+      EXPECT_EQ(longer, c.iterations + 1);
+      EXPECT_EQ(more - instructions, 4u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tsr::test

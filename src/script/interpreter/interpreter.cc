@@ -35,6 +35,8 @@ constexpr uint32_t kOneOperandWords = 2;
 constexpr uint32_t kMultiOperandWords = 4;
 // A fused compare's jump lies right after the compare; its displacement counts from there.
 constexpr int32_t kFusedJumpFrom = 4;
+// The same jump seen from an increment fused in front of the pair.
+constexpr int32_t kIncFusedJumpFrom = 2 + kFusedJumpFrom;
 
 inline int32_t& Int(void* cell) {
   return *static_cast<int32_t*>(cell);
@@ -305,12 +307,12 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
       &&handler_kPreparedCmpIntJlt,
       &&handler_kPreparedCmpIntJeq,
       &&handler_kPreparedCmpIntJne,
-      &&handler_kHandlerDefault,
-      &&handler_kHandlerDefault,
-      &&handler_kHandlerDefault,
-      &&handler_kHandlerDefault,
-      &&handler_kHandlerDefault,
-      &&handler_kHandlerDefault,
+      &&handler_kPreparedIncCmpIntJge,
+      &&handler_kPreparedIncCmpIntJgt,
+      &&handler_kPreparedIncCmpIntJle,
+      &&handler_kPreparedIncCmpIntJlt,
+      &&handler_kPreparedIncCmpIntJeq,
+      &&handler_kPreparedIncCmpIntJne,
       &&handler_kHandlerDefault,
       &&handler_kHandlerDefault,
       &&handler_kHandlerDefault,
@@ -450,6 +452,21 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
   const uint32_t jump = ip[3];                                                 \
   if (condition) TSR_FAST(kFusedJumpFrom + (static_cast<int32_t>(jump) >> 8)); \
   TSR_FAST(kFusedJumpFrom + static_cast<int32_t>(jump & 0xFF))
+
+  // The fused increment: its local (word 1), then the compare-and-jump pair two words on, whose
+  // second operand is that local; three instructions counted.
+#define TSR_INC_COMPARE_JUMP(condition)                                                  \
+  uint32_t& counter = Word(reinterpret_cast<char*>(locals) + ip[1]);                     \
+  const int32_t value = static_cast<int32_t>(counter + 1);                               \
+  counter = static_cast<uint32_t>(value);                                                \
+  const int32_t bound = Int(PreparedCell(ops, bases, locals, ip[kOneOperandWords + 1])); \
+  flags = FlagsOfCompare(value == bound, value < bound);                                 \
+  counted += 2;                                                                          \
+  const uint32_t jump = ip[kOneOperandWords + 3];                                        \
+  if (condition) {                                                                       \
+    TSR_FAST(kIncFusedJumpFrom + (static_cast<int32_t>(jump) >> 8));                     \
+  }                                                                                      \
+  TSR_FAST(kIncFusedJumpFrom + static_cast<int32_t>(jump & 0xFF))
 
   TSR_ENTER(frame->instructionPointer);
   for (;;) {
@@ -1022,6 +1039,24 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
         TSR_HANDLER(kPreparedCmpIntJne) {
           TSR_COMPARE_JUMP((flags & FLAG_EQUAL) == 0);
         }
+        TSR_HANDLER(kPreparedIncCmpIntJge) {
+          TSR_INC_COMPARE_JUMP((flags & FLAG_LESS) == 0);
+        }
+        TSR_HANDLER(kPreparedIncCmpIntJgt) {
+          TSR_INC_COMPARE_JUMP(flags == 0);
+        }
+        TSR_HANDLER(kPreparedIncCmpIntJle) {
+          TSR_INC_COMPARE_JUMP((flags & (FLAG_LESS | FLAG_EQUAL)) != 0);
+        }
+        TSR_HANDLER(kPreparedIncCmpIntJlt) {
+          TSR_INC_COMPARE_JUMP(flags == FLAG_LESS);
+        }
+        TSR_HANDLER(kPreparedIncCmpIntJeq) {
+          TSR_INC_COMPARE_JUMP(flags == FLAG_EQUAL);
+        }
+        TSR_HANDLER(kPreparedIncCmpIntJne) {
+          TSR_INC_COMPARE_JUMP((flags & FLAG_EQUAL) == 0);
+        }
 
         TSR_HANDLER(kHandlerDefault)
         // Unassigned opcodes take their group's length; the operand groups still resolve
@@ -1043,6 +1078,7 @@ void ScriptContext::Execute(ScriptThread* thread, ScriptFrame* frame, uint32_t s
     TSR_ENTER(frame->instructionPointer + InstructionLength(*frame->instructionPointer) / 4);
   }
 
+#undef TSR_INC_COMPARE_JUMP
 #undef TSR_COMPARE_JUMP
 #undef TSR_P3
 #undef TSR_P2

@@ -75,6 +75,13 @@ class Rewriter {
       Rewrite(position);
       position += words;
     }
+    // Counting loops end in an increment and a test of the counter: one instruction for both
+    // when the increment's local is what the compare reads second. The pair stays in place for
+    // code that jumps to it.
+    // Rewritten opcodes do not tell their length: the marked starts do.
+    for (uint32_t position = 0; position + 2 < starts_.size(); ++position) {
+      if (starts_[position] != 0) FuseIncrement(position);
+    }
   }
 
  private:
@@ -163,6 +170,21 @@ class Rewriter {
     words_[position + 3] = packed;
     RewriteOperands(position, 1, 2, kPreparedCmpIntJge + (jump_opcode - OP_JGE));
     if (InstructionOpcode(words_[position]) == OP_CMP_INT) words_[position + 3] = unread_word;
+  }
+
+  void FuseIncrement(uint32_t position) {
+    if (InstructionOpcode(words_[position]) != kPreparedInc) return;
+    const uint32_t pair = position + 2;
+    if (starts_[pair] == 0) return;
+    const uint32_t pair_opcode = InstructionOpcode(words_[pair]);
+    if (pair_opcode < kPreparedCmpIntJge || pair_opcode > kPreparedCmpIntJne) return;
+    const uint32_t counter = words_[position + 1];
+    // Both operands plain (a local, a base operand): neither can be a member of a null object.
+    if ((counter & kPreparedOperandKinds) != 0 || words_[pair + 2] != counter ||
+        (words_[pair + 1] & kPreparedTableOperand) != 0) {
+      return;
+    }
+    SetOpcode(position, kPreparedIncCmpIntJge + (pair_opcode - kPreparedCmpIntJge));
   }
 
   const ScriptContext* context_;

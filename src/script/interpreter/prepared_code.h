@@ -41,6 +41,14 @@ enum PreparedOpcode : uint32_t {
   kPreparedCmpIntJlt,
   kPreparedCmpIntJeq,
   kPreparedCmpIntJne,
+  // OP_INC of a local followed by such a pair that compares the same local: the increment, the
+  // compare and the jump in one. Word 1 is the local; the pair's words follow as they are.
+  kPreparedIncCmpIntJge,
+  kPreparedIncCmpIntJgt,
+  kPreparedIncCmpIntJle,
+  kPreparedIncCmpIntJlt,
+  kPreparedIncCmpIntJeq,
+  kPreparedIncCmpIntJne,
   kPreparedOpcodeEnd,
 };
 static_assert(kPreparedOpcodeEnd <= 128, "prepared opcodes fit the 7-bit opcode field");
