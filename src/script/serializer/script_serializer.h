@@ -22,7 +22,7 @@ namespace tsr {
 
 struct ScriptArgs;
 struct Variable;
-class Funct;
+struct Funct;
 
 // Objects nested inside objects (containers included) that one value may hold; a write refuses
 // a non-null object deeper than this. Reading allows the one level more that a null object or an
