@@ -1,5 +1,7 @@
 #include "audio/dsp/fade_curves.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -47,87 +49,117 @@ float SqrtOut(float x) {
   return std::sqrt(1.0f - x);
 }
 
-// The lane-wise shapes of the block forms: one group of four positions into four gains.
-struct LinearInLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = x[l];
+inline __m128 One() {
+  return _mm_set1_ps(1.0f);
+}
+
+constexpr float kTaylor[12] = {1.0f,           -0.5f,           0.041666668f,   -0.0013888889f,
+                               2.4801588e-5f,  -2.755732e-7f,   2.0876758e-9f,  -1.1470745e-11f,
+                               4.7794773e-14f, -1.5619207e-16f, 4.1103176e-19f, -8.896791e-22f};
+
+// cos(pi x) per lane by the Taylor polynomial in y^2, y = pi x reduced by whole turns.
+__m128 CosineVector(__m128 x) {
+  __m128 y = _mm_mul_ps(_mm_set1_ps(kPi), x);
+  const __m128 two_pi = _mm_set1_ps(2.0f * kPi);
+  const __m128 outside = _mm_or_ps(_mm_cmpge_ps(y, two_pi), _mm_cmplt_ps(y, _mm_setzero_ps()));
+  if (_mm_movemask_ps(outside) != 0) {
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, y);
+    for (float& lane : lanes) lane -= 2.0f * kPi * std::floor(lane / (2.0f * kPi));
+    y = _mm_load_ps(lanes);
   }
+  const __m128 y2 = _mm_mul_ps(y, y);
+  __m128 sum = _mm_set1_ps(kTaylor[11]);
+  for (int k = 10; k >= 0; --k) sum = _mm_add_ps(_mm_mul_ps(sum, y2), _mm_set1_ps(kTaylor[k]));
+  return sum;
+}
+
+// exp(x) per lane, the Cephes single-precision method.
+__m128 ExpVector(__m128 x) {
+  x = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-88.3762626647949f)), _mm_set1_ps(88.3762626647949f));
+  const __m128 fx = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(1.44269504088896341f)), _mm_set1_ps(0.5f));
+  // floor: truncate, then step down where truncation rounded up (negative values).
+  __m128 n = _mm_cvtepi32_ps(_mm_cvttps_epi32(fx));
+  n = _mm_sub_ps(n, _mm_and_ps(_mm_cmpgt_ps(n, fx), One()));
+  x = _mm_sub_ps(x, _mm_mul_ps(n, _mm_set1_ps(0.693359375f)));
+  x = _mm_sub_ps(x, _mm_mul_ps(n, _mm_set1_ps(-2.12194440e-4f)));
+  const __m128 z = _mm_mul_ps(x, x);
+  __m128 y = _mm_set1_ps(1.9875691500e-4f);
+  y = _mm_add_ps(_mm_mul_ps(y, x), _mm_set1_ps(1.3981999507e-3f));
+  y = _mm_add_ps(_mm_mul_ps(y, x), _mm_set1_ps(8.3334519073e-3f));
+  y = _mm_add_ps(_mm_mul_ps(y, x), _mm_set1_ps(4.1665795894e-2f));
+  y = _mm_add_ps(_mm_mul_ps(y, x), _mm_set1_ps(1.6666665459e-1f));
+  y = _mm_add_ps(_mm_mul_ps(y, x), _mm_set1_ps(5.0000001201e-1f));
+  y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(y, z), x), One());
+  // 2^n through the exponent bits.
+  const __m128i bits = _mm_slli_epi32(_mm_add_epi32(_mm_cvttps_epi32(n), _mm_set1_epi32(127)), 23);
+  return _mm_mul_ps(y, _mm_castsi128_ps(bits));
+}
+
+// The lane-wise shapes of the block forms: four positions in a register into four gains.
+inline __m128 SmoothLanes(__m128 x) {
+  return _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_add_ps(x, x)), _mm_mul_ps(x, x));
+}
+
+inline __m128 ExpCurve(__m128 x) {
+  const __m128 a = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(8.0f), x), _mm_set1_ps(2.0f));
+  return _mm_mul_ps(ExpVector(a), _mm_set1_ps(kExpMinus10));
+}
+
+struct LinearInLanes {
+  static __m128 Apply(__m128 x) { return x; }
 };
 struct LinearOutLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = 1.0f - x[l];
-  }
+  static __m128 Apply(__m128 x) { return _mm_sub_ps(One(), x); }
 };
 struct SquareInLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = x[l] * x[l];
-  }
+  static __m128 Apply(__m128 x) { return _mm_mul_ps(x, x); }
 };
 struct SquareOutLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = 1.0f - x[l] * x[l];
-  }
+  static __m128 Apply(__m128 x) { return _mm_sub_ps(One(), _mm_mul_ps(x, x)); }
 };
 struct SmoothInLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = (3.0f - 2.0f * x[l]) * x[l] * x[l];
-  }
+  static __m128 Apply(__m128 x) { return SmoothLanes(x); }
 };
 struct SmoothOutLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = 1.0f - (3.0f - 2.0f * x[l]) * x[l] * x[l];
-  }
+  static __m128 Apply(__m128 x) { return _mm_sub_ps(One(), SmoothLanes(x)); }
 };
 struct CosineInLanes {
-  static void Apply(const float* x, float* y) {
-    CosinePiLanes(x, y);
-    for (int l = 0; l < 4; ++l) y[l] = 1.0f - 0.5f * (y[l] + 1.0f);
+  static __m128 Apply(__m128 x) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    return _mm_sub_ps(One(), _mm_mul_ps(half, _mm_add_ps(CosineVector(x), One())));
   }
 };
 struct CosineOutLanes {
-  static void Apply(const float* x, float* y) {
-    CosinePiLanes(x, y);
-    for (int l = 0; l < 4; ++l) y[l] = 0.5f * (y[l] + 1.0f);
+  static __m128 Apply(__m128 x) {
+    return _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(CosineVector(x), One()));
   }
 };
 struct ExpInLanes {
-  static void Apply(const float* x, float* y) {
-    float a[4];
-    for (int l = 0; l < 4; ++l) a[l] = 8.0f * x[l] + 2.0f;
-    ExpLanes(a, y);
-    for (int l = 0; l < 4; ++l) y[l] *= kExpMinus10;
-  }
+  static __m128 Apply(__m128 x) { return ExpCurve(x); }
 };
 struct ExpOutLanes {
-  static void Apply(const float* x, float* y) {
-    ExpInLanes::Apply(x, y);
-    for (int l = 0; l < 4; ++l) y[l] = 1.0f - y[l];
-  }
+  static __m128 Apply(__m128 x) { return _mm_sub_ps(One(), ExpCurve(x)); }
 };
 struct SqrtInLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = std::sqrt(x[l]);
-  }
+  static __m128 Apply(__m128 x) { return _mm_sqrt_ps(x); }
 };
 struct SqrtOutLanes {
-  static void Apply(const float* x, float* y) {
-    for (int l = 0; l < 4; ++l) y[l] = std::sqrt(1.0f - x[l]);
-  }
+  static __m128 Apply(__m128 x) { return _mm_sqrt_ps(_mm_sub_ps(One(), x)); }
 };
 
 template <class Lanes>
 void BlockGenerator(uint32_t count, const void*, FadeBlock* block) {
   count = std::min(count, kFadeBlockCapacity);
-  float position[4];
-  float step[4];
-  std::memcpy(position, block->position, sizeof position);
-  std::memcpy(step, block->step, sizeof step);
+  __m128 position = _mm_load_ps(block->position);
+  const __m128 step = _mm_load_ps(block->step);
+  const __m128 one = One();
   for (uint32_t i = 0; i < count; i += 4) {
-    Lanes::Apply(position, block->gains + i);
+    _mm_storeu_ps(block->gains + i, Lanes::Apply(position));
     // The lane-wise minimum holds the final value once a lane reaches the end.
-    for (int l = 0; l < 4; ++l) position[l] = std::min(position[l] + step[l], 1.0f);
+    position = _mm_min_ps(_mm_add_ps(position, step), one);
   }
-  std::memcpy(block->position, position, sizeof position);
+  _mm_store_ps(block->position, position);
 }
 
 void FillBlock(uint32_t count, FadeBlock* block, float value) {
@@ -154,41 +186,11 @@ void FadeBlockConstantZero(uint32_t count, const void*, FadeBlock* block) {
 }
 
 void CosinePiLanes(const float* x, float* out) {
-  static constexpr float kTaylor[12] = {
-      1.0f,           -0.5f,           0.041666668f,   -0.0013888889f,
-      2.4801588e-5f,  -2.755732e-7f,   2.0876758e-9f,  -1.1470745e-11f,
-      4.7794773e-14f, -1.5619207e-16f, 4.1103176e-19f, -8.896791e-22f};
-  constexpr float kTwoPi = 2.0f * kPi;
-  for (int l = 0; l < 4; ++l) {
-    float y = kPi * x[l];
-    // Reduced by whole turns; positions in [0, 1] need none.
-    y -= kTwoPi * std::floor(y / kTwoPi);
-    const float y2 = y * y;
-    float sum = kTaylor[11];
-    for (int k = 10; k >= 0; --k) sum = sum * y2 + kTaylor[k];
-    out[l] = sum;
-  }
+  _mm_storeu_ps(out, CosineVector(_mm_loadu_ps(x)));
 }
 
 void ExpLanes(const float* x, float* out) {
-  for (int l = 0; l < 4; ++l) {
-    float v = std::clamp(x[l], -88.3762626647949f, 88.3762626647949f);
-    const float n = std::floor(v * 1.44269504088896341f + 0.5f);
-    v = v - n * 0.693359375f - n * -2.12194440e-4f;
-    const float z = v * v;
-    float y = 1.9875691500e-4f;
-    y = y * v + 1.3981999507e-3f;
-    y = y * v + 8.3334519073e-3f;
-    y = y * v + 4.1665795894e-2f;
-    y = y * v + 1.6666665459e-1f;
-    y = y * v + 5.0000001201e-1f;
-    y = y * z + v + 1.0f;
-    // 2^n through the exponent bits.
-    const int32_t bits = (static_cast<int32_t>(n) + 127) << 23;
-    float scale;
-    std::memcpy(&scale, &bits, sizeof scale);
-    out[l] = y * scale;
-  }
+  _mm_storeu_ps(out, ExpVector(_mm_loadu_ps(x)));
 }
 
 FadeCurvePair SelectFadeCurve(bool fade_out, uint8_t curve) {

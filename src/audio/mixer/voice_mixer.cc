@@ -144,6 +144,57 @@ void VoiceMixer::MixPass(VoiceEngine& engine, float* out, uint32_t frames) {
   }
 }
 
+namespace {
+
+template <uint8_t kFormat>
+float Sample(const uint8_t* data, uint64_t index) {
+  return ReadSample(data, index, kFormat);
+}
+
+// Frames whose interpolation partner lies inside the run, from `i` on: the common case, with no
+// loop or buffer end to watch. Returns the frame it stopped at.
+template <uint8_t kFormat>
+uint32_t RenderRun(float* mix, uint32_t frames, uint32_t channels, uint32_t i, uint64_t& position,
+                   uint64_t step, uint64_t last, const uint8_t* data) {
+  uint64_t p = position;
+  if (channels == 1) {
+    for (; i < frames && (p >> 32) < last; ++i, p += step) {
+      const uint64_t index = p >> 32;
+      const float frac = static_cast<float>(p & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+      const float a = Sample<kFormat>(data, index);
+      const float b = Sample<kFormat>(data, index + 1);
+      mix[i] = a + (b - a) * frac;
+    }
+  } else {
+    for (; i < frames && (p >> 32) < last; ++i, p += step) {
+      const uint64_t index = p >> 32;
+      const float frac = static_cast<float>(p & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+      for (uint32_t c = 0; c < channels; ++c) {
+        const float a = Sample<kFormat>(data, index * channels + c);
+        const float b = Sample<kFormat>(data, (index + 1) * channels + c);
+        mix[size_t{c} * frames + i] = a + (b - a) * frac;
+      }
+    }
+  }
+  position = p;
+  return i;
+}
+
+uint32_t RenderRunOfFormat(uint8_t format, float* mix, uint32_t frames, uint32_t channels,
+                           uint32_t i, uint64_t& position, uint64_t step, uint64_t last,
+                           const uint8_t* data) {
+  switch (format) {
+    case 3:
+      return RenderRun<3>(mix, frames, channels, i, position, step, last, data);
+    case 9:
+      return RenderRun<9>(mix, frames, channels, i, position, step, last, data);
+    default:
+      return i;
+  }
+}
+
+}  // namespace
+
 void VoiceMixer::RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate) {
   const uint32_t channels = voice.channels;
   voice.mix_buffer.assign(size_t{channels} * frames, 0.0f);
@@ -151,6 +202,7 @@ void VoiceMixer::RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate
   const double ratio = static_cast<double>(voice.sample_rate) / rate * voice.frequency_ratio;
   const auto step = static_cast<uint64_t>(std::max(ratio, 0.0) * kFixedOne);
   const uint32_t frame_bytes = uint32_t{voice.sample_size} * channels;
+  float* mix = voice.mix_buffer.data();
   uint32_t i = 0;
   // Bounded: each round either writes a frame or uses up a buffer (at most four), and a loop
   // jump always moves back within its buffer.
@@ -166,9 +218,14 @@ void VoiceMixer::RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate
     const bool can_loop = buffer.loop_length > 0 && loop_end <= total;
     const auto* data = reinterpret_cast<const uint8_t*>(buffer.data);
     bool ended = false;
-    for (; i < frames; ++i) {
+    while (i < frames) {
       const bool looping = can_loop && voice.loop_count > 0;
       const uint64_t end = looping ? loop_end : total;
+      if (end > 0) {
+        i = RenderRunOfFormat(voice.sample_format, mix, frames, channels, i,
+                              voice.current_buffer_position, step, end - 1, data);
+        if (i == frames) break;
+      }
       uint64_t index = voice.current_buffer_position >> 32;
       if (index >= end) {
         if (!looping) {
@@ -177,17 +234,19 @@ void VoiceMixer::RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate
         }
         voice.current_buffer_position -= uint64_t{buffer.loop_length} << 32;
         if (voice.loop_count != kLoopInfinite) --voice.loop_count;
-        index = voice.current_buffer_position >> 32;
+        continue;
       }
+      // The last frame before the end: its partner is the loop's start, or itself.
       const uint64_t next = index + 1 < end ? index + 1 : (looping ? buffer.loop_begin : index);
       const float frac =
           static_cast<float>(voice.current_buffer_position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
       for (uint32_t c = 0; c < channels; ++c) {
         const float a = ReadSample(data, index * channels + c, voice.sample_format);
         const float b = ReadSample(data, next * channels + c, voice.sample_format);
-        voice.mix_buffer[size_t{c} * frames + i] = a + (b - a) * frac;
+        mix[size_t{c} * frames + i] = a + (b - a) * frac;
       }
       voice.current_buffer_position += step;
+      ++i;
     }
     if (ended) voice.EndCurrentBuffer();
   }

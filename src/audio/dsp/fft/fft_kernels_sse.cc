@@ -41,6 +41,22 @@ inline V Mul(V a, V b) {
   return _mm_add_ps(_mm_mul_ps(a, re), _mm_xor_ps(_mm_mul_ps(Swap(a), im), NegateRe()));
 }
 
+// A twiddle prepared once for several products: its real parts in both lanes of each value and
+// its imaginary parts with the sign the swapped product needs.
+struct Twiddles {
+  V re;
+  V im;
+};
+
+inline Twiddles Prepare(V w) {
+  return {_mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0)),
+          _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), NegateRe())};
+}
+
+inline V Mul(const Twiddles& w, V a) {
+  return _mm_add_ps(_mm_mul_ps(a, w.re), _mm_mul_ps(Swap(a), w.im));
+}
+
 // x * (-i) forward, x * (+i) inverse, without a multiplication.
 template <bool kInverse>
 inline V Rotate(V a) {
@@ -95,7 +111,7 @@ inline void FirstButterfly(const V* x, V* y) {
 
 // A twiddle-pass butterfly with the R - 1 twiddle vectors of the levels.
 template <int R>
-inline void TwiddleButterfly(const V* x, const V* w, V* y) {
+inline void TwiddleButterfly(const V* x, const Twiddles* w, V* y) {
   if constexpr (R == 2) {
     const V t = Mul(w[0], x[1]);
     y[0] = _mm_add_ps(x[0], t);
@@ -159,16 +175,18 @@ template <int R>
 void Twiddle(FftComplex* out, const FftComplex* in, const FftComplex* table, uint32_t L,
              uint32_t n) {
   const uint32_t block = n / R;
-  for (uint32_t i = 0; i < block; i += 2) {
-    const uint32_t c = i % L;
-    const uint32_t b = i - c;
-    V w[R - 1];
-    for (int row = 0; row < R - 1; ++row) w[row] = Load(table + row * L + c);
-    V x[R];
-    V y[R];
-    for (int m = 0; m < R; ++m) x[m] = Load(in + i + m * block);
-    TwiddleButterfly<R>(x, w, y);
-    for (int q = 0; q < R; ++q) Store(out + R * b + c + q * L, y[q]);
+  // Sub-transforms one after another: no division for the position within one.
+  for (uint32_t b = 0; b < block; b += L) {
+    for (uint32_t c = 0; c < L; c += 2) {
+      const uint32_t i = b + c;
+      Twiddles w[R - 1];
+      for (int row = 0; row < R - 1; ++row) w[row] = Prepare(Load(table + row * L + c));
+      V x[R];
+      V y[R];
+      for (int m = 0; m < R; ++m) x[m] = Load(in + i + m * block);
+      TwiddleButterfly<R>(x, w, y);
+      for (int q = 0; q < R; ++q) Store(out + R * b + c + q * L, y[q]);
+    }
   }
 }
 
@@ -196,9 +214,9 @@ void Strided(FftComplex* out, const FftComplex* in, const FftComplex* table, uin
   for (uint32_t i = 0; i < block; ++i) {
     const uint32_t c = i % sub;
     const uint32_t b = i - c;
-    V w[R - 1];
+    Twiddles w[R - 1];
     if constexpr (!kFirst) {
-      for (int row = 0; row < R - 1; ++row) w[row] = Dup(table[row * L + c]);
+      for (int row = 0; row < R - 1; ++row) w[row] = Prepare(Dup(table[row * L + c]));
     }
     for (uint32_t e = 0; e < even; e += 2) {
       V x[R];
