@@ -56,6 +56,25 @@ inline constexpr uint32_t kVoiceCommandArgBytes[kVoiceOpcodeCount] = {
 static_assert(kVoiceCommandArgBytes[kOpSubmitBuffer] == 48 &&
               kVoiceCommandArgBytes[kOpNop35] == 28 && kVoiceCommandArgBytes[kOpNop36] == 4);
 
+// The buffer a source voice plays. Only bit 0 of `flags` (byte 30, end of stream) is read by
+// the command handlers; the mixer reads the rest.
+// Naturally without padding; kept out of the packed blocks so voices hold it aligned.
+struct BufferDescriptor {
+  uint64_t data;     // the samples, owned by the game side until the buffer ends
+  uint64_t context;  // handed back to callbacks untouched
+  uint32_t byte_count;
+  uint32_t loop_begin;   // frames
+  uint32_t loop_length;  // frames; 0 plays straight through
+  uint8_t loop_count;    // repeats of the loop; 255 loops until ExitLoop
+  uint8_t spare0;
+  uint8_t flags;  // bit 0: end of stream
+  uint8_t spare1;
+  uint32_t play_begin;  // the first frame played
+  uint32_t spare2;
+};
+inline constexpr uint8_t kBufferEndOfStream = 0x01;
+inline constexpr uint8_t kLoopInfinite = 255;
+
 #pragma pack(push, 1)
 
 struct CreateSourceVoiceArgs {
@@ -165,24 +184,6 @@ struct VoicePairArgs {
   uint32_t source_id;
   uint32_t destination_id;
 };
-
-// The buffer a source voice plays. Only bit 0 of `flags` (byte 30, end of stream) is read by
-// the command handlers; the mixer reads the rest.
-struct BufferDescriptor {
-  uint64_t data;     // the samples, owned by the game side until the buffer ends
-  uint64_t context;  // handed back to callbacks untouched
-  uint32_t byte_count;
-  uint32_t loop_begin;   // frames
-  uint32_t loop_length;  // frames; 0 plays straight through
-  uint8_t loop_count;    // repeats of the loop; 255 loops until ExitLoop
-  uint8_t spare0;
-  uint8_t flags;  // bit 0: end of stream
-  uint8_t spare1;
-  uint32_t play_begin;  // the first frame played
-  uint32_t spare2;
-};
-inline constexpr uint8_t kBufferEndOfStream = 0x01;
-inline constexpr uint8_t kLoopInfinite = 255;
 
 struct SubmitBufferArgs {
   BufferDescriptor buffer;

@@ -11,6 +11,9 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kFixedOne = 4294967296.0;  // 32.32 frame positions
+// Source frames per output frame at most: far above any real rate pair, and the step stays
+// well inside 64 bits.
+constexpr double kMaxResampleRatio = 1024.0;
 
 float ReadSample(const uint8_t* data, uint64_t index, uint8_t format) {
   switch (format) {
@@ -199,8 +202,10 @@ void VoiceMixer::RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate
   const uint32_t channels = voice.channels;
   voice.mix_buffer.assign(size_t{channels} * frames, 0.0f);
   if (voice.sample_size == 0 || channels == 0 || rate == 0) return;
-  const double ratio = static_cast<double>(voice.sample_rate) / rate * voice.frequency_ratio;
-  const auto step = static_cast<uint64_t>(std::max(ratio, 0.0) * kFixedOne);
+  double ratio = static_cast<double>(voice.sample_rate) / rate * voice.frequency_ratio;
+  // The ratio is stored unclamped at creation: keep its fixed-point step defined (NaN is 0).
+  ratio = ratio > 0.0 ? std::min(ratio, kMaxResampleRatio) : 0.0;
+  const auto step = static_cast<uint64_t>(ratio * kFixedOne);
   const uint32_t frame_bytes = uint32_t{voice.sample_size} * channels;
   float* mix = voice.mix_buffer.data();
   uint32_t i = 0;

@@ -16,6 +16,8 @@ constexpr float kMinFrequencyRatio = 0.25f;
 constexpr float kMaxFrequencyRatio = 4.0f;
 // Command 6 carries eight volumes; a larger count must not read past them.
 constexpr uint32_t kMaxCommandVolumes = 8;
+// A source voice keeps its period in a signed 32-bit field.
+constexpr uint32_t kMaxPeriodFrames = 0x7FFFFFFF;
 
 template <class Args>
 Args Read(const uint8_t* bytes) {
@@ -44,7 +46,9 @@ void CreateSource(VoiceEngine& engine, const uint8_t* bytes) {
   const auto a = Read<CreateSourceVoiceArgs>(bytes);
   VoiceCreation creation{
       a.id, a.sample_rate, a.channels, a.volume, a.frequency_ratio, ClientOf(a.status), 0};
-  const auto period = static_cast<uint32_t>(std::rint(a.sample_rate * 0.001 * a.period_ms));
+  // Rates and periods come from the game side: the product may pass what the field holds.
+  const double frames = std::rint(a.sample_rate * 0.001 * a.period_ms);
+  const auto period = static_cast<uint32_t>(std::min(frames, double{kMaxPeriodFrames}));
   engine.AddVoice(std::make_unique<SourceVoice>(&engine, creation, period, a.sample_format));
 }
 

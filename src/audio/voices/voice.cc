@@ -41,12 +41,30 @@ void Voice::Notify(int32_t code, std::initializer_list<uint32_t> payload) const 
   if (engine_ != nullptr) engine_->Notify(code, payload.begin());
 }
 
-bool Voice::LeadsTo(const Voice* target) const {
-  // Connect refuses cycles, so the walk ends; the depth is the voice count at most.
-  for (const VoiceSend& send : sends) {
-    if (send.destination == target || send.destination->LeadsTo(target)) return true;
+std::vector<const Voice*> Voice::Reachable(bool audible_submixes_only) const {
+  // Each voice once: a walk of every path would grow exponentially with shared destinations.
+  std::vector<const Voice*> seen;
+  std::vector<const Voice*> pending = {this};
+  while (!pending.empty()) {
+    const Voice* voice = pending.back();
+    pending.pop_back();
+    for (const VoiceSend& send : voice->sends) {
+      const Voice* next = send.destination;
+      if (audible_submixes_only &&
+          (send.level <= kAudibleSendLevel || next->kind() != kSubmixVoice)) {
+        continue;
+      }
+      if (std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
+      seen.push_back(next);
+      pending.push_back(next);
+    }
   }
-  return false;
+  return seen;
+}
+
+bool Voice::LeadsTo(const Voice* target) const {
+  const std::vector<const Voice*> reachable = Reachable(false);
+  return std::find(reachable.begin(), reachable.end(), target) != reachable.end();
 }
 
 void Voice::Connect(Voice* destination, const float* matrix_data) {
@@ -186,12 +204,13 @@ void Voice::RaiseBufferEnd(const BufferDescriptor& buffer) {
 }
 
 float Voice::TailSeconds() const {
+  // The longest effect tail of this voice and of every submix it reaches through audible sends.
   float tail = 0.0f;
-  for (const VoiceEffect* effect : effects) tail = std::max(tail, effect->GetTailSeconds());
-  for (const VoiceSend& send : sends) {
-    if (send.level > kAudibleSendLevel && send.destination->kind() == kSubmixVoice) {
-      tail = std::max(tail, send.destination->TailSeconds());
-    }
+  std::vector<const Voice*> voices = Reachable(true);
+  voices.push_back(this);
+  for (const Voice* voice : voices) {
+    for (const VoiceEffect* effect : voice->effects)
+      tail = std::max(tail, effect->GetTailSeconds());
   }
   return tail;
 }
@@ -218,7 +237,9 @@ SourceVoice::SourceVoice(VoiceEngine* engine, const VoiceCreation& creation,
 bool SourceVoice::SubmitBuffer(const BufferDescriptor& buffer) {
   {
     SpinLockGuard guard(client->lock);
-    if (client->buffers_in_flight + client->buffers_queued > kMaxBuffers) {
+    // The ring's own count too: the status block is the game side's and may be off.
+    if (client->buffers_in_flight + client->buffers_queued > kMaxBuffers ||
+        queued_buffers() >= kMaxBuffers) {
       LogPrintf(ERROR, AUDIO,
                 "Attempting to add more audio buffers than is allowed. Added buffer will be "
                 "skipped. Max buffers is %d",

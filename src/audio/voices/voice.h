@@ -100,6 +100,9 @@ class Voice {
   VoiceSend* FindSend(const Voice* destination);
   // Whether a send path leads from this voice to `target`.
   bool LeadsTo(const Voice* target) const;
+  // Every voice a send path leads to (only through sends above the audible level into submixes
+  // when asked), each once.
+  std::vector<const Voice*> Reachable(bool audible_submixes_only) const;
 
   void AddEffect(VoiceEffect* effect);
   void RemoveEffect(VoiceEffect* effect);

@@ -115,6 +115,15 @@ TEST_F(CommandHandlersTest, CreationDerivesBlockSizesAndClampsRatios) {
   EXPECT_EQ(voice->gains.state(0).Value(), 0.25f);
 
   EXPECT_EQ(Get<SubmixVoice>(3)->frequency_ratio, 4.0f);
+
+  // A period longer than the field holds stops at its largest value.
+  source.status = NewClient();
+  source.id = 4;
+  source.sample_rate = 0xFFFFFFFF;
+  source.period_ms = 0xFFFFFFFF;
+  queue_.Write(0, kOpCreateSourceVoice, source);
+  Drain();
+  EXPECT_EQ(Get<SourceVoice>(4)->period_frames, 0x7FFFFFFF);
   EXPECT_EQ(Get<SubmixVoice>(3)->gains.state(0).target, 0.3f);
 }
 

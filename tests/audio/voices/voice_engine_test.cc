@@ -280,6 +280,39 @@ TEST_F(VoiceEngineTest, TailsCountTenMillisecondBlocksThroughAudibleSubmixes) {
   EXPECT_EQ(static_cast<SubmixVoice*>(Get(1))->tail_blocks, 0);
 }
 
+TEST_F(VoiceEngineTest, RouteChecksVisitEachVoiceOnceInALatticeOfSends) {
+  // 32 levels of two submixes, each sending to both of the next level: 2^32 paths from the top.
+  constexpr uint32_t kLevels = 32;
+  for (uint32_t id = 1; id <= 2 * kLevels + 1; ++id) test::CreateSubmix(queue_, id, 48000, 2);
+  for (uint32_t level = 0; level + 1 < kLevels; ++level) {
+    for (uint32_t from : {1 + 2 * level, 2 + 2 * level}) {
+      test::Connect(queue_, from, 3 + 2 * level);
+      test::Connect(queue_, from, 4 + 2 * level);
+    }
+  }
+  // The extra voice is reached by no path: every check must give up without walking them all.
+  test::Connect(queue_, 2 * kLevels + 1, 1);
+  test::VoiceCommand(queue_, kOpComputeTail, 1);
+  Drain();
+  EXPECT_EQ(Get(2 * kLevels + 1)->sends.size(), 1u);
+  EXPECT_TRUE(Get(1)->LeadsTo(Get(2 * kLevels)));
+  EXPECT_FALSE(Get(1)->LeadsTo(Get(2 * kLevels + 1)));
+}
+
+TEST_F(VoiceEngineTest, ARingOfFourIsNeverOverwrittenWhateverTheStatusSays) {
+  VoiceStatus* status = new VoiceStatus();
+  test::CreateSource(queue_, 1, 48000, 1, AddressOf(status));
+  for (int i = 0; i < 6; ++i) {
+    BufferDescriptor buffer{};
+    buffer.context = static_cast<uint64_t>(i);
+    // The game side forgot to count these in flight: the counts wrap.
+    test::SubmitBuffer(queue_, 1, buffer);
+  }
+  test::CaptureLog([&] { Drain(); });
+  EXPECT_EQ(Source(1)->queued_buffers(), 4u);
+  EXPECT_EQ(Source(1)->ring[0].context, 0u);
+}
+
 TEST_F(VoiceEngineTest, ExitLoopWithoutALoopOnlyLogs) {
   test::CreateSource(queue_, 6, 48000, 1, NewClient());
   queue_.Write(0, kOpExitLoop, VoiceIdArgs{6});
