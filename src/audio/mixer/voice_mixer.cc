@@ -160,6 +160,19 @@ template <uint8_t kFormat>
 uint32_t RenderRun(float* mix, uint32_t frames, uint32_t channels, uint32_t i, uint64_t& position,
                    uint64_t step, uint64_t last, const uint8_t* data) {
   uint64_t p = position;
+  if (step == uint64_t{1} << 32 && (p & 0xFFFFFFFFu) == 0 && (p >> 32) < last) {
+    // Played at its own rate from a whole frame: every frame is a sample as it stands.
+    const uint64_t first = p >> 32;
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(frames - i, last - first));
+    for (uint32_t c = 0; c < channels; ++c) {
+      float* row = mix + size_t{c} * frames + i;
+      for (uint32_t k = 0; k < count; ++k) {
+        row[k] = Sample<kFormat>(data, (first + k) * channels + c);
+      }
+    }
+    position = p + (uint64_t{count} << 32);
+    return i + count;
+  }
   if (channels == 1) {
     for (; i < frames && (p >> 32) < last; ++i, p += step) {
       const uint64_t index = p >> 32;
@@ -200,15 +213,27 @@ uint32_t RenderRunOfFormat(uint8_t format, float* mix, uint32_t frames, uint32_t
 
 void VoiceMixer::RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate) {
   const uint32_t channels = voice.channels;
-  voice.mix_buffer.assign(size_t{channels} * frames, 0.0f);
+  voice.mix_buffer.resize(size_t{channels} * frames);
+  float* mix = voice.mix_buffer.data();
+  uint32_t i = 0;
+  // Whatever the buffers do not fill stays silent.
+  struct SilenceRest {
+    float* mix;
+    uint32_t channels;
+    uint32_t frames;
+    const uint32_t& from;
+    ~SilenceRest() {
+      for (uint32_t c = 0; c < channels; ++c) {
+        std::fill(mix + size_t{c} * frames + from, mix + size_t{c} * frames + frames, 0.0f);
+      }
+    }
+  } silence{mix, channels, frames, i};
   if (voice.sample_size == 0 || channels == 0 || rate == 0) return;
   double ratio = static_cast<double>(voice.sample_rate) / rate * voice.frequency_ratio;
   // The ratio is stored unclamped at creation: keep its fixed-point step defined (NaN is 0).
   ratio = ratio > 0.0 ? std::min(ratio, kMaxResampleRatio) : 0.0;
   const auto step = static_cast<uint64_t>(ratio * kFixedOne);
   const uint32_t frame_bytes = uint32_t{voice.sample_size} * channels;
-  float* mix = voice.mix_buffer.data();
-  uint32_t i = 0;
   // Bounded: each round either writes a frame or uses up a buffer (at most four), and a loop
   // jump always moves back within its buffer.
   while (i < frames && voice.queued_buffers() > 0) {
