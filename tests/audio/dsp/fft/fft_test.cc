@@ -15,13 +15,13 @@ using Cd = std::complex<double>;
 
 std::vector<Cd> NaiveDft(const std::vector<FftComplex>& x, bool inverse) {
   const size_t n = x.size();
-  std::vector<Cd> out(n);
   const double sign = inverse ? 2.0 : -2.0;
+  std::vector<Cd> roots(n);
+  for (size_t m = 0; m < n; ++m) roots[m] = std::polar(1.0, sign * M_PI * double(m) / n);
+  std::vector<Cd> out(n);
   for (size_t k = 0; k < n; ++k) {
     Cd sum = 0.0;
-    for (size_t j = 0; j < n; ++j) {
-      sum += Cd(x[j].re, x[j].im) * std::polar(1.0, sign * M_PI * double((j * k) % n) / n);
-    }
+    for (size_t j = 0; j < n; ++j) sum += Cd(x[j].re, x[j].im) * roots[(j * k) % n];
     out[k] = sum;
   }
   return out;
