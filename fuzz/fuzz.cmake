@@ -33,6 +33,8 @@ function(tsr_add_fuzz_targets)
                  ${CMAKE_SOURCE_DIR}/fuzz/script_module_generator.cc)
   # A world of entities whose handlers change it while they run.
   tsr_add_fuzz_target(entity_world_fuzz tsr_entity_runtime)
+  # Voice command pages run and mixed by the voice engine.
+  tsr_add_fuzz_target(voice_commands_fuzz tsr_audio)
   # File-name wildcards and the script path rule.
   tsr_add_fuzz_target(file_path_fuzz tsr_script)
 endfunction()

@@ -1,0 +1,30 @@
+#include "audio/dsp/gain_smoother.h"
+
+namespace tsr {
+
+void GainSmoother::SetState(GainState& state, float value, bool immediate) {
+  if (immediate) {
+    state = {value, value, 1.0f};
+    return;
+  }
+  state.start = state.Value();
+  state.target = value;
+  state.progress = 0.0f;
+}
+
+void GainSmoother::Set(float value, bool immediate) {
+  SetState(states_[0], value, immediate);
+}
+
+void GainSmoother::SetChannels(const float* values, uint32_t count, bool immediate) {
+  if (count == states_.size()) {
+    for (uint32_t c = 0; c < count; ++c) SetState(states_[c], values[c], immediate);
+    return;
+  }
+  // A smoother always keeps one channel: the mixer reads the first.
+  if (count == 0) return;
+  states_.assign(count, GainState{});
+  for (uint32_t c = 0; c < count; ++c) states_[c] = {values[c], values[c], 1.0f};
+}
+
+}  // namespace tsr

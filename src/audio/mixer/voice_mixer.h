@@ -1,0 +1,47 @@
+#pragma once
+// Mixes one block of the voice engine's voices: sources and generators render, run their
+// effects and take their fader and smoothed gains; every send adds level x matrix into its
+// destination; submixes then do the same in an order that puts each after everything sending
+// to it; the first output voice is the block the device plays.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/dsp/fade_curves.h"
+
+namespace tsr {
+
+class VoiceEngine;
+class Voice;
+class SourceVoice;
+class GeneratorVoice;
+struct VoicePlayback;
+
+class VoiceMixer {
+ public:
+  // The most frames one pass mixes; longer requests are mixed in passes of this size.
+  static constexpr uint32_t kMaxBlockFrames = kFadeBlockCapacity;
+
+  VoiceMixer();
+  ~VoiceMixer();
+
+  // Mixes `frame_count` frames into `out`, interleaved with the engine's device channels.
+  void Mix(VoiceEngine& engine, float* out, uint32_t frame_count);
+
+ private:
+  void MixPass(VoiceEngine& engine, float* out, uint32_t frames);
+  void RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate);
+  void RenderGenerator(GeneratorVoice& voice, uint32_t frames, uint32_t rate);
+  // Fills fade_block_ for the voice's fader; false when the fader holds a constant one.
+  const float* FadeGains(VoicePlayback& playback, uint32_t frames, uint32_t rate);
+  void ApplyGains(Voice& voice, const float* fade, uint32_t frames);
+  void SendOut(Voice& voice, uint32_t frames);
+  void OrderSubmixes(VoiceEngine& engine);
+
+  std::unique_ptr<FadeBlock> fade_block_;
+  std::vector<Voice*> submix_order_;
+  std::vector<Voice*> visit_stack_;
+};
+
+}  // namespace tsr

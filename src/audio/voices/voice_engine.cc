@@ -1,0 +1,195 @@
+#include "audio/voices/voice_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/commands/audio_command_queue.h"
+#include "audio/commands/command_page_pool.h"
+#include "audio/commands/voice_commands.h"
+#include "audio/voices/command_handlers.h"
+#include "system/log/log.h"
+
+namespace tsr {
+namespace {
+
+constexpr float kAngleTolerance = 0.00001f;
+
+template <class T>
+void EraseKeepingOrder(std::vector<T*>& list, const void* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+void ListenerRecord::Set(float yaw, float pitch, float roll, float x, float y, float z) {
+  const bool same = std::fabs(position.x - x) < kAngleTolerance &&
+                    std::fabs(position.y - y) < kAngleTolerance &&
+                    std::fabs(position.z - z) < kAngleTolerance &&
+                    std::fabs(axes.GetYaw() - yaw) < kAngleTolerance &&
+                    std::fabs(axes.GetPitch() - pitch) < kAngleTolerance &&
+                    std::fabs(axes.GetRoll() - roll) < kAngleTolerance;
+  if (same) return;
+  axes.FromAngles(yaw, pitch, roll);
+  position = {x, y, z};
+  changed = 1;
+}
+
+VoiceEngine::VoiceEngine(const AudioOutputFormat& device) : device_(device) {}
+
+VoiceEngine::~VoiceEngine() {
+  // Sources and generators first: nothing then sends into a destroyed voice.
+  while (!source_voices_.empty()) DestroyVoice(source_voices_.back());
+  while (!generator_voices_.empty()) DestroyVoice(generator_voices_.back());
+  while (!submix_voices_.empty()) DestroyVoice(submix_voices_.back());
+  while (!output_voices_.empty()) DestroyVoice(output_voices_.back());
+  for (AudioCommandPage* page : pending_pages_) GetCommandPagePool().Return(page);
+}
+
+bool VoiceEngine::IsModeChangeBlocked() {
+  return false;
+}
+
+uint8_t VoiceEngine::GetDeviceByte(uint32_t device) {
+  return device == 0 ? static_cast<uint8_t>(device_.channels) : 0;
+}
+
+uint32_t VoiceEngine::GetDeviceValue(uint32_t device) {
+  return device == 0 ? device_.sample_rate : 0;
+}
+
+uint32_t VoiceEngine::GetDeviceIndex(uint8_t selector) {
+  return selector == 0 ? 0 : kNoDevice;
+}
+
+// Pages are run by the output's own pull at the next block: nothing to signal.
+void VoiceEngine::WakeUp() {}
+
+void VoiceEngine::BeginSubmit(AudioCommandQueue*) {}
+
+// Both modes mix the same way so far; the mode is kept for the renderer of 3D sends.
+void VoiceEngine::ApplyOutputMode() {}
+
+void VoiceEngine::SubmitQueue(AudioCommandQueue* queue) {
+  BeginSubmit(queue);
+  if (queue->command_count() == 0) return;
+  SpinLockGuard guard(pending_lock_);
+  for (AudioCommandPage* page : queue->TakePages()) pending_pages_.push_back(page);
+  WakeUp();
+}
+
+size_t VoiceEngine::pending_page_count() const {
+  SpinLockGuard guard(const_cast<SpinLock&>(pending_lock_));
+  return pending_pages_.size();
+}
+
+void VoiceEngine::ExecutePendingPages() {
+  {
+    SpinLockGuard guard(pending_lock_);
+    if (pending_pages_.empty()) return;
+    executing_pages_.swap(pending_pages_);
+  }
+  for (AudioCommandPage* page : executing_pages_) {
+    ExecutePage(page);
+    GetCommandPagePool().Return(page);
+  }
+  executing_pages_.clear();
+}
+
+void VoiceEngine::ExecutePage(AudioCommandPage* page) {
+  const VoiceCommandHandler* handlers = GetVoiceCommandHandlers();
+  const uint32_t end = std::min(page->write_offset, kCommandPayloadBytes);
+  current_page_ = page;
+  while (page->read_offset + 4 <= end) {
+    uint32_t opcode;
+    std::memcpy(&opcode, page->payload + page->read_offset, 4);
+    page->read_offset += 4;
+    if (opcode >= kVoiceOpcodeCount) {
+      LogPrintf(ERROR, AUDIO, "Unknown voice command %u: the rest of its page is skipped.", opcode);
+      break;
+    }
+    const uint32_t size = kVoiceCommandArgBytes[opcode];
+    if (page->read_offset + size > end) {
+      LogPrintf(ERROR, AUDIO, "Voice command %u runs past its page: the page ends here.", opcode);
+      break;
+    }
+    alignas(8) uint8_t args[48];
+    std::memcpy(args, page->payload + page->read_offset, size);
+    page->read_offset += size;
+    handlers[opcode](*this, args);
+  }
+  current_page_ = nullptr;
+}
+
+void VoiceEngine::RenderBlock(float* out, uint32_t frame_count) {
+  ExecutePendingPages();
+  mixer_.Mix(*this, out, frame_count);
+}
+
+Voice* VoiceEngine::FindVoice(uint32_t id) const {
+  auto it = voices_.find(id);
+  return it == voices_.end() ? nullptr : it->second.get();
+}
+
+bool VoiceEngine::AddVoice(std::unique_ptr<Voice> voice) {
+  if (voices_.count(voice->id) != 0) {
+    // A second voice under one id could never be reached or destroyed.
+    LogPrintf(ERROR, AUDIO, "Voice %u already exists: the new voice is not created.", voice->id);
+    return false;
+  }
+  Voice* raw = voice.get();
+  switch (raw->kind()) {
+    case kSourceVoice:
+      source_voices_.push_back(static_cast<SourceVoice*>(raw));
+      break;
+    case kGeneratorVoice:
+      generator_voices_.push_back(static_cast<GeneratorVoice*>(raw));
+      break;
+    case kSubmixVoice:
+      submix_voices_.push_back(static_cast<SubmixVoice*>(raw));
+      break;
+    case kOutputVoice:
+      output_voices_.push_back(static_cast<OutputVoice*>(raw));
+      break;
+  }
+  voices_.emplace(raw->id, std::move(voice));
+  return true;
+}
+
+void VoiceEngine::DestroyVoice(Voice* voice) {
+  auto it = voices_.find(voice->id);
+  if (it == voices_.end() || it->second.get() != voice) return;
+  std::unique_ptr<Voice> owned = std::move(it->second);
+  voices_.erase(it);
+  EraseKeepingOrder(source_voices_, voice);
+  EraseKeepingOrder(generator_voices_, voice);
+  EraseKeepingOrder(submix_voices_, voice);
+  EraseKeepingOrder(output_voices_, voice);
+  // Sends into the voice would be mixed into freed memory.
+  for (auto& [id, other] : voices_) other->RemoveSend(voice);
+  // Every callback hears it, a single one too: it must not keep the voice.
+  const std::vector<VoiceCallback*> callbacks = std::move(voice->callbacks);
+  voice->callbacks.clear();
+  for (VoiceCallback* callback : callbacks) callback->OnVoiceDestroyed();
+}
+
+void VoiceEngine::Notify(int32_t code, const void* payload) {
+  // By index: a listener may unregister itself or another one.
+  for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]->Notify(code, payload);
+}
+
+void VoiceEngine::RegisterListener(VoiceEngineListener* listener) {
+  if (listener != nullptr) listeners_.push_back(listener);
+}
+
+void VoiceEngine::UnregisterListener(VoiceEngineListener* listener) {
+  if (listener == nullptr) return;
+  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+  if (it == listeners_.end()) return;
+  *it = listeners_.back();
+  listeners_.pop_back();
+  listener->OnUnregistered();
+}
+
+}  // namespace tsr
