@@ -11,7 +11,7 @@ TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmoc
   libabsl-dev libzip-dev clang-format libglm-dev libcereal-dev libboost-dev libpng-dev
   libcairo2-dev libimgui-dev libglib2.0-dev libicu-dev
   libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libpango1.0-dev
-  liblua5.4-dev)
+  liblua5.4-dev libbullet-dev)
 
 tsr_install_packages() {
   local missing=()

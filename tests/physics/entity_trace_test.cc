@@ -8,7 +8,7 @@
 #include "entity/runtime/world/trace_result.h"
 #include "physics/physics_component.h"
 #include "physics/physics_hooks.h"
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 #include "visual/objects/mesh_object.h"
 
 namespace tsr {

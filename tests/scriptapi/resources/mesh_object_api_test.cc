@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 #include "resource_api_fixture.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
