@@ -15,6 +15,13 @@ namespace tsr {
 
 class Entity;
 
+// The physics side of a world, as the runtime hands it through: the physics library implements
+// it (PhysicsWorld) and reaches it from an entity's world.
+class EntityPhysicsWorld {
+ public:
+  virtual ~EntityPhysicsWorld() = default;
+};
+
 class EntityPhysics : public BaseItem {
  public:
   // The entity's new world transform; a and b come from SetOrigin's caller.
