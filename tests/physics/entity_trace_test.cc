@@ -6,7 +6,7 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/default_trace_surface.h"
 #include "entity/runtime/world/trace_result.h"
-#include "physics/physics_component.h"
+#include "physics/bodies/bullet_component.h"
 #include "physics/physics_hooks.h"
 #include "physics/settings/physics_settings.h"
 #include "visual/objects/mesh_object.h"
@@ -37,7 +37,7 @@ RefPtr<MeshObject> Triangle() {
 }
 
 // A body that every trace meets at three quarters of the way.
-class HitBody : public PhysicsComponent {
+class HitBody : public BulletComponent {
  public:
   bool TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult& hit, uint32_t extra) override {
     hit.fraction = 0.75f;
@@ -93,8 +93,8 @@ TEST_F(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
   EXPECT_FLOAT_EQ(trace.best.second_fraction, 0.25f);
   EXPECT_EQ(trace.best.entity, entity);
 
-  // A static body is never hit, and the visual is not asked.
-  entity->SetPhysics(new PhysicsComponent());
+  // A body without a shape is never hit, and the visual is not asked.
+  entity->SetPhysics(new BulletComponent());
   BaseTrace through_body;
   through_body.start = kStart;
   through_body.end = kEnd;
