@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "physics/bodies/physics_test_world.h"
 #include "physics/geometry/collision_geometry.h"
@@ -216,6 +219,45 @@ TEST_F(BulletComponentTest, GeometryLayersTransformsAndIndicesPastTheChildren) {
   EXPECT_EQ(body->FindGeom("box"), 0);
   EXPECT_EQ(body->FindGeom("nothing"), -1);
   entity->Delete();
+}
+
+// A body built over a model's collision geometry, as UpdateGeometries leaves it.
+class ModelBody : public BulletComponent {
+ public:
+  void Use(RefPtr<CollisionGeometry> geometry) {
+    std::vector<PhysicsGeomDesc> descs;
+    geometry->FillDescriptors(descs, 0xFFFFFFFFu, 0);
+    BuildCollisionShape(descs.data(), static_cast<int32_t>(descs.size()), {0, 0, 0});
+    collision_geometry_ = std::move(geometry);
+  }
+};
+
+// Every bone moves its geometry 10 along x.
+class ShiftingPose : public GeometryPoseSource {
+ public:
+  bool ApplyBone(int32_t bone, const Matrix34& local, Matrix34& out) const override {
+    out = local;
+    out.position.x += 10.0f;
+    return true;
+  }
+};
+
+TEST_F(BulletComponentTest, BoneBoundGeometriesFollowThePoseFromBoneZeroOn) {
+  std::vector<CollisionGeometryEntry> entries(3);
+  const int32_t bones[] = {0, -1, 2};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].name = "part" + std::to_string(i);
+    entries[i].bone = bones[i];
+    entries[i].transform.SetIdentity();
+    entries[i].shape = settings_.CreateBoxShape({1, 1, 1});
+  }
+  ModelBody body;
+  body.AttachBody(nullptr, PhysicsBodyRecord::kStatic);
+  body.Use(CollisionGeometry::Create(std::move(entries)));
+  body.UpdateGeometryBones(ShiftingPose(), true);
+  EXPECT_FLOAT_EQ(body.GetGeomPosition(0).x, 10.0f);  // bone 0 is a bone
+  EXPECT_FLOAT_EQ(body.GetGeomPosition(1).x, 0.0f);
+  EXPECT_FLOAT_EQ(body.GetGeomPosition(2).x, 10.0f);
 }
 
 }  // namespace
