@@ -75,7 +75,8 @@ void BulletComponent::AttachBody(Entity* owner, uint16_t flags) {
   if ((flags & PhysicsBodyRecord::kKinematic) != 0) {
     collision_flags = btCollisionObject::CF_KINEMATIC_OBJECT;
   }
-  body_->setCollisionFlags(collision_flags);
+  // Contacts take their materials from the hit shapes (the contact material hook).
+  body_->setCollisionFlags(collision_flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   AttachBodyRecord(body_, &record_);
 }
 

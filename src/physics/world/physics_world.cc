@@ -9,6 +9,7 @@
 #include "physics/query/physics_body_record.h"
 #include "physics/query/single_object_query.h"
 #include "physics/settings/physics_settings.h"
+#include "physics/world/contact_material_hook.h"
 #include "physics/world/internal/engine_dynamics_world.h"
 #include "system/log/log.h"
 
@@ -40,6 +41,7 @@ void FollowBit(std::vector<Entity*>& list, Entity* entity, uint32_t bit, uint32_
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings* settings)
     : world_(std::make_unique<EngineDynamicsWorld>(*this)) {
+  InstallContactMaterialHook();
   if (settings != nullptr) {
     GetLayerMatrix() = settings->GetLayerMatrix();
     btVector3 gravity;

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <thread>
 
+#include "physics/materials/physics_material_record.h"
 #include "physics/query/physics_body_record.h"
+#include "physics/query/shape_tag.h"
 #include "physics/settings/physics_settings.h"
 
 namespace tsr {
@@ -139,6 +141,39 @@ TEST_F(PhysicsWorldTest, TheEventListsFollowTheMaskBits) {
   world_.UpdateSimulateEvents(second, 0x40 | 0x80, 0x80);
   EXPECT_EQ(world_.GetSimulateList().size(), 1u);
   EXPECT_EQ(world_.GetPostSimulateList().size(), 1u);
+}
+
+// The hit shapes' materials decide a contact, not the objects' own (a compound's child).
+TEST_F(PhysicsWorldTest, ContactPointsCombineTheHitShapesMaterials) {
+  btBoxShape first_box(btVector3(1, 1, 1));
+  btBoxShape second_box(btVector3(1, 1, 1));
+  PhysicsMaterialRecord grip;
+  grip.friction = 0.5f;
+  PhysicsMaterialRecord ice;
+  ice.friction = 0.8f;
+  ice.friction_mode = PhysicsMaterialRecord::kOwnFriction;
+  ShapeTag first_tag{nullptr, &grip};
+  ShapeTag second_tag{nullptr, &ice};
+  first_box.setUserPointer(&first_tag);
+  second_box.setUserPointer(&second_tag);
+  Object a(&first_box, 1, btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  Object b(&second_box, 1);
+  btCollisionObjectWrapper first(nullptr, &first_box, &a.object, a.object.getWorldTransform(), -1,
+                                 -1);
+  btCollisionObjectWrapper second(nullptr, &second_box, &b.object, b.object.getWorldTransform(), -1,
+                                  -1);
+  btPersistentManifold manifold(&a.object, &b.object, 0, 0.02f, 0.02f);
+  btManifoldResult result(&first, &second);
+  result.setPersistentManifold(&manifold);
+  result.addContactPoint(btVector3(0, 1, 0), btVector3(0, 0, 0), -0.1f);
+  ASSERT_EQ(manifold.getNumContacts(), 1);
+  EXPECT_FLOAT_EQ(manifold.getContactPoint(0).m_combinedFriction, 0.8f);  // ice's own mode
+  ice.friction_mode = 0;
+  manifold.clearManifold();
+  result.addContactPoint(btVector3(0, 1, 0), btVector3(0, 0, 0), -0.1f);
+  EXPECT_FLOAT_EQ(manifold.getContactPoint(0).m_combinedFriction, 0.4f);
+  first_box.setUserPointer(nullptr);
+  second_box.setUserPointer(nullptr);
 }
 
 // A membership change waits for every trace of another thread, also when the thread that
