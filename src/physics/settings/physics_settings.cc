@@ -100,29 +100,31 @@ int32_t PhysicsSettings::FindNamed(const std::vector<NamedValue>& table, const c
   return static_cast<int32_t>(found - table.begin());
 }
 
-void PhysicsSettings::InsertNamed(std::vector<NamedValue>& table, const char* name,
-                                  uint32_t value) {
+bool PhysicsSettings::InsertNamed(std::vector<NamedValue>& table, const char* name, uint32_t value,
+                                  size_t cap) {
   const char* key = name != nullptr ? name : "";
   const auto at = std::lower_bound(
       table.begin(), table.end(), key,
       [](const NamedValue& entry, const char* k) { return NameLess(entry.name, k); });
   if (at != table.end() && at->name == key) {
     at->value = value;
-    return;
+    return true;
   }
+  if (table.size() >= cap) return false;
   table.insert(at, NamedValue{key, value});
+  return true;
 }
 
-void PhysicsSettings::AddLayerPreset(const char* name, uint32_t mask) {
-  InsertNamed(presets_, name, mask);
+bool PhysicsSettings::AddLayerPreset(const char* name, uint32_t mask) {
+  return InsertNamed(presets_, name, mask, kMaxLayerPresets);
 }
 
 int32_t PhysicsSettings::FindLayerPreset(const char* name) const {
   return FindNamed(presets_, name);
 }
 
-void PhysicsSettings::AddResponseIndex(const char* name, uint32_t index) {
-  InsertNamed(responses_, name, index);
+bool PhysicsSettings::AddResponseIndex(const char* name, uint32_t index) {
+  return InsertNamed(responses_, name, index, kMaxResponseIndices);
 }
 
 uint32_t PhysicsSettings::FindResponseIndex(const char* name) const {

@@ -10,6 +10,7 @@
 //   int32_t layer = GetPhysicsSettings()->FindLayer("Character");
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class PhysicsSettings {
  public:
   static constexpr uint32_t kMaxLayers = 32;
   static constexpr float kDefaultMargin = 0.025f;
+  // Caps on what a settings file can add to the name tables.
+  static constexpr size_t kMaxLayerPresets = 1024;
+  static constexpr size_t kMaxResponseIndices = 1024;
 
   PhysicsSettings() = default;
   // Layers named "Layer0" .. for a count of layers; more than 32 count as 32.
@@ -51,11 +55,11 @@ class PhysicsSettings {
   // Null for an unused position.
   const char* GetLayerName(uint32_t position) const;
   int32_t FindLayer(const char* name) const;
-  // A later entry of an existing name replaces its value.
-  void AddLayerPreset(const char* name, uint32_t mask);
+  // A later entry of an existing name replaces its value; false past the cap.
+  bool AddLayerPreset(const char* name, uint32_t mask);
   int32_t FindLayerPreset(const char* name) const;
   uint32_t GetLayerPresetMask(int32_t position) const { return presets_[position].value; }
-  void AddResponseIndex(const char* name, uint32_t index);
+  bool AddResponseIndex(const char* name, uint32_t index);
   // 0 for a name not in the table.
   uint32_t FindResponseIndex(const char* name) const;
 
@@ -91,7 +95,8 @@ class PhysicsSettings {
     uint32_t value;
   };
   static int32_t FindNamed(const std::vector<NamedValue>& table, const char* name);
-  static void InsertNamed(std::vector<NamedValue>& table, const char* name, uint32_t value);
+  static bool InsertNamed(std::vector<NamedValue>& table, const char* name, uint32_t value,
+                          size_t cap);
 
   std::array<std::string, kMaxLayers> layer_names_;
   uint32_t layer_count_ = 0;

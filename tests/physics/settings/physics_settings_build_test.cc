@@ -131,6 +131,19 @@ TEST_F(PhysicsSettingsBuildTest, ReadLayerMaskTakesThePresetThenTheLayersThenThe
   }
 }
 
+TEST_F(PhysicsSettingsBuildTest, TheNameTablesAndLayersAreCapped) {
+  PhysicsSettings settings;
+  for (size_t i = 0; i < PhysicsSettings::kMaxLayerPresets; ++i) {
+    ASSERT_TRUE(settings.AddLayerPreset(("p" + std::to_string(i)).c_str(), 1));
+  }
+  EXPECT_FALSE(settings.AddLayerPreset("one more", 1));
+  EXPECT_TRUE(settings.AddLayerPreset("p7", 2));  // an existing name is still replaced
+  EXPECT_EQ(settings.GetLayerPresetMask(settings.FindLayerPreset("p7")), 2u);
+  for (uint32_t i = 0; i < PhysicsSettings::kMaxLayers; ++i) ASSERT_TRUE(settings.AddLayer("L"));
+  EXPECT_FALSE(settings.AddLayer("L33"));
+  EXPECT_EQ(settings.GetLayerCount(), PhysicsSettings::kMaxLayers);
+}
+
 TEST_F(PhysicsSettingsBuildTest, UnregisteringAShapeReleasesItsRecordOnce) {
   PhysicsSettings settings;
   // Any counted object serves as a record.
