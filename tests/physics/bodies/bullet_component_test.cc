@@ -260,5 +260,45 @@ TEST_F(BulletComponentTest, BoneBoundGeometriesFollowThePoseFromBoneZeroOn) {
   EXPECT_FLOAT_EQ(body.GetGeomPosition(2).x, 10.0f);
 }
 
+// Two boxes of a model, on layer 0.
+RefPtr<CollisionGeometry> TwoBoxes(const PhysicsSettings& settings) {
+  std::vector<CollisionGeometryEntry> entries(2);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].name = "box" + std::to_string(i);
+    entries[i].transform.SetIdentity();
+    entries[i].transform.position = {0, static_cast<float>(i) * 3.0f, 0};
+    entries[i].shape = settings.CreateBoxShape({1, 1, 1});
+    entries[i].layer_mask = 0x1;
+  }
+  return CollisionGeometry::Create(std::move(entries));
+}
+
+TEST_F(BulletComponentTest, UpdateGeometriesSharesTheModelsShapeUntilGeometriesAreAdded) {
+  PhysicsTestWorld world;
+  Entity* entity = world.AddBody({Geom(&box_)});
+  BulletComponent* body = PhysicsTestWorld::Body(entity);
+  EXPECT_FALSE(body->UpdateGeometries(0xFFFFFFFFu, 0));  // no model yet
+
+  RefPtr<MeshObject> mesh = test::Triangle();
+  RefPtr<CollisionGeometry> geometry = TwoBoxes(settings_);
+  mesh->SetCollisionGeometry(geometry);
+  entity->SetVObject(mesh.Get(), nullptr, 0);
+  ASSERT_TRUE(body->UpdateGeometries(0xFFFFFFFFu, 0));
+  EXPECT_EQ(body->GetBody()->getCollisionShape(), geometry->GetPrebuiltShape());
+  EXPECT_EQ(body->GetCollisionGeometry(), geometry.Get());
+  EXPECT_EQ(body->GetNumGeoms(), 2);
+  EXPECT_TRUE(body->UpdateGeometries(0xFFFFFFFFu, 0));  // the same model: nothing to do
+
+  // A body-own geometry turns the shared shape into a private copy first.
+  PhysicsGeomDesc extra = Geom(&box_, {0, 9, 0}, 0x2);
+  ASSERT_TRUE(body->BuildCollisionShape(&extra, 1, {0, 0, 0}));
+  EXPECT_NE(body->GetBody()->getCollisionShape(), geometry->GetPrebuiltShape());
+  EXPECT_EQ(body->GetNumGeoms(), 3);
+  EXPECT_EQ(GetCompoundChildCount(geometry->GetPrebuiltShape()), 2);
+  EXPECT_EQ(body->GetInteractionLayer(-1), 0x3u);
+  EXPECT_EQ(body->FindGeom("box1"), 1);
+  entity->Delete();
+}
+
 }  // namespace
 }  // namespace tsr

@@ -13,6 +13,7 @@
 #include "physics/geometry/physics_geom_desc.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
+#include "visual/objects/mesh_object.h"
 
 namespace tsr::test {
 
@@ -62,6 +63,28 @@ class PhysicsTestWorld : public EntityWorld {
   PhysicsWorld physics;
   std::vector<Entity*> queue;
 };
+
+// A counted mesh of one triangle in the plane z = 0, covering (0.25, 0.25).
+inline RefPtr<MeshObject> Triangle() {
+  RefPtr<MeshObject> mesh(new MeshObject);
+  const uint32_t geoms[] = {1};
+  mesh->AllocateLODs(geoms, 1, 0);
+  const uint32_t vertices[] = {3};
+  const uint32_t indices[] = {3};
+  const uint32_t slots[] = {0};
+  mesh->InitLODGeoms(0, vertices, indices, slots, MeshUVRange{0, 0, 1, 1});
+  MeshLOD* lod = mesh->GetLOD(0);
+  {
+    auto positions = lod->LockPositions(0);
+    positions.data()[0] = {0, 0, 0, 1};
+    positions.data()[1] = {1, 0, 0, 1};
+    positions.data()[2] = {0, 1, 0, 1};
+    auto index_lock = lod->LockIndices(0, 0, 3);
+    for (uint16_t k = 0; k < 3; ++k) index_lock.data()[k] = k;
+  }
+  mesh->RecomputeBounds();
+  return mesh;
+}
 
 // A descriptor of `shape` at `position` with `layers`.
 inline PhysicsGeomDesc Geom(btCollisionShape* shape, const Vector3& position = {0, 0, 0},
