@@ -26,10 +26,17 @@ namespace {
 // Geometry definitions taken from one input; the rest are ignored.
 constexpr size_t kMaxDefinitions = 64;
 
-// The physics descriptors of both groups, registered once.
+// The physics descriptors of both groups, registered once and destroyed at exit (some live in
+// the small-block allocator's pages, which the leak checker does not scan).
+struct PhysicsClasses {
+  tsr::ClassRegistry registry;
+  std::vector<std::unique_ptr<tsr::BaseClass>> descriptors;
+};
+
 tsr::ClassRegistry& Registry() {
+  static PhysicsClasses classes;
   static tsr::ClassRegistry* registry = [] {
-    auto* made = new tsr::ClassRegistry;
+    tsr::ClassRegistry* made = &classes.registry;
     std::vector<tsr::BaseClass*> made_classes;
     for (auto* r = tsr::BaseClassRegistrator::GetFirst(); r != nullptr; r = r->GetNext()) {
       if (r->GetGroupKey() != tsr::ClassHash("GameProject") &&
@@ -40,6 +47,7 @@ tsr::ClassRegistry& Registry() {
       if (descriptor == nullptr) continue;
       made->AddClass(descriptor);
       made_classes.push_back(descriptor);
+      classes.descriptors.emplace_back(descriptor);
     }
     for (tsr::BaseClass* descriptor : made_classes) descriptor->RegisterVariables(made, nullptr);
     return made;
