@@ -37,5 +37,8 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(voice_commands_fuzz tsr_audio)
   # File-name wildcards and the script path rule.
   tsr_add_fuzz_target(file_path_fuzz tsr_script)
+  # Physics settings and geometry definitions read from a container file, then traced.
+  tsr_add_fuzz_target(physics_data_fuzz tsr_physics tsr_formats)
+  target_link_libraries(physics_data_fuzz PRIVATE PkgConfig::BULLET)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

@@ -12,7 +12,7 @@ TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmoc
   libcairo2-dev libimgui-dev libglib2.0-dev libicu-dev
   libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libpango1.0-dev
   libsdl2-dev
-  liblua5.4-dev)
+  liblua5.4-dev libbullet-dev)
 
 tsr_install_packages() {
   local missing=()

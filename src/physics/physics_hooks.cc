@@ -1,7 +1,7 @@
 #include "physics/physics_hooks.h"
 
 #include "entity/runtime/world/default_trace_surface.h"
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 
 namespace tsr {
 namespace {

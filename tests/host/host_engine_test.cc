@@ -9,7 +9,7 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/default_trace_surface.h"
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 #include "platform/render.h"
 #include "reflection/base_class.h"
 #include "reflection/class_registrator.h"

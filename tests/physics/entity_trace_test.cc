@@ -6,38 +6,17 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/default_trace_surface.h"
 #include "entity/runtime/world/trace_result.h"
-#include "physics/physics_component.h"
+#include "physics/bodies/bullet_component.h"
+#include "physics/bodies/physics_test_world.h"
 #include "physics/physics_hooks.h"
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 #include "visual/objects/mesh_object.h"
 
 namespace tsr {
 namespace {
 
-// A counted mesh of one triangle in the plane z = 0, covering (0.25, 0.25).
-RefPtr<MeshObject> Triangle() {
-  RefPtr<MeshObject> mesh(new MeshObject);
-  const uint32_t geoms[] = {1};
-  mesh->AllocateLODs(geoms, 1, 0);
-  const uint32_t vertices[] = {3};
-  const uint32_t indices[] = {3};
-  const uint32_t slots[] = {0};
-  mesh->InitLODGeoms(0, vertices, indices, slots, MeshUVRange{0, 0, 1, 1});
-  MeshLOD* lod = mesh->GetLOD(0);
-  {
-    auto positions = lod->LockPositions(0);
-    positions.data()[0] = {0, 0, 0, 1};
-    positions.data()[1] = {1, 0, 0, 1};
-    positions.data()[2] = {0, 1, 0, 1};
-    auto index_lock = lod->LockIndices(0, 0, 3);
-    for (uint16_t k = 0; k < 3; ++k) index_lock.data()[k] = k;
-  }
-  mesh->RecomputeBounds();
-  return mesh;
-}
-
 // A body that every trace meets at three quarters of the way.
-class HitBody : public PhysicsComponent {
+class HitBody : public BulletComponent {
  public:
   bool TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult& hit, uint32_t extra) override {
     hit.fraction = 0.75f;
@@ -65,7 +44,7 @@ TEST_F(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
   EXPECT_FALSE(entity->TraceVisualMesh(kStart, kEnd, tested, distance, surface));
   EXPECT_FALSE(tested);
 
-  RefPtr<MeshObject> mesh = Triangle();
+  RefPtr<MeshObject> mesh = test::Triangle();
   entity->SetVObject(mesh.Get(), nullptr, 0);
   ASSERT_TRUE(entity->TraceVisualMesh(kStart, kEnd, tested, distance, surface));
   EXPECT_TRUE(tested);
@@ -80,7 +59,7 @@ TEST_F(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
 
 TEST_F(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
   Entity* entity = new Entity();
-  RefPtr<MeshObject> mesh = Triangle();
+  RefPtr<MeshObject> mesh = test::Triangle();
   entity->SetVObject(mesh.Get(), nullptr, 0);
 
   BaseTrace trace;
@@ -93,8 +72,8 @@ TEST_F(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
   EXPECT_FLOAT_EQ(trace.best.second_fraction, 0.25f);
   EXPECT_EQ(trace.best.entity, entity);
 
-  // A static body is never hit, and the visual is not asked.
-  entity->SetPhysics(new PhysicsComponent());
+  // A body without a shape is never hit, and the visual is not asked.
+  entity->SetPhysics(new BulletComponent());
   BaseTrace through_body;
   through_body.start = kStart;
   through_body.end = kEnd;
@@ -110,7 +89,7 @@ TEST_F(EntityTraceTest, TheBodyAnswersAndTheVisualOnlyWithoutOne) {
 // Linking physics installs nothing: until start-up does, a mesh hit's surface is unknown.
 TEST(EntityTraceBeforeStartUpTest, AMeshHitHasNoSurface) {
   Entity* entity = new Entity();
-  RefPtr<MeshObject> mesh = Triangle();
+  RefPtr<MeshObject> mesh = test::Triangle();
   entity->SetVObject(mesh.Get(), nullptr, 0);
   bool tested = false;
   float distance = 0.0f;

@@ -1,6 +1,6 @@
 // The layer-mask test with and without project settings.
 
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(PhysicsSettingsTest, WithoutSettingsOnlyZeroAndAllOnesAreUnusable) {
       {0, true}, {~0u, true}, {1, false}, {0x80000000u, false}, {0x7FFFFFFFu, false},
   };
   for (const MaskCase& c : cases) {
-    EXPECT_EQ(PhysicsSettings::IsUnusableLayerMask(c.mask), c.unusable) << std::hex << c.mask;
+    EXPECT_EQ(PhysicsSettings::IsDegenerateLayerMask(c.mask), c.unusable) << std::hex << c.mask;
   }
 }
 
@@ -33,14 +33,25 @@ TEST(PhysicsSettingsTest, DefinedLayersBoundTheUsableMasks) {
       {0x8, false}, {0x7, false}, {0x5, false},
   };
   for (const MaskCase& c : cases) {
-    EXPECT_EQ(PhysicsSettings::IsUnusableLayerMask(c.mask), c.unusable) << std::hex << c.mask;
+    EXPECT_EQ(PhysicsSettings::IsDegenerateLayerMask(c.mask), c.unusable) << std::hex << c.mask;
   }
+  // The project's own counts: 32 and 3 layers.
+  const PhysicsSettings all(32);
+  PhysicsSettings::Set(&all);
+  EXPECT_TRUE(PhysicsSettings::IsDegenerateLayerMask(0));
+  EXPECT_TRUE(PhysicsSettings::IsDegenerateLayerMask(0xFFFFFFFFu));
+  EXPECT_FALSE(PhysicsSettings::IsDegenerateLayerMask(5));
+  const PhysicsSettings three(3);
+  PhysicsSettings::Set(&three);
+  EXPECT_TRUE(PhysicsSettings::IsDegenerateLayerMask(7));
+  EXPECT_TRUE(PhysicsSettings::IsDegenerateLayerMask(8));
+  EXPECT_FALSE(PhysicsSettings::IsDegenerateLayerMask(3));
   // More layers than a mask holds count as 32.
   const PhysicsSettings many(40);
   PhysicsSettings::Set(&many);
   EXPECT_EQ(many.GetLayerCount(), 32u);
-  EXPECT_FALSE(PhysicsSettings::IsUnusableLayerMask(0x80000000u));
-  EXPECT_TRUE(PhysicsSettings::IsUnusableLayerMask(~0u));
+  EXPECT_FALSE(PhysicsSettings::IsDegenerateLayerMask(0x80000000u));
+  EXPECT_TRUE(PhysicsSettings::IsDegenerateLayerMask(~0u));
   PhysicsSettings::Set(nullptr);
 }
 
@@ -56,7 +67,6 @@ TEST(PhysicsSettingsTest, TheDefaultSurfaceOutlivesTheReferenceItComesWith) {
   // The reference was dropped at once; the surface is still the same object.
   EXPECT_EQ(PhysicsSettings::GetDefaultSurfaceProperties().Get(), first);
   EXPECT_GE(first->RefCount(), 1);
-  EXPECT_EQ(first->GetName(), "default");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 #include "script/containers/element_forms.h"
 #include "script/containers/script_array_args.h"
 #include "script/containers/script_container.h"
@@ -182,7 +182,7 @@ void HasValidMask(ScriptArgs* args, Funct* funct) {
   const MeshCollisionGeometry* collision = CollisionOf(args);
   bool valid = collision != nullptr;
   for (uint32_t i = 0; valid && i < collision->GetGeomCount(); ++i) {
-    valid = !PhysicsSettings::IsUnusableLayerMask(collision->GetLayerMask(i));
+    valid = !PhysicsSettings::IsDegenerateLayerMask(collision->GetLayerMask(i));
   }
   SetBoolResult(funct->result, valid);
 }

@@ -1,24 +1,21 @@
 #pragma once
-// The collision side of a mesh: one physics layer mask per collision geometry.
+// The collision side of a mesh as the visual objects hold it: a counted geometry with one
+// physics layer mask per collision geometry. The physics library implements it
+// (CollisionGeometry); a mesh only keeps and hands it on.
 
 #include <cstdint>
-#include <utility>
-#include <vector>
+
+#include "system/core/base_item.h"
 
 namespace tsr {
 
-class MeshCollisionGeometry {
+class MeshCollisionGeometry : public SharedItem {
+  TSR_TYPED_BASE(MeshCollisionGeometry, SharedItem);
+
  public:
-  MeshCollisionGeometry() = default;
-  explicit MeshCollisionGeometry(std::vector<uint32_t> layer_masks)
-      : layer_masks_(std::move(layer_masks)) {}
-
-  uint32_t GetGeomCount() const { return static_cast<uint32_t>(layer_masks_.size()); }
+  virtual uint32_t GetGeomCount() const = 0;
   // The layer mask of geometry i; i must be below GetGeomCount().
-  uint32_t GetLayerMask(uint32_t i) const { return layer_masks_[i]; }
-
- private:
-  std::vector<uint32_t> layer_masks_;
+  virtual uint32_t GetLayerMask(uint32_t i) const = 0;
 };
 
 }  // namespace tsr

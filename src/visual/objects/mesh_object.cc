@@ -45,7 +45,7 @@ MeshLOD* MeshObject::GetLOD(uint32_t index) {
   return index < lods_.size() ? &lods_[index] : nullptr;
 }
 
-void MeshObject::SetCollisionGeometry(std::unique_ptr<MeshCollisionGeometry> collision) {
+void MeshObject::SetCollisionGeometry(RefPtr<MeshCollisionGeometry> collision) {
   collision_ = std::move(collision);
 }
 

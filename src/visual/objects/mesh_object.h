@@ -47,8 +47,9 @@ class MeshObject : public VObject {
   uint32_t GetMaterialSlotCount() const { return material_slot_count_; }
 
   // Null when the mesh has none.
-  const MeshCollisionGeometry* GetCollisionGeometry() const { return collision_.get(); }
-  void SetCollisionGeometry(std::unique_ptr<MeshCollisionGeometry> collision);
+  // Shared with the bodies built from it.
+  MeshCollisionGeometry* GetCollisionGeometry() const { return collision_.Get(); }
+  void SetCollisionGeometry(RefPtr<MeshCollisionGeometry> collision);
 
   // The bones children may be attached to by name; null when the mesh has none. Whoever reads
   // the mesh's bones sets it.
@@ -82,7 +83,7 @@ class MeshObject : public VObject {
 
  private:
   std::vector<MeshLOD> lods_;
-  std::unique_ptr<MeshCollisionGeometry> collision_;
+  RefPtr<MeshCollisionGeometry> collision_;
   std::unique_ptr<Skeleton> skeleton_;
   uint32_t flags_ = 0;
   uint32_t material_slot_count_ = 0;

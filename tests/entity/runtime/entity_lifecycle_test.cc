@@ -182,18 +182,21 @@ TEST(EntityDescribeTest, DescriptionsByNameVisualAndPrefab) {
 
 // A body whose answers the test chooses, recording merges and splits.
 class ChosenBody : public EntityPhysics {
-  TSR_TYPED_ITEM(ChosenBody, BaseItem);
+  TSR_TYPED_ITEM(ChosenBody, EntityComponent);
 
  public:
   ChosenBody(bool dynamic, bool merges, std::vector<std::string>* log)
       : dynamic_(dynamic), merges_(merges), log_(log) {}
   bool IsDynamic() const override { return dynamic_; }
-  bool CanMergeChildren() const override { return merges_; }
-  void MergeChild(Entity* child, uint32_t) override { log_->push_back("merge"); }
-  void SplitChild(Entity* child, uint32_t) override { log_->push_back("split"); }
-  void SetTransform(const Matrix34& world, uint32_t a, uint32_t b) override {}
+  bool HasCompoundShape() const override { return merges_; }
+  Entity* MergeChild(Entity* child, bool) override {
+    log_->push_back("merge");
+    return nullptr;
+  }
+  void SplitChild(Entity* child, bool) override { log_->push_back("split"); }
+  void SetTransform(const EntityTransform& world) override {}
   void GetWorldBounds(Aabb& out) const override { out = Aabb{}; }
-  void OnEventMaskChanged(Entity* entity, uint32_t old_mask, uint32_t new_mask) override {}
+  void UpdateSimulateEvents(Entity* entity, uint32_t old_mask, uint32_t new_mask) override {}
   bool TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult& hit, uint32_t extra) override {
     return false;
   }

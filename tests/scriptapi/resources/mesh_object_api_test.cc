@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/physics_settings.h"
+#include "physics/settings/physics_settings.h"
 #include "resource_api_fixture.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
@@ -206,11 +206,23 @@ TEST_F(MeshObjectApiTest, UpdateIndicesWritesTheLowBitsOfWhatTheArrayHolds) {
   EXPECT_EQ(mesh->GetLOD(0)->GetLockCount(), 0);
 }
 
+// A collision geometry of nothing but its layer masks.
+class MaskList : public MeshCollisionGeometry {
+  TSR_TYPED_ITEM(MaskList, MeshCollisionGeometry);
+
+ public:
+  explicit MaskList(std::vector<uint32_t> masks) : masks_(std::move(masks)) {}
+  uint32_t GetGeomCount() const override { return static_cast<uint32_t>(masks_.size()); }
+  uint32_t GetLayerMask(uint32_t i) const override { return masks_[i]; }
+
+ private:
+  std::vector<uint32_t> masks_;
+};
+
 TEST_F(MeshObjectApiTest, LayerMaskQueriesOverTheCollisionGeometries) {
   KeptMesh with_masks, empty, without;
-  with_masks.SetCollisionGeometry(
-      std::make_unique<MeshCollisionGeometry>(std::vector<uint32_t>{1, 4}));
-  empty.SetCollisionGeometry(std::make_unique<MeshCollisionGeometry>());
+  with_masks.SetCollisionGeometry(RefPtr<MeshCollisionGeometry>(new MaskList({1, 4})));
+  empty.SetCollisionGeometry(RefPtr<MeshCollisionGeometry>(new MaskList({})));
   for (MeshObject* mesh : {&with_masks, &empty, &without}) AddReference(mesh);
   struct Case {
     const MeshObject* mesh;
@@ -236,8 +248,7 @@ TEST_F(MeshObjectApiTest, LayerMaskQueriesOverTheCollisionGeometries) {
   EXPECT_TRUE(CallBool(RA::HasValidMask, {values_.Handle(&empty)}));
   EXPECT_FALSE(CallBool(RA::HasValidMask, {values_.Handle(&without)}));
   KeptMesh unusable;
-  unusable.SetCollisionGeometry(
-      std::make_unique<MeshCollisionGeometry>(std::vector<uint32_t>{1, 0}));
+  unusable.SetCollisionGeometry(RefPtr<MeshCollisionGeometry>(new MaskList({1, 0})));
   AddReference(&unusable);
   EXPECT_FALSE(CallBool(RA::HasValidMask, {values_.Handle(&unusable)}));
 

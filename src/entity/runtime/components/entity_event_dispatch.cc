@@ -125,7 +125,7 @@ void Entity::OnEventMaskChanged(uint32_t old_own_mask) {
   const uint32_t old_mask = component_mask_ | old_own_mask;
   const uint32_t new_mask = ComputeComponentMask();
   if (physics_ != nullptr && old_mask != new_mask) {
-    physics_->OnEventMaskChanged(this, old_mask, new_mask);
+    physics_->UpdateSimulateEvents(this, old_mask, new_mask);
   }
   if (world_ == nullptr) return;
   const uint32_t old_frame = old_mask & EntityEvents::kPerFrame;

@@ -117,7 +117,7 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     const EntityTransform world = EntityTransform::Multiply(frame, hierarchy->local_transform);
     if (!EntityTransform::AssignIfChanged(child->world_transform_, world)) {
       child->UpdateScaledFlag();
-      if (child->physics_ != nullptr) child->physics_->SetTransform(child->world_transform_.matrix);
+      if (child->physics_ != nullptr) child->physics_->SetTransform(child->world_transform_);
       child->flags_ |= TRANSFORM_CHANGED;
       child->OnTransformChanged(child->world_transform_);
       child->MarkTransformDirty(0, true);
@@ -373,7 +373,7 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
         child->OnTransformChanged(candidate);
         if (child->parent_ != this || child->IsDeleted()) continue;
         if (!inner && child->physics_ != nullptr) {
-          child->physics_->SetTransform(child->world_transform_.matrix);
+          child->physics_->SetTransform(child->world_transform_);
         }
       }
       child->UpdateChildTransforms(rel, parent_origin, inner);

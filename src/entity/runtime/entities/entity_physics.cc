@@ -38,7 +38,7 @@ const char* FindRefusal(const Entity* parent, const Entity* child, const Physics
   const EntityPhysics* own = parent->GetPhysics();
   if (own == nullptr) return texts.invalid_parent;
   if (!own->IsDynamic()) return texts.static_parent;
-  if (!own->CanMergeChildren()) return texts.unsupported_parent;
+  if (!own->HasCompoundShape()) return texts.unsupported_parent;
   const EntityPhysics* other = child->GetPhysics();
   if (other == nullptr) return texts.invalid_child;
   if (!other->IsDynamic()) return texts.static_child;
@@ -65,12 +65,12 @@ void AcceptTraceHit(BaseTrace& trace, const TraceResult& hit) {
 void Entity::MergePhysics(Entity* child, const EntityTransform* transform) {
   if (Refused(this, child, kMergeTexts)) return;
   if (transform != nullptr) child->SetLocalTransform(*transform);
-  physics_->MergeChild(child, 0);
+  physics_->MergeChild(child, false);
 }
 
 void Entity::SplitPhysics(Entity* child) {
   if (Refused(this, child, kSplitTexts)) return;
-  physics_->SplitChild(child, 0);
+  physics_->SplitChild(child, false);
 }
 
 bool Entity::TraceAgainst(BaseTrace& trace, uint32_t extra) {

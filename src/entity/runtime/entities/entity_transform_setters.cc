@@ -51,7 +51,7 @@ Matrix34 Inverse(const Matrix34& m) {
 bool Entity::AssignWorldTransform(const EntityTransform& transform, bool update_physics) {
   if (EntityTransform::AssignIfChanged(world_transform_, transform)) return false;
   UpdateScaledFlag();
-  if (update_physics && physics_ != nullptr) physics_->SetTransform(world_transform_.matrix);
+  if (update_physics && physics_ != nullptr) physics_->SetTransform(world_transform_);
   flags_ |= TRANSFORM_CHANGED;
   OnTransformChanged(world_transform_);
   return true;
@@ -138,7 +138,7 @@ bool Entity::SetOrigin(const Vector3& point, uint32_t a, uint32_t b) {
   record.matrix.position = point;
   if (!EntityTransform::AssignIfChanged(world_transform_, record)) {
     UpdateScaledFlag();
-    if (physics_ != nullptr) physics_->SetTransform(world_transform_.matrix, a, b);
+    if (physics_ != nullptr) physics_->SetTransform(world_transform_);
     flags_ |= TRANSFORM_CHANGED;
     OnTransformChanged(world_transform_);
     MarkTransformDirty(0, true);
@@ -168,7 +168,7 @@ bool Entity::SetAngles(float yaw, float pitch, float roll) {
   record.second_scale = -1.0f;
   if (EntityTransform::AssignIfChanged(world_transform_, record)) return true;
   UpdateScaledFlag();
-  if (physics_ != nullptr) physics_->SetTransform(world_transform_.matrix);
+  if (physics_ != nullptr) physics_->SetTransform(world_transform_);
   flags_ |= TRANSFORM_CHANGED;
   OnTransformChanged(world_transform_);
   MarkTransformDirty(0, true);
@@ -188,7 +188,7 @@ void Entity::SetScale(float scale) {
                        world_transform_.matrix.axes);
   world_transform_.scale = scale;
   UpdateScaledFlag();
-  if (physics_ != nullptr) physics_->SetTransform(world_transform_.matrix);
+  if (physics_ != nullptr) physics_->SetTransform(world_transform_);
   MarkDirtyAround();
 }
 

@@ -9,6 +9,7 @@
 namespace tsr {
 
 class Entity;
+class EntityPhysicsWorld;
 
 class EntityWorld {
  public:
@@ -44,6 +45,9 @@ class EntityWorld {
   // The entity's memory is about to be freed (its destructor runs, however
   // it was destroyed): nothing the world keeps may name it any longer.
   virtual void OnEntityDestroyed(Entity* entity) = 0;
+
+  // The world's physics, or null when it has none.
+  virtual EntityPhysicsWorld* GetPhysicsWorld() { return nullptr; }
 };
 
 }  // namespace tsr

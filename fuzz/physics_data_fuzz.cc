@@ -1,0 +1,102 @@
+// libFuzzer target: any bytes as a container text file of physics data. A "PhysicsSettings"
+// object becomes the settings object; geometry definitions (up to a cap) become a body whose
+// shape is then traced through. Materials name nothing that loads: no resource manager.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "entity/runtime/entities/entity.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
+#include "physics/bodies/bullet_component.h"
+#include "physics/geometry/geometry_definition.h"
+#include "physics/geometry/physics_geometry_classes.h"
+#include "physics/settings/physics_settings.h"
+#include "physics/settings/physics_settings_builder.h"
+#include "physics/settings/physics_settings_classes.h"
+#include "reflection/base_class.h"
+#include "reflection/class_registrator.h"
+#include "reflection/class_registry.h"
+#include "system/io/stream.h"
+
+namespace {
+
+// Geometry definitions taken from one input; the rest are ignored.
+constexpr size_t kMaxDefinitions = 64;
+
+// The physics descriptors of both groups, registered once and destroyed at exit (some live in
+// the small-block allocator's pages, which the leak checker does not scan).
+struct PhysicsClasses {
+  tsr::ClassRegistry registry;
+  std::vector<std::unique_ptr<tsr::BaseClass>> descriptors;
+};
+
+tsr::ClassRegistry& Registry() {
+  static PhysicsClasses classes;
+  static tsr::ClassRegistry* registry = [] {
+    tsr::ClassRegistry* made = &classes.registry;
+    std::vector<tsr::BaseClass*> made_classes;
+    for (auto* r = tsr::BaseClassRegistrator::GetFirst(); r != nullptr; r = r->GetNext()) {
+      if (r->GetGroupKey() != tsr::ClassHash("GameProject") &&
+          r->GetGroupKey() != tsr::ClassHash("PhysicsModule")) {
+        continue;
+      }
+      tsr::BaseClass* descriptor = r->CreateClass();
+      if (descriptor == nullptr) continue;
+      made->AddClass(descriptor);
+      made_classes.push_back(descriptor);
+      classes.descriptors.emplace_back(descriptor);
+    }
+    for (tsr::BaseClass* descriptor : made_classes) descriptor->RegisterVariables(made, nullptr);
+    return made;
+  }();
+  return *registry;
+}
+
+void TraceThrough(const tsr::PhysicsSettings& settings, std::vector<tsr::PhysicsGeomDesc>& descs) {
+  tsr::BulletComponent body;
+  body.AttachBody(nullptr, tsr::PhysicsBodyRecord::kStatic);
+  if (descs.empty()) return;
+  body.BuildCollisionShape(descs.data(), static_cast<int32_t>(descs.size()), {0, 0, 0});
+  tsr::Entity* entity = new tsr::Entity();
+  tsr::BaseTrace trace;
+  trace.start = {0.3f, 50.0f, 0.2f};
+  trace.end = {-0.1f, -50.0f, 0.1f};
+  trace.flags = tsr::BaseTrace::ALL_CONTACTS;
+  tsr::TraceResult hit;
+  body.TraceAgainst(entity, trace, hit, 0);
+  trace.flags = 0;
+  trace.kind = tsr::BaseTrace::kSphere;
+  trace.radius = 0.5f;
+  body.TraceAgainst(entity, trace, hit, 0);
+  entity->Delete();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  Registry();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tsr::ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+  tsr::CBufferInputStream stream(data, size);
+  tsr::RefPtr<tsr::BaseContainer> root;
+  tsr::GenericArray<tsr::RefPtr<tsr::BaseContainer>> created;
+  tsr::LoadContainer(&adapter, root, tsr::ResourceName(), &stream, &Registry(), &created);
+  std::unique_ptr<tsr::PhysicsSettings> settings = tsr::BuildPhysicsSettings(root.Get());
+  tsr::PhysicsSettings::Set(settings.get());
+  std::vector<tsr::PhysicsGeomDesc> descs;
+  for (uint32_t i = 0; i < created.Count() && descs.size() < kMaxDefinitions; ++i) {
+    tsr::PhysicsGeomDesc desc;
+    if (tsr::DescriptorFromDefinition(*created[i], *settings, nullptr, 0x1, desc)) {
+      descs.push_back(desc);
+    }
+  }
+  TraceThrough(*settings, descs);
+  tsr::PhysicsSettings::Set(nullptr);
+  return 0;
+}

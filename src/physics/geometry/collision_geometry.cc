@@ -1,0 +1,95 @@
+#include "physics/geometry/collision_geometry.h"
+
+#include <utility>
+
+#include "physics/query/compound_shape.h"
+#include "physics/query/shape_tag.h"
+
+namespace tsr {
+namespace {
+
+bool IsIdentity(const Matrix33& m) {
+  return m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f && m.up.x == 0.0f &&
+         m.up.y == 1.0f && m.up.z == 0.0f && m.forward.x == 0.0f && m.forward.y == 0.0f &&
+         m.forward.z == 1.0f;
+}
+
+}  // namespace
+
+RefPtr<CollisionGeometry> CollisionGeometry::Create(std::vector<CollisionGeometryEntry> entries) {
+  return RefPtr<CollisionGeometry>(new CollisionGeometry(std::move(entries)));
+}
+
+CollisionGeometry::CollisionGeometry(std::vector<CollisionGeometryEntry> entries)
+    : entries_(std::move(entries)) {
+  // Child i of the prebuilt shape is entry i: an entry without a shape has no place.
+  std::erase_if(entries_, [](const CollisionGeometryEntry& e) { return e.shape == nullptr; });
+  if (entries_.empty()) return;
+  prebuilt_ = NewCompoundShape(false, static_cast<int>(entries_.size()));
+  for (CollisionGeometryEntry& entry : entries_) {
+    // A named shape answers traces with the geometry's name.
+    ShapeTag& tag = TagOf(entry.shape);
+    if (tag.name == nullptr) tag.name = entry.name.c_str();
+    if (entry.surface && entry.surface->GetPhysicsMaterial() != nullptr) {
+      tag.material = entry.surface->GetPhysicsMaterial()->GetRecord();
+    }
+    AddCompoundChild(prebuilt_, entry.transform, entry.shape, entry.layer_mask);
+  }
+}
+
+CollisionGeometry::~CollisionGeometry() {
+  DeleteShape(prebuilt_);
+  for (CollisionGeometryEntry& entry : entries_) DeleteShape(entry.shape);
+}
+
+uint32_t CollisionGeometry::GetLayerMask(uint32_t i) const {
+  return GetCompoundChildMask(prebuilt_, static_cast<int>(i));
+}
+
+int32_t CollisionGeometry::FindEntry(const char* name) const {
+  if (name == nullptr) return -1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].name == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+uint32_t CollisionGeometry::FillDescriptors(std::vector<PhysicsGeomDesc>& out, uint32_t keep,
+                                            uint32_t set) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const CollisionGeometryEntry& entry = entries_[i];
+    PhysicsGeomDesc desc;
+    desc.Assign(entry.shape, entry.transform, static_cast<int32_t>(i),
+                entry.surface ? entry.surface.Get() : desc.surface.Get(),
+                (GetLayerMask(static_cast<uint32_t>(i)) & keep) | set, 0.0f);
+    out.push_back(std::move(desc));
+  }
+  return static_cast<uint32_t>(entries_.size());
+}
+
+RefPtr<CollisionGeometry> CollisionGeometry::GetVariant(const Matrix33& residual) {
+  if (IsIdentity(residual)) return RefPtr<CollisionGeometry>(this);
+  return nullptr;
+}
+
+bool CollisionGeometry::ApplyLayerMask(uint32_t keep, uint32_t set) {
+  if (prebuilt_ == nullptr) return false;
+  if (keep == 0xFFFFFFFFu && set == 0) return true;
+  if (keep == 0 && set != 0) {
+    if (own_masks_[0] == set && own_masks_[1] == set) return true;
+    if (own_masks_[0] == 0xFFFFFFFFu && own_masks_[1] == 0xFFFFFFFFu) {
+      own_masks_[0] = own_masks_[1] = set;
+      for (int i = 0; i < GetCompoundChildCount(prebuilt_); ++i) {
+        SetCompoundChildMask(prebuilt_, i, set);
+      }
+      return true;
+    }
+  }
+  for (int i = 0; i < GetCompoundChildCount(prebuilt_); ++i) {
+    const uint32_t mask = GetCompoundChildMask(prebuilt_, i);
+    if (((mask & keep) | set) != mask) return false;
+  }
+  return true;
+}
+
+}  // namespace tsr

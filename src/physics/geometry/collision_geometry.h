@@ -1,0 +1,73 @@
+#pragma once
+// CollisionGeometry: a model's shared collision geometry: named geometries, each a shape with
+// its placement, surface, layer mask and bone, and a prebuilt compound of all of them that
+// bodies share until they need shapes of their own. Built from entries in memory (the model
+// loader fills them from the model's collision data).
+//
+//   RefPtr<CollisionGeometry> geometry = CollisionGeometry::Create(std::move(entries));
+//   body->UpdateGeometries(~0u, 0);  // the body takes the prebuilt shape
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "physics/geometry/physics_geom_desc.h"
+#include "physics/materials/surface_properties.h"
+#include "system/core/ref_count.h"
+#include "system/math/math_types.h"
+#include "visual/objects/mesh_collision_geometry.h"
+
+class btCollisionShape;
+
+namespace tsr {
+
+struct CollisionGeometryEntry {
+  std::string name;
+  // 1 sphere, 2 box, 3 capsule, 4 cylinder, 5 convex, 6 triangles.
+  int32_t kind = 0;
+  int32_t bone = -1;
+  Matrix34 transform;
+  RefPtr<SurfaceProperties> surface;
+  uint32_t layer_mask = 0xFFFFFFFFu;
+  // Owned by the geometry.
+  btCollisionShape* shape = nullptr;
+};
+
+class CollisionGeometry : public MeshCollisionGeometry {
+  TSR_TYPED_ITEM(CollisionGeometry, MeshCollisionGeometry);
+
+ public:
+  // The masks of the entries are the geometry's until ApplyLayerMask gives it layers of its own.
+  static RefPtr<CollisionGeometry> Create(std::vector<CollisionGeometryEntry> entries);
+  ~CollisionGeometry() override;
+
+  uint32_t GetGeomCount() const override { return static_cast<uint32_t>(entries_.size()); }
+  uint32_t GetLayerMask(uint32_t i) const override;
+
+  uint32_t GetGeometryCount() const { return GetGeomCount(); }
+  // Entry i; i must be below the count.
+  const CollisionGeometryEntry& GetEntry(uint32_t i) const { return entries_[i]; }
+  int32_t FindEntry(const char* name) const;
+  // One descriptor per geometry, its mask (entry mask & keep) | set, its surface referenced.
+  uint32_t FillDescriptors(std::vector<PhysicsGeomDesc>& out, uint32_t keep, uint32_t set) const;
+  // A geometry for the residual scale matrix: itself when the matrix is the identity; null when
+  // no variant can be made.
+  RefPtr<CollisionGeometry> GetVariant(const Matrix33& residual);
+
+  // The compound of every geometry (child i is entry i), or null when there are none.
+  btCollisionShape* GetPrebuiltShape() const { return prebuilt_; }
+  uint32_t GetOwnMask() const { return own_masks_[0]; }
+  // The layer update of a shared geometry: true when it already has, or has just been given,
+  // the asked layers; false asks the caller to build shapes of its own.
+  bool ApplyLayerMask(uint32_t keep, uint32_t set);
+
+ private:
+  explicit CollisionGeometry(std::vector<CollisionGeometryEntry> entries);
+
+  std::vector<CollisionGeometryEntry> entries_;
+  btCollisionShape* prebuilt_ = nullptr;
+  // Written together; all ones until the geometry is given layers.
+  uint32_t own_masks_[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+};
+
+}  // namespace tsr

@@ -1,0 +1,36 @@
+// The static registrators of the physics classes, all in this one file so that they are
+// constructed in one fixed sequence: among registrators of equal order the list keeps the last
+// constructed first, and the constructors of different files run in no fixed order.
+#include "physics/geometry/physics_geometry_classes.h"
+#include "physics/materials/physics_material.h"
+#include "physics/materials/surface_properties.h"
+#include "physics/settings/physics_settings_classes.h"
+#include "reflection/named_class_registrator.h"
+
+namespace tsr {
+namespace {
+
+// The settings group is the one the engine configuration classes share.
+constexpr const char* kSettingsGroup = "GameProject";
+constexpr const char* kPhysicsGroup = "PhysicsModule";
+
+TSR_NAMED_CLASS_REGISTRATOR(PhysicsSettingsClass, kSettingsGroup);
+TSR_NAMED_CLASS_REGISTRATOR(PhysicsInteractionDefClass, kSettingsGroup);
+TSR_NAMED_CLASS_REGISTRATOR(PhysicsLayerPresetClass, kSettingsGroup);
+TSR_NAMED_CLASS_REGISTRATOR(PhysicsResponseActorClass, kSettingsGroup);
+TSR_NAMED_CLASS_REGISTRATOR(PhysicsInteractionMatrixRowClass, kSettingsGroup);
+TSR_NAMED_CLASS_REGISTRATOR(PhysicsInteractionResponseMatrixRowClass, kSettingsGroup);
+TSR_NAMED_CLASS_REGISTRATOR(ParticleCollisionPresetClass, kSettingsGroup);
+TSR_NAMED_CLASS_REGISTRATOR(GeometryParamClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsMaterialClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(SurfacePropertiesClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsGeometryClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsModelGeometryClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsBoxGeometryClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsSphereGeometryClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsCylinderGeometryClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsCapsuleGeometryClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(PhysicsConeGeometryClass, kPhysicsGroup);
+
+}  // namespace
+}  // namespace tsr

@@ -1,0 +1,29 @@
+#pragma once
+// The engine's compound shapes as the rest of the library handles them: children with their
+// own layer masks, added and removed in step with the library's child list.
+
+#include <cstdint>
+
+class btCollisionShape;
+
+namespace tsr {
+
+struct Matrix34;
+
+// A new compound; `dynamic_tree` makes the library keep a bounding-volume tree of the children.
+btCollisionShape* NewCompoundShape(bool dynamic_tree, int capacity);
+// True for compounds made by NewCompoundShape.
+bool IsCompoundShape(const btCollisionShape* shape);
+// The new child's index; -1 when `compound` is not an engine compound.
+int AddCompoundChild(btCollisionShape* compound, const Matrix34& local, btCollisionShape* child,
+                     uint32_t mask);
+// Removes every child of that shape.
+void RemoveCompoundChild(btCollisionShape* compound, btCollisionShape* child);
+int GetCompoundChildCount(const btCollisionShape* compound);
+// Null, 0 or nothing for an index outside the children.
+btCollisionShape* GetCompoundChild(const btCollisionShape* compound, int index);
+uint32_t GetCompoundChildMask(const btCollisionShape* compound, int index);
+void SetCompoundChildMask(btCollisionShape* compound, int index, uint32_t mask);
+bool UsesDynamicTree(const btCollisionShape* compound);
+
+}  // namespace tsr

@@ -1,0 +1,110 @@
+#include "physics/world/internal/engine_dynamics_world.h"
+
+#include <algorithm>
+
+#include "physics/query/physics_body_record.h"
+#include "physics/world/physics_world.h"
+
+namespace tsr {
+
+IgnoredPairTable::~IgnoredPairTable() {
+  for (std::vector<Entry>& bucket : buckets_) {
+    for (Entry& entry : bucket) delete entry.pair;
+  }
+}
+
+uint64_t IgnoredPairTable::KeyOf(const btCollisionObject* a, const btCollisionObject* b) {
+  const auto x = reinterpret_cast<uintptr_t>(a);
+  const auto y = reinterpret_cast<uintptr_t>(b);
+  // The same key whichever object comes first.
+  return static_cast<uint64_t>(std::min(x, y)) * 0x9E3779B97F4A7C15ull ^ std::max(x, y);
+}
+
+void IgnoredPairTable::Add(btCollisionObject* a, btCollisionObject* b) {
+  if (a == nullptr || b == nullptr || a == b || Contains(a, b)) return;
+  const uint64_t key = KeyOf(a, b);
+  buckets_[BucketOf(key)].push_back(Entry{key, new Pair{a, nullptr, b}});
+  for (btCollisionObject* side : {a, b}) {
+    if (PhysicsBodyRecord* record = BodyRecordOf(side)) ++record->ignored_pairs;
+  }
+}
+
+bool IgnoredPairTable::Contains(const btCollisionObject* a, const btCollisionObject* b) const {
+  const uint64_t key = KeyOf(a, b);
+  for (const Entry& entry : buckets_[BucketOf(key)]) {
+    if (entry.key != key) continue;
+    const Pair& pair = *entry.pair;
+    if ((pair.a == a && pair.b == b) || (pair.a == b && pair.b == a)) return true;
+  }
+  return false;
+}
+
+void IgnoredPairTable::RemoveObject(btCollisionObject* object) {
+  PhysicsBodyRecord* record = BodyRecordOf(object);
+  for (std::vector<Entry>& bucket : buckets_) {
+    for (size_t i = 0; i < bucket.size();) {
+      Pair& pair = *bucket[i].pair;
+      bool cleared = false;
+      if (pair.a == object) {
+        pair.a = nullptr;
+        cleared = true;
+      }
+      if (pair.b == object) {
+        pair.b = nullptr;
+        cleared = true;
+      }
+      if (cleared && record != nullptr && record->ignored_pairs > 0) --record->ignored_pairs;
+      // A pair stays while one side is still set.
+      if (pair.a == nullptr && pair.b == nullptr) {
+        delete bucket[i].pair;
+        bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      ++i;
+    }
+  }
+}
+
+size_t IgnoredPairTable::Count() const {
+  size_t count = 0;
+  for (const std::vector<Entry>& bucket : buckets_) count += bucket.size();
+  return count;
+}
+
+bool EngineDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+  if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+  const PhysicsBodyRecord* first = BodyRecordOf(a);
+  const PhysicsBodyRecord* second = BodyRecordOf(b);
+  if (first != nullptr && second != nullptr &&
+      !LayersInteract(layer_matrix, first->layer_mask, second->layer_mask, 0)) {
+    return false;
+  }
+  const bool listed = (first == nullptr || first->ignored_pairs > 0) &&
+                      (second == nullptr || second->ignored_pairs > 0);
+  return !(listed && ignored_pairs.Contains(a, b));
+}
+
+EngineWorldParts::EngineWorldParts()
+    : configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher(std::make_unique<EngineDispatcher>(configuration.get())),
+      broadphase(std::make_unique<btDbvtBroadphase>()),
+      solver(std::make_unique<btSequentialImpulseConstraintSolver>()) {}
+
+EngineDynamicsWorld::EngineDynamicsWorld(PhysicsWorld& owner)
+    : btDiscreteDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(),
+                              configuration.get()),
+      owner_(owner) {}
+
+void EngineDynamicsWorld::updateAabbs() {
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* object = m_collisionObjects[i];
+    // As the library: inactive objects keep their bounds unless all are forced.
+    if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
+    btVector3 min;
+    btVector3 max;
+    owner_.ComputeObjectAabb(object, min, max);
+    owner_.ApplyObjectAabb(object, min, max);
+  }
+}
+
+}  // namespace tsr

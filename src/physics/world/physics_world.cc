@@ -1,0 +1,181 @@
+#include "physics/world/physics_world.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "entity/runtime/entities/entity.h"
+#include "entity/runtime/world/entity_world.h"
+#include "physics/query/bullet_convert.h"
+#include "physics/query/physics_body_record.h"
+#include "physics/query/single_object_query.h"
+#include "physics/settings/physics_settings.h"
+#include "physics/world/contact_material_hook.h"
+#include "physics/world/internal/engine_dynamics_world.h"
+#include "system/log/log.h"
+
+namespace tsr {
+namespace {
+
+// The overflow message is given once per process.
+std::atomic<bool> g_overflow_reported{false};
+
+void InsertSorted(std::vector<Entity*>& list, Entity* entity) {
+  const auto at = std::lower_bound(list.begin(), list.end(), entity);
+  if (at == list.end() || *at != entity) list.insert(at, entity);
+}
+
+void EraseSorted(std::vector<Entity*>& list, Entity* entity) {
+  const auto at = std::lower_bound(list.begin(), list.end(), entity);
+  if (at != list.end() && *at == entity) list.erase(at);
+}
+
+void FollowBit(std::vector<Entity*>& list, Entity* entity, uint32_t bit, uint32_t old_mask,
+               uint32_t new_mask) {
+  const bool was = (old_mask & bit) != 0;
+  const bool is = (new_mask & bit) != 0;
+  if (was && !is) EraseSorted(list, entity);
+  if (!was && is) InsertSorted(list, entity);
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(const PhysicsSettings* settings)
+    : world_(std::make_unique<EngineDynamicsWorld>(*this)) {
+  InstallContactMaterialHook();
+  if (settings != nullptr) {
+    GetLayerMatrix() = settings->GetLayerMatrix();
+    btVector3 gravity;
+    ToBullet(settings->GetGravity(), gravity);
+    world_->setGravity(gravity);
+  }
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+btDiscreteDynamicsWorld* PhysicsWorld::GetDynamicsWorld() {
+  return world_.get();
+}
+
+LayerMatrix& PhysicsWorld::GetLayerMatrix() {
+  return world_->GetEngineDispatcher().layer_matrix;
+}
+
+void PhysicsWorld::SetDebugDrawer(btIDebugDraw* drawer) {
+  world_->setDebugDrawer(drawer);
+}
+
+btIDebugDraw* PhysicsWorld::GetDebugDrawer() {
+  return world_->getDebugDrawer();
+}
+
+void PhysicsWorld::AddObject(btCollisionObject* object, int group, int mask) {
+  if (btRigidBody* body = btRigidBody::upcast(object)) {
+    world_->addRigidBody(body, group, mask);
+  } else {
+    world_->addCollisionObject(object, group, mask);
+  }
+}
+
+void PhysicsWorld::RemoveObject(btCollisionObject* object) {
+  // The dynamics world's remove also takes a rigid body off its body list.
+  world_->removeCollisionObject(object);
+}
+
+bool PhysicsWorld::Contains(const btCollisionObject* object) const {
+  return object->getWorldArrayIndex() >= 0;
+}
+
+void PhysicsWorld::RefreshBroadphaseEntry(btCollisionObject* object) {
+  if (object->getBroadphaseHandle() == nullptr) return;
+  PhysicsWorldLock::Scoped guard(lock_);
+  btBroadphaseInterface* broadphase = world_->getBroadphase();
+  btDispatcher* dispatcher = world_->getDispatcher();
+  btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+  broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher);
+  const int group = proxy->m_collisionFilterGroup;
+  const int mask = proxy->m_collisionFilterMask;
+  broadphase->destroyProxy(proxy, dispatcher);
+  object->setBroadphaseHandle(nullptr);
+  btVector3 min;
+  btVector3 max;
+  ComputeObjectAabb(object, min, max);
+  object->setBroadphaseHandle(broadphase->createProxy(
+      min, max, object->getCollisionShape()->getShapeType(), object, group, mask, dispatcher));
+}
+
+void PhysicsWorld::ComputeObjectAabb(const btCollisionObject* object, btVector3& min,
+                                     btVector3& max) {
+  const float scale = BodyScaleOf(object);
+  const btVector3 grow(kContactBreakingThreshold, kContactBreakingThreshold,
+                       kContactBreakingThreshold);
+  ScaledAabb(object->getCollisionShape(), object->getWorldTransform(), scale, min, max);
+  min -= grow;
+  max += grow;
+  const btRigidBody* body = btRigidBody::upcast(object);
+  if (world_->getDispatchInfo().m_useContinuous && body != nullptr &&
+      !object->isStaticOrKinematicObject()) {
+    btVector3 moved_min;
+    btVector3 moved_max;
+    ScaledAabb(object->getCollisionShape(), body->getInterpolationWorldTransform(), scale,
+               moved_min, moved_max);
+    min.setMin(moved_min - grow);
+    max.setMax(moved_max + grow);
+  }
+}
+
+void PhysicsWorld::ApplyObjectAabb(btCollisionObject* object, const btVector3& min,
+                                   const btVector3& max) {
+  if (object->getBroadphaseHandle() == nullptr) return;
+  if (!object->isStaticObject() && (max - min).length2() >= kAabbOverflowSq) {
+    object->setActivationState(DISABLE_SIMULATION);
+    btIDebugDraw* drawer = world_->getDebugDrawer();
+    if (drawer != nullptr && !g_overflow_reported.exchange(true)) {
+      const PhysicsBodyRecord* record = BodyRecordOf(object);
+      const Entity* owner = record != nullptr ? record->owner : nullptr;
+      LogPrintf(WARNING, PHYSICS, "%s: Overflow in AABB, object removed from simulation",
+                owner != nullptr ? DescribeEntity(owner).c_str() : "(none)");
+      drawer->reportErrorWarning("Overflow in AABB, object removed from simulation");
+    }
+    return;
+  }
+  world_->getBroadphase()->setAabb(object->getBroadphaseHandle(), min, max,
+                                   world_->getDispatcher());
+}
+
+void PhysicsWorld::UpdateObjectAabb(btCollisionObject* object) {
+  btVector3 min;
+  btVector3 max;
+  ComputeObjectAabb(object, min, max);
+  PhysicsWorldLock::Scoped guard(lock_);
+  ApplyObjectAabb(object, min, max);
+}
+
+void PhysicsWorld::AddIgnoredPair(btCollisionObject* a, btCollisionObject* b) {
+  world_->GetEngineDispatcher().ignored_pairs.Add(a, b);
+}
+
+bool PhysicsWorld::IsIgnoredPair(const btCollisionObject* a, const btCollisionObject* b) const {
+  return world_->GetEngineDispatcher().ignored_pairs.Contains(a, b);
+}
+
+void PhysicsWorld::RemoveIgnoredObject(btCollisionObject* object) {
+  world_->GetEngineDispatcher().ignored_pairs.RemoveObject(object);
+}
+
+size_t PhysicsWorld::GetIgnoredPairCount() const {
+  return world_->GetEngineDispatcher().ignored_pairs.Count();
+}
+
+void PhysicsWorld::UpdateSimulateEvents(Entity* entity, uint32_t old_mask, uint32_t new_mask) {
+  PhysicsWorldLock::Scoped guard(lock_);
+  FollowBit(simulate_, entity, kSimulateEvent, old_mask, new_mask);
+  FollowBit(post_simulate_, entity, kPostSimulateEvent, old_mask, new_mask);
+}
+
+PhysicsWorld* GetPhysicsWorld(const Entity* entity) {
+  EntityWorld* world = entity != nullptr ? entity->GetWorld() : nullptr;
+  if (world == nullptr) return nullptr;
+  return static_cast<PhysicsWorld*>(world->GetPhysicsWorld());
+}
+
+}  // namespace tsr
