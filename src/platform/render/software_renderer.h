@@ -74,6 +74,11 @@ class SoftwareRenderer : public RecordingRenderer {
   // a resolved copy: a software target is always resolved.
   std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool resolve) override;
 
+  // Buffers live in memory; the frame counter alone says when one is idle.
+  bool IsBufferIdle(const GpuBuffer& buffer) const override {
+    return Renderer::IsBufferIdle(buffer);
+  }
+
   // The bound target's cairo surface, for the widget renderer of this library (opaque to
   // everyone else); null when nothing is bound.
   void* GetBoundSurface() const;
