@@ -1,19 +1,126 @@
 #include "visual/objects/skeleton.h"
 
-#include "system/containers/hash_map.h"
-
 namespace tsr {
+namespace {
+
+// The rotation of a unit quaternion (not normalised) with the translation, as a Matrix34.
+inline void PoseMatrix(const BonePose& pose, Matrix34& out) {
+  const Quaternion& q = pose.rotation;
+  const float x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
+  const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+  const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+  const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+  out.axes.right = {1.0f - (yy + zz), xy + wz, xz - wy};
+  out.axes.up = {xy - wz, 1.0f - (xx + zz), yz + wx};
+  out.axes.forward = {xz + wy, yz - wx, 1.0f - (xx + yy)};
+  out.position = pose.translation;
+}
+
+// `local` placed in `parent`'s space (Matrix34::Multiply(out, parent, local)), written out so
+// the compiler keeps it in registers.
+inline void Compose(const Matrix34& parent, const Matrix34& local, Matrix34& out) {
+  const Matrix33& p = parent.axes;
+  auto row = [&p](const Vector3& v) {
+    return Vector3{v.x * p.right.x + v.y * p.up.x + v.z * p.forward.x,
+                   v.x * p.right.y + v.y * p.up.y + v.z * p.forward.y,
+                   v.x * p.right.z + v.y * p.up.z + v.z * p.forward.z};
+  };
+  const Vector3 right = row(local.axes.right);
+  const Vector3 up = row(local.axes.up);
+  const Vector3 forward = row(local.axes.forward);
+  const Vector3 position = row(local.position) + parent.position;
+  out.axes.right = right;
+  out.axes.up = up;
+  out.axes.forward = forward;
+  out.position = position;
+}
+
+bool SameNameIgnoringCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char ca = *a, cb = *b;
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
+    if (ca != cb) return false;
+    if (ca == '\0') return true;
+  }
+}
+
+}  // namespace
+
+bool BoneOverrideBlock::IsEmpty() const {
+  for (uint32_t i = 0; i < kBoneMaskWords; ++i) {
+    if (override_mask[i] != 0 || keep_mask[i] != 0) return false;
+  }
+  return true;
+}
+
+uint32_t BoneNameHash(const char* name) {
+  uint32_t hash = 5381;
+  if (name == nullptr) return hash;
+  for (const char* c = name; *c != '\0'; ++c) {
+    const auto folded = static_cast<signed char>(*c | 0x20);
+    hash = hash * 33u + static_cast<uint32_t>(static_cast<int32_t>(folded));
+  }
+  return hash;
+}
+
+bool Skeleton::Allocate(uint32_t count) {
+  // Transforms are computed in scratch room for kMaxBones; more would run past it.
+  if (count > kMaxBones) return false;
+  Free();
+  bones_.resize(count);
+  bind_poses_.resize(count);
+  inverse_bind_.assign(count, BoneMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}});
+  Matrix34 identity;
+  identity.SetIdentity();
+  model_transforms_.assign(count, identity);
+  if (count > 0) bones_[0].parent = -1;
+  return true;
+}
+
+void Skeleton::Free() {
+  bones_.clear();
+  bind_poses_.clear();
+  inverse_bind_.clear();
+  model_transforms_.clear();
+}
+
+void Skeleton::LinkChild(uint32_t index) {
+  Bone& bone = bones_[index];
+  if (bone.parent < 0) return;
+  // Appended last, so children keep index order.
+  int32_t* link = &bones_[static_cast<size_t>(bone.parent)].first_child;
+  while (*link >= 0) link = &bones_[static_cast<size_t>(*link)].next_sibling;
+  *link = static_cast<int32_t>(index);
+}
+
+bool Skeleton::SetBone(uint32_t index, const char* name, int32_t parent, const BonePose& pose) {
+  if (index >= bones_.size()) return false;
+  Bone& bone = bones_[index];
+  bone.name = name != nullptr ? name : "";
+  bone.hash = BoneNameHash(bone.name.c_str());
+  bone.parent =
+      index == 0 ? -1 : (parent >= 0 && static_cast<uint32_t>(parent) < index ? parent : 0);
+  bind_poses_[index] = pose;
+  LinkChild(index);
+  return true;
+}
 
 int32_t Skeleton::AddBone(const char* name, const Matrix34& model_transform) {
-  const char* text = name != nullptr ? name : "";
-  bones_.push_back(Bone{text, HashTextKey(text), model_transform});
-  return static_cast<int32_t>(bones_.size() - 1);
+  if (bones_.size() >= kMaxBones) return -1;
+  const auto index = static_cast<uint32_t>(bones_.size());
+  bones_.emplace_back();
+  bind_poses_.emplace_back();
+  inverse_bind_.push_back(BoneMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}});
+  model_transforms_.push_back(model_transform);
+  SetBone(index, name, 0, BonePose());
+  return static_cast<int32_t>(index);
 }
 
 int32_t Skeleton::FindBoneName(const char* name) const {
   if (name == nullptr) return -1;
   for (size_t i = 0; i < bones_.size(); ++i) {
-    if (bones_[i].name == name) return static_cast<int32_t>(i);
+    if (SameNameIgnoringCase(bones_[i].name.c_str(), name)) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -29,10 +136,78 @@ int32_t Skeleton::FindBoneByHash(uint32_t hash) const {
   return -1;
 }
 
+const char* Skeleton::GetBoneNamePtr(int32_t index) const {
+  return IsBone(index) ? bones_[static_cast<size_t>(index)].name.c_str() : nullptr;
+}
+
+int32_t Skeleton::GetParent(int32_t index) const {
+  return IsBone(index) ? bones_[static_cast<size_t>(index)].parent : -1;
+}
+
+int32_t Skeleton::GetFirstChild(int32_t index) const {
+  return IsBone(index) ? bones_[static_cast<size_t>(index)].first_child : -1;
+}
+
+int32_t Skeleton::GetNextSibling(int32_t index) const {
+  return IsBone(index) ? bones_[static_cast<size_t>(index)].next_sibling : -1;
+}
+
 bool Skeleton::GetBoneTransform(int32_t index, Matrix34& out) const {
   if (!IsBone(index)) return false;
-  out = bones_[static_cast<size_t>(index)].transform;
+  out = model_transforms_[static_cast<size_t>(index)];
   return true;
+}
+
+void Skeleton::CopyBindPose(BonePose* out) const {
+  for (size_t i = 0; i < bind_poses_.size(); ++i) out[i] = bind_poses_[i];
+}
+
+void Skeleton::InvertBindPose() {
+  // Parents always come before their children (SetBone sees to it), so one pass in index
+  // order composes every bone once, however deep the hierarchy.
+  for (size_t k = 0; k < bones_.size(); ++k) {
+    Matrix34 local;
+    PoseMatrix(bind_poses_[k], local);
+    const int32_t parent = bones_[k].parent;
+    if (parent >= 0) {
+      Compose(model_transforms_[static_cast<size_t>(parent)], local, model_transforms_[k]);
+    } else {
+      model_transforms_[k] = local;
+    }
+    Matrix34 inverse;
+    Matrix34::Invert(model_transforms_[k], inverse);
+    const Vector3* rows[4] = {&inverse.axes.right, &inverse.axes.up, &inverse.axes.forward,
+                              &inverse.position};
+    for (int c = 0; c < 4; ++c) {
+      inverse_bind_[k].rows[0][c] = rows[c]->x;
+      inverse_bind_[k].rows[1][c] = rows[c]->y;
+      inverse_bind_[k].rows[2][c] = rows[c]->z;
+    }
+  }
+}
+
+uint32_t Skeleton::ComputeBoneTransforms(const BoneOverrideBlock* block, const BonePose* pose,
+                                         Matrix34* out) const {
+  const auto count = static_cast<uint32_t>(bones_.size());
+  if (count == 0) return 0;
+  PoseMatrix(pose[0], out[0]);
+  Matrix34 local;
+  if (block == nullptr || block->IsEmpty()) {
+    for (uint32_t k = 1; k < count; ++k) {
+      PoseMatrix(pose[k], local);
+      Compose(out[bones_[k].parent], local, out[k]);
+    }
+    return count;
+  }
+  for (uint32_t n = 1; n < count; ++n) {
+    if (BoneOverrideBlock::Test(block->keep_mask, n)) continue;
+    PoseMatrix(pose[n], local);
+    Compose(out[bones_[n].parent], local, out[n]);
+    if (block->overrides != nullptr && BoneOverrideBlock::Test(block->override_mask, n)) {
+      Compose(out[n], block->overrides[n], out[n]);
+    }
+  }
+  return count;
 }
 
 }  // namespace tsr
