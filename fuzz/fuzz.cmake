@@ -33,6 +33,8 @@ function(tsr_add_fuzz_targets)
                  ${CMAKE_SOURCE_DIR}/fuzz/script_module_generator.cc)
   # A world of entities whose handlers change it while they run.
   tsr_add_fuzz_target(entity_world_fuzz tsr_entity_runtime)
+  # Chunked model files and the BSP trees in them.
+  tsr_add_fuzz_target(iff_bsp_fuzz tsr_visual)
   # File-name wildcards and the script path rule.
   tsr_add_fuzz_target(file_path_fuzz tsr_script)
 endfunction()
