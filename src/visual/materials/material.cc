@@ -514,8 +514,8 @@ bool Material::PackParameters() {
   auto* cells = static_cast<void**>(allocator.Allocate(sizeof(void*) * param_count_, 8));
   std::vector<MaterialBinding> bindings;
   bool complete = cells != nullptr;
+  if (complete) std::fill(cells, cells + param_count_, nullptr);
   for (uint32_t i = 0; complete && i < param_count_; ++i) {
-    cells[i] = nullptr;
     if (cells_[i] == nullptr) continue;
     cells[i] = CopyParamValue(allocator, cells_[i], ParamType(i));
     complete = cells[i] != nullptr;
@@ -526,6 +526,17 @@ bool Material::PackParameters() {
     }
   }
   if (!complete) {
+    // Give back what the copies hold before the block goes.
+    for (uint32_t i = 0; cells != nullptr && i < param_count_; ++i) {
+      if (cells[i] == nullptr) continue;
+      if (ParamType(i) == VariableType::kTexture) {
+        auto* record = static_cast<MaterialTextureParam*>(cells[i]);
+        ReleaseTextureEntries(*record, false);
+        record->~MaterialTextureParam();
+      } else {
+        DestroyVariableValue(ParamType(i), cells[i], &g_in_place);
+      }
+    }
     ::operator delete(block, std::align_val_t(16));
     return false;
   }
