@@ -7,6 +7,7 @@
 #include "reflection/variable_decl.h"
 #include "system/io/file_system.h"
 #include "visual/materials/material.h"
+#include "widgets/manager/container_file.h"
 
 namespace tsr {
 namespace {
@@ -54,6 +55,7 @@ HostMaterialRenderer::HostMaterialRenderer(const Renderer& device) : device_(dev
     if (row.has_color) Declare(*material_class, VariableType::kColor, "Color");
     if (row.has_texture) Declare(*material_class, VariableType::kTexture, "Albedo");
     if (row.two_sided) Declare(*material_class, VariableType::kBoolean, "TwoSided");
+    material_classes_.AddClass(material_class.get());
     classes_.push_back(std::move(material_class));
   }
   for (uint32_t slot = 0; slot < kDefaultTextureSlotCount; ++slot) {
@@ -98,6 +100,23 @@ RefPtr<Texture> HostMaterialRenderer::LoadTexture(const ResourceName& name, uint
   RefPtr<Texture> texture(new Texture(name, kind, AverageColor(*image), image));
   loaded_.emplace(path, texture);
   return texture;
+}
+
+RefPtr<Material> HostMaterialRenderer::LoadMaterial(const ResourceName& name) {
+  const std::string path = name ? ResourceName::GetPath(name).c_str() : "";
+  if (path.empty()) return nullptr;
+  {
+    CriticalSectionGuard guard(GetManagerLock());
+    auto found = materials_.find(path);
+    if (found != materials_.end()) return found->second;
+  }
+  RefPtr<BaseContainer> root = ReadContainerFile(name, &material_classes_, nullptr, "material ");
+  const auto* source = ItemCast<MaterialSource>(root.Get());
+  if (source == nullptr || FindClass(source->GetClass()->GetName()) == nullptr) return nullptr;
+  RefPtr<Material> material = MakeMaterial(source->GetClass()->GetName(), *source, name);
+  CriticalSectionGuard guard(GetManagerLock());
+  materials_.emplace(path, material);
+  return material;
 }
 
 MaterialClass* HostMaterialRenderer::FindClass(const char* name) const {

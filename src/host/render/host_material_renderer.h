@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/render.h"
+#include "reflection/class_registry.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/render/material_renderer.h"
@@ -40,8 +41,10 @@ class HostMaterialRenderer : public MaterialRenderer {
   }
   RefPtr<Material> CreateVariant(const ResourceName& name, uint32_t key) override;
   RefPtr<Texture> LoadTexture(const ResourceName& name, uint32_t kind) override;
-  // No material resources yet: materials are made from a class and a source.
-  RefPtr<Material> LoadMaterial(const ResourceName& /*name*/) override { return nullptr; }
+  // The material of a material-source file (.tmat, in the container text or binary format)
+  // read through the engine file system, loaded once; null when the file is missing, does not
+  // read, or holds no material of the host's classes.
+  RefPtr<Material> LoadMaterial(const ResourceName& name) override;
 
   // The class of that row name, or null.
   MaterialClass* FindClass(const char* name) const;
@@ -58,6 +61,8 @@ class HostMaterialRenderer : public MaterialRenderer {
   RefPtr<Texture> fallback_;
   ResourceName special_names_[kSpecialTextureNameCount];
   std::map<std::string, RefPtr<Texture>> loaded_;
+  ClassRegistry material_classes_;  // what material files may name
+  std::map<std::string, RefPtr<Material>> materials_;
 };
 
 }  // namespace tsr

@@ -55,5 +55,31 @@ TEST(HostMaterialRendererTest, TextureMaterialsLoadTheirFileOnceAndFallBackToThe
   SetFileSystem(previous);
 }
 
+TEST(HostMaterialRendererTest, MaterialFilesAreReadOnceByResourceName) {
+  DiskFileSystem files;
+  FileSystem* previous = SetFileSystem(&files);
+  SoftwareRenderer device;
+  HostMaterialRenderer renderer(device);
+  const std::string folder = test::TestDataDir() + "/model/";
+  auto load = [&renderer](const std::string& path) {
+    ResourceName name;
+    ResourceNameFromText(name, path.c_str());
+    return renderer.LoadMaterial(name);
+  };
+  RefPtr<Material> brick = load(folder + "brick.tmat");
+  ASSERT_TRUE(brick);
+  EXPECT_EQ(brick->GetClass(), renderer.FindClass("ColorMaterial"));
+  const auto* color = static_cast<const float*>(brick->GetCell(0));
+  ASSERT_NE(color, nullptr);
+  EXPECT_FLOAT_EQ(color[0], 0.75f);
+  EXPECT_FLOAT_EQ(color[2], 0.2f);
+  EXPECT_EQ(load(folder + "brick.tmat").Get(), brick.Get());
+
+  EXPECT_FALSE(load(folder + "missing.tmat"));
+  EXPECT_FALSE(load(folder + "small_bsp.xob"));  // not a material file
+  EXPECT_FALSE(load(folder + "lamp.tmat"));      // a class the renderer does not have
+  SetFileSystem(previous);
+}
+
 }  // namespace
 }  // namespace tsr
