@@ -79,6 +79,33 @@ TEST(ShapeManagerTest, TheCapHoldsWithOncePlaceholdersAndUncountedNoInsertShapes
   EXPECT_EQ(manager.GetCount(), 2u);
 }
 
+// The listener runs code of its own while the manager is making a shape: here it makes more
+// shapes (growing the slot table under it) and drops one from the table.
+TEST(ShapeManagerTest, AListenerThatMakesAndRemovesShapesLeavesTheTableWhole) {
+  ShapeManager manager(kDefaultShapeLimit, 1);
+  std::vector<RefPtr<Shape>> made_by_listener;
+  int calls = 0;
+  manager.SetListener([&](Shape& shape) {
+    const int call = ++calls;
+    if (call <= 6) {
+      made_by_listener.push_back(Shape::CreateLine({0, 0, 0}, {1, 1, 1}, 0, 0, &manager));
+    }
+    if (call == 3) manager.Remove(&shape);
+  });
+  RefPtr<Shape> first = Shape::CreateBox({0, 0, 0}, {1, 1, 1}, 0, 0, &manager);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(made_by_listener.size(), 6u);
+  EXPECT_GE(manager.GetCapacity(), 6u);
+  EXPECT_EQ(manager.GetCount(), 6u);  // seven made, one removed while it was being made
+  std::vector<RefPtr<Shape>> live = manager.Snapshot();
+  EXPECT_EQ(live.size(), manager.GetCount());
+  for (const RefPtr<Shape>& shape : live) EXPECT_EQ(shape->GetManager(), &manager);
+  live.clear();
+  made_by_listener.clear();
+  first = nullptr;
+  EXPECT_EQ(manager.GetCount(), 0u);
+}
+
 TEST(ShapeTest, NegativeOrNonFiniteSizesGiveNoShape) {
   ShapeManager manager;
   const float inf = std::numeric_limits<float>::infinity();
