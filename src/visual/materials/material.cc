@@ -6,6 +6,8 @@
 #include <new>
 
 #include "reflection/variable_decl.h"
+#include "system/log/log.h"
+#include "system/log/log_scope.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/strings/dyn_string.h"
 #include "visual/materials/growable_allocator.h"
@@ -304,6 +306,8 @@ void* Material::ResetParam(uint32_t index) {
 void Material::LoadTextures() {
   MaterialRenderer* renderer = owner_;
   if (renderer == nullptr) return;
+  // What the renderer logs while loading names the material and the texture.
+  const bool scoped = LogScope::PushResource(MATERIAL, "Material load", name_, 0) != nullptr;
   for (uint32_t i = 0; i < param_count_; ++i) {
     if (cells_[i] == nullptr || ParamType(i) != VariableType::kTexture) continue;
     auto* record = static_cast<MaterialTextureParam*>(cells_[i]);
@@ -314,10 +318,14 @@ void Material::LoadTextures() {
       MaterialTextureEntry& entry = entries[e];
       // Special names are resolved per draw and never hold a texture of their own.
       if (!entry.name || IsDollarName(entry.name)) continue;
+      const bool texture_scoped =
+          LogScope::PushResource(MATERIAL, "Texture load", entry.name, 0) != nullptr;
       RefPtr<Texture> loaded = renderer->LoadTexture(entry.name, kind);
       HoldTexture(entry, loaded ? loaded : renderer->GetDefaultTexture(DefaultTextureSlot(kind)));
+      if (texture_scoped) LogScope::Pop();
     }
   }
+  if (scoped) LogScope::Pop();
 }
 
 void Material::ReleaseTextures() {

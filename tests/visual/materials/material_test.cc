@@ -8,11 +8,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "reflection/variable_decl.h"
+#include "support/capture_log.h"
 #include "support/resource_names.h"
+#include "system/log/log.h"
 #include "visual/materials/growable_allocator.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/material_source.h"
@@ -135,6 +138,33 @@ TEST_F(MaterialTest, UseCountingLoadsNamedTexturesOnlyAndGatedKindsOnlyWhenAllow
   EXPECT_NE(Record(gated_)->Entries()[0].texture, nullptr);
   EXPECT_EQ(Record(albedo_)->Entries()[1].texture, nullptr);
   material_->ReleaseUse();
+}
+
+// A renderer that cannot read a texture says so; the line sits under the material's and the
+// texture's scopes.
+class ComplainingRenderer : public RecordingMaterialRenderer {
+ public:
+  RefPtr<Texture> LoadTexture(const ResourceName& name, uint32_t kind) override {
+    LogPrintf(ERROR, MATERIAL, "Cannot read the texture");
+    return RecordingMaterialRenderer::LoadTexture(name, kind);
+  }
+};
+
+TEST_F(MaterialTest, TextureLoadsAreLoggedUnderTheMaterialAndTheTexture) {
+  ComplainingRenderer complaining;
+  RefPtr<Material> material(new Material(&complaining, &class_, MakeName(0, "walls/brick.tmat")));
+  SetTextures(albedo_, {"walls/brick.png"});
+  ASSERT_TRUE(material->LoadFromSource(*source_));
+  const test::CapturedStreams streams = test::CaptureStreams([&] { material->AddUse(); });
+  const std::string log = streams.out + streams.err;
+  const size_t material_line = log.find("Material load");
+  const size_t texture_line = log.find("Texture load");
+  const size_t message = log.find("Cannot read the texture");
+  ASSERT_NE(message, std::string::npos) << log;
+  EXPECT_LT(material_line, texture_line) << log;
+  EXPECT_LT(texture_line, message) << log;
+  EXPECT_NE(log.find("walls/brick.png"), std::string::npos) << log;
+  material->ReleaseUse();
 }
 
 TEST_F(MaterialTest, FirstAndLastUseFromManyThreadsLoadAndReleaseOnce) {
