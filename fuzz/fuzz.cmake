@@ -35,6 +35,8 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(entity_world_fuzz tsr_entity_runtime)
   # Voice command pages run and mixed by the voice engine.
   tsr_add_fuzz_target(voice_commands_fuzz tsr_audio)
+  # Chunked model files and the BSP trees in them.
+  tsr_add_fuzz_target(iff_bsp_fuzz tsr_visual)
   # File-name wildcards and the script path rule.
   tsr_add_fuzz_target(file_path_fuzz tsr_script)
   # Physics settings and geometry definitions read from a container file, then traced.

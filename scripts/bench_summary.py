@@ -37,6 +37,8 @@ ROWS = [
      "faster"),
     ("entity_update_bench", "BM_EntityUpdatePass", "Eigen", "BM_EigenDirtySubtrees", 1.2,
      "within"),
+    ("bone_transforms_bench", "BM_BoneTransforms_Ours{arg}", "GLM", "BM_BoneTransforms_Glm{arg}",
+     1.5, "faster"),
 ]
 
 WINDOW_GOAL_S = 0.3

@@ -43,6 +43,7 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_engine_ = Engine::Install(this);
   previous_file_system_ = SetFileSystem(&file_system_);
   previous_renderer_ = SetRenderer(&renderer_);
+  previous_material_renderer_ = SetMaterialRenderer(&material_renderer_);
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
   // Each library's answers to the layers below it, before any script runs: the end of a
@@ -53,6 +54,7 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
 }
 
 HostEngine::~HostEngine() {
+  SetMaterialRenderer(previous_material_renderer_);
   SetRenderer(previous_renderer_);
   SetFileSystem(previous_file_system_);
   Engine::Install(previous_engine_);

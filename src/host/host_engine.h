@@ -20,6 +20,7 @@
 #include "host/host_input_manager.h"
 #include "host/host_module.h"
 #include "host/host_name_table.h"
+#include "host/render/host_material_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"
@@ -65,6 +66,8 @@ class HostEngine final : public Engine {
   HostNameTable names_;
   DiskFileSystem file_system_;
   SoftwareRenderer renderer_;
+  // The renderer's material face, installed beside it.
+  HostMaterialRenderer material_renderer_{renderer_};
   ProjectUserSettingsReader settings_reader_;
   std::vector<std::unique_ptr<HostModule>> modules_;
   std::string last_screenshot_file_;
@@ -74,6 +77,7 @@ class HostEngine final : public Engine {
   Engine* previous_engine_ = nullptr;
   FileSystem* previous_file_system_ = nullptr;
   Renderer* previous_renderer_ = nullptr;
+  MaterialRenderer* previous_material_renderer_ = nullptr;
 };
 
 }  // namespace tsr

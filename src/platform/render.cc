@@ -21,4 +21,42 @@ std::unique_ptr<RenderTargetCopy> Renderer::CopyRenderTarget(bool /*wait_for_gpu
   return nullptr;
 }
 
+GpuBufferRef Renderer::CreateBuffer(uint32_t element_count, uint32_t /*flags*/) {
+  constexpr uint32_t kElementSize = 16;
+  if (element_count > UINT32_MAX / kElementSize) return nullptr;
+  return std::make_shared<GpuBuffer>(kStructuredBufferKind, element_count * kElementSize,
+                                     kElementSize, kGpuBufferCpuWritable);
+}
+
+GpuBufferRef Renderer::CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
+                                    uint32_t /*flags*/) {
+  if (element_size == 0) return nullptr;
+  return std::make_shared<GpuBuffer>(kind, size, element_size, kGpuBufferCpuWritable);
+}
+
+bool Renderer::IsBufferIdle(const GpuBuffer& buffer) const {
+  // Frames in flight: the one being recorded and the one before it.
+  const uint32_t last_used = buffer.last_used_frame.load(std::memory_order_acquire);
+  return GetFrameCounter() - last_used >= 2;
+}
+
+uint32_t Renderer::AddUsageRecord(uint32_t count) {
+  std::lock_guard<std::mutex> lock(usage_lock_);
+  usage_counts_.push_back(count);
+  return static_cast<uint32_t>(usage_counts_.size());
+}
+
+uint32_t Renderer::GetUsageCount(uint32_t record) const {
+  std::lock_guard<std::mutex> lock(usage_lock_);
+  return record != 0 && record <= usage_counts_.size() ? usage_counts_[record - 1] : 0;
+}
+
+bool Renderer::DecrementUsage(uint32_t record) {
+  std::lock_guard<std::mutex> lock(usage_lock_);
+  if (record == 0 || record > usage_counts_.size()) return false;
+  uint32_t& count = usage_counts_[record - 1];
+  if (count > 0) --count;
+  return true;
+}
+
 }  // namespace tsr

@@ -8,10 +8,14 @@
 //   renderer.AddAdapter("Adapter 0").outputs.push_back({{1920, 1080}});
 //   SetRenderer(&renderer);
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/gpu_buffer.h"
 #include "platform/render_target_copy.h"
 
 namespace tsr {
@@ -63,11 +67,41 @@ class Renderer {
   // type is complete.
   virtual std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool wait_for_gpu);
 
+  // Grows by one per rendered frame; buffers and materials stamp themselves with it.
+  uint32_t GetFrameCounter() const { return frame_counter_.load(std::memory_order_acquire); }
+  void AdvanceFrame() { frame_counter_.fetch_add(1, std::memory_order_acq_rel); }
+
+  // A buffer of `element_count` 16-byte elements (the structured kind), or one of `kind` with
+  // `size` bytes in elements of `element_size`; null when the device cannot make it. By default
+  // the buffer lives in memory and is CPU-writable.
+  virtual GpuBufferRef CreateBuffer(uint32_t element_count, uint32_t flags);
+  virtual GpuBufferRef CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
+                                    uint32_t flags);
+  // Whether the GPU is done with the buffer: by default, unused in this frame and the last.
+  virtual bool IsBufferIdle(const GpuBuffer& buffer) const;
+  // Called when the CPU has finished writing a mapped buffer; memory buffers need nothing.
+  virtual void UnmapBuffer(GpuBuffer& /*buffer*/) {}
+
+  // Usage records: one count each, numbered from 1 (0 names none).
+  uint32_t AddUsageRecord(uint32_t count);
+  // 0 for a record that does not exist.
+  uint32_t GetUsageCount(uint32_t record) const;
+  // One use less of `record`, never below 0; false for a record that does not exist.
+  bool DecrementUsage(uint32_t record);
+
   uint32_t currentAdapter = 0;
   uint32_t currentOutput = 0;
   uint32_t currentWidth = 0;
   uint32_t currentHeight = 0;
+
+ private:
+  std::atomic<uint32_t> frame_counter_{0};
+  mutable std::mutex usage_lock_;
+  std::vector<uint32_t> usage_counts_;
 };
+
+// The structured buffer kind: 16-byte elements, made by element count.
+inline constexpr uint32_t kStructuredBufferKind = 2;
 
 // The installed renderer, or null.
 Renderer* GetRenderer();

@@ -1,7 +1,9 @@
 #include "host/host_engine.h"
 
 #include <gtest/gtest.h>
+
 #include <png.h>
+#include "visual/render/material_renderer.h"
 
 #include <filesystem>
 #include <set>
@@ -19,6 +21,7 @@
 #include "support/resource_names.h"
 #include "support/temp_dir.h"
 #include "system/io/file_system.h"
+#include "visual/render/material_renderer.h"
 #include "widgets/script/workspace_widget_natives.h"
 
 namespace tsr {
@@ -85,6 +88,7 @@ TEST_F(HostEngineTest, MakesOneModulePerRegistratorGroupWithItsClassesDeclared) 
 TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
   FileSystem* file_system_before = GetFileSystem();
   Renderer* renderer_before = GetRenderer();
+  MaterialRenderer* materials_before = GetMaterialRenderer();
   SetWorkspaceWorldProjection({});
   SetAfterBreakHook(nullptr);
   SetDefaultTraceSurfaceSource(nullptr);
@@ -103,6 +107,8 @@ TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
 
     EXPECT_EQ(GetFileSystem(), &engine.GetFileSystem());
     EXPECT_EQ(GetRenderer(), &engine.GetRenderer());
+    ASSERT_NE(GetMaterialRenderer(), nullptr);  // the renderer's material face, beside it
+    EXPECT_EQ(GetMaterialRenderer()->GetMaterialFrame(), engine.GetRenderer().GetFrameCounter());
     EXPECT_EQ(engine.user_settings != nullptr, true);
     EXPECT_TRUE(std::filesystem::is_directory(profile_.path() + "/profile"));
 
@@ -117,6 +123,7 @@ TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
   }
   EXPECT_EQ(GetFileSystem(), file_system_before);
   EXPECT_EQ(GetRenderer(), renderer_before);
+  EXPECT_EQ(GetMaterialRenderer(), materials_before);
 }
 
 TEST_F(HostEngineTest, ScreenshotsBecomePngFilesOfTheOutput) {

@@ -55,4 +55,24 @@ std::unique_ptr<RenderTargetCopy> RecordingRenderer::CopyRenderTarget(bool wait_
   return std::make_unique<RenderTargetCopy>(*target_image);
 }
 
+GpuBufferRef RecordingRenderer::CreateBuffer(uint32_t element_count, uint32_t flags) {
+  buffer_requests.push_back({kStructuredBufferKind, element_count * 16u, 16, flags});
+  return Renderer::CreateBuffer(element_count, flags);
+}
+
+GpuBufferRef RecordingRenderer::CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
+                                             uint32_t flags) {
+  buffer_requests.push_back({kind, size, element_size, flags});
+  return Renderer::CreateBuffer(kind, size, element_size, flags);
+}
+
+bool RecordingRenderer::IsBufferIdle(const GpuBuffer& buffer) const {
+  auto found = idle_buffers_.find(&buffer);
+  return found != idle_buffers_.end() ? found->second : buffers_idle;
+}
+
+void RecordingRenderer::UnmapBuffer(GpuBuffer& /*buffer*/) {
+  ++unmap_calls;
+}
+
 }  // namespace tsr

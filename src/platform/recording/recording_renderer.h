@@ -3,6 +3,7 @@
 // adapters, outputs and modes a host or test gives it.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,22 @@ class RecordingRenderer : public Renderer {
   // A copy of `target_image`; null while it is unset.
   std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool wait_for_gpu) override;
 
+  // Buffers are made in memory as by any renderer, and each request is recorded. A buffer is
+  // idle as a test says (SetBufferIdle), else as `buffers_idle` says.
+  GpuBufferRef CreateBuffer(uint32_t element_count, uint32_t flags) override;
+  GpuBufferRef CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
+                            uint32_t flags) override;
+  bool IsBufferIdle(const GpuBuffer& buffer) const override;
+  void UnmapBuffer(GpuBuffer& buffer) override;
+  void SetBufferIdle(const GpuBuffer& buffer, bool idle) { idle_buffers_[&buffer] = idle; }
+
+  struct BufferRequest {
+    uint32_t kind = 0;
+    uint32_t size = 0;
+    uint32_t element_size = 0;
+    uint32_t flags = 0;
+  };
+
   std::vector<Adapter> adapters;
   // The per-output records, indexed by output number.
   std::vector<RenderOutputSize> output_sizes;
@@ -44,9 +61,14 @@ class RecordingRenderer : public Renderer {
   // How often a copy was asked for, and the argument of the last request.
   uint32_t copy_requests = 0;
   bool last_copy_wait = false;
+  std::vector<BufferRequest> buffer_requests;
+  bool buffers_idle = false;
+  uint32_t unmap_calls = 0;
 
  private:
   const Output* FindOutput(uint32_t adapter, uint32_t output) const;
+
+  std::map<const GpuBuffer*, bool> idle_buffers_;
 };
 
 }  // namespace tsr

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "platform/render/software_rasterizer.h"
 
 namespace tsr {
 namespace {
@@ -29,6 +32,7 @@ struct SoftwareRenderer::Surface {
   cairo_surface_t* surface = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
+  std::vector<float> depth;  // made on the first draw or depth clear
 
   ~Surface() {
     if (surface != nullptr) cairo_surface_destroy(surface);
@@ -127,9 +131,53 @@ bool SoftwareRenderer::SetRenderTarget(uint32_t index, RenderTargetId target,
 
 bool SoftwareRenderer::Clear(uint32_t index, uint32_t flags, const uint32_t* color,
                              const float* depth) {
-  if (index != 0 || bound_ == nullptr || (flags & kClearColor) == 0) return false;
-  bound_->Fill(color != nullptr ? *color : clear_color_);
+  if (index != 0 || bound_ == nullptr || (flags & (kClearColor | kClearDepth)) == 0) return false;
+  if (flags & kClearColor) bound_->Fill(color != nullptr ? *color : clear_color_);
+  if (flags & kClearDepth) {
+    bound_->depth.assign(static_cast<size_t>(bound_->width) * bound_->height,
+                         depth != nullptr ? *depth : 1.0f);
+  }
   return true;
+}
+
+namespace {
+
+template <class Draw>
+bool DrawInto(cairo_surface_t* surface, std::vector<float>& depth, uint32_t width, uint32_t height,
+              Draw draw) {
+  if (depth.size() != static_cast<size_t>(width) * height) {
+    depth.assign(static_cast<size_t>(width) * height, 1.0f);
+  }
+  cairo_surface_flush(surface);
+  auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (pixels == nullptr || stride <= 0) return false;
+  RasterTarget target{pixels, static_cast<uint32_t>(stride) / 4, width, height, depth.data()};
+  draw(target);
+  cairo_surface_mark_dirty(surface);
+  return true;
+}
+
+}  // namespace
+
+bool SoftwareRenderer::DrawTriangles(const RasterVertex* vertices, uint32_t count) {
+  if (bound_ == nullptr || vertices == nullptr) return false;
+  return DrawInto(bound_->surface, bound_->depth, bound_->width, bound_->height,
+                  [&](RasterTarget& target) {
+                    for (uint32_t i = 0; i + 2 < count; i += 3) {
+                      RasterizeTriangle(target, vertices[i], vertices[i + 1], vertices[i + 2]);
+                    }
+                  });
+}
+
+bool SoftwareRenderer::DrawLines(const RasterVertex* vertices, uint32_t count) {
+  if (bound_ == nullptr || vertices == nullptr) return false;
+  return DrawInto(bound_->surface, bound_->depth, bound_->width, bound_->height,
+                  [&](RasterTarget& target) {
+                    for (uint32_t i = 0; i + 1 < count; i += 2) {
+                      RasterizeLine(target, vertices[i], vertices[i + 1]);
+                    }
+                  });
 }
 
 std::unique_ptr<RenderTargetCopy> SoftwareRenderer::CopyRenderTarget(bool resolve) {

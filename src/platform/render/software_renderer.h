@@ -26,8 +26,11 @@ namespace tsr {
 using RenderTargetId = uint32_t;
 inline constexpr RenderTargetId kBackBufferTarget = 0;
 
-// Clear flags: the colour target (the only one a software target has).
+// Clear flags: the colour target, and the depth buffer the rasteriser tests against.
 inline constexpr uint32_t kClearColor = 4;
+inline constexpr uint32_t kClearDepth = 2;
+
+struct RasterVertex;
 
 class SoftwareRenderer : public RecordingRenderer {
  public:
@@ -62,17 +65,27 @@ class SoftwareRenderer : public RecordingRenderer {
   // The bound target, or nothing.
   bool HasBoundTarget() const { return bound_ != nullptr; }
 
-  // Clears the bound target in what `flags` names (kClearColor) to `color`, packed 0xAARRGGBB,
-  // or to the clear colour when `color` is null. `depth` is ignored: there is no depth target.
-  // False when nothing is bound or flags name nothing.
+  // Clears the bound target in what `flags` names: kClearColor to `color`, packed 0xAARRGGBB,
+  // or to the clear colour when `color` is null; kClearDepth to `depth`, or to 1 (far). False
+  // when nothing is bound or flags name nothing.
   bool Clear(uint32_t index, uint32_t flags, const uint32_t* color, const float* depth);
   void SetClearColor(uint32_t color) { clear_color_ = color; }
   uint32_t GetClearColor() const { return clear_color_; }
+
+  // Opaque triangles (three vertices each) and lines (two each) in the bound target's pixels,
+  // depth-tested against its depth buffer. False when nothing is bound.
+  bool DrawTriangles(const RasterVertex* vertices, uint32_t count);
+  bool DrawLines(const RasterVertex* vertices, uint32_t count);
 
   // An owned copy of the bound target's pixels (straight alpha, BGRA8); null when nothing is
   // bound or memory for the copy cannot be had. `resolve` is accepted for callers that ask for
   // a resolved copy: a software target is always resolved.
   std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool resolve) override;
+
+  // Buffers live in memory; the frame counter alone says when one is idle.
+  bool IsBufferIdle(const GpuBuffer& buffer) const override {
+    return Renderer::IsBufferIdle(buffer);
+  }
 
   // The bound target's cairo surface, for the widget renderer of this library (opaque to
   // everyone else); null when nothing is bound.

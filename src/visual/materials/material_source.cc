@@ -1,5 +1,6 @@
 #include "visual/materials/material_source.h"
 
+#include <algorithm>
 #include <new>
 
 #include "config/support/renderer_textures.h"
@@ -19,6 +20,13 @@ void* AllocateTexture(ValueAllocator* allocator) {
 // The material class of a container's class, when it is one.
 const MaterialSourceClass* MaterialClassOf(const BaseContainer& container) {
   return ItemCast<MaterialSourceClass>(container.GetClass());
+}
+
+template <class Bindings>
+auto LowerBound(Bindings& bindings, uint32_t index) {
+  return std::lower_bound(
+      bindings.begin(), bindings.end(), index,
+      [](const MaterialSourceBinding& entry, uint32_t key) { return entry.index < key; });
 }
 
 }  // namespace
@@ -69,6 +77,29 @@ GenericArray<ResourceName>* MaterialSource::GetTextureList(uint32_t index) {
   if (material_class == nullptr || !material_class->IsTextureParameter(index)) return nullptr;
   auto* value = static_cast<MaterialTexture*>(GetWritableValue(index));
   return value != nullptr ? &value->textures : nullptr;
+}
+
+const MaterialSourceBinding* MaterialSource::FindBinding(uint32_t index) const {
+  auto found = LowerBound(bindings_, index);
+  return found != bindings_.end() && found->index == index ? &*found : nullptr;
+}
+
+void MaterialSource::SetBinding(uint32_t index, const char* variable_name, const char* class_name) {
+  auto found = LowerBound(bindings_, index);
+  if (found != bindings_.end() && found->index == index) {
+    *found = {index, variable_name, class_name};
+  } else {
+    bindings_.insert(found, {index, variable_name, class_name});
+  }
+}
+
+void* MaterialSource::WritableStorage(uint32_t index) {
+  if (GetClass() == nullptr) return nullptr;
+  if (IsSetHere(index)) {
+    auto found = LowerBound(bindings_, index);
+    if (found != bindings_.end() && found->index == index) bindings_.erase(found);
+  }
+  return PropertySet::WritableStorage(index);
 }
 
 bool MaterialSource::AddTextureFromText(uint32_t index, const char* text, const char* property) {

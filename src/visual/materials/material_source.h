@@ -11,6 +11,7 @@
 //   const MaterialTexture* value = PropertySetGetValue(*material, albedo_index);
 
 #include <cstdint>
+#include <vector>
 
 #include "reflection/base_class.h"
 #include "reflection/property_set.h"
@@ -26,6 +27,16 @@ namespace tsr {
 struct MaterialTexture {
   GenericArray<ResourceName> textures;
   int32_t word = 0;
+  // Frames per second of an animated texture (more than one name).
+  float rate = 0.0f;
+};
+
+// A parameter bound to a script variable: a member of `class_name`, or a global variable when
+// the class name is empty or starts with '#'.
+struct MaterialSourceBinding {
+  uint32_t index = 0;
+  const char* variable_name = nullptr;
+  const char* class_name = nullptr;
 };
 
 // The descriptor of material classes: its containers are MaterialSources, and it makes, copies
@@ -58,12 +69,27 @@ class MaterialSource : public PropertySet {
   // null for an index that is no texture parameter of a material class.
   GenericArray<ResourceName>* GetTextureList(uint32_t index);
 
+  // The binding of parameter `index`, or null.
+  const MaterialSourceBinding* FindBinding(uint32_t index) const;
+  // Binds parameter `index` to a script variable (the texts are interned or static), replacing
+  // a binding it had.
+  void SetBinding(uint32_t index, const char* variable_name, const char* class_name);
+  uint32_t GetBindingCount() const { return static_cast<uint32_t>(bindings_.size()); }
+
+  // Writing a parameter's own value unbinds it: the value set here wins over the variable. A
+  // first write makes the value and keeps the binding; a later one drops the binding.
+  void* WritableStorage(uint32_t index) override;
+
   // Appends the texture the text names (a renderer texture name, a braced GUID or a path).
   bool AddTextureFromText(uint32_t index, const char* text, const char* property) override;
 
   // A value the new class would describe by another type (or, for a texture, without the
   // material class's operations) is dropped first: it could not be read or freed as it is.
   void SetClassKeepValues(BaseClass* set_class) override;
+
+ private:
+  // Sorted by parameter index, one entry per index.
+  std::vector<MaterialSourceBinding> bindings_;
 };
 
 // The texture value of parameter `index`: this material's own, else that of the nearest

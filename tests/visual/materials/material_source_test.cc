@@ -126,5 +126,20 @@ TEST_F(MaterialSourceTest, AClassChangeDropsTextureValuesTheNewClassCannotFree) 
   material_->SetClass(&class_);  // the local classes go before the fixture's material
 }
 
+TEST_F(MaterialSourceTest, AWriteOfABoundParameterKeepsTheBindingOnceAndDropsItAfter) {
+  EXPECT_EQ(material_->FindBinding(roughness_), nullptr);
+  material_->SetBinding(normal_, "g_normal", nullptr);
+  material_->SetBinding(roughness_, "m_roughness", "Weather");
+  material_->SetBinding(roughness_, "m_gloss", "Weather");  // replaces, stays one entry
+  ASSERT_EQ(material_->GetBindingCount(), 2u);
+  EXPECT_STREQ(material_->FindBinding(roughness_)->variable_name, "m_gloss");
+
+  *material_->GetWritableValue<VariableType::kScalar>(roughness_) = 0.5f;
+  EXPECT_NE(material_->FindBinding(roughness_), nullptr);
+  *material_->GetWritableValue<VariableType::kScalar>(roughness_) = 0.7f;
+  EXPECT_EQ(material_->FindBinding(roughness_), nullptr);
+  EXPECT_STREQ(material_->FindBinding(normal_)->variable_name, "g_normal");
+}
+
 }  // namespace
 }  // namespace tsr

@@ -38,8 +38,8 @@ class MeshPivotTest : public test::EntityFilesTest {
 };
 
 // A hierarchy source under a parent that shows a mesh: a non-zero number is the pivot; any other
-// text ("0" included) names a bone of the mesh's skeleton, whose name hash (h = h * 37 + c) is the
-// pivot; a bone the skeleton does not hold leaves the entity a root. Under a visual that is no
+// text ("0" included) names a bone of the mesh's skeleton, whose name hash (case-folded djb2) is
+// the pivot; a bone the skeleton does not hold leaves the entity a root. Under a visual that is no
 // mesh the entity is not attached at all.
 TEST_F(MeshPivotTest, PivotIdIsANumberOrABoneName) {
   auto* parent = new Entity();
@@ -63,8 +63,8 @@ TEST_F(MeshPivotTest, PivotIdIsANumberOrABoneName) {
     int32_t pivot;
   } cases[] = {
       {"prefabs/by_number.et", parent, true, 12},
-      {"prefabs/by_bone.et", parent, true, 3788974},
-      {"prefabs/by_zero.et", parent, true, 48},
+      {"prefabs/by_bone.et", parent, true, 2090324343},
+      {"prefabs/by_zero.et", parent, true, 177621},
       {"prefabs/by_missing.et", parent, false, 0},
       {"prefabs/by_number.et", other_parent, false, 0},
   };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "system/containers/hash_map.h"
 #include "system/core/ref_count.h"
 #include "visual/objects/item.h"
 #include "visual/objects/skeleton.h"
@@ -17,31 +16,33 @@ Matrix34 At(float x) {
   return m;
 }
 
-TEST(SkeletonTest, FindsBonesByExactNameAndHash) {
+TEST(SkeletonTest, FindsBonesByNameIgnoringCaseAndByHash) {
   Skeleton skeleton;
   ASSERT_EQ(skeleton.AddBone("root", At(0)), 0);
   ASSERT_EQ(skeleton.AddBone("Spine", At(1)), 1);
   ASSERT_EQ(skeleton.AddBone("spine", At(2)), 2);
-  ASSERT_EQ(skeleton.AddBone("spine", At(3)), 3);  // a duplicate name: the first one wins
+  ASSERT_EQ(skeleton.AddBone("spine", At(3)), 3);  // names equal but for case: the first wins
 
   struct Case {
     const char* name;
     int32_t index;
   };
-  const Case cases[] = {{"root", 0},  {"Spine", 1}, {"spine", 2}, {"SPINE", -1},
-                        {"spin", -1}, {"", -1},     {nullptr, -1}};
+  const Case cases[] = {{"root", 0},  {"ROOT", 0},  {"Spine", 1}, {"spine", 1},
+                        {"SPINE", 1}, {"spin", -1}, {"", -1},     {nullptr, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
     EXPECT_EQ(skeleton.FindBoneName(c.name), c.index);
   }
 
-  // The hash is the engine's text hash of the name, h = h * 37 + c.
-  EXPECT_EQ(skeleton.GetBoneHash(0), ((('r' * 37u + 'o') * 37u + 'o') * 37u + 't'));
-  EXPECT_EQ(skeleton.GetBoneHash(1), HashTextKey("Spine"));
-  EXPECT_NE(skeleton.GetBoneHash(1), skeleton.GetBoneHash(2));
+  // djb2 over the bytes ORed with 0x20 and taken as signed: case does not count, and bytes
+  // above 0x7F subtract.
+  EXPECT_EQ(skeleton.GetBoneHash(0), 0x7C9D79A9u);
+  EXPECT_EQ(BoneNameHash("Root"), 0x7C9D79A9u);
+  EXPECT_EQ(BoneNameHash("\xC9"), 5381u * 33u - 23u);
+  EXPECT_EQ(skeleton.GetBoneHash(1), skeleton.GetBoneHash(2));
   EXPECT_EQ(skeleton.GetBoneHash(-1), 0u);
   EXPECT_EQ(skeleton.GetBoneHash(4), 0u);
-  EXPECT_EQ(skeleton.FindBoneByHash(skeleton.GetBoneHash(3)), 2);
+  EXPECT_EQ(skeleton.FindBoneByHash(skeleton.GetBoneHash(3)), 1);
 
   Matrix34 transform;
   ASSERT_TRUE(skeleton.GetBoneTransform(3, transform));

@@ -1,0 +1,187 @@
+#include "host/render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/render/software_rasterizer.h"
+#include "platform/render/software_renderer.h"
+#include "visual/render/dynamic_geometry_pool.h"
+#include "visual/shapes/shape.h"
+#include "visual/shapes/shape_manager.h"
+
+namespace tsr {
+namespace {
+
+// A batch larger than this is drawn in parts, so each fits a pool buffer.
+constexpr uint32_t kBatchVertices = 3 * 1024;
+
+Vector3 Transform(const Matrix34& m, const Vector3& p) {
+  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
+}
+
+uint32_t Shade(uint32_t color, float light) {
+  uint32_t out = color & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const auto c = static_cast<float>((color >> shift) & 0xFF) * light;
+    out |= static_cast<uint32_t>(std::fmin(c, 255.0f)) << shift;
+  }
+  return out;
+}
+
+void BoxCorners(const Vector3& a, const Vector3& b, Vector3 out[8]) {
+  for (int i = 0; i < 8; ++i) {
+    out[i] = {(i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z};
+  }
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SoftwareRenderer& renderer, DynamicGeometryPool& vertices)
+    : renderer_(renderer), vertices_(vertices) {
+  SetCamera(SceneCamera{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}}});
+}
+
+void SceneRenderer::SetCamera(const SceneCamera& camera) {
+  camera_ = camera;
+  Matrix34::Invert(camera.world, view_);
+}
+
+bool SceneRenderer::Project(const Vector3& world, uint32_t color, RasterVertex& out) const {
+  const Vector3 v = Transform(view_, world);
+  if (v.z < camera_.near_plane) return false;  // no clipping: such batches are left out
+  const RenderOutputSize size = renderer_.GetCurrentOutputSize();
+  const float half_w = static_cast<float>(size.width) * 0.5f;
+  const float half_h = static_cast<float>(size.height) * 0.5f;
+  const float focal = half_h / std::tan(camera_.vertical_fov * 0.5f);
+  out = {half_w + v.x / v.z * focal, half_h - v.y / v.z * focal,
+         (v.z - camera_.near_plane) / (camera_.far_plane - camera_.near_plane), color};
+  return true;
+}
+
+void SceneRenderer::Submit(const std::vector<PoolVertex>& vertices, bool triangles) {
+  const uint32_t step = triangles ? 3 : 2;
+  for (size_t first = 0; first < vertices.size(); first += kBatchVertices) {
+    const auto count =
+        static_cast<uint32_t>(std::min<size_t>(kBatchVertices, vertices.size() - first));
+    GpuRingBuffer::Allocation range;
+    const DynamicGeometryPool::Result got =
+        vertices_.Allocate(kPoolAlwaysAllocate, count, sizeof(PoolVertex), range);
+    if (got.status != DynamicGeometryPool::Status::kWrite) {
+      ++failed_batches_;
+      continue;
+    }
+    std::memcpy(got.pointer, &vertices[first], count * sizeof(PoolVertex));
+    // Drawn from what the pool holds, as the device would read it.
+    const auto* pool = reinterpret_cast<const PoolVertex*>(got.pointer);
+    std::vector<RasterVertex> projected;
+    projected.reserve(count);
+    for (uint32_t i = 0; i + step <= count; i += step) {
+      RasterVertex corner[3];
+      bool visible = true;
+      for (uint32_t j = 0; j < step; ++j) {
+        visible = visible && Project(pool[i + j].position, pool[i + j].color, corner[j]);
+      }
+      if (visible) projected.insert(projected.end(), corner, corner + step);
+    }
+    vertices_.Unlock();
+    const auto drawn = static_cast<uint32_t>(projected.size());
+    if (triangles) {
+      renderer_.DrawTriangles(projected.data(), drawn);
+    } else {
+      renderer_.DrawLines(projected.data(), drawn);
+    }
+  }
+}
+
+void SceneRenderer::DrawTriangles(const std::vector<Vector3>& points, uint32_t color) {
+  std::vector<PoolVertex> vertices;
+  vertices.reserve(points.size());
+  const Vector3 light{0.3f, 0.8f, -0.5f};
+  for (size_t i = 0; i + 2 < points.size(); i += 3) {
+    Vector3 normal = Cross(points[i + 1] - points[i], points[i + 2] - points[i]);
+    normal.Normalize();
+    const uint32_t shaded = Shade(color, 0.35f + 0.65f * std::fabs(Dot(normal, light)));
+    for (int j = 0; j < 3; ++j) vertices.push_back({points[i + j], shaded});
+  }
+  Submit(vertices, true);
+}
+
+void SceneRenderer::DrawLines(const std::vector<Vector3>& points, uint32_t color) {
+  std::vector<PoolVertex> vertices;
+  vertices.reserve(points.size());
+  for (const Vector3& p : points) vertices.push_back({p, color});
+  Submit(vertices, false);
+}
+
+void SceneRenderer::DrawShapes(ShapeManager& shapes) {
+  for (const RefPtr<Shape>& shape : shapes.Snapshot()) DrawShape(*shape);
+}
+
+void SceneRenderer::DrawShape(const Shape& shape) {
+  const bool wire = (shape.GetFlags() & kShapeWireframe) != 0;
+  const uint32_t color = wire ? shape.GetWireColor() : shape.GetColor();
+  const Matrix34& m = shape.GetTransform();
+  std::vector<Vector3> triangles;
+  std::vector<Vector3> lines;
+  auto add_triangle = [&](const Vector3& a, const Vector3& b, const Vector3& c) {
+    if (wire) {
+      lines.insert(lines.end(), {a, b, b, c, c, a});
+    } else {
+      triangles.insert(triangles.end(), {a, b, c});
+    }
+  };
+  switch (shape.GetType()) {
+    case ShapeType::kBBox: {
+      Vector3 c[8];
+      BoxCorners(shape.GetMin(), shape.GetMax(), c);
+      for (Vector3& p : c) p = Transform(m, p);
+      const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                               {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+      for (const auto& f : faces) {
+        if (wire) {
+          for (int e = 0; e < 4; ++e) lines.insert(lines.end(), {c[f[e]], c[f[(e + 1) % 4]]});
+        } else {
+          add_triangle(c[f[0]], c[f[1]], c[f[2]]);
+          add_triangle(c[f[0]], c[f[2]], c[f[3]]);
+        }
+      }
+      break;
+    }
+    case ShapeType::kLine:
+    case ShapeType::kLineStrip: {
+      const std::vector<Vector3>& p = shape.GetPoints();
+      for (size_t i = 0; i + 1 < p.size(); ++i) {
+        lines.insert(lines.end(), {Transform(m, p[i]), Transform(m, p[i + 1])});
+      }
+      break;
+    }
+    case ShapeType::kMesh: {
+      const std::vector<Vector3>& p = shape.GetPoints();
+      for (size_t i = 0; i + 2 < p.size(); i += 3) {
+        add_triangle(Transform(m, p[i]), Transform(m, p[i + 1]), Transform(m, p[i + 2]));
+      }
+      break;
+    }
+    case ShapeType::kIndexedMesh: {
+      const ShapeMesh* mesh = shape.GetMesh();
+      if (mesh == nullptr) break;
+      const Vector3& size = shape.GetSize();
+      auto place = [&](uint16_t index) {
+        const Vector3& v = mesh->vertices[index];
+        return Transform(m, {v.x * size.x, v.y * size.y, v.z * size.z});
+      };
+      for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+        add_triangle(place(mesh->indices[i]), place(mesh->indices[i + 1]),
+                     place(mesh->indices[i + 2]));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (!triangles.empty()) DrawTriangles(triangles, color);
+  if (!lines.empty()) DrawLines(lines, color);
+}
+
+}  // namespace tsr

@@ -1,0 +1,62 @@
+#pragma once
+// SceneRenderer: draws debug shapes and flat geometry with the software renderer through a
+// perspective camera. The world-space vertices of each batch are written into the dynamic
+// vertex pool first (as a GPU renderer would upload them) and drawn from there: solid faces
+// shaded by their facing, wireframes and strips as lines.
+//
+//   SceneRenderer scene(renderer, vertex_pool);
+//   scene.SetCamera(camera);
+//   scene.DrawShapes(shapes);
+
+#include <cstdint>
+#include <vector>
+
+#include "system/math/math_types.h"
+
+namespace tsr {
+
+class DynamicGeometryPool;
+class Shape;
+class ShapeManager;
+class SoftwareRenderer;
+struct RasterVertex;
+
+struct SceneCamera {
+  Matrix34 world;             // camera to world: x right, y up, z forward
+  float vertical_fov = 1.0f;  // radians
+  float near_plane = 0.1f;
+  float far_plane = 200.0f;
+};
+
+class SceneRenderer {
+ public:
+  // One pool vertex: a world position and a packed colour.
+  struct PoolVertex {
+    Vector3 position;
+    uint32_t color;
+  };
+
+  SceneRenderer(SoftwareRenderer& renderer, DynamicGeometryPool& vertices);
+
+  void SetCamera(const SceneCamera& camera);
+  // Every live shape of the manager.
+  void DrawShapes(ShapeManager& shapes);
+  void DrawShape(const Shape& shape);
+  // World-space triangles (three points each) filled and shaded, or lines (two points each).
+  void DrawTriangles(const std::vector<Vector3>& points, uint32_t color);
+  void DrawLines(const std::vector<Vector3>& points, uint32_t color);
+  // Batches that could not get room in the vertex pool.
+  uint32_t GetFailedBatches() const { return failed_batches_; }
+
+ private:
+  void Submit(const std::vector<PoolVertex>& vertices, bool triangles);
+  bool Project(const Vector3& world, uint32_t color, RasterVertex& out) const;
+
+  SoftwareRenderer& renderer_;
+  DynamicGeometryPool& vertices_;
+  SceneCamera camera_;
+  Matrix34 view_;
+  uint32_t failed_batches_ = 0;
+};
+
+}  // namespace tsr

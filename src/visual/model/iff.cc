@@ -1,0 +1,129 @@
+#include "visual/model/iff.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "system/io/stream.h"
+
+namespace tsr {
+namespace {
+
+uint32_t BigEndian32(const uint8_t bytes[4]) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+         bytes[3];
+}
+
+}  // namespace
+
+uint64_t Iff::GetChunkEnd() const {
+  return depth_ > 0 ? slots_[depth_ - 1].end : GetInputEnd();
+}
+
+uint64_t Iff::GetChunkRemaining() const {
+  const uint64_t end = GetChunkEnd();
+  const uint64_t position = Tell();
+  return position < end ? end - position : 0;
+}
+
+int32_t Iff::EnterChunk(char id[4]) {
+  if (depth_ >= kMaxIffDepth) return -1;
+  const uint64_t start = Tell();
+  const uint64_t parent_end = GetChunkEnd();
+  if (depth_ > 0 && start >= parent_end) return -1;
+  char read_id[4];
+  uint8_t size_bytes[4];
+  if (ReadBytes(read_id, 4) != 4 || ReadBytes(size_bytes, 4) != 4) {
+    Seek(start);
+    return -1;
+  }
+  const uint32_t size = BigEndian32(size_bytes);
+  const uint64_t end = Tell() + size;
+  // The size is the file's word: a chunk must fit in what holds it.
+  if (size > static_cast<uint32_t>(INT32_MAX) || end > parent_end || end > GetInputEnd()) {
+    Seek(start);
+    return -1;
+  }
+  Slot& slot = slots_[depth_++];
+  std::memcpy(slot.id, read_id, 4);
+  std::memcpy(id, read_id, 4);
+  slot.end = end;
+  return static_cast<int32_t>(size);
+}
+
+bool Iff::LeaveChunk(bool check) {
+  if (depth_ == 0) return false;
+  const uint64_t end = slots_[--depth_].end;
+  if (!check) return true;
+  if (Tell() == end) return true;
+  Seek(end);
+  return false;
+}
+
+IffInput::IffInput(CInputStream* stream, uint32_t form_size) : stream_(stream) {
+  form_end_ = (stream != nullptr ? stream->Tell() : 0) + form_size;
+  opened_ = true;
+}
+
+IffInput::~IffInput() {
+  ClearChunks();
+  opened_ = false;
+}
+
+bool IffInput::Open(CInputStream* stream, char form_type[4]) {
+  Reset();
+  stream_ = stream;
+  if (stream_ == nullptr || !stream_->IsOpen()) return false;
+  char magic[4];
+  if (stream_->Read(magic, 4) != 4 || std::memcmp(magic, "FORM", 4) != 0) return false;
+  uint8_t size_bytes[4];
+  if (stream_->Read(size_bytes, 4) != 4) return false;
+  form_end_ = stream_->Tell() + BigEndian32(size_bytes);
+  if (stream_->Read(form_type, 4) != 4) return false;
+  opened_ = true;
+  return true;
+}
+
+uint64_t IffInput::Seek(uint64_t position) {
+  return stream_ != nullptr ? stream_->Seek(position) : 0;
+}
+
+uint64_t IffInput::Tell() const {
+  return stream_ != nullptr ? stream_->Tell() : 0;
+}
+
+void IffInput::Reset() {
+  ClearChunks();
+  opened_ = false;
+}
+
+uint64_t IffInput::ReadBytes(void* destination, uint64_t count) {
+  return stream_ != nullptr ? stream_->Read(destination, count) : 0;
+}
+
+uint64_t IffInput::GetInputEnd() const {
+  if (stream_ == nullptr) return 0;
+  const uint64_t stream_end = stream_->Tell() + stream_->GetRemaining();
+  return std::min(form_end_, stream_end);
+}
+
+bool IffInput::Read(void* destination, uint64_t count) {
+  return ReadBytes(destination, count) == count;
+}
+
+uint32_t IffInput::ReadU32BE() {
+  uint8_t bytes[4] = {};
+  ReadBytes(bytes, 4);
+  return BigEndian32(bytes);
+}
+
+uint16_t IffInput::ReadU16() {
+  uint8_t bytes[2] = {};
+  ReadBytes(bytes, 2);
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void IffInput::Skip(uint64_t count) {
+  if (stream_ != nullptr) stream_->Skip(count);
+}
+
+}  // namespace tsr

@@ -1,0 +1,153 @@
+#include "visual/render/gpu_ring_buffer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/render.h"
+#include "system/log/log.h"
+
+namespace tsr {
+namespace {
+
+uint32_t CurrentFrame() {
+  const Renderer* renderer = GetRenderer();
+  return renderer != nullptr ? renderer->GetFrameCounter() : 0;
+}
+
+bool IsIdle(const GpuBuffer* buffer) {
+  const Renderer* renderer = GetRenderer();
+  return buffer != nullptr && renderer != nullptr && renderer->IsBufferIdle(*buffer);
+}
+
+}  // namespace
+
+GpuRingBuffer::~GpuRingBuffer() {
+  DeleteList(active_);
+  DeleteList(free_);
+}
+
+void GpuRingBuffer::DeleteList(Item* item) {
+  while (item != nullptr) delete std::exchange(item, item->next);
+}
+
+GpuBuffer* GpuRingBuffer::GetCurrentBuffer() const {
+  return active_ != nullptr ? active_->buffer.get() : nullptr;
+}
+
+int32_t GpuRingBuffer::CountActive() const {
+  int32_t count = 0;
+  for (const Item* item = active_; item != nullptr; item = item->next) ++count;
+  return count;
+}
+
+int32_t GpuRingBuffer::CountFree() const {
+  int32_t count = 0;
+  for (const Item* item = free_; item != nullptr; item = item->next) ++count;
+  return count;
+}
+
+GpuRingBuffer::Item* GpuRingBuffer::CreateItem() {
+  auto* item = new Item();
+  ++item_count_;
+  Renderer* renderer = GetRenderer();
+  if (renderer == nullptr || config_.buffer_size <= 0) return item;
+  const uint32_t flags = config_.creation_flags + kGpuBufferDynamic;
+  const auto size = static_cast<uint32_t>(config_.buffer_size);
+  item->buffer = config_.kind == kStructuredBufferKind
+                     ? renderer->CreateBuffer(size / 16, flags)
+                     : renderer->CreateBuffer(config_.kind, size, config_.element_size, flags);
+  return item;
+}
+
+GpuBuffer* GpuRingBuffer::NextItem() {
+  Item* chosen = nullptr;
+  Item** link = &active_;
+  while (*link != nullptr && !IsIdle((*link)->buffer.get())) link = &(*link)->next;
+  if (*link != nullptr) {
+    chosen = *link;
+    *link = nullptr;  // the active list ends before it
+    if (chosen->next != nullptr) {
+      Item* last = chosen->next;
+      while (last->next != nullptr) last = last->next;
+      last->next = free_;
+      free_ = chosen->next;
+    }
+    chosen->next = nullptr;
+    chosen->buffer->generation += 1;
+    const uint32_t frame = CurrentFrame();
+    if (static_cast<int32_t>(frame - next_trim_frame_) > 0) Trim(frame);
+  } else if (free_ != nullptr) {
+    chosen = std::exchange(free_, free_->next);
+    chosen->next = nullptr;
+    if (chosen->buffer) chosen->buffer->generation += 1;
+  } else {
+    chosen = CreateItem();
+  }
+  chosen->next = active_;
+  active_ = chosen;
+  if (chosen->buffer) chosen->buffer->Touch(CurrentFrame());
+  return chosen->buffer.get();
+}
+
+void GpuRingBuffer::Trim(uint32_t frame) {
+  next_trim_frame_ = frame + kRingTrimInterval;
+  const int32_t active = CountActive();
+  if (active > kRingActiveWarning) {
+    LogPrintf(ERROR, RENDER, "Too many active items in GPU ring buffer, %d", active);
+  }
+  int32_t keep = config_.keep_count - active;
+  Item** link = &free_;
+  for (; *link != nullptr; link = &(*link)->next) {
+    if (keep-- > 0) continue;
+    const uint32_t last_used = (*link)->buffer ? (*link)->buffer->last_used_frame.load() : 0;
+    if (static_cast<int32_t>(frame - kRingTrimInterval - last_used) > 0) break;
+  }
+  Item* dropped = std::exchange(*link, nullptr);
+  for (Item* item = dropped; item != nullptr; item = item->next) --item_count_;
+  DeleteList(dropped);
+}
+
+GpuRingBuffer::Item* GpuRingBuffer::Reserve(uint32_t size, uint32_t alignment) {
+  const uint32_t a = std::max({config_.alignment, alignment, 1u});
+  uint64_t offset = (uint64_t{write_offset_} + a - 1) / a * a;
+  if (active_ == nullptr || offset + size > static_cast<uint64_t>(config_.buffer_size)) {
+    NextItem();
+    offset = 0;
+  }
+  write_offset_ = static_cast<uint32_t>(offset);
+  if (active_->buffer) active_->buffer->Touch(CurrentFrame());
+  return active_;
+}
+
+uint8_t* GpuRingBuffer::Allocate(uint32_t size, uint32_t alignment, Allocation& record) {
+  record = Allocation();
+  // Larger than a whole buffer: no buffer could hold it, a fresh one neither.
+  if (config_.buffer_size <= 0 || size > static_cast<uint32_t>(config_.buffer_size)) return nullptr;
+  Item* item = Reserve(size, alignment);
+  GpuBuffer* buffer = item->buffer.get();
+  if (buffer == nullptr || config_.element_size == 0) return nullptr;
+  mapped_ = buffer;
+  uint8_t* write = buffer->MapAt(write_offset_ / config_.element_size, CurrentFrame());
+  if (write == nullptr) return nullptr;
+  record = {buffer, static_cast<int32_t>(write_offset_), buffer->generation};
+  write_offset_ += size;
+  return write;
+}
+
+bool GpuRingBuffer::CanAppend(const Allocation& record) {
+  GpuBuffer* buffer = GetCurrentBuffer();
+  if (buffer == nullptr || record.buffer != buffer || record.generation == -1 ||
+      record.generation != buffer->generation) {
+    return false;
+  }
+  buffer->Touch(CurrentFrame());
+  return true;
+}
+
+void GpuRingBuffer::Unmap() {
+  Renderer* renderer = GetRenderer();
+  if (renderer != nullptr && mapped_ != nullptr) renderer->UnmapBuffer(*mapped_);
+  mapped_ = nullptr;
+}
+
+}  // namespace tsr
