@@ -106,8 +106,10 @@ struct AnimExpr {
   const uint8_t* code = nullptr;
   const uint32_t* data = nullptr;
   uint8_t resultType = kAnimExprInt;
-  // The most stack cells a run takes, nested calls included.
+  // The most stack cells a run takes, nested calls included, and how deep its calls of
+  // expression functions go: the compiler checks both against the machine's limits.
   uint8_t maxDepth = 0;
+  uint8_t callDepth = 0;
   uint32_t codeSize = 0;
   uint32_t dataCount = 0;
 
@@ -133,7 +135,7 @@ struct AnimExpr {
     code = nullptr;
     data = nullptr;
     codeSize = dataCount = 0;
-    maxDepth = 0;
+    maxDepth = callDepth = 0;
   }
   void Set(const uint8_t* code_bytes, uint32_t code_size, const uint32_t* data_words,
            uint32_t data_count) {
