@@ -45,7 +45,7 @@ void AppendOperands(DynStringBase& out, uint8_t opcode, const uint32_t*& data, c
                     const CompiledControlTemplate* control) {
   const uint32_t count = AnimExprOperandCount(opcode);
   if (data + count > end) return;
-  const uint32_t w = data[0];
+  const uint32_t w = count > 0 ? data[0] : 0;
   const uint32_t commands = control ? static_cast<uint32_t>(control->commands.size()) : 0;
   const uint32_t variables = control ? static_cast<uint32_t>(control->variables.size()) : 0;
   if (opcode == Function) {
