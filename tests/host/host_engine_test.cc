@@ -103,6 +103,11 @@ TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
 
     EXPECT_EQ(GetFileSystem(), &engine.GetFileSystem());
     EXPECT_EQ(GetRenderer(), &engine.GetRenderer());
+    // Animation names intern into the engine's pool; its poses come from the reference
+    // evaluator.
+    ASSERT_NE(GetAnimSystem(), nullptr);
+    EXPECT_STREQ(AnimNameText(AnimSystem::NameId("Walk")), "Walk");
+    EXPECT_NE(dynamic_cast<ReferencePoseExecutor*>(GetPoseExecutor()), nullptr);
     EXPECT_EQ(engine.user_settings != nullptr, true);
     EXPECT_TRUE(std::filesystem::is_directory(profile_.path() + "/profile"));
 
@@ -117,6 +122,8 @@ TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
   }
   EXPECT_EQ(GetFileSystem(), file_system_before);
   EXPECT_EQ(GetRenderer(), renderer_before);
+  EXPECT_EQ(GetAnimSystem(), nullptr);
+  EXPECT_EQ(GetPoseExecutor(), nullptr);
 }
 
 TEST_F(HostEngineTest, ScreenshotsBecomePngFilesOfTheOutput) {
