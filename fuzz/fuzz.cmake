@@ -33,6 +33,8 @@ function(tsr_add_fuzz_targets)
                  ${CMAKE_SOURCE_DIR}/fuzz/script_module_generator.cc)
   # A world of entities whose handlers change it while they run.
   tsr_add_fuzz_target(entity_world_fuzz tsr_entity_runtime)
+  # Animation expression texts, compiled and run.
+  tsr_add_fuzz_target(anim_expr_fuzz tsr_animation)
   # File-name wildcards and the script path rule.
   tsr_add_fuzz_target(file_path_fuzz tsr_script)
 endfunction()
