@@ -57,7 +57,15 @@ void AnimEvalContext::EvaluateChild(int32_t runtime_index) {
 
 void AnimEvalContext::EvaluateNode(AnimNode* node) {
   PrepareEvaluate(*node);
+  if (depth_ >= kAnimMaxEvalDepth) {
+    // The subtree is cut here; an empty pose keeps the executor's stack whole.
+    ++truncatedEvaluations;
+    AppendCommand(EmptyPose, 8);
+    return;
+  }
+  ++depth_;
   node->Evaluate(*this);
+  --depth_;
 }
 
 uint8_t* AnimEvalContext::AppendCommand(AnimCommandType type, uint32_t size) {

@@ -23,6 +23,10 @@ struct AnimDebugRecord {
   uint32_t id = 0;
 };
 
+// How deep children may nest in one evaluation: links come from graph files and may form a
+// cycle, which would otherwise recurse until the thread's stack ends.
+inline constexpr uint32_t kAnimMaxEvalDepth = 256;
+
 class AnimEvalContext {
  public:
   float globalTime = 0.0f;
@@ -54,6 +58,8 @@ class AnimEvalContext {
   int16_t returnedState = -1;
 
   float stateTime = 0.0f;
+  // Children deeper than the cap left out of this evaluation.
+  uint32_t truncatedEvaluations = 0;
 
   // Resets the result fields for `node` and records its tags.
   void PrepareEvaluate(const AnimNode& node);
@@ -79,6 +85,8 @@ class AnimEvalContext {
   void EvaluateRealTime(int32_t child);
   void EvaluateNormalizedTime(int32_t child);
   void EvaluateGlobalTime(int32_t child);
+
+  uint32_t depth_ = 0;
 };
 
 }  // namespace tsr

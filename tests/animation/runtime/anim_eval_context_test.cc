@@ -173,6 +173,18 @@ TEST_F(AnimEvalContextTest, DebugIdGoesIntoEveryCommand) {
   EXPECT_EQ(AnimCommandStream::TypeOf(command), Blend);
 }
 
+TEST_F(AnimEvalContextTest, CyclicLinksStopAtTheDepthCap) {
+  auto* state = graph_->MakeNode<AnimNodeState>();
+  graph_->AddNode(state);
+  state->child = state->runtimeIndex;  // a state whose child is itself
+  context_.EvaluateChild(state->runtimeIndex);
+  EXPECT_EQ(context_.truncatedEvaluations, 1u);
+  AnimCommandReader reader(stream_);
+  const uint8_t* command = reader.Next();
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(AnimCommandStream::TypeOf(command), EmptyPose);
+}
+
 TEST(AnimNodeRefTest, ResolvesByIndexThenByName) {
   RefPtr<AnimCompiledGraph> graph(new AnimCompiledGraph());
   AnimNode* a = graph->MakeNode<AnimNodeState>();
