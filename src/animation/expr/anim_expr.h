@@ -96,6 +96,8 @@ inline constexpr uint32_t kAnimExprOpcodeCount = 62;
 // The machine's fixed sizes: the code the compiler accepts never needs more.
 inline constexpr uint32_t kAnimExprStackCells = 32;
 inline constexpr uint32_t kAnimExprLocalCount = 32;
+// How deep expression functions may call each other.
+inline constexpr uint32_t kAnimExprMaxCallNesting = 16;
 
 const char* AnimExprTypeName(uint8_t type);
 const char* AnimExprOpcodeName(uint8_t opcode);

@@ -29,8 +29,6 @@ struct CompiledControlTemplate;
 // Caps on what a text may ask of the compiler.
 inline constexpr uint32_t kAnimExprMaxTextLength = 16384;
 inline constexpr uint32_t kAnimExprMaxNesting = 64;
-// How deep expression functions may call each other.
-inline constexpr uint32_t kAnimExprMaxCallNesting = 16;
 
 struct AnimExprLocal {
   DynStringBase name;

@@ -58,8 +58,11 @@ uint32_t LowerRTime(float lower) {
 
 uint32_t EvaluateAnimExpr(const uint8_t* code, const uint32_t* data, AnimEvalContext* context,
                           AnimExprArgs args) {
-  uint32_t stack[kAnimExprStackCells];
-  AnimExprVmState state{code, stack, data};
+  // The deepest stack the compiler allows, plus the spare cell in which each run (the outermost
+  // and every nested call) parks its empty stack's undefined top: the machine keeps its top
+  // cell in a register.
+  uint32_t stack[kAnimExprStackCells + 1 + kAnimExprMaxCallNesting];
+  AnimExprVmState state{code, stack + 1, data};
   return RunAnimExprCode(context, state, args);
 }
 
@@ -71,260 +74,290 @@ uint32_t RunAnimExprCode(AnimEvalContext* context, AnimExprVmState& state, AnimE
 
   const uint8_t* code = state.code;
   const uint32_t* data = state.data;
-  uint32_t* top = state.top;
+  // The top cell lives in `tos`; `top` points past the last cell below it. The run's first push
+  // parks the undefined `tos` in the spare cell just below the run's stack.
+  uint32_t* top = state.top - 1;
+  uint32_t tos = 0;
   const AnimGraphControl* control = context ? context->stateStorage : nullptr;
-  const auto current = [&](uint32_t w) { return control->currentValues[w]; };
-  const auto previous = [&](uint32_t w) { return control->previousValues[w]; };
+  const uint32_t* const current_values = control ? control->currentValues : nullptr;
+  const uint32_t* const previous_values = control ? control->previousValues : nullptr;
+  const auto current = [current_values](uint32_t w) { return current_values[w]; };
+  const auto previous = [previous_values](uint32_t w) { return previous_values[w]; };
+  static const AnimExprFunctionRow* const kMathRows = GetAnimExprMathRows();
 
-  uint8_t opcode = *code++;
-  do {
-    switch (opcode) {
-      case Nop:
-        break;
-      case Data:
-        *top++ = *data++;
-        break;
-      case Function: {
-        const AnimExprFunctionRow& row = GetAnimExprMathRows()[*data++];
-        uint32_t* arguments = top - row.argumentCount;
-        uint32_t result = 0;
-        row.math(arguments, &result);
-        *arguments = result;
-        top = arguments + 1;
-        break;
-      }
-      case FunctionCall: {
-        const AnimExprFunction& function = control->controlTemplate->functions[*data++];
-        const uint32_t n = function.signature.argumentCount;
-        uint32_t* arguments = top - n;
-        const AnimExpr callee = function.expr;
-        AnimExprVmState nested{callee.code, top, callee.data};
-        const uint32_t result = RunAnimExprCode(context, nested, {arguments, n});
-        *arguments = result;
-        top = arguments + 1;
-        break;
-      }
-      case CtxFunction: {
-        const AnimExprFunctionRow& row = GetAnimExprContextRows()[*data++];
-        uint32_t* arguments = top - row.argumentCount;
-        uint32_t result = 0;
-        row.context(arguments, &result, context);
-        *arguments = result;
-        top = arguments + 1;
-        break;
-      }
-      case JumpIfZero:
-      case JumpIfNonZero:
-      case Jump: {
-        const auto code_offset = AsInt(data[0]);
-        const auto data_offset = AsInt(data[1]);
-        data += 2;
-        const bool taken = opcode == Jump || ((top[-1] == 0) == (opcode == JumpIfZero));
-        if (taken) {
-          code += code_offset;
-          data += data_offset;
-        }
-        break;
-      }
-      case PopStack:
-        --top;
-        break;
-      case ICmdIsSet:
-        *top++ = FindCommand(context, *data++) != nullptr;
-        break;
-      case ICmdParam: {
-        const AnimActiveCommand* command = FindCommand(context, *data++);
-        *top++ = command ? FromInt(command->intParam) : 0x80000000u;
-        break;
-      }
-      case ICmdParamA:
-      case ICmdParamB:
-      case ICmdParamC:
-      case ICmdParamD:
-        *top++ = CommandByte(context, *data++, opcode - ICmdParamA);
-        break;
-      case FCmdParam: {
-        const AnimActiveCommand* command = FindCommand(context, *data++);
-        *top++ = FromFloat(command ? command->floatParam : 0.0f);
-        break;
-      }
-      case BVarChanged:
-      case IVarIDiff: {
-        const uint32_t w = *data++;
-        *top++ = (current(w) & 0xFFu) != (previous(w) & 0xFFu);
-        break;
-      }
-      case IVarChanged: {
-        const uint32_t w = *data++;
-        *top++ = current(w) != previous(w);
-        break;
-      }
-      case FVarChanged: {
-        const uint32_t w = *data++;
-        const float difference = AsFloat(current(w)) - AsFloat(previous(w));
-        *top++ = difference < 0.0f || difference > 0.0f;
-        break;
-      }
-      case IVarI:
-        *top++ = current(*data++) & 0xFFu;
-        break;
-      case IVarB:
-      case FVar:
-        *top++ = current(*data++);
-        break;
-      case IVarBDiff: {
-        const uint32_t w = *data++;
-        *top++ = current(w) - previous(w);
-        break;
-      }
-      case FVarDiff: {
-        const uint32_t w = *data++;
-        *top++ = FromFloat(AsFloat(current(w)) - AsFloat(previous(w)));
-        break;
-      }
-      case ITagIsSet: {
-        const auto id = AsInt(*data++);
-        *top++ =
-            ListHas(context->output->mainPathTags, id) || ListHas(context->output->otherTags, id);
-        break;
-      }
-      case IEventIsSet:
-        *top++ = HasEvent(*context->output, AsInt(*data++));
-        break;
-      case FDeltaTime:
-        *top++ = FromFloat(context->deltaTime);
-        break;
-      case FLowerTime:
-        *top++ = FromFloat(context->lowerTime);
-        break;
-      case FLowerRTime:
-        *top++ = LowerRTime(context->lowerTime);
-        break;
-      case FRemainingTime:
-        *top++ = FromFloat(context->remainingTime);
-        break;
-      case IRemainingTimeLess:
-        top[-1] = AsFloat(top[-1]) >= context->remainingTime;
-        break;
-      case INeg_I:
-        top[-1] = 0u - top[-1];
-        break;
-      case INot_I:
-        top[-1] = top[-1] == 0;
-        break;
-      case FNeg_F:
-        top[-1] ^= 0x80000000u;
-        break;
-      case FFromInt_I:
-        top[-1] = FromFloat(static_cast<float>(AsInt(top[-1])));
-        break;
-      case IFromFloat_F:
-        top[-1] = FromInt(anim_expr::FloatToIntSaturated(AsFloat(top[-1])));
-        break;
-      case IAdd_II:
-        --top;
-        top[-1] += top[0];
-        break;
-      case ISub_II:
-        --top;
-        top[-1] -= top[0];
-        break;
-      case IMul_II:
-        --top;
-        top[-1] *= top[0];
-        break;
-      case IDiv_II:
-        --top;
-        top[-1] = FromInt(anim_expr::DivideWrapped(AsInt(top[-1]), AsInt(top[0])));
-        break;
-      case FAdd_FF:
-        --top;
-        top[-1] = FromFloat(AsFloat(top[-1]) + AsFloat(top[0]));
-        break;
-      case FSub_FF:
-        --top;
-        top[-1] = FromFloat(AsFloat(top[-1]) - AsFloat(top[0]));
-        break;
-      case FMul_FF:
-        --top;
-        top[-1] = FromFloat(AsFloat(top[-1]) * AsFloat(top[0]));
-        break;
-      case FDiv_FF:
-        --top;
-        top[-1] = FromFloat(AsFloat(top[-1]) / AsFloat(top[0]));
-        break;
-      case IAnd_II:
-        --top;
-        top[-1] = top[-1] != 0 && top[0] != 0;
-        break;
-      case IOr_II:
-        --top;
-        top[-1] = top[-1] != 0 || top[0] != 0;
-        break;
-      case ICmpLT_II:
-        --top;
-        top[-1] = AsInt(top[-1]) < AsInt(top[0]);
-        break;
-      case ICmpLQ_II:
-        --top;
-        top[-1] = AsInt(top[-1]) <= AsInt(top[0]);
-        break;
-      case ICmpEQ_II:
-        --top;
-        top[-1] = top[-1] == top[0];
-        break;
-      case ICmpNE_II:
-        --top;
-        top[-1] = top[-1] != top[0];
-        break;
-      case ICmpGQ_II:
-        --top;
-        top[-1] = AsInt(top[-1]) >= AsInt(top[0]);
-        break;
-      case ICmpGT_II:
-        --top;
-        top[-1] = AsInt(top[-1]) > AsInt(top[0]);
-        break;
-      case ICmpLT_FF:
-        --top;
-        top[-1] = AsFloat(top[-1]) < AsFloat(top[0]);
-        break;
-      case ICmpLQ_FF:
-        --top;
-        top[-1] = AsFloat(top[-1]) <= AsFloat(top[0]);
-        break;
-      case ICmpEQ_FF:
-        --top;
-        top[-1] = AsFloat(top[-1]) == AsFloat(top[0]);
-        break;
-      case ICmpNE_FF:
-        --top;
-        top[-1] = AsFloat(top[-1]) != AsFloat(top[0]);
-        break;
-      case ICmpGQ_FF:
-        --top;
-        top[-1] = AsFloat(top[-1]) >= AsFloat(top[0]);
-        break;
-      case ICmpGT_FF:
-        --top;
-        top[-1] = AsFloat(top[-1]) > AsFloat(top[0]);
-        break;
-      case IAsgn:
-        --top;
-        locals[top[-1] % kAnimExprLocalCount] = top[0];
-        break;
-      case ILVar:
-        *top++ = locals[*data++ % kAnimExprLocalCount];
-        break;
-      default:
-        break;
-    }
-    opcode = *code++;
-  } while (opcode != Halt);
+  // One table jump per instruction. Codes past the opcodes act as Nop: the compiler emits none,
+  // and a stray byte must not leave the table.
+#define TSR_ANIM_OP(name) &&op_##name,
+#define TSR_NOP2 &&op_Nop, &&op_Nop,
+#define TSR_NOP8 TSR_NOP2 TSR_NOP2 TSR_NOP2 TSR_NOP2
+#define TSR_NOP64 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8
+  static void* const kTable[256] = {
+      TSR_ANIM_OP(Halt) TSR_ANIM_OP(Nop) TSR_ANIM_OP(Data) TSR_ANIM_OP(Function) TSR_ANIM_OP(
+          FunctionCall) TSR_ANIM_OP(CtxFunction) TSR_ANIM_OP(JumpIfZero) TSR_ANIM_OP(JumpIfNonZero)
+          TSR_ANIM_OP(Jump) TSR_ANIM_OP(PopStack) TSR_ANIM_OP(ICmdIsSet) TSR_ANIM_OP(
+              ICmdParam) TSR_ANIM_OP(ICmdParamA) TSR_ANIM_OP(ICmdParamB) TSR_ANIM_OP(ICmdParamC)
+              TSR_ANIM_OP(ICmdParamD) TSR_ANIM_OP(FCmdParam) TSR_ANIM_OP(BVarChanged) TSR_ANIM_OP(
+                  IVarChanged) TSR_ANIM_OP(FVarChanged) TSR_ANIM_OP(IVarI) TSR_ANIM_OP(IVarB)
+                  TSR_ANIM_OP(FVar) TSR_ANIM_OP(IVarIDiff) TSR_ANIM_OP(IVarBDiff) TSR_ANIM_OP(
+                      FVarDiff) TSR_ANIM_OP(ITagIsSet) TSR_ANIM_OP(IEventIsSet)
+                      TSR_ANIM_OP(FDeltaTime) TSR_ANIM_OP(FLowerTime) TSR_ANIM_OP(
+                          FLowerRTime) TSR_ANIM_OP(FRemainingTime) TSR_ANIM_OP(IRemainingTimeLess)
+                          TSR_ANIM_OP(INeg_I) TSR_ANIM_OP(INot_I) TSR_ANIM_OP(FNeg_F) TSR_ANIM_OP(
+                              FFromInt_I) TSR_ANIM_OP(IFromFloat_F) TSR_ANIM_OP(IAdd_II)
+                              TSR_ANIM_OP(ISub_II) TSR_ANIM_OP(IMul_II) TSR_ANIM_OP(IDiv_II)
+                                  TSR_ANIM_OP(FAdd_FF) TSR_ANIM_OP(FSub_FF) TSR_ANIM_OP(FMul_FF)
+                                      TSR_ANIM_OP(FDiv_FF) TSR_ANIM_OP(IAnd_II) TSR_ANIM_OP(
+                                          IOr_II) TSR_ANIM_OP(ICmpLT_II) TSR_ANIM_OP(ICmpLQ_II)
+                                          TSR_ANIM_OP(ICmpEQ_II) TSR_ANIM_OP(ICmpNE_II) TSR_ANIM_OP(
+                                              ICmpGQ_II) TSR_ANIM_OP(ICmpGT_II)
+                                              TSR_ANIM_OP(ICmpLT_FF) TSR_ANIM_OP(ICmpLQ_FF)
+                                                  TSR_ANIM_OP(ICmpEQ_FF) TSR_ANIM_OP(ICmpNE_FF)
+                                                      TSR_ANIM_OP(ICmpGQ_FF) TSR_ANIM_OP(ICmpGT_FF)
+                                                          TSR_ANIM_OP(IAsgn) TSR_ANIM_OP(ILVar)
+      // 194 more: codes 62 to 255.
+      TSR_NOP64 TSR_NOP64 TSR_NOP64 TSR_NOP2};
+  static_assert(sizeof(kTable) / sizeof(kTable[0]) == 256);
+#undef TSR_NOP64
+#undef TSR_NOP8
+#undef TSR_NOP2
+#undef TSR_ANIM_OP
+#define TSR_NEXT goto* kTable[*code++]
+#define TSR_PUSH(value) \
+  *top++ = tos;         \
+  tos = (value)
+#define TSR_BINARY(expression) \
+  {                            \
+    const uint32_t a = *--top; \
+    const uint32_t b = tos;    \
+    tos = (expression);        \
+  }                            \
+  TSR_NEXT
+
+  // The first opcode runs whatever it is: a leading Halt does not end the run.
+  if (*code == Halt) {
+    ++code;
+    goto op_Nop;
+  }
+  TSR_NEXT;
+
+op_Nop:
+  TSR_NEXT;
+op_Data:
+  TSR_PUSH(*data++);
+  TSR_NEXT;
+op_Function : {
+  const AnimExprFunctionRow& row = kMathRows[*data++];
+  *top++ = tos;
+  uint32_t* arguments = top - row.argumentCount;
+  uint32_t result = 0;
+  row.math(arguments, &result);
+  tos = result;
+  top = arguments;
+  TSR_NEXT;
+}
+op_FunctionCall : {
+  const AnimExprFunction& function = control->controlTemplate->functions[*data++];
+  const uint32_t n = function.signature.argumentCount;
+  *top++ = tos;
+  uint32_t* arguments = top - n;
+  const AnimExpr callee = function.expr;
+  // The callee parks its undefined top in a spare cell of its own, above the caller's cells.
+  AnimExprVmState nested{callee.code, top + 1, callee.data};
+  tos = RunAnimExprCode(context, nested, {arguments, n});
+  top = arguments;
+  TSR_NEXT;
+}
+op_CtxFunction : {
+  const AnimExprFunctionRow& row = GetAnimExprContextRows()[*data++];
+  *top++ = tos;
+  uint32_t* arguments = top - row.argumentCount;
+  uint32_t result = 0;
+  row.context(arguments, &result, context);
+  tos = result;
+  top = arguments;
+  TSR_NEXT;
+}
+op_JumpIfZero:
+  data += 2;
+  if (tos == 0) {
+    code += AsInt(data[-2]);
+    data += AsInt(data[-1]);
+  }
+  TSR_NEXT;
+op_JumpIfNonZero:
+  data += 2;
+  if (tos != 0) {
+    code += AsInt(data[-2]);
+    data += AsInt(data[-1]);
+  }
+  TSR_NEXT;
+op_Jump:
+  data += 2;
+  code += AsInt(data[-2]);
+  data += AsInt(data[-1]);
+  TSR_NEXT;
+op_PopStack:
+  tos = *--top;
+  TSR_NEXT;
+op_ICmdIsSet:
+  TSR_PUSH(FindCommand(context, *data++) != nullptr);
+  TSR_NEXT;
+op_ICmdParam : {
+  const AnimActiveCommand* command = FindCommand(context, *data++);
+  TSR_PUSH(command ? FromInt(command->intParam) : 0x80000000u);
+  TSR_NEXT;
+}
+op_ICmdParamA:
+  TSR_PUSH(CommandByte(context, *data++, 0));
+  TSR_NEXT;
+op_ICmdParamB:
+  TSR_PUSH(CommandByte(context, *data++, 1));
+  TSR_NEXT;
+op_ICmdParamC:
+  TSR_PUSH(CommandByte(context, *data++, 2));
+  TSR_NEXT;
+op_ICmdParamD:
+  TSR_PUSH(CommandByte(context, *data++, 3));
+  TSR_NEXT;
+op_FCmdParam : {
+  const AnimActiveCommand* command = FindCommand(context, *data++);
+  TSR_PUSH(FromFloat(command ? command->floatParam : 0.0f));
+  TSR_NEXT;
+}
+op_BVarChanged:
+op_IVarIDiff : {
+  const uint32_t w = *data++;
+  TSR_PUSH((current(w) & 0xFFu) != (previous(w) & 0xFFu));
+  TSR_NEXT;
+}
+op_IVarChanged : {
+  const uint32_t w = *data++;
+  TSR_PUSH(current(w) != previous(w));
+  TSR_NEXT;
+}
+op_FVarChanged : {
+  const uint32_t w = *data++;
+  const float difference = AsFloat(current(w)) - AsFloat(previous(w));
+  TSR_PUSH(difference < 0.0f || difference > 0.0f);
+  TSR_NEXT;
+}
+op_IVarI:
+  TSR_PUSH(current(*data++) & 0xFFu);
+  TSR_NEXT;
+op_IVarB:
+op_FVar:
+  TSR_PUSH(current(*data++));
+  TSR_NEXT;
+op_IVarBDiff : {
+  const uint32_t w = *data++;
+  TSR_PUSH(current(w) - previous(w));
+  TSR_NEXT;
+}
+op_FVarDiff : {
+  const uint32_t w = *data++;
+  TSR_PUSH(FromFloat(AsFloat(current(w)) - AsFloat(previous(w))));
+  TSR_NEXT;
+}
+op_ITagIsSet : {
+  const auto id = AsInt(*data++);
+  TSR_PUSH(ListHas(context->output->mainPathTags, id) || ListHas(context->output->otherTags, id));
+  TSR_NEXT;
+}
+op_IEventIsSet:
+  TSR_PUSH(HasEvent(*context->output, AsInt(*data++)));
+  TSR_NEXT;
+op_FDeltaTime:
+  TSR_PUSH(FromFloat(context->deltaTime));
+  TSR_NEXT;
+op_FLowerTime:
+  TSR_PUSH(FromFloat(context->lowerTime));
+  TSR_NEXT;
+op_FLowerRTime:
+  TSR_PUSH(LowerRTime(context->lowerTime));
+  TSR_NEXT;
+op_FRemainingTime:
+  TSR_PUSH(FromFloat(context->remainingTime));
+  TSR_NEXT;
+op_IRemainingTimeLess:
+  tos = AsFloat(tos) >= context->remainingTime;
+  TSR_NEXT;
+op_INeg_I:
+  tos = 0u - tos;
+  TSR_NEXT;
+op_INot_I:
+  tos = tos == 0;
+  TSR_NEXT;
+op_FNeg_F:
+  tos ^= 0x80000000u;
+  TSR_NEXT;
+op_FFromInt_I:
+  tos = FromFloat(static_cast<float>(AsInt(tos)));
+  TSR_NEXT;
+op_IFromFloat_F:
+  tos = FromInt(anim_expr::FloatToIntSaturated(AsFloat(tos)));
+  TSR_NEXT;
+op_IAdd_II:
+  TSR_BINARY(a + b);
+op_ISub_II:
+  TSR_BINARY(a - b);
+op_IMul_II:
+  TSR_BINARY(a * b);
+op_IDiv_II:
+  TSR_BINARY(FromInt(anim_expr::DivideWrapped(AsInt(a), AsInt(b))));
+op_FAdd_FF:
+  TSR_BINARY(FromFloat(AsFloat(a) + AsFloat(b)));
+op_FSub_FF:
+  TSR_BINARY(FromFloat(AsFloat(a) - AsFloat(b)));
+op_FMul_FF:
+  TSR_BINARY(FromFloat(AsFloat(a) * AsFloat(b)));
+op_FDiv_FF:
+  TSR_BINARY(FromFloat(AsFloat(a) / AsFloat(b)));
+op_IAnd_II:
+  TSR_BINARY(a != 0 && b != 0);
+op_IOr_II:
+  TSR_BINARY(a != 0 || b != 0);
+op_ICmpLT_II:
+  TSR_BINARY(AsInt(a) < AsInt(b));
+op_ICmpLQ_II:
+  TSR_BINARY(AsInt(a) <= AsInt(b));
+op_ICmpEQ_II:
+  TSR_BINARY(a == b);
+op_ICmpNE_II:
+  TSR_BINARY(a != b);
+op_ICmpGQ_II:
+  TSR_BINARY(AsInt(a) >= AsInt(b));
+op_ICmpGT_II:
+  TSR_BINARY(AsInt(a) > AsInt(b));
+op_ICmpLT_FF:
+  TSR_BINARY(AsFloat(a) < AsFloat(b));
+op_ICmpLQ_FF:
+  TSR_BINARY(AsFloat(a) <= AsFloat(b));
+op_ICmpEQ_FF:
+  TSR_BINARY(AsFloat(a) == AsFloat(b));
+op_ICmpNE_FF:
+  TSR_BINARY(AsFloat(a) != AsFloat(b));
+op_ICmpGQ_FF:
+  TSR_BINARY(AsFloat(a) >= AsFloat(b));
+op_ICmpGT_FF:
+  TSR_BINARY(AsFloat(a) > AsFloat(b));
+op_IAsgn : {
+  const uint32_t slot = *--top;
+  locals[slot % kAnimExprLocalCount] = tos;
+  tos = slot;
+  TSR_NEXT;
+}
+op_ILVar:
+  TSR_PUSH(locals[*data++ % kAnimExprLocalCount]);
+  TSR_NEXT;
+#undef TSR_BINARY
+#undef TSR_PUSH
+#undef TSR_NEXT
+
+op_Halt:
   state.code = code;
-  state.top = top;
+  state.top = top + 1;
   state.data = data;
-  return top[-1];
+  return tos;
 }
 
 }  // namespace tsr
