@@ -203,6 +203,18 @@ TEST(AnimNodeRefTest, ResolvesByIndexThenByName) {
   EXPECT_EQ(AnimNodeRef::Make(nullptr, b).runtimeIndex, -1);
 }
 
+TEST(AttachedGraphRefTest, HoldsTheAttachedGraphUntilReleased) {
+  auto* graph = new AnimCompiledGraph();
+  AnimNode* root = graph->MakeNode<AnimNodeState>();
+  graph->AddNode(root);
+  AttachedGraphRef attached;
+  attached.Init(3, AnimNodeRef::Make(graph, root), graph, nullptr);
+  EXPECT_EQ(graph->RefCount(), 1);
+  EXPECT_EQ(attached.node.Resolve(attached.graph.Get()), root);
+  attached.Release();  // the last reference: the graph and its nodes go
+  EXPECT_EQ(attached.graph.Get(), nullptr);
+}
+
 TEST(AnimGraphControlTest, SlotsLeftUnusedAreReclaimedAfterAnUpdate) {
   AnimGraphControl storage;
   const int16_t kept = storage.AllocateState(8);
