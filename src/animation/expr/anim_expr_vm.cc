@@ -56,27 +56,16 @@ uint32_t LowerRTime(float lower) {
 
 }  // namespace
 
-uint32_t EvaluateAnimExpr(const uint8_t* code, const uint32_t* data, AnimEvalContext* context,
-                          AnimExprArgs args) {
-  // The deepest stack the compiler allows, plus the spare cell in which each run (the outermost
-  // and every nested call) parks its empty stack's undefined top: the machine keeps its top
-  // cell in a register.
-  uint32_t stack[kAnimExprStackCells + 1 + kAnimExprMaxCallNesting];
-  AnimExprVmState state{code, stack + 1, data};
-  return RunAnimExprCode(context, state, args);
-}
-
-uint32_t RunAnimExprCode(AnimEvalContext* context, AnimExprVmState& state, AnimExprArgs args) {
+uint32_t RunAnimExprCode(AnimEvalContext* context, const uint8_t* code, const uint32_t* data,
+                         uint32_t* stack, AnimExprArgs args) {
   uint32_t locals[kAnimExprLocalCount] = {};
   const uint64_t argument_count =
       args.count < kAnimExprLocalCount ? args.count : kAnimExprLocalCount;
   for (uint64_t i = 0; i < argument_count; ++i) locals[i] = args.words[i];
 
-  const uint8_t* code = state.code;
-  const uint32_t* data = state.data;
   // The top cell lives in `tos`; `top` points past the last cell below it. The run's first push
   // parks the undefined `tos` in the spare cell just below the run's stack.
-  uint32_t* top = state.top - 1;
+  uint32_t* top = stack - 1;
   uint32_t tos = 0;
   const AnimGraphControl* control = context ? context->stateStorage : nullptr;
   const uint32_t* const current_values = control ? control->currentValues : nullptr;
@@ -162,8 +151,7 @@ op_FunctionCall : {
   uint32_t* arguments = top - n;
   const AnimExpr callee = function.expr;
   // The callee parks its undefined top in a spare cell of its own, above the caller's cells.
-  AnimExprVmState nested{callee.code, top + 1, callee.data};
-  tos = RunAnimExprCode(context, nested, {arguments, n});
+  tos = RunAnimExprCode(context, callee.code, callee.data, top + 1, {arguments, n});
   top = arguments;
   TSR_NEXT;
 }
@@ -354,9 +342,6 @@ op_ILVar:
 #undef TSR_NEXT
 
 op_Halt:
-  state.code = code;
-  state.top = top + 1;
-  state.data = data;
   return tos;
 }
 

@@ -18,22 +18,25 @@ struct AnimExprArgs {
   uint64_t count = 0;
 };
 
-struct AnimExprVmState {
-  const uint8_t* code;
-  uint32_t* top;
-  const uint32_t* data;
-};
+// The machine itself: runs `code` and `data` with its stack starting at `stack` (a run parks its
+// empty stack's undefined top in stack[-1]). Nested function calls run on the caller's stack
+// above its top.
+uint32_t RunAnimExprCode(AnimEvalContext* context, const uint8_t* code, const uint32_t* data,
+                         uint32_t* stack, AnimExprArgs args);
 
-// Runs code and data on a fresh 32-cell stack. A null context is for code that reads nothing
-// from it (constant folding).
-uint32_t EvaluateAnimExpr(const uint8_t* code, const uint32_t* data, AnimEvalContext* context,
-                          AnimExprArgs args = {});
+// Runs code and data on a fresh stack. A null context is for code that reads nothing from it
+// (constant folding).
+inline uint32_t EvaluateAnimExpr(const uint8_t* code, const uint32_t* data,
+                                 AnimEvalContext* context, AnimExprArgs args = {}) {
+  // The deepest stack the compiler allows, plus the spare cell in which each run (the
+  // outermost and every nested call) parks its empty stack's undefined top: the machine keeps
+  // its top cell in a register.
+  uint32_t stack[kAnimExprStackCells + 1 + kAnimExprMaxCallNesting];
+  return RunAnimExprCode(context, code, data, stack + 1, args);
+}
 inline uint32_t EvaluateAnimExpr(const AnimExpr& expr, AnimEvalContext* context,
                                  AnimExprArgs args = {}) {
   return EvaluateAnimExpr(expr.code, expr.data, context, args);
 }
-
-// The machine itself; nested function calls run on the caller's stack above its top.
-uint32_t RunAnimExprCode(AnimEvalContext* context, AnimExprVmState& state, AnimExprArgs args);
 
 }  // namespace tsr
