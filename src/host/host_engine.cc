@@ -44,6 +44,8 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_file_system_ = SetFileSystem(&file_system_);
   previous_renderer_ = SetRenderer(&renderer_);
   previous_material_renderer_ = SetMaterialRenderer(&material_renderer_);
+  previous_anim_system_ = SetAnimSystem(&anim_system_);
+  previous_pose_executor_ = SetPoseExecutor(&pose_executor_);
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
   // Each library's answers to the layers below it, before any script runs: the end of a
@@ -54,6 +56,8 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
 }
 
 HostEngine::~HostEngine() {
+  SetPoseExecutor(previous_pose_executor_);
+  SetAnimSystem(previous_anim_system_);
   SetMaterialRenderer(previous_material_renderer_);
   SetRenderer(previous_renderer_);
   SetFileSystem(previous_file_system_);

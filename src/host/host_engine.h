@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "animation/names/anim_system.h"
+#include "animation/pose/reference_pose_executor.h"
 #include "config/user/project_user_settings_reader.h"
 #include "host/host_input_manager.h"
 #include "host/host_module.h"
@@ -73,8 +75,13 @@ class HostEngine final : public Engine {
   std::string last_screenshot_file_;
   // The engine's input manager, installed while the engine lives.
   HostInputManager input_manager_;
+  // Animation names and the pose evaluator, installed while the engine lives.
+  AnimSystem anim_system_;
+  ReferencePoseExecutor pose_executor_;
 
   Engine* previous_engine_ = nullptr;
+  AnimSystem* previous_anim_system_ = nullptr;
+  PoseExecutor* previous_pose_executor_ = nullptr;
   FileSystem* previous_file_system_ = nullptr;
   Renderer* previous_renderer_ = nullptr;
   MaterialRenderer* previous_material_renderer_ = nullptr;

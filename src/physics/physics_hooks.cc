@@ -2,6 +2,7 @@
 
 #include "entity/runtime/world/default_trace_surface.h"
 #include "physics/settings/physics_settings.h"
+#include "visual/materials/material.h"
 
 namespace tsr {
 namespace {
@@ -11,10 +12,16 @@ const SharedItem* DefaultTraceSurface() {
   return PhysicsSettings::GetDefaultSurfaceProperties().Get();
 }
 
+// Each new material holds its own reference to the default surface.
+RefPtr<RefCountObject> DefaultMaterialSurface() {
+  return RefPtr<RefCountObject>(PhysicsSettings::GetDefaultSurfaceProperties().Get());
+}
+
 }  // namespace
 
 void InstallPhysicsHooks() {
   SetDefaultTraceSurfaceSource(&DefaultTraceSurface);
+  SetDefaultSurfacePropertiesProvider(&DefaultMaterialSurface);
 }
 
 }  // namespace tsr

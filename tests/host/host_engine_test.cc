@@ -109,6 +109,11 @@ TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
     EXPECT_EQ(GetRenderer(), &engine.GetRenderer());
     ASSERT_NE(GetMaterialRenderer(), nullptr);  // the renderer's material face, beside it
     EXPECT_EQ(GetMaterialRenderer()->GetMaterialFrame(), engine.GetRenderer().GetFrameCounter());
+    // Animation names intern into the engine's pool; its poses come from the reference
+    // evaluator.
+    ASSERT_NE(GetAnimSystem(), nullptr);
+    EXPECT_STREQ(AnimNameText(AnimSystem::NameId("Walk")), "Walk");
+    EXPECT_NE(dynamic_cast<ReferencePoseExecutor*>(GetPoseExecutor()), nullptr);
     EXPECT_EQ(engine.user_settings != nullptr, true);
     EXPECT_TRUE(std::filesystem::is_directory(profile_.path() + "/profile"));
 
@@ -124,6 +129,8 @@ TEST_F(HostEngineTest, TakesParametersNamesFilesAndRendererAsItsServices) {
   EXPECT_EQ(GetFileSystem(), file_system_before);
   EXPECT_EQ(GetRenderer(), renderer_before);
   EXPECT_EQ(GetMaterialRenderer(), materials_before);
+  EXPECT_EQ(GetAnimSystem(), nullptr);
+  EXPECT_EQ(GetPoseExecutor(), nullptr);
 }
 
 TEST_F(HostEngineTest, ScreenshotsBecomePngFilesOfTheOutput) {

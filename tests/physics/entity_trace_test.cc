@@ -10,7 +10,11 @@
 #include "physics/bodies/physics_test_world.h"
 #include "physics/physics_hooks.h"
 #include "physics/settings/physics_settings.h"
+#include "support/resource_names.h"
+#include "visual/materials/material.h"
+#include "visual/materials/material_class.h"
 #include "visual/objects/mesh_object.h"
+#include "visual/render/recording_material_renderer.h"
 
 namespace tsr {
 namespace {
@@ -33,8 +37,20 @@ constexpr Vector3 kEnd{0.25f, 0.25f, 3.0f};
 class EntityTraceTest : public ::testing::Test {
  protected:
   EntityTraceTest() { InstallPhysicsHooks(); }
-  ~EntityTraceTest() override { SetDefaultTraceSurfaceSource(nullptr); }
+  ~EntityTraceTest() override {
+    SetDefaultTraceSurfaceSource(nullptr);
+    SetDefaultSurfacePropertiesProvider(nullptr);
+  }
 };
+
+TEST_F(EntityTraceTest, NewMaterialsTakeTheDefaultSurface) {
+  RecordingMaterialRenderer renderer;
+  MaterialClass material_class{"PlainMaterial", nullptr};
+  RefPtr<Material> material(
+      new Material(&renderer, &material_class, test::MakeName(0, "plain.tmat")));
+  EXPECT_EQ(material->GetSurfaceProperties().Get(),
+            PhysicsSettings::GetDefaultSurfaceProperties().Get());
+}
 
 TEST_F(EntityTraceTest, AMeshHitReportsItsDistanceAndTheDefaultSurface) {
   Entity* entity = new Entity();

@@ -1,0 +1,48 @@
+#pragma once
+// AnimData: the playable content of one animation: its length, its events sorted by time and
+// one key track per animated bone. Source nodes sample it through the pose executor.
+
+#include <cstdint>
+#include <vector>
+
+#include "system/math/math_types.h"
+
+namespace tsr {
+
+// An event of an animation (and the head of a transition event).
+struct AnimDataEvent {
+  int32_t name = -1;  // name id
+  float time = 0.0f;
+  float duration = 0.0f;
+  int32_t text = -1;  // name id of the user text
+  int32_t value = 0;
+  uint8_t mainPathOnly = 0;
+  uint8_t unused[3] = {};
+  uint32_t unused_word = 0;
+};
+static_assert(sizeof(AnimDataEvent) == 28);
+
+// One local bone pose at a key time.
+struct AnimBoneKey {
+  float time = 0.0f;
+  Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+  Vector3 position{0.0f, 0.0f, 0.0f};
+};
+
+// The keys of one bone, sorted by time.
+struct AnimBoneTrack {
+  uint16_t bone = 0;
+  std::vector<AnimBoneKey> keys;
+};
+
+struct AnimData {
+  float length = 0.0f;
+  std::vector<AnimDataEvent> events;
+  std::vector<AnimBoneTrack> tracks;
+
+  // The two size counts a playable animation has above zero.
+  uint16_t TrackCount() const;
+  uint32_t KeyCount() const;
+};
+
+}  // namespace tsr

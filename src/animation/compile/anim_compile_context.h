@@ -1,0 +1,101 @@
+#pragma once
+// AnimCompileContext: what one compile of one graph shares: the cache of compiled expressions,
+// and the errors and warnings, which it logs as a report (with one header line naming the
+// graph) and keeps in lists for an editor. The counts grow even when neither is asked for,
+// so callers detect new messages by comparing counts.
+
+#include <cstdarg>
+#include <cstdint>
+#include <vector>
+
+#include "animation/expr/anim_expr.h"
+#include "animation/expr/anim_expr_compiler.h"
+#include "system/containers/hash_map.h"
+#include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
+#include "system/strings/dyn_string.h"
+
+namespace tsr {
+
+class AnimCompiledGraph;
+
+struct AnimCompileMessage {
+  DynStringBase location;
+  int32_t value = 0;
+  DynStringBase message;
+  RefPtr<RefCountObject> object;
+};
+
+// A compiled expression the graph compile already has, by (text, wanted type), with the
+// warnings it gave for each post-eval setting.
+struct AnimExprCacheEntry {
+  DynStringBase text;
+  uint8_t type = kAnimExprInt;
+  AnimExpr expression;
+  DynStringBase message;       // with postEval 1
+  DynStringBase messageOther;  // with postEval 0
+  uint8_t seen = 0;
+  uint8_t seenOther = 0;
+};
+
+struct AnimExprCacheKey {
+  const char* text;
+  uint8_t type;
+};
+
+struct AnimExprCacheTraits {
+  static uint32_t Hash(const AnimExprCacheKey& key);
+  static bool Equal(const AnimExprCacheKey& a, const AnimExprCacheKey& b);
+};
+
+class AnimCompileContext {
+ public:
+  explicit AnimCompileContext(AnimCompiledGraph* graph = nullptr) : graph(graph) {}
+  AnimCompileContext(const AnimCompileContext&) = delete;
+  AnimCompileContext& operator=(const AnimCompileContext&) = delete;
+
+  void ErrorF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void WarningF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void AddError(const char* text);
+  void AddWarning(const char* text);
+  void AppendToLastErrorF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void AppendToLastError(const char* text);
+  void SetCurrentNode(const char* name, int32_t value, RefCountObject* object);
+  void SetCurrentNodeName(const char* name) { SetCurrentNode(name, 0, nullptr); }
+
+  // 0 not cached; 1 cached without the warnings of this postEval; 2 cached with them.
+  int FindCachedExpr(const char* text, AnimExpr& out, DynStringBase& message, bool post_eval);
+  void RecordExprResult(const char* text, const AnimExpr& expression, const DynStringBase& message,
+                        bool post_eval);
+  bool CacheExpr(const AnimExprCacheKey& key, AnimExprCacheEntry entry);
+
+  HashMap<AnimExprCacheKey, AnimExprCacheEntry, AnimExprCacheTraits> exprCache;
+  uint8_t logMessages = 0;
+  uint8_t keepMessages = 0;
+  int32_t errorCount = 0;
+  int32_t warningCount = 0;
+  AnimCompiledGraph* graph = nullptr;
+  std::vector<AnimCompileMessage> errors;
+  std::vector<AnimCompileMessage> warnings;
+  int32_t messageValue = 0;
+  DynStringBase nodeName;
+  RefPtr<RefCountObject> messageObject;
+  const char* sheetName = "";
+  // The graph's resource, named in the report's header.
+  ResourceName graphName;
+  // Expression texts compiled so far (cache misses and post-eval re-compiles).
+  uint32_t exprCompiles = 0;
+
+ private:
+  void Record(std::vector<AnimCompileMessage>& list, const char* text);
+  void LogMessage(uint32_t level, const char* text);
+  void FormatAndAdd(bool error, const char* format, va_list arguments);
+};
+
+// Compiles an expression property through the graph's cache and store; errors become
+// "Expr '<caption>' - <message>". `out` carries the wanted type in.
+bool CompileAnimExpr(AnimExpr& out, const char* text, AnimCompileContext& context,
+                     const char* caption, bool post_eval,
+                     const std::vector<AnimExprLocal>* arguments = nullptr);
+
+}  // namespace tsr

@@ -1,0 +1,78 @@
+#pragma once
+// AnimCompiledGraph: the compiled form of an animation graph, shared by every instance: its
+// control template, the runtime nodes in creation order (index = runtime index) with their
+// name ids, and the store of its compiled expressions. Nodes live in the graph's own arena.
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "animation/compile/anim_expr_store.h"
+#include "animation/runtime/anim_node.h"
+#include "animation/runtime/compiled_control_template.h"
+#include "system/core/ref_count.h"
+
+namespace tsr {
+
+// The memory runtime nodes are made in; freed with its graph.
+class AnimNodeArena {
+ public:
+  AnimNodeArena() = default;
+  ~AnimNodeArena();
+  AnimNodeArena(const AnimNodeArena&) = delete;
+  AnimNodeArena& operator=(const AnimNodeArena&) = delete;
+
+  void* Allocate(size_t size);
+
+ private:
+  static constexpr size_t kBlockSize = 16384;
+  std::vector<void*> blocks_;
+  size_t used_ = kBlockSize;
+};
+
+struct AnimNodeLink {
+  int32_t runtimeIndex;
+  int32_t nameId;
+};
+
+class AnimCompiledGraph : public RefCountObject {
+ public:
+  AnimCompiledGraph();
+  ~AnimCompiledGraph() override;
+
+  // The arena a definition's runtime node is made from (one per graph).
+  AnimNodeArena& GetNodeAllocator() { return arena_; }
+  // Makes a node in the arena; the graph destroys it.
+  template <class T, class... Args>
+  T* MakeNode(Args&&... args) {
+    void* memory = arena_.Allocate(sizeof(T));
+    return ::new (memory) T(std::forward<Args>(args)...);
+  }
+  // Appends a node made in the arena: its runtime index becomes the node count.
+  int32_t AddNode(AnimNode* node);
+
+  uint32_t GetNodeCount() const { return static_cast<uint32_t>(nodes.size()); }
+  AnimNode* GetNode(uint32_t index) const { return index < nodes.size() ? nodes[index] : nullptr; }
+  // The runtime index of the node registered under a text, -1 when none.
+  int32_t FindNodeByName(const char* name) const;
+  AnimNode* FindNodeByNameId(int32_t name_id) const;
+  int32_t GetNodeNameId(uint32_t index) const {
+    return index < nodeNameIds.size() ? nodeNameIds[index] : -1;
+  }
+  void SetNodeNameId(uint32_t index, int32_t name_id);
+  static AnimNodeLink DefaultLink() { return {0, -1}; }
+
+  CompiledControlTemplate controlTemplate;
+  // The compiled anim-set template whose groups the source ids name (not owned).
+  const void* animSetTemplate = nullptr;
+  std::vector<AnimNode*> nodes;
+  std::vector<int32_t> nodeNameIds;
+  AnimExprStore exprStore;
+
+ private:
+  AnimNodeArena arena_;
+};
+
+}  // namespace tsr

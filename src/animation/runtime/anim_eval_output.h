@@ -1,0 +1,32 @@
+#pragma once
+// AnimEvalOutput: the events and tags one evaluation gathers into lists of fixed capacity that
+// its owner provides; a list of capacity 0 gathers nothing and no list grows.
+
+#include <cstdint>
+
+namespace tsr {
+
+struct AnimOutputEvent {
+  int32_t name = -1;
+  int32_t text = -1;
+  int32_t value = 0;
+  uint8_t keep = 0;
+  uint8_t unused[3] = {};
+  float start = 0.0f;
+  float end = 0.0f;
+};
+
+template <class T>
+struct AnimOutputList {
+  T* items = nullptr;
+  uint32_t capacity = 0;
+  uint32_t count = 0;
+};
+
+struct AnimEvalOutput {
+  AnimOutputList<AnimOutputEvent> events;
+  AnimOutputList<int32_t> mainPathTags;
+  AnimOutputList<int32_t> otherTags;
+};
+
+}  // namespace tsr

@@ -1,0 +1,98 @@
+#pragma once
+// AnimGraphControl: the state storage of one graph instance. It starts with the instance's
+// expression data (variables, active commands) and keeps the nodes' state slots in eight pages.
+// A slot is addressed by a 16-bit handle (-1 none); every access marks it used, and after an
+// update the slots left unused are reclaimed for later allocations.
+
+#include <cstdint>
+
+#include "system/core/disable_copy.h"
+
+namespace tsr {
+
+struct CompiledControlTemplate;
+
+inline constexpr uint32_t kAnimMaxActiveCommands = 16;
+
+struct AnimActiveCommand {
+  uint32_t index = 0;
+  int32_t intParam = 0;
+  float floatParam = 0.0f;
+};
+
+// The instance's PCG32 generator.
+struct AnimRandomState {
+  uint64_t state = 0x853C49E6748FEA9Bull;
+  uint64_t increment = 0xDA3E39CB94B95BDBull;
+};
+
+class AnimGraphControl : CDisableCopy {
+ public:
+  static constexpr uint32_t kPageCount = 8;
+  // The locator keeps the page in 3 bits and the byte offset in 13.
+  static constexpr uint32_t kPageSize = 8192;
+  static constexpr uint32_t kMaxSlots = 32767;
+  static constexpr uint32_t kMaxSlotSize = 256;
+  static constexpr uint8_t kUsedFlag = 2;
+
+  AnimGraphControl();
+  virtual ~AnimGraphControl();
+
+  virtual AnimRandomState* GetRandomState() { return &random_; }
+  // A new slot of `size` bytes (contents for the caller to set), or -1 when the storage is full.
+  virtual int16_t AllocateState(uint32_t size);
+  // The slot's address (marking it used), or null for a handle that names no slot.
+  virtual void* LocateState(int16_t handle);
+  // The node no longer needs the slot; it is reclaimed after the update.
+  void DropState(int16_t handle);
+  // Ends an update: slots not used in it become free, the others start the next one unused.
+  void ReclaimUnusedStates();
+  uint32_t SlotCount() const { return slot_count_; }
+  bool IsSlotUsed(int16_t handle) const;
+
+  // Expression data, read by the expression machine.
+  const CompiledControlTemplate* controlTemplate = nullptr;
+  uint32_t variableCount = 0;
+  uint32_t commandCount = 0;
+  uint32_t* currentValues = nullptr;
+  uint32_t* previousValues = nullptr;
+  AnimActiveCommand commands[kAnimMaxActiveCommands];
+
+ protected:
+  struct SlotRecord {
+    uint16_t locator;
+    uint8_t size_words;  // the slot's size in 4-byte words
+    uint8_t flags;
+    int16_t next_free;  // the next free slot of the same size, -1 at the end
+  };
+
+  SlotRecord* slots_ = nullptr;
+  uint8_t* pages_[kPageCount] = {};
+
+ private:
+  static constexpr uint8_t kFreeFlag = 0x80;
+
+  int16_t NewSlot(uint8_t size_words);
+  bool Carve(uint32_t bytes, uint16_t* locator);
+
+  AnimRandomState random_;
+  uint32_t slot_count_ = 0;
+  uint32_t slot_capacity_ = 0;
+  uint32_t page_used_[kPageCount] = {};
+  uint32_t page_ = 0;
+  // Reclaimed slots by size in words, chained through next_free.
+  int16_t free_head_[kMaxSlotSize / 4 + 1];
+};
+
+// The storage used while an attached graph evaluates: slots come from the host instance.
+class IAnimGraphControlAttachment : public AnimGraphControl {
+ public:
+  explicit IAnimGraphControlAttachment(AnimGraphControl* host) : host_(host) {}
+  int16_t AllocateState(uint32_t size) override { return host_->AllocateState(size); }
+  void* LocateState(int16_t handle) override { return host_->LocateState(handle); }
+
+ private:
+  AnimGraphControl* host_;
+};
+
+}  // namespace tsr
