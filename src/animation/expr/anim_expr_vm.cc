@@ -76,40 +76,28 @@ uint32_t RunAnimExprCode(AnimEvalContext* context, const uint8_t* code, const ui
 
   // One table jump per instruction. Codes past the opcodes act as Nop: the compiler emits none,
   // and a stray byte must not leave the table.
-#define TSR_ANIM_OP(name) &&op_##name,
 #define TSR_NOP2 &&op_Nop, &&op_Nop,
 #define TSR_NOP8 TSR_NOP2 TSR_NOP2 TSR_NOP2 TSR_NOP2
 #define TSR_NOP64 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8 TSR_NOP8
   static void* const kTable[256] = {
-      TSR_ANIM_OP(Halt) TSR_ANIM_OP(Nop) TSR_ANIM_OP(Data) TSR_ANIM_OP(Function) TSR_ANIM_OP(
-          FunctionCall) TSR_ANIM_OP(CtxFunction) TSR_ANIM_OP(JumpIfZero) TSR_ANIM_OP(JumpIfNonZero)
-          TSR_ANIM_OP(Jump) TSR_ANIM_OP(PopStack) TSR_ANIM_OP(ICmdIsSet) TSR_ANIM_OP(
-              ICmdParam) TSR_ANIM_OP(ICmdParamA) TSR_ANIM_OP(ICmdParamB) TSR_ANIM_OP(ICmdParamC)
-              TSR_ANIM_OP(ICmdParamD) TSR_ANIM_OP(FCmdParam) TSR_ANIM_OP(BVarChanged) TSR_ANIM_OP(
-                  IVarChanged) TSR_ANIM_OP(FVarChanged) TSR_ANIM_OP(IVarI) TSR_ANIM_OP(IVarB)
-                  TSR_ANIM_OP(FVar) TSR_ANIM_OP(IVarIDiff) TSR_ANIM_OP(IVarBDiff) TSR_ANIM_OP(
-                      FVarDiff) TSR_ANIM_OP(ITagIsSet) TSR_ANIM_OP(IEventIsSet)
-                      TSR_ANIM_OP(FDeltaTime) TSR_ANIM_OP(FLowerTime) TSR_ANIM_OP(
-                          FLowerRTime) TSR_ANIM_OP(FRemainingTime) TSR_ANIM_OP(IRemainingTimeLess)
-                          TSR_ANIM_OP(INeg_I) TSR_ANIM_OP(INot_I) TSR_ANIM_OP(FNeg_F) TSR_ANIM_OP(
-                              FFromInt_I) TSR_ANIM_OP(IFromFloat_F) TSR_ANIM_OP(IAdd_II)
-                              TSR_ANIM_OP(ISub_II) TSR_ANIM_OP(IMul_II) TSR_ANIM_OP(IDiv_II)
-                                  TSR_ANIM_OP(FAdd_FF) TSR_ANIM_OP(FSub_FF) TSR_ANIM_OP(FMul_FF)
-                                      TSR_ANIM_OP(FDiv_FF) TSR_ANIM_OP(IAnd_II) TSR_ANIM_OP(
-                                          IOr_II) TSR_ANIM_OP(ICmpLT_II) TSR_ANIM_OP(ICmpLQ_II)
-                                          TSR_ANIM_OP(ICmpEQ_II) TSR_ANIM_OP(ICmpNE_II) TSR_ANIM_OP(
-                                              ICmpGQ_II) TSR_ANIM_OP(ICmpGT_II)
-                                              TSR_ANIM_OP(ICmpLT_FF) TSR_ANIM_OP(ICmpLQ_FF)
-                                                  TSR_ANIM_OP(ICmpEQ_FF) TSR_ANIM_OP(ICmpNE_FF)
-                                                      TSR_ANIM_OP(ICmpGQ_FF) TSR_ANIM_OP(ICmpGT_FF)
-                                                          TSR_ANIM_OP(IAsgn) TSR_ANIM_OP(ILVar)
+      &&op_Halt, &&op_Nop, &&op_Data, &&op_Function, &&op_FunctionCall, &&op_CtxFunction,
+      &&op_JumpIfZero, &&op_JumpIfNonZero, &&op_Jump, &&op_PopStack, &&op_ICmdIsSet, &&op_ICmdParam,
+      &&op_ICmdParamA, &&op_ICmdParamB, &&op_ICmdParamC, &&op_ICmdParamD, &&op_FCmdParam,
+      &&op_BVarChanged, &&op_IVarChanged, &&op_FVarChanged, &&op_IVarI, &&op_IVarB, &&op_FVar,
+      &&op_IVarIDiff, &&op_IVarBDiff, &&op_FVarDiff, &&op_ITagIsSet, &&op_IEventIsSet,
+      &&op_FDeltaTime, &&op_FLowerTime, &&op_FLowerRTime, &&op_FRemainingTime,
+      &&op_IRemainingTimeLess, &&op_INeg_I, &&op_INot_I, &&op_FNeg_F, &&op_FFromInt_I,
+      &&op_IFromFloat_F, &&op_IAdd_II, &&op_ISub_II, &&op_IMul_II, &&op_IDiv_II, &&op_FAdd_FF,
+      &&op_FSub_FF, &&op_FMul_FF, &&op_FDiv_FF, &&op_IAnd_II, &&op_IOr_II, &&op_ICmpLT_II,
+      &&op_ICmpLQ_II, &&op_ICmpEQ_II, &&op_ICmpNE_II, &&op_ICmpGQ_II, &&op_ICmpGT_II,
+      &&op_ICmpLT_FF, &&op_ICmpLQ_FF, &&op_ICmpEQ_FF, &&op_ICmpNE_FF, &&op_ICmpGQ_FF,
+      &&op_ICmpGT_FF, &&op_IAsgn, &&op_ILVar,
       // 194 more: codes 62 to 255.
       TSR_NOP64 TSR_NOP64 TSR_NOP64 TSR_NOP2};
   static_assert(sizeof(kTable) / sizeof(kTable[0]) == 256);
 #undef TSR_NOP64
 #undef TSR_NOP8
 #undef TSR_NOP2
-#undef TSR_ANIM_OP
 #define TSR_NEXT goto* kTable[*code++]
 #define TSR_PUSH(value) \
   *top++ = tos;         \
