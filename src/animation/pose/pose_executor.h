@@ -11,17 +11,12 @@
 #include <vector>
 
 #include "system/math/math_types.h"
+#include "visual/objects/skeleton.h"
 
 namespace tsr {
 
 class AnimCommandStream;
-class Skeleton;
 struct AnimData;
-
-struct BonePose {
-  Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
-  Vector3 position{0.0f, 0.0f, 0.0f};
-};
 
 // Where sampled animations come from: the instance's anim set, by flat index.
 class AnimPoseSource {

@@ -31,7 +31,7 @@ Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
 BonePose BlendPose(const BonePose& from, const BonePose& to, float t) {
   BonePose out;
   Quaternion::Slerp(from.rotation, out.rotation, to.rotation, t);
-  out.position = Lerp(from.position, to.position, t);
+  out.translation = Lerp(from.translation, to.translation, t);
   return out;
 }
 

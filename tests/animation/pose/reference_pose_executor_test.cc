@@ -84,7 +84,7 @@ TEST_F(PoseExecutorTest, BlendMovesTheEarlierSampleTowardsTheLaterByItsWeight) {
   ASSERT_EQ(poses.size(), 3u);
   for (int bone = 0; bone < 3; ++bone) {
     // A at 0.25: x = 1 * bone, 10 degrees; B at 0.5: x = 4 * bone, -40 degrees.
-    EXPECT_NEAR(poses[bone].position.x, (1.0f + 0.25f * 3.0f) * bone, 1e-5f) << bone;
+    EXPECT_NEAR(poses[bone].translation.x, (1.0f + 0.25f * 3.0f) * bone, 1e-5f) << bone;
     const Quaternion expected = AboutZ(10.0f + 0.25f * -50.0f);
     EXPECT_NEAR(poses[bone].rotation.z, expected.z, 1e-5f) << bone;
     EXPECT_NEAR(poses[bone].rotation.w, expected.w, 1e-5f) << bone;
@@ -116,7 +116,7 @@ TEST_F(PoseExecutorTest, NormalizedSamplesTakeTheScopeTimeAndOtherTypesPassThrou
   stream_.Alloc(16)[3] = Blend;
   ASSERT_TRUE(executor.Execute(stream_, input_, poses));
   EXPECT_EQ(executor.Dropped(), 1u);
-  EXPECT_EQ(poses[1].position.x, 0.0f);
+  EXPECT_EQ(poses[1].translation.x, 0.0f);
 }
 
 TEST_F(PoseExecutorTest, RecordingExecutorDecodesEveryCommand) {
