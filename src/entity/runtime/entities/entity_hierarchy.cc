@@ -6,6 +6,7 @@
 #include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/components/entity_visual_component.h"
 #include "entity/runtime/entities/entity.h"
+#include "entity/runtime/entities/transform_store.h"
 #include "entity/runtime/world/entity_world.h"
 
 namespace tsr {
@@ -427,35 +428,15 @@ Aabb Entity::GetWorldBounds() const {
   return box;
 }
 
+// The store's bits carry the entity's values, so its bounds rule reads the flags as they are.
+static_assert(TransformStore::kBoundsReset == Entity::BOUNDS_RESET &&
+              TransformStore::kStatic == Entity::STATIC &&
+              TransformStore::kScaled == Entity::SCALED &&
+              TransformStore::kTransformChanged == Entity::TRANSFORM_CHANGED &&
+              TransformStore::kUpdateLink == Entity::UPDATE_LINK);
+
 bool Entity::UpdateBounds() {
-  const Aabb box = GetWorldBounds();
-  if (flags_ & BOUNDS_RESET) {
-    bounds_ = box;
-    return true;
-  }
-  if (flags_ & STATIC) {
-    const bool inside = box.min.x >= bounds_.min.x && box.min.y >= bounds_.min.y &&
-                        box.min.z >= bounds_.min.z && box.max.x <= bounds_.max.x &&
-                        box.max.y <= bounds_.max.y && box.max.z <= bounds_.max.z;
-    if (inside) return false;
-    bounds_ = box;
-    return true;
-  }
-  const Aabb old = bounds_;
-  bounds_ = box;
-  // A dynamic entity is relinked only when it leaves its unit cells. Most
-  // passes recompute the box it had: equal corners share their cells, and the
-  // roundings below cost more than the rest of the update.
-  if (box.min.x == old.min.x && box.min.y == old.min.y && box.min.z == old.min.z &&
-      box.max.x == old.max.x && box.max.y == old.max.y && box.max.z == old.max.z) {
-    return false;
-  }
-  return !(std::floor(box.min.x) == std::floor(old.min.x) &&
-           std::floor(box.min.y) == std::floor(old.min.y) &&
-           std::floor(box.min.z) == std::floor(old.min.z) &&
-           std::ceil(box.max.x) == std::ceil(old.max.x) &&
-           std::ceil(box.max.y) == std::ceil(old.max.y) &&
-           std::ceil(box.max.z) == std::ceil(old.max.z));
+  return StoreBounds(bounds_, GetWorldBounds(), flags_);
 }
 
 }  // namespace tsr

@@ -1,0 +1,290 @@
+#include "entity/runtime/entities/transform_store.h"
+
+#include <cmath>
+
+namespace tsr {
+namespace {
+
+template <class T>
+void Permute(std::vector<T>& values, const std::vector<uint32_t>& order) {
+  std::vector<T> out;
+  out.reserve(order.size());
+  for (uint32_t pos : order) out.push_back(values[pos]);
+  values.swap(out);
+}
+
+Aabb PointBox(const Vector3& point) {
+  return Aabb{point, point};
+}
+
+}  // namespace
+
+bool StoreBounds(Aabb& bounds, const Aabb& box, uint32_t flags) {
+  if (flags & TransformStore::kBoundsReset) {
+    bounds = box;
+    return true;
+  }
+  if (flags & TransformStore::kStatic) {
+    const bool inside = box.min.x >= bounds.min.x && box.min.y >= bounds.min.y &&
+                        box.min.z >= bounds.min.z && box.max.x <= bounds.max.x &&
+                        box.max.y <= bounds.max.y && box.max.z <= bounds.max.z;
+    if (inside) return false;
+    bounds = box;
+    return true;
+  }
+  const Aabb old = bounds;
+  bounds = box;
+  // A dynamic entity is relinked only when it leaves its unit cells. Most
+  // passes recompute the box it had: equal corners share their cells, and the
+  // roundings below cost more than the rest of the update.
+  if (box.min.x == old.min.x && box.min.y == old.min.y && box.min.z == old.min.z &&
+      box.max.x == old.max.x && box.max.y == old.max.y && box.max.z == old.max.z) {
+    return false;
+  }
+  return !(std::floor(box.min.x) == std::floor(old.min.x) &&
+           std::floor(box.min.y) == std::floor(old.min.y) &&
+           std::floor(box.min.z) == std::floor(old.min.z) &&
+           std::ceil(box.max.x) == std::ceil(old.max.x) &&
+           std::ceil(box.max.y) == std::ceil(old.max.y) &&
+           std::ceil(box.max.z) == std::ceil(old.max.z));
+}
+
+uint32_t TransformStore::AppendPosition(Slot slot, Entity* owner) {
+  const uint32_t pos = static_cast<uint32_t>(handle_.size());
+  handle_.push_back(slot);
+  owner_.push_back(owner);
+  world_.push_back(EntityTransform::Identity());
+  local_.push_back(EntityTransform::Identity());
+  bounds_.push_back(Aabb{});
+  bits_.push_back(0);
+  kind_.push_back(0);
+  parent_pos_.push_back(kNoSlot);
+  end_.push_back(pos + 1);
+  if ((pos >> 6) >= dirty_.size()) dirty_.push_back(0);
+  SetDirtyAt(pos);
+  return pos;
+}
+
+TransformStore::Slot TransformStore::Allocate(Entity* owner) {
+  Slot slot;
+  if (!free_.empty()) {
+    slot = free_.back();
+    free_.pop_back();
+  } else {
+    slot = static_cast<Slot>(pos_.size());
+    pos_.push_back(0);
+    parent_.push_back(kNoSlot);
+    first_child_.push_back(kNoSlot);
+    next_sibling_.push_back(kNoSlot);
+  }
+  // A new root at the end is a range of its own: the order still holds.
+  pos_[slot] = AppendPosition(slot, owner);
+  parent_[slot] = kNoSlot;
+  first_child_[slot] = kNoSlot;
+  next_sibling_[slot] = kNoSlot;
+  ++live_;
+  return slot;
+}
+
+void TransformStore::Free(Slot slot) {
+  while (first_child_[slot] != kNoSlot) SetParent(first_child_[slot], kNoSlot);
+  SetParent(slot, kNoSlot);
+  const uint32_t pos = pos_[slot];
+  // The position stays a hole until the next reorder drops it.
+  kind_[pos] = kFreed;
+  owner_[pos] = nullptr;
+  handle_[pos] = kNoSlot;
+  ClearDirtyAt(pos);
+  free_.push_back(slot);
+  --live_;
+  ++changes_since_reorder_;
+}
+
+void TransformStore::Unlink(Slot child) {
+  const Slot parent = parent_[child];
+  Slot* link = &first_child_[parent];
+  while (*link != child) link = &next_sibling_[*link];
+  *link = next_sibling_[child];
+  next_sibling_[child] = kNoSlot;
+  parent_[child] = kNoSlot;
+  parent_pos_[pos_[child]] = kNoSlot;
+}
+
+void TransformStore::SetParent(Slot child, Slot parent) {
+  if (parent_[child] == parent) return;
+  if (parent_[child] != kNoSlot) Unlink(child);
+  if (parent != kNoSlot) {
+    parent_[child] = parent;
+    next_sibling_[child] = first_child_[parent];
+    first_child_[parent] = child;
+    parent_pos_[pos_[child]] = pos_[parent];
+  }
+  ordered_ = false;
+  ++changes_since_reorder_;
+}
+
+void TransformStore::SetNeedsWalk(Slot slot, bool needs) {
+  uint8_t& kind = kind_[pos_[slot]];
+  kind = needs ? (kind | kNeedsWalk) : (kind & ~kNeedsWalk);
+}
+
+void TransformStore::SetAutoTransform(Slot slot, bool follows) {
+  uint8_t& kind = kind_[pos_[slot]];
+  kind = follows ? (kind | kAutoTransform) : (kind & ~kAutoTransform);
+}
+
+void TransformStore::SetDirtyRange(uint32_t begin, uint32_t end) {
+  for (uint32_t pos = begin; pos < end && (pos & 63) != 0; ++pos) SetDirtyAt(pos);
+  uint32_t pos = begin + ((64 - (begin & 63)) & 63);
+  for (; pos + 64 <= end; pos += 64) dirty_[pos >> 6] = ~uint64_t{0};
+  for (; pos < end; ++pos) SetDirtyAt(pos);
+}
+
+void TransformStore::MarkDescendants(Slot slot) {
+  if (ordered_) {
+    const uint32_t pos = pos_[slot];
+    SetDirtyRange(pos + 1, end_[pos]);
+    return;
+  }
+  for (Slot child = first_child_[slot]; child != kNoSlot; child = next_sibling_[child]) {
+    SetDirtyAt(pos_[child]);
+    MarkDescendants(child);
+  }
+}
+
+void TransformStore::MarkDirty(Slot slot, bool with_descendants) {
+  SetDirtyAt(pos_[slot]);
+  for (Slot a = parent_[slot]; a != kNoSlot && !TestDirty(pos_[a]); a = parent_[a]) {
+    SetDirtyAt(pos_[a]);
+  }
+  if (with_descendants) MarkDescendants(slot);
+}
+
+bool TransformStore::Reorder() {
+  if (passes_ != 0) return false;
+  std::vector<uint32_t> order;
+  order.reserve(live_);
+  std::vector<Slot> stack;
+  // Roots keep their current relative order, so a reorder moves little.
+  for (uint32_t pos = 0; pos < handle_.size(); ++pos) {
+    const Slot root = handle_[pos];
+    if (root == kNoSlot || parent_[root] != kNoSlot) continue;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const Slot slot = stack.back();
+      stack.pop_back();
+      order.push_back(pos_[slot]);
+      // Pushed oldest first so that the newest child comes out first, the
+      // order in which the entity walk visits them.
+      const size_t mark = stack.size();
+      for (Slot c = first_child_[slot]; c != kNoSlot; c = next_sibling_[c]) stack.push_back(c);
+      for (size_t i = mark, j = stack.size(); i + 1 < j; ++i, --j)
+        std::swap(stack[i], stack[j - 1]);
+    }
+  }
+  std::vector<uint64_t> dirty((order.size() + 63) / 64, 0);
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    if (TestDirty(order[i])) dirty[i >> 6] |= uint64_t{1} << (i & 63);
+  }
+  dirty_.swap(dirty);
+  Permute(handle_, order);
+  Permute(owner_, order);
+  Permute(world_, order);
+  Permute(local_, order);
+  Permute(bounds_, order);
+  Permute(bits_, order);
+  Permute(kind_, order);
+  for (uint32_t i = 0; i < handle_.size(); ++i) pos_[handle_[i]] = i;
+  parent_pos_.resize(handle_.size());
+  end_.resize(handle_.size());
+  // Subtree ends, children after their parents: fold each end into the parent's.
+  for (uint32_t i = 0; i < handle_.size(); ++i) {
+    const Slot parent = parent_[handle_[i]];
+    parent_pos_[i] = parent == kNoSlot ? kNoSlot : pos_[parent];
+    end_[i] = i + 1;
+  }
+  for (uint32_t i = static_cast<uint32_t>(handle_.size()); i-- > 0;) {
+    if (parent_pos_[i] != kNoSlot && end_[i] > end_[parent_pos_[i]]) {
+      end_[parent_pos_[i]] = end_[i];
+    }
+  }
+  ordered_ = true;
+  changes_since_reorder_ = 0;
+  return true;
+}
+
+bool TransformStore::ReorderIfWorthIt() {
+  const uint32_t holes = static_cast<uint32_t>(handle_.size()) - live_;
+  if (ordered_ && holes <= live_) return true;
+  // Each reorder costs a pass over the store: it waits until the changes
+  // since the last one are a fair share of it.
+  if (!ordered_ && changes_since_reorder_ * 8 < live_) return false;
+  return Reorder();
+}
+
+bool TransformStore::SweepRange(Slot root) {
+  if (!ordered_) return false;
+  const uint32_t top = pos_[root];
+  const uint32_t end = end_[top];
+  if (kind_[top] & kNeedsWalk) return false;
+  // Nothing is written until the whole reachable dirty part is known to be
+  // plain arithmetic.
+  for (uint32_t pos = top + 1; pos < end;) {
+    if (!TestDirty(pos)) {
+      pos = end_[pos];
+      continue;
+    }
+    if (kind_[pos] & kNeedsWalk) return false;
+    ++pos;
+  }
+  relink_.clear();
+  const uint32_t count = end - top;
+  if (rel_.size() < count) {
+    rel_.resize(count);
+    origin_.resize(count);
+  }
+  rel_[0] = world_[top];
+  origin_[0] = rel_[0].matrix.position;
+  rel_[0].matrix.position = {0.0f, 0.0f, 0.0f};
+  for (uint32_t pos = top + 1; pos < end;) {
+    if (!TestDirty(pos)) {
+      pos = end_[pos];
+      continue;
+    }
+    const uint32_t at = pos - top;
+    const uint32_t up = parent_pos_[pos] - top;
+    EntityTransform& world = world_[pos];
+    if (kind_[pos] & kAutoTransform) {
+      rel_[at] = EntityTransform::Multiply(rel_[up], local_[pos]);
+      origin_[at] = origin_[up];
+      EntityTransform candidate = rel_[at];
+      candidate.matrix.position = rel_[at].matrix.position + origin_[at];
+      if (!EntityTransform::AssignIfChanged(world, candidate)) {
+        bits_[pos] = (bits_[pos] & ~kScaled) | (world.IsScaled() ? kScaled : 0) | kTransformChanged;
+      }
+    } else {
+      rel_[at] = world;
+      origin_[at] = world.matrix.position;
+      rel_[at].matrix.position = {0.0f, 0.0f, 0.0f};
+    }
+    ++pos;
+  }
+  // Bounds and the cleared bits, for the top and every swept entity.
+  for (uint32_t pos = top; pos < end;) {
+    if (pos != top && !TestDirty(pos)) {
+      pos = end_[pos];
+      continue;
+    }
+    uint32_t& bits = bits_[pos];
+    if (StoreBounds(bounds_[pos], PointBox(world_[pos].matrix.position), bits) ||
+        (bits & kUpdateLink)) {
+      relink_.push_back(pos);
+    }
+    bits &= ~(kBoundsReset | kUpdateLink);
+    ClearDirtyAt(pos);
+    ++pos;
+  }
+  return true;
+}
+
+}  // namespace tsr

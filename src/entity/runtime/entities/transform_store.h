@@ -1,0 +1,170 @@
+#pragma once
+// TransformStore: the data the update pass reads and writes, for every entity
+// of a world, kept in compact arrays instead of spread over the entities.
+//
+// Plan
+// - Each entity owns one slot, a stable handle it keeps for life. The handle
+//   maps to a position; the per-entity data (world and local transform,
+//   bounds, the pass's flag bits, the parent's position and the subtree's end)
+//   sits at that position in arrays of its own, and dirtiness is one bit per
+//   position.
+// - Positions run in hierarchy order: a parent comes before its children and
+//   every subtree is one contiguous range [position, end). Marking a subtree
+//   dirty is then setting a range of bits, and recomputing a tree is one
+//   forward sweep over its range that reads the parent's result a few entries
+//   back, as a top-down walk over plain arrays does.
+// - Attaching and detaching keep the parent links but break the ranges; new
+//   slots go to the end (a new root is a range of one, so the order holds).
+//   Reorder() rebuilds the order and compacts freed positions away. It is
+//   refused while a pass runs (PassScope), so a walk that holds positions or
+//   references into the arrays never sees them move under it; callers reorder
+//   only between passes.
+// - The sweep covers only entities that need nothing but the arithmetic: a
+//   slot marked as needing the entity walk (it has a visual, physics, a
+//   handler, a pivot...) makes the sweep refuse the whole tree before it
+//   writes anything, and the caller walks the entities as before. The sweep
+//   composes with EntityTransform::Multiply in the walk's order, relative to
+//   the origin of the subtree's top, so its results equal the walk's bit for
+//   bit.
+
+#include <cstdint>
+#include <vector>
+
+#include "entity/runtime/entities/entity_transform.h"
+#include "system/math/math_types.h"
+
+namespace tsr {
+
+class Entity;
+
+class TransformStore {
+ public:
+  using Slot = uint32_t;
+  static constexpr Slot kNoSlot = ~0u;
+
+  // The entity bits the pass reads and writes; the store keeps them beside
+  // the transforms (same values as Entity's flags).
+  static constexpr uint32_t kScaled = 0x8000000;
+  static constexpr uint32_t kTransformChanged = 0x800;
+  static constexpr uint32_t kBoundsReset = 0x10000000;
+  static constexpr uint32_t kUpdateLink = 0x800000;
+  static constexpr uint32_t kStatic = 0x400;
+  static constexpr uint32_t kPassBits =
+      kScaled | kTransformChanged | kBoundsReset | kUpdateLink | kStatic;
+
+  // Keeps Reorder away while a pass walks the store.
+  class PassScope {
+   public:
+    explicit PassScope(TransformStore& store) : store_(store) { ++store_.passes_; }
+    ~PassScope() { --store_.passes_; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+   private:
+    TransformStore& store_;
+  };
+
+  // A root slot with identity transforms, dirty, a point box at the origin.
+  Slot Allocate(Entity* owner);
+  // The slot's children become roots; the handle is reused by a later Allocate.
+  void Free(Slot slot);
+  uint32_t LiveCount() const { return live_; }
+
+  // Moves `child` under `parent` (kNoSlot: makes it a root). The newest child
+  // comes first among its siblings.
+  void SetParent(Slot child, Slot parent);
+  Slot GetParent(Slot slot) const { return parent_[slot]; }
+  Entity* GetOwner(Slot slot) const { return owner_[pos_[slot]]; }
+
+  EntityTransform& World(Slot slot) { return world_[pos_[slot]]; }
+  const EntityTransform& World(Slot slot) const { return world_[pos_[slot]]; }
+  EntityTransform& Local(Slot slot) { return local_[pos_[slot]]; }
+  const EntityTransform& Local(Slot slot) const { return local_[pos_[slot]]; }
+  Aabb& Bounds(Slot slot) { return bounds_[pos_[slot]]; }
+  const Aabb& Bounds(Slot slot) const { return bounds_[pos_[slot]]; }
+  uint32_t& Bits(Slot slot) { return bits_[pos_[slot]]; }
+  uint32_t Bits(Slot slot) const { return bits_[pos_[slot]]; }
+
+  // Whether the pass must walk this entity rather than sweep it; auto
+  // transform is whether it follows its parent.
+  void SetNeedsWalk(Slot slot, bool needs);
+  void SetAutoTransform(Slot slot, bool follows);
+  bool NeedsWalk(Slot slot) const { return (kind_[pos_[slot]] & kNeedsWalk) != 0; }
+
+  bool IsDirty(Slot slot) const { return TestDirty(pos_[slot]); }
+  void SetDirty(Slot slot) { SetDirtyAt(pos_[slot]); }
+  void ClearDirty(Slot slot) { ClearDirtyAt(pos_[slot]); }
+  // The slot, its ancestors up to the first dirty one and, when asked, every
+  // descendant.
+  void MarkDirty(Slot slot, bool with_descendants);
+  void MarkDescendants(Slot slot);
+
+  bool IsOrdered() const { return ordered_; }
+  // Puts the positions in hierarchy order and drops freed ones; false (and
+  // nothing moved) while a pass runs.
+  bool Reorder();
+  // Reorders when the ranges are broken and enough has changed since the last
+  // reorder to pay for it; false when the store stays out of order.
+  bool ReorderIfWorthIt();
+
+  // Recomputes the dirty part of `root`'s tree as the entity walk would:
+  // world transforms, scaled and changed bits, point bounds, and clears the
+  // dirty, bounds-reset and update-link bits. `on_link` is told each slot
+  // whose link needs renewing (bounds left their cells, or a link update was
+  // asked), after the sweep. False, with nothing written, when the store is
+  // out of order or a dirty slot of the tree needs the entity walk.
+  template <class OnLink>
+  bool Sweep(Slot root, OnLink&& on_link) {
+    if (!SweepRange(root)) return false;
+    for (uint32_t pos : relink_) on_link(handle_[pos]);
+    return true;
+  }
+
+ private:
+  static constexpr uint8_t kNeedsWalk = 0x1;
+  static constexpr uint8_t kAutoTransform = 0x2;
+  static constexpr uint8_t kFreed = 0x4;
+
+  bool TestDirty(uint32_t pos) const { return (dirty_[pos >> 6] >> (pos & 63)) & 1; }
+  void SetDirtyAt(uint32_t pos) { dirty_[pos >> 6] |= uint64_t{1} << (pos & 63); }
+  void ClearDirtyAt(uint32_t pos) { dirty_[pos >> 6] &= ~(uint64_t{1} << (pos & 63)); }
+  void SetDirtyRange(uint32_t begin, uint32_t end);
+  void Unlink(Slot child);
+  uint32_t AppendPosition(Slot slot, Entity* owner);
+  bool SweepRange(Slot root);
+
+  // By handle.
+  std::vector<uint32_t> pos_;
+  std::vector<Slot> parent_;
+  std::vector<Slot> first_child_;
+  std::vector<Slot> next_sibling_;
+  std::vector<Slot> free_;
+  // By position.
+  std::vector<Slot> handle_;
+  std::vector<Entity*> owner_;
+  std::vector<EntityTransform> world_;
+  std::vector<EntityTransform> local_;
+  std::vector<Aabb> bounds_;
+  std::vector<uint32_t> bits_;
+  std::vector<uint8_t> kind_;
+  std::vector<uint32_t> parent_pos_;
+  std::vector<uint32_t> end_;
+  std::vector<uint64_t> dirty_;
+  // The sweep's scratch: each swept entity's transform relative to its
+  // subtree top's origin, that origin, and the slots to relink.
+  std::vector<EntityTransform> rel_;
+  std::vector<Vector3> origin_;
+  std::vector<uint32_t> relink_;
+
+  uint32_t live_ = 0;
+  uint32_t changes_since_reorder_ = 0;
+  int passes_ = 0;
+  bool ordered_ = true;
+};
+
+// Stores `box` as the entity's bounds and tells whether its world link needs
+// renewing: always after a reset, for a static entity when it grew, else when
+// a corner left its unit cell.
+bool StoreBounds(Aabb& bounds, const Aabb& box, uint32_t flags);
+
+}  // namespace tsr
