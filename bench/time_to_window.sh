@@ -3,6 +3,8 @@
 # with a 256 MB incompressible dump, on a virtual X server against the loopback backend. The
 # window is then closed (the close box), and the time from the close to the process exit is
 # taken too: packing still under way must not hold the exit up.
+# Every round is a first start: a new X server and an empty home, cache, config and data folder,
+# as on a machine that has not run the reporter (or any GTK program) before.
 #   bench/time_to_window.sh [rounds]      (default 5; prints every round and the medians)
 # TSR_REPORTER=path times another build of the reporter instead of this tree's Release build;
 # TSR_CLOSE_AFTER=seconds waits that long after the window is mapped before closing it.
@@ -20,25 +22,35 @@ rounds=${1:-5}
 
 work=$(mktemp -d /tmp/tsr_window_bench_XXXXXX)
 server=""
-cleanup() {
-  tsr_backend_stop
+stop_display() {
   if [ -n "$server" ]; then
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
+    server=""
   fi
+}
+cleanup() {
+  tsr_backend_stop
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
 tsr_backend_start "$work/backend" '{"*": [{"status": 200, "guid": "bench"}]}'
 
-Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 150); do
-  grep -q . "$work/display" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q . "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
+# A new X server; sets DISPLAY.
+start_display() {
+  stop_display
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  server=$!
+  for _ in $(seq 150); do
+    grep -q . "$work/display" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q . "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
 
 profile="$work/game/profile"
 mkdir -p "$profile/logs"
@@ -130,13 +142,18 @@ ended = time.monotonic()
 print(f"{mapped - start:.3f} {ended - closed:.3f} {code}")
 PY
 
-export DISPLAY=":$(head -n1 "$work/display")" NO_AT_BRIDGE=1 SSL_CERT_FILE="$work/backend/ca.pem"
+export NO_AT_BRIDGE=1 SSL_CERT_FILE="$work/backend/ca.pem"
 unset WAYLAND_DISPLAY
 echo "round  to_window_s  close_to_exit_s  exit_code"
 to_window=()
 to_exit=()
 for round in $(seq 1 "$rounds"); do
-  read -r window_s exit_s code < <(python3 "$work/watch.py" "$reporter" --input "$work/input.txt")
+  start_display
+  user="$work/user$round"
+  mkdir -p "$user/home" "$user/cache" "$user/config" "$user/data"
+  read -r window_s exit_s code < <(HOME="$user/home" XDG_CACHE_HOME="$user/cache" \
+    XDG_CONFIG_HOME="$user/config" XDG_DATA_HOME="$user/data" \
+    python3 "$work/watch.py" "$reporter" --input "$work/input.txt")
   printf '%s      %s        %s            %s\n' "$round" "$window_s" "$exit_s" "$code"
   to_window+=("$window_s")
   to_exit+=("$exit_s")

@@ -1,13 +1,13 @@
-// The layout pass over a retained tree of 10^4 widgets (frames placing
-// children by anchors, stacks placing them by alignment and padding): the
-// full pass and the relayout of one leaf, against Dear ImGui laying out a
-// window of the same number of items in one frame (headless: the font atlas
-// is built, nothing is rendered).
+// The layout pass over a retained tree of 10^4 leaves in the widget library's containers: 100
+// panels placed by frame slots, each holding 100 leaves in nested box layouts (Auto and Fill
+// children), in a grid or in a wrap layout. The full pass and the relayout after one leaf
+// changes size, against Dear ImGui laying out the same items in one frame (headless: the font
+// atlas is built, nothing is rendered): SameLine and groups for the boxes, tables for the grids,
+// wrapping by hand for the wraps.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "headless_imgui.h"
 #include "system/core/ref_count.h"
@@ -15,40 +15,30 @@
 #include "widgets/core/widget_flags.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
-#include "widgets/layout/layout_rect.h"
-#include "widgets/slots/alignable_slot.h"
+#include "widgets/library/layout/box_layout_widgets.h"
+#include "widgets/library/layout/grid_layout_widget.h"
+#include "widgets/library/layout/layout_slots.h"
+#include "widgets/library/layout/wrap_layout_widget.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
 namespace {
 
 constexpr int kPanels = 100;
-constexpr int kItemsPerKind = 49;  // per panel: a stack of 49 and 49 frame children
-constexpr float kRowHeight = 20.0f;
+constexpr int kLeavesPerPanel = 100;
+constexpr int kColumnsPerBox = 4;
+constexpr int kGridSide = 10;
+constexpr float kPanelWidth = 180.0f;
+constexpr float kPanelHeight = 100.0f;
+constexpr float kLeafWidth = 14.0f;
+constexpr float kLeafHeight = 3.0f;
 
-// A vertical list: each child gets a row and is aligned in it by its slot.
-class StackWidget : public Widget {
+// A leaf that asks a fixed size.
+class Leaf : public Widget {
  public:
-  int32_t GetChildCapacity() const override { return kUnlimitedChildren; }
-  WidgetSlotPtr CreateChildSlot() override { return WidgetSlotPtr(new AlignableSlot()); }
-  uint32_t GetChildSlotTypeId() const override { return AlignableSlot::kClassHash; }
-  void ArrangeChildren() override {
-    WidgetRect row = GetScreenRect();
-    row.height = kRowHeight;
-    for (Widget* child = GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (!child->IsVisible()) continue;
-      const auto* slot = static_cast<const AlignableSlot*>(child->GetSlot());
-      child->SetScreenRect(AlignChildRect(row, slot->GetPadding(), slot->GetHorizontalAlign(),
-                                          slot->GetVerticalAlign(), child, nullptr, nullptr));
-      row.y += kRowHeight;
-    }
-  }
-};
-
-struct LayoutTree {
-  RefPtr<FrameWidget> root;
-  Widget* last_panel = nullptr;
-  Widget* last_leaf = nullptr;
-  int count = 0;
+  Vector2 Measure(Vector2 available, uint32_t constraint_flags) override { return size; }
+  Vector2 size{kLeafWidth, kLeafHeight};
 };
 
 template <class Kind>
@@ -58,69 +48,151 @@ RefPtr<Kind> NewVisible() {
   return widget;
 }
 
-LayoutTree BuildTree() {
-  LayoutTree tree;
-  tree.root = NewVisible<FrameWidget>();
-  // Every tree stands under a workspace, which each widget caches. The root
-  // stands in for it (no workspace kind exists yet, so nothing is scaled).
-  tree.root->GetWorkspaceRef().Set(tree.root.Get());
-  tree.count = 1;
+Leaf* AddLeaf(Widget* parent) {
+  RefPtr<Leaf> leaf = NewVisible<Leaf>();
+  parent->AddChild(leaf.Get());
+  return leaf.Get();
+}
+
+// Four columns side by side, each of 25 leaves, every other one filling.
+void FillBoxes(Widget* panel) {
+  RefPtr<HorizontalLayoutWidget> row = NewVisible<HorizontalLayoutWidget>();
+  panel->AddChild(row.Get());
+  for (int c = 0; c < kColumnsPerBox; ++c) {
+    RefPtr<VerticalLayoutWidget> column = NewVisible<VerticalLayoutWidget>();
+    row->AddChild(column.Get());
+    static_cast<LayoutSlot*>(column->GetSlot())->SetSizeMode(c % 2);
+    for (int i = 0; i < kLeavesPerPanel / kColumnsPerBox; ++i) {
+      Leaf* leaf = AddLeaf(column.Get());
+      static_cast<LayoutSlot*>(leaf->GetSlot())->SetSizeMode(i % 2);
+    }
+  }
+}
+
+void FillGrid(Widget* panel) {
+  RefPtr<GridLayoutWidget> grid = NewVisible<GridLayoutWidget>();
+  panel->AddChild(grid.Get());
+  grid->SetColumnFillWeight(kGridSide - 1, 1.0f);
+  for (int i = 0; i < kLeavesPerPanel; ++i) {
+    auto* slot = static_cast<GridWidgetSlot*>(AddLeaf(grid.Get())->GetSlot());
+    slot->SetRow(i / kGridSide);
+    slot->SetColumn(i % kGridSide);
+  }
+}
+
+void FillWrap(Widget* panel) {
+  RefPtr<WrapLayoutWidget> wrap = NewVisible<WrapLayoutWidget>();
+  panel->AddChild(wrap.Get());
+  for (int i = 0; i < kLeavesPerPanel; ++i) AddLeaf(wrap.Get());
+}
+
+struct LayoutTree {
+  WidgetManager manager;
+  RefPtr<WorkspaceWidget> workspace;
+  Leaf* last_leaf = nullptr;
+  int leaves = 0;
+};
+
+void BuildTree(LayoutTree& tree) {
+  tree.workspace = RefPtr<WorkspaceWidget>(new WorkspaceWidget());
+  tree.workspace->SetFlags(WidgetFlags::VISIBLE);
+  tree.workspace->SetPixelSize(1920, 1080);  // DPI scale 1
   for (int p = 0; p < kPanels; ++p) {
     RefPtr<FrameWidget> panel = NewVisible<FrameWidget>();
-    WidgetSlotPtr panel_slot(new FrameWidgetSlot(static_cast<float>(p % 10) * 190.0f,
-                                                 static_cast<float>(p / 10) * 105.0f, 180, 100));
-    tree.root->AddChild(panel.Get(), panel_slot);
-    RefPtr<StackWidget> stack = NewVisible<StackWidget>();
-    WidgetSlotPtr stack_slot(new FrameWidgetSlot(FrameAnchorPreset::kStretch, 0, 0, 90, 0));
-    panel->AddChild(stack.Get(), stack_slot);
-    tree.count += 2;
-    for (int i = 0; i < kItemsPerKind; ++i) {
-      RefPtr<Widget> item = NewVisible<Widget>();
-      auto* aligned = new AlignableSlot();
-      aligned->SetHorizontalAlign(i % 4);
-      aligned->SetPadding(2, 1, 2, 1);
-      WidgetSlotPtr item_slot(aligned);
-      stack->AddChild(item.Get(), item_slot);
-
-      RefPtr<Widget> leaf = NewVisible<Widget>();
-      auto* anchored =
-          new FrameWidgetSlot(FrameAnchorPreset::kStretchHorizontal, 90, i * 2.0f, 0, -2);
-      anchored->SetAlignment(0, 0.5f);
-      WidgetSlotPtr leaf_slot(anchored);
-      panel->AddChild(leaf.Get(), leaf_slot);
-      tree.last_leaf = leaf.Get();
-      tree.count += 2;
+    WidgetSlotPtr slot(new FrameWidgetSlot(static_cast<float>(p % 10) * 190.0f,
+                                           static_cast<float>(p / 10) * 105.0f, kPanelWidth,
+                                           kPanelHeight));
+    tree.workspace->AddChild(panel.Get(), slot);
+    // The panel's only child fills it.
+    switch (p % 3) {
+      case 0:
+        FillBoxes(panel.Get());
+        break;
+      case 1:
+        FillGrid(panel.Get());
+        break;
+      default:
+        FillWrap(panel.Get());
+        break;
     }
-    tree.last_panel = panel.Get();
+    Widget* content = panel->GetFirstChild();
+    auto* content_slot = static_cast<FrameWidgetSlot*>(content->GetSlot());
+    content_slot->SetRect(0.0f, 0.0f, kPanelWidth, kPanelHeight);
+    tree.leaves += kLeavesPerPanel;
   }
-  return tree;
+  // The last leaf of the last box panel.
+  Widget* box = tree.workspace->GetFirstChild();
+  for (Widget* w = box; w != nullptr; w = w->GetNextSibling()) {
+    if (ItemCast<HorizontalLayoutWidget>(w->GetFirstChild()) != nullptr) box = w;
+  }
+  Widget* column = box->GetFirstChild()->GetFirstChild();
+  while (column->GetNextSibling() != nullptr) column = column->GetNextSibling();
+  Widget* leaf = column->GetFirstChild();
+  while (leaf->GetNextSibling() != nullptr) leaf = leaf->GetNextSibling();
+  tree.last_leaf = static_cast<Leaf*>(leaf);
 }
 
-void BM_WidgetLayoutFullPass(benchmark::State& state) {
-  LayoutTree tree = BuildTree();
+void BM_LibraryLayoutFullPass(benchmark::State& state) {
+  LayoutTree tree;
+  BuildTree(tree);
   for (auto _ : state) {
-    tree.root->SetScreenRect({0, 0, 1920, 1080});
-    tree.root->UpdateLayoutRecursive();
+    tree.workspace->Update();
     benchmark::DoNotOptimize(tree.last_leaf->GetScreenRect());
   }
-  state.counters["widgets"] = tree.count;
+  state.counters["leaves"] = tree.leaves;
 }
-BENCHMARK(BM_WidgetLayoutFullPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryLayoutFullPass)->Unit(benchmark::kMicrosecond);
 
-void BM_WidgetLayoutOneLeaf(benchmark::State& state) {
-  LayoutTree tree = BuildTree();
-  tree.root->SetScreenRect({0, 0, 1920, 1080});
-  tree.root->UpdateLayoutRecursive();
+// One leaf changes size: it and the boxes sized by it are marked, and the workspace's queued
+// pass lays out again only the panel that holds them.
+void BM_LibraryLayoutOneLeaf(benchmark::State& state) {
+  LayoutTree tree;
+  BuildTree(tree);
+  tree.workspace->Update();
+  float width = kLeafWidth;
   for (auto _ : state) {
-    tree.last_leaf->SetFlags(WidgetFlags::DIRTY);
-    tree.last_panel->RelayoutChild(tree.last_leaf);
+    width = width == kLeafWidth ? kLeafWidth + 1.0f : kLeafWidth;
+    tree.last_leaf->size.x = width;
+    tree.last_leaf->InvalidateLayout();
+    tree.workspace->ProcessLayoutQueue();
     benchmark::DoNotOptimize(tree.last_leaf->GetScreenRect());
   }
 }
-BENCHMARK(BM_WidgetLayoutOneLeaf)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_LibraryLayoutOneLeaf)->Unit(benchmark::kNanosecond);
 
-// The same shape in one ImGui frame: 100 child regions, each with a column
-// of 49 aligned items and 49 placed ones.
+void ImGuiBoxes() {
+  for (int c = 0; c < kColumnsPerBox; ++c) {
+    if (c > 0) ImGui::SameLine();
+    ImGui::BeginGroup();
+    for (int i = 0; i < kLeavesPerPanel / kColumnsPerBox; ++i) {
+      ImGui::PushID(c * 100 + i);
+      ImGui::Dummy(ImVec2(i % 2 ? 40.0f : kLeafWidth, kLeafHeight));
+      ImGui::PopID();
+    }
+    ImGui::EndGroup();
+  }
+}
+
+void ImGuiGrid() {
+  if (!ImGui::BeginTable("grid", kGridSide, ImGuiTableFlags_SizingFixedFit)) return;
+  for (int i = 0; i < kLeavesPerPanel; ++i) {
+    ImGui::TableNextColumn();
+    ImGui::Dummy(ImVec2(kLeafWidth, kLeafHeight));
+  }
+  ImGui::EndTable();
+}
+
+void ImGuiWrap() {
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  for (int i = 0; i < kLeavesPerPanel; ++i) {
+    ImGui::Dummy(ImVec2(kLeafWidth, kLeafHeight));
+    const float next = ImGui::GetItemRectMax().x + spacing + kLeafWidth;
+    if (i + 1 < kLeavesPerPanel && next < right) ImGui::SameLine();
+  }
+}
+
+// The same items in one ImGui frame: 100 child regions of 100 items each.
 void BM_ImGuiFrame(benchmark::State& state) {
   bench::HeadlessImGui imgui(1920, 1080);
   ImGuiIO& io = ImGui::GetIO();
@@ -133,13 +205,17 @@ void BM_ImGuiFrame(benchmark::State& state) {
     for (int p = 0; p < kPanels; ++p) {
       ImGui::PushID(p);
       if (p % 10 != 0) ImGui::SameLine();
-      ImGui::BeginChild("panel", ImVec2(180, 100));
-      for (int i = 0; i < kItemsPerKind; ++i) {
-        ImGui::PushID(i);
-        ImGui::Dummy(ImVec2(32, kRowHeight - 2));
-        ImGui::SameLine(90);
-        ImGui::Button("##leaf", ImVec2(-1, 2));
-        ImGui::PopID();
+      ImGui::BeginChild("panel", ImVec2(kPanelWidth, kPanelHeight));
+      switch (p % 3) {
+        case 0:
+          ImGuiBoxes();
+          break;
+        case 1:
+          ImGuiGrid();
+          break;
+        default:
+          ImGuiWrap();
+          break;
       }
       ImGui::EndChild();
       ImGui::PopID();

@@ -202,16 +202,10 @@ class ConsoleRun {
 }  // namespace tsr
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Every input logs; printing it would slow the run to a crawl.
-  tsr::SetLogMinimumLevel(tsr::FATAL + 1);
-  tsr::fuzz::SharedUiHost();
+  tsr::fuzz::StartUiFuzzing();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const tsr::fuzz::FuzzSwitches switches;
-  tsr::fuzz::FuzzBytes in(data, size);
-  tsr::ConsoleRun run(switches);
-  run.Run(in);
-  return 0;
+  return tsr::fuzz::RunUiFuzzInput<tsr::ConsoleRun>(data, size);
 }

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "fuzz/ui_fuzz_support.h"
+#include "host/layout_styles.h"
 #include "host/ui_host.h"
 #include "platform/render/software_widget_renderer.h"
-#include "reflection/base_container.h"
 #include "system/log/log.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
@@ -28,9 +28,6 @@
 #include "widgets/draw/draw_context.h"
 #include "widgets/imageset/file_texture_manager.h"
 #include "widgets/imageset/image_set_loader.h"
-#include "widgets/manager/container_file.h"
-#include "widgets/style/style_definition_classes.h"
-#include "widgets/style/styled_widget_class.h"
 
 namespace tsr {
 namespace {
@@ -79,22 +76,6 @@ ResourceName NameOf(const char* path) {
   ResourceName name;
   ResourceNameFromTextUnregistered(name, path);
   return name;
-}
-
-// The styles file's "WSWidget" entries go to the styled classes they name.
-void LoadStyles(WidgetManager& manager) {
-  GenericArray<RefPtr<BaseContainer>> created;
-  ReadContainerFile(NameOf(kPartPaths[2]), manager.GetWidgetClasses(), &created, "styles ");
-  for (const RefPtr<BaseContainer>& entry : created) {
-    if (!entry || entry->GetClass() == nullptr ||
-        !entry->GetClass()->IsA(WSWidgetClass::kClassHash)) {
-      continue;
-    }
-    const std::string kind = std::string(entry->GetString(WSWidgetClass::name_index)) + "Class";
-    auto* styled =
-        ItemCast<StyledWidgetClass>(manager.GetWidgetClasses()->FindByName(kind.c_str()));
-    if (styled != nullptr) styled->LoadStyles(entry.Get());
-  }
 }
 
 // The layout's widgets under the workspace, through the frame update.
@@ -147,7 +128,7 @@ void RunLayout(const uint8_t* data, size_t size) {
   ResourceManager* previous_resources = std::exchange(g_resource_manager, &textures);
   {
     UiHost host(kWidth, kHeight);
-    LoadStyles(host.GetManager());
+    ApplyLayoutStyles(host.GetManager(), NameOf(kPartPaths[2]));
     RefPtr<WidgetLayout> layout;
     host.GetManager().LoadLayout(layout, NameOf(kPartPaths[0]), 0);
     if (layout) {

@@ -48,6 +48,14 @@ GenericArray<typename Rule::Element>& ArrayOf(ManagedInstance* container) {
       ->Elements<typename Rule::Element>();
 }
 
+// Inserts `cell` at a place the seed picks, the end included; the array takes what it holds.
+template <class Rule, class Array>
+int32_t InsertPicked(ManagedInstance* container, int32_t seed, typename Rule::Element* cell) {
+  auto& array = ArrayOf<Rule>(container);
+  Array::InsertAt(array, Pick(seed, array.Count() + 1), cell);
+  return 1;
+}
+
 // Takes element `index` out of the array before releasing it, so what the release runs sees
 // the array without it.
 template <class Rule>
@@ -412,30 +420,23 @@ int32_t ScriptFuzzWorld::ContainerAdd(uint32_t which, int32_t seed) {
   switch (which) {
     case kIntArray: {
       ScriptInt cell = seed;
-      auto& array = ArrayOf<PlainElements<ScriptInt>>(hold.Get());
-      PlainElementArray<ScriptInt>::InsertAt(array, Pick(seed, array.Count() + 1), &cell);
-      return 1;
+      return InsertPicked<PlainElements<ScriptInt>, PlainElementArray<ScriptInt>>(hold.Get(), seed,
+                                                                                  &cell);
     }
     case kTextArray: {
       ScriptString cell;
       ScriptStrings::FromText(&cell, text);
-      auto& array = ArrayOf<StringElements>(hold.Get());
-      ScriptStringArray::InsertAt(array, Pick(seed, array.Count() + 1), &cell);
-      return 1;
+      return InsertPicked<StringElements, ScriptStringArray>(hold.Get(), seed, &cell);
     }
     case kStrongNodeArray: {
       StrongInstancePointer cell = nullptr;
       AssignStrongRef(&cell, object);
-      auto& array = ArrayOf<StrongElements>(hold.Get());
-      StrongRefArray::InsertAt(array, Pick(seed, array.Count() + 1), &cell);
-      return 1;
+      return InsertPicked<StrongElements, StrongRefArray>(hold.Get(), seed, &cell);
     }
     case kWeakNodeArray: {
       WeakTrackerPointer cell = nullptr;
       AssignWeakRef(&cell, object);
-      auto& array = ArrayOf<WeakElements>(hold.Get());
-      WeakRefArray::InsertAt(array, Pick(seed, array.Count() + 1), &cell);
-      return 1;
+      return InsertPicked<WeakElements, WeakRefArray>(hold.Get(), seed, &cell);
     }
     case kIntSet: {
       ScriptInt cell = seed % 13;

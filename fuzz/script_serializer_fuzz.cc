@@ -2,7 +2,10 @@
 // record class that holds every value form the walk knows (scalars, a text, a vector, a static
 // array, a nested object, arrays, sets, maps with text, integer and record keys, and strongly
 // held records). Each input is read
-// until a read fails, the values are released, and the VM must hold no instance more afterwards.
+// until a read fails; each value read is written back, what that wrote must read back whole into
+// a second holder, and that must write as many bytes again (sets of objects and maps may come
+// back in another order). The values are released, and the VM must hold no instance more
+// afterwards.
 
 #include <algorithm>
 #include <cstddef>
@@ -19,6 +22,7 @@
 #include "script/serializer/file_script_serializer.h"
 #include "script/serializer/script_serializer.h"
 #include "script/types/script_class.h"
+#include "support/memory_file.h"
 #include "support/script_module.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
@@ -75,6 +79,7 @@ struct FuzzWorld {
     module.AddMember(record, "byRec", Container("map", "map<Rec,int>", record, vm->intType),
                      VAR_STRONG);
     holder = vm->NewVariable(record, VAR_STRONG, 0, true, "holder");
+    copy = vm->NewVariable(record, VAR_STRONG, 0, true, "copy");
     serializer = static_cast<API::FileScriptSerializer*>(
         module.module()->FindClass("FileSerializer")->NewInstance(false));
     AddReference(static_cast<WeakPtrBase*>(serializer));
@@ -95,9 +100,41 @@ struct FuzzWorld {
   test::ScriptModule module;
   ManagedClass* record = nullptr;
   Variable* holder = nullptr;
+  Variable* copy = nullptr;
   API::FileScriptSerializer* serializer = nullptr;
   int32_t baseline = 0;
 };
+
+// The bytes the value of `variable` writes, or false when the write fails (reading allows one
+// level of nesting more than writing).
+bool WriteBack(API::FileScriptSerializer& checker, Variable* variable,
+               std::vector<uint8_t>* bytes) {
+  auto file = std::make_unique<test::MemoryFile>();
+  test::MemoryFile* written = file.get();
+  checker.Attach(std::move(file), kFileModeWrite);
+  const bool ok = checker.WriteRoot(variable, variable);
+  *bytes = written->bytes();
+  checker.Close();
+  return ok;
+}
+
+// A value's own bytes read back to their end, into a value that writes as many bytes.
+void CheckRoundTrip(FuzzWorld& world) {
+  // A serializer of its own, released with what it holds before the next input.
+  auto* checker = static_cast<API::FileScriptSerializer*>(
+      world.module.module()->FindClass("FileSerializer")->NewInstance(false));
+  AddReference(static_cast<WeakPtrBase*>(checker));
+  std::vector<uint8_t> first;
+  if (WriteBack(*checker, world.holder, &first)) {
+    checker->Attach(std::make_unique<test::MemoryFile>(first), kFileModeRead);
+    if (!checker->ReadRoot(world.copy, world.copy)) std::abort();
+    if (checker->BytesLeft() != 0) std::abort();
+    std::vector<uint8_t> second;
+    if (!WriteBack(*checker, world.copy, &second) || second.size() != first.size()) std::abort();
+    world.copy->ClearValue(world.copy);
+  }
+  ReleaseReference(static_cast<WeakPtrBase*>(checker));
+}
 
 FuzzWorld& GetWorld() {
   static FuzzWorld* world = new FuzzWorld;  // lives to the end of the run
@@ -117,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWorld& world = GetWorld();
   world.serializer->Attach(std::make_unique<InputFile>(data, size), kFileModeRead);
   for (int i = 0; i < 8 && world.serializer->ReadRoot(world.holder, world.holder); ++i) {
+    CheckRoundTrip(world);
   }
   world.serializer->Close();
   world.holder->ClearValue(world.holder);

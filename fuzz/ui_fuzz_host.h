@@ -3,8 +3,13 @@
 // before the first input (its font and widget classes take longer to make than most inputs
 // take to run) and emptied after each input, so that no input sees what an earlier one left.
 
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/ui_fuzz_support.h"
 #include "host/ui_host.h"
 #include "platform/input_manager.h"
+#include "system/log/log.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/workspace/workspace_widget.h"
 
@@ -44,6 +49,23 @@ inline void EmptyUiHost(UiHost& host) {
   if (InputManager* input = GetInputManager()) input->SetKeyboardListener(nullptr);
   DbgUI::Shutdown();
   DbgUI::CreateDefaultWindow(&workspace);
+}
+
+// The run's start: no log output (every input logs, and printing it would slow the run to a
+// crawl), and the shared host made before the first input.
+inline void StartUiFuzzing() {
+  SetLogMinimumLevel(FATAL + 1);
+  SharedUiHost();
+}
+
+// One input through a target's run: `Run` is made from the switches and reads the input.
+template <class Run>
+int RunUiFuzzInput(const uint8_t* data, size_t size) {
+  const FuzzSwitches switches;
+  FuzzBytes in(data, size);
+  Run run(switches);
+  run.Run(in);
+  return 0;
 }
 
 }  // namespace tsr::fuzz

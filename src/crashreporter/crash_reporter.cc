@@ -14,6 +14,7 @@
 #include "crashreporter/upload/report_json.h"
 #include "crashreporter/upload/report_upload.h"
 #include "crashreporter/window/summary_text.h"
+#include "platform/crash_window.h"
 #include "platform/message_box.h"
 #include "platform/process/user_name.h"
 #include "system/http/http_client.h"
@@ -119,6 +120,7 @@ bool AnalyticsPostSucceeded(int32_t error, int32_t status) {
 
 ReporterRunHooks ReporterRunHooks::Default() {
   ReporterRunHooks hooks;
+  hooks.prepare_dialog = [] { platform::StartWindowSystem(); };
   hooks.show_dialog = [](StringView summary) { return ShowCrashDialog(summary); };
   hooks.send_report = [](StringView user_name, const ReportInputRecord& record, ReportBytes dump,
                          ReportBytes logs, StringView message) {
@@ -133,6 +135,8 @@ ReporterRun::ReporterRun(ReporterRunHooks hooks) : hooks_(std::move(hooks)) {}
 RunEnd ReporterRun::Run() {
   const RunEnd prepared = Prepare();
   if (prepared != RunEnd::kReadyForHttpClient) return prepared;
+  // The longest step before the window; no thread of the run is started yet.
+  if (!record_.noDialog) hooks_.prepare_dialog();
   return Report();
 }
 
@@ -159,17 +163,21 @@ RunEnd ReporterRun::Report() {
     ReportHttpClientFailure(record_.noDialog);
     return RunEnd::kHttpClientFailed;
   }
-  PostAnalyticsRecord();
-  if (CancelIfDisabled(record_)) return RunEnd::kDisabled;
-  return PackAndSend();
+  std::function<void()> post_analytics = PrepareAnalyticsPost();
+  if (record_.disabled) {
+    post_analytics();
+    CancelIfDisabled(record_);
+    return RunEnd::kDisabled;
+  }
+  return PackAndSend(std::move(post_analytics));
 }
 
-RunEnd ReporterRun::PackAndSend() {
+RunEnd ReporterRun::PackAndSend(std::function<void()> first) {
   const GenericArray<StringView> file_list = MakeReportFileList(record_);
   // The packing works on its own copy of the record, so the content chosen
   // below and the window do not wait for it.
   ReportPacking packing(hooks_.packing);
-  packing.Start(record_, file_list);
+  packing.Start(record_, file_list, std::move(first));
   ChooseCrashContent(record_);
   DynStringBase message;
   if (!record_.noDialog && !AskUserToSend(file_list, packing, &message)) {
@@ -183,17 +191,21 @@ RunEnd ReporterRun::PackAndSend() {
   return RunEnd::kFinished;
 }
 
-// A failed post is only logged: the crash report matters more than the record.
-void ReporterRun::PostAnalyticsRecord() {
+// Writes the body here, from the record as it is now; the post that is
+// returned may run on another thread, over its own copy of the record. A
+// failed post is only logged: the crash report matters more than the record.
+std::function<void()> ReporterRun::PrepareAnalyticsPost() const {
   const ReportPayload payload = MakeAnalyticsPayload(record_);
-  const DynStringBase body = WriteAnalyticsJson(payload);
+  DynStringBase body = WriteAnalyticsJson(payload);
   ReporterLog("Sending analytical data.");
-  const HttpResult result = PostAnalytics(record_, body, kReportAttemptLimit);
-  if (AnalyticsPostSucceeded(result.error, result.status)) {
-    ReporterLog("Crash Analytics: OK");
-  } else {
-    ReporterLog("Failed so send analytical data.");
-  }
+  return [record = record_, body = std::move(body)] {
+    const HttpResult result = PostAnalytics(record, body, kReportAttemptLimit);
+    if (AnalyticsPostSucceeded(result.error, result.status)) {
+      ReporterLog("Crash Analytics: OK");
+    } else {
+      ReporterLog("Failed so send analytical data.");
+    }
+  };
 }
 
 // Shows the summary window while the files are packed; false, with the packing

@@ -38,13 +38,17 @@ int ExitCode(RunEnd end);
 // What a run calls out to for the summary window, the upload and the packing.
 // The defaults are the real ones; tests put in their own.
 struct ReporterRunHooks {
+  // Starts the window system while the run has no other thread, ahead of the
+  // summary window.
+  std::function<void()> prepare_dialog;
   std::function<CrashDialogResult(StringView summary)> show_dialog;
   std::function<void(StringView user_name, const ReportInputRecord& record, ReportBytes dump,
                      ReportBytes logs, StringView message)>
       send_report;
   ReportPackingSteps packing;
 
-  // ShowCrashDialog, SendCrashReport and the real packing steps.
+  // StartWindowSystem, ShowCrashDialog, SendCrashReport and the real packing
+  // steps.
   static ReporterRunHooks Default();
 };
 
@@ -54,19 +58,21 @@ class ReporterRun : private CDisableCopyMove {
  public:
   explicit ReporterRun(ReporterRunHooks hooks = ReporterRunHooks::Default());
 
-  // The whole run: Prepare, then Report when the event is to be reported.
+  // The whole run: Prepare, the window system's start when the run has a
+  // window, then Report when the event is to be reported.
   RunEnd Run();
   // Reads the input, opens the log and filters the event; kReadyForHttpClient
   // when it is to be reported.
   RunEnd Prepare();
-  // Starts the HTTP client, posts the analytics record, then PackAndSend
-  // unless the input disabled reporting. The client is stopped again before
-  // this returns.
+  // Starts the HTTP client; when the input disabled reporting, posts the
+  // analytics record and ends, otherwise PackAndSend with the analytics post
+  // as the packing's first step, so that the window does not wait for the
+  // network. The client is stopped again before this returns.
   RunEnd Report();
-  // Packs the files on a worker thread while the summary window is up (unless
-  // the run has none); Send waits for the archives and sends them, Close stops
-  // the packing.
-  RunEnd PackAndSend();
+  // Runs `first` (when given), then packs the files, on a worker thread while
+  // the summary window is up (unless the run has none); Send waits for both
+  // and sends the archives, Close stops the packing once `first` is done.
+  RunEnd PackAndSend(std::function<void()> first = {});
 
   const ReportInputRecord& record() const { return record_; }
   StringView user_name() const { return user_name_.view(); }
@@ -80,7 +86,7 @@ class ReporterRun : private CDisableCopyMove {
   std::optional<RunEnd> FilterEvent();
   void DecideWindow();
   std::optional<RunEnd> FilterScriptException();
-  void PostAnalyticsRecord();
+  std::function<void()> PrepareAnalyticsPost() const;
   bool AskUserToSend(const GenericArray<StringView>& file_list, ReportPacking& packing,
                      DynStringBase* message);
 

@@ -172,31 +172,41 @@ void UiHost::OnMouseMove(int x, int y) {
 }
 
 void UiHost::OnMouseButton(int button, bool down, int x, int y) {
-  if (button < 0 || button >= 3) return;
+  if (button < 0 || button >= WidgetManager::kTrackedMouseButtons) return;
   mouse_.buttons[button] = down ? 0x80 : 0;
   manager_.ReportMouse(static_cast<uint32_t>(std::max(x, 0)), static_cast<uint32_t>(std::max(y, 0)),
                        mouse_, workspace_);
   Widget* target = MouseTarget();
-  if (target == nullptr) {
-    if (button == platform::kUiMouseLeft && !down) pressed_.Reset();
-    return;
-  }
-  if (down) {
-    if (button == platform::kUiMouseLeft) pressed_.Set(target);
-    WidgetEventMouseButtonDown event(target, x, y);
-    target->DispatchEvent(event);
-  } else {
-    WidgetEventMouseButtonUp event(target, x, y);
-    target->DispatchEvent(event);
-    // A click is a left press and release on the same widget.
-    if (button == platform::kUiMouseLeft) {
-      Widget* pressed = pressed_.Get();
-      pressed_.Reset();
-      if (pressed == target) {
-        WidgetEventClick click(target, x, y, button);
-        target->DispatchEvent(click);
-      }
+  if (down) manager_.SetPressedWidget(button, target);
+  if (target != nullptr) {
+    RefPtr<Widget> hold(target);
+    if (down) {
+      WidgetEventMouseButtonDown event(target, x, y, button);
+      target->DispatchEvent(event);
+    } else {
+      WidgetEventMouseButtonUp event(target, x, y, button);
+      target->DispatchEvent(event);
     }
+  }
+  ReportFocus();
+}
+
+void UiHost::OnMouseWheel(float notches, int x, int y) {
+  manager_.ReportMouse(static_cast<uint32_t>(std::max(x, 0)), static_cast<uint32_t>(std::max(y, 0)),
+                       mouse_, workspace_);
+  if (Widget* target = MouseTarget()) {
+    RefPtr<Widget> hold(target);
+    WidgetEventMouseWheel event(target, x, y, notches);
+    target->DispatchEvent(event);
+  }
+  ReportFocus();
+}
+
+void UiHost::OnDoubleClick(int button, int x, int y) {
+  if (Widget* target = MouseTarget()) {
+    RefPtr<Widget> hold(target);
+    WidgetEventMouseDoubleClick event(target, x, y);
+    target->DispatchEvent(event);
   }
   ReportFocus();
 }

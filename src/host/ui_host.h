@@ -5,8 +5,10 @@
 // target of the window's size, the default font and the engine's input manager, and turns
 // the window's events into the engine's: the window's pixel size goes to the workspace (its DPI
 // scale follows), keys and characters go to the keyboard listener, arrows not used by it go as
-// controller events to the focused widget, mouse moves and buttons as mouse events to the
-// widget under the cursor (or the one that captured the mouse).
+// controller events to the focused widget, mouse moves, buttons, wheel notches and double clicks
+// as mouse events to the widget under the cursor (or the one that captured the mouse). The
+// widget manager keeps the widget on which each button went down; clicks are the widgets' own
+// to raise.
 //
 //   UiHost ui(960, 540);
 //   ui.report = [](const std::string& line) { std::puts(line.c_str()); };
@@ -76,6 +78,8 @@ class UiHost final : public platform::UiWindowClient {
   void OnArrow(platform::UiArrow arrow) override;
   void OnMouseMove(int x, int y) override;
   void OnMouseButton(int button, bool down, int x, int y) override;
+  void OnMouseWheel(float notches, int x, int y) override;
+  void OnDoubleClick(int button, int x, int y) override;
 
  private:
   // Reports a focus change since the last report.
@@ -128,7 +132,6 @@ class UiHost final : public platform::UiWindowClient {
   std::unique_ptr<RenderTargetCopy> image_;
   WidgetWeakRef reported_focus_;
   WidgetMouseState mouse_;
-  WidgetWeakRef pressed_;
   uint64_t last_frame_ticks_ = 0;
   bool close_requested_ = false;
 };

@@ -73,6 +73,13 @@ struct WindowEvent {
 
 using WindowProc = std::function<void(Window& window, const WindowEvent& event)>;
 
+// Starts the window system ahead of the first window: opens the display and
+// loads the look the windows share, which takes most of the time before a
+// window can show. Make it before the program starts other threads (it may set
+// the process environment); RunWindow makes it itself when nothing did. False
+// when no window can be shown.
+bool StartWindowSystem();
+
 // Creates the window, shows it and hands every event to `proc` on the calling
 // thread until the window is destroyed. Nothing happens on its own: a window
 // the user leaves alone stays open. False, with nothing shown, when the window

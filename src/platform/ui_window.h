@@ -64,6 +64,10 @@ class UiWindowClient {
   // Positions are in pixels of the drawing area.
   virtual void OnMouseMove(int x, int y) = 0;
   virtual void OnMouseButton(int button, bool down, int x, int y) = 0;
+  // Wheel notches at (x, y): positive when turned away from the user (up).
+  virtual void OnMouseWheel(float notches, int x, int y) = 0;
+  // The second press of a double click; the two presses and releases are reported as well.
+  virtual void OnDoubleClick(int button, int x, int y) = 0;
 
  protected:
   ~UiWindowClient() = default;

@@ -6,6 +6,7 @@
 #include "reflection/base_container.h"
 #include "reflection/base_source.h"
 #include "reflection/class_registry.h"
+#include "reflection/container_arena.h"
 #include "reflection/container_serialize_adapter.h"
 #include "reflection/value_text.h"
 #include "system/core/engine.h"
@@ -91,6 +92,11 @@ void BaseClass::RegisterVariables(ClassRegistry* registry, const BaseClass* pare
 }
 
 RefPtr<BaseContainer> BaseClass::CreateContainer(const ResourceName& name) {
+  if (ContainerArena* arena = ContainerArenaPlacement::Current()) {
+    void* block = arena->Allocate(sizeof(BaseSource), alignof(BaseSource));
+    if (block == nullptr) return nullptr;
+    return RefPtr<BaseContainer>(::new (block) BaseSource(this, name, arena));
+  }
   // Taken by hand so that an exhausted heap gives null instead of throwing;
   // the container's deleting destructor frees the block the same way.
   void* block = MemAlloc(sizeof(BaseSource));

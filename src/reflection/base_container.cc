@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "reflection/container_arena.h"
 #include "reflection/value_text.h"
 #include "reflection/variable_type_traits.h"
 #include "system/memory/small_block_allocator.h"
@@ -116,6 +117,22 @@ void BaseResourceObject::SwapResourceName(ResourceName& name) {
 }
 
 BaseContainer::BaseContainer(BaseClass* container_class) : class_(container_class) {}
+
+BaseContainer::BaseContainer(BaseClass* container_class, ContainerArena* arena)
+    : class_(container_class), arena_(arena) {
+  AddReference(arena_);
+}
+
+void BaseContainer::Destroy() {
+  ContainerArena* arena = arena_;
+  if (arena == nullptr) {
+    delete this;
+    return;
+  }
+  this->~BaseContainer();
+  // The memory of this container goes with the arena's last count.
+  ReleaseReference(arena);
+}
 
 BaseContainer::~BaseContainer() {
   ReleaseChildren();

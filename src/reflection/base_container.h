@@ -30,6 +30,7 @@
 namespace tsr {
 
 class BaseContainer;
+class ContainerArena;
 
 class ResourceRef;
 
@@ -179,7 +180,14 @@ class BaseContainer : public BaseResourceObject {
 
  public:
   explicit BaseContainer(BaseClass* container_class);
+  // A container whose own memory was cut from `arena` (null: the heap). It
+  // holds a count on the arena until it is destroyed.
+  BaseContainer(BaseClass* container_class, ContainerArena* arena);
   ~BaseContainer() override;
+
+  // A container placed in an arena ends without a free of its own memory:
+  // the arena takes it back with its last count.
+  void Destroy() override;
   BaseContainer(const BaseContainer&) = delete;
   BaseContainer& operator=(const BaseContainer&) = delete;
 
@@ -190,6 +198,8 @@ class BaseContainer : public BaseResourceObject {
   uint64_t GetDataWord() const { return data_word_; }
   void SetDataWord(uint64_t word) { data_word_ = word; }
   ValueAllocator* GetValueAllocator() const { return value_allocator_; }
+  // The arena the container itself lives in, or null for the heap.
+  ContainerArena* GetArena() const { return arena_; }
   // The allocator the value storage and pair arrays are taken from.
   BlockAllocator* GetBlockAllocator() const { return value_allocator_; }
   // Set before the container holds values: they go back where they came from.
@@ -335,6 +345,7 @@ class BaseContainer : public BaseResourceObject {
   BaseContainer* owner_ = nullptr;
   GenericArray<BaseContainer*>* children_ = nullptr;
   ValueAllocator* value_allocator_ = nullptr;
+  ContainerArena* arena_ = nullptr;  // counted
 };
 
 #undef TSR_CONTAINER_GETTERS

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "reflection/container_arena.h"
 #include "reflection/value_compare.h"
 #include "system/strings/dyn_string.h"
 
@@ -14,6 +15,12 @@ BaseSource::BaseSource(BaseClass* source_class) : BaseContainer(source_class) {
 
 BaseSource::BaseSource(BaseClass* source_class, const ResourceName& name)
     : BaseSource(source_class) {
+  SetResourceName(name);
+}
+
+BaseSource::BaseSource(BaseClass* source_class, const ResourceName& name, ContainerArena* arena)
+    : BaseContainer(source_class, arena) {
+  BuildSlots(source_class ? source_class->GetVariableCount() : 0);
   SetResourceName(name);
 }
 
@@ -51,6 +58,7 @@ void BaseSource::SetClassKeepValues(BaseClass* source_class) {
     FreeSlots();
     slots_ = slots;
     slot_count_ = count;
+    slots_in_arena_ = false;
   }
   AdoptClass(source_class);
 }
@@ -167,12 +175,23 @@ uint32_t BaseSource::NextFilledSlot(uint32_t index) const {
 
 void BaseSource::BuildSlots(uint32_t count) {
   FreeSlots();
-  slots_ = new void*[count]();
+  ContainerArena* arena = GetArena();
+  if (arena != nullptr && arena->IsOpen()) {
+    slots_ = static_cast<void**>(arena->Allocate(uint64_t{count} * sizeof(void*), alignof(void*)));
+    std::fill_n(slots_, count, nullptr);
+    slots_in_arena_ = true;
+  } else {
+    slots_ = new void*[count]();
+    slots_in_arena_ = false;
+  }
   slot_count_ = count;
 }
 
 void BaseSource::FreeSlots() {
-  delete[] std::exchange(slots_, nullptr);
+  void** slots = std::exchange(slots_, nullptr);
+  // A table in the arena goes back with it.
+  if (!slots_in_arena_) delete[] slots;
+  slots_in_arena_ = false;
   slot_count_ = 0;
 }
 

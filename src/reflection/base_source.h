@@ -17,6 +17,8 @@ class BaseSource : public BaseContainer {
  public:
   explicit BaseSource(BaseClass* source_class);
   BaseSource(BaseClass* source_class, const ResourceName& name);
+  // A source that lives in `arena` (see BaseContainer), its slot table too.
+  BaseSource(BaseClass* source_class, const ResourceName& name, ContainerArena* arena);
   ~BaseSource() override;
 
   // A source named by `text` taken whole as a path without GUID.
@@ -68,6 +70,7 @@ class BaseSource : public BaseContainer {
 
   void** slots_ = nullptr;
   uint32_t slot_count_ = 0;
+  bool slots_in_arena_ = false;
 };
 
 }  // namespace tsr

@@ -421,6 +421,23 @@ TEST_F(CrashDialogWindowTest, CloseBoxCancels) {
   EXPECT_EQ(ChildResult(*child), "canceled\n");
 }
 
+// Nothing in the window draws with OpenGL: its first start on a display must not load a GL
+// driver (GDK probes the display's GL visuals unless told not to, which takes longer than
+// everything else before the window).
+TEST_F(CrashDialogWindowTest, FirstWindowOnADisplayLoadsNoGlDriver) {
+  std::unique_ptr<ChildProcess> child = StartWindowChild(dir_, "crash-dialog", display());
+  ASSERT_TRUE(child->started());
+  const std::string window = FindWindow(kCrashDialogTitle, *child);
+  ASSERT_FALSE(window.empty());
+  const std::string maps = ReadFile("/proc/" + std::to_string(child->pid()) + "/maps");
+  ASSERT_NE(maps.find("libgtk-3"), std::string::npos) << "the child's map was not read";
+  for (const char* driver : {"libGL", "libEGL", "_dri.so"}) {
+    EXPECT_EQ(maps.find(driver), std::string::npos) << driver << " is loaded";
+  }
+  Tool({"python3", "-c", kPressCloseBox, window});
+  EXPECT_EQ(ChildResult(*child), "canceled\n");
+}
+
 // The window is on screen while packing is still held back, and Send sends
 // the whole archives once the packing is let go.
 TEST_F(CrashDialogWindowTest, WindowIsUpWhilePackingIsHeldAndSendGetsWholeArchives) {

@@ -647,6 +647,50 @@ TEST_F(PackBehindWindowTest, RunWithoutWindowSendsTheWholeArchives) {
   EXPECT_TRUE(sent.logs == BufferText(expected.logs));
 }
 
+// The analytics post answers only once the summary window is up (bounded, so a
+// run that posts before showing the window fails instead of hanging).
+Signal* g_window_up = nullptr;
+bool g_window_up_during_post = false;
+
+void AnswerOnceTheWindowIsUp(HttpRequest& request) {
+  g_window_up_during_post = g_window_up->Wait();
+  std::string body = R"({"guid":"g"})";  // the client's buffer is writable
+  HttpResponse response{};
+  response.status = 200;
+  response.body = body.data();
+  response.bodySize = body.size();
+  request.callback(request.userData, &response, kHttpOk);
+}
+
+// The window does not wait for the network: the analytics post goes out behind
+// it, ahead of the packing, and the log keeps the steps' order.
+TEST_F(PackBehindWindowTest, WindowIsUpWhileTheAnalyticsPostWaitsForItsAnswer) {
+  Signal window_up;
+  g_window_up = &window_up;
+  g_window_up_during_post = false;
+  const UploadHooks previous = SetUploadHooks({&AnswerOnceTheWindowIsUp, nullptr});
+  ReporterRunHooks hooks = ReporterRunHooks::Default();
+  hooks.show_dialog = [&](StringView) {
+    window_up.Set();
+    CrashDialogResult answer;
+    answer.sent = true;
+    return answer;
+  };
+  SentReport sent;
+  RecordSend(hooks, sent);
+  std::unique_ptr<ReporterRun> run =
+      Prepare(hooks, "MDMP" + NoiseBytes(1 << 20), "console.log;huge.bin");
+
+  EXPECT_EQ(run->Report(), RunEnd::kFinished);
+  SetUploadHooks(previous);
+  EXPECT_TRUE(g_window_up_during_post) << "the window waited for the analytics answer";
+  ASSERT_TRUE(sent.sent);
+  EXPECT_THAT(LogAfterStart(),
+              ElementsAre("Sending analytical data.", "Sending Request...", "Crash Analytics: OK",
+                          TooLargeLine(), "Preparing Report", "Crash Reporter Finished!"));
+  EXPECT_TRUE(sent.dump == BufferText(PackedHere(*run).dump));
+}
+
 // A packing dropped while it runs, or never finished, frees what it made.
 TEST(ReportPackingTest, DroppedPackingFreesItsWork) {
   TempDir dir;

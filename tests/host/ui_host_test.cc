@@ -31,15 +31,23 @@ class Pad : public FrameWidget {
     test::FillRectInContextColour(context, GetScreenRect());
   }
   bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override {
-    return Record("down", event);
+    return Record("down" + std::to_string(event.button), event);
   }
-  bool OnMouseButtonUp(WidgetEventMouseButtonUp& event) override { return Record("up", event); }
+  bool OnMouseButtonUp(WidgetEventMouseButtonUp& event) override {
+    return Record("up" + std::to_string(event.button), event);
+  }
   bool OnClick(WidgetEventClick& event) override { return Record("click", event); }
   bool OnMouseMove(WidgetEventMouseMove& event) override { return Record("move", event); }
+  bool OnMouseWheel(WidgetEventMouseWheel& event) override {
+    return Record(event.wheel > 0.0f ? "wheel-up" : "wheel-down", event);
+  }
+  bool OnDoubleClick(WidgetEventMouseDoubleClick& event) override {
+    return Record("double", event);
+  }
 
  private:
-  bool Record(const char* kind, const WidgetEvent& event) {
-    log_->push_back(std::string(kind) + " " + GetName() + " " + std::to_string(event.x) + "," +
+  bool Record(const std::string& kind, const WidgetEvent& event) {
+    log_->push_back(kind + " " + GetName() + " " + std::to_string(event.x) + "," +
                     std::to_string(event.y));
     return true;
   }
@@ -204,14 +212,20 @@ TEST_F(UiHostTest, MouseEventsGoToTheWidgetUnderTheCursor) {
   ui_.OnMouseMove(60, 60);
   ui_.OnMouseButton(platform::kUiMouseLeft, true, 60, 60);
   ui_.OnMouseButton(platform::kUiMouseLeft, false, 61, 61);
-  ui_.OnMouseButton(platform::kUiMouseLeft, true, 62, 62);
-  ui_.OnMouseButton(platform::kUiMouseLeft, false, 310, 60);  // released over C: no click
+  ui_.OnDoubleClick(platform::kUiMouseLeft, 62, 62);
+  ui_.OnMouseWheel(-1.0f, 62, 62);
   ui_.OnMouseButton(platform::kUiMouseRight, true, 310, 60);
-  ui_.OnMouseButton(platform::kUiMouseRight, false, 310, 60);  // not a click either
-  ui_.OnMouseMove(800, 500);                                   // over nothing but the workspace
-  EXPECT_EQ(events_, (std::vector<std::string>{"move A 60,60", "down A 60,60", "up A 61,61",
-                                               "click A 61,61", "down A 62,62", "up C 310,60",
-                                               "down C 310,60", "up C 310,60"}));
+  ui_.OnMouseButton(platform::kUiMouseRight, false, 61, 61);
+  ui_.OnMouseWheel(1.0f, 800, 500);  // over nothing but the workspace
+  // The host raises no clicks of its own: the kinds raise theirs.
+  EXPECT_EQ(events_, (std::vector<std::string>{"move A 60,60", "down0 A 60,60", "up0 A 61,61",
+                                               "double A 62,62", "wheel-down A 62,62",
+                                               "down1 C 310,60", "up1 A 61,61"}));
+  // The manager keeps the widget each button last went down on.
+  EXPECT_EQ(ui_.GetManager().GetPressedWidget(platform::kUiMouseLeft), a_);
+  EXPECT_EQ(ui_.GetManager().GetPressedWidget(platform::kUiMouseRight), c_);
+  EXPECT_EQ(ui_.GetManager().GetPressedWidget(platform::kUiMouseMiddle), nullptr);
+  EXPECT_EQ(ui_.GetManager().GetPressedWidget(3), nullptr);
 }
 
 }  // namespace

@@ -80,6 +80,18 @@ wait_for() {
   fail "the demo did not print \"$1\" (${count}x)"
 }
 
+# wait_for_prefix TEXT: waits until the demo printed a line that starts with TEXT.
+wait_for_prefix() {
+  local deadline=$((SECONDS + limit))
+  echo "waiting for a line starting \"$1\""
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    grep -q -- "^$1" "$work/out" && return 0
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the demo printed no line starting \"$1\""
+}
+
 window=""
 deadline=$((SECONDS + limit))
 while [ "$SECONDS" -lt "$deadline" ]; do
@@ -117,6 +129,10 @@ key Down Down Down Down Down Down
 wait_for "focus: Button8"
 timeout "$limit" xdotool mousemove --window "$window" 180 455 click 1 || fail "xdotool click"
 wait_for "click: Button8"
+
+# The list sits at its end now: a wheel notch up over it (button 4) scrolls it back one step.
+timeout "$limit" xdotool mousemove --window "$window" 180 300 click 4 || fail "xdotool wheel"
+wait_for_prefix "scroll: List 0 0.9"
 
 key Right
 wait_for "focus: Console"

@@ -47,8 +47,9 @@ ReportPacking::~ReportPacking() {
 }
 
 void ReportPacking::Start(const ReportInputRecord& record,
-                          const GenericArray<StringView>& file_list) {
+                          const GenericArray<StringView>& file_list, std::function<void()> first) {
   Join();
+  first_ = std::move(first);
   record_ = record;
   file_list_ = file_list;
   cancel_.store(false);
@@ -68,6 +69,7 @@ void ReportPacking::Cancel() {
 }
 
 void ReportPacking::Pack() {
+  if (first_) first_();
   archives_ = CollectAndPack(steps_, record_, file_list_, &cancel_);
 }
 

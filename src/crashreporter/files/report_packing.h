@@ -42,19 +42,24 @@ class ReportPacking : private CDisableCopyMove {
 
   // Copies the record and the file list and starts collecting and packing on a
   // worker thread; when no thread can be started, packs here before returning.
-  // Files are collected in the order of the synchronous flow: the listed files,
-  // the settings files, then the dump; their log lines are written as they are
-  // collected, so the caller logs nothing more until Finish or Cancel has
-  // returned. The ZIP writer reads each file's bytes while it deflates them.
-  void Start(const ReportInputRecord& record, const GenericArray<StringView>& file_list);
+  // `first`, when given, runs on that thread before anything is collected: a
+  // step of the flow that comes before the files and need not hold up the
+  // caller. Files are collected in the order of the synchronous flow: the
+  // listed files, the settings files, then the dump; their log lines are
+  // written as they are collected, so the caller logs nothing more until Finish
+  // or Cancel has returned. The ZIP writer reads each file's bytes while it
+  // deflates them.
+  void Start(const ReportInputRecord& record, const GenericArray<StringView>& file_list,
+             std::function<void()> first = {});
 
   // Waits for both archives and hands them over. Empty archives when nothing
   // was started.
   ReportArchives Finish();
 
-  // Stops packing: the files still being collected are collected to the end
-  // (so their log lines are complete), deflating stops at its next look at the cancel
-  // flag, and whatever was packed is freed. Returns once the worker is gone.
+  // Stops packing: a first step still running runs to its end, the files
+  // still being collected are collected to the end (so their log lines are
+  // complete), deflating stops at its next look at the cancel flag, and
+  // whatever was packed is freed. Returns once the worker is gone.
   void Cancel();
 
  private:
@@ -74,6 +79,7 @@ class ReportPacking : private CDisableCopyMove {
   void Join();
 
   ReportPackingSteps steps_;
+  std::function<void()> first_;
   ReportInputRecord record_;
   GenericArray<StringView> file_list_;
   ReportArchives archives_;

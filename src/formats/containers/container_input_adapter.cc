@@ -3,6 +3,7 @@
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
+#include "reflection/container_arena.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
 
@@ -43,9 +44,17 @@ RefPtr<BaseContainer> ContainerSerializeInputAdapter::CreateObject(int32_t depth
     root_->SetClass(container_class);
     if (name) root_->SetResourceName(name);
   } else {
-    object = container_class->CreateContainer(name);
+    {
+      ContainerArenaPlacement placement(arena_);
+      object = container_class->CreateContainer(name);
+    }
     if (!object) return object;
-    if (value_allocator_ != nullptr) object->SetValueAllocator(value_allocator_);
+    if (value_allocator_ != nullptr) {
+      object->SetValueAllocator(value_allocator_);
+    } else if (object->GetArena() != nullptr) {
+      // Counted by the container itself: its values cannot outlive the arena.
+      object->SetValueAllocator(object->GetArena());
+    }
   }
   SetAncestor(object.Get(), ancestor);
   if (depth == 0 && created_objects_ != nullptr) created_objects_->Push(object);

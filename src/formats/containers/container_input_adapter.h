@@ -22,6 +22,7 @@ namespace tsr {
 class BaseClass;
 class BaseContainer;
 class ClassRegistry;
+class ContainerArena;
 
 class ContainerSerializeInputAdapter : public ContainerSerializeInput {
  public:
@@ -55,6 +56,11 @@ class ContainerSerializeInputAdapter : public ContainerSerializeInput {
   ClassRegistry* GetClassResolver() const { return class_resolver_; }
   void SetClassResolver(ClassRegistry* resolver) { class_resolver_ = resolver; }
   GenericArray<RefPtr<BaseContainer>>* GetCreatedObjects() const { return created_objects_; }
+  // The arena of the read under way: the containers CreateObject makes of the
+  // default kind are placed in it, and so are their values when the adapter
+  // has no allocator of its own. Null: the heap.
+  ContainerArena* GetArena() const { return arena_; }
+  void SetArena(ContainerArena* arena) { arena_ = arena; }
   void SetCreatedObjects(GenericArray<RefPtr<BaseContainer>>* list) { created_objects_ = list; }
 
  private:
@@ -62,6 +68,7 @@ class ContainerSerializeInputAdapter : public ContainerSerializeInput {
   ClassRegistry* class_resolver_ = nullptr;
   ValueAllocator* value_allocator_;
   GenericArray<RefPtr<BaseContainer>>* created_objects_ = nullptr;
+  ContainerArena* arena_ = nullptr;
   uint8_t success_ = 1;
 };
 

@@ -105,10 +105,39 @@ BaseClass* ContainerReadState::FindClass(const char* name) {
   return found;
 }
 
+uint32_t ContainerReadState::MemberOfSlot(uint32_t slot) {
+  constexpr uint32_t kNotAsked = 0xFFFFFFFEu;
+  if (member_of_slot_.Count() <= slot) {
+    member_of_slot_.Reserve(member_class_->GetVariableCount());
+    while (member_of_slot_.Count() <= slot) member_of_slot_.Push(kNotAsked);
+  }
+  uint32_t& member = member_of_slot_[slot];
+  // A name declared twice is found where the name index finds it.
+  if (member == kNotAsked)
+    member = member_class_->FindVariable(member_class_->GetVariable(slot).name);
+  return member;
+}
+
 const VariableDecl* ContainerReadState::FindMember(const char* name, uint32_t* index) {
   ReadScope& top = Top();
-  *index = top.container_class->FindVariable(name);
-  if (*index != BaseClass::kNotFound) return &top.container_class->GetVariable(*index);
+  BaseClass* top_class = top.container_class;
+  if (top_class != member_class_) {
+    member_class_ = top_class;
+    member_of_slot_.Clear();
+    last_member_ = BaseClass::kNotFound;
+  }
+  const uint32_t next = last_member_ + 1;
+  const VariableDecl* guess =
+      next < top_class->GetVariableCount() ? &top_class->GetVariable(next) : nullptr;
+  if (guess != nullptr && guess->name != nullptr && std::strcmp(guess->name, name) == 0) {
+    *index = MemberOfSlot(next);
+  } else {
+    *index = top_class->FindVariable(name);
+  }
+  if (*index != BaseClass::kNotFound) {
+    last_member_ = *index;
+    return &top_class->GetVariable(*index);
+  }
   *index = ReadScope::kNoVariable;
   for (uint32_t i = frames_.Count(); i-- > 0;) {
     BaseClass* asked = frames_[i].container_class;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "formats/containers/read_scope_stack.h"
+#include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
 
@@ -92,9 +93,17 @@ class ContainerReadState {
   // Attaches a new object to `parent` and makes it the root when none exists.
   void Adopt(BaseContainer* object, BaseContainer* parent);
 
+  // The index FindVariable gives the name of variable `slot` of `member_class_`.
+  uint32_t MemberOfSlot(uint32_t slot);
+
   ContainerSerializeInputAdapter* adapter_;
   ResourceName file_name_;
   BaseClass* last_class_ = nullptr;
+  // Files list an object's members in declaration order: the variable after
+  // the last one found is tried before the class's name index.
+  BaseClass* member_class_ = nullptr;
+  uint32_t last_member_ = 0;
+  GenericArray<uint32_t> member_of_slot_;
   bool related_first_ancestor_;
   bool stopped_ = false;
   ReadScopeStack frames_;

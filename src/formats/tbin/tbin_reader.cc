@@ -6,6 +6,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_read_state.h"
 #include "formats/containers/load_error.h"
+#include "formats/containers/read_arena_lease.h"
 #include "formats/containers/read_scope_stack.h"
 #include "formats/containers/scratch_value.h"
 #include "formats/containers/stream_contents.h"
@@ -530,6 +531,7 @@ bool ReadContainerBinary(ContainerSerializeInputAdapter* adapter, CInputStream* 
     ReportLoadError(adapter, ERROR, 0, "File too large");
     return true;
   }
+  ReadArenaLease arena(adapter, contents.size());
   BinaryReader reader(adapter, file_name, reinterpret_cast<const uint8_t*>(contents.data()),
                       contents.size());
   reader.Run();

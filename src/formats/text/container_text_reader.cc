@@ -7,6 +7,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_read_state.h"
 #include "formats/containers/load_error.h"
+#include "formats/containers/read_arena_lease.h"
 #include "formats/containers/read_scope_stack.h"
 #include "formats/containers/scratch_value.h"
 #include "formats/containers/stream_contents.h"
@@ -521,6 +522,7 @@ bool ReadContainerText(ContainerSerializeInputAdapter* adapter, CInputStream* st
     ReportLoadError(adapter, ERROR, 0, "File too large");
     return false;
   }
+  ReadArenaLease arena(adapter, contents.size());
   TextReader reader(adapter, file_name, contents.data(), contents.size());
   reader.Run();
   if (out != nullptr) *out = reader.root();

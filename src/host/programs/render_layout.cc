@@ -4,7 +4,7 @@
 //   tsr_render_layout LAYOUT OUTPUT.png [WIDTH HEIGHT]
 //
 // The layout's folder is the root "$layout:"; its image sets and textures are read from there
-// (texture files as PNG or JPEG). The widgets are laid out at WIDTH x HEIGHT (default 640 x 360)
+// (texture files as PNG or JPEG). The widgets are laid out at WIDTH x HEIGHT (default 720 x 720)
 // and drawn over a dark grey background by the engine's draw walk;
 // a caption line naming the layout and each image widget's name are written with the draw
 // context's text call in the default font, which styled widgets without a font take too. A styles
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/layout_styles.h"
 #include "host/png_file.h"
 #include "platform/font/software_font.h"
 #include "platform/render/software_renderer.h"
@@ -33,10 +34,7 @@
 #include "widgets/image/image_widget.h"
 #include "widgets/imageset/file_texture_manager.h"
 #include "widgets/imageset/image_set_loader.h"
-#include "widgets/manager/container_file.h"
 #include "widgets/manager/widget_manager.h"
-#include "widgets/style/style_definition_classes.h"
-#include "widgets/style/styled_widget_class.h"
 #include "widgets/ui/ui_widget.h"
 
 namespace tsr {
@@ -49,8 +47,8 @@ constexpr float kCaptionSize = 14.0f;
 struct Options {
   std::string layout;
   std::string output;
-  uint32_t width = 640;
-  uint32_t height = 360;
+  uint32_t width = 720;
+  uint32_t height = 720;
 };
 
 bool ParseOptions(int argc, char** argv, Options& out) {
@@ -128,31 +126,6 @@ class LayoutPainter {
   WidgetDrawContext context_;
 };
 
-// The styles of "$layout:<file>" (read when the file is there) go to the kinds they name.
-void LoadStylesFile(WidgetManager& manager, const std::string& file) {
-  FileSystem* files = GetFileSystem();
-  const std::string path = "$layout:" + file;
-  if (files == nullptr || !files->Exists(path.c_str(), -1)) return;
-  ResourceName name;
-  ResourceNameFromTextUnregistered(name, path.c_str());
-  GenericArray<RefPtr<BaseContainer>> created;
-  ReadContainerFile(name, manager.GetWidgetClasses(), &created, "styles ");
-  for (const RefPtr<BaseContainer>& entry : created) {
-    if (!entry || entry->GetClass() == nullptr ||
-        !entry->GetClass()->IsA(WSWidgetClass::kClassHash)) {
-      continue;
-    }
-    const std::string kind = std::string(entry->GetString(WSWidgetClass::name_index)) + "Class";
-    auto* styled =
-        ItemCast<StyledWidgetClass>(manager.GetWidgetClasses()->FindByName(kind.c_str()));
-    if (styled != nullptr) {
-      styled->LoadStyles(entry.Get());
-    } else {
-      std::fprintf(stderr, "tsr_render_layout: no styled widget class %s\n", kind.c_str());
-    }
-  }
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -189,7 +162,7 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidg
   WidgetManager manager;
   WidgetModuleClasses classes(manager);
   const std::string layout_file = FileOf(options.layout);
-  LoadStylesFile(manager, layout_file.substr(0, layout_file.rfind('.')) + ".styles");
+  LoadLayoutStyles(manager, "$layout:" + layout_file.substr(0, layout_file.rfind('.')) + ".styles");
   ResourceName name;
   ResourceNameFromTextUnregistered(name, ("$layout:" + layout_file).c_str());
   RefPtr<WidgetLayout> layout;

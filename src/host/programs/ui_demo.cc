@@ -1,12 +1,14 @@
 // A sample user interface in a window: a column of buttons in a scroll layout, a dialog that
-// opens as a modal, and the console. What happens is printed on standard output, one line
-// each, for scripts and tests to read:
+// opens as a modal, the console, and beside it the sample layout file with the widget library's
+// kinds. What happens is printed on standard output, one line each, for scripts and tests to
+// read:
 //
 //   focus: <name>      the focused widget changed (arrow keys move it between widgets)
 //   dpi: <scale>       the window's size gave the workspace a new DPI scale
 //   command: <text>    a command was entered in the console
 //   modal: <name>      a modal opened; "modal: " when the last one closed
 //   click: <name>      a button was clicked
+//   scroll: <name> <h> <v>  a scroll layout's position changed (fractions from 0 to 1)
 //
 // Console commands: "dialog" opens the dialog, "quit" closes the window; everything else is only
 // printed. Escape closes the dialog. Usage: tsr_ui_demo [WIDTH HEIGHT] (default 960 540).
@@ -17,21 +19,30 @@
 #include <cstring>
 #include <string>
 
+#include "host/layout_styles.h"
 #include "host/ui_host.h"
 #include "platform/ui_window.h"
+#include "system/io/disk_file_system.h"
 #include "system/log/log.h"
+#include "system/resources/resource_manager.h"
 #include "widgets/console/console_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/imageset/file_texture_manager.h"
+#include "widgets/imageset/image_set_loader.h"
 #include "widgets/library/button_widget.h"
-#include "widgets/library/scroll_layout_widget.h"
+#include "widgets/library/scroll/scroll_layout_widget.h"
 #include "widgets/text/text_widget.h"
 
 namespace tsr {
 namespace {
 
 constexpr char kTitle[] = "Tessaryn UI demo";
+// The sample layout of the widget library's kinds, from the source tree.
+constexpr char kSampleFolder[] = TSR_SAMPLE_LAYOUT_DIR;
+constexpr char kSampleLayout[] = "$layout:sample.layout";
+constexpr char kSampleStyles[] = "$layout:sample.styles";
 // More than the scroll layout shows at once.
 constexpr int kButtonCount = 8;
 // Of button captions, in reference units.
@@ -93,6 +104,25 @@ class ClickPrinter : public WidgetEventHandler {
   }
 };
 
+// Prints "scroll: <name> <h> <v>" for every scroll change that reaches the widget it is attached
+// to (the workspace sees them all).
+class ScrollPrinter : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    auto* change = ItemCast<WidgetEventScrollChange>(&event);
+    if (change == nullptr || change->IsA(WidgetEventNeedScroll::kClassHash) ||
+        event.widget == nullptr) {
+      return false;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "scroll: %s %g %g", event.widget->GetName(),
+                  static_cast<double>(change->new_horizontal),
+                  static_cast<double>(change->new_vertical));
+    PrintLine(line);
+    return false;
+  }
+};
+
 // In this demo the console takes the focus like an edit box, so the arrow keys reach it.
 class SampleConsole : public ConsoleWidget {
   TSR_TYPED_ITEM(SampleConsole, ConsoleWidget);
@@ -117,12 +147,39 @@ Kind* Place(Widget* parent, RefPtr<Kind> child, const char* name, float x, float
   return child.Get();
 }
 
+// The sample layout's folder as "$layout:", and its textures read from files, while it lives.
+class SampleFiles {
+ public:
+  SampleFiles() {
+    files_.AddRoot("layout", kSampleFolder);
+    previous_ = SetFileSystem(&files_);
+    g_resource_manager = &textures_;
+  }
+  ~SampleFiles() {
+    ReleaseImageSetCache();
+    g_resource_manager = nullptr;
+    SetFileSystem(previous_);
+  }
+  SampleFiles(const SampleFiles&) = delete;
+  SampleFiles& operator=(const SampleFiles&) = delete;
+
+ private:
+  DiskFileSystem files_;
+  FileSystem* previous_ = nullptr;
+  FileTextureManager textures_;
+};
+
 class UiDemo : public ConsoleCommandListener {
  public:
   UiDemo(int width, int height) : ui_(width, height) {
     ui_.report = PrintLine;
     ui_.unused_key = [this](uint32_t key, bool down) { return OnUnusedKey(key, down); };
     Build();
+  }
+
+  ~UiDemo() {
+    ui_.GetWorkspace().RemoveHandler(&scroll_printer_);
+    sample_.Reset();
   }
 
   int Run(int width, int height) {
@@ -192,8 +249,11 @@ class UiDemo : public ConsoleCommandListener {
       if (i == 0) first_button_.Set(button);
     }
 
-    console_ = Place(&workspace, RefPtr<SampleConsole>(new SampleConsole()), "Console", 720, 80,
-                     1120, 920, Colour(0.08f, 0.08f, 0.1f));
+    console_ = Place(&workspace, RefPtr<SampleConsole>(new SampleConsole()), "Console", 700, 80,
+                     440, 920, Colour(0.08f, 0.08f, 0.1f));
+    LoadSample(Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Sample", 1160, 80, 740,
+                     920, Colour(0.12f, 0.14f, 0.17f)));
+    workspace.AddHandler(&scroll_printer_);
     console_->SetFont(ui_.GetDefaultFont());
     console_->AddCommandListener(this);
     console_->OnSetup();
@@ -207,6 +267,38 @@ class UiDemo : public ConsoleCommandListener {
 
     workspace.SetFocusedWidget(first_button_.Get(), true);
     LogPrintf(NORMAL, GUI, "Arrow keys move the focus; type \"dialog\" or \"quit\" in the console");
+  }
+
+  // The sample layout file with its styles, at its own size in the panel.
+  void LoadSample(Widget* panel) {
+    WidgetManager& manager = ui_.GetManager();
+    LoadLayoutStyles(manager, kSampleStyles);
+    ResourceName name;
+    ResourceNameFromTextUnregistered(name, kSampleLayout);
+    RefPtr<WidgetLayout> layout;
+    manager.LoadLayout(layout, name, 0);
+    RefPtr<Widget> root;
+    if (layout) manager.CreateWidgetsFromLayout(root, layout.Get(), panel, 0);
+    if (!root) {
+      LogPrintf(WARNING, GUI, "The sample layout %s is missing", kSampleFolder);
+      return;
+    }
+    WidgetSlotPtr slot(new FrameWidgetSlot(10, 10, 720, 720));
+    root->SetSlot(slot);
+    GiveFonts(root.Get());
+    sample_.Set(root.Get());
+  }
+
+  // Styled widgets without a font of their own take the demo's.
+  void GiveFonts(Widget* widget) {
+    if (auto* styled = ItemCast<UIWidget>(widget)) {
+      if (styled->GetFontProperties().font == nullptr) {
+        styled->GetFontProperties().SetFont(ui_.GetDefaultFont());
+      }
+    }
+    for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
+      GiveFonts(child);
+    }
   }
 
   void OpenDialog() {
@@ -229,9 +321,12 @@ class UiDemo : public ConsoleCommandListener {
     return true;
   }
 
-  // Outlives the widgets it is attached to.
+  // The sample's files, and the printers, outlive the widgets.
+  SampleFiles files_;
   ClickPrinter click_printer_;
+  ScrollPrinter scroll_printer_;
   UiHost ui_;
+  WidgetWeakRef sample_;
   ConsoleWidget* console_ = nullptr;
   Widget* dialog_ = nullptr;
   WidgetWeakRef first_button_;

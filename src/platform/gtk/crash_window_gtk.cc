@@ -259,6 +259,8 @@ class OwnerPlacedWindow final : public Window {
   int client_height_ = -1;
 };
 
+// Adding the provider also loads the theme, the larger part of a first
+// window's start.
 void InstallWindowCss() {
   static bool installed = false;
   if (installed) return;
@@ -272,9 +274,14 @@ void InstallWindowCss() {
 
 }  // namespace
 
-bool RunWindow(const WindowSetup& setup, const WindowProc& proc) {
+bool StartWindowSystem() {
   if (!OpenGtkDisplay()) return false;
   InstallWindowCss();
+  return true;
+}
+
+bool RunWindow(const WindowSetup& setup, const WindowProc& proc) {
+  if (!StartWindowSystem()) return false;
   OwnerPlacedWindow window(setup, proc);
   window.Run();
   return true;

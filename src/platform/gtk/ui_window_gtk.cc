@@ -149,13 +149,14 @@ class PictureWindow {
     gtk_widget_set_can_focus(area_, TRUE);
     gtk_widget_add_events(area_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                      GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
-                                     GDK_KEY_RELEASE_MASK);
+                                     GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK);
     gtk_container_add(GTK_CONTAINER(window_), area_);
     g_signal_connect(area_, "size-allocate", G_CALLBACK(OnAllocated), this);
     g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(area_, "motion-notify-event", G_CALLBACK(OnMotion), this);
     g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
     g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(area_, "scroll-event", G_CALLBACK(OnScroll), this);
 
     const guint interval = setup.frame_interval_ms > 0 ? setup.frame_interval_ms : 33;
     timer_ = g_timeout_add(interval, OnTimer, this);
@@ -263,15 +264,44 @@ class PictureWindow {
 
   static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self) {
     auto* window = static_cast<PictureWindow*>(self);
-    // Double-click records come on top of the two presses: the presses are enough.
-    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
     const int button = EngineButton(event->button);
     if (button < 0) return TRUE;
-    gtk_widget_grab_focus(widget);
     const int scale = gtk_widget_get_scale_factor(widget);
+    // Double-click records come on top of the two presses.
+    if (event->type == GDK_2BUTTON_PRESS) {
+      window->client_.OnDoubleClick(button, static_cast<int>(event->x * scale),
+                                    static_cast<int>(event->y * scale));
+      window->Frame();
+      return TRUE;
+    }
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
+    gtk_widget_grab_focus(widget);
     window->client_.OnMouseButton(button, event->type == GDK_BUTTON_PRESS,
                                   static_cast<int>(event->x * scale),
                                   static_cast<int>(event->y * scale));
+    window->Frame();
+    return TRUE;
+  }
+
+  static gboolean OnScroll(GtkWidget* widget, GdkEventScroll* event, gpointer self) {
+    auto* window = static_cast<PictureWindow*>(self);
+    float notches = 0.0f;
+    switch (event->direction) {
+      case GDK_SCROLL_UP:
+        notches = 1.0f;
+        break;
+      case GDK_SCROLL_DOWN:
+        notches = -1.0f;
+        break;
+      case GDK_SCROLL_SMOOTH:
+        notches = static_cast<float>(-event->delta_y);
+        break;
+      default:
+        return TRUE;
+    }
+    const int scale = gtk_widget_get_scale_factor(widget);
+    window->client_.OnMouseWheel(notches, static_cast<int>(event->x * scale),
+                                 static_cast<int>(event->y * scale));
     window->Frame();
     return TRUE;
   }

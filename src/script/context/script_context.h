@@ -113,6 +113,9 @@ class ScriptContext : public WeakPtrBase {
   // The value rules for texts.
   void AssignString(const char* text, const Variable* destination, void* cell, bool force_copy);
   void AssignStringValue(const char* text, void* cell, bool force_copy);
+  // Stores a copy of a text that no pool holds, given as `length` bytes without terminator; a
+  // NUL among them ends it, as it would end a terminated text. AssignString of such a text.
+  void AssignStringCopy(const char* text, uint32_t length, void* cell);
   void AssignVariable(void* source_cell, const Variable* source, void* destination_cell,
                       const Variable* destination);
 

@@ -4,9 +4,9 @@
 // floats and a text is its 32-bit length followed by its bytes. Short reads and writes fail the
 // "Read" or "Write" that met them.
 //
-// Primitives are 4 bytes: the file is read and written through a buffer of kFileSerializerBuffer
-// bytes so that they cost no call into the file each. What one "Write" wrote reaches the file
-// before the native returns.
+// Primitives are 4 bytes: the file is read and written through one buffer (BufferedFile) so that
+// they cost no call into the file each, and the walk takes them from that buffer directly. What
+// one "Write" wrote reaches the file before the native returns.
 
 #include <cstdint>
 #include <memory>
@@ -16,13 +16,14 @@
 #include "script/registration/native_class_registrator.h"
 #include "script/serializer/script_serializer.h"
 #include "script/types/native_script_class.h"
+#include "system/io/buffered_file.h"
 #include "system/io/file_system.h"
 
 namespace tsr::API {
 
-inline constexpr uint32_t kFileSerializerBuffer = 64 * 1024;
+inline constexpr uint32_t kFileSerializerBuffer = BufferedFile::kCapacity;
 
-class FileScriptSerializer : public ScriptSerializer {
+class FileScriptSerializer final : public ScriptSerializer {
  public:
   explicit FileScriptSerializer(Class* type) : ScriptSerializer(type) {}
   ~FileScriptSerializer() override;
@@ -58,19 +59,16 @@ class FileScriptSerializer : public ScriptSerializer {
   std::unique_ptr<FileSystemFile> file;
   int32_t mode = kFileModeRead;
 
- private:
-  bool ReadWord(uint32_t* word);
-  bool WriteWord(uint32_t word);
-  bool ReadBytes(void* destination, uint32_t count);
-  bool WriteBytes(const void* source, uint32_t count);
-  // A new file (or none): empty buffers, and the size a reader bounds its counts by.
-  void ResetBuffers();
-  bool Flush();
+ protected:
+  BufferedFile* ByteForm() override { return file != nullptr ? &bytes_ : nullptr; }
 
-  std::vector<unsigned char> buffer_;
-  uint32_t buffer_position_ = 0;  // reading: the next buffered byte
-  uint64_t bytes_left_ = 0;       // reading: unread bytes, buffered ones included
-  bool write_failed_ = false;     // a flush fell short: nothing written after it counts
+ private:
+  bool ReadWord(uint32_t* word) { return bytes_.Read(word, sizeof(*word)); }
+  bool WriteWord(uint32_t word) { return bytes_.Write(&word, sizeof(word)); }
+  // A new file (or none): an empty buffer, and the size a reader bounds its counts by.
+  void ResetBuffers();
+
+  BufferedFile bytes_;
 };
 
 using FileScriptSerializerClass = NativeScriptClass<FileScriptSerializer, "FileScriptSerializer">;

@@ -1,6 +1,7 @@
 #include "script/serializer/script_serializer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -22,6 +23,11 @@
 #include "script/values/value_rules.h"
 
 namespace tsr {
+
+// The byte form's numbers are host words: runs of them are copied whole.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(ScriptVector) == 12 && sizeof(ScriptInt) == 4 && sizeof(ScriptFloat) == 4);
+
 namespace {
 
 // Enumerations are classes whose values are integers: they are walked as integers, never as
@@ -174,15 +180,77 @@ bool ScriptSerializer::ReadRoot(void* cell, const Variable* variable) {
   stopped_ = false;
   depth_ = 0;
   non_serialized_ = FindNonSerializedClass();
-  return ReadValue(cell, variable) && !stopped_;
+  next_known_form_ = 0;
+  std::fill(std::begin(known_forms_), std::end(known_forms_), KnownForm{});
+  // A "Read" run by a destructor during this one walks with the buffer it finds.
+  BufferedFile* const outer_bytes = bytes_;
+  bytes_ = ByteForm();
+  const bool ok = ReadValue(cell, variable) && !stopped_;
+  bytes_ = outer_bytes;
+  return ok;
 }
 
 bool ScriptSerializer::WriteRoot(void* cell, const Variable* variable) {
   depth_ = 0;
   write_path_.clear();
   non_serialized_ = FindNonSerializedClass();
+  next_known_form_ = 0;
+  std::fill(std::begin(known_forms_), std::end(known_forms_), KnownForm{});
+  // Kept for a "Read" under way that a destructor's script made write.
+  BufferedFile* const outer_bytes = bytes_;
+  bytes_ = ByteForm();
   const bool ok = WriteValue(cell, variable);
+  bytes_ = outer_bytes;
   return FinishWrite() && ok;
+}
+
+ScriptSerializer::ObjectForm ScriptSerializer::FormOf(Class* type) {
+  for (const KnownForm& known : known_forms_) {
+    if (known.type == type) return known.form;
+  }
+  ObjectForm form = ObjectForm::kObject;
+  if (type->InheritsFromName("array")) {
+    form = ObjectForm::kArray;
+  } else if (type->InheritsFromName("set")) {
+    form = ObjectForm::kSet;
+  } else if (type->InheritsFromName("map")) {
+    form = ObjectForm::kMap;
+  }
+  known_forms_[next_known_form_++ % std::size(known_forms_)] = KnownForm{type, form};
+  return form;
+}
+
+bool ScriptSerializer::PutText(const char* text) {
+  if (bytes_ == nullptr) return WriteText(text);
+  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  if (length > UINT32_MAX) return false;
+  const auto count = static_cast<uint32_t>(length);
+  return PutWord(count) && (count == 0 || bytes_->Write(text, count));
+}
+
+bool ScriptSerializer::TakeText(std::string* text) {
+  if (bytes_ == nullptr) return ReadText(text);
+  uint32_t length;
+  if (!TakeWord(&length)) return false;
+  // A length past the end of the bytes is no text this form wrote.
+  if (length > bytes_->BytesLeft()) return false;
+  text->resize(length);
+  return length == 0 || bytes_->Read(text->data(), length);
+}
+
+bool ScriptSerializer::TakeTextInto(void* cell) {
+  uint32_t length;
+  if (!TakeWord(&length) || length > bytes_->BytesLeft()) return false;
+  if (length > BufferedFile::kCapacity) {
+    std::string text(length, '\0');
+    if (!bytes_->Read(text.data(), length)) return false;
+    CurrentScriptVM->AssignStringCopy(text.data(), length, cell);
+    return true;
+  }
+  const char* bytes = length == 0 ? "" : bytes_->ReadSpan(length);
+  if (bytes == nullptr) return false;
+  CurrentScriptVM->AssignStringCopy(bytes, length, cell);
+  return true;
 }
 
 bool ScriptSerializer::Stop() {
@@ -191,7 +259,8 @@ bool ScriptSerializer::Stop() {
 }
 
 bool ScriptSerializer::CheckCount(uint32_t count) {
-  return uint64_t{count} * 4 <= BytesLeft() || Stop();
+  const uint64_t left = bytes_ != nullptr ? bytes_->BytesLeft() : BytesLeft();
+  return uint64_t{count} * 4 <= left || Stop();
 }
 
 // ---- Writing ----
@@ -199,33 +268,34 @@ bool ScriptSerializer::CheckCount(uint32_t count) {
 bool ScriptSerializer::WriteValue(void* cell, const Variable* variable) {
   if (cell == nullptr || variable == nullptr) return false;
   VarType* type = variable->GetType();
-  if (type == nullptr || !CheckWriteType(type)) return false;
+  if (type == nullptr || (bytes_ == nullptr && !CheckWriteType(type))) return false;
   if (variable->IsStaticArray() && variable->GetElementCount() != 0) {
-    return WriteStaticArray(cell, variable);
+    return bytes_ != nullptr ? ScriptSerializer::WriteStaticArray(cell, variable)
+                             : WriteStaticArray(cell, variable);
   }
-  BeginValue();
+  OpenValue();
   bool ok = true;
   switch (WalkKind(type)) {
     case KIND_INT_LIKE:
     case KIND_INT:
-      ok = WriteInt(*static_cast<const int32_t*>(cell));
+      ok = PutInt(*static_cast<const int32_t*>(cell));
       break;
     case KIND_FLOAT:
-      ok = WriteFloat(*static_cast<const float*>(cell));
+      ok = PutFloat(*static_cast<const float*>(cell));
       break;
     case KIND_VECTOR:
-      ok = WriteVector(CellFloats(cell));
+      ok = PutVector(CellFloats(cell));
       break;
     case KIND_STRING:
-      ok = WriteText(CellText(cell));
+      ok = PutText(CellText(cell));
       break;
     case KIND_CLASS:
-      ok = WriteObject(DesignatedObject(cell, variable), static_cast<Class*>(type));
+      ok = WalkWriteObject(DesignatedObject(cell, variable), static_cast<Class*>(type));
       break;
     default:
       break;
   }
-  EndValue();
+  CloseValue();
   return ok;
 }
 
@@ -234,30 +304,33 @@ bool ScriptSerializer::WriteStaticArray(void* cell, const Variable* variable) {
   VarType* type = variable->GetType();
   const uint32_t kind = WalkKind(type);
   auto* elements = static_cast<char*>(CellPointer(cell));
-  if (kind < KIND_INT_LIKE || kind > KIND_CLASS) return WriteArrayCount(0);
+  if (kind < KIND_INT_LIKE || kind > KIND_CLASS) return PutArrayCount(0);
   // Storage-less arrays have no values to write; an honest count would not read back.
-  if (elements == nullptr) return WriteArrayCount(0) && false;
-  bool ok = WriteArrayCount(count);
+  if (elements == nullptr) return PutArrayCount(0) && false;
+  bool ok = PutArrayCount(count);
   const uint32_t stride = StaticElementBytes(type);
   const uint32_t values = kind == KIND_VECTOR ? count / 3 : count;
+  if (bytes_ != nullptr && kind != KIND_STRING && kind != KIND_CLASS) {
+    return bytes_->WriteRun(elements, values, kind == KIND_VECTOR ? 12 : 4) && ok;
+  }
   for (uint32_t i = 0; i < values; ++i) {
     switch (kind) {
       case KIND_INT_LIKE:
       case KIND_INT:
-        ok = WriteInt(reinterpret_cast<const int32_t*>(elements)[i]) && ok;
+        ok = PutInt(reinterpret_cast<const int32_t*>(elements)[i]) && ok;
         break;
       case KIND_FLOAT:
-        ok = WriteFloat(reinterpret_cast<const float*>(elements)[i]) && ok;
+        ok = PutFloat(reinterpret_cast<const float*>(elements)[i]) && ok;
         break;
       case KIND_VECTOR:
-        ok = WriteVector(reinterpret_cast<const float*>(elements) + 3 * i) && ok;
+        ok = PutVector(reinterpret_cast<const float*>(elements) + 3 * i) && ok;
         break;
       case KIND_STRING:
-        ok = WriteText(CellText(elements + uint64_t{i} * stride)) && ok;
+        ok = PutText(CellText(elements + uint64_t{i} * stride)) && ok;
         break;
       default:
-        ok = WriteObject(DesignatedObject(elements + uint64_t{i} * stride, variable),
-                         static_cast<Class*>(type)) &&
+        ok = WalkWriteObject(DesignatedObject(elements + uint64_t{i} * stride, variable),
+                             static_cast<Class*>(type)) &&
              ok;
         break;
     }
@@ -275,25 +348,32 @@ bool ScriptSerializer::WriteObject(Instance* object, Class* type) {
     write_path_.push_back(object);
   }
   bool ok;
-  if (type->InheritsFromName("array")) {
-    ok = WriteArray(object, type);
-  } else if (type->InheritsFromName("set")) {
-    ok = WriteSet(object, type);
-  } else if (type->InheritsFromName("map")) {
-    ok = WriteMap(object, type);
-  } else {
-    BeginValue();
-    if (object == nullptr) {
-      ok = WriteMemberCount(kNullSerializeCount);
-    } else {
-      ok = WriteMemberCount(type->variables.Count());
-      for (Variable* member : type->variables) {
-        if (!IsSerializableMember(member, non_serialized_)) continue;
-        void* cell = object->GetStorageAt(uint32_t{member->memberSlot} * 4u);
-        ok = WriteValue(cell, member) && ok;
+  const bool own_walk = bytes_ != nullptr;
+  switch (FormOf(type)) {
+    case ObjectForm::kArray:
+      ok = own_walk ? ScriptSerializer::WriteArray(object, type) : WriteArray(object, type);
+      break;
+    case ObjectForm::kSet:
+      ok = own_walk ? ScriptSerializer::WriteSet(object, type) : WriteSet(object, type);
+      break;
+    case ObjectForm::kMap:
+      ok = own_walk ? ScriptSerializer::WriteMap(object, type) : WriteMap(object, type);
+      break;
+    default:
+      OpenValue();
+      if (object == nullptr) {
+        ok = PutMemberCount(kNullSerializeCount);
+      } else {
+        ok = PutMemberCount(type->variables.Count());
+        for (Variable* member : type->variables) {
+          if (!IsSerializableMember(member, non_serialized_)) continue;
+          void* cell = object->GetStorageAt(uint32_t{member->memberSlot} * 4u);
+          ok = (own_walk ? ScriptSerializer::WriteValue(cell, member) : WriteValue(cell, member)) &&
+               ok;
+        }
       }
-    }
-    EndValue();
+      CloseValue();
+      break;
   }
   if (object != nullptr) write_path_.pop_back();
   return ok;
@@ -302,24 +382,24 @@ bool ScriptSerializer::WriteObject(Instance* object, Class* type) {
 bool ScriptSerializer::WriteElement(uint32_t form, const void* slot, Class* element_type) {
   switch (static_cast<ElementForm>(form)) {
     case ElementForm::kInt:
-      return WriteInt(*static_cast<const ScriptInt*>(slot));
+      return PutInt(*static_cast<const ScriptInt*>(slot));
     case ElementForm::kFloat:
-      return WriteFloat(*static_cast<const ScriptFloat*>(slot));
+      return PutFloat(*static_cast<const ScriptFloat*>(slot));
     case ElementForm::kVector:
-      return WriteVector(&static_cast<const ScriptVector*>(slot)->x);
+      return PutVector(&static_cast<const ScriptVector*>(slot)->x);
     case ElementForm::kString:
-      return WriteText(static_cast<const ScriptString*>(slot)->text);
+      return PutText(static_cast<const ScriptString*>(slot)->text);
     case ElementForm::kRawPointer:
       return element_type != nullptr &&
-             WriteObject(*static_cast<const RawInstancePointer*>(slot), element_type);
+             WalkWriteObject(*static_cast<const RawInstancePointer*>(slot), element_type);
     case ElementForm::kStrongRef:
       return element_type != nullptr &&
-             WriteObject(ManagedAsInstance(*static_cast<const StrongInstancePointer*>(slot)),
-                         element_type);
+             WalkWriteObject(ManagedAsInstance(*static_cast<const StrongInstancePointer*>(slot)),
+                             element_type);
     case ElementForm::kWeakRef:
       return element_type != nullptr &&
-             WriteObject(GetTrackedInstance(*static_cast<const WeakTrackerPointer*>(slot)),
-                         element_type);
+             WalkWriteObject(GetTrackedInstance(*static_cast<const WeakTrackerPointer*>(slot)),
+                             element_type);
     case ElementForm::kNone:
       break;
   }
@@ -327,63 +407,64 @@ bool ScriptSerializer::WriteElement(uint32_t form, const void* slot, Class* elem
 }
 
 bool ScriptSerializer::WriteArray(Instance* object, Class* type) {
-  BeginValue();
+  OpenValue();
   bool ok;
   ScriptContainerInstance* array = AsContainer(object, ContainerKind::kArray);
   if (array == nullptr || array->Form() == ElementForm::kNone) {
-    ok = WriteArrayCount(0) && (object == nullptr || array != nullptr);
+    ok = PutArrayCount(0) && (object == nullptr || array != nullptr);
   } else {
-    const uint32_t count = ScriptContainerCount(array);
-    const auto* data = static_cast<const char*>(ScriptContainerData(array));
-    const uint32_t width = ElementWidth(array->Form());
-    Class* element_type = TemplateClass(type, 0);
-    ok = WriteArrayCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      ok = WriteElement(static_cast<uint32_t>(array->Form()), data + uint64_t{i} * width,
-                        element_type) &&
-           ok;
-    }
+    ok = PutArrayCount(ScriptContainerCount(array));
+    ok = WriteElements(array, static_cast<uint32_t>(array->Form()), TemplateClass(type, 0)) && ok;
   }
-  EndValue();
+  CloseValue();
   return ok;
 }
 
 bool ScriptSerializer::WriteSet(Instance* object, Class* type) {
-  BeginValue();
+  OpenValue();
   bool ok;
   ScriptContainerInstance* set = AsContainer(object, ContainerKind::kSet);
   const ElementForm form = set != nullptr ? set->Form() : ElementForm::kNone;
   if (form == ElementForm::kNone || form == ElementForm::kVector) {
-    ok = WriteArrayCount(0) && (object == nullptr || set != nullptr);
+    ok = PutArrayCount(0) && (object == nullptr || set != nullptr);
   } else {
-    const uint32_t count = ScriptContainerCount(set);
-    const auto* data = static_cast<const char*>(ScriptContainerData(set));
-    const uint32_t width = ElementWidth(form);
-    Class* element_type = TemplateClass(type, 0);
-    ok = WriteArrayCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      ok =
-          WriteElement(static_cast<uint32_t>(form), data + uint64_t{i} * width, element_type) && ok;
-    }
+    ok = PutArrayCount(ScriptContainerCount(set));
+    ok = WriteElements(set, static_cast<uint32_t>(form), TemplateClass(type, 0)) && ok;
   }
-  EndValue();
+  CloseValue();
+  return ok;
+}
+
+bool ScriptSerializer::WriteElements(Instance* container, uint32_t element_form,
+                                     Class* element_type) {
+  const auto form = static_cast<ElementForm>(element_form);
+  const uint32_t count = ScriptContainerCount(container);
+  const auto* data = static_cast<const char*>(ScriptContainerData(container));
+  const uint32_t width = ElementWidth(form);
+  const bool plain =
+      form == ElementForm::kInt || form == ElementForm::kFloat || form == ElementForm::kVector;
+  if (bytes_ != nullptr && plain) return bytes_->WriteRun(data, count, width);
+  bool ok = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    ok = WriteElement(static_cast<uint32_t>(form), data + uint64_t{i} * width, element_type) && ok;
+  }
   return ok;
 }
 
 bool ScriptSerializer::WriteMap(Instance* object, Class* type) {
-  BeginValue();
+  OpenValue();
   bool ok = true;
   ScriptContainerInstance* map = AsContainer(object, ContainerKind::kMap);
   const ScriptHashMapLayout* layout =
       map != nullptr ? FindScriptHashMapLayout(map->Form(), map->ValueForm()) : nullptr;
   if (object == nullptr) {
-    ok = WriteMapCount(0);
+    ok = PutMapCount(0);
   } else if (layout != nullptr && map->ValueForm() != ElementForm::kNone) {
     // Maps of other key or value forms are written as nothing at all.
     ScriptHashMap& table = map->Map();
     Class* key_type = TemplateClass(type, 0);
     Class* value_type = TemplateClass(type, 1);
-    ok = WriteMapCount(table.count);
+    ok = PutMapCount(table.count);
     const auto* slots = static_cast<const char*>(table.slots);
     for (uint32_t i = 0; i < table.capacity; ++i) {
       const char* slot = slots + uint64_t{i} * layout->slot_size;
@@ -393,15 +474,15 @@ bool ScriptSerializer::WriteMap(Instance* object, Class* type) {
       const char* key = slot + layout->key_offset;
       switch (map->Form()) {
         case ElementForm::kInt:
-          ok = WriteInt(*reinterpret_cast<const ScriptInt*>(key)) && ok;
+          ok = PutInt(*reinterpret_cast<const ScriptInt*>(key)) && ok;
           break;
         case ElementForm::kString:
-          ok = WriteText(reinterpret_cast<const ScriptString*>(key)->text) && ok;
+          ok = PutText(reinterpret_cast<const ScriptString*>(key)->text) && ok;
           break;
         default:
           // Object keys of every form hold the instance pointer.
           ok = key_type != nullptr &&
-               WriteObject(*reinterpret_cast<const RawInstancePointer*>(key), key_type) && ok;
+               WalkWriteObject(*reinterpret_cast<const RawInstancePointer*>(key), key_type) && ok;
           break;
       }
       ok = WriteElement(static_cast<uint32_t>(map->ValueForm()), slot + layout->value_offset,
@@ -409,7 +490,7 @@ bool ScriptSerializer::WriteMap(Instance* object, Class* type) {
            ok;
     }
   }
-  EndValue();
+  CloseValue();
   return ok;
 }
 
@@ -419,34 +500,36 @@ bool ScriptSerializer::ReadValue(void* cell, const Variable* variable) {
   if (cell == nullptr || variable == nullptr || stopped_) return false;
   VarType* type = variable->GetType();
   if (type == nullptr) return false;
-  if (!CheckReadType(type)) {
+  if (bytes_ == nullptr && !CheckReadType(type)) {
     CurrentScriptVM->Error("ScriptSerializer CRC error!", 1);
     return Stop();
   }
   if (variable->IsStaticArray() && variable->GetElementCount() != 0) {
-    return ReadStaticArray(cell, variable);
+    return bytes_ != nullptr ? ScriptSerializer::ReadStaticArray(cell, variable)
+                             : ReadStaticArray(cell, variable);
   }
   switch (WalkKind(type)) {
     case KIND_INT_LIKE:
     case KIND_INT: {
       int32_t value = 0;
-      if (!ReadInt(&value)) return Stop();
+      if (!TakeInt(&value)) return Stop();
       *static_cast<int32_t*>(cell) = value;
       return true;
     }
     case KIND_FLOAT: {
       float value = 0;
-      if (!ReadFloat(&value)) return Stop();
+      if (!TakeFloat(&value)) return Stop();
       *static_cast<float*>(cell) = value;
       return true;
     }
     case KIND_VECTOR: {
       float xyz[3];
-      if (!ReadVector(xyz)) return Stop();
+      if (!TakeVector(xyz)) return Stop();
       std::memcpy(CellFloats(cell), xyz, sizeof(xyz));
       return true;
     }
     case KIND_STRING:
+      if (bytes_ != nullptr) return ScriptSerializer::ReadString(cell, variable);
       return ReadString(cell, variable);
     case KIND_CLASS:
       return ReadObjectInto(cell, variable, static_cast<Class*>(type));
@@ -456,6 +539,7 @@ bool ScriptSerializer::ReadValue(void* cell, const Variable* variable) {
 }
 
 bool ScriptSerializer::ReadString(void* cell, const Variable* variable) {
+  if (bytes_ != nullptr) return TakeTextInto(cell) || Stop();
   std::string text;
   if (!ReadText(&text)) return Stop();
   CurrentScriptVM->AssignString(text.c_str(), variable, cell, false);
@@ -465,7 +549,7 @@ bool ScriptSerializer::ReadString(void* cell, const Variable* variable) {
 bool ScriptSerializer::ReadStaticArray(void* cell, const Variable* variable) {
   if (cell == nullptr || variable == nullptr || stopped_) return false;
   uint32_t count = 0;
-  if (!ReadArrayCount(&count)) return Stop();
+  if (!TakeArrayCount(&count)) return Stop();
   if (count == kNullSerializeCount) return true;
   VarType* type = variable->GetType();
   const uint32_t kind = WalkKind(type);
@@ -476,20 +560,35 @@ bool ScriptSerializer::ReadStaticArray(void* cell, const Variable* variable) {
   }
   const uint32_t stride = StaticElementBytes(type);
   const uint32_t values = kind == KIND_VECTOR ? count / 3 : count;
+  if (bytes_ != nullptr && kind != KIND_STRING && kind != KIND_CLASS) {
+    // Whole elements in order, as many reads of one would store them.
+    char* next = elements;
+    const auto store = [&](const char* bytes, uint32_t n) {
+      std::memcpy(next, bytes, uint64_t{n} * (kind == KIND_VECTOR ? 12 : 4));
+      next += uint64_t{n} * (kind == KIND_VECTOR ? 12 : 4);
+    };
+    const bool read_all = kind == KIND_VECTOR ? bytes_->ReadRun<12>(values, store)
+                                              : bytes_->ReadRun<4>(values, store);
+    return read_all || Stop();
+  }
   for (uint32_t i = 0; i < values; ++i) {
     char* element = elements + uint64_t{i} * stride;
     switch (kind) {
       case KIND_INT_LIKE:
       case KIND_INT:
-        if (!ReadInt(reinterpret_cast<int32_t*>(element))) return Stop();
+        if (!TakeInt(reinterpret_cast<int32_t*>(element))) return Stop();
         break;
       case KIND_FLOAT:
-        if (!ReadFloat(reinterpret_cast<float*>(element))) return Stop();
+        if (!TakeFloat(reinterpret_cast<float*>(element))) return Stop();
         break;
       case KIND_VECTOR:
-        if (!ReadVector(reinterpret_cast<float*>(elements) + 3 * i)) return Stop();
+        if (!TakeVector(reinterpret_cast<float*>(elements) + 3 * i)) return Stop();
         break;
       case KIND_STRING: {
+        if (bytes_ != nullptr) {
+          if (!TakeTextInto(element)) return Stop();
+          break;
+        }
         std::string text;
         if (!ReadText(&text)) return Stop();
         CurrentScriptVM->AssignString(text.c_str(), variable, element, false);
@@ -508,7 +607,7 @@ bool ScriptSerializer::ReadObjectInto(void* cell, const Variable* variable, Clas
   // Filling an object in place stores over its members (and clears an array before refilling
   // it), which runs destructors that may drop every other reference to it.
   InstanceHold hold(object);
-  const bool ok = ReadObject(&object, type);
+  const bool ok = WalkReadObject(&object, type);
   StoreObject(cell, variable, object);
   return ok;
 }
@@ -518,12 +617,20 @@ bool ScriptSerializer::ReadObject(Instance** holder, Class* type) {
   DepthGuard depth(&depth_);
   // One level more than writing allows: the null or empty value that ends the deepest object.
   if (depth.TooDeep()) return Stop();
-  if (type->InheritsFromName("array")) return ReadArray(holder, type);
-  if (type->InheritsFromName("set")) return ReadSet(holder, type);
-  if (type->InheritsFromName("map")) return ReadMap(holder, type);
+  const bool own_walk = bytes_ != nullptr;
+  switch (FormOf(type)) {
+    case ObjectForm::kArray:
+      return own_walk ? ScriptSerializer::ReadArray(holder, type) : ReadArray(holder, type);
+    case ObjectForm::kSet:
+      return own_walk ? ScriptSerializer::ReadSet(holder, type) : ReadSet(holder, type);
+    case ObjectForm::kMap:
+      return own_walk ? ScriptSerializer::ReadMap(holder, type) : ReadMap(holder, type);
+    default:
+      break;
+  }
 
   uint32_t count = kNullSerializeCount;
-  if (!ReadMemberCount(&count)) return Stop();
+  if (!TakeMemberCount(&count)) return Stop();
   if (count == kNullSerializeCount) {
     *holder = nullptr;
     return true;
@@ -538,14 +645,21 @@ bool ScriptSerializer::ReadObject(Instance** holder, Class* type) {
 bool ScriptSerializer::ReadMemberValues(Instance* object, Class* type) {
   for (Variable* member : type->variables) {
     if (!IsSerializableMember(member, non_serialized_)) continue;
-    if (!ReadValue(object->GetStorageAt(uint32_t{member->memberSlot} * 4u), member)) return false;
+    if (!ReadMember(object->GetStorageAt(uint32_t{member->memberSlot} * 4u), member)) return false;
   }
   return true;
 }
 
+bool ScriptSerializer::ReadMember(void* cell, const Variable* member) {
+  if (bytes_ == nullptr) return ReadValue(cell, member);
+  // The byte form's own check before each value read on its own.
+  if (bytes_->BytesLeft() == 0) return Stop();
+  return ScriptSerializer::ReadValue(cell, member);
+}
+
 bool ScriptSerializer::ReadArray(Instance** holder, Class* type) {
   uint32_t count = kNullSerializeCount;
-  if (!ReadArrayCount(&count)) return Stop();
+  if (!TakeArrayCount(&count)) return Stop();
   if (count == kNullSerializeCount) {
     *holder = nullptr;
     return true;
@@ -574,12 +688,18 @@ bool ReadElement(ScriptSerializer& serializer, ElementForm form, Class* element_
                  ElementValue* value) {
   switch (form) {
     case ElementForm::kInt:
-      return serializer.ReadInt(&value->i);
+      return serializer.TakeInt(&value->i);
     case ElementForm::kFloat:
-      return serializer.ReadFloat(&value->f);
+      return serializer.TakeFloat(&value->f);
     case ElementForm::kVector:
-      return serializer.ReadVector(&value->v.x);
+      return serializer.TakeVector(&value->v.x);
     case ElementForm::kString: {
+      if (serializer.WalkBytes() != nullptr) {
+        ScriptStrings::Empty(&value->s);
+        if (serializer.TakeTextInto(&value->s.text)) return true;
+        ScriptStrings::Release(&value->s);
+        return false;
+      }
       std::string text;
       if (!serializer.ReadText(&text)) return false;
       ScriptStrings::FromText(&value->s, text.c_str());
@@ -589,7 +709,12 @@ bool ReadElement(ScriptSerializer& serializer, ElementForm form, Class* element_
       return false;
     default:
       value->object = nullptr;
-      if (element_type != nullptr && serializer.ReadObject(&value->object, element_type)) {
+      // The byte form's walk is the serializer's own.
+      const bool read = element_type != nullptr &&
+                        (serializer.WalkBytes() != nullptr
+                             ? serializer.ScriptSerializer::ReadObject(&value->object, element_type)
+                             : serializer.ReadObject(&value->object, element_type));
+      if (read) {
         return true;
       }
       DropUnowned(value->object);
@@ -656,6 +781,20 @@ bool ReadElements(ScriptSerializer& serializer, ScriptContainerInstance* contain
     auto& items = container->Elements<Element>();
     ElementArray<Rule>::Clear(items, false);
     ElementArray<Rule>::Reserve(items, count);
+    if constexpr (std::is_same_v<Element, ScriptInt> || std::is_same_v<Element, ScriptFloat> ||
+                  std::is_same_v<Element, ScriptVector>) {
+      if (BufferedFile* bytes = serializer.WalkBytes()) {
+        // Numbers of the byte form are their slots' bytes: appended run by run.
+        read_all = bytes->ReadRun<sizeof(Element)>(count, [&](const char* run, uint32_t n) {
+          for (uint32_t i = 0; i < n; ++i) {
+            Element slot;
+            std::memcpy(&slot, run + uint64_t{i} * sizeof(Element), sizeof(Element));
+            add(rule, items, slot);
+          }
+        });
+        return;
+      }
+    }
     for (uint32_t i = 0; i < count; ++i) {
       ElementValue value{};
       if (!ReadElement(serializer, form, element_type, &value)) return;
@@ -689,7 +828,7 @@ bool ScriptSerializer::ReadArrayElements(Instance* object, Class* type, uint32_t
 }
 
 bool ScriptSerializer::ReadSet(Instance** holder, Class* type) {
-  return ReadNewContainer(holder, type, &ScriptSerializer::ReadArrayCount,
+  return ReadNewContainer(holder, type, &ScriptSerializer::TakeArrayCount,
                           &ScriptSerializer::ReadSetElements);
 }
 
@@ -729,7 +868,7 @@ bool ScriptSerializer::ReadSetElements(Instance* object, Class* type, uint32_t c
 }
 
 bool ScriptSerializer::ReadMap(Instance** holder, Class* type) {
-  return ReadNewContainer(holder, type, &ScriptSerializer::ReadMapCount,
+  return ReadNewContainer(holder, type, &ScriptSerializer::TakeMapCount,
                           &ScriptSerializer::ReadMapPairs);
 }
 

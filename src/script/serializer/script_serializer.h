@@ -16,6 +16,7 @@
 #include "script/instances/instance.h"
 #include "script/registration/native_class_registrator.h"
 #include "script/types/native_script_class.h"
+#include "system/io/buffered_file.h"
 
 namespace tsr {
 
@@ -77,6 +78,39 @@ class ScriptSerializer : public ManagedScriptInstance {
   virtual bool WriteMemberCount(uint32_t count) = 0;
   virtual bool CheckWriteType(const VarType* /*type*/) { return true; }
   virtual bool CheckReadType(const VarType* /*type*/) { return true; }
+
+  // The primitives as the walk reads and writes them: straight from the byte form's buffer while
+  // a walk has one, through the operations above otherwise.
+  bool TakeWord(uint32_t* word) { return bytes_->Read(word, sizeof(*word)); }
+  bool TakeInt(int32_t* value) { return bytes_ ? bytes_->Read(value, 4) : ReadInt(value); }
+  bool TakeFloat(float* value) { return bytes_ ? bytes_->Read(value, 4) : ReadFloat(value); }
+  bool TakeVector(float* xyz) { return bytes_ ? bytes_->Read(xyz, 12) : ReadVector(xyz); }
+  bool TakeArrayCount(uint32_t* count) { return bytes_ ? TakeWord(count) : ReadArrayCount(count); }
+  bool TakeMapCount(uint32_t* count) { return bytes_ ? TakeWord(count) : ReadMapCount(count); }
+  bool TakeMemberCount(uint32_t* count) {
+    return bytes_ ? TakeWord(count) : ReadMemberCount(count);
+  }
+  bool PutWord(uint32_t word) { return bytes_->Write(&word, sizeof(word)); }
+  bool PutInt(int32_t value) { return bytes_ ? bytes_->Write(&value, 4) : WriteInt(value); }
+  bool PutFloat(float value) { return bytes_ ? bytes_->Write(&value, 4) : WriteFloat(value); }
+  bool PutVector(const float* xyz) { return bytes_ ? bytes_->Write(xyz, 12) : WriteVector(xyz); }
+  bool PutText(const char* text);
+  bool PutArrayCount(uint32_t count) { return bytes_ ? PutWord(count) : WriteArrayCount(count); }
+  bool PutMapCount(uint32_t count) { return bytes_ ? PutWord(count) : WriteMapCount(count); }
+  bool PutMemberCount(uint32_t count) { return bytes_ ? PutWord(count) : WriteMemberCount(count); }
+  void OpenValue() {
+    if (bytes_ == nullptr) BeginValue();
+  }
+  void CloseValue() {
+    if (bytes_ == nullptr) EndValue();
+  }
+  // A text read from the byte form straight into a string cell; false when it cannot be read.
+  bool TakeTextInto(void* cell);
+  // A text read as ReadText reads it.
+  bool TakeText(std::string* text);
+  // The byte form's buffer of the walk under way, or null.
+  BufferedFile* WalkBytes() const { return bytes_; }
+
   // Bytes the source still holds; bounds the counts read from it. Unknown: the largest value.
   virtual uint64_t BytesLeft() { return UINT64_MAX; }
   // After each whole value written: where the primitives are buffered, they reach the target
@@ -84,12 +118,27 @@ class ScriptSerializer : public ManagedScriptInstance {
   virtual bool FinishWrite() { return true; }
 
  protected:
+  // The buffer of a serializer whose primitives are the file form's little-endian bytes (words,
+  // 12-byte vectors, texts as a length and their bytes), with no value hooks, every type
+  // accepted, each value read on its own stopping at the end of the bytes, and the walk's own
+  // operations left as they are; null for any other. Asked once per "Read" or "Write": the walk
+  // then takes its primitives from the buffer without a call each, and runs of numbers in one
+  // copy.
+  virtual BufferedFile* ByteForm() { return nullptr; }
+
   // Set by the first structural mismatch or failed primitive read of a "Read": the rest of the
   // value is not read.
   bool stopped_ = false;
 
  private:
   struct DepthGuard;
+  enum class ObjectForm : uint8_t { kObject, kArray, kSet, kMap };
+  // Whether the class is an array, set or map class; remembered for the rest of the walk.
+  ObjectForm FormOf(Class* type);
+
+  // One member's value, as the serializer's ReadValue reads it.
+  bool ReadMember(void* cell, const Variable* member);
+
   bool Stop();
   // A count read from the source: false (and stopped) when it cannot be right, given that every
   // element takes at least 4 bytes.
@@ -107,9 +156,29 @@ class ScriptSerializer : public ManagedScriptInstance {
   bool ReadNewContainer(Instance** holder, Class* type, CountReader read_count,
                         ElementReader read_elements);
   bool WriteElement(uint32_t form, const void* slot, Class* element_type);
+  // The elements of an array or set of the form; numbers of the byte form as one run.
+  bool WriteElements(Instance* container, uint32_t form, Class* element_type);
+  // WriteObject and ReadObject as the walk recurses into them: the byte form's walk is this
+  // class's own.
+  bool WalkWriteObject(Instance* object, Class* type) {
+    return bytes_ != nullptr ? ScriptSerializer::WriteObject(object, type)
+                             : WriteObject(object, type);
+  }
+  bool WalkReadObject(Instance** holder, Class* type) {
+    return bytes_ != nullptr ? ScriptSerializer::ReadObject(holder, type)
+                             : ReadObject(holder, type);
+  }
 
   uint32_t depth_ = 0;
   const Class* non_serialized_ = nullptr;
+  BufferedFile* bytes_ = nullptr;
+  // The forms of the object classes met in this walk (a class keeps its names and bases).
+  struct KnownForm {
+    const Class* type;
+    ObjectForm form;
+  };
+  KnownForm known_forms_[8] = {};
+  uint32_t next_known_form_ = 0;
   // Objects being written, outermost first.
   std::vector<const Instance*> write_path_;
 };

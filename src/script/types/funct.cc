@@ -1,6 +1,7 @@
 #include "script/types/funct.h"
 
 #include "script/context/script_context.h"
+#include "script/interpreter/prepared_code.h"
 #include "script/types/variable.h"
 
 namespace tsr {
@@ -8,6 +9,7 @@ namespace tsr {
 Funct::Funct(uint32_t flags, const char* function_name) : name(function_name), functFlags(flags) {}
 
 Funct::~Funct() {
+  FreePreparedCode(this);
   ReleaseResultBlock();
   attributes.Free();
 }

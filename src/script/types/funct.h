@@ -41,6 +41,8 @@ struct Funct {
   // A result block attached by registration: a VM block the function's result variable points
   // to, given back with the function.
   char* result_block = nullptr;
+  // The interpreter's executed form of `code`, made at the first call (owned).
+  PreparedCode* prepared = nullptr;
 };
 
 // Releases what the function's attributes, parameters, static locals and result hold, before the

@@ -22,6 +22,7 @@ struct ScriptFrame;
 struct DebugInfo;
 struct OperandEntry;
 struct CallSiteEntry;
+struct PreparedCode;
 class SerializeInputAdapter;
 class SerializeOutputAdapter;
 

@@ -24,18 +24,26 @@ bool IsVmBlock(const ScriptContext* vm, const char* text) {
   return text != nullptr && text != vm->emptyString && vm->FindOwningStringPool(text) == nullptr;
 }
 
-// Stores a copy of the text, in the cell's own block when it is large enough.
-void CopyText(ScriptContext* vm, const char* text, void* cell) {
+// Stores a copy of the `length` bytes of text and a terminator, in the cell's own block when it
+// is large enough.
+void CopyText(ScriptContext* vm, const char* text, uint32_t length, void* cell) {
   char*& current = CellText(cell);
-  const uint32_t bytes = static_cast<uint32_t>(std::strlen(text)) + 1;
+  const uint32_t bytes = length + 1;
   if (IsVmBlock(vm, current) && BlockCapacity(current) >= bytes) {
-    std::memmove(current, text, bytes);  // the text may lie in this very block
+    std::memmove(current, text, length);  // the text may lie in this very block
+    current[length] = '\0';
     return;
   }
-  char* copy = vm->AllocBlock(bytes, text);
+  char* copy = vm->AllocBlock(bytes, nullptr);
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
   // Freed after the copy: the text may have been the old block.
   if (IsVmBlock(vm, current)) vm->FreeBlock(current);
   current = copy;
+}
+
+void CopyText(ScriptContext* vm, const char* text, void* cell) {
+  CopyText(vm, text, static_cast<uint32_t>(std::strlen(text)), cell);
 }
 
 void ShareText(ScriptContext* vm, const char* pooled, void* cell) {
@@ -72,6 +80,12 @@ void ScriptContext::AssignStringValue(const char* text, void* cell, bool force_c
   } else {
     ShareText(vm, text, cell);
   }
+}
+
+void ScriptContext::AssignStringCopy(const char* text, uint32_t length, void* cell) {
+  const void* end = std::memchr(text, '\0', length);
+  if (end != nullptr) length = static_cast<uint32_t>(static_cast<const char*>(end) - text);
+  CopyText(root, text, length, cell);
 }
 
 void ScriptContext::AssignVariable(void* source_cell, const Variable* source,

@@ -123,6 +123,8 @@ class Engine {
   ResourceDatabase* resource_database = nullptr;
   ResourceService* resource_service = nullptr;
   UserSettingsReader* user_settings = nullptr;
+  // Diagnostic menu widgets in a user-interface tree now.
+  uint32_t diag_menu_widget_count = 0;
   // Seeds new object ids (its CRC-32); null or empty counts as no text.
   const char* id_seed_text = nullptr;
   // Replaces the system clock for screenshot names (tests); null reads the system clock.

@@ -101,7 +101,9 @@ template <uint32_t N>
   }
   va_list args;
   va_start(args, format);
-  const int result = std::vsnprintf(buffer, capacity, format, args);
+  // Measuring passes no buffer and no size, as vsnprintf allows.
+  const int result = buffer != nullptr ? std::vsnprintf(buffer, capacity, format, args)
+                                       : std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
   if (capacity > 0) {
     text.SetLength(result < 0 ? 0 : std::min(static_cast<uint32_t>(result), capacity - 1));

@@ -101,7 +101,8 @@ class Widget : public ManagedNativeInstance,
   virtual bool SizeDependsOnChildren() const { return true; }
   virtual float GetSaturation() const { return 1.0f; }
   virtual bool IsScrollContainer() const { return false; }
-  virtual void ScrollToRect(const WidgetRect& rect) {}
+  // Scroll containers bring `rect` (pixels) into view; nothing in the base.
+  virtual void ScrollIntoView(const WidgetRect& rect) {}
   virtual const char* GetStyleName() const { return ""; }
   // Hands the first tooltip on the chain of this widget and its ancestors to the manager.
   virtual void RequestTooltip(void* argument);

@@ -165,7 +165,7 @@ bool Widget::OnController(WidgetEventController& event) {
   RefPtr<Widget> hold(target);
   for (Widget* ancestor = target->GetParent(); ancestor != nullptr;
        ancestor = ancestor->GetParent()) {
-    ancestor->ScrollToRect(target->GetScreenRect());
+    ancestor->ScrollIntoView(target->GetScreenRect());
   }
   workspace->SetFocusedWidget(target, false);
   return true;

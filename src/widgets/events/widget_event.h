@@ -14,8 +14,10 @@ namespace tsr {
 
 class Widget;
 
+// The engine's event base is no step of a widget event's identity: its hash chain runs from
+// BaseItem straight to WidgetEvent, so a click has depth 4.
 class WidgetEvent : public Event {
-  TSR_TYPED_ITEM(WidgetEvent, Event);
+  TSR_TYPED_ITEM(WidgetEvent, BaseItem);
 
  public:
   explicit WidgetEvent(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0)
@@ -44,9 +46,6 @@ TSR_WIDGET_EVENT_KIND(WidgetEventSelect, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseEnter, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseLeave, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventMouseMove, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventMouseButtonDown, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventMouseButtonUp, WidgetEvent);
-TSR_WIDGET_EVENT_KIND(WidgetEventMouseWheel, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventKeyUp, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventResize, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventUpdate, WidgetEvent);
@@ -56,6 +55,41 @@ TSR_WIDGET_EVENT_KIND(WidgetEventDrop, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventDropReceived, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventDragging, WidgetEvent);
 TSR_WIDGET_EVENT_KIND(WidgetEventDraggingOver, WidgetEvent);
+
+// A press or release of mouse button `button` (0 left, 1 right, 2 middle) at (x, y).
+class WidgetEventMouseButtonDown : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventMouseButtonDown, WidgetEvent);
+
+ public:
+  explicit WidgetEventMouseButtonDown(Widget* event_widget, int32_t event_x = 0,
+                                      int32_t event_y = 0, int32_t event_button = 0)
+      : WidgetEvent(event_widget, event_x, event_y), button(event_button) {}
+
+  int32_t button;
+};
+
+class WidgetEventMouseButtonUp : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventMouseButtonUp, WidgetEvent);
+
+ public:
+  explicit WidgetEventMouseButtonUp(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                                    int32_t event_button = 0)
+      : WidgetEvent(event_widget, event_x, event_y), button(event_button) {}
+
+  int32_t button;
+};
+
+// Wheel notches at (x, y): positive turns away from the user (up).
+class WidgetEventMouseWheel : public WidgetEvent {
+  TSR_TYPED_ITEM(WidgetEventMouseWheel, WidgetEvent);
+
+ public:
+  explicit WidgetEventMouseWheel(Widget* event_widget, int32_t event_x = 0, int32_t event_y = 0,
+                                 float event_wheel = 0.0f)
+      : WidgetEvent(event_widget, event_x, event_y), wheel(event_wheel) {}
+
+  float wheel;
+};
 
 // The kinds below carry fields of their own behind the common ones. Their constructors take the
 // fields in record order, so raisers that know only the position keep the short form; a field

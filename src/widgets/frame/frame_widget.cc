@@ -37,17 +37,21 @@ void FrameWidget::ArrangeChildren() {
 }
 
 void FrameWidget::RelayoutChild(Widget* child) {
+  RelayoutAnchoredChild(this, child);
+}
+
+void FrameWidget::RelayoutAnchoredChild(Widget* parent, Widget* child) {
   if (child == nullptr) return;
   // The child's pass runs update handlers, which may release either widget.
-  RefPtr<Widget> hold(this);
+  RefPtr<Widget> hold(parent);
   RefPtr<Widget> child_hold(child);
   if (child->IsVisible()) {
     if (const FrameWidgetSlot* slot = FrameSlotOf(child)) {
-      child->SetScreenRect(slot->ComputeRect(child, GetScreenRect()));
+      child->SetScreenRect(slot->ComputeRect(child, parent->GetScreenRect()));
     }
   }
   child->UpdateLayoutRecursive();
-  ApplyDpiScale();
+  parent->ApplyDpiScale();
 }
 
 Vector2 FrameWidget::ComputeContentSize(Widget* first_child) {

@@ -34,6 +34,8 @@ class FrameWidget : public Widget {
   // Gives every VISIBLE child from `first_child` on its slot's rectangle in
   // `parent_rect`; invisible children keep theirs.
   static void ArrangeVisibleChildren(Widget* first_child, const WidgetRect& parent_rect);
+  // RelayoutChild of any container that places its children by frame slots.
+  static void RelayoutAnchoredChild(Widget* parent, Widget* child);
 };
 
 }  // namespace tsr

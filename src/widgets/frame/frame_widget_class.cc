@@ -31,6 +31,10 @@ Widget* FrameWidgetClass::CreateWidget() {
 }
 
 void FrameWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) {
+  CreateFrameSlotSource(out, position);
+}
+
+void CreateFrameSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) {
   CreateSlotSourceOfClass<FrameWidgetSlotClass>(out);
   if (out.Get() == nullptr || position == nullptr) return;
   if (position->x == 0.0f && position->y == 0.0f) return;

@@ -28,4 +28,7 @@ class FrameWidgetClass : public WidgetClass {
   Widget* CreateWidget() override;
 };
 
+// FrameWidgetClass::CreateSlotSource, for every kind whose children carry frame slots.
+void CreateFrameSlotSource(RefPtr<BaseContainer>& out, const Vector2* position);
+
 }  // namespace tsr

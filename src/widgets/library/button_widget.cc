@@ -2,6 +2,7 @@
 
 #include "reflection/base_container.h"
 #include "widgets/draw/draw_context.h"
+#include "widgets/events/widget_event.h"
 #include "widgets/layout/layout_rect.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/slots/widget_slot_class.h"
@@ -58,6 +59,17 @@ void ButtonWidget::Draw(WidgetDrawContext* context) {
   const float channels[4] = {color.r, color.g, color.b, color.a * GetOpacity()};
   DrawStyledFrame(*context, GetScreenRect(), *style, GetVisualState(), PackWidgetColour(channels),
                   kFrameParts);
+}
+
+bool ButtonWidget::OnMouseButtonUp(WidgetEventMouseButtonUp& event) {
+  WidgetManager* manager = GetWidgetManager();
+  if (!IsEnabled() || manager == nullptr || manager->GetPressedWidget(event.button) != this) {
+    return false;
+  }
+  RefPtr<Widget> hold(this);
+  WidgetEventClick click(this, event.x, event.y, event.button);
+  DispatchEvent(click);
+  return true;
 }
 
 ButtonWidgetClass::ButtonWidgetClass(const char* name, BaseClass* parent)

@@ -47,6 +47,8 @@ class ButtonWidget : public UIWidget {
   // The child's size with the padding around it; the base size without a child.
   Vector2 Measure(Vector2 available, uint32_t constraint_flags) override;
   void Draw(WidgetDrawContext* context) override;
+  // A release of the button it went down on raises the button's click.
+  bool OnMouseButtonUp(WidgetEventMouseButtonUp& event) override;
 
   // Disabled when the widget or an ancestor is, else focused or normal.
   int32_t GetVisualState();

@@ -42,6 +42,14 @@ bool CheckBoxWidget::OnClick(WidgetEventClick& event) {
   return true;
 }
 
+bool CheckBoxWidget::OnMouseButtonDown(WidgetEventMouseButtonDown& event) {
+  if (!IsEnabledInHierarchy()) return false;
+  RefPtr<Widget> hold(this);
+  WidgetEventClick click(this, event.x, event.y, event.button);
+  DispatchEvent(click);
+  return true;
+}
+
 Vector2 CheckBoxWidget::Measure(Vector2 available, uint32_t constraint_flags) {
   WidgetTextSize caption{0.0f, kTextSize};
   const FontProperties& properties = GetFontProperties();

@@ -34,6 +34,8 @@ class CheckBoxWidget : public UIWidget {
   Vector2 Measure(Vector2 available, uint32_t constraint_flags) override;
   void Draw(WidgetDrawContext* context) override;
   bool OnClick(WidgetEventClick& event) override;
+  // Every press while enabled raises the check box's click.
+  bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override;
 
   bool IsChecked() const { return checked_; }
   // Stores the state and raises the change event, only when the state changes.

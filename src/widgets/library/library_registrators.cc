@@ -1,11 +1,27 @@
-// The static class registrators of the widget library, in the engine's start-up order (among
-// registrators of equal order the list keeps the last constructed first).
+// The static start-up objects of the widget library, all in this one file so that they are
+// constructed in one fixed sequence whatever order the translation units' initializers run in.
+// The class registrators stand in the order of the library's kind table, kinds first, then the
+// slot kinds; the list sorts them by order number (a descriptor's depth), so every base
+// descriptor is made before the kinds on it. The script registrators follow.
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/library/button_widget.h"
 #include "widgets/library/checkbox_widget.h"
-#include "widgets/library/layout_slot_classes.h"
-#include "widgets/library/scroll_layout_widget.h"
+#include "widgets/library/layout/box_layout_widgets.h"
+#include "widgets/library/layout/grid_layout_widget.h"
+#include "widgets/library/layout/layout_slot_classes.h"
+#include "widgets/library/layout/layout_widget_base.h"
+#include "widgets/library/layout/overlay_widget.h"
+#include "widgets/library/layout/panel_widget.h"
+#include "widgets/library/layout/scale_widget.h"
+#include "widgets/library/layout/single_child_holders.h"
+#include "widgets/library/layout/size_layout_widget.h"
+#include "widgets/library/layout/uniform_grid_layout_widget.h"
+#include "widgets/library/layout/wrap_layout_widget.h"
+#include "widgets/library/script/layout_natives.h"
+#include "widgets/library/script/library_script_registrators.h"
+#include "widgets/library/script/scroll_layout_natives.h"
+#include "widgets/library/scroll/scroll_layout_widget.h"
 #include "widgets/library/window_widget.h"
 
 namespace tsr {
@@ -13,14 +29,47 @@ namespace {
 
 constexpr const char* kWidgetManagerModule = "WidgetManager";
 
-TSR_CLASS_REGISTRATOR(ButtonWidgetSlotClass, kWidgetManagerModule);
-TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
-TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
-TSR_CLASS_REGISTRATOR(OverlayWidgetSlotClass, kWidgetManagerModule);
+TSR_WIDGET_CLASS_REGISTRATOR(LayoutWidgetBaseClass);
+TSR_WIDGET_CLASS_REGISTRATOR(HorizontalLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(VerticalLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(GridLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(UniformGridLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(WrapLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(OverlayWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(PanelWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ScaleWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SizeLayoutWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SocketWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(UserWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ContentWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(DiagMenuWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ScrollLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 
+TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(OverlayWidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(ButtonWidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(UniformGridWidgetSlotClass, kWidgetManagerModule);
+TSR_CLASS_REGISTRATOR(WrapLayoutWidgetSlotClass, kWidgetManagerModule);
+
 }  // namespace
+
+LibraryKindRegistrator LayoutWidgetBaseRegistrator("LayoutWidgetBase");
+LibraryKindRegistrator HorizontalLayoutWidgetRegistrator("HorizontalLayoutWidget",
+                                                         kBoxLayoutNatives);
+LibraryKindRegistrator VerticalLayoutWidgetRegistrator("VerticalLayoutWidget", kBoxLayoutNatives);
+LibraryKindRegistrator GridLayoutWidgetRegistrator("GridLayoutWidget", kGridLayoutNatives);
+LibraryKindRegistrator UniformGridLayoutWidgetRegistrator("UniformGridLayoutWidget");
+LibraryKindRegistrator OverlayWidgetRegistrator("OverlayWidget");
+LibraryKindRegistrator PanelWidgetRegistrator("PanelWidget");
+LibraryKindRegistrator ScaleWidgetRegistrator("ScaleWidget", kScaleWidgetNatives);
+LibraryKindRegistrator SizeLayoutWidgetRegistrator("SizeLayoutWidget", kSizeLayoutNatives);
+LibraryKindRegistrator SocketWidgetRegistrator("SocketWidget");
+LibraryKindRegistrator UserWidgetRegistrator("UserWidget");
+LibraryKindRegistrator ContentWidgetRegistrator("ContentWidget");
+LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScrollLayoutNatives);
+
 }  // namespace tsr

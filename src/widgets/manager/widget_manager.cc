@@ -55,6 +55,16 @@ void WidgetManager::ReportMouse(uint32_t x, uint32_t y, const WidgetMouseState& 
   widget_under_cursor_.Set(under);
 }
 
+Widget* WidgetManager::GetPressedWidget(int32_t button) const {
+  if (button < 0 || button >= kTrackedMouseButtons) return nullptr;
+  return pressed_widgets_[button].Get();
+}
+
+void WidgetManager::SetPressedWidget(int32_t button, Widget* widget) {
+  if (button < 0 || button >= kTrackedMouseButtons) return;
+  pressed_widgets_[button].Set(widget);
+}
+
 void WidgetManager::SetCursor(int32_t index) {
   cursor_index_ = index;
 }

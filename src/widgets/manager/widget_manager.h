@@ -126,11 +126,18 @@ class WidgetManager : public EngineModule {
   virtual void SetTextCursorBlinkTime(int32_t milliseconds) { blink_time_ms_ = milliseconds; }
   virtual void DrawStats(void* first, void* second, void* third) {}
 
+  // The mouse buttons whose pressed widget the manager keeps.
+  static constexpr int32_t kTrackedMouseButtons = 3;
+
   // ---- Accessors ----
   Widget* GetMouseCapture() const { return mouse_capture_.Get(); }
   // Holds a weak reference to the widget (null releases the capture).
   void SetMouseCapture(Widget* widget);
   Widget* GetWidgetUnderCursor() const { return widget_under_cursor_.Get(); }
+  // The widget on which mouse button `button` last went down, kept for the buttons 0 to 2 (a
+  // weak reference); null for other buttons.
+  Widget* GetPressedWidget(int32_t button) const;
+  void SetPressedWidget(int32_t button, Widget* widget);
   WidgetFont* GetDefaultFont() const { return default_font_; }
   LocalizationTable* GetLocalizationTable() { return &localization_; }
 
@@ -180,6 +187,7 @@ class WidgetManager : public EngineModule {
   WidgetFont* default_font_ = nullptr;
   WidgetWeakRef widget_under_cursor_;
   WidgetWeakRef mouse_capture_;
+  WidgetWeakRef pressed_widgets_[kTrackedMouseButtons];
   HashMap<const Widget*, HashSetNoValue> registered_;
   GenericArray<RefPtr<Widget>> roots_;
   GenericArray<Widget*> deletion_queue_;

@@ -59,8 +59,8 @@ bool ScriptedWidgetEventHandler::OnEvent(WidgetEvent& event) {
 }
 
 // The methods take the record's fields in record order after the widget. The kinds whose records
-// carry nothing beyond the widget and the position (modal result, double click, button down and
-// up, wheel, key up, modal click-out) still fill the further parameters the script declares: 0.
+// carry nothing beyond the widget and the position (modal result, double click, key up, modal
+// click-out) still fill the further parameters the script declares: 0.
 bool ScriptedWidgetEventHandler::OnClick(WidgetEventClick& event) {
   return CallHandlerMethod(kOnClick, event.widget, event.x, event.y, event.button);
 }
@@ -86,13 +86,13 @@ bool ScriptedWidgetEventHandler::OnMouseLeave(WidgetEventMouseLeave& event) {
   return CallHandlerMethod(kOnMouseLeave, event.widget, nullptr, event.x, event.y);
 }
 bool ScriptedWidgetEventHandler::OnMouseButtonDown(WidgetEventMouseButtonDown& event) {
-  return CallHandlerMethod(kOnMouseButtonDown, event.widget, event.x, event.y, 0);
+  return CallHandlerMethod(kOnMouseButtonDown, event.widget, event.x, event.y, event.button);
 }
 bool ScriptedWidgetEventHandler::OnMouseButtonUp(WidgetEventMouseButtonUp& event) {
-  return CallHandlerMethod(kOnMouseButtonUp, event.widget, event.x, event.y, 0);
+  return CallHandlerMethod(kOnMouseButtonUp, event.widget, event.x, event.y, event.button);
 }
 bool ScriptedWidgetEventHandler::OnMouseWheel(WidgetEventMouseWheel& event) {
-  return CallHandlerMethod(kOnMouseWheel, event.widget, event.x, event.y, 0.0f);
+  return CallHandlerMethod(kOnMouseWheel, event.widget, event.x, event.y, event.wheel);
 }
 bool ScriptedWidgetEventHandler::OnKeyDown(WidgetEventKeyDown& event) {
   return CallHandlerMethod(kOnKeyDown, event.widget, event.x, event.y, event.key);

@@ -185,6 +185,28 @@ TEST_F(FileSerializerTest, TextsLongerThanAThousandBytesReadBackWhole) {
   EXPECT_EQ(Text(text), long_text);
 }
 
+// Texts are read straight from the file buffer: ones that cross its edge and ones larger than it
+// come back whole, each after the one before.
+TEST_F(FileSerializerTest, TextsAcrossAndBeyondTheFileBufferReadBackInOrder) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 150; ++i) texts.push_back(std::string(999, static_cast<char>('a' + i % 26)));
+  texts.push_back(std::string(API::kFileSerializerBuffer + 10, 'y'));
+  texts.push_back("last");
+  Variable* text = Cell(Str());
+  StartWrite();
+  for (const std::string& each : texts) {
+    m_.root()->AssignString(each.c_str(), text, text, false);
+    ASSERT_TRUE(S().WriteRoot(text, text));
+  }
+  const std::vector<uint8_t> bytes = Written();
+  StartRead(bytes);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(S().ReadRoot(text, text)) << i;
+    ASSERT_EQ(Text(text), texts[i]) << i;
+  }
+  EXPECT_FALSE(S().ReadRoot(text, text));
+}
+
 TEST_F(FileSerializerTest, StaticAndNonSerializedMembersAreCountedButNotWritten) {
   Class* marker = m_.AddClass("NonSerialized");
   ManagedClass* rec = m_.AddManagedClass("Rec");

@@ -178,6 +178,45 @@ class GraphTest : public SerializerWalkTest {
   std::vector<ManagedInstance*> weak_read_;
 };
 
+// Numbers are read and written in runs: runs longer than the file buffer, starting at an odd
+// offset after a text, come back value for value.
+TEST_F(GraphTest, RunsLongerThanTheFileBufferReadBackValueForValue) {
+  std::mt19937 random(7);
+  Variable* holder = Cell(node_);
+  ManagedInstance* node = MakeNode(random, 0);
+  AssignStrongRef(holder, node);
+  Variable* name = node_->FindVariable("name");
+  m_.root()->AssignString("odd", name, MemberCell(node, name), false);
+  auto& ints = ContainerAt(node, ints_)->Elements<ScriptInt>();
+  auto& vectors = ContainerAt(node, vectors_)->Elements<ScriptVector>();
+  auto& floats = ContainerAt(node, floats_)->Elements<ScriptFloat>();
+  for (int32_t i = 0; i < 20000; ++i) ints.Push(i * 3 - 7);
+  for (int32_t i = 0; i < 7000; ++i) vectors.Push(ScriptVector{1.0f * i, -1.0f * i, 0.5f * i});
+  for (int32_t i = 0; i < 9001; ++i) floats.Push(i / 4.0f);
+  const std::vector<uint8_t> written = WriteBytes(holder);
+  ASSERT_GT(written.size(), 3u * API::kFileSerializerBuffer);
+
+  Variable* copy = Cell(node_);
+  StartRead(written);
+  ASSERT_TRUE(S().ReadRoot(copy, copy));
+  auto* read = static_cast<Instance*>(CellPointer(copy));
+  ASSERT_NE(read, nullptr);
+  const auto& read_ints = ContainerAt(read, ints_)->Elements<ScriptInt>();
+  const auto& read_vectors = ContainerAt(read, vectors_)->Elements<ScriptVector>();
+  const auto& read_floats = ContainerAt(read, floats_)->Elements<ScriptFloat>();
+  ASSERT_EQ(read_ints.Count(), ints.Count());
+  ASSERT_EQ(read_vectors.Count(), vectors.Count());
+  ASSERT_EQ(read_floats.Count(), floats.Count());
+  for (uint32_t i = 0; i < ints.Count(); ++i) ASSERT_EQ(read_ints[i], ints[i]) << i;
+  for (uint32_t i = 0; i < vectors.Count(); ++i) {
+    ASSERT_EQ(read_vectors[i].x, vectors[i].x) << i;
+    ASSERT_EQ(read_vectors[i].y, vectors[i].y) << i;
+    ASSERT_EQ(read_vectors[i].z, vectors[i].z) << i;
+  }
+  for (uint32_t i = 0; i < floats.Count(); ++i) ASSERT_EQ(read_floats[i], floats[i]) << i;
+  EXPECT_EQ(WriteBytes(copy), written);
+}
+
 TEST_F(GraphTest, AGeneratedGraphReadsBackEqual) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);

@@ -49,6 +49,7 @@
 #include "scriptapi/vector_api.h"
 #include "scriptapi/world/containers/base_container_tools.h"
 #include "scriptapi/world/debug/dbgui_api.h"
+#include "widgets/library/script/library_script_registrators.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/script/image_widget_natives.h"
 #include "widgets/script/ui_widget_natives.h"
@@ -152,6 +153,19 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &RenderTargetWidgetFormatRegistrator,
       &ScaleModeRegistrator,
       &WorkspaceWidgetRegistrator,
+      &LayoutWidgetBaseRegistrator,
+      &HorizontalLayoutWidgetRegistrator,
+      &VerticalLayoutWidgetRegistrator,
+      &GridLayoutWidgetRegistrator,
+      &UniformGridLayoutWidgetRegistrator,
+      &OverlayWidgetRegistrator,
+      &PanelWidgetRegistrator,
+      &ScaleWidgetRegistrator,
+      &SizeLayoutWidgetRegistrator,
+      &SocketWidgetRegistrator,
+      &UserWidgetRegistrator,
+      &ContentWidgetRegistrator,
+      &ScrollLayoutWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

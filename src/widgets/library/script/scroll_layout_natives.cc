@@ -1,0 +1,66 @@
+#include "widgets/library/script/scroll_layout_natives.h"
+
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "widgets/library/scroll/scroll_layout_widget.h"
+#include "widgets/script/widget_natives.h"
+
+namespace tsr {
+namespace {
+
+ScrollLayoutWidget* ScrollArg(const ScriptArgs* args) {
+  return ItemCast<ScrollLayoutWidget>(WidgetArg(args, 0));
+}
+
+ScrollLayoutWidget* ScrollOf(Instance* instance) {
+  return ItemCast<ScrollLayoutWidget>(WidgetOfInstance(instance));
+}
+
+void ScrollToView(ScriptArgs* args, Funct* funct) {
+  if (ScrollLayoutWidget* scroll = ScrollArg(args)) {
+    scroll->ScrollToView(
+        {GetFloatArg(args, 1), GetFloatArg(args, 2), GetFloatArg(args, 3), GetFloatArg(args, 4)});
+  }
+}
+
+void GetSliderPos(Instance* instance, ScriptArgs* args, Funct* funct) {
+  const ScrollLayoutWidget* scroll = ScrollOf(instance);
+  if (scroll == nullptr) return;
+  SetFloatOutArg(args, 0, scroll->GetScrollPosition().x);
+  SetFloatOutArg(args, 1, scroll->GetScrollPosition().y);
+}
+
+void SetSliderPos(ScriptArgs* args, Funct* funct) {
+  if (ScrollLayoutWidget* scroll = ScrollArg(args)) {
+    scroll->SetScrollPosition({GetFloatArg(args, 1), GetFloatArg(args, 2)}, GetBoolArg(args, 3),
+                              false);
+  }
+}
+
+void GetSliderPosPixels(Instance* instance, ScriptArgs* args, Funct* funct) {
+  ScrollLayoutWidget* scroll = ScrollOf(instance);
+  if (scroll == nullptr) return;
+  const Vector2 pixels = scroll->GetScrollPixels();
+  SetFloatOutArg(args, 0, pixels.x);
+  SetFloatOutArg(args, 1, pixels.y);
+}
+
+void SetSliderPosPixels(ScriptArgs* args, Funct* funct) {
+  if (ScrollLayoutWidget* scroll = ScrollArg(args)) {
+    scroll->SetScrollPixels({GetFloatArg(args, 1), GetFloatArg(args, 2)}, GetBoolArg(args, 3));
+  }
+}
+
+constexpr LibraryNative kTable[] = {
+    {"ScrollToView", ScrollToView},
+    {"GetSliderPos", GetSliderPos},
+    {"SetSliderPos", SetSliderPos},
+    {"GetSliderPosPixels", GetSliderPosPixels},
+    {"SetSliderPosPixels", SetSliderPosPixels},
+};
+
+}  // namespace
+
+constinit const std::span<const LibraryNative> kScrollLayoutNatives = kTable;
+
+}  // namespace tsr
