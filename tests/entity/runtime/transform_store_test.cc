@@ -33,12 +33,18 @@ bool SameBits(const EntityTransform& a, const EntityTransform& b) {
   return std::memcmp(&a, &b, sizeof(EntityTransform)) == 0;
 }
 
-// The same forest as entities and as store slots, parents before children.
+// Its type keeps its trees on the entity walk, which the store is checked against.
+class WalkedEntity : public Entity {
+ public:
+  void OnTransformChanged(const EntityTransform& world) override {}
+};
+
+// The same forest as walked entities and as store slots, parents before children.
 class Forest {
  public:
   explicit Forest(int count, uint32_t seed) : rng_(seed) {
     for (int i = 0; i < count; ++i) {
-      Entity* e = new Entity();
+      Entity* e = new WalkedEntity();
       const int parent = i == 0 || rng_() % 5 == 0 ? -1 : static_cast<int>(rng_() % i);
       const bool follows = rng_() % 6 != 0;
       const EntityTransform local = RandomTransform(rng_, rng_() % 4 == 0);
@@ -49,13 +55,13 @@ class Forest {
       }
       entities_.push_back(e);
       parents_.push_back(parent);
-      const Slot slot = store_.Allocate(e);
+      const Slot slot = store_.Allocate(nullptr);
       slots_.push_back(slot);
       if (parent >= 0) store_.SetParent(slot, slots_[parent]);
       store_.SetAutoTransform(slot, parent >= 0 && follows);
       store_.World(slot) = e->GetWorldTransform();
       store_.Bits(slot) = e->GetFlags() & TransformStore::kPassBits;
-      if (e->GetHierarchy() != nullptr) store_.Local(slot) = e->GetHierarchy()->local_transform;
+      if (e->GetHierarchy() != nullptr) store_.Local(slot) = e->GetHierarchy()->LocalTransform();
     }
     EXPECT_TRUE(store_.Reorder());
   }
@@ -107,7 +113,7 @@ TEST(TransformStoreTest, MarksAndSweepsAsTheEntityWalkDoes) {
       const int i = static_cast<int>(rng() % 300);
       if (forest.entities_[i]->GetHierarchy() == nullptr) continue;
       const EntityTransform local = RandomTransform(rng, k % 3 == 0);
-      forest.entities_[i]->GetHierarchy()->local_transform = local;
+      forest.entities_[i]->GetHierarchy()->LocalTransform() = local;
       forest.store_.Local(forest.slots_[i]) = local;
       forest.MarkBoth(i);
     }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "entity/runtime/entities/entity_transform_ops.h"
+
 namespace tsr {
 namespace {
 
@@ -11,6 +13,15 @@ void Permute(std::vector<T>& values, const std::vector<uint32_t>& order) {
   out.reserve(order.size());
   for (uint32_t pos : order) out.push_back(values[pos]);
   values.swap(out);
+}
+
+template <class T>
+void Permute(ChunkedColumn<T>& values, const std::vector<uint32_t>& order) {
+  std::vector<T> out;
+  out.reserve(order.size());
+  for (uint32_t pos : order) out.push_back(values[pos]);
+  values.shrink_to(static_cast<uint32_t>(out.size()));
+  for (uint32_t i = 0; i < out.size(); ++i) values[i] = out[i];
 }
 
 Aabb PointBox(const Vector3& point) {
@@ -57,7 +68,7 @@ uint32_t TransformStore::AppendPosition(Slot slot, Entity* owner) {
   local_.push_back(EntityTransform::Identity());
   bounds_.push_back(Aabb{});
   bits_.push_back(0);
-  kind_.push_back(0);
+  kind_.push_back(owner != nullptr ? kTypeUnknown : 0);
   parent_pos_.push_back(kNoSlot);
   end_.push_back(pos + 1);
   if ((pos >> 6) >= dirty_.size()) dirty_.push_back(0);
@@ -152,12 +163,28 @@ void TransformStore::MarkDescendants(Slot slot) {
   }
 }
 
-void TransformStore::MarkDirty(Slot slot, bool with_descendants) {
-  SetDirtyAt(pos_[slot]);
-  for (Slot a = parent_[slot]; a != kNoSlot && !TestDirty(pos_[a]); a = parent_[a]) {
-    SetDirtyAt(pos_[a]);
+void TransformStore::MarkAncestorsAt(uint32_t pos) {
+  // Parent positions stay current between reorders, ordered or not.
+  for (uint32_t a = parent_pos_[pos]; a != kNoSlot && !TestDirty(a); a = parent_pos_[a]) {
+    SetDirtyAt(a);
   }
-  if (with_descendants) MarkDescendants(slot);
+}
+
+void TransformStore::MarkAncestors(Slot slot) {
+  MarkAncestorsAt(pos_[slot]);
+}
+
+void TransformStore::MarkDirty(Slot slot, bool with_descendants) {
+  const uint32_t pos = pos_[slot];
+  SetDirtyAt(pos);
+  if (with_descendants) {
+    if (ordered_) {
+      SetDirtyRange(pos + 1, end_[pos]);
+    } else {
+      MarkDescendants(slot);
+    }
+  }
+  MarkAncestorsAt(pos);
 }
 
 bool TransformStore::Reorder() {
@@ -222,11 +249,20 @@ bool TransformStore::ReorderIfWorthIt() {
   return Reorder();
 }
 
+bool TransformStore::WalkedAt(uint32_t pos) {
+  uint8_t& kind = kind_[pos];
+  if (kind & kTypeUnknown) {
+    kind &= ~kTypeUnknown;
+    if (EntityTypeNeedsWalk(owner_[pos])) kind |= kTypeNeedsWalk;
+  }
+  return (kind & kWalked) != 0;
+}
+
 bool TransformStore::SweepRange(Slot root) {
   if (!ordered_) return false;
   const uint32_t top = pos_[root];
   const uint32_t end = end_[top];
-  if (kind_[top] & kNeedsWalk) return false;
+  if (WalkedAt(top)) return false;
   // Nothing is written until the whole reachable dirty part is known to be
   // plain arithmetic.
   for (uint32_t pos = top + 1; pos < end;) {
@@ -234,7 +270,10 @@ bool TransformStore::SweepRange(Slot root) {
       pos = end_[pos];
       continue;
     }
-    if (kind_[pos] & kNeedsWalk) return false;
+    if (WalkedAt(pos)) return false;
+    // The sweep below reads these next; the misses overlap from here.
+    __builtin_prefetch(&local_[pos]);
+    __builtin_prefetch(&world_[pos], 1);
     ++pos;
   }
   relink_.clear();
@@ -246,6 +285,7 @@ bool TransformStore::SweepRange(Slot root) {
   rel_[0] = world_[top];
   origin_[0] = rel_[0].matrix.position;
   rel_[0].matrix.position = {0.0f, 0.0f, 0.0f};
+  FinishAt(top);
   for (uint32_t pos = top + 1; pos < end;) {
     if (!TestDirty(pos)) {
       pos = end_[pos];
@@ -255,11 +295,11 @@ bool TransformStore::SweepRange(Slot root) {
     const uint32_t up = parent_pos_[pos] - top;
     EntityTransform& world = world_[pos];
     if (kind_[pos] & kAutoTransform) {
-      rel_[at] = EntityTransform::Multiply(rel_[up], local_[pos]);
+      rel_[at] = transform_ops::Multiply(rel_[up], local_[pos]);
       origin_[at] = origin_[up];
       EntityTransform candidate = rel_[at];
       candidate.matrix.position = rel_[at].matrix.position + origin_[at];
-      if (!EntityTransform::AssignIfChanged(world, candidate)) {
+      if (!transform_ops::AssignIfChanged(world, candidate)) {
         bits_[pos] = (bits_[pos] & ~kScaled) | (world.IsScaled() ? kScaled : 0) | kTransformChanged;
       }
     } else {
@@ -267,24 +307,20 @@ bool TransformStore::SweepRange(Slot root) {
       origin_[at] = world.matrix.position;
       rel_[at].matrix.position = {0.0f, 0.0f, 0.0f};
     }
-    ++pos;
-  }
-  // Bounds and the cleared bits, for the top and every swept entity.
-  for (uint32_t pos = top; pos < end;) {
-    if (pos != top && !TestDirty(pos)) {
-      pos = end_[pos];
-      continue;
-    }
-    uint32_t& bits = bits_[pos];
-    if (StoreBounds(bounds_[pos], PointBox(world_[pos].matrix.position), bits) ||
-        (bits & kUpdateLink)) {
-      relink_.push_back(pos);
-    }
-    bits &= ~(kBoundsReset | kUpdateLink);
-    ClearDirtyAt(pos);
+    FinishAt(pos);
     ++pos;
   }
   return true;
+}
+
+void TransformStore::FinishAt(uint32_t pos) {
+  uint32_t& bits = bits_[pos];
+  if (StoreBounds(bounds_[pos], PointBox(world_[pos].matrix.position), bits) ||
+      (bits & kUpdateLink)) {
+    relink_.push_back(pos);
+  }
+  bits &= ~(kBoundsReset | kUpdateLink);
+  ClearDirtyAt(pos);
 }
 
 }  // namespace tsr

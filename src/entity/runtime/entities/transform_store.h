@@ -26,10 +26,14 @@
 //   composes with EntityTransform::Multiply in the walk's order, relative to
 //   the origin of the subtree's top, so its results equal the walk's bit for
 //   bit.
+// - Transforms and bounds sit in chunked columns: an Allocate never moves
+//   them, so a reference an entity handed out stays valid until the next
+//   Reorder, which runs only between passes.
 
 #include <cstdint>
 #include <vector>
 
+#include "entity/runtime/entities/chunked_column.h"
 #include "entity/runtime/entities/entity_transform.h"
 #include "system/math/math_types.h"
 
@@ -64,7 +68,15 @@ class TransformStore {
     TransformStore& store_;
   };
 
+  // The store every entity takes its slot from.
+  static TransformStore& ForEntities() {
+    // Never destroyed: entities left at exit still free their slots into it.
+    static TransformStore* store = new TransformStore();
+    return *store;
+  }
+
   // A root slot with identity transforms, dirty, a point box at the origin.
+  // An owner's type is classified at its first sweep (see EntityTypeNeedsWalk).
   Slot Allocate(Entity* owner);
   // The slot's children become roots; the handle is reused by a later Allocate.
   void Free(Slot slot);
@@ -89,7 +101,7 @@ class TransformStore {
   // transform is whether it follows its parent.
   void SetNeedsWalk(Slot slot, bool needs);
   void SetAutoTransform(Slot slot, bool follows);
-  bool NeedsWalk(Slot slot) const { return (kind_[pos_[slot]] & kNeedsWalk) != 0; }
+  bool NeedsWalk(Slot slot) const { return (kind_[pos_[slot]] & kWalked) != 0; }
 
   bool IsDirty(Slot slot) const { return TestDirty(pos_[slot]); }
   void SetDirty(Slot slot) { SetDirtyAt(pos_[slot]); }
@@ -97,6 +109,8 @@ class TransformStore {
   // The slot, its ancestors up to the first dirty one and, when asked, every
   // descendant.
   void MarkDirty(Slot slot, bool with_descendants);
+  // The ancestors of the slot up to the first dirty one.
+  void MarkAncestors(Slot slot);
   void MarkDescendants(Slot slot);
 
   bool IsOrdered() const { return ordered_; }
@@ -116,7 +130,14 @@ class TransformStore {
   template <class OnLink>
   bool Sweep(Slot root, OnLink&& on_link) {
     if (!SweepRange(root)) return false;
-    for (uint32_t pos : relink_) on_link(handle_[pos]);
+    if (relink_.empty()) return true;
+    // The callback may sweep again (a world's link update): it gets a list of
+    // its own.
+    std::vector<Slot> relink;
+    relink.swap(relink_);
+    for (uint32_t& pos : relink) pos = handle_[pos];
+    for (Slot slot : relink) on_link(slot);
+    if (relink_.empty()) relink_.swap(relink);
     return true;
   }
 
@@ -124,14 +145,23 @@ class TransformStore {
   static constexpr uint8_t kNeedsWalk = 0x1;
   static constexpr uint8_t kAutoTransform = 0x2;
   static constexpr uint8_t kFreed = 0x4;
+  // The owner's type is still to be asked; its type needs the walk.
+  static constexpr uint8_t kTypeUnknown = 0x8;
+  static constexpr uint8_t kTypeNeedsWalk = 0x10;
+  static constexpr uint8_t kWalked = kNeedsWalk | kTypeNeedsWalk;
 
   bool TestDirty(uint32_t pos) const { return (dirty_[pos >> 6] >> (pos & 63)) & 1; }
   void SetDirtyAt(uint32_t pos) { dirty_[pos >> 6] |= uint64_t{1} << (pos & 63); }
   void ClearDirtyAt(uint32_t pos) { dirty_[pos >> 6] &= ~(uint64_t{1} << (pos & 63)); }
   void SetDirtyRange(uint32_t begin, uint32_t end);
   void Unlink(Slot child);
+  void MarkAncestorsAt(uint32_t pos);
   uint32_t AppendPosition(Slot slot, Entity* owner);
   bool SweepRange(Slot root);
+  // The swept entity's bounds, link and cleared bits.
+  void FinishAt(uint32_t pos);
+  // Whether the entity at `pos` must be walked, classifying its type first.
+  bool WalkedAt(uint32_t pos);
 
   // By handle.
   std::vector<uint32_t> pos_;
@@ -142,9 +172,9 @@ class TransformStore {
   // By position.
   std::vector<Slot> handle_;
   std::vector<Entity*> owner_;
-  std::vector<EntityTransform> world_;
-  std::vector<EntityTransform> local_;
-  std::vector<Aabb> bounds_;
+  ChunkedColumn<EntityTransform> world_;
+  ChunkedColumn<EntityTransform> local_;
+  ChunkedColumn<Aabb> bounds_;
   std::vector<uint32_t> bits_;
   std::vector<uint8_t> kind_;
   std::vector<uint32_t> parent_pos_;
@@ -166,5 +196,9 @@ class TransformStore {
 // renewing: always after a reset, for a static entity when it grew, else when
 // a corner left its unit cell.
 bool StoreBounds(Aabb& bounds, const Aabb& box, uint32_t flags);
+
+// Whether entities of this one's type must be walked: a type that overrides
+// what the walk calls. Asked once per entity, after its construction.
+bool EntityTypeNeedsWalk(const Entity* entity);
 
 }  // namespace tsr
