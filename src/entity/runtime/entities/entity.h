@@ -258,7 +258,11 @@ class Entity : public ManagedNativeInstance,
   uint32_t SetFlags(uint32_t bits, bool recursive);
   uint32_t ClearFlags(uint32_t bits, bool recursive);
   void SetClearFlagsRecursive(uint32_t set_bits, uint32_t clear_bits);
-  void MarkTransformDirty(uint32_t extra_flags, bool with_descendants);
+  // Inline: the world marks many entities a frame.
+  void MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
+    if (extra_flags != 0) flags_ |= extra_flags;
+    Transforms().MarkDirty(flags_.Slot(), with_descendants);
+  }
   void MarkDescendants(uint32_t bits);
   bool MarkChildrenAtPivotDirty(int32_t pivot);
 

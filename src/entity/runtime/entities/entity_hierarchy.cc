@@ -298,11 +298,6 @@ void Entity::MarkDirtyAround() {
   Transforms().MarkDirty(flags_.Slot(), true);
 }
 
-void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
-  if (extra_flags != 0) flags_ |= extra_flags;
-  Transforms().MarkDirty(flags_.Slot(), with_descendants);
-}
-
 void Entity::MarkDescendants(uint32_t bits) {
   if (bits == TRANSFORM_DIRTY) {
     Transforms().MarkDescendants(flags_.Slot());

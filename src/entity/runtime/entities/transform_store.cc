@@ -44,14 +44,15 @@ bool StoreBounds(Aabb& bounds, const Aabb& box, uint32_t flags) {
     return true;
   }
   const Aabb old = bounds;
-  bounds = box;
   // A dynamic entity is relinked only when it leaves its unit cells. Most
   // passes recompute the box it had: equal corners share their cells, and the
-  // roundings below cost more than the rest of the update.
+  // roundings below cost more than the rest of the update. An equal box is
+  // not written back, so its line stays clean.
   if (box.min.x == old.min.x && box.min.y == old.min.y && box.min.z == old.min.z &&
       box.max.x == old.max.x && box.max.y == old.max.y && box.max.z == old.max.z) {
     return false;
   }
+  bounds = box;
   return !(std::floor(box.min.x) == std::floor(old.min.x) &&
            std::floor(box.min.y) == std::floor(old.min.y) &&
            std::floor(box.min.z) == std::floor(old.min.z) &&
@@ -144,13 +145,6 @@ void TransformStore::SetAutoTransform(Slot slot, bool follows) {
   kind = follows ? (kind | kAutoTransform) : (kind & ~kAutoTransform);
 }
 
-void TransformStore::SetDirtyRange(uint32_t begin, uint32_t end) {
-  for (uint32_t pos = begin; pos < end && (pos & 63) != 0; ++pos) SetDirtyAt(pos);
-  uint32_t pos = begin + ((64 - (begin & 63)) & 63);
-  for (; pos + 64 <= end; pos += 64) dirty_[pos >> 6] = ~uint64_t{0};
-  for (; pos < end; ++pos) SetDirtyAt(pos);
-}
-
 void TransformStore::MarkDescendants(Slot slot) {
   if (ordered_) {
     const uint32_t pos = pos_[slot];
@@ -163,28 +157,14 @@ void TransformStore::MarkDescendants(Slot slot) {
   }
 }
 
-void TransformStore::MarkAncestorsAt(uint32_t pos) {
-  // Parent positions stay current between reorders, ordered or not.
-  for (uint32_t a = parent_pos_[pos]; a != kNoSlot && !TestDirty(a); a = parent_pos_[a]) {
-    SetDirtyAt(a);
-  }
-}
-
 void TransformStore::MarkAncestors(Slot slot) {
   MarkAncestorsAt(pos_[slot]);
 }
 
-void TransformStore::MarkDirty(Slot slot, bool with_descendants) {
-  const uint32_t pos = pos_[slot];
-  SetDirtyAt(pos);
-  if (with_descendants) {
-    if (ordered_) {
-      SetDirtyRange(pos + 1, end_[pos]);
-    } else {
-      MarkDescendants(slot);
-    }
-  }
-  MarkAncestorsAt(pos);
+void TransformStore::MarkDirtyUnordered(Slot slot, bool with_descendants) {
+  SetDirtyAt(pos_[slot]);
+  if (with_descendants) MarkDescendants(slot);
+  MarkAncestorsAt(pos_[slot]);
 }
 
 bool TransformStore::Reorder() {
@@ -273,7 +253,7 @@ bool TransformStore::SweepRange(Slot root) {
     if (WalkedAt(pos)) return false;
     // The sweep below reads these next; the misses overlap from here.
     __builtin_prefetch(&local_[pos]);
-    __builtin_prefetch(&world_[pos], 1);
+    __builtin_prefetch(&world_[pos]);
     ++pos;
   }
   relink_.clear();
@@ -313,7 +293,7 @@ bool TransformStore::SweepRange(Slot root) {
   return true;
 }
 
-void TransformStore::FinishAt(uint32_t pos) {
+inline void TransformStore::FinishAt(uint32_t pos) {
   uint32_t& bits = bits_[pos];
   if (StoreBounds(bounds_[pos], PointBox(world_[pos].matrix.position), bits) ||
       (bits & kUpdateLink)) {

@@ -108,7 +108,18 @@ class TransformStore {
   void ClearDirty(Slot slot) { ClearDirtyAt(pos_[slot]); }
   // The slot, its ancestors up to the first dirty one and, when asked, every
   // descendant.
-  void MarkDirty(Slot slot, bool with_descendants);
+  void MarkDirty(Slot slot, bool with_descendants) {
+    // Inline: a frame marks many entities, and the ordered case is a few
+    // words of bits.
+    if (!ordered_) {
+      MarkDirtyUnordered(slot, with_descendants);
+      return;
+    }
+    const uint32_t pos = pos_[slot];
+    SetDirtyAt(pos);
+    if (with_descendants) SetDirtyRange(pos + 1, end_[pos]);
+    MarkAncestorsAt(pos);
+  }
   // The ancestors of the slot up to the first dirty one.
   void MarkAncestors(Slot slot);
   void MarkDescendants(Slot slot);
@@ -153,9 +164,28 @@ class TransformStore {
   bool TestDirty(uint32_t pos) const { return (dirty_[pos >> 6] >> (pos & 63)) & 1; }
   void SetDirtyAt(uint32_t pos) { dirty_[pos >> 6] |= uint64_t{1} << (pos & 63); }
   void ClearDirtyAt(uint32_t pos) { dirty_[pos >> 6] &= ~(uint64_t{1} << (pos & 63)); }
-  void SetDirtyRange(uint32_t begin, uint32_t end);
+  void SetDirtyRange(uint32_t begin, uint32_t end) {
+    if (begin >= end) return;
+    const uint32_t first = begin >> 6;
+    const uint32_t last = (end - 1) >> 6;
+    const uint64_t head = ~uint64_t{0} << (begin & 63);
+    const uint64_t tail = ~uint64_t{0} >> (63 - ((end - 1) & 63));
+    if (first == last) {
+      dirty_[first] |= head & tail;
+      return;
+    }
+    dirty_[first] |= head;
+    for (uint32_t word = first + 1; word < last; ++word) dirty_[word] = ~uint64_t{0};
+    dirty_[last] |= tail;
+  }
+  void MarkAncestorsAt(uint32_t pos) {
+    // Parent positions stay current between reorders, ordered or not.
+    for (uint32_t a = parent_pos_[pos]; a != kNoSlot && !TestDirty(a); a = parent_pos_[a]) {
+      SetDirtyAt(a);
+    }
+  }
+  void MarkDirtyUnordered(Slot slot, bool with_descendants);
   void Unlink(Slot child);
-  void MarkAncestorsAt(uint32_t pos);
   uint32_t AppendPosition(Slot slot, Entity* owner);
   bool SweepRange(Slot root);
   // The swept entity's bounds, link and cleared bits.
