@@ -261,7 +261,7 @@ class Entity : public ManagedNativeInstance,
   // Inline: the world marks many entities a frame.
   void MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
     if (extra_flags != 0) flags_ |= extra_flags;
-    Transforms().MarkDirty(flags_.Slot(), with_descendants);
+    Transforms().MarkDirtyAt(flags_.Position(), with_descendants);
   }
   void MarkDescendants(uint32_t bits);
   bool MarkChildrenAtPivotDirty(int32_t pivot);
@@ -274,11 +274,13 @@ class Entity : public ManagedNativeInstance,
   void PropagateTransform(bool update_physics);
   bool AssignWorldTransform(const EntityTransform& transform, bool update_physics);
   // Stays valid across entity creation; an update pass may move it.
-  const EntityTransform& GetWorldTransform() const { return Transforms().World(flags_.Slot()); }
+  const EntityTransform& GetWorldTransform() const {
+    return Transforms().WorldAt(flags_.Position());
+  }
 
   Aabb GetWorldBounds() const;
   bool UpdateBounds();
-  const Aabb& GetBounds() const { return Transforms().Bounds(flags_.Slot()); }
+  const Aabb& GetBounds() const { return Transforms().BoundsAt(flags_.Position()); }
 
   // --- Transform setters (relative to the parent for attached children) --------
   void SetLocalTransform(const EntityTransform& transform);
@@ -309,9 +311,10 @@ class Entity : public ManagedNativeInstance,
 
  private:
   friend class EntityHierarchyComponent;
+  friend void EntityMoved(Entity* entity, uint32_t pos);
 
   static TransformStore& Transforms() { return TransformStore::ForEntities(); }
-  EntityTransform& WorldRef() { return Transforms().World(flags_.Slot()); }
+  EntityTransform& WorldRef() { return Transforms().WorldAt(flags_.Position()); }
   // Sets the parent link here and in the store.
   void LinkParent(Entity* parent);
   // Tells the store whether this entity needs the walk rather than the sweep.

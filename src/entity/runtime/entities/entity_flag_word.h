@@ -15,17 +15,23 @@ class EntityFlagWord {
   static constexpr uint32_t kDirty = 0x20000000;
   static constexpr uint32_t kStoreBits = TransformStore::kPassBits | kDirty;
 
-  EntityFlagWord(TransformStore::Slot slot, uint32_t bits) : slot_(slot) { *this |= bits; }
+  EntityFlagWord(TransformStore::Slot slot, uint32_t bits)
+      : slot_(slot), pos_(TransformStore::ForEntities().PositionOf(slot)) {
+    *this |= bits;
+  }
   EntityFlagWord(const EntityFlagWord&) = delete;
   EntityFlagWord& operator=(const EntityFlagWord&) = delete;
 
   TransformStore::Slot Slot() const { return slot_; }
+  // The slot's position in the store, kept current by the store's reorders.
+  uint32_t Position() const { return pos_; }
+  void MoveTo(uint32_t pos) { pos_ = pos; }
   // The bits kept in the entity itself, read without the store.
   uint32_t Own() const { return own_; }
 
   operator uint32_t() const {
     const TransformStore& store = TransformStore::ForEntities();
-    return own_ | store.Bits(slot_) | (store.IsDirty(slot_) ? kDirty : 0);
+    return own_ | store.BitsAt(pos_) | (store.IsDirtyAt(pos_) ? kDirty : 0);
   }
   EntityFlagWord& operator=(uint32_t bits) {
     *this &= 0;
@@ -35,8 +41,8 @@ class EntityFlagWord {
     own_ |= bits & ~kStoreBits;
     if (bits & kStoreBits) {
       TransformStore& store = TransformStore::ForEntities();
-      store.Bits(slot_) |= bits & TransformStore::kPassBits;
-      if (bits & kDirty) store.SetDirty(slot_);
+      store.BitsAt(pos_) |= bits & TransformStore::kPassBits;
+      if (bits & kDirty) store.SetDirtyAt(pos_);
     }
     return *this;
   }
@@ -44,8 +50,8 @@ class EntityFlagWord {
     own_ &= mask | kStoreBits;
     if ((mask & kStoreBits) != kStoreBits) {
       TransformStore& store = TransformStore::ForEntities();
-      store.Bits(slot_) &= mask | ~TransformStore::kPassBits;
-      if ((mask & kDirty) == 0) store.ClearDirty(slot_);
+      store.BitsAt(pos_) &= mask | ~TransformStore::kPassBits;
+      if ((mask & kDirty) == 0) store.ClearDirtyAt(pos_);
     }
     return *this;
   }
@@ -53,6 +59,7 @@ class EntityFlagWord {
  private:
   uint32_t own_ = 0;
   TransformStore::Slot slot_;
+  uint32_t pos_;
 };
 
 }  // namespace tsr

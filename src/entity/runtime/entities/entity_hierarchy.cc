@@ -53,6 +53,10 @@ bool EntityTypeNeedsWalk(const Entity* entity) {
   return typeid(*entity) != typeid(Entity);
 }
 
+void EntityMoved(Entity* entity, uint32_t pos) {
+  entity->flags_.MoveTo(pos);
+}
+
 void Entity::LinkParent(Entity* parent) {
   parent_ = parent;
   Transforms().SetParent(flags_.Slot(),
@@ -342,7 +346,7 @@ uint32_t Entity::Update() {
   TransformStore& store = Transforms();
   // Between passes only: the store refuses while one runs.
   store.ReorderIfWorthIt();
-  const bool swept = store.Sweep(root->flags_.Slot(), [&store](TransformStore::Slot slot) {
+  const bool swept = store.SweepAt(root->flags_.Position(), [&store](TransformStore::Slot slot) {
     if (Entity* entity = store.GetOwner(slot)) entity->RenewLink();
   });
   return swept ? kUpdated : WalkTree(root);

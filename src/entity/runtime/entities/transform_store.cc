@@ -201,7 +201,10 @@ bool TransformStore::Reorder() {
   Permute(bounds_, order);
   Permute(bits_, order);
   Permute(kind_, order);
-  for (uint32_t i = 0; i < handle_.size(); ++i) pos_[handle_[i]] = i;
+  for (uint32_t i = 0; i < handle_.size(); ++i) {
+    pos_[handle_[i]] = i;
+    if (order[i] != i && owner_[i] != nullptr) EntityMoved(owner_[i], i);
+  }
   parent_pos_.resize(handle_.size());
   end_.resize(handle_.size());
   // Subtree ends, children after their parents: fold each end into the parent's.
@@ -238,9 +241,8 @@ bool TransformStore::WalkedAt(uint32_t pos) {
   return (kind & kWalked) != 0;
 }
 
-bool TransformStore::SweepRange(Slot root) {
+bool TransformStore::SweepRange(uint32_t top) {
   if (!ordered_) return false;
-  const uint32_t top = pos_[root];
   const uint32_t end = end_[top];
   if (WalkedAt(top)) return false;
   // Nothing is written until the whole reachable dirty part is known to be

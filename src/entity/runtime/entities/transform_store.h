@@ -88,6 +88,20 @@ class TransformStore {
   Slot GetParent(Slot slot) const { return parent_[slot]; }
   Entity* GetOwner(Slot slot) const { return owner_[pos_[slot]]; }
 
+  // Where the slot's data sits. It moves only in Reorder, which tells every
+  // owner that moved (EntityMoved), so an owner may keep it and skip the
+  // lookup on its hot paths.
+  uint32_t PositionOf(Slot slot) const { return pos_[slot]; }
+  EntityTransform& WorldAt(uint32_t pos) { return world_[pos]; }
+  const EntityTransform& WorldAt(uint32_t pos) const { return world_[pos]; }
+  Aabb& BoundsAt(uint32_t pos) { return bounds_[pos]; }
+  const Aabb& BoundsAt(uint32_t pos) const { return bounds_[pos]; }
+  uint32_t& BitsAt(uint32_t pos) { return bits_[pos]; }
+  uint32_t BitsAt(uint32_t pos) const { return bits_[pos]; }
+  bool IsDirtyAt(uint32_t pos) const { return TestDirty(pos); }
+  void SetDirtyAt(uint32_t pos) { dirty_[pos >> 6] |= uint64_t{1} << (pos & 63); }
+  void ClearDirtyAt(uint32_t pos) { dirty_[pos >> 6] &= ~(uint64_t{1} << (pos & 63)); }
+
   EntityTransform& World(Slot slot) { return world_[pos_[slot]]; }
   const EntityTransform& World(Slot slot) const { return world_[pos_[slot]]; }
   EntityTransform& Local(Slot slot) { return local_[pos_[slot]]; }
@@ -108,14 +122,14 @@ class TransformStore {
   void ClearDirty(Slot slot) { ClearDirtyAt(pos_[slot]); }
   // The slot, its ancestors up to the first dirty one and, when asked, every
   // descendant.
-  void MarkDirty(Slot slot, bool with_descendants) {
+  void MarkDirty(Slot slot, bool with_descendants) { MarkDirtyAt(pos_[slot], with_descendants); }
+  void MarkDirtyAt(uint32_t pos, bool with_descendants) {
     // Inline: a frame marks many entities, and the ordered case is a few
     // words of bits.
     if (!ordered_) {
-      MarkDirtyUnordered(slot, with_descendants);
+      MarkDirtyUnordered(handle_[pos], with_descendants);
       return;
     }
-    const uint32_t pos = pos_[slot];
     SetDirtyAt(pos);
     if (with_descendants) SetDirtyRange(pos + 1, end_[pos]);
     MarkAncestorsAt(pos);
@@ -140,7 +154,12 @@ class TransformStore {
   // out of order or a dirty slot of the tree needs the entity walk.
   template <class OnLink>
   bool Sweep(Slot root, OnLink&& on_link) {
-    if (!SweepRange(root)) return false;
+    return SweepAt(pos_[root], on_link);
+  }
+  // Sweep for the slot at `top`.
+  template <class OnLink>
+  bool SweepAt(uint32_t top, OnLink&& on_link) {
+    if (!SweepRange(top)) return false;
     if (relink_.empty()) return true;
     // The callback may sweep again (a world's link update): it gets a list of
     // its own.
@@ -162,8 +181,6 @@ class TransformStore {
   static constexpr uint8_t kWalked = kNeedsWalk | kTypeNeedsWalk;
 
   bool TestDirty(uint32_t pos) const { return (dirty_[pos >> 6] >> (pos & 63)) & 1; }
-  void SetDirtyAt(uint32_t pos) { dirty_[pos >> 6] |= uint64_t{1} << (pos & 63); }
-  void ClearDirtyAt(uint32_t pos) { dirty_[pos >> 6] &= ~(uint64_t{1} << (pos & 63)); }
   void SetDirtyRange(uint32_t begin, uint32_t end) {
     if (begin >= end) return;
     const uint32_t first = begin >> 6;
@@ -187,7 +204,7 @@ class TransformStore {
   void MarkDirtyUnordered(Slot slot, bool with_descendants);
   void Unlink(Slot child);
   uint32_t AppendPosition(Slot slot, Entity* owner);
-  bool SweepRange(Slot root);
+  bool SweepRange(uint32_t top);
   // The swept entity's bounds, link and cleared bits.
   void FinishAt(uint32_t pos);
   // Whether the entity at `pos` must be walked, classifying its type first.
@@ -226,6 +243,9 @@ class TransformStore {
 // renewing: always after a reset, for a static entity when it grew, else when
 // a corner left its unit cell.
 bool StoreBounds(Aabb& bounds, const Aabb& box, uint32_t flags);
+
+// Tells an entity that Reorder moved its data to `pos`.
+void EntityMoved(Entity* entity, uint32_t pos);
 
 // Whether entities of this one's type must be walked: a type that overrides
 // what the walk calls. Asked once per entity, after its construction.
