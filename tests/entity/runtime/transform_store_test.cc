@@ -196,6 +196,31 @@ TEST(TransformStoreTest, FreedSlotsComeBackCleanAndTheirChildrenBecomeRoots) {
   }
 }
 
+// Churn without passes (loading, a burst of short-lived entities) must not
+// grow the arrays: new slots take the holes freed ones left, and the order
+// holds for the roots that take them.
+TEST(TransformStoreTest, HolesAreReusedWithoutAReorder) {
+  TransformStore store;
+  std::vector<Slot> slots;
+  for (int i = 0; i < 100; ++i) slots.push_back(store.Allocate(nullptr));
+  for (int round = 0; round < 50; ++round) {
+    for (Slot s : slots) store.Free(s);
+    slots.clear();
+    for (int i = 0; i < 100; ++i) {
+      slots.push_back(store.Allocate(nullptr));
+      ASSERT_LT(store.PositionOf(slots.back()), 100u) << "round " << round;
+    }
+  }
+  EXPECT_TRUE(store.IsOrdered());
+  store.World(slots[5]).matrix.position = {3.0f, 0.0f, 0.0f};
+  store.Local(slots[6]).matrix.position = {1.0f, 0.0f, 0.0f};
+  store.SetParent(slots[6], slots[5]);
+  store.SetAutoTransform(slots[6], true);
+  ASSERT_TRUE(store.Reorder());
+  ASSERT_TRUE(store.Sweep(slots[5], [](Slot) {}));
+  EXPECT_EQ(store.World(slots[6]).matrix.position.x, 4.0f);
+}
+
 TEST(TransformStoreTest, SweepLeavesTreesWithWalkedEntitiesUntouched) {
   struct Case {
     const char* name;

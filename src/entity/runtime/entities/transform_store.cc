@@ -61,7 +61,8 @@ bool StoreBounds(Aabb& bounds, const Aabb& box, uint32_t flags) {
            std::ceil(box.max.z) == std::ceil(old.max.z));
 }
 
-uint32_t TransformStore::AppendPosition(Slot slot, Entity* owner) {
+uint32_t TransformStore::TakePosition(Slot slot, Entity* owner) {
+  if (!free_positions_.empty()) return ReusePosition(slot, owner);
   const uint32_t pos = static_cast<uint32_t>(handle_.size());
   handle_.push_back(slot);
   owner_.push_back(owner);
@@ -73,6 +74,25 @@ uint32_t TransformStore::AppendPosition(Slot slot, Entity* owner) {
   parent_pos_.push_back(kNoSlot);
   end_.push_back(pos + 1);
   if ((pos >> 6) >= dirty_.size()) dirty_.push_back(0);
+  SetDirtyAt(pos);
+  return pos;
+}
+
+uint32_t TransformStore::ReusePosition(Slot slot, Entity* owner) {
+  // While the store is ordered every hole was a root without children: a new
+  // root in its place is again a range of its own. Reusing holes keeps the
+  // arrays as long as the most entities alive at once, reorders or not.
+  const uint32_t pos = free_positions_.back();
+  free_positions_.pop_back();
+  handle_[pos] = slot;
+  owner_[pos] = owner;
+  world_[pos] = EntityTransform::Identity();
+  local_[pos] = EntityTransform::Identity();
+  bounds_[pos] = Aabb{};
+  bits_[pos] = 0;
+  kind_[pos] = owner != nullptr ? kTypeUnknown : 0;
+  parent_pos_[pos] = kNoSlot;
+  end_[pos] = pos + 1;
   SetDirtyAt(pos);
   return pos;
 }
@@ -90,7 +110,7 @@ TransformStore::Slot TransformStore::Allocate(Entity* owner) {
     next_sibling_.push_back(kNoSlot);
   }
   // A new root at the end is a range of its own: the order still holds.
-  pos_[slot] = AppendPosition(slot, owner);
+  pos_[slot] = TakePosition(slot, owner);
   parent_[slot] = kNoSlot;
   first_child_[slot] = kNoSlot;
   next_sibling_[slot] = kNoSlot;
@@ -108,6 +128,7 @@ void TransformStore::Free(Slot slot) {
   handle_[pos] = kNoSlot;
   ClearDirtyAt(pos);
   free_.push_back(slot);
+  free_positions_.push_back(pos);
   --live_;
   ++changes_since_reorder_;
 }
@@ -194,6 +215,7 @@ bool TransformStore::Reorder() {
     if (TestDirty(order[i])) dirty[i >> 6] |= uint64_t{1} << (i & 63);
   }
   dirty_.swap(dirty);
+  free_positions_.clear();
   Permute(handle_, order);
   Permute(owner_, order);
   Permute(world_, order);

@@ -203,7 +203,9 @@ class TransformStore {
   }
   void MarkDirtyUnordered(Slot slot, bool with_descendants);
   void Unlink(Slot child);
-  uint32_t AppendPosition(Slot slot, Entity* owner);
+  // A hole left by Free, else a new position at the end.
+  uint32_t TakePosition(Slot slot, Entity* owner);
+  uint32_t ReusePosition(Slot slot, Entity* owner);
   bool SweepRange(uint32_t top);
   // The swept entity's bounds, link and cleared bits.
   void FinishAt(uint32_t pos);
@@ -216,6 +218,8 @@ class TransformStore {
   std::vector<Slot> first_child_;
   std::vector<Slot> next_sibling_;
   std::vector<Slot> free_;
+  // Positions Free left as holes, until a reorder drops them.
+  std::vector<uint32_t> free_positions_;
   // By position.
   std::vector<Slot> handle_;
   std::vector<Entity*> owner_;
