@@ -71,8 +71,7 @@ uint32_t TransformStore::TakePosition(Slot slot, Entity* owner) {
   bounds_.push_back(Aabb{});
   bits_.push_back(0);
   kind_.push_back(owner != nullptr ? kTypeUnknown : 0);
-  parent_pos_.push_back(kNoSlot);
-  end_.push_back(pos + 1);
+  range_.push_back({kNoSlot, pos + 1});
   if ((pos >> 6) >= dirty_.size()) dirty_.push_back(0);
   SetDirtyAt(pos);
   return pos;
@@ -91,8 +90,8 @@ uint32_t TransformStore::ReusePosition(Slot slot, Entity* owner) {
   bounds_[pos] = Aabb{};
   bits_[pos] = 0;
   kind_[pos] = owner != nullptr ? kTypeUnknown : 0;
-  parent_pos_[pos] = kNoSlot;
-  end_[pos] = pos + 1;
+  range_[pos].parent = kNoSlot;
+  range_[pos].end = pos + 1;
   SetDirtyAt(pos);
   return pos;
 }
@@ -140,7 +139,7 @@ void TransformStore::Unlink(Slot child) {
   *link = next_sibling_[child];
   next_sibling_[child] = kNoSlot;
   parent_[child] = kNoSlot;
-  parent_pos_[pos_[child]] = kNoSlot;
+  range_[pos_[child]].parent = kNoSlot;
 }
 
 void TransformStore::SetParent(Slot child, Slot parent) {
@@ -150,7 +149,7 @@ void TransformStore::SetParent(Slot child, Slot parent) {
     parent_[child] = parent;
     next_sibling_[child] = first_child_[parent];
     first_child_[parent] = child;
-    parent_pos_[pos_[child]] = pos_[parent];
+    range_[pos_[child]].parent = pos_[parent];
   }
   ordered_ = false;
   ++changes_since_reorder_;
@@ -169,7 +168,7 @@ void TransformStore::SetAutoTransform(Slot slot, bool follows) {
 void TransformStore::MarkDescendants(Slot slot) {
   if (ordered_) {
     const uint32_t pos = pos_[slot];
-    SetDirtyRange(pos + 1, end_[pos]);
+    SetDirtyRange(pos + 1, range_[pos].end);
     return;
   }
   for (Slot child = first_child_[slot]; child != kNoSlot; child = next_sibling_[child]) {
@@ -227,17 +226,17 @@ bool TransformStore::Reorder() {
     pos_[handle_[i]] = i;
     if (order[i] != i && owner_[i] != nullptr) EntityMoved(owner_[i], i);
   }
-  parent_pos_.resize(handle_.size());
-  end_.resize(handle_.size());
+  range_.resize(handle_.size());
   // Subtree ends, children after their parents: fold each end into the parent's.
   for (uint32_t i = 0; i < handle_.size(); ++i) {
     const Slot parent = parent_[handle_[i]];
-    parent_pos_[i] = parent == kNoSlot ? kNoSlot : pos_[parent];
-    end_[i] = i + 1;
+    range_[i].parent = parent == kNoSlot ? kNoSlot : pos_[parent];
+    range_[i].end = i + 1;
   }
   for (uint32_t i = static_cast<uint32_t>(handle_.size()); i-- > 0;) {
-    if (parent_pos_[i] != kNoSlot && end_[i] > end_[parent_pos_[i]]) {
-      end_[parent_pos_[i]] = end_[i];
+    const uint32_t parent = range_[i].parent;
+    if (parent != kNoSlot && range_[i].end > range_[parent].end) {
+      range_[parent].end = range_[i].end;
     }
   }
   ordered_ = true;
@@ -265,13 +264,13 @@ bool TransformStore::WalkedAt(uint32_t pos) {
 
 bool TransformStore::SweepRange(uint32_t top) {
   if (!ordered_) return false;
-  const uint32_t end = end_[top];
+  const uint32_t end = range_[top].end;
   if (WalkedAt(top)) return false;
   // Nothing is written until the whole reachable dirty part is known to be
   // plain arithmetic.
   for (uint32_t pos = top + 1; pos < end;) {
     if (!TestDirty(pos)) {
-      pos = end_[pos];
+      pos = range_[pos].end;
       continue;
     }
     if (WalkedAt(pos)) return false;
@@ -292,11 +291,11 @@ bool TransformStore::SweepRange(uint32_t top) {
   FinishAt(top);
   for (uint32_t pos = top + 1; pos < end;) {
     if (!TestDirty(pos)) {
-      pos = end_[pos];
+      pos = range_[pos].end;
       continue;
     }
     const uint32_t at = pos - top;
-    const uint32_t up = parent_pos_[pos] - top;
+    const uint32_t up = range_[pos].parent - top;
     EntityTransform& world = world_[pos];
     if (kind_[pos] & kAutoTransform) {
       rel_[at] = transform_ops::Multiply(rel_[up], local_[pos]);

@@ -131,7 +131,7 @@ class TransformStore {
       return;
     }
     SetDirtyAt(pos);
-    if (with_descendants) SetDirtyRange(pos + 1, end_[pos]);
+    if (with_descendants) SetDirtyRange(pos + 1, range_[pos].end);
     MarkAncestorsAt(pos);
   }
   // The ancestors of the slot up to the first dirty one.
@@ -197,7 +197,7 @@ class TransformStore {
   }
   void MarkAncestorsAt(uint32_t pos) {
     // Parent positions stay current between reorders, ordered or not.
-    for (uint32_t a = parent_pos_[pos]; a != kNoSlot && !TestDirty(a); a = parent_pos_[a]) {
+    for (uint32_t a = range_[pos].parent; a != kNoSlot && !TestDirty(a); a = range_[a].parent) {
       SetDirtyAt(a);
     }
   }
@@ -228,8 +228,13 @@ class TransformStore {
   ChunkedColumn<Aabb> bounds_;
   std::vector<uint32_t> bits_;
   std::vector<uint8_t> kind_;
-  std::vector<uint32_t> parent_pos_;
-  std::vector<uint32_t> end_;
+  // The parent's position and the subtree's end, side by side: marking reads
+  // both for the same entity.
+  struct Range {
+    uint32_t parent;
+    uint32_t end;
+  };
+  std::vector<Range> range_;
   std::vector<uint64_t> dirty_;
   // The sweep's scratch: each swept entity's transform relative to its
   // subtree top's origin, that origin, and the slots to relink.
