@@ -14,7 +14,8 @@
 //   forward sweep over its range that reads the parent's result a few entries
 //   back, as a top-down walk over plain arrays does.
 // - Attaching and detaching keep the parent links but break the ranges; new
-//   slots go to the end (a new root is a range of one, so the order holds).
+//   slots take the hole a freed root left or go to the end (a new root is a
+//   range of one, so the order holds).
 //   Reorder() rebuilds the order and compacts freed positions away. It is
 //   refused while a pass runs (PassScope), so a walk that holds positions or
 //   references into the arrays never sees them move under it; callers reorder
@@ -28,7 +29,11 @@
 //   bit.
 // - Transforms and bounds sit in chunked columns: an Allocate never moves
 //   them, so a reference an entity handed out stays valid until the next
-//   Reorder, which runs only between passes.
+//   Reorder, which runs only between passes (Entity::Update, before it
+//   sweeps or walks).
+// - Entities keep their slot and its position; Reorder tells the owners it
+//   moved (EntityMoved). The pass's flag bits and the dirty mark live here,
+//   behind the entity's flag word.
 
 #include <cstdint>
 #include <vector>
