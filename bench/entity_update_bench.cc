@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "entity/runtime/entities/entity.h"
+#include "entity/runtime/entities/transform_store.h"
 
 namespace {
 
@@ -210,6 +211,58 @@ void BM_EntityUpdatePass(benchmark::State& state) {
   for (tsr::Entity* e : entities) e->Delete();
 }
 BENCHMARK(BM_EntityUpdatePass)->Unit(benchmark::kMillisecond);
+
+// The same frames on the compact transform store alone: what the pass costs
+// once it reads the store instead of the entities.
+void BM_TransformStorePass(benchmark::State& state) {
+  const Forest& f = GetForest();
+  tsr::TransformStore store;
+  std::vector<tsr::TransformStore::Slot> slots(kEntities);
+  for (int i = 0; i < kEntities; ++i) {
+    slots[i] = store.Allocate(nullptr);
+    tsr::EntityTransform local = tsr::EntityTransform::Identity();
+    local.matrix = ToMatrix(f.local[i]);
+    if (f.parent[i] < 0) {
+      store.World(slots[i]) = local;
+    } else {
+      store.SetParent(slots[i], slots[f.parent[i]]);
+      store.SetAutoTransform(slots[i], true);
+      store.Local(slots[i]) = local;
+    }
+  }
+  store.Reorder();
+  auto sweep_roots = [&] {
+    for (int r : f.roots) {
+      if (store.IsDirty(slots[r])) store.Sweep(slots[r], [](tsr::TransformStore::Slot) {});
+    }
+  };
+  sweep_roots();
+  const auto dirty = MakeDirtySets(kFrames);
+  std::vector<EigenNode> marks(kEntities);
+  MarkDirty(f, marks, dirty[0]);
+  for (int i : dirty[0]) store.MarkDirty(slots[i], true);
+  bool same = true;
+  for (int i = 0; i < kEntities; ++i) same = same && marks[i].dirty == store.IsDirty(slots[i]);
+  state.counters["dirty"] = CountDirty(marks);
+  sweep_roots();
+  const std::vector<Eigen::Affine3f> expected = EigenWorlds(f);
+  for (int i = 0; i < kEntities && same; ++i) {
+    const tsr::Matrix34 want = ToMatrix(expected[i]);
+    const float* a = &store.World(slots[i]).matrix.axes.right.x;
+    const float* b = &want.axes.right.x;
+    for (int k = 0; k < 12; ++k)
+      same = same && std::fabs(a[k] - b[k]) <= 1e-3f * (1.0f + std::fabs(b[k]));
+  }
+  if (!same) state.SkipWithError("wrong dirty marks or world transforms");
+  int frame = 1;
+  for (auto _ : state) {
+    for (int i : dirty[frame]) store.MarkDirty(slots[i], true);
+    sweep_roots();
+    frame = (frame + 1) % kFrames;
+  }
+  benchmark::DoNotOptimize(store.World(slots[kEntities - 1]));
+}
+BENCHMARK(BM_TransformStorePass)->Unit(benchmark::kMillisecond);
 
 void BM_EigenDirtySubtrees(benchmark::State& state) {
   const Forest& f = GetForest();

@@ -193,7 +193,7 @@ TEST(EntityTransformTest, SettersMatchEigenAfterTheNextUpdate) {
       case 2: {  // angles, in the local transform of children
         Matrix33 axes;
         const float scale =
-            attached ? e->GetHierarchy()->local_transform.scale : e->GetWorldTransform().scale;
+            attached ? e->GetHierarchy()->LocalTransform().scale : e->GetWorldTransform().scale;
         axes.FromAnglesScaled(0.3f * step, 0.2f, -0.1f, scale);
         e->SetAngles(0.3f * step, 0.2f, -0.1f);
         Matrix34 m = FromEigen(attached ? node.local : node.root_world);

@@ -132,14 +132,14 @@ void Entity::OnEventMaskChanged(uint32_t old_own_mask) {
   const uint32_t new_frame = new_mask & EntityEvents::kPerFrame;
   if (old_frame == 0 && new_frame != 0) {
     world_->RegisterEntityEvents(this);
-  } else if (old_frame != 0 && new_frame == 0 && (flags_ & ACTIVE) == 0) {
+  } else if (old_frame != 0 && new_frame == 0 && (flags_.Own() & ACTIVE) == 0) {
     world_->UnregisterEntityEvents(this, false);
   }
   if (old_frame != new_frame) world_->UpdateEntityEventMask(GetRootParent());
 }
 
 bool Entity::NeedsFrameEvents() const {
-  return (flags_ & ACTIVE) != 0 ||
+  return (flags_.Own() & ACTIVE) != 0 ||
          ((component_mask_ | own_event_mask_) & EntityEvents::kPerFrame) != 0;
 }
 

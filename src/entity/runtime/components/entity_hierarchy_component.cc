@@ -18,6 +18,23 @@ void EntityHierarchyComponent::operator delete(void* block) {
   GlobalAllocator->Free(block);
 }
 
+EntityTransform& EntityHierarchyComponent::LocalTransform() {
+  if (slot_ == TransformStore::kNoSlot) return unbound_local_;
+  return TransformStore::ForEntities().Local(slot_);
+}
+
+const EntityTransform& EntityHierarchyComponent::LocalTransform() const {
+  if (slot_ == TransformStore::kNoSlot) return unbound_local_;
+  return TransformStore::ForEntities().Local(slot_);
+}
+
+void EntityHierarchyComponent::BindSlot(TransformStore::Slot slot) {
+  if (slot == slot_) return;
+  const EntityTransform local = LocalTransform();
+  slot_ = slot;
+  LocalTransform() = local;
+}
+
 bool EntityHierarchyComponent::FindPivotTransform(EntityTransform& out) const {
   out = EntityTransform::Identity();
   if (parent == nullptr || pivot == kNoPivot) return false;
@@ -34,8 +51,8 @@ EntityTransform EntityHierarchyComponent::GetPivotTransform(const Entity* entity
 
 EntityTransform EntityHierarchyComponent::GetResolvedLocalTransform(const Entity* entity) const {
   EntityTransform pivot_transform;
-  if (!FindPivotTransform(pivot_transform)) return local_transform;
-  return EntityTransform::Multiply(pivot_transform, local_transform);
+  if (!FindPivotTransform(pivot_transform)) return LocalTransform();
+  return EntityTransform::Multiply(pivot_transform, LocalTransform());
 }
 
 }  // namespace tsr

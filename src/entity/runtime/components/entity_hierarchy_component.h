@@ -8,6 +8,7 @@
 
 #include "entity/runtime/components/entity_component.h"
 #include "entity/runtime/entities/entity_transform.h"
+#include "entity/runtime/entities/transform_store.h"
 
 namespace tsr {
 
@@ -33,14 +34,26 @@ class EntityHierarchyComponent : public EntityComponent {
   // alone when the parent has no such pivot).
   virtual EntityTransform GetResolvedLocalTransform(const Entity* entity) const;
 
+  // The child's transform relative to the parent (or to its pivot). Once the
+  // child holds the component it lives in the child's transform slot, where
+  // the update pass reads it; the reference stays valid across entity
+  // creation.
+  EntityTransform& LocalTransform();
+  const EntityTransform& LocalTransform() const;
+  // Moves the local transform into the child's slot.
+  void BindSlot(TransformStore::Slot slot);
+
   Entity* parent = nullptr;
   Entity* next_sibling = nullptr;
-  EntityTransform local_transform = EntityTransform::Identity();
   int32_t pivot;
   bool auto_transform;
   bool merge_physics;
 
  private:
+  TransformStore::Slot slot_ = TransformStore::kNoSlot;
+  // The local transform before the component is bound to a slot.
+  EntityTransform unbound_local_ = EntityTransform::Identity();
+
   // The pivot frame and whether the parent's visual has the pivot.
   bool FindPivotTransform(EntityTransform& out) const;
 };

@@ -29,12 +29,13 @@ Entity::Entity(BaseContainer* source) {
 Entity::~Entity() {
   // The world's name map and ID lists must not name freed memory.
   if (world_ != nullptr) world_->OnEntityDestroyed(this);
+  Transforms().Free(flags_.Slot());
 }
 
 // --- Lifetime -----------------------------------------------------------------
 
 void Entity::Delete() {
-  if (flags_ & DELETED) return;
+  if (IsDeleted()) return;
   // The handlers told below may delete the entity again or drop its last
   // reference: the hold keeps it, and a Delete that finished meanwhile has
   // done everything.
@@ -51,12 +52,12 @@ void Entity::Delete() {
     UnlinkFromParent(parent);
     if (hierarchy_->merge_physics) parent->SplitPhysics(this);
     hierarchy_->parent = nullptr;
-    parent_ = nullptr;
+    LinkParent(nullptr);
     hierarchy_->next_sibling = nullptr;
     parent->OnChildRemoved(parent, this);
     if (took_frame_events && world_ != nullptr) world_->ReevaluateEntityEvents(former_root);
   }
-  if (flags_ & DELETED) {
+  if (IsDeleted()) {
     DropReference(static_cast<ManagedInstance*>(this));
     return;
   }
@@ -64,7 +65,7 @@ void Entity::Delete() {
   const uint32_t old_own = own_event_mask_;
   own_event_mask_ &= EntityEvents::DISABLED;
   if (own_event_mask_ != old_own) OnEventMaskChanged(old_own);
-  if (flags_ & DELETED) {
+  if (IsDeleted()) {
     DropReference(static_cast<ManagedInstance*>(this));
     return;
   }
@@ -76,7 +77,7 @@ void Entity::Delete() {
   OnDelete();
   DropReference(static_cast<ManagedInstance*>(this));
 
-  if (world_ != nullptr && (flags_ & DESTROYING) == 0) {
+  if (world_ != nullptr && (flags_.Own() & DESTROYING) == 0) {
     if (WeakPtrTracker* tracker = GetTracker()) tracker->target = nullptr;
     world_->UnlinkEntity(this);
     world_->QueueEntityDelete(this);
@@ -115,6 +116,7 @@ void Entity::DestroyNow() {
     delete physics_;
     physics_ = nullptr;
   }
+  RefreshWalkNeed();
   if (type != nullptr && MainScriptVM.Get() != nullptr)
     MainScriptVM->ReleaseInstanceModuleRef(this);
   // The destructor takes the entity out of its world's books.
@@ -167,8 +169,7 @@ void Entity::DestroyComponentsFreeChildren() {
   for (Entity* child = first_child_; child != nullptr;) {
     Entity* next = child->GetNextSibling();
     child->DestroyHierarchyComponent();
-    child->flags_ |= TRANSFORM_DIRTY;
-    child->MarkDescendants(TRANSFORM_DIRTY);
+    Transforms().MarkDirty(child->GetTransformSlot(), true);
     child = next;
   }
   first_child_ = nullptr;
@@ -179,7 +180,9 @@ void Entity::DestroyHierarchyComponent() {
   if (hierarchy_ == nullptr) return;
   EntityHierarchyComponent* hierarchy = hierarchy_;
   hierarchy_ = nullptr;
-  parent_ = nullptr;
+  LinkParent(nullptr);
+  Transforms().SetAutoTransform(flags_.Slot(), false);
+  RefreshWalkNeed();
   hierarchy->Destroy();
 }
 
@@ -259,9 +262,9 @@ EntityVisual* Entity::SetVObject(EntityVisualObject* object, EntityVisualData* d
   if (world_ != nullptr && link_ != nullptr && (flags_ & STATIC) && !world_->IsHierarchyLocked()) {
     world_->UpdateEntityLink(this);
   }
-  flags_ |= BOUNDS_RESET | TRANSFORM_DIRTY | UPDATE_LINK;
-  MarkAncestorsDirty();
-  MarkDescendants(TRANSFORM_DIRTY);
+  flags_ |= BOUNDS_RESET | UPDATE_LINK;
+  RefreshWalkNeed();
+  Transforms().MarkDirty(flags_.Slot(), true);
   UpdateBounds();
   // Deleted meanwhile, the entity goes with its visual when the hold ends.
   return destroy_pending_ ? nullptr : GetVisualComponent();
@@ -272,6 +275,7 @@ void Entity::SetPhysics(EntityPhysics* component) {
   Hold hold(this);
   EntityPhysics* old = physics_;
   physics_ = component;
+  RefreshWalkNeed();
   if (old == nullptr) return;
   if (!IsDying()) OnSpecialComponentChanged(this, old, component);
   delete old;
@@ -282,7 +286,10 @@ void Entity::SetPhysics(EntityPhysics* component) {
 void Entity::AddComponent(EntityComponent* component) {
   if (component != nullptr && component->IsA(EntityHierarchyComponent::kClassHash)) {
     hierarchy_ = static_cast<EntityHierarchyComponent*>(component);
-    parent_ = hierarchy_->parent;
+    hierarchy_->BindSlot(flags_.Slot());
+    LinkParent(hierarchy_->parent);
+    Transforms().SetAutoTransform(flags_.Slot(), hierarchy_->auto_transform);
+    RefreshWalkNeed();
     return;
   }
   EntityComponentContainer::AddComponent(component);
@@ -293,8 +300,10 @@ void Entity::RemoveComponent(EntityComponent* component) {
   if (component == visual_) visual_ = nullptr;
   if (component == hierarchy_) {
     hierarchy_ = nullptr;
-    parent_ = nullptr;
+    LinkParent(nullptr);
+    Transforms().SetAutoTransform(flags_.Slot(), false);
   }
+  RefreshWalkNeed();
   EntityComponentContainer::RemoveComponent(component);
 }
 
@@ -364,7 +373,7 @@ bool Entity::IsVisible() const {
   if (visual_ == nullptr || visual_->IsA(EntityVisualComponent::kParticleEffectComponentHash)) {
     return false;
   }
-  return (flags_ & VISIBLE) != 0;
+  return (flags_.Own() & VISIBLE) != 0;
 }
 
 void Entity::GetLocalBounds(Aabb& box) const {

@@ -7,14 +7,18 @@
 //
 // World transforms are recomputed lazily: every change marks the entity and
 // its ancestors TRANSFORM_DIRTY, and Update recomputes the dirty subtrees of
-// the root top-down.
+// the root top-down. The transforms, bounds and the pass's flag bits sit in
+// the entity's slot of the transform store, so that trees that need nothing
+// but the arithmetic are swept over compact arrays instead of walked.
 
 #include <cstdint>
 #include <memory>
 
 #include "entity/runtime/components/entity_component_container.h"
 #include "entity/runtime/components/entity_events.h"
+#include "entity/runtime/entities/entity_flag_word.h"
 #include "entity/runtime/entities/entity_transform.h"
+#include "entity/runtime/entities/transform_store.h"
 #include "script/instances/instance.h"
 #include "system/core/base_item.h"
 #include "system/core/disable_copy.h"
@@ -136,9 +140,11 @@ class Entity : public ManagedNativeInstance,
   EntityComponentPrefabData* FindComponentData(const Class* type) const;
 
   uint32_t GetFlags() const { return flags_; }
-  bool IsDeleted() const { return (flags_ & DELETED) != 0; }
+  // The entity's slot in TransformStore::ForEntities(), kept for life.
+  TransformStore::Slot GetTransformSlot() const { return flags_.Slot(); }
+  bool IsDeleted() const { return (flags_.Own() & DELETED) != 0; }
   // A dying entity gets no events and sends no notifications.
-  bool IsDying() const { return (flags_ & (DESTROYING | DELETED)) != 0; }
+  bool IsDying() const { return (flags_.Own() & (DESTROYING | DELETED)) != 0; }
 
   // --- Name, ID, world, prefab ----------------------------------------------
   DynStringBase GetName() const { return name_; }
@@ -252,7 +258,11 @@ class Entity : public ManagedNativeInstance,
   uint32_t SetFlags(uint32_t bits, bool recursive);
   uint32_t ClearFlags(uint32_t bits, bool recursive);
   void SetClearFlagsRecursive(uint32_t set_bits, uint32_t clear_bits);
-  void MarkTransformDirty(uint32_t extra_flags, bool with_descendants);
+  // Inline: the world marks many entities a frame.
+  void MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
+    if (extra_flags != 0) flags_ |= extra_flags;
+    Transforms().MarkDirtyAt(flags_.Position(), with_descendants);
+  }
   void MarkDescendants(uint32_t bits);
   bool MarkChildrenAtPivotDirty(int32_t pivot);
 
@@ -263,11 +273,14 @@ class Entity : public ManagedNativeInstance,
   // Recomputes this entity's world transform from its auto-transform chain.
   void PropagateTransform(bool update_physics);
   bool AssignWorldTransform(const EntityTransform& transform, bool update_physics);
-  const EntityTransform& GetWorldTransform() const { return world_transform_; }
+  // Stays valid across entity creation; an update pass may move it.
+  const EntityTransform& GetWorldTransform() const {
+    return Transforms().WorldAt(flags_.Position());
+  }
 
   Aabb GetWorldBounds() const;
   bool UpdateBounds();
-  const Aabb& GetBounds() const { return bounds_; }
+  const Aabb& GetBounds() const { return Transforms().BoundsAt(flags_.Position()); }
 
   // --- Transform setters (relative to the parent for attached children) --------
   void SetLocalTransform(const EntityTransform& transform);
@@ -283,7 +296,7 @@ class Entity : public ManagedNativeInstance,
   float GetPitch() const;
   float GetRoll() const;
   Vector3 GetLocalAngles() const;
-  virtual const Vector3* GetOriginPtr() const { return &world_transform_.matrix.position; }
+  virtual const Vector3* GetOriginPtr() const { return &GetWorldTransform().matrix.position; }
   // Called after every change of the world transform.
   virtual void OnTransformChanged(const EntityTransform& world) {}
 
@@ -293,11 +306,23 @@ class Entity : public ManagedNativeInstance,
   virtual bool TraceAgainst(BaseTrace& trace, uint32_t extra);
 
  protected:
-  uint32_t flags_ = TRANSFORM_DIRTY | UPDATE_LINK;
+  EntityFlagWord flags_{TransformStore::ForEntities().Allocate(this),
+                        TRANSFORM_DIRTY | UPDATE_LINK};
 
  private:
   friend class EntityHierarchyComponent;
+  friend void EntityMoved(Entity* entity, uint32_t pos);
 
+  static TransformStore& Transforms() { return TransformStore::ForEntities(); }
+  EntityTransform& WorldRef() { return Transforms().WorldAt(flags_.Position()); }
+  // Sets the parent link here and in the store.
+  void LinkParent(Entity* parent);
+  // Tells the store whether this entity needs the walk rather than the sweep.
+  void RefreshWalkNeed();
+  // The spatial index entry after the pass moved or rebounded the entity.
+  void RenewLink();
+  // Recomputes the tree of `root` entity by entity.
+  uint32_t WalkTree(Entity* root);
   // Marks the parent and its ancestors dirty up to the first that is.
   void MarkAncestorsDirty();
   // The entity, its ancestors up to the first dirty one, and every descendant.
@@ -322,18 +347,14 @@ class Entity : public ManagedNativeInstance,
   // Holds in progress (see Hold); it fills the room the flags leave before
   // the pointers.
   uint32_t holds_ = 0;
-  // What the update pass reads of every entity comes first, next to the flags.
-  EntityHierarchyComponent* hierarchy_ = nullptr;
-  // The hierarchy component's parent, kept beside the flags: walks up the
-  // tree then read one entity per ancestor instead of two objects.
+  // What a pass reads of a root (its flags and slot, parent and world) sits
+  // in one line as a rule. The parent is the hierarchy component's, kept
+  // here: walks up the tree then read one entity per ancestor.
   Entity* parent_ = nullptr;
-  // A child with where its hierarchy component's local transform lay when it
-  // was attached. The pass asks for both at once instead of learning the
-  // second from the first; it reads the component through the child, so the
-  // address is only a hint for prefetching and is never dereferenced.
+  EntityWorld* world_ = nullptr;
+  EntityHierarchyComponent* hierarchy_ = nullptr;
   struct ChildLink {
     Entity* entity;
-    const char* local_hint;
   };
   // The children as a compact array, oldest first (the sibling chain runs
   // newest first): the update pass and dirty marking walk it instead of
@@ -342,9 +363,6 @@ class Entity : public ManagedNativeInstance,
   Entity* first_child_ = nullptr;
   EntityVisualComponent* visual_ = nullptr;
   EntityPhysics* physics_ = nullptr;
-  EntityWorld* world_ = nullptr;
-  EntityTransform world_transform_ = EntityTransform::Identity();
-  Aabb bounds_{};
   void* link_ = nullptr;
   uint32_t children_mask_ = 0;
   DynStringBase name_;

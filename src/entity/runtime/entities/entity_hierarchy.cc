@@ -1,11 +1,13 @@
 // The tree of entities: attaching and detaching, flags and their side effects,
 // dirty marking, the update pass and the bounds.
 #include <cmath>
+#include <typeinfo>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
 #include "entity/runtime/components/entity_physics.h"
 #include "entity/runtime/components/entity_visual_component.h"
 #include "entity/runtime/entities/entity.h"
+#include "entity/runtime/entities/transform_store.h"
 #include "entity/runtime/world/entity_world.h"
 
 namespace tsr {
@@ -46,8 +48,33 @@ bool Entity::UnlinkFromParent(Entity* parent) {
   return true;
 }
 
+bool EntityTypeNeedsWalk(const Entity* entity) {
+  // A derived type may override OnTransformChanged, which only the walk calls.
+  return typeid(*entity) != typeid(Entity);
+}
+
+void EntityMoved(Entity* entity, uint32_t pos) {
+  entity->flags_.MoveTo(pos);
+}
+
+void Entity::LinkParent(Entity* parent) {
+  parent_ = parent;
+  Transforms().SetParent(flags_.Slot(),
+                         parent != nullptr ? parent->flags_.Slot() : TransformStore::kNoSlot);
+}
+
+void Entity::RefreshWalkNeed() {
+  // What the walk does beyond the arithmetic: the visual's update, the
+  // physics body, a pivot frame, and the proxies' bounds and links.
+  const bool needs =
+      visual_ != nullptr || physics_ != nullptr ||
+      (hierarchy_ != nullptr && hierarchy_->pivot != EntityHierarchyComponent::kNoPivot) ||
+      (flags_.Own() & (PROXY | HAS_PROXY_CHILDREN)) != 0;
+  Transforms().SetNeedsWalk(flags_.Slot(), needs);
+}
+
 void Entity::UpdateScaledFlag() {
-  if (world_transform_.IsScaled()) {
+  if (GetWorldTransform().IsScaled()) {
     flags_ |= SCALED;
   } else {
     flags_ &= ~SCALED;
@@ -80,6 +107,8 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     hierarchy->pivot = pivot;
     hierarchy->auto_transform = auto_transform;
     hierarchy->merge_physics = merge_physics;
+    Transforms().SetAutoTransform(child->GetTransformSlot(), auto_transform);
+    child->RefreshWalkNeed();
   } else {
     // A child the old parent cannot let go (its world's hierarchy is locked)
     // would stay in that parent's child list as well.
@@ -94,13 +123,18 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
     child->DestroyHierarchyComponent();
     hierarchy = new EntityHierarchyComponent(pivot, auto_transform, merge_physics);
     child->hierarchy_ = hierarchy;
+    hierarchy->BindSlot(child->GetTransformSlot());
     hierarchy->next_sibling = first_child_;
     first_child_ = child;
-    children_.Push({child, reinterpret_cast<const char*>(&hierarchy->local_transform)});
+    children_.Push({child});
     hierarchy->parent = this;
-    child->parent_ = this;
-    child->SetLocalTransform(local_transform != nullptr ? *local_transform
-                                                        : child->world_transform_);
+    child->LinkParent(this);
+    Transforms().SetAutoTransform(child->GetTransformSlot(), auto_transform);
+    child->RefreshWalkNeed();
+    // A copy: the setter's handlers may create entities or run a pass.
+    const EntityTransform first_local =
+        local_transform != nullptr ? *local_transform : child->GetWorldTransform();
+    child->SetLocalTransform(first_local);
     if (needs && world_ != nullptr) {
       world_->RegisterEntityEvents(child);
       world_->UpdateEntityEventMask(child->GetRootParent());
@@ -113,18 +147,21 @@ bool Entity::AddChild(Entity* child, int32_t pivot, bool auto_transform,
 
   if (auto_transform && (newly_attached || auto_changed) && hierarchy->auto_transform) {
     const EntityTransform frame =
-        EntityTransform::Multiply(world_transform_, hierarchy->GetPivotTransform(child));
-    const EntityTransform world = EntityTransform::Multiply(frame, hierarchy->local_transform);
-    if (!EntityTransform::AssignIfChanged(child->world_transform_, world)) {
+        EntityTransform::Multiply(GetWorldTransform(), hierarchy->GetPivotTransform(child));
+    const EntityTransform world = EntityTransform::Multiply(frame, hierarchy->LocalTransform());
+    if (!EntityTransform::AssignIfChanged(child->WorldRef(), world)) {
       child->UpdateScaledFlag();
-      if (child->physics_ != nullptr) child->physics_->SetTransform(child->world_transform_);
+      if (child->physics_ != nullptr) child->physics_->SetTransform(world);
       child->flags_ |= TRANSFORM_CHANGED;
-      child->OnTransformChanged(child->world_transform_);
+      child->OnTransformChanged(world);
       child->MarkTransformDirty(0, true);
       if (child->GetParent() != this) return true;
     }
   }
-  if (merge_changed && hierarchy->merge_physics) MergePhysics(child, &hierarchy->local_transform);
+  if (merge_changed && hierarchy->merge_physics) {
+    const EntityTransform local = hierarchy->LocalTransform();
+    MergePhysics(child, &local);
+  }
 
   if (child->flags_ & PROXY) {
     SetFlags(HAS_PROXY_CHILDREN, false);
@@ -152,7 +189,7 @@ bool Entity::RemoveChild(Entity* child, bool keep_transform) {
   child->UnlinkFromParent(this);
   if (hierarchy->merge_physics) SplitPhysics(child);
 
-  const Matrix34 former_local = hierarchy->local_transform.matrix;
+  const Matrix34 former_local = hierarchy->LocalTransform().matrix;
   child->DestroyHierarchyComponent();
   if (!keep_transform) child->SetLocalTransform(EntityTransform::FromMatrixChecked(former_local));
   if (needs && world_ != nullptr) world_->RegisterEntityEvents(child);
@@ -196,6 +233,7 @@ uint32_t Entity::SetFlags(uint32_t bits, bool recursive) {
       GetVisualComponent()->SetVisible(true, this);
     }
     flags_ |= bits;
+    if (added & (PROXY | HAS_PROXY_CHILDREN)) RefreshWalkNeed();
   }
   if (recursive) {
     for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
@@ -221,6 +259,7 @@ uint32_t Entity::ClearFlags(uint32_t bits, bool recursive) {
       }
     }
     flags_ &= ~bits;
+    if (removed & (PROXY | HAS_PROXY_CHILDREN)) RefreshWalkNeed();
     if ((removed & PROXY) && GetParent() != nullptr) {
       Entity* parent = GetParent();
       bool other_proxy = false;
@@ -253,30 +292,21 @@ void Entity::SetClearFlagsRecursive(uint32_t set_bits, uint32_t clear_bits) {
 
 // --- Dirty marking -------------------------------------------------------------------
 
+// The dirty marks are the store's: its parent links mirror the entities'.
+
 void Entity::MarkAncestorsDirty() {
-  for (Entity* a = GetParent(); a != nullptr && (a->flags_ & TRANSFORM_DIRTY) == 0;
-       a = a->GetParent()) {
-    a->flags_ |= TRANSFORM_DIRTY;
-  }
+  Transforms().MarkAncestors(flags_.Slot());
 }
 
 void Entity::MarkDirtyAround() {
-  flags_ |= TRANSFORM_DIRTY;
-  MarkAncestorsDirty();
-  MarkDescendants(TRANSFORM_DIRTY);
-}
-
-void Entity::MarkTransformDirty(uint32_t extra_flags, bool with_descendants) {
-  // The children's array comes in while the ancestors are walked.
-  if (with_descendants && !children_.IsEmpty()) __builtin_prefetch(children_.Data());
-  flags_ |= extra_flags | TRANSFORM_DIRTY;
-  MarkAncestorsDirty();
-  if (with_descendants) MarkDescendants(TRANSFORM_DIRTY);
+  Transforms().MarkDirty(flags_.Slot(), true);
 }
 
 void Entity::MarkDescendants(uint32_t bits) {
-  // Ask for every child's flags at once so that the misses overlap.
-  for (const ChildLink& link : children_) __builtin_prefetch(&link.entity->flags_, 1);
+  if (bits == TRANSFORM_DIRTY) {
+    Transforms().MarkDescendants(flags_.Slot());
+    return;
+  }
   for (const ChildLink& link : children_) {
     Entity* child = link.entity;
     child->flags_ |= bits;
@@ -292,8 +322,8 @@ bool Entity::MarkChildrenAtPivotDirty(int32_t pivot) {
         (pivot != EntityHierarchyComponent::kNoPivot && child_pivot != pivot)) {
       continue;
     }
-    child->flags_ |= TRANSFORM_DIRTY;
-    child->MarkDescendants(TRANSFORM_DIRTY);
+    Transforms().SetDirty(child->flags_.Slot());
+    Transforms().MarkDescendants(child->flags_.Slot());
     any = true;
   }
   return any;
@@ -301,12 +331,33 @@ bool Entity::MarkChildrenAtPivotDirty(int32_t pivot) {
 
 // --- Update pass ------------------------------------------------------------------------
 
+void Entity::RenewLink() {
+  if (world_ == nullptr) return;
+  if ((flags_.Own() & PROXY) && GetParent() != nullptr) {
+    world_->UnlinkEntity(this);
+  } else {
+    world_->UpdateEntityLink(this);
+  }
+}
+
 uint32_t Entity::Update() {
   if ((world_ != nullptr && world_->IsUpdateLocked()) || IsDeleted()) return 0;
   Entity* root = GetRootParent();
-  // Transform handlers in the pass may delete any entity of the tree.
+  TransformStore& store = Transforms();
+  // Between passes only: the store refuses while one runs.
+  store.ReorderIfWorthIt();
+  const bool swept = store.SweepAt(root->flags_.Position(), [&store](TransformStore::Slot slot) {
+    if (Entity* entity = store.GetOwner(slot)) entity->RenewLink();
+  });
+  return swept ? kUpdated : WalkTree(root);
+}
+
+uint32_t Entity::WalkTree(Entity* root) {
+  // Transform handlers in the pass may delete any entity of the tree, create
+  // entities or update other trees: nothing in the store moves meanwhile.
   Hold hold(root);
-  EntityTransform parent_transform = root->world_transform_;
+  TransformStore::PassScope pass(Transforms());
+  EntityTransform parent_transform = root->GetWorldTransform();
   const Vector3 parent_origin = parent_transform.matrix.position;
   parent_transform.matrix.position = {0.0f, 0.0f, 0.0f};
   return root->UpdateChildTransforms(parent_transform, parent_origin, false);
@@ -321,28 +372,6 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
       origin.position = parent_origin;
       visual->Update(this, &origin, inner);
     }
-  }
-  // Most of the pass is waiting for entities and hierarchy components spread
-  // over the heap: ask for every child's flags and hierarchy component at
-  // once, then for the rest of what the dirty ones need, so that the misses
-  // overlap instead of following one another.
-  for (const ChildLink& link : children_) {
-    __builtin_prefetch(&link.entity->flags_);
-    // The local transform, then the pivot and switches that follow it.
-    __builtin_prefetch(link.local_hint);
-    __builtin_prefetch(link.local_hint + sizeof(EntityTransform) + 4);
-  }
-  for (const ChildLink& link : children_) {
-    const Entity* child = link.entity;
-    if ((child->flags_ & TRANSFORM_DIRTY) == 0) continue;
-    // The entity's own fields from the flags to the bounds, a few lines.
-    const char* end = reinterpret_cast<const char*>(&child->bounds_ + 1);
-    for (const char* line = reinterpret_cast<const char*>(&child->flags_) + 64; line < end;
-         line += 64) {
-      __builtin_prefetch(line, 1);
-    }
-    __builtin_prefetch(end - 1, 1);
-    if (!child->children_.IsEmpty()) __builtin_prefetch(child->children_.Data());
   }
   // Newest child first, the order of the sibling chain.
   for (uint32_t i = children_.Count(); i-- > 0;) {
@@ -360,25 +389,25 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
     if (hierarchy->auto_transform) {
       EntityTransform rel;
       if (hierarchy->pivot == EntityHierarchyComponent::kNoPivot) {
-        rel = EntityTransform::Multiply(parent_transform, hierarchy->local_transform);
+        rel = EntityTransform::Multiply(parent_transform, hierarchy->LocalTransform());
       } else {
         rel = EntityTransform::Multiply(parent_transform,
                                         hierarchy->GetResolvedLocalTransform(child));
       }
       EntityTransform candidate = rel;
       candidate.matrix.position = rel.matrix.position + parent_origin;
-      if (!EntityTransform::AssignIfChanged(child->world_transform_, candidate)) {
+      if (!EntityTransform::AssignIfChanged(child->WorldRef(), candidate)) {
         child->UpdateScaledFlag();
         child->flags_ |= TRANSFORM_CHANGED;
         child->OnTransformChanged(candidate);
         if (child->parent_ != this || child->IsDeleted()) continue;
         if (!inner && child->physics_ != nullptr) {
-          child->physics_->SetTransform(child->world_transform_);
+          child->physics_->SetTransform(child->GetWorldTransform());
         }
       }
       child->UpdateChildTransforms(rel, parent_origin, inner);
     } else {
-      EntityTransform own = child->world_transform_;
+      EntityTransform own = child->GetWorldTransform();
       const Vector3 own_origin = own.matrix.position;
       own.matrix.position = {0.0f, 0.0f, 0.0f};
       child->UpdateChildTransforms(own, own_origin, inner);
@@ -386,13 +415,7 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
   }
   if (inner) return kUpdated;
   const bool changed = UpdateBounds();
-  if (world_ != nullptr && (changed || (flags_ & UPDATE_LINK))) {
-    if ((flags_ & PROXY) && GetParent() != nullptr) {
-      world_->UnlinkEntity(this);
-    } else {
-      world_->UpdateEntityLink(this);
-    }
-  }
+  if (changed || (flags_ & UPDATE_LINK)) RenewLink();
   flags_ &= kUpdatedMask;
   return kUpdated;
 }
@@ -402,60 +425,41 @@ uint32_t Entity::UpdateChildTransforms(const EntityTransform& parent_transform,
 Aabb Entity::GetWorldBounds() const {
   Aabb box;
   if (EntityVisual* visual = GetVisualComponent()) {
-    box = visual->GetWorldBounds(this, world_transform_.matrix, visual->GetFlags());
+    box = visual->GetWorldBounds(this, GetWorldTransform().matrix, visual->GetFlags());
     const Vector3 margin{0.001f, 0.001f, 0.001f};
     box.min = box.min - margin;
     box.max = box.max + margin;
   } else if (physics_ != nullptr) {
     physics_->GetWorldBounds(box);
   } else {
-    box.min = world_transform_.matrix.position;
-    box.max = world_transform_.matrix.position;
+    box.min = GetWorldTransform().matrix.position;
+    box.max = GetWorldTransform().matrix.position;
   }
-  if (flags_ & HAS_PROXY_CHILDREN) {
+  if (flags_.Own() & HAS_PROXY_CHILDREN) {
     for (Entity* child = first_child_; child != nullptr; child = child->GetNextSibling()) {
-      const uint32_t f = child->flags_;
+      const uint32_t f = child->flags_.Own();
       if ((f & (VISIBLE | TRACEABLE)) == 0 || (f & PROXY) == 0 || (f & NO_LINK) != 0) continue;
-      box.min = {std::min(box.min.x, child->bounds_.min.x),
-                 std::min(box.min.y, child->bounds_.min.y),
-                 std::min(box.min.z, child->bounds_.min.z)};
-      box.max = {std::max(box.max.x, child->bounds_.max.x),
-                 std::max(box.max.y, child->bounds_.max.y),
-                 std::max(box.max.z, child->bounds_.max.z)};
+      box.min = {std::min(box.min.x, child->GetBounds().min.x),
+                 std::min(box.min.y, child->GetBounds().min.y),
+                 std::min(box.min.z, child->GetBounds().min.z)};
+      box.max = {std::max(box.max.x, child->GetBounds().max.x),
+                 std::max(box.max.y, child->GetBounds().max.y),
+                 std::max(box.max.z, child->GetBounds().max.z)};
     }
   }
   return box;
 }
 
+// The store's bits carry the entity's values, so its bounds rule reads the flags as they are.
+static_assert(TransformStore::kBoundsReset == Entity::BOUNDS_RESET &&
+              TransformStore::kStatic == Entity::STATIC &&
+              TransformStore::kScaled == Entity::SCALED &&
+              TransformStore::kTransformChanged == Entity::TRANSFORM_CHANGED &&
+              TransformStore::kUpdateLink == Entity::UPDATE_LINK);
+
 bool Entity::UpdateBounds() {
   const Aabb box = GetWorldBounds();
-  if (flags_ & BOUNDS_RESET) {
-    bounds_ = box;
-    return true;
-  }
-  if (flags_ & STATIC) {
-    const bool inside = box.min.x >= bounds_.min.x && box.min.y >= bounds_.min.y &&
-                        box.min.z >= bounds_.min.z && box.max.x <= bounds_.max.x &&
-                        box.max.y <= bounds_.max.y && box.max.z <= bounds_.max.z;
-    if (inside) return false;
-    bounds_ = box;
-    return true;
-  }
-  const Aabb old = bounds_;
-  bounds_ = box;
-  // A dynamic entity is relinked only when it leaves its unit cells. Most
-  // passes recompute the box it had: equal corners share their cells, and the
-  // roundings below cost more than the rest of the update.
-  if (box.min.x == old.min.x && box.min.y == old.min.y && box.min.z == old.min.z &&
-      box.max.x == old.max.x && box.max.y == old.max.y && box.max.z == old.max.z) {
-    return false;
-  }
-  return !(std::floor(box.min.x) == std::floor(old.min.x) &&
-           std::floor(box.min.y) == std::floor(old.min.y) &&
-           std::floor(box.min.z) == std::floor(old.min.z) &&
-           std::ceil(box.max.x) == std::ceil(old.max.x) &&
-           std::ceil(box.max.y) == std::ceil(old.max.y) &&
-           std::ceil(box.max.z) == std::ceil(old.max.z));
+  return StoreBounds(Transforms().Bounds(flags_.Slot()), box, flags_);
 }
 
 }  // namespace tsr

@@ -49,11 +49,13 @@ Matrix34 Inverse(const Matrix34& m) {
 }  // namespace
 
 bool Entity::AssignWorldTransform(const EntityTransform& transform, bool update_physics) {
-  if (EntityTransform::AssignIfChanged(world_transform_, transform)) return false;
+  if (EntityTransform::AssignIfChanged(WorldRef(), transform)) return false;
+  // Handlers get a copy: the one they are told about, whatever they create.
+  const EntityTransform world = GetWorldTransform();
   UpdateScaledFlag();
-  if (update_physics && physics_ != nullptr) physics_->SetTransform(world_transform_);
+  if (update_physics && physics_ != nullptr) physics_->SetTransform(world);
   flags_ |= TRANSFORM_CHANGED;
-  OnTransformChanged(world_transform_);
+  OnTransformChanged(world);
   return true;
 }
 
@@ -66,7 +68,7 @@ void Entity::PropagateTransform(bool update_physics) {
     chain.Push(current);
   }
   const uint32_t last = chain.Count() - 1;
-  EntityTransform accumulator = chain[last]->world_transform_;
+  EntityTransform accumulator = chain[last]->GetWorldTransform();
   const Vector3 origin = accumulator.matrix.position;
   accumulator.matrix.position = {0.0f, 0.0f, 0.0f};
   for (uint32_t i = last; i-- > 0;) {
@@ -82,7 +84,7 @@ void Entity::SetLocalTransform(const EntityTransform& transform) {
   // OnTransformChanged may delete the entity; the dirty marking follows it.
   Hold hold(this);
   if (IsAttachedWithAutoTransform()) {
-    if (!EntityTransform::AssignIfChanged(hierarchy_->local_transform, transform)) {
+    if (!EntityTransform::AssignIfChanged(hierarchy_->LocalTransform(), transform)) {
       MarkTransformDirty(0, true);
       PropagateTransform(true);
     }
@@ -96,7 +98,7 @@ bool Entity::SetWorldTransform(const EntityTransform& transform, bool update_phy
   if (IsAttachedWithAutoTransform()) {
     Matrix34 local;
     Matrix34::Multiply(local, Inverse(ParentFrame(this).matrix), transform.matrix);
-    hierarchy_->local_transform = EntityTransform::FromMatrixChecked(local);
+    hierarchy_->LocalTransform() = EntityTransform::FromMatrixChecked(local);
     PropagateTransform(update_physics);
     return true;
   }
@@ -114,14 +116,14 @@ void Entity::SetWorldTransformScaled(const Matrix34& matrix, float scale) {
   if (scale != 1.0f) record.matrix.axes.Scale(scale);
   record.scale = scale;
   record.second_scale = -1.0f;
-  if (EntityTransform::AssignIfChanged(world_transform_, record)) return;
+  if (EntityTransform::AssignIfChanged(WorldRef(), record)) return;
   flags_ &= ~SCALED;
   flags_ |= TRANSFORM_CHANGED | (scale != 1.0f ? SCALED : 0);
-  OnTransformChanged(world_transform_);
+  OnTransformChanged(record);
 }
 
 bool Entity::SetOrigin(const Vector3& point, uint32_t a, uint32_t b) {
-  const Vector3& current = world_transform_.matrix.position;
+  const Vector3 current = GetWorldTransform().matrix.position;
   if (point.x == current.x && point.y == current.y && point.z == current.z) return false;
   Hold hold(this);
   if (IsAttachedWithAutoTransform()) {
@@ -130,17 +132,17 @@ bool Entity::SetOrigin(const Vector3& point, uint32_t a, uint32_t b) {
     at_point.position = point;
     Matrix34 local;
     Matrix34::Multiply(local, Inverse(ParentFrame(this).matrix), at_point);
-    hierarchy_->local_transform.matrix.position = local.position;
+    hierarchy_->LocalTransform().matrix.position = local.position;
     PropagateTransform(true);
     return true;
   }
-  EntityTransform record = world_transform_;
+  EntityTransform record = GetWorldTransform();
   record.matrix.position = point;
-  if (!EntityTransform::AssignIfChanged(world_transform_, record)) {
+  if (!EntityTransform::AssignIfChanged(WorldRef(), record)) {
     UpdateScaledFlag();
-    if (physics_ != nullptr) physics_->SetTransform(world_transform_);
+    if (physics_ != nullptr) physics_->SetTransform(record);
     flags_ |= TRANSFORM_CHANGED;
-    OnTransformChanged(world_transform_);
+    OnTransformChanged(record);
     MarkTransformDirty(0, true);
   }
   return true;
@@ -149,7 +151,7 @@ bool Entity::SetOrigin(const Vector3& point, uint32_t a, uint32_t b) {
 bool Entity::SetAngles(float yaw, float pitch, float roll) {
   Hold hold(this);
   if (hierarchy_ != nullptr && hierarchy_->parent != nullptr) {
-    EntityTransform& local = hierarchy_->local_transform;
+    EntityTransform& local = hierarchy_->LocalTransform();
     Matrix33 axes;
     axes.FromAnglesScaled(yaw, pitch, roll, local.scale);
     const Matrix33 old = local.matrix.axes;
@@ -163,14 +165,14 @@ bool Entity::SetAngles(float yaw, float pitch, float roll) {
     if (hierarchy_->auto_transform) PropagateTransform(true);
     return true;
   }
-  EntityTransform record = world_transform_;
-  record.matrix.axes.FromAnglesScaled(yaw, pitch, roll, world_transform_.scale);
+  EntityTransform record = GetWorldTransform();
+  record.matrix.axes.FromAnglesScaled(yaw, pitch, roll, record.scale);
   record.second_scale = -1.0f;
-  if (EntityTransform::AssignIfChanged(world_transform_, record)) return true;
+  if (EntityTransform::AssignIfChanged(WorldRef(), record)) return true;
   UpdateScaledFlag();
-  if (physics_ != nullptr) physics_->SetTransform(world_transform_);
+  if (physics_ != nullptr) physics_->SetTransform(record);
   flags_ |= TRANSFORM_CHANGED;
-  OnTransformChanged(world_transform_);
+  OnTransformChanged(record);
   MarkTransformDirty(0, true);
   return true;
 }
@@ -179,35 +181,36 @@ void Entity::SetScale(float scale) {
   // A scale of 0 would zero the axes for good (the next change divides by
   // it); negative, infinite and NaN scales are no scales either.
   if (!(scale > 0.0f) || !std::isfinite(scale)) return;
-  const float old_scale = world_transform_.scale;
+  EntityTransform& world = WorldRef();
+  const float old_scale = world.scale;
   if (scale == old_scale || !(old_scale > 0.0f)) return;
-  if (world_transform_.second_scale >= 0.0f) {
-    world_transform_.second_scale = world_transform_.second_scale / old_scale * scale;
+  if (world.second_scale >= 0.0f) {
+    world.second_scale = world.second_scale / old_scale * scale;
   }
-  Matrix33::ScaledCopy(world_transform_.matrix.axes, scale / old_scale,
-                       world_transform_.matrix.axes);
-  world_transform_.scale = scale;
+  Matrix33::ScaledCopy(world.matrix.axes, scale / old_scale, world.matrix.axes);
+  world.scale = scale;
   UpdateScaledFlag();
-  if (physics_ != nullptr) physics_->SetTransform(world_transform_);
+  const EntityTransform changed = world;
+  if (physics_ != nullptr) physics_->SetTransform(changed);
   MarkDirtyAround();
 }
 
 Vector3 Entity::GetAngles() const {
-  return world_transform_.matrix.axes.ToYawPitchRoll();
+  return GetWorldTransform().matrix.axes.ToYawPitchRoll();
 }
 float Entity::GetYaw() const {
-  return world_transform_.matrix.axes.GetYaw();
+  return GetWorldTransform().matrix.axes.GetYaw();
 }
 float Entity::GetPitch() const {
-  return world_transform_.matrix.axes.GetPitch();
+  return GetWorldTransform().matrix.axes.GetPitch();
 }
 float Entity::GetRoll() const {
-  return world_transform_.matrix.axes.GetRoll();
+  return GetWorldTransform().matrix.axes.GetRoll();
 }
 
 Vector3 Entity::GetLocalAngles() const {
   if (hierarchy_ != nullptr && hierarchy_->parent != nullptr) {
-    return hierarchy_->local_transform.matrix.axes.ToYawPitchRoll();
+    return hierarchy_->LocalTransform().matrix.axes.ToYawPitchRoll();
   }
   return GetAngles();
 }
