@@ -107,7 +107,7 @@ TEST_F(PoseExecutorTest, NormalizedSamplesTakeTheScopeTimeAndOtherTypesPassThrou
   ReferencePoseExecutor executor;
   std::vector<BonePose> poses;
   ASSERT_TRUE(executor.Execute(stream_, input_, poses));
-  EXPECT_NEAR(poses[2].position.x, 2.0f, 1e-5f);  // A at 0.25 of its length
+  EXPECT_NEAR(poses[2].translation.x, 2.0f, 1e-5f);  // A at 0.25 of its length
   EXPECT_EQ(executor.PassedThrough(IkTwoBone), 1u);
 
   // A blend with a single pose has nothing to blend with.
