@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "physics/query/compound_shape.h"
+#include "physics/query/scaled_shape.h"
 #include "physics/query/shape_tag.h"
 
 namespace tsr {
@@ -38,6 +39,7 @@ CollisionGeometry::CollisionGeometry(std::vector<CollisionGeometryEntry> entries
 }
 
 CollisionGeometry::~CollisionGeometry() {
+  for (ScaledShape& scaled : scaled_) DeleteScaledShape(scaled.shape);
   DeleteShape(prebuilt_);
   for (CollisionGeometryEntry& entry : entries_) DeleteShape(entry.shape);
 }
@@ -70,6 +72,16 @@ uint32_t CollisionGeometry::FillDescriptors(std::vector<PhysicsGeomDesc>& out, u
 RefPtr<CollisionGeometry> CollisionGeometry::GetVariant(const Matrix33& residual) {
   if (IsIdentity(residual)) return RefPtr<CollisionGeometry>(this);
   return nullptr;
+}
+
+btCollisionShape* CollisionGeometry::GetScaledPrebuiltShape(float scale) {
+  for (const ScaledShape& scaled : scaled_) {
+    if (scaled.scale == scale) return scaled.shape;
+  }
+  if (scaled_.size() >= kMaxScaledShapes) return nullptr;
+  btCollisionShape* shape = NewScaledShape(prebuilt_, scale);
+  if (shape != nullptr) scaled_.push_back(ScaledShape{scale, shape});
+  return shape;
 }
 
 bool CollisionGeometry::ApplyLayerMask(uint32_t keep, uint32_t set) {

@@ -56,6 +56,10 @@ class CollisionGeometry : public MeshCollisionGeometry {
 
   // The compound of every geometry (child i is entry i), or null when there are none.
   btCollisionShape* GetPrebuiltShape() const { return prebuilt_; }
+  // The prebuilt shape at a body scale for the library's collision passes, made once per scale
+  // and shared by the bodies of that scale; null when none is needed or the cache is full.
+  btCollisionShape* GetScaledPrebuiltShape(float scale);
+  static constexpr size_t kMaxScaledShapes = 8;
   uint32_t GetOwnMask() const { return own_masks_[0]; }
   // The layer update of a shared geometry: true when it already has, or has just been given,
   // the asked layers; false asks the caller to build shapes of its own.
@@ -66,6 +70,11 @@ class CollisionGeometry : public MeshCollisionGeometry {
 
   std::vector<CollisionGeometryEntry> entries_;
   btCollisionShape* prebuilt_ = nullptr;
+  struct ScaledShape {
+    float scale;
+    btCollisionShape* shape;
+  };
+  std::vector<ScaledShape> scaled_;
   // Written together; all ones until the geometry is given layers.
   uint32_t own_masks_[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
 };
