@@ -7,6 +7,7 @@
 #include "entity/runtime/entity_runtime_hooks.h"
 #include "host/png_file.h"
 #include "physics/physics_hooks.h"
+#include "physics/physics_registrators.h"
 #include "platform/render.h"
 #include "reflection/class_registrator.h"
 #include "scriptapi/world/workspace_world_projection.h"
@@ -43,6 +44,8 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_engine_ = Engine::Install(this);
   previous_file_system_ = SetFileSystem(&file_system_);
   previous_renderer_ = SetRenderer(&renderer_);
+  // The physics classes come from registrators the host never names.
+  LinkPhysicsClasses();
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
   // Each library's answers to the layers below it, before any script runs: the end of a
