@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -167,6 +168,36 @@ TEST_F(BodyScaleTest, BodiesOfOneModelShareTheScaledShapeOfTheirScale) {
   SetScale(bodies[0], 1.0f);
   EXPECT_EQ(solver(bodies[0]), nullptr);
   for (Entity* entity : bodies) entity->Delete();
+}
+
+TEST_F(BodyScaleTest, ATiltedPlacementWithASecondScaleTakesAVariantOfTheModel) {
+  std::vector<CollisionGeometryEntry> entries(2);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].name = "part" + std::to_string(i);
+    entries[i].transform.SetIdentity();
+    entries[i].transform.position = {0, static_cast<float>(i) * 3.0f, 0};
+    entries[i].shape = settings_.CreateBoxShape({1, 1, 1});
+  }
+  RefPtr<CollisionGeometry> geometry = CollisionGeometry::Create(std::move(entries));
+  RefPtr<MeshObject> mesh = test::Triangle();
+  mesh->SetCollisionGeometry(geometry);
+  Entity* entity = world_.AddBody({Geom(settings_.CreateBoxShape({1, 1, 1}))});
+  entity->SetVObject(mesh.Get(), nullptr, 0);
+  BulletComponent* body = PhysicsTestWorld::Body(entity);
+  ASSERT_TRUE(body->UpdateGeometries(0xFFFFFFFFu, 0));
+
+  // Tilted 45 degrees about x: the body stays upright and the tilt goes into the geometry.
+  const float c = std::sqrt(0.5f);
+  EntityTransform tilted = EntityTransform::Identity();
+  tilted.matrix.axes = {{1, 0, 0}, {0, c, c}, {0, -c, c}};
+  tilted.second_scale = 1.0f;
+  entity->SetWorldTransform(tilted, true);
+  ASSERT_NE(body->GetCollisionGeometry(), geometry.Get());
+  EXPECT_EQ(body->GetBody()->getCollisionShape(), body->GetCollisionGeometry()->GetPrebuiltShape());
+  const Vector3 moved = body->GetGeomPosition(1);
+  EXPECT_NEAR(moved.y, 3.0f * c, 1e-5f);
+  EXPECT_NEAR(moved.z, 3.0f * c, 1e-5f);
+  entity->Delete();
 }
 
 }  // namespace
