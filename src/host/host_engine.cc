@@ -7,6 +7,7 @@
 #include "entity/runtime/entity_runtime_hooks.h"
 #include "host/png_file.h"
 #include "physics/physics_hooks.h"
+#include "physics/physics_registrators.h"
 #include "platform/render.h"
 #include "reflection/class_registrator.h"
 #include "scriptapi/world/workspace_world_projection.h"
@@ -46,6 +47,8 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_material_renderer_ = SetMaterialRenderer(&material_renderer_);
   previous_anim_system_ = SetAnimSystem(&anim_system_);
   previous_pose_executor_ = SetPoseExecutor(&pose_executor_);
+  // The physics classes come from registrators the host never names.
+  LinkPhysicsClasses();
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
   // Each library's answers to the layers below it, before any script runs: the end of a

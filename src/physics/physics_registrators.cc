@@ -1,6 +1,8 @@
 // The static registrators of the physics classes, all in this one file so that they are
 // constructed in one fixed sequence: among registrators of equal order the list keeps the last
 // constructed first, and the constructors of different files run in no fixed order.
+#include "physics/physics_registrators.h"
+
 #include "physics/geometry/physics_geometry_classes.h"
 #include "physics/materials/physics_material.h"
 #include "physics/materials/surface_properties.h"
@@ -33,4 +35,7 @@ TSR_CLASS_REGISTRATOR(PhysicsCapsuleGeometryClass, kPhysicsGroup);
 TSR_CLASS_REGISTRATOR(PhysicsConeGeometryClass, kPhysicsGroup);
 
 }  // namespace
+
+void LinkPhysicsClasses() {}
+
 }  // namespace tsr

@@ -81,6 +81,13 @@ TEST_F(HostEngineTest, MakesOneModulePerRegistratorGroupWithItsClassesDeclared) 
     EXPECT_EQ(project->GetRegistry().FindByName("VideoUserSettings"), video);
     EXPECT_NE(video->FindVariable("SuperWidth"), BaseClass::kNotFound);
     EXPECT_EQ(engine.FindModule(ClassHash("NoSuchModule")), nullptr);
+
+    // The physics classes reach the host although it names none of them.
+    HostModule* physics = engine.FindHostModule(ClassHash("PhysicsModule"));
+    ASSERT_NE(physics, nullptr);
+    EXPECT_NE(physics->GetRegistry().FindByName("SurfaceProperties"), nullptr);
+    EXPECT_NE(physics->GetRegistry().FindByName("PhysicsBoxGeometry"), nullptr);
+    EXPECT_NE(project->GetRegistry().FindByName("PhysicsSettings"), nullptr);
   }
   EXPECT_EQ(Engine::Get(), before);
 }

@@ -253,6 +253,7 @@ void BulletComponent::SetTransform(const EntityTransform& world) {
   }
   record_.scale = scale;
   body_->setWorldTransform(transform);
+  SyncSolverShape(false);
   if (physics == nullptr || !physics->Contains(body_)) return;
   if (replaced) {
     RefreshBroadphase();

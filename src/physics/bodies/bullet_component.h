@@ -96,10 +96,20 @@ class BulletComponent : public PhysicsComponent {
   // The body's shape as a compound, or null.
   btCollisionShape* GetCompound() const;
   bool IsChildIndex(int32_t index) const;
+  // Gives the library the body's shape at the body scale (see SolverShapeOf); `rebuilt` when
+  // the shape's children changed in place.
+  void SyncSolverShape(bool rebuilt);
+  bool BuildShapeFromDescs(PhysicsGeomDesc* descs, int32_t count, const Vector3& offset);
+  void DropSolverShape();
 
   btCollisionObject* body_ = nullptr;
   PhysicsBodyRecord record_;
   float ccd_radius_ = 0.0f;
+  // What record_.solver_shape was made from; a copy the component owns is deleted with it, one
+  // of the collision geometry's shared copies is not.
+  const btCollisionShape* solver_base_ = nullptr;
+  float solver_scale_ = 1.0f;
+  bool owns_solver_shape_ = false;
 };
 
 }  // namespace tsr

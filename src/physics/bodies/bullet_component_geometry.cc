@@ -13,6 +13,7 @@
 #include "physics/geometry/physics_geom_desc.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/compound_shape.h"
+#include "physics/query/scaled_shape.h"
 #include "physics/query/shape_tag.h"
 #include "physics/query/single_object_query.h"
 #include "physics/settings/physics_settings.h"
@@ -89,6 +90,8 @@ bool BulletComponent::IsChildIndex(int32_t index) const {
 }
 
 void BulletComponent::ReleaseShape() {
+  // The scaled copy may hold the children deleted below.
+  DropSolverShape();
   btCollisionShape* shape = body_->getCollisionShape();
   if (shape == nullptr) return;
   const PhysicsSettings* settings = GetPhysicsSettings();
@@ -115,6 +118,13 @@ void BulletComponent::ReleaseShape() {
 
 bool BulletComponent::BuildCollisionShape(PhysicsGeomDesc* descs, int32_t count,
                                           const Vector3& offset) {
+  const bool result = BuildShapeFromDescs(descs, count, offset);
+  SyncSolverShape(true);
+  return result;
+}
+
+bool BulletComponent::BuildShapeFromDescs(PhysicsGeomDesc* descs, int32_t count,
+                                          const Vector3& offset) {
   if (count <= 0) return false;
   // A shape shared with the model's geometry becomes a private copy before it changes.
   CollisionGeometry* geometry = collision_geometry_.Get();
@@ -123,7 +133,7 @@ bool BulletComponent::BuildCollisionShape(PhysicsGeomDesc* descs, int32_t count,
     body_->setCollisionShape(nullptr);
     std::vector<PhysicsGeomDesc> copies;
     geometry->FillDescriptors(copies, 0xFFFFFFFFu, 0);
-    BuildCollisionShape(copies.data(), static_cast<int32_t>(copies.size()), offset);
+    BuildShapeFromDescs(copies.data(), static_cast<int32_t>(copies.size()), offset);
   }
   bool result = true;
   btCollisionShape* shape = body_->getCollisionShape();
@@ -179,6 +189,7 @@ void BulletComponent::RemoveGeoms(const PhysicsGeomDesc* descs, int32_t count) {
   btCollisionShape* compound = GetCompound();
   if (compound == nullptr) return;
   for (int32_t i = 0; i < count; ++i) RemoveCompoundChild(compound, descs[i].shape);
+  SyncSolverShape(true);
 }
 
 int32_t BulletComponent::GetNumGeoms() const {
@@ -308,6 +319,7 @@ bool BulletComponent::SetGeomTransform(int32_t index, const Matrix34& transform,
     return false;
   }
   compound->updateChildTransform(index, local, recompute);
+  PlaceScaledChild(record_.solver_shape, index, record_.scale, local);
   return true;
 }
 
@@ -388,6 +400,7 @@ bool BulletComponent::UpdateGeometries(uint32_t layer_mask, uint32_t layer_overr
     if (lock != nullptr) lock->Unlock();
   }
   collision_geometry_ = std::move(held);
+  SyncSolverShape(true);
   RefreshBroadphase();
   return true;
 }

@@ -1,17 +1,52 @@
 #include "physics/geometry/collision_geometry.h"
 
+#include <cmath>
 #include <utility>
 
 #include "physics/query/compound_shape.h"
+#include "physics/query/scaled_shape.h"
 #include "physics/query/shape_tag.h"
 
 namespace tsr {
 namespace {
 
+// Stretches closer to 1 than this keep the entry's own shape.
+constexpr float kShapeScaleTolerance = 0.0001f;
+
 bool IsIdentity(const Matrix33& m) {
   return m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f && m.up.x == 0.0f &&
          m.up.y == 1.0f && m.up.z == 0.0f && m.forward.x == 0.0f && m.forward.y == 0.0f &&
          m.forward.z == 1.0f;
+}
+
+bool SameMatrix(const Matrix33& a, const Matrix33& b) {
+  const Vector3* x[] = {&a.right, &a.up, &a.forward};
+  const Vector3* y[] = {&b.right, &b.up, &b.forward};
+  for (int i = 0; i < 3; ++i) {
+    if (x[i]->x != y[i]->x || x[i]->y != y[i]->y || x[i]->z != y[i]->z) return false;
+  }
+  return true;
+}
+
+Vector3 Normalized(const Vector3& v) {
+  Vector3 out = v;
+  out.Normalize();
+  return out;
+}
+
+// Carries a placement through the residual (row vectors on the left) and makes its axes
+// orthonormal again; answers the uniform scale that the stretch leaves for the shape.
+float CarryThrough(const Matrix33& residual, Matrix34& placement) {
+  Matrix33 axes;
+  Matrix33::Multiply(axes, residual, placement.axes);
+  const Vector3& p = placement.position;
+  placement.position = residual.right * p.x + residual.up * p.y + residual.forward * p.z;
+  const float scale =
+      std::sqrt((LengthSq(axes.right) + LengthSq(axes.up) + LengthSq(axes.forward)) / 3.0f);
+  const Vector3 right = Normalized(axes.right);
+  const Vector3 forward = Normalized(axes.forward - right * Dot(axes.forward, right));
+  placement.axes = {right, Cross(forward, right), forward};
+  return scale;
 }
 
 }  // namespace
@@ -38,8 +73,17 @@ CollisionGeometry::CollisionGeometry(std::vector<CollisionGeometryEntry> entries
 }
 
 CollisionGeometry::~CollisionGeometry() {
+  for (ScaledShape& scaled : scaled_) DeleteScaledShape(scaled.shape);
   DeleteShape(prebuilt_);
-  for (CollisionGeometryEntry& entry : entries_) DeleteShape(entry.shape);
+  if (!source_) {
+    for (CollisionGeometryEntry& entry : entries_) DeleteShape(entry.shape);
+    return;
+  }
+  // A variant owns only the scaled copies it made; the rest are its source's.
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].shape != source_->entries_[i].shape) DeleteScaledShape(entries_[i].shape);
+  }
+  std::erase(source_->variants_, this);
 }
 
 uint32_t CollisionGeometry::GetLayerMask(uint32_t i) const {
@@ -69,7 +113,40 @@ uint32_t CollisionGeometry::FillDescriptors(std::vector<PhysicsGeomDesc>& out, u
 
 RefPtr<CollisionGeometry> CollisionGeometry::GetVariant(const Matrix33& residual) {
   if (IsIdentity(residual)) return RefPtr<CollisionGeometry>(this);
-  return nullptr;
+  for (CollisionGeometry* variant : variants_) {
+    if (SameMatrix(variant->residual_, residual)) return RefPtr<CollisionGeometry>(variant);
+  }
+  std::vector<CollisionGeometryEntry> entries;
+  entries.reserve(entries_.size());
+  for (const CollisionGeometryEntry& entry : entries_) {
+    CollisionGeometryEntry carried = entry;
+    const float scale = CarryThrough(residual, carried.transform);
+    if (std::fabs(scale - 1.0f) > kShapeScaleTolerance) {
+      carried.shape = NewScaledShape(entry.shape, scale);
+      if (carried.shape == nullptr) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+          if (entries[i].shape != entries_[i].shape) DeleteScaledShape(entries[i].shape);
+        }
+        return nullptr;
+      }
+    }
+    entries.push_back(std::move(carried));
+  }
+  RefPtr<CollisionGeometry> variant(new CollisionGeometry(std::move(entries)));
+  variant->source_ = RefPtr<CollisionGeometry>(this);
+  variant->residual_ = residual;
+  if (variants_.size() < kMaxVariants) variants_.push_back(variant.Get());
+  return variant;
+}
+
+btCollisionShape* CollisionGeometry::GetScaledPrebuiltShape(float scale) {
+  for (const ScaledShape& scaled : scaled_) {
+    if (scaled.scale == scale) return scaled.shape;
+  }
+  if (scaled_.size() >= kMaxScaledShapes) return nullptr;
+  btCollisionShape* shape = NewScaledShape(prebuilt_, scale);
+  if (shape != nullptr) scaled_.push_back(ScaledShape{scale, shape});
+  return shape;
 }
 
 bool CollisionGeometry::ApplyLayerMask(uint32_t keep, uint32_t set) {

@@ -50,12 +50,19 @@ class CollisionGeometry : public MeshCollisionGeometry {
   int32_t FindEntry(const char* name) const;
   // One descriptor per geometry, its mask (entry mask & keep) | set, its surface referenced.
   uint32_t FillDescriptors(std::vector<PhysicsGeomDesc>& out, uint32_t keep, uint32_t set) const;
-  // A geometry for the residual scale matrix: itself when the matrix is the identity; null when
-  // no variant can be made.
+  // A geometry for the residual matrix of a body's placement (see BulletComponent::SetTransform):
+  // itself when the matrix is the identity; null when no variant can be made. Each entry's
+  // placement is carried through the matrix; a stretch becomes a uniform scale of its shape (the
+  // library scales no shape unevenly). Variants are kept while bodies hold them, one per matrix.
   RefPtr<CollisionGeometry> GetVariant(const Matrix33& residual);
+  static constexpr size_t kMaxVariants = 8;
 
   // The compound of every geometry (child i is entry i), or null when there are none.
   btCollisionShape* GetPrebuiltShape() const { return prebuilt_; }
+  // The prebuilt shape at a body scale for the library's collision passes, made once per scale
+  // and shared by the bodies of that scale; null when none is needed or the cache is full.
+  btCollisionShape* GetScaledPrebuiltShape(float scale);
+  static constexpr size_t kMaxScaledShapes = 8;
   uint32_t GetOwnMask() const { return own_masks_[0]; }
   // The layer update of a shared geometry: true when it already has, or has just been given,
   // the asked layers; false asks the caller to build shapes of its own.
@@ -66,6 +73,15 @@ class CollisionGeometry : public MeshCollisionGeometry {
 
   std::vector<CollisionGeometryEntry> entries_;
   btCollisionShape* prebuilt_ = nullptr;
+  struct ScaledShape {
+    float scale;
+    btCollisionShape* shape;
+  };
+  std::vector<ScaledShape> scaled_;
+  // A variant holds its source, whose shapes it may share; the source lists its living variants.
+  RefPtr<CollisionGeometry> source_;
+  Matrix33 residual_;
+  std::vector<CollisionGeometry*> variants_;
   // Written together; all ones until the geometry is given layers.
   uint32_t own_masks_[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
 };

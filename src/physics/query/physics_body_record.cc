@@ -17,4 +17,10 @@ float BodyScaleOf(const btCollisionObject* object) {
   return record != nullptr ? record->scale : 1.0f;
 }
 
+const btCollisionShape* SolverShapeOf(const btCollisionObject* object) {
+  const PhysicsBodyRecord* record = BodyRecordOf(object);
+  if (record != nullptr && record->solver_shape != nullptr) return record->solver_shape;
+  return object->getCollisionShape();
+}
+
 }  // namespace tsr

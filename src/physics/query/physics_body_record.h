@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class btCollisionObject;
+class btCollisionShape;
 
 namespace tsr {
 
@@ -26,6 +27,9 @@ struct PhysicsBodyRecord {
   uint8_t ragdoll_index = 0;
   float scale = 1.0f;
   uint16_t ignored_pairs = 0;
+  // The object's shape at its scale for the library's own collision passes (which cannot apply
+  // the scale); null when the object's shape serves unchanged.
+  btCollisionShape* solver_shape = nullptr;
 };
 
 // Null for an object that carries none (objects the engine did not make).
@@ -33,5 +37,7 @@ PhysicsBodyRecord* BodyRecordOf(const btCollisionObject* object);
 void AttachBodyRecord(btCollisionObject* object, PhysicsBodyRecord* record);
 // 1 for an object without a record.
 float BodyScaleOf(const btCollisionObject* object);
+// The shape the library's narrow phase meets the object with.
+const btCollisionShape* SolverShapeOf(const btCollisionObject* object);
 
 }  // namespace tsr

@@ -1,11 +1,38 @@
 #include "physics/world/internal/engine_dynamics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
 #include <algorithm>
 
 #include "physics/query/physics_body_record.h"
 #include "physics/world/physics_world.h"
 
 namespace tsr {
+namespace {
+
+// The library's near pass, meeting each object with its scaled shape.
+void ScaledNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                        const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (!dispatcher.needsCollision(a, b)) return;
+  btCollisionObjectWrapper wrap_a(nullptr, SolverShapeOf(a), a, a->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper wrap_b(nullptr, SolverShapeOf(b), b, b->getWorldTransform(), -1, -1);
+  if (pair.m_algorithm == nullptr) {
+    pair.m_algorithm =
+        dispatcher.findAlgorithm(&wrap_a, &wrap_b, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  }
+  if (pair.m_algorithm == nullptr) return;
+  btManifoldResult result(&wrap_a, &wrap_b);
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    pair.m_algorithm->processCollision(&wrap_a, &wrap_b, info, &result);
+    return;
+  }
+  const btScalar impact = pair.m_algorithm->calculateTimeOfImpact(a, b, info, &result);
+  if (info.m_timeOfImpact > impact) info.m_timeOfImpact = impact;
+}
+
+}  // namespace
 
 IgnoredPairTable::~IgnoredPairTable() {
   for (std::vector<Entry>& bucket : buckets_) {
@@ -88,7 +115,9 @@ EngineWorldParts::EngineWorldParts()
     : configuration(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<EngineDispatcher>(configuration.get())),
       broadphase(std::make_unique<btDbvtBroadphase>()),
-      solver(std::make_unique<btSequentialImpulseConstraintSolver>()) {}
+      solver(std::make_unique<btSequentialImpulseConstraintSolver>()) {
+  dispatcher->setNearCallback(ScaledNearCallback);
+}
 
 EngineDynamicsWorld::EngineDynamicsWorld(PhysicsWorld& owner)
     : btDiscreteDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(),

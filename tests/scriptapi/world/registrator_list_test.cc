@@ -34,6 +34,7 @@
 #include "scriptapi/math/math_api.h"
 #include "scriptapi/math3d/math3d_api.h"
 #include "scriptapi/physics/contact_class.h"
+#include "scriptapi/physics/surface_properties_api.h"
 #include "scriptapi/random/random_generator_api.h"
 #include "scriptapi/resources/animation_api.h"
 #include "scriptapi/resources/base_resource_object_api.h"
@@ -139,6 +140,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::DiagMenuAPIRegistrator,
       &API::MemoryStatsSnapshotClassRegistrator,
       &ContactClassRegistrator,
+      &SurfacePropertiesAPIRegistrator,
       &DebugTextClassRegistrator,
       &DebugTextScreenSpaceClassRegistrator,
       &DebugTextWorldSpaceClassRegistrator,
