@@ -36,24 +36,12 @@ struct FuzzWorld {
     world.Activate(0, 0x01020304, 1.5f);
     world.previous[0] = 2;
 
-    AnimExprFunctionRow lower;
-    lower.name = "GetLowerTime";
-    lower.resultType = kAnimExprFloat;
-    lower.emitKind = FLowerTime;
-    lower.flags = kAnimExprPostEval;
-    AnimExprFunctionRow tag;
-    tag.name = "IsTag";
-    tag.resultType = kAnimExprBool;
-    tag.argumentCount = 1;
-    tag.argumentTypes[0] = kAnimExprString;
-    tag.emitKind = ITagIsSet;
-    tag.argsAsData = 1;
     AnimExprFunctionRow lod;
     lod.name = "GetLOD";
     lod.resultType = kAnimExprInt;
     lod.context = ReadLod;
-    RegisterAnimExprContextFunction(lower);
-    RegisterAnimExprContextFunction(tag);
+    RegisterAnimExprContextFunction(test::LowerTimeRow());
+    RegisterAnimExprContextFunction(test::IsTagRow());
     RegisterAnimExprContextFunction(lod);
 
     // twice(a) = a + a, callable from the inputs.

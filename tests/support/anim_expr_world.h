@@ -14,6 +14,7 @@
 
 #include "animation/compile/anim_expr_store.h"
 #include "animation/expr/anim_expr_compiler.h"
+#include "animation/expr/anim_expr_function_row.h"
 #include "animation/expr/anim_expr_vm.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_eval_context.h"
@@ -87,5 +88,26 @@ class AnimExprWorld {
  private:
   AnimGraphControl control_;
 };
+
+// Two context rows of the kinds the compiler treats apart: an inline post-eval reader and an
+// inline test whose argument becomes its operand word.
+inline AnimExprFunctionRow LowerTimeRow() {
+  AnimExprFunctionRow row;
+  row.name = "GetLowerTime";
+  row.resultType = kAnimExprFloat;
+  row.emitKind = FLowerTime;
+  row.flags = kAnimExprPostEval;
+  return row;
+}
+inline AnimExprFunctionRow IsTagRow() {
+  AnimExprFunctionRow row;
+  row.name = "IsTag";
+  row.resultType = kAnimExprBool;
+  row.argumentCount = 1;
+  row.argumentTypes[0] = kAnimExprString;
+  row.emitKind = ITagIsSet;
+  row.argsAsData = 1;
+  return row;
+}
 
 }  // namespace tsr::test

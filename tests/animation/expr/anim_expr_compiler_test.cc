@@ -17,24 +17,10 @@ using anim_expr::FromFloat;
 using anim_expr::FromInt;
 using test::AnimExprWorld;
 
-// Two context rows of the kinds the compiler treats apart: an inline post-eval reader and an
-// inline test whose argument becomes its operand word.
+// The shared context rows, registered once for the whole suite.
 void RegisterTestContextRows() {
-  static const bool registered = [] {
-    AnimExprFunctionRow lower;
-    lower.name = "GetLowerTime";
-    lower.resultType = kAnimExprFloat;
-    lower.emitKind = FLowerTime;
-    lower.flags = kAnimExprPostEval;
-    AnimExprFunctionRow tag;
-    tag.name = "IsTag";
-    tag.resultType = kAnimExprBool;
-    tag.argumentCount = 1;
-    tag.argumentTypes[0] = kAnimExprString;
-    tag.emitKind = ITagIsSet;
-    tag.argsAsData = 1;
-    return RegisterAnimExprContextFunction(lower) && RegisterAnimExprContextFunction(tag);
-  }();
+  static const bool registered = RegisterAnimExprContextFunction(test::LowerTimeRow()) &&
+                                 RegisterAnimExprContextFunction(test::IsTagRow());
   ASSERT_TRUE(registered);
 }
 
