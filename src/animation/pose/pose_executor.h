@@ -18,7 +18,7 @@ class AnimCommandStream;
 class Skeleton;
 struct AnimData;
 
-struct BonePose {
+struct AnimBonePose {
   Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
   Vector3 position{0.0f, 0.0f, 0.0f};
 };
@@ -43,7 +43,7 @@ class PoseExecutor {
   // Runs the stream; `poses` receives one local pose per bone. False when the stream left no
   // pose of its own (the bind pose is given then).
   virtual bool Execute(const AnimCommandStream& stream, const PoseExecutorInput& input,
-                       std::vector<BonePose>& poses) = 0;
+                       std::vector<AnimBonePose>& poses) = 0;
 };
 
 PoseExecutor* GetPoseExecutor();

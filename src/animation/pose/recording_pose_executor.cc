@@ -20,7 +20,7 @@ uint32_t RecordedAnimCommand::WordAt(uint32_t offset) const {
 }
 
 bool RecordingPoseExecutor::Execute(const AnimCommandStream& stream, const PoseExecutorInput& input,
-                                    std::vector<BonePose>& poses) {
+                                    std::vector<AnimBonePose>& poses) {
   ++streams;
   AnimCommandReader reader(stream);
   while (const uint8_t* command = reader.Next()) {
@@ -28,7 +28,7 @@ bool RecordingPoseExecutor::Execute(const AnimCommandStream& stream, const PoseE
     const uint32_t size = AnimCommandSize(type) ? AnimCommandSize(type) : 8;
     commands.push_back({type, std::vector<uint8_t>(command, command + size)});
   }
-  poses.assign(input.skeleton ? input.skeleton->GetBoneCount() : 0, BonePose{});
+  poses.assign(input.skeleton ? input.skeleton->GetBoneCount() : 0, AnimBonePose{});
   return true;
 }
 

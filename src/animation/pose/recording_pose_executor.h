@@ -21,7 +21,7 @@ struct RecordedAnimCommand {
 class RecordingPoseExecutor : public PoseExecutor {
  public:
   bool Execute(const AnimCommandStream& stream, const PoseExecutorInput& input,
-               std::vector<BonePose>& poses) override;
+               std::vector<AnimBonePose>& poses) override;
 
   // The commands of every stream executed so far, in order.
   std::vector<RecordedAnimCommand> commands;

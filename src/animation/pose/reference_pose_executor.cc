@@ -28,15 +28,15 @@ Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 
-BonePose BlendPose(const BonePose& from, const BonePose& to, float t) {
-  BonePose out;
+AnimBonePose BlendPose(const AnimBonePose& from, const AnimBonePose& to, float t) {
+  AnimBonePose out;
   Quaternion::Slerp(from.rotation, out.rotation, to.rotation, t);
   out.position = Lerp(from.position, to.position, t);
   return out;
 }
 
 // The track's pose at `time`, between the keys around it (the end keys outside them).
-BonePose SampleTrack(const AnimBoneTrack& track, float time) {
+AnimBonePose SampleTrack(const AnimBoneTrack& track, float time) {
   const std::vector<AnimBoneKey>& keys = track.keys;
   auto after = std::upper_bound(keys.begin(), keys.end(), time,
                                 [](float t, const AnimBoneKey& key) { return t < key.time; });
@@ -58,14 +58,14 @@ void ReferencePoseExecutor::Reset(uint32_t bone_count) {
   times_.clear();
 }
 
-std::vector<BonePose>* ReferencePoseExecutor::Push() {
+std::vector<AnimBonePose>* ReferencePoseExecutor::Push() {
   if (depth_ >= kMaxPoseDepth) {
     ++dropped_;
     return nullptr;
   }
   if (stack_.size() <= depth_) stack_.emplace_back();
-  std::vector<BonePose>& pose = stack_[depth_++];
-  pose.assign(bone_count_, BonePose{});
+  std::vector<AnimBonePose>& pose = stack_[depth_++];
+  pose.assign(bone_count_, AnimBonePose{});
   return &pose;
 }
 
@@ -75,7 +75,7 @@ void ReferencePoseExecutor::PushBind() {
 }
 
 void ReferencePoseExecutor::Sample(const AnimData* animation, float time) {
-  std::vector<BonePose>* pose = Push();
+  std::vector<AnimBonePose>* pose = Push();
   if (pose == nullptr || animation == nullptr) return;
   for (const AnimBoneTrack& track : animation->tracks) {
     if (track.bone < bone_count_ && !track.keys.empty()) {
@@ -89,8 +89,8 @@ void ReferencePoseExecutor::BlendTop(float weight) {
     ++dropped_;
     return;
   }
-  std::vector<BonePose>& later = stack_[depth_ - 1];
-  std::vector<BonePose>& earlier = stack_[depth_ - 2];
+  std::vector<AnimBonePose>& later = stack_[depth_ - 1];
+  std::vector<AnimBonePose>& earlier = stack_[depth_ - 2];
   for (uint32_t bone = 0; bone < bone_count_; ++bone) {
     earlier[bone] = BlendPose(earlier[bone], later[bone], weight);
   }
@@ -108,7 +108,7 @@ float ReferencePoseExecutor::ScopeTime(bool looped, float length) const {
 }
 
 bool ReferencePoseExecutor::Execute(const AnimCommandStream& stream, const PoseExecutorInput& input,
-                                    std::vector<BonePose>& poses) {
+                                    std::vector<AnimBonePose>& poses) {
   Reset(input.skeleton ? static_cast<uint32_t>(input.skeleton->GetBoneCount()) : 0);
   animations_ = input.animations;
   AnimCommandReader reader(stream);
@@ -150,7 +150,7 @@ bool ReferencePoseExecutor::Execute(const AnimCommandStream& stream, const PoseE
         const uint32_t id = ReadU32(command, 8);
         auto it = std::find_if(buffers_.begin(), buffers_.end(),
                                [id](const auto& saved) { return saved.id == id; });
-        std::vector<BonePose>* pose = Push();
+        std::vector<AnimBonePose>* pose = Push();
         if (pose != nullptr && it != buffers_.end()) *pose = it->value;
         break;
       }
@@ -193,7 +193,7 @@ bool ReferencePoseExecutor::Execute(const AnimCommandStream& stream, const PoseE
     }
   }
   if (depth_ == 0) {
-    poses.assign(bone_count_, BonePose{});
+    poses.assign(bone_count_, AnimBonePose{});
     return false;
   }
   poses = stack_[depth_ - 1];

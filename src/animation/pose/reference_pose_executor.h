@@ -20,7 +20,7 @@ class ReferencePoseExecutor : public PoseExecutor {
   static constexpr uint32_t kMaxSavedBuffers = 32;
 
   bool Execute(const AnimCommandStream& stream, const PoseExecutorInput& input,
-               std::vector<BonePose>& poses) override;
+               std::vector<AnimBonePose>& poses) override;
 
   // Commands of each type met but not evaluated (passed through) so far.
   uint32_t PassedThrough(uint8_t type) const {
@@ -41,7 +41,7 @@ class ReferencePoseExecutor : public PoseExecutor {
   };
 
   void Reset(uint32_t bone_count);
-  std::vector<BonePose>* Push();
+  std::vector<AnimBonePose>* Push();
   void PushBind();
   void Sample(const AnimData* animation, float time);
   void BlendTop(float weight);
@@ -49,10 +49,10 @@ class ReferencePoseExecutor : public PoseExecutor {
 
   uint32_t bone_count_ = 0;
   const AnimPoseSource* animations_ = nullptr;
-  std::vector<std::vector<BonePose>> stack_;
+  std::vector<std::vector<AnimBonePose>> stack_;
   uint32_t depth_ = 0;
   std::vector<TimeScope> scopes_;
-  std::vector<Saved<std::vector<BonePose>>> buffers_;
+  std::vector<Saved<std::vector<AnimBonePose>>> buffers_;
   std::vector<Saved<float>> times_;
   uint32_t passed_[kAnimCommandTypeLimit] = {};
   uint32_t dropped_ = 0;

@@ -79,7 +79,7 @@ TEST_F(PoseExecutorTest, BlendMovesTheEarlierSampleTowardsTheLaterByItsWeight) {
   Write(blend, 8, &weight);
 
   ReferencePoseExecutor executor;
-  std::vector<BonePose> poses;
+  std::vector<AnimBonePose> poses;
   ASSERT_TRUE(executor.Execute(stream_, input_, poses));
   ASSERT_EQ(poses.size(), 3u);
   for (int bone = 0; bone < 3; ++bone) {
@@ -105,7 +105,7 @@ TEST_F(PoseExecutorTest, NormalizedSamplesTakeTheScopeTimeAndOtherTypesPassThrou
   stream_.Alloc(32)[3] = IkTwoBone;
 
   ReferencePoseExecutor executor;
-  std::vector<BonePose> poses;
+  std::vector<AnimBonePose> poses;
   ASSERT_TRUE(executor.Execute(stream_, input_, poses));
   EXPECT_NEAR(poses[2].position.x, 2.0f, 1e-5f);  // A at 0.25 of its length
   EXPECT_EQ(executor.PassedThrough(IkTwoBone), 1u);
@@ -124,7 +124,7 @@ TEST_F(PoseExecutorTest, RecordingExecutorDecodesEveryCommand) {
   stream_.Alloc(8)[3] = TimePop;
   RecordingPoseExecutor recorder;
   PoseExecutor* previous = SetPoseExecutor(&recorder);
-  std::vector<BonePose> poses;
+  std::vector<AnimBonePose> poses;
   GetPoseExecutor()->Execute(stream_, input_, poses);
   EXPECT_EQ(SetPoseExecutor(previous), &recorder);
   ASSERT_EQ(recorder.commands.size(), 2u);
