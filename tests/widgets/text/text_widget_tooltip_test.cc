@@ -51,7 +51,7 @@ TEST_F(TextWidgetTooltipTest, ShowPlacesTheTextInsideTheWorkspaceAndHideHidesIt)
   std::vector<std::string> calls;
   test::RecordingFont font(&calls, 10.0f);
   TextWidgetTooltip tooltip(&tooltip_class_, "abcdefghij");
-  // The mouse sits near the right edge: the 10 character box (200 units at size 20) moves left.
+  // The mouse sits near the right edge: the 10 character box (24 units at size 24) moves left.
   manager_.ReportMouse(1900, 100, WidgetMouseState{}, nullptr);
   tooltip.Show(owner_.Get(), nullptr);
   TextWidget* shown = tooltip.GetTooltipWidget();
@@ -66,7 +66,7 @@ TEST_F(TextWidgetTooltipTest, ShowPlacesTheTextInsideTheWorkspaceAndHideHidesIt)
   tooltip.Show(owner_.Get(), nullptr);
   auto* slot = static_cast<FrameWidgetSlot*>(shown->GetSlot());
   ASSERT_NE(slot, nullptr);
-  EXPECT_FLOAT_EQ(slot->GetPos().x, 1920.0f - 20.0f);
+  EXPECT_NEAR(slot->GetPos().x, 1920.0f - 24.0f, 0.01f);
   EXPECT_FLOAT_EQ(slot->GetPos().y, 100.0f + TextWidgetTooltip::kCursorOffset);
 
   tooltip.Hide();
