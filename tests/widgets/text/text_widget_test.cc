@@ -130,7 +130,6 @@ class TextWidgetLayoutTest : public TextWidgetTest {
     for (const TextLine& line : text.GetLines()) out.emplace_back(line.text, line.length);
     return out;
   }
-
 };
 
 TEST_F(TextWidgetLayoutTest, BuildLinesShrinksOrWrapsToTheRectangle) {
