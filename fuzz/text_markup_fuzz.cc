@@ -22,13 +22,12 @@ class NoTags : public tsr::RichTextTagHandler {
 class PieceSink : public tsr::MarkupSink {
  public:
   explicit PieceSink(int32_t wrap_mode) : wrap_mode_(wrap_mode) {}
-  void BuildRun(std::u16string_view text, const tsr::MarkupTagList& stack) override {
+  void BuildRun(std::u16string_view text, const tsr::MarkupTagList& stack, bool closing) override {
     if (stack.size() > tsr::MarkupScanner::kMaxOpenTags) __builtin_trap();
     tsr::RichTextStyle style;
     tsr::FoldTagStack(stack, style);
     codes_.assign(text.begin(), text.end());
-    tsr::SplitBreakPieces(codes_.data(), static_cast<uint32_t>(codes_.size()), wrap_mode_,
-                          pieces_);
+    tsr::SplitBreakPieces(codes_.data(), static_cast<uint32_t>(codes_.size()), wrap_mode_, pieces_);
     uint32_t covered = 0;
     for (const tsr::CodeRun& piece : pieces_) covered += piece.length;
     if (covered != codes_.size()) __builtin_trap();

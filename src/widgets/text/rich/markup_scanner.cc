@@ -79,7 +79,7 @@ void MarkupScanner::Scan(std::u16string_view text, const std::vector<LiteralSpan
   for (size_t i = 0; i < n; ++i) {
     const char16_t unit = text[i];
     if (unit == u'\n') {
-      sink.BuildRun(text.substr(run_start, i + 1 - run_start), stack_);
+      sink.BuildRun(text.substr(run_start, i + 1 - run_start), stack_, false);
       run_start = i + 1;
       continue;
     }
@@ -95,7 +95,7 @@ void MarkupScanner::Scan(std::u16string_view text, const std::vector<LiteralSpan
     } else if (opens) {
       const size_t close = closes.From(i + 1);
       if (close < n) {
-        sink.BuildRun(text.substr(run_start, i - run_start), stack_);
+        sink.BuildRun(text.substr(run_start, i - run_start), stack_, false);
         const bool self_closing = close >= i + 2 && text[close - 1] == u'/';
         OpenTag(text.substr(i + 1, close - i - 1), self_closing, sink);
         i = close;
@@ -103,7 +103,7 @@ void MarkupScanner::Scan(std::u16string_view text, const std::vector<LiteralSpan
         continue;
       }
     }
-    if (i == n - 1) sink.BuildRun(text.substr(run_start), stack_);
+    if (i == n - 1) sink.BuildRun(text.substr(run_start), stack_, false);
   }
   if (unknown_tags_ > kMaxUnknownTagLogs) {
     LogPrintf(ERROR, GUI, "RichTextWidget: %d more unknown tags.",
@@ -126,7 +126,7 @@ void MarkupScanner::OpenTag(std::u16string_view tag_text, bool self_closing, Mar
 }
 
 void MarkupScanner::CloseInnermost(std::u16string_view run, MarkupSink& sink) {
-  sink.BuildRun(run, stack_);
+  sink.BuildRun(run, stack_, true);
   if (!stack_.empty()) stack_.pop_back();
 }
 

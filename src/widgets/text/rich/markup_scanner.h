@@ -27,8 +27,9 @@ struct LiteralSpan {
 class MarkupSink {
  public:
   virtual ~MarkupSink() = default;
-  // `text` may be empty (a closing pass of a self-closing tag).
-  virtual void BuildRun(std::u16string_view text, const MarkupTagList& stack) = 0;
+  // `text` may be empty (a closing pass of a self-closing tag). In a closing pass the tag to
+  // be closed is still the innermost of `stack`.
+  virtual void BuildRun(std::u16string_view text, const MarkupTagList& stack, bool closing) = 0;
 };
 
 class MarkupScanner {

@@ -188,6 +188,7 @@ class ParagraphTag : public MarkupTag {
         alignment_(widget_flags & (WidgetFlags::CENTER | WidgetFlags::RALIGN)),
         scale_(scale) {}
   int32_t GetKind() const override { return kind_; }
+  bool* StartedFlag() override { return &started_; }
   void Apply(RichTextStyle& style) const override {
     style.alignment = alignment_;
     if (kind_ != kMarkupParagraph) style.font_scale *= scale_;
@@ -201,6 +202,7 @@ class ParagraphTag : public MarkupTag {
   int32_t kind_;
   uint32_t alignment_;
   float scale_;
+  bool started_ = false;
 };
 
 class TextCarryingTag : public MarkupTag {

@@ -72,6 +72,8 @@ class MarkupTag {
   virtual void Apply(RichTextStyle& style) const {}
   // Names a tag does not know are ignored.
   virtual void SetAttribute(std::u16string_view name, std::u16string_view value) {}
+  // Paragraphs and headers: whether their first line break was issued; null for other tags.
+  virtual bool* StartedFlag() { return nullptr; }
   // Feeds every token after the first (the name) as name=value.
   void ParseAttributes(const std::vector<std::u16string>& tokens);
 };

@@ -22,7 +22,7 @@ struct MarkupRun {
 // Keeps every run with the style its open tags fold into.
 class Runs : public MarkupSink {
  public:
-  void BuildRun(std::u16string_view text, const MarkupTagList& stack) override {
+  void BuildRun(std::u16string_view text, const MarkupTagList& stack, bool closing) override {
     MarkupRun run{std::u16string(text), {}};
     FoldTagStack(stack, run.style);
     runs.push_back(std::move(run));
