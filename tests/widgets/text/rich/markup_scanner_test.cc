@@ -91,8 +91,9 @@ TEST(MarkupScannerTest, MalformedMarkupIsTextOrClosesWhatIsInnermost) {
 }
 
 TEST(MarkupScannerTest, ATextOfOnlyOpeningBracketsIsOneRun) {
-  // Each "<" once searched the rest of the text for ">".
-  const std::u16string text(100000, u'<');
+  // Each "<" once searched the rest of the text for ">": at this length that scan runs past
+  // the test timeout, while one search takes milliseconds.
+  const std::u16string text(size_t{1} << 22, u'<');
   const std::vector<MarkupRun> runs = Scan(text);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].text.size(), text.size());
