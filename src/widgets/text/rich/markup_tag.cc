@@ -195,7 +195,12 @@ class ParagraphTag : public MarkupTag {
   }
   void SetAttribute(std::u16string_view name, std::u16string_view value) override {
     if (name == u"align") alignment_ = ParseAlignment(value);
-    if (name == u"scale" && kind_ != kMarkupParagraph) ScanFloat(value, scale_);
+    if (name == u"scale" && kind_ != kMarkupParagraph) {
+      ScanFloat(value, scale_);
+      // NaN fails the first test and takes the minimum.
+      if (!(scale_ >= kMinHeaderScale)) scale_ = kMinHeaderScale;
+      if (scale_ > kMaxHeaderScale) scale_ = kMaxHeaderScale;
+    }
   }
 
  private:

@@ -36,6 +36,10 @@ inline constexpr int32_t kMarkupTagNameCount = 16;
 // The tag names by kind.
 extern const char16_t* const kRichTextTagNames[kMarkupTagNameCount];
 
+// A header's "scale" is held to this range: text sizes and positions stay finite.
+inline constexpr float kMinHeaderScale = 0.01f;
+inline constexpr float kMaxHeaderScale = 16.0f;
+
 // Set in the style's flags when a font tag forces its font.
 inline constexpr uint32_t kMarkupFontForced = 0x80000000u;
 

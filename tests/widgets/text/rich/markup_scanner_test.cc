@@ -129,6 +129,10 @@ TEST(MarkupScannerTest, AttributesAndColourForms) {
   // Headers multiply the scale; a font inside sets it back to 1.
   EXPECT_FLOAT_EQ(Scan(u"<h1><h2 scale='3'>x")[2].style.font_scale, 6.0f);
   EXPECT_FLOAT_EQ(Scan(u"<h1><font>x")[2].style.font_scale, 1.0f);
+  // Scales far out of range are held in it, so sizes stay finite.
+  EXPECT_FLOAT_EQ(Scan(u"<h scale='1e30'>x")[1].style.font_scale, kMaxHeaderScale);
+  EXPECT_FLOAT_EQ(Scan(u"<h scale='-5'>x")[1].style.font_scale, kMinHeaderScale);
+  EXPECT_FLOAT_EQ(Scan(u"<h scale='nan'>x")[1].style.font_scale, kMinHeaderScale);
   // Paragraphs take the widget's alignment unless they name their own.
   EXPECT_EQ(Scan(u"<p>x", WidgetFlags::RALIGN)[1].style.alignment,
             static_cast<uint32_t>(WidgetFlags::RALIGN));
