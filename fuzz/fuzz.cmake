@@ -25,6 +25,8 @@ function(tsr_add_fuzz_targets)
                         tsr_widgets_text tsr_widgets_console tsr_widgets_dbgui)
     target_compile_definitions(${name} PRIVATE TSR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   endforeach()
+  # Marked-up texts scanned into runs, and texts wrapped and fitted.
+  tsr_add_fuzz_target(text_markup_fuzz tsr_widgets_text)
   # Tiled image draws of any size and clip.
   tsr_add_fuzz_target(draw_tiled_fuzz tsr_widgets)
   # Generated script modules run by the interpreter.

@@ -218,7 +218,7 @@ class UiDemo : public ConsoleCommandListener {
                          &white, 0);
     if (caption) {
       caption->GetFontProperties().SetFont(ui_.GetDefaultFont());
-      caption->SetExactFontSize(kCaptionSize);
+      caption->SetExactFontSize(static_cast<int32_t>(kCaptionSize));
       caption->SetText(name);
     }
     return button;

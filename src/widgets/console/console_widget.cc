@@ -393,7 +393,7 @@ void ConsoleWidget::OnSetup() {
         CreateTextWidget(*manager, button.Get(), nullptr, WidgetFlags::VISIBLE, nullptr, 0);
     if (text) {
       text->SetText(caption);
-      text->SetExactFontSize(kTextSize);
+      text->SetExactFontSize(static_cast<int32_t>(kTextSize));
     }
     button->AddHandler(this);
     return button;

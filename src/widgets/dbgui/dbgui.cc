@@ -88,13 +88,15 @@ Vector2 UpdateText(Widget* widget, const char* text, bool created) {
                                      ? &state.updating->text_measure
                                      : nullptr;
   if (!created && kept != nullptr && kept->font == font &&
-      kept->font_size == text_widget->GetFontSize() && text[0] != '#' && kept->source == text) {
+      kept->font_size == static_cast<float>(text_widget->GetDesiredFontSize()) && text[0] != '#' &&
+      kept->source == text) {
     return kept->size;
   }
   text_widget->SetText(text);
   const Vector2 size =
       text_widget->Measure(Vector2{Widget::kUnboundedExtent, Widget::kUnboundedExtent}, 0);
-  if (kept != nullptr) *kept = {size, font, text_widget->GetFontSize(), text};
+  if (kept != nullptr)
+    *kept = {size, font, static_cast<float>(text_widget->GetDesiredFontSize()), text};
   return size;
 }
 
@@ -421,7 +423,7 @@ RefPtr<TextWidget> DbgUI::CreateTextItemWidget() {
   const WidgetColor white{1.0f, 1.0f, 1.0f, 1.0f};
   RefPtr<TextWidget> text = CreateTextWidget(*manager, CurrentWindowWidget(), &slot,
                                              WidgetFlags::VISIBLE, &white, kTextZOrder);
-  if (text) text->SetExactFontSize(kTextFontSize);
+  if (text) text->SetExactFontSize(static_cast<int32_t>(kTextFontSize));
   return text;
 }
 

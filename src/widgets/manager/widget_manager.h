@@ -102,6 +102,11 @@ class WidgetManager : public EngineModule {
   // Switches the localization table to the language; false when no table names it.
   virtual bool SetLanguage(const char* code);
   virtual int32_t GetLanguageGroup() const { return static_cast<int32_t>(language_group_); }
+  // 1 (character wrapping) while East Asian texts are shown, which are written without spaces;
+  // else 0 (word wrapping).
+  int32_t GetTextWrapMode() const {
+    return GetLanguageGroup() == static_cast<int32_t>(LanguageGroup::kEastAsian) ? 1 : 0;
+  }
   // A new widget of the kind `type_id` (its class hash) with one reference, added to `parent`
   // (with the holder's slot, else the parent's default) or to the root list; null when no class
   // makes that kind.

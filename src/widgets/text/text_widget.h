@@ -1,17 +1,19 @@
 #pragma once
-// TextWidget: a caption or label. Its text passes through the translation (LocalizeText) unless
-// NO_LOCALIZATION is set; it is measured and drawn with the widget's font at its font size
-// (reference units, scaled to pixels by the workspace's DPI scale). CENTER, VCENTER and RALIGN
-// place the text inside the widget's rectangle.
+// TextWidget: a caption or label. Its text is a format with up to nine parameters, translated
+// ("#id" lookup, "%1" to "%9" insertion) unless NO_LOCALIZATION is set; it is split into lines,
+// optionally wrapped (WRAP_TEXT), and its font size shrinks from the desired toward the minimum
+// size until it fits the widget's rectangle. CENTER, RALIGN and VCENTER place the lines.
 //
 //   RefPtr<TextWidget> caption = CreateTextWidget(*manager, button, nullptr, WidgetFlags::VISIBLE,
 //                                                 nullptr, 0);
 //   caption->SetText("#show_all");  // the current language's text
-//   caption->SetExactFontSize(16.0f);
+//   caption->SetExactFontSize(16);
 
 #include <cstdint>
+#include <vector>
 
 #include "system/strings/unicode_string.h"
+#include "widgets/text/layout/text_line.h"
 #include "widgets/ui/ui_widget.h"
 
 namespace tsr {
@@ -22,28 +24,82 @@ class TextWidget : public UIWidget {
   TSR_TYPED_ITEM(TextWidget, UIWidget);
 
  public:
-  static constexpr float kDefaultFontSize = 20.0f;
+  static constexpr int32_t kDefaultFontSize = 24;
+  static constexpr float kDefaultLineSpacing = 2.0f;
+  // The translation refers to parameters as "%1" to "%9".
+  static constexpr int32_t kMaxFormatParameters = 9;
+  // Set while the rotation is not zero.
+  static constexpr uint32_t kRotatedFlag = 0x20000000;
 
-  // The styled widget's properties, then "text" and "font size".
+  TextWidget();
+
   void LoadFromSource(BaseContainer* source) override;
-  // The text's size at the font size in reference units; (0, 0) without a font or text.
+  // Rebuilds the shown text from the stored format (a language change) and lays out again.
+  void RefreshText() override;
+  void SetRotation(float angle) override;
+  float GetRotation() const override { return rotation_; }
+  void SetPivot(Vector2 pivot) override { pivot_ = pivot; }
+  Vector2 GetPivot() const override { return pivot_; }
+  // Bit 0 limits the width, bit 1 the height; the widget's own lines are not touched.
   Vector2 Measure(Vector2 available, uint32_t constraint_flags) override;
   void Draw(WidgetDrawContext* context) override;
+  void OnLayoutUpdated() override { BuildLines(); }
 
-  // Translates and stores the text; the layout is invalidated only when the shown text changed.
-  void SetText(const char* text);
+  // Stores the format and its parameters (a null-ended list, or null for none), shows the
+  // translated result and returns the line count. The layout is invalidated only when the shown
+  // text changed.
+  int32_t SetTextFormat(const char* text, const char* const* parameters);
+  int32_t SetText(const char* text);
   const UnicodeString& GetText() const { return text_; }
+  // The stored format translated (or converted as written under NO_LOCALIZATION).
+  void BuildDisplayText(UnicodeString& out) const;
 
-  // The minimum and the desired font size become `size`; the layout is invalidated when either
-  // changed.
-  void SetExactFontSize(float size);
-  float GetFontSize() const { return font_size_; }
-  float GetMinFontSize() const { return min_font_size_; }
+  // Splits, fits and wraps the lines to the widget's rectangle; run by the layout pass.
+  void BuildLines();
+  const TextLineArray& GetLines() const { return lines_; }
+  // The current lines measured at the current font size.
+  Vector2 GetTextSize() const;
+
+  // Null takes the manager's default font; the layout is invalidated when the font changes.
+  void SetFont(WidgetFont* font, const ResourceName& name);
+
+  // The setters keep minimum <= desired.
+  void SetDesiredFontSize(int32_t size);
+  void SetMinFontSize(int32_t size);
+  void SetExactFontSize(int32_t size);
+  int32_t GetDesiredFontSize() const { return desired_font_size_; }
+  int32_t GetMinFontSize() const { return min_font_size_; }
+  // The size the last layout chose.
+  float GetCurrentFontSize() const { return current_font_size_; }
+
+  void SetOffset(Vector2 offset);
+  Vector2 GetOffset() const { return offset_; }
+  void SetLineSpacing(float spacing);
+  float GetLineSpacing() const { return line_spacing_; }
+
+  // The text style the layout measures with, at the manager's current wrap mode.
+  TextLayoutStyle GetLayoutStyle() const;
+
+ protected:
+  // Stores the format block; returns the number of parameters stored.
+  int32_t StoreFormat(const char* text, const char* const* parameters);
+  // Replaces the shown text when it differs and splits it into lines; true when it changed.
+  bool ReplaceText(UnicodeString&& shown);
 
  private:
+  void SplitLines();
+
+  // The format as passed, then each parameter, each NUL-terminated.
+  std::vector<char> format_;
   UnicodeString text_;
-  float font_size_ = kDefaultFontSize;
-  float min_font_size_ = kDefaultFontSize;
+  TextLineArray lines_;
+  Vector2 offset_{0.0f, 0.0f};
+  float line_spacing_ = kDefaultLineSpacing;
+  int32_t desired_font_size_ = kDefaultFontSize;
+  int32_t min_font_size_ = kDefaultFontSize;
+  float current_font_size_ = static_cast<float>(kDefaultFontSize);
+  float rotation_ = 0.0f;
+  Vector2 pivot_{0.5f, 0.5f};
 };
 
 // A text widget made as manager.CreateWidget makes one of the TextWidget kind; null when the

@@ -3,6 +3,7 @@
 #include "config/support/config_variable_table.h"
 #include "reflection/base_container.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/library/layout/panel_widget.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -23,8 +24,8 @@ TextWidgetTooltip::~TextWidgetTooltip() {
   }
 }
 
-TextWidget* TextWidgetTooltip::GetTooltipWidget() const {
-  return ItemCast<TextWidget>(tooltip_widget_.Get());
+TextWidget* TextWidgetTooltip::GetTextWidget() const {
+  return tooltip_widget_ ? ItemCast<TextWidget>(tooltip_widget_->GetFirstChild()) : nullptr;
 }
 
 void TextWidgetTooltip::Show(Widget* widget, void* argument) {
@@ -34,27 +35,38 @@ void TextWidgetTooltip::Show(Widget* widget, void* argument) {
   if (!tooltip_widget_ && class_ != nullptr) {
     tooltip_widget_ = RefPtr<Widget>(class_->CreateTooltipWidget(manager));
   }
-  TextWidget* text = GetTooltipWidget();
-  if (text == nullptr) return;
-  text->SetText(text_.c_str());
-  const Vector2 size = text->Measure(Vector2{0.0f, 0.0f}, 0);
-
   int32_t mouse_x = 0;
   int32_t mouse_y = 0;
   manager->GetMousePos(&mouse_x, &mouse_y);
   const float scale = workspace->GetDpiScale() > 0.0f ? workspace->GetDpiScale() : 1.0f;
-  const Vector2 mouse{static_cast<float>(mouse_x) / scale + kCursorOffset,
-                      static_cast<float>(mouse_y) / scale + kCursorOffset};
-  const Vector2 position = ClampPosToWorkspace(workspace, mouse, size);
+  ShowIn(workspace, tooltip_widget_.Get(),
+         {static_cast<float>(mouse_x) / scale + kCursorOffset,
+          static_cast<float>(mouse_y) / scale + kCursorOffset});
+}
 
-  workspace->ShowTooltip(nullptr);
-  WidgetSlotPtr slot(new FrameWidgetSlot(position.x, position.y, size.x, size.y));
-  if (text->GetParent() != workspace) {
-    workspace->AddChild(text, slot);
-  } else {
-    text->SetSlot(slot);
+void TextWidgetTooltip::ShowIn(WorkspaceWidget* workspace, Widget* panel, Vector2 position) {
+  if (workspace == nullptr || panel == nullptr || !panel->IsA(PanelWidget::kClassHash)) return;
+  // Adding the panel runs child-add handlers, which may release either widget.
+  RefPtr<Widget> hold_panel(panel);
+  RefPtr<TextWidget> text(ItemCast<TextWidget>(panel->GetFirstChild()));
+  if (!text || text_.c_str()[0] == '\0') return;
+  text->SetText(text_.c_str());
+  const Vector2 text_size = text->GetTextSize();
+  const Vector2 size{text_size.x + 4.0f, text_size.y + 4.0f};
+  text->InvalidateLayout();
+  if (auto* text_slot = dynamic_cast<FrameWidgetSlot*>(text->GetSlot())) {
+    text_slot->SetOffsets(2.0f, 2.0f, -2.0f - text_size.x, -2.0f - text_size.y);
   }
-  workspace->ShowTooltip(text);
+  const Vector2 moved = ClampPosToWorkspace(workspace, position, size);
+  if (panel->GetParent() != workspace) {
+    WidgetSlotPtr slot(new FrameWidgetSlot(moved.x, moved.y, size.x, size.y));
+    workspace->AddChild(panel, slot);
+  }
+  workspace->ShowTooltip(panel);
+  panel->InvalidateLayout();
+  if (auto* slot = dynamic_cast<FrameWidgetSlot*>(panel->GetSlot())) {
+    slot->SetRect(moved.x, moved.y, size.x, size.y);
+  }
 }
 
 void TextWidgetTooltip::Hide() {
@@ -87,10 +99,21 @@ WidgetTooltip* TextWidgetTooltipClass::CreateTooltip(BaseContainer* container) {
 
 Widget* TextWidgetTooltipClass::CreateTooltipWidget(WidgetManager* manager) {
   if (manager == nullptr) return nullptr;
+  const WidgetColor panel_colour{10.0f / 255.0f, 10.0f / 255.0f, 10.0f / 255.0f, 1.0f};
   // Hidden until shown; the manager's root list holds it until it joins a workspace.
-  RefPtr<TextWidget> made = CreateTextWidget(*manager, nullptr, nullptr, WidgetFlags::IGNORE_CURSOR,
-                                             nullptr, kTooltipZOrder);
-  return made.Get();
+  RefPtr<Widget> made =
+      manager->CreateWidget(PanelWidget::kClassHash, nullptr, nullptr, WidgetFlags::IGNORE_CURSOR,
+                            &panel_colour, kTooltipZOrder);
+  auto* panel = ItemCast<PanelWidget>(made.Get());
+  if (panel == nullptr) return nullptr;
+  panel->SetName("Text tooltip panel");
+  panel->ApplyDefaultStyle();
+  const WidgetColor text_colour{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f, 1.0f};
+  WidgetSlotPtr slot(new FrameWidgetSlot(0.0f, 0.0f, 128.0f, 32.0f));
+  RefPtr<TextWidget> text = CreateTextWidget(
+      *manager, panel, &slot, WidgetFlags::VISIBLE | WidgetFlags::IGNORE_CURSOR, &text_colour, 0);
+  if (text) text->SetFont(manager->GetDefaultFont(), ResourceName());
+  return panel;
 }
 
 }  // namespace tsr

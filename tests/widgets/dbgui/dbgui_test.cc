@@ -204,7 +204,7 @@ TEST_F(DbgUIPanelTest, TextsAreWhiteSixteenUnitItemsNamedByTheirCounter) {
   auto* second = ItemCast<TextWidget>(Window().items[1].widget.Get());
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_FLOAT_EQ(first->GetFontSize(), 16.0f);
+  EXPECT_FLOAT_EQ(first->GetDesiredFontSize(), 16.0f);
   EXPECT_EQ(first->GetZOrder(), 512);
   const WidgetColor white = first->GetColor();
   EXPECT_EQ((std::vector<float>{white.r, white.g, white.b, white.a}),

@@ -10,6 +10,7 @@
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/text/fixed_advance_font.h"
 #include "widgets/text/text_widget_class.h"
 #include "widgets/widget_test_kinds.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -41,6 +42,8 @@ class TextWidgetTest : public ::testing::Test {
     return std::u16string(text.GetText().sv());
   }
 
+  // Before the widgets, which hold references to it until the workspace goes.
+  test::FixedAdvanceFont font_;
   WidgetManager manager_;
   TextWidgetClass text_class_{"TextWidgetClass", nullptr};
   StringTableRuntimeClass runtime_class_{"StringTableRuntime", nullptr};
@@ -68,41 +71,140 @@ TEST_F(TextWidgetTest, SetTextTranslatesAndInvalidatesOnlyWhenTheShownTextChange
   EXPECT_EQ(Shown(*text), u"#greet");
 }
 
-TEST_F(TextWidgetTest, SetExactFontSizeSetsBothSizesAndInvalidatesOnAChange) {
+TEST_F(TextWidgetTest, FormatParametersAreInsertedUnlessShownAsWritten) {
+  RefPtr<TextWidget> text = MakeText();
+  ASSERT_NE(text.Get(), nullptr);
+  const char* parameters[] = {"3", "4", nullptr};
+  EXPECT_EQ(text->SetTextFormat("%1 %2", parameters), 1);
+  EXPECT_EQ(Shown(*text), u"3 4");
+  // The same format without parameters is another text: it is formatted again.
+  text->SetText("%1 %2");
+  EXPECT_NE(Shown(*text), u"3 4");
+
+  text->SetFlags(WidgetFlags::NO_LOCALIZATION);
+  text->SetTextFormat("%1 %2", parameters);
+  EXPECT_EQ(Shown(*text), u"%1 %2");
+}
+
+TEST_F(TextWidgetTest, SizeSettersKeepTheMinimumAtMostTheDesiredSize) {
   RefPtr<TextWidget> text = MakeText();
   ASSERT_NE(text.Get(), nullptr);
   workspace_->ProcessLayoutQueue();
   const uint32_t queued = workspace_->GetLayoutQueue().Count();
   text->SetExactFontSize(TextWidget::kDefaultFontSize);
-  EXPECT_EQ(workspace_->GetLayoutQueue().Count(), queued);
-  text->SetExactFontSize(16.0f);
-  EXPECT_FLOAT_EQ(text->GetFontSize(), 16.0f);
-  EXPECT_FLOAT_EQ(text->GetMinFontSize(), 16.0f);
-  EXPECT_EQ(workspace_->GetLayoutQueue().Count(), queued + 1);
+  EXPECT_EQ(workspace_->GetLayoutQueue().Count(), queued);  // nothing changed
+
+  text->SetMinFontSize(30);
+  EXPECT_EQ(text->GetMinFontSize(), 30);
+  EXPECT_EQ(text->GetDesiredFontSize(), 30);
+  text->SetDesiredFontSize(12);
+  EXPECT_EQ(text->GetMinFontSize(), 12);
+  EXPECT_EQ(text->GetDesiredFontSize(), 12);
+  text->SetDesiredFontSize(20);
+  EXPECT_EQ(text->GetMinFontSize(), 12);
+  text->SetExactFontSize(16);
+  EXPECT_EQ(text->GetMinFontSize(), 16);
+  EXPECT_EQ(text->GetDesiredFontSize(), 16);
+  EXPECT_GT(workspace_->GetLayoutQueue().Count(), queued);
 }
 
-TEST_F(TextWidgetTest, MeasuresAndDrawsWithItsFontAtTheDpiScaledSize) {
-  std::vector<std::string> calls;
-  test::RecordingFont font(&calls, 10.0f);  // measures length x scale by scale
-  RefPtr<TextWidget> text = MakeText();
-  ASSERT_NE(text.Get(), nullptr);
-  text->GetFontProperties().SetFont(&font);
-  text->SetText("abcd");
-  text->SetExactFontSize(20.0f);
-  const Vector2 size = text->Measure({0.0f, 0.0f}, 0);
-  EXPECT_FLOAT_EQ(size.x, 8.0f);  // 4 characters at scale 20 / 10
-  EXPECT_FLOAT_EQ(size.y, 2.0f);
+// The text widget with the fixed-advance font (12 wide, 24 high per unit at size 24) and no
+// line spacing, laid out in a `width` x `height` rectangle.
+class TextWidgetLayoutTest : public TextWidgetTest {
+ protected:
+  RefPtr<TextWidget> LaidOut(const char* shown, int32_t min_size, uint32_t flags, float width,
+                             float height) {
+    RefPtr<TextWidget> text = MakeText();
+    text->GetFontProperties().SetFont(&font_);
+    text->SetFlags(flags | WidgetFlags::NO_LOCALIZATION);
+    text->SetLineSpacing(0.0f);
+    text->SetText(shown);
+    text->SetMinFontSize(min_size);
+    text->SetScreenRect({0.0f, 0.0f, width, height});
+    text->BuildLines();
+    return text;
+  }
 
+  static std::vector<std::u16string> LineTexts(const TextWidget& text) {
+    std::vector<std::u16string> out;
+    for (const TextLine& line : text.GetLines()) out.emplace_back(line.text, line.length);
+    return out;
+  }
+};
+
+TEST_F(TextWidgetLayoutTest, BuildLinesShrinksOrWrapsToTheRectangle) {
+  struct Case {
+    const char* text;
+    int32_t min_size;
+    uint32_t flags;
+    float width;
+    float height;
+    float size;
+    std::vector<std::u16string> lines;
+  };
+  const uint32_t wrap = WidgetFlags::WRAP_TEXT;
+  const Case cases[] = {
+      // Twice too wide, unwrapped: proportionally down to the minimum.
+      {"hello world", 10, 0, 66.0f, 100.0f, 12.0f, {u"hello world"}},
+      {"hello world", 16, 0, 66.0f, 100.0f, 16.0f, {u"hello world"}},
+      // Wrapped: a text that fits keeps its size and lines; one only too tall shrinks without
+      // wrapping; one too wide wraps at the largest whole size that fits.
+      {"ab cd", 10, wrap, 100.0f, 100.0f, 24.0f, {u"ab cd"}},
+      {"ab\ncd\nef", 10, wrap, 100.0f, 36.0f, 12.0f, {u"ab", u"cd", u"ef"}},
+      {"ab cd", 10, wrap, 30.0f, 100.0f, 24.0f, {u"ab", u"cd"}},
+      {"ab cd", 10, wrap, 30.0f, 40.0f, 20.0f, {u"ab", u"cd"}},
+      // A trailing line feed adds no line; two add one.
+      {"ab\n", 24, 0, 100.0f, 100.0f, 24.0f, {u"ab"}},
+  };
+  for (const Case& c : cases) {
+    RefPtr<TextWidget> text = LaidOut(c.text, c.min_size, c.flags, c.width, c.height);
+    EXPECT_FLOAT_EQ(text->GetCurrentFontSize(), c.size) << c.text << " " << c.width;
+    EXPECT_EQ(LineTexts(*text), c.lines) << c.text << " " << c.width;
+  }
+  RefPtr<TextWidget> text = LaidOut("ab\n\n", 24, 0, 100.0f, 100.0f);
+  EXPECT_EQ(LineTexts(*text), (std::vector<std::u16string>{u"ab", u""}));
+}
+
+TEST_F(TextWidgetLayoutTest, MeasureGivesTheFittedBlockAndNeverAZeroWidth) {
+  RefPtr<TextWidget> empty = LaidOut("", 24, 0, 100.0f, 100.0f);
+  Vector2 size = empty->Measure({100.0f, 100.0f}, 0);
+  EXPECT_FLOAT_EQ(size.x, 0.001f);
+  EXPECT_FLOAT_EQ(size.y, 0.0f);
+
+  RefPtr<TextWidget> wrapped = LaidOut("ab cd", 10, WidgetFlags::WRAP_TEXT, 0.0f, 0.0f);
+  size = wrapped->Measure({30.0f, 40.0f}, 3);
+  EXPECT_FLOAT_EQ(size.x, 20.001f);  // two lines at 20
+  EXPECT_FLOAT_EQ(size.y, 40.0f);
+  size = wrapped->Measure({30.0f, 40.0f}, 0);
+  EXPECT_FLOAT_EQ(size.x, 60.001f);
+}
+
+TEST_F(TextWidgetLayoutTest, DrawPlacesLinesByAlignmentInPixels) {
   workspace_->SetPixelSize(3840, 2160);  // DPI scale 2
-  test::RecordingWidgetRenderer renderer;
-  WidgetDrawContext context;
-  context.renderer = &renderer;
-  context.clip_rect = {0.0f, 0.0f, 4096.0f, 4096.0f};
-  text->Draw(&context);
-  context.EndAndReleaseFont();
-  const std::vector<std::string> expected = {"BeginText 2", "DrawTextWide 4 4", "EndText"};
-  EXPECT_EQ(calls, expected);
-  text->GetFontProperties().Release();
+  struct Case {
+    uint32_t flags;
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      // Lines of 24 and 12 at size 12, doubled to pixels; the offset is (5, 0) in layout units.
+      {0, {"10 0 2", "10 24 1"}},
+      {WidgetFlags::RALIGN, {"166 0 2", "178 24 1"}},  // 10 px from the right edge
+      {WidgetFlags::CENTER, {"98 0 2", "104 24 1"}},
+  };
+  for (const Case& c : cases) {
+    RefPtr<TextWidget> text = LaidOut("ab\nc", 12, c.flags, 200.0f, 100.0f);
+    text->SetExactFontSize(12);
+    text->SetOffset({5.0f, 0.0f});
+    text->BuildLines();
+    test::RecordingWidgetRenderer renderer;
+    WidgetDrawContext context;
+    context.renderer = &renderer;
+    context.clip_rect = {0.0f, 0.0f, 4096.0f, 4096.0f};
+    text->Draw(&context);
+    context.EndAndReleaseFont();
+    EXPECT_EQ(font_.drawn, c.drawn) << c.flags;
+    font_.drawn.clear();
+  }
 }
 
 TEST_F(TextWidgetTest, CreateTextWidgetMakesATextWidgetUnderTheParent) {

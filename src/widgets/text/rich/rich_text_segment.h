@@ -1,0 +1,89 @@
+#pragma once
+// The segments of a marked-up text: pieces that share one font-properties record, one scale and
+// one set of flags, built run by run from the markup scanner's passes. Text segments hold their
+// characters as 32-bit code points in a string that copies of the segment share.
+//
+//   SegmentBuilder builder(widget_font, widget_flags, manager);
+//   MarkupScanner(widget, widget_flags, GetRichTextTagHandler()).Scan(text, literal, builder);
+//   const SegmentList& segments = builder.GetSegments();
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "widgets/draw/font_properties.h"
+#include "widgets/text/rich/markup_scanner.h"
+
+namespace tsr {
+
+class WidgetManager;
+
+enum SegmentFlags : uint32_t {
+  kSegmentParagraphStart = 0x1,
+  kSegmentParagraphEnd = 0x2,
+  kSegmentWordStart = 0x4,
+  kSegmentBreakAfter = 0x8,
+  kSegmentStacked = 0x10,
+  kSegmentStackRight = 0x20,
+  kSegmentStackCenter = 0x40,
+};
+
+using UcsString = std::vector<uint32_t>;
+
+class Segment {
+ public:
+  virtual ~Segment() = default;
+  virtual bool IsImage() const = 0;
+
+  uint32_t line = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  uint32_t flags = 0;
+  float scale = 1.0f;
+  bool visible = true;
+  bool colour_override = false;
+  float min_width = 0.0f;
+};
+
+class TextSegment : public Segment {
+ public:
+  TextSegment() : text(std::make_shared<UcsString>()) {}
+  bool IsImage() const override { return false; }
+
+  std::shared_ptr<UcsString> text;
+  FontProperties font;
+  float width = 0.0f;
+  // The widget font's native size over this segment's font's; 0 measures and draws nothing.
+  float font_ratio = 0.0f;
+};
+
+using SegmentList = std::vector<std::shared_ptr<Segment>>;
+
+// The largest code point; surrogates are no characters either.
+inline constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+bool IsValidCodePoint(uint32_t code);
+
+// 0xAARRGGBB with red, green and blue decoded from sRGB to linear; alpha kept.
+uint32_t SrgbToLinearColour(uint32_t colour);
+
+class SegmentBuilder : public MarkupSink {
+ public:
+  SegmentBuilder(const FontProperties& widget_font, uint32_t widget_flags, WidgetManager* manager)
+      : widget_font_(widget_font), widget_flags_(widget_flags), manager_(manager) {}
+
+  void BuildRun(std::u16string_view text, const MarkupTagList& stack, bool closing) override;
+  const SegmentList& GetSegments() const { return segments_; }
+
+ private:
+  std::shared_ptr<TextSegment> NewSegment(uint32_t flags);
+  void ApplyOverrides(TextSegment& segment, const RichTextStyle& style);
+  void EndOfClosingPass(const MarkupTagList& stack, const RichTextStyle& style);
+
+  const FontProperties& widget_font_;
+  uint32_t widget_flags_;
+  WidgetManager* manager_;
+  SegmentList segments_;
+  Segment* recent_ = nullptr;
+};
+
+}  // namespace tsr
