@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "replication/script/bit_script_methods.h"
+#include "replication/script/snap_serializer.h"
+#include "replication/script/snap_strings.h"
 #include "replication/wire/bit_stream.h"
 #include "replication/wire/packet_bytes.h"
+#include "system/log/log.h"
 #include "system/memory/memory.h"
 #include "system/strings/dyn_string.h"
 
@@ -49,7 +53,7 @@ void RoundTrip(const T& value, Write write, Read read) {
 void RunOp(uint8_t op, BitStream& packet) {
   const uint64_t before = packet.TellBits();
   bool ok = false;
-  switch (op % 12) {
+  switch (op % 14) {
     case 0: {
       uint32_t v = 0;
       ok = packet.ReadVarUInt(&v);
@@ -141,6 +145,31 @@ void RunOp(uint8_t op, BitStream& packet) {
       }
       break;
     }
+    case 11: {
+      // The script readers and the serializer in reading direction.
+      tsr::il::BitSerializer bits{&packet, false};
+      int32_t v = 0;
+      float f = 0;
+      tsr::il::Quaternion q{};
+      ok = tsr::il::ScriptBitReaderMethods::ReadIntRange(packet, &v, -5, 1000) &&
+           tsr::il::ScriptBitSerializerMethods::SerializeHalf(bits, &f) &&
+           tsr::il::ScriptBitSerializerMethods::SerializeQuaternion(bits, &q);
+      break;
+    }
+    case 12: {
+      // A string length and bytes from the peer, stored in a snapshot that must not grow
+      // beyond the bytes the packet holds.
+      tsr::il::Snapshot snapshot(static_cast<int64_t>(op));
+      tsr::il::PacketSnapSerializer into(&snapshot, true);
+      tsr::il::BitSerializer bits{&packet, false};
+      tsr::il::DecodeSnapString(into, bits);
+      Check(snapshot.size() <= 4 + packet.size);
+      tsr::il::SnapSerializer back(&snapshot, false);
+      tsr::DynStringBase text;
+      back.ReadString(&text);
+      ok = true;
+      break;
+    }
     default: {
       uint8_t raw[8] = {};
       ok = packet.ReadBits(raw, 1 + op % 64);
@@ -152,6 +181,12 @@ void RunOp(uint8_t op, BitStream& packet) {
 }
 
 }  // namespace
+
+// The transfer messages of hostile packets would flood the output.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tsr::SetLogMinimumLevel(tsr::FATAL);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -44,6 +44,9 @@ struct BitStream {
   // growing write reallocates it.
   bool WriteBits(const void* source, uint64_t n);
   bool ReadBits(void* destination, uint64_t n);
+  // WriteBits of the low n bits (n <= 64) of a value held in a register, as the encodings
+  // write them: the same bits without copying the value through memory.
+  bool WriteValue(uint64_t value, uint32_t n);
 
   bool WriteVarUInt(uint32_t value);
   bool ReadVarUInt(uint32_t* value);
@@ -68,6 +71,12 @@ struct BitStream {
 
   static uint32_t PackQuaternion(const Quaternion& q);
   static Quaternion UnpackQuaternion(uint32_t word);
+
+ private:
+  // Grows a non-fixed buffer for `bits` more bits; false when they do not fit.
+  bool MakeRoom(uint64_t bits);
+  // Appends a chunk of m (1..32) bits and flushes a full word.
+  void PutChunk(uint64_t chunk, uint64_t m);
 };
 
 // Bits an integer range of [min, max] takes on the wire.

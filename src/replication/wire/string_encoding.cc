@@ -42,11 +42,14 @@ uint64_t BitsLeft(const BitStream& s) {
 
 bool BitStream::WriteString(const char* text, uint32_t length) {
   if (!text) length = 0;
+  if (length < kShortestCompressible) {
+    // Length and the raw choice as one field (two 8-bit variable-length values).
+    if (!WriteValue(uint64_t{length} << 1, length == 0 ? 8 : 16)) return false;
+    return length == 0 || WriteBits(text, uint64_t{length} * 8);
+  }
   if (!WriteVarUInt(length)) return false;
-  if (length == 0) return true;
   int32_t compressed_size = -1;
-  const int32_t bound =
-      length >= kShortestCompressible && length <= 0x7FFFFFFFu ? Lz4CompressBound(length) : 0;
+  const int32_t bound = length <= 0x7FFFFFFFu ? Lz4CompressBound(static_cast<int32_t>(length)) : 0;
   Scratch scratch(bound > 0 ? static_cast<uint64_t>(bound) : 0);
   if (bound > 0) {
     compressed_size =

@@ -23,14 +23,24 @@ uint32_t SignificantBits(uint64_t v) {
 // The flag-count-bytes form shared by the 32- and 64-bit variable-length encodings.
 bool WriteVarBits(BitStream& s, uint64_t v) {
   const uint32_t b = SignificantBits(v);
-  if (b <= 7) {
-    const uint32_t flag = 0;
-    return s.WriteBits(&flag, 1) && s.WriteBits(&v, 7);
-  }
-  const uint32_t flag = 1;
+  if (b <= 7) return s.WriteValue(0, 1) && s.WriteValue(v, 7);
   const uint32_t k_minus_one = (b + 7) / 8 - 1;
-  return s.WriteBits(&flag, 1) && s.WriteBits(&k_minus_one, 3) &&
-         s.WriteBits(&v, 8 * (k_minus_one + 1));
+  return s.WriteValue(1, 1) && s.WriteValue(k_minus_one, 3) &&
+         s.WriteValue(v, 8 * (k_minus_one + 1));
+}
+
+// The variable-length form of a 32-bit value as one field (at most 36 bits), so that an
+// encoding can put it and its prefix in one write.
+struct VarField {
+  uint64_t bits;
+  uint32_t count;
+};
+
+VarField VarFieldOf(uint32_t v) {
+  const uint32_t b = SignificantBits(v);
+  if (b <= 7) return {uint64_t{v} << 1, 8};
+  const uint32_t k_minus_one = (b + 7) / 8 - 1;
+  return {1 | uint64_t{k_minus_one} << 1 | uint64_t{v} << 4, 4 + 8 * (k_minus_one + 1)};
 }
 
 bool ReadVarBits(BitStream& s, uint64_t* v, uint32_t max_bytes) {
@@ -66,7 +76,8 @@ bool BitStream::ReadVarUInt(uint32_t* value) {
 bool BitStream::WriteInt(int32_t value) {
   const uint32_t sign = value < 0 ? 1 : 0;
   const uint32_t magnitude = sign ? 0u - static_cast<uint32_t>(value) : value;
-  return WriteBits(&sign, 1) && WriteVarUInt(magnitude);
+  const VarField field = VarFieldOf(magnitude);
+  return WriteValue(sign | field.bits << 1, 1 + field.count);
 }
 
 bool BitStream::ReadInt(int32_t* value) {
@@ -79,8 +90,8 @@ bool BitStream::ReadInt(int32_t* value) {
 }
 
 bool BitStream::WriteRplId(uint32_t id) {
-  const uint32_t high = id >> 30;
-  return WriteBits(&high, 2) && WriteVarUInt(id & kRplIdLowMask);
+  const VarField field = VarFieldOf(id & kRplIdLowMask);
+  return WriteValue(id >> 30 | field.bits << 2, 2 + field.count);
 }
 
 bool BitStream::ReadRplId(uint32_t* id) {
@@ -92,8 +103,7 @@ bool BitStream::ReadRplId(uint32_t* id) {
 }
 
 bool BitStream::WriteVarUInt64(uint64_t value) {
-  const uint64_t high = value >> 61;
-  return WriteBits(&high, 3) && WriteVarBits(*this, value & kVarUInt64LowMask);
+  return WriteValue(value >> 61, 3) && WriteVarBits(*this, value & kVarUInt64LowMask);
 }
 
 bool BitStream::ReadVarUInt64(uint64_t* value) {
@@ -118,7 +128,7 @@ uint32_t IntRangeBits(int32_t min, int32_t max) {
 
 bool BitStream::WriteIntRange(int32_t value, int32_t min, int32_t max) {
   const uint32_t offset = static_cast<uint32_t>(value) - static_cast<uint32_t>(min);
-  return WriteBits(&offset, IntRangeBits(min, max));
+  return WriteValue(offset, IntRangeBits(min, max));
 }
 
 bool BitStream::ReadIntRange(int32_t* value, int32_t min, int32_t max) {
@@ -134,7 +144,7 @@ bool BitStream::WriteFloat01(float value) {
   // A negative value has no byte; it is sent as 0 rather than a wrapped or mirrored one.
   if (!std::isnan(value))
     byte = value <= 0.0f ? 0 : static_cast<uint32_t>(std::fmin(value * 256.0f, 255.0f));
-  return WriteBits(&byte, 8);
+  return WriteValue(byte, 8);
 }
 
 bool BitStream::ReadFloat01(float* value) {
@@ -175,8 +185,7 @@ float HalfBitsToFloat(uint16_t half) {
 }
 
 bool BitStream::WriteHalf(float value) {
-  const uint32_t half = FloatToHalfBits(value);
-  return WriteBits(&half, 16);
+  return WriteValue(FloatToHalfBits(value), 16);
 }
 
 bool BitStream::ReadHalf(float* value) {
@@ -194,7 +203,7 @@ bool BitStream::WriteRadian(float value) {
   if (std::fmod(k, 2.0f) == 1.0f) f -= 1.0f;
   if (value < 0) f = -f;
   const uint32_t byte = static_cast<uint8_t>(static_cast<int8_t>(TruncateToInt32(f * 127.0f)));
-  return WriteBits(&byte, 8);
+  return WriteValue(byte, 8);
 }
 
 bool BitStream::ReadRadian(float* value) {
