@@ -26,33 +26,24 @@ uint64_t PowerOfTwoAtLeast(uint64_t n) {
 
 }  // namespace
 
-bool BitStream::MakeRoom(uint64_t bits) {
-  // In 64 bits: a byte count held in 32 wraps once a packet passes 512 MiB.
-  const uint64_t needed = BytesFor(TellBits() + bits);
-  if (needed <= size) return true;
+bool BitStream::Grow(uint64_t bits) {
   if (fixed) return false;
+  const uint64_t needed = BytesFor(TellBits() + bits);
   const uint64_t grown = PowerOfTwoAtLeast(needed);
   buffer = static_cast<uint8_t*>(MemRealloc(buffer, grown));
   size = grown;
   return true;
 }
 
-void BitStream::PutChunk(uint64_t chunk, uint64_t m) {
-  const uint64_t mask = ChunkMask(m);
-  accumulator = (accumulator & ~(mask << bit_position)) | ((chunk & mask) << bit_position);
-  bit_position += m;
-  loaded_bits = std::max(loaded_bits, bit_position);
-  if (bit_position >= kChunkBits) {
-    const auto word = static_cast<uint32_t>(accumulator);
-    const uint8_t out[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                            static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-    std::memcpy(buffer + byte_position, out, 4);
-    byte_position += 4;
-    accumulator >>= 32;
-    bit_position -= kChunkBits;
-    loaded_bits = loaded_bits > kChunkBits ? loaded_bits - kChunkBits : 0;
-  }
-  highest_bit = std::max(highest_bit, TellBits());
+void BitStream::FlushWord() {
+  const auto word = static_cast<uint32_t>(accumulator);
+  const uint8_t out[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                          static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+  std::memcpy(buffer + byte_position, out, 4);
+  byte_position += 4;
+  accumulator >>= 32;
+  bit_position -= kChunkBits;
+  loaded_bits = loaded_bits > kChunkBits ? loaded_bits - kChunkBits : 0;
 }
 
 bool BitStream::WriteBits(const void* source, uint64_t n) {
@@ -70,17 +61,6 @@ bool BitStream::WriteBits(const void* source, uint64_t n) {
     PutChunk(chunk, m);
     done += m;
   }
-  return true;
-}
-
-bool BitStream::WriteValue(uint64_t value, uint32_t n) {
-  if (!MakeRoom(n)) return false;
-  if (n > kChunkBits) {
-    PutChunk(value, kChunkBits);
-    value >>= 32;
-    n -= kChunkBits;
-  }
-  if (n > 0) PutChunk(value, n);
   return true;
 }
 

@@ -46,7 +46,16 @@ struct BitStream {
   bool ReadBits(void* destination, uint64_t n);
   // WriteBits of the low n bits (n <= 64) of a value held in a register, as the encodings
   // write them: the same bits without copying the value through memory.
-  bool WriteValue(uint64_t value, uint32_t n);
+  bool WriteValue(uint64_t value, uint32_t n) {
+    if (!MakeRoom(n)) return false;
+    if (n > 32) {
+      PutChunk(value, 32);
+      value >>= 32;
+      n -= 32;
+    }
+    if (n > 0) PutChunk(value, n);
+    return true;
+  }
 
   bool WriteVarUInt(uint32_t value);
   bool ReadVarUInt(uint32_t* value);
@@ -73,10 +82,20 @@ struct BitStream {
   static Quaternion UnpackQuaternion(uint32_t word);
 
  private:
-  // Grows a non-fixed buffer for `bits` more bits; false when they do not fit.
-  bool MakeRoom(uint64_t bits);
+  // Grows a non-fixed buffer for `bits` more bits; false when they do not fit. In 64 bits: a
+  // byte count held in 32 wraps once a packet passes 512 MiB.
+  bool MakeRoom(uint64_t bits) { return (TellBits() + bits + 7) / 8 <= size || Grow(bits); }
+  bool Grow(uint64_t bits);
   // Appends a chunk of m (1..32) bits and flushes a full word.
-  void PutChunk(uint64_t chunk, uint64_t m);
+  void PutChunk(uint64_t chunk, uint64_t m) {
+    const uint64_t mask = 0xFFFFFFFFu >> (32 - m);
+    accumulator = (accumulator & ~(mask << bit_position)) | ((chunk & mask) << bit_position);
+    bit_position += m;
+    if (bit_position > loaded_bits) loaded_bits = bit_position;
+    if (bit_position >= 32) FlushWord();
+    if (TellBits() > highest_bit) highest_bit = TellBits();
+  }
+  void FlushWord();
 };
 
 // Bits an integer range of [min, max] takes on the wire.
