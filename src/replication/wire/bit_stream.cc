@@ -35,17 +35,6 @@ bool BitStream::Grow(uint64_t bits) {
   return true;
 }
 
-void BitStream::FlushWord() {
-  const auto word = static_cast<uint32_t>(accumulator);
-  const uint8_t out[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                          static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-  std::memcpy(buffer + byte_position, out, 4);
-  byte_position += 4;
-  accumulator >>= 32;
-  bit_position -= kChunkBits;
-  loaded_bits = loaded_bits > kChunkBits ? loaded_bits - kChunkBits : 0;
-}
-
 bool BitStream::WriteBits(const void* source, uint64_t n) {
   if (!MakeRoom(n)) return false;
   const auto* bytes = static_cast<const uint8_t*>(source);

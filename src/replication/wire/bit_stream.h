@@ -8,6 +8,7 @@
 // `size` and leave their destination untouched when they fail.
 
 #include <cstdint>
+#include <cstring>
 
 namespace tsr {
 class DynStringBase;
@@ -95,7 +96,16 @@ struct BitStream {
     if (bit_position >= 32) FlushWord();
     if (TellBits() > highest_bit) highest_bit = TellBits();
   }
-  void FlushWord();
+  void FlushWord() {
+    const auto word = static_cast<uint32_t>(accumulator);
+    const uint8_t out[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                            static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+    std::memcpy(buffer + byte_position, out, 4);
+    byte_position += 4;
+    accumulator >>= 32;
+    bit_position -= 32;
+    loaded_bits = loaded_bits > 32 ? loaded_bits - 32 : 0;
+  }
 };
 
 // Bits an integer range of [min, max] takes on the wire.

@@ -60,6 +60,12 @@ int32_t TruncateToInt32(float v) {
   return static_cast<int32_t>(v);
 }
 
+// floor() as an int32 without a library call; values no int32 holds give 0.
+int32_t FloorToInt32(float v) {
+  const int32_t t = TruncateToInt32(v);
+  return static_cast<float>(t) > v ? t - 1 : t;
+}
+
 }  // namespace
 
 bool BitStream::WriteVarUInt(uint32_t value) {
@@ -197,10 +203,14 @@ bool BitStream::ReadHalf(float* value) {
 
 bool BitStream::WriteRadian(float value) {
   const float t = std::fabs(value * kInvPi);
-  // Whole half-turns in float: an int would overflow for large angles.
-  const float k = std::trunc(t);
-  float f = t - k;
-  if (std::fmod(k, 2.0f) == 1.0f) f -= 1.0f;
+  // Whole half-turns; every float from 2^62 on (and infinity, NaN) is an even count with no
+  // fraction.
+  float f = 0.0f;
+  if (t < 0x1p62f) {
+    const auto k = static_cast<int64_t>(t);
+    f = t - static_cast<float>(k);
+    if ((k & 1) != 0) f -= 1.0f;
+  }
   if (value < 0) f = -f;
   const uint32_t byte = static_cast<uint8_t>(static_cast<int8_t>(TruncateToInt32(f * 127.0f)));
   return WriteValue(byte, 8);
@@ -227,10 +237,9 @@ uint32_t BitStream::PackQuaternion(const Quaternion& q) {
   const float sign = c[largest] < 0 ? -1.0f : 1.0f;
   uint32_t word = largest;
   for (uint32_t j = 1; j <= 3; ++j) {
-    const float scaled =
-        std::floor((sign * c[(largest + j) & 3] + kQuatOffset) * kQuatScale + 0.5f);
+    const float scaled = (sign * c[(largest + j) & 3] + kQuatOffset) * kQuatScale + 0.5f;
     // Fields are not masked: an out-of-range component spills into the next one, as peers do.
-    word |= static_cast<uint32_t>(TruncateToInt32(scaled)) << (2 + 10 * (j - 1));
+    word |= static_cast<uint32_t>(FloorToInt32(scaled)) << (2 + 10 * (j - 1));
   }
   return word;
 }
