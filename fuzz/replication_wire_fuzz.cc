@@ -84,6 +84,10 @@ void RunOp(uint8_t op, BitStream& packet) {
     case 3: {
       uint64_t v = 0;
       ok = packet.ReadVarUInt64(&v);
+      if (ok)
+        RoundTrip(
+            v, [](BitStream& s, uint64_t x) { return s.WriteVarUInt64(x); },
+            [](BitStream& s, uint64_t* x) { return s.ReadVarUInt64(x); });
       break;
     }
     case 4: {

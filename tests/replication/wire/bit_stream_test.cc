@@ -158,6 +158,12 @@ TEST(BitStreamTest, EncodingsHaveTheirWidthsAndReadBack) {
          ASSERT_TRUE(r.ReadVarUInt64(&v));
          EXPECT_EQ(v, 0xE000000000000123ull);
        }},
+      {"entity id max", [](BitStream& s) { return s.WriteVarUInt64(~0ull); }, 3 + 1 + 3 + 64,
+       [](BitStream& r) {
+         uint64_t v = 0;
+         ASSERT_TRUE(r.ReadVarUInt64(&v));
+         EXPECT_EQ(v, ~0ull);
+       }},
       {"range min=max", [](BitStream& s) { return s.WriteIntRange(7, 7, 7); }, 1,
        ExpectRange(7, 7, 7)},
       {"range 0..4", [](BitStream& s) { return s.WriteIntRange(4, 0, 4); }, 3,
