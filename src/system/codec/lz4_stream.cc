@@ -26,6 +26,16 @@ int32_t Lz4CompressBlock(const void* source, int32_t source_size, void* destinat
   return written > 0 ? written : -1;
 }
 
+int32_t Lz4CompressBlockFast(const void* source, int32_t source_size, void* destination,
+                             int32_t destination_capacity, int32_t acceleration) {
+  if (source_size == 0) return 0;
+  if (source_size < 0 || destination_capacity < 0) return -1;
+  const int written =
+      LZ4_compress_fast(static_cast<const char*>(source), static_cast<char*>(destination),
+                        source_size, destination_capacity, acceleration <= 0 ? 1 : acceleration);
+  return written > 0 ? written : -1;
+}
+
 int32_t Lz4DecompressBlock(const void* block, int32_t block_size, void* destination,
                            int32_t decompressed_size) {
   if (block_size < 0 || decompressed_size < 0) return -1;

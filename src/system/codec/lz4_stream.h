@@ -29,6 +29,12 @@ int32_t Lz4CompressBound(int32_t input_size);
 int32_t Lz4CompressBlock(const void* source, int32_t source_size, void* destination,
                          int32_t destination_capacity, int32_t level);
 
+// Compresses with LZ4's fast compressor; `acceleration` 0 or below is the library's default.
+// Packed strings use this form: its output decides their size on the wire, so it is not
+// interchangeable with the LZ4HC form above. Returns as Lz4CompressBlock.
+int32_t Lz4CompressBlockFast(const void* source, int32_t source_size, void* destination,
+                             int32_t destination_capacity, int32_t acceleration);
+
 // Decodes one block with the bounds-checked decoder. Returns `decompressed_size`, or -1 when
 // the block is malformed or does not decode to exactly that many bytes.
 int32_t Lz4DecompressBlock(const void* block, int32_t block_size, void* destination,

@@ -182,6 +182,25 @@ TEST(Lz4BlockTest, CompressOfNothingOrIntoTooLittleRoom) {
   EXPECT_EQ(Lz4CompressBlock(data.data(), -1, block.data(), 8, 0), -1);
 }
 
+TEST(Lz4BlockTest, FastFormRoundTripsAndKeepsShortInputsLiteral) {
+  const std::vector<uint8_t> data = SampleWords(20000);
+  for (int32_t acceleration : {-1, 0, 1, 8}) {
+    std::vector<uint8_t> block(Lz4CompressBound(20000));
+    const int32_t size = Lz4CompressBlockFast(data.data(), 20000, block.data(),
+                                              static_cast<int32_t>(block.size()), acceleration);
+    ASSERT_GT(size, 0) << acceleration;
+    std::vector<uint8_t> out(20000);
+    ASSERT_EQ(Lz4DecompressBlock(block.data(), size, out.data(), 20000), 20000) << acceleration;
+    EXPECT_EQ(out, data) << acceleration;
+  }
+  // Below 13 bytes LZ4 finds no match: a token and the literals.
+  const uint8_t run[12] = {};
+  uint8_t block[32];
+  EXPECT_EQ(Lz4CompressBlockFast(run, 12, block, 32, 0), 13);
+  EXPECT_EQ(Lz4CompressBlockFast(run, 0, block, 32, 0), 0);
+  EXPECT_EQ(Lz4CompressBlockFast(data.data(), 1000, block, 8, 0), -1);
+}
+
 TEST(Lz4BlockTest, DecompressWantsExactlyTheStatedSize) {
   const std::vector<uint8_t> data = SampleWords(1000);
   std::vector<uint8_t> block(Lz4CompressBound(1000));
