@@ -261,13 +261,14 @@ class ChildLayerTest {
   bool answer_ = false;
 };
 
-void CompoundRayTest(const EngineCompoundShape& compound, const btTransform& ray_from,
-                     const btTransform& ray_to, const btCollisionObject* object, float scale,
-                     const btTransform& object_transform, QueryResult& result,
-                     const QueryFilter& filter) {
+// Visits each child whose layers pass and whose world bounds, grown by `extent` on every side,
+// the segment from `from` to `to` crosses: visit(index, shape, world transform, min, max).
+template <class Visit>
+void ForEachChildOnSegment(const EngineCompoundShape& compound, const btCollisionObject* object,
+                           float scale, const btTransform& object_transform,
+                           const QueryFilter& filter, const btVector3& from, const btVector3& to,
+                           const btVector3& extent, Visit visit) {
   ChildLayerTest layers(filter);
-  QueryFilter child_filter = filter;
-  child_filter.provider = nullptr;
   for (int i = 0; i < compound.getNumChildShapes(); ++i) {
     if (!layers.Passes(compound.GetChildMask(i))) continue;
     const btTransform child_world =
@@ -276,16 +277,34 @@ void CompoundRayTest(const EngineCompoundShape& compound, const btTransform& ray
     btVector3 min;
     btVector3 max;
     ScaledAabb(child, child_world, scale, min, max);
+    min -= extent;
+    max += extent;
     btScalar param = 1.0f;
     btVector3 normal;
-    if (!btRayAabb(ray_from.getOrigin(), ray_to.getOrigin(), min, max, param, normal)) continue;
-    if (filter.debug_drawer != nullptr &&
-        (filter.debug_drawer->getDebugMode() & kDebugDrawAabb) != 0) {
-      filter.debug_drawer->drawAabb(min, max, btVector3(1.0f, 1.0f, 1.0f));
-    }
-    ChildForwarder forward(result, i, child, true, result.closest_fraction);
-    RayTestSingle(ray_from, ray_to, object, child, child_world, forward, child_filter);
+    if (!btRayAabb(from, to, min, max, param, normal)) continue;
+    visit(i, child, child_world, min, max);
   }
+}
+
+void CompoundRayTest(const EngineCompoundShape& compound, const btTransform& ray_from,
+                     const btTransform& ray_to, const btCollisionObject* object, float scale,
+                     const btTransform& object_transform, QueryResult& result,
+                     const QueryFilter& filter) {
+  QueryFilter child_filter = filter;
+  child_filter.provider = nullptr;
+  const bool draws_bounds =
+      filter.debug_drawer != nullptr && (filter.debug_drawer->getDebugMode() & kDebugDrawAabb) != 0;
+  ForEachChildOnSegment(compound, object, scale, object_transform, filter, ray_from.getOrigin(),
+                        ray_to.getOrigin(), btVector3(0, 0, 0),
+                        [&](int i, const btCollisionShape* child, const btTransform& child_world,
+                            const btVector3& min, const btVector3& max) {
+                          if (draws_bounds) {
+                            filter.debug_drawer->drawAabb(min, max, btVector3(1.0f, 1.0f, 1.0f));
+                          }
+                          ChildForwarder forward(result, i, child, true, result.closest_fraction);
+                          RayTestSingle(ray_from, ray_to, object, child, child_world, forward,
+                                        child_filter);
+                        });
 }
 
 // Triangles of a concave shape, scaled by the object's scale and moved by a local origin,
@@ -408,26 +427,16 @@ void CompoundSweep(const btConvexShape* cast, const btTransform& from, const btT
   cast->getAabb(rotation, cast_min, cast_max);
   btVector3 extent = -cast_min;
   extent.setMax(cast_max);
-  ChildLayerTest layers(filter);
   QueryFilter child_filter = filter;
   child_filter.provider = nullptr;
-  for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-    if (!layers.Passes(compound.GetChildMask(i))) continue;
-    const btTransform child_world =
-        ChildWorldTransform(object, compound, i, scale, object_transform, filter.provider);
-    const btCollisionShape* child = compound.getChildShape(i);
-    btVector3 min;
-    btVector3 max;
-    ScaledAabb(child, child_world, scale, min, max);
-    min -= extent;
-    max += extent;
-    btScalar param = 1.0f;
-    btVector3 normal;
-    if (!btRayAabb(from.getOrigin(), to.getOrigin(), min, max, param, normal)) continue;
-    ChildForwarder forward(result, i, child, false, 1.0f);
-    ObjectQuerySingle(cast, from, to, object, child, child_world, forward, allowed_penetration,
-                      child_filter);
-  }
+  ForEachChildOnSegment(compound, object, scale, object_transform, filter, from.getOrigin(),
+                        to.getOrigin(), extent,
+                        [&](int i, const btCollisionShape* child, const btTransform& child_world,
+                            const btVector3&, const btVector3&) {
+                          ChildForwarder forward(result, i, child, false, 1.0f);
+                          ObjectQuerySingle(cast, from, to, object, child, child_world, forward,
+                                            allowed_penetration, child_filter);
+                        });
 }
 
 }  // namespace
