@@ -12,6 +12,11 @@ namespace {
 // Room for one block start or static array start rounded up to 8 bytes.
 constexpr uint64_t kAlignmentReserve = 8;
 
+// Parameters come first among the variables; a count beyond them names none.
+uint32_t ParamCountOf(const Funct& funct) {
+  return std::min<uint32_t>(funct.paramCount, funct.variables.Count());
+}
+
 // Kinds whose assignment from any argument is a 4-byte copy (AssignVariable's default rule).
 bool TakesFourByteCopy(const Variable& param) {
   if (param.IsStaticArray()) return false;
@@ -45,8 +50,7 @@ bool StartsAsZeroBytes(const Variable& local) {
 
 bool IsPlain(const Funct& funct) {
   const uint32_t variable_count = funct.variables.Count();
-  const uint32_t param_count =
-      funct.paramCount < variable_count ? funct.paramCount : variable_count;
+  const uint32_t param_count = ParamCountOf(funct);
   for (uint32_t i = 0; i < variable_count; ++i) {
     const Variable& variable = *funct.variables[i];
     const bool plain =
@@ -64,15 +68,17 @@ uint32_t DeclaredValueSize(const Variable* variable) {
   return type != nullptr ? type->valueSize : 0;
 }
 
-// The block with the alignment, the storage of vectors passed by value and of static-array
+namespace {
+
+// The most value-stack bytes PassArguments can lay out for the function (0 for a native): the
+// block with the alignment, the storage of vectors passed by value and of static-array
 // locals with the alignment of those that hold pointers. Counted in 64 bits: element counts
 // times sizes can pass 4 GB.
 uint64_t FrameLayoutBytes(const Funct* funct) {
   if ((funct->functFlags & FUNC_SCRIPT) == 0) return 0;
   const uint32_t variable_count = funct->variables.Count();
   uint64_t bytes = kAlignmentReserve + 8 * uint64_t{variable_count};
-  const uint32_t param_count =
-      funct->paramCount < variable_count ? funct->paramCount : variable_count;
+  const uint32_t param_count = ParamCountOf(*funct);
   if ((funct->functFlags & FUNC_PLAIN_ARGS) == 0) {
     for (uint32_t i = 0; i < param_count; ++i) {
       const Variable* param = funct->variables[i];
@@ -92,6 +98,8 @@ uint64_t FrameLayoutBytes(const Funct* funct) {
   return bytes;
 }
 
+}  // namespace
+
 const FramePlan& RefreshFramePlan(const Funct* funct, FramePlan* plan) {
   plan->code = funct->code;
   plan->variables = funct->variables.Data();
@@ -104,8 +112,7 @@ const FramePlan& RefreshFramePlan(const Funct* funct, FramePlan* plan) {
   plan->neededBytes = layout > funct->frameSize ? layout : funct->frameSize;
   plan->plain = (funct->functFlags & FUNC_SCRIPT) != 0 && IsPlain(*funct);
   plan->checksNullArguments = false;
-  const uint32_t params = std::min<uint32_t>(funct->paramCount, funct->variables.Count());
-  for (uint32_t i = 0; i < params; ++i) {
+  for (uint32_t i = 0; i < ParamCountOf(*funct); ++i) {
     if ((funct->variables[i]->flags & VAR_NOT_NULL) != 0) plan->checksNullArguments = true;
   }
   plan->made = true;

@@ -42,9 +42,6 @@ inline void NoteNewDeclaration() {
 // The size of one value of the variable's type (0 when it has none).
 uint32_t DeclaredValueSize(const Variable* variable);
 
-// The value-stack bytes PassArguments can lay out for the function (0 for a native).
-uint64_t FrameLayoutBytes(const Funct* funct);
-
 // Remakes `plan` from the function as it is now (CurrentFramePlan in funct.h checks first).
 const FramePlan& RefreshFramePlan(const Funct* funct, FramePlan* plan);
 
