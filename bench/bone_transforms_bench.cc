@@ -1,5 +1,6 @@
 // Bone matrices of a 384-bone skeleton from one pose: ours against GLM composing the same
-// hierarchy with glm::mat4, without masks and with every fourth bone kept or overridden.
+// hierarchy with glm::mat4, without masks and with every fourth bone kept or overridden. GLM is
+// built for the baseline instruction set, as the engine is; ours also picks AVX2 at run time.
 
 #include <random>
 #include <vector>
@@ -84,6 +85,21 @@ void BM_BoneTransforms_Ours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMaxBones);
 }
 BENCHMARK(BM_BoneTransforms_Ours)->Arg(0)->Arg(1);
+
+// The form every x86-64 processor runs, for processors without AVX2.
+void BM_BoneTransforms_OursBaseline(benchmark::State& state) {
+  const Rig rig = MakeRig();
+  const bool masks = state.range(0) != 0;
+  std::vector<tsr::Matrix34> out(kMaxBones);
+  for (auto _ : state) {
+    rig.skeleton.ComputeBoneTransformsWith(tsr::BoneIsa::kBaseline, masks ? &rig.block : nullptr,
+                                           rig.poses.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxBones);
+}
+BENCHMARK(BM_BoneTransforms_OursBaseline)->Arg(0)->Arg(1);
 
 void BM_BoneTransforms_Glm(benchmark::State& state) {
   const Rig rig = MakeRig();

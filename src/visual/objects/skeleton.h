@@ -54,6 +54,10 @@ struct BoneOverrideBlock {
 // names differing only in ASCII case share it.
 uint32_t BoneNameHash(const char* name);
 
+// The instruction sets the bone computation is built for; the widest the processor has is used.
+enum class BoneIsa : uint8_t { kBaseline, kAvx2 };
+bool BoneIsaSupported(BoneIsa isa);
+
 class Skeleton {
  public:
   // Makes room for `count` bones: unnamed, children of the root, identity poses. False (and
@@ -92,6 +96,10 @@ class Skeleton {
   // count.
   uint32_t ComputeBoneTransforms(const BoneOverrideBlock* block, const BonePose* pose,
                                  Matrix34* out) const;
+  // The same with a chosen instruction set (the baseline when `isa` is not supported), so
+  // both forms can be compared.
+  uint32_t ComputeBoneTransformsWith(BoneIsa isa, const BoneOverrideBlock* block,
+                                     const BonePose* pose, Matrix34* out) const;
 
  private:
   struct Bone {

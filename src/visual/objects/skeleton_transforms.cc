@@ -14,7 +14,8 @@ struct alignas(16) Rows {
 };
 
 // `local` placed in `parent`'s space, four floats at a time.
-inline void ComposeRows(const Rows& parent, const Matrix34& local, Rows& out) {
+[[gnu::always_inline]] inline void ComposeRows(const Rows& parent, const Matrix34& local,
+                                               Rows& out) {
   const Vector3* rows[4] = {&local.axes.right, &local.axes.up, &local.axes.forward,
                             &local.position};
   // Summed as two pairs: the bone chain waits on two additions after the products, not three.
@@ -29,7 +30,7 @@ inline void ComposeRows(const Rows& parent, const Matrix34& local, Rows& out) {
   out.r[3] = _mm_add_ps(xy, zp);
 }
 
-inline void LoadRows(const Matrix34& m, Rows& out) {
+[[gnu::always_inline]] inline void LoadRows(const Matrix34& m, Rows& out) {
   const float* f = &m.axes.right.x;
   const __m128 a = _mm_loadu_ps(f);      // R.x R.y R.z U.x
   const __m128 b = _mm_loadu_ps(f + 4);  // U.y U.z F.x F.y
@@ -43,7 +44,8 @@ inline void LoadRows(const Matrix34& m, Rows& out) {
 
 // The local matrices of bones [first, first + 4) from their poses, four bones at a time: element
 // e of bone k lands at soa[e][k] (rows right, up, forward, position; three elements each).
-inline void PoseMatricesOfFour(const BonePose* pose, uint32_t first, float (*soa)[kMaxBones]) {
+[[gnu::always_inline]] inline void PoseMatricesOfFour(const BonePose* pose, uint32_t first,
+                                                      float (*soa)[kMaxBones]) {
   __m128 x = _mm_load_ps(&pose[first].rotation.x);
   __m128 y = _mm_load_ps(&pose[first + 1].rotation.x);
   __m128 z = _mm_load_ps(&pose[first + 2].rotation.x);
@@ -75,7 +77,8 @@ inline void PoseMatricesOfFour(const BonePose* pose, uint32_t first, float (*soa
 }
 
 // `parent` composed with the local matrix of bone k held in `soa`.
-inline void ComposeSoa(const Rows& parent, const float (*soa)[kMaxBones], uint32_t k, Rows& out) {
+[[gnu::always_inline]] inline void ComposeSoa(const Rows& parent, const float (*soa)[kMaxBones],
+                                              uint32_t k, Rows& out) {
   for (int i = 0; i < 3; ++i) {
     const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load1_ps(&soa[3 * i][k]), parent.r[0]),
                                  _mm_mul_ps(_mm_load1_ps(&soa[3 * i + 1][k]), parent.r[1]));
@@ -87,23 +90,23 @@ inline void ComposeSoa(const Rows& parent, const float (*soa)[kMaxBones], uint32
   out.r[3] = _mm_add_ps(xy, zp);
 }
 
-// Packs the three used lanes of each row into the twelve floats of a Matrix34.
-inline void StoreRows(const Rows& rows, Matrix34& m) {
+// Writes the three used lanes of each row into the twelve floats of a Matrix34. Each four-lane
+// store spills its unused lane into the next row, which the next store overwrites; the last
+// row is written as two plus one floats so nothing past the matrix is touched.
+[[gnu::always_inline]] inline void StoreRows(const Rows& rows, Matrix34& m) {
   float* f = &m.axes.right.x;
-  const __m128 r = rows.r[0], u = rows.r[1], fw = rows.r[2], p = rows.r[3];
-  const __m128 rz_ux = _mm_shuffle_ps(r, u, _MM_SHUFFLE(0, 0, 2, 2));
-  _mm_storeu_ps(f, _mm_shuffle_ps(r, rz_ux, _MM_SHUFFLE(2, 0, 1, 0)));
-  _mm_storeu_ps(f + 4, _mm_shuffle_ps(u, fw, _MM_SHUFFLE(1, 0, 2, 1)));
-  const __m128 fz_px = _mm_shuffle_ps(fw, p, _MM_SHUFFLE(0, 0, 2, 2));
-  _mm_storeu_ps(f + 8, _mm_shuffle_ps(fz_px, p, _MM_SHUFFLE(2, 1, 2, 0)));
+  _mm_storeu_ps(f, rows.r[0]);
+  _mm_storeu_ps(f + 3, rows.r[1]);
+  _mm_storeu_ps(f + 6, rows.r[2]);
+  _mm_storel_pi(reinterpret_cast<__m64*>(f + 9), rows.r[3]);
+  _mm_store_ss(f + 11, _mm_movehl_ps(rows.r[3], rows.r[3]));
 }
 
-}  // namespace
-
-uint32_t Skeleton::ComputeBoneTransforms(const BoneOverrideBlock* block, const BonePose* pose,
-                                         Matrix34* out) const {
-  const auto count = static_cast<uint32_t>(bones_.size());
-  if (count == 0) return 0;
+// The whole computation, inlined into one function per instruction set below.
+template <class Bone>
+[[gnu::always_inline]] inline void ComposeBones(const Bone* bones, uint32_t count,
+                                                const BoneOverrideBlock* block,
+                                                const BonePose* pose, Matrix34* out) {
   // The local matrices first, four bones at a time (they do not depend on each other), then
   // the chain. Results stay as rows, so children read their parent without unpacking it.
   alignas(16) float locals[12][kMaxBones];
@@ -134,7 +137,7 @@ uint32_t Skeleton::ComputeBoneTransforms(const BoneOverrideBlock* block, const B
       running = scratch[k];
       continue;
     }
-    const uint32_t parent = static_cast<uint32_t>(bones_[k].parent);
+    const uint32_t parent = static_cast<uint32_t>(bones[k].parent);
     Rows result;
     if (parent == k - 1) {
       ComposeSoa(running, locals, k, result);
@@ -148,6 +151,45 @@ uint32_t Skeleton::ComputeBoneTransforms(const BoneOverrideBlock* block, const B
     scratch[k] = result;
     running = result;
     StoreRows(result, out[k]);
+  }
+}
+
+template <class Bone>
+void ComposeBonesBaseline(const Bone* bones, uint32_t count, const BoneOverrideBlock* block,
+                          const BonePose* pose, Matrix34* out) {
+  ComposeBones(bones, count, block, pose, out);
+}
+
+// With AVX the broadcasts of the local matrices are loads, not shuffles, which is what bounds
+// the baseline chain.
+template <class Bone>
+__attribute__((target("avx2"))) void ComposeBonesAvx2(const Bone* bones, uint32_t count,
+                                                      const BoneOverrideBlock* block,
+                                                      const BonePose* pose, Matrix34* out) {
+  ComposeBones(bones, count, block, pose, out);
+}
+
+}  // namespace
+
+bool BoneIsaSupported(BoneIsa isa) {
+  return isa == BoneIsa::kBaseline || __builtin_cpu_supports("avx2");
+}
+
+uint32_t Skeleton::ComputeBoneTransforms(const BoneOverrideBlock* block, const BonePose* pose,
+                                         Matrix34* out) const {
+  static const BoneIsa best =
+      BoneIsaSupported(BoneIsa::kAvx2) ? BoneIsa::kAvx2 : BoneIsa::kBaseline;
+  return ComputeBoneTransformsWith(best, block, pose, out);
+}
+
+uint32_t Skeleton::ComputeBoneTransformsWith(BoneIsa isa, const BoneOverrideBlock* block,
+                                             const BonePose* pose, Matrix34* out) const {
+  const auto count = static_cast<uint32_t>(bones_.size());
+  if (count == 0) return 0;
+  if (isa == BoneIsa::kAvx2 && BoneIsaSupported(isa)) {
+    ComposeBonesAvx2(bones_.data(), count, block, pose, out);
+  } else {
+    ComposeBonesBaseline(bones_.data(), count, block, pose, out);
   }
   return count;
 }

@@ -72,9 +72,13 @@ RandomSkeleton MakeSkeleton(std::mt19937& random, uint32_t count) {
 TEST(SkeletonTransformsTest, MatchEigenOnBothPathsWithKeepAndOverrideBits) {
   std::mt19937 random(42);
   for (int round = 0; round < 4; ++round) {
+    // Every instruction set the processor has, the baseline always.
+    const BoneIsa isa =
+        round % 2 == 0 || !BoneIsaSupported(BoneIsa::kAvx2) ? BoneIsa::kBaseline : BoneIsa::kAvx2;
+    SCOPED_TRACE(isa == BoneIsa::kAvx2 ? "avx2" : "baseline");
     RandomSkeleton made = MakeSkeleton(random, kMaxBones);
     std::vector<Matrix34> out(kMaxBones);
-    ASSERT_EQ(made.skeleton.ComputeBoneTransforms(nullptr, made.poses.data(), out.data()),
+    ASSERT_EQ(made.skeleton.ComputeBoneTransformsWith(isa, nullptr, made.poses.data(), out.data()),
               kMaxBones);
     std::vector<Affine> expected(kMaxBones);
     for (uint32_t k = 0; k < kMaxBones; ++k) {
@@ -97,7 +101,7 @@ TEST(SkeletonTransformsTest, MatchEigenOnBothPathsWithKeepAndOverrideBits) {
       out[k] = sentinel;
     }
     block.overrides = overrides.data();
-    made.skeleton.ComputeBoneTransforms(&block, made.poses.data(), out.data());
+    made.skeleton.ComputeBoneTransformsWith(isa, &block, made.poses.data(), out.data());
     for (uint32_t k = 0; k < kMaxBones; ++k) {
       if (k % 4 == 1 && k != 0) {
         expected[k] = ToEigen(sentinel);

@@ -57,13 +57,17 @@ void EntityComponentIterator::Next() {
 
 // A walk lives on its caller's stack and links itself in until its destructor unlinks it; the
 // optimiser does not see the unlink and calls the stored address dangling.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 EntityComponentContainer::ComponentWalk::ComponentWalk(EntityComponentContainer& container)
     : container_(&container), outer_(container.walks_) {
   container.walks_ = this;
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 EntityComponentContainer::ComponentWalk::~ComponentWalk() {
   if (container_ == nullptr) return;
