@@ -26,6 +26,11 @@ struct WidgetTextStyle {
   bool force_font = false;
 };
 
+// The largest outline (pixels): every draw of the text strokes a line of twice the size, which
+// takes seconds at the largest ints, and outlines are a few pixels wide. Scripts asking for
+// more get the VM's error; layout files are clamped.
+inline constexpr int32_t kMaxTextOutlineSize = 256;
+
 inline constexpr uint8_t kTextItalic = 1;
 inline constexpr uint8_t kTextBold = 2;
 

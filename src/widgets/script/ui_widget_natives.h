@@ -12,11 +12,6 @@ namespace tsr {
 class Class;
 class ScriptContext;
 
-// SetTextOutline refuses larger sizes (pixels) with the VM's error: every draw of the text
-// strokes a line of twice the size, which takes seconds at the largest ints, and outlines are
-// a few pixels wide.
-inline constexpr int32_t kMaxTextOutlineSize = 256;
-
 // Binds the natives to `type` in the order the scripts declare them.
 void BindUIWidgetNatives(ScriptContext* context, Class* type);
 

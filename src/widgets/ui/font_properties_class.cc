@@ -1,5 +1,6 @@
 #include "widgets/ui/font_properties_class.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "reflection/base_container.h"
@@ -147,7 +148,8 @@ void ApplyFontProperties(FontProperties& record, const BaseContainer* container,
 
   style.color = ColorValue(container, C::color_index);
   style.disabled_color = ColorValue(container, C::disabled_color_index);
-  style.outline_size = container->GetValue<VT::kInteger>(C::outline_size_index);
+  style.outline_size =
+      std::clamp(container->GetValue<VT::kInteger>(C::outline_size_index), 0, kMaxTextOutlineSize);
   style.outline_color = ColorValue(container, C::outline_color_index);
   style.shadow_size = container->GetValue<VT::kInteger>(C::shadow_size_index);
   style.shadow_color = ColorValue(container, C::shadow_color_index);

@@ -174,6 +174,19 @@ TEST_F(FontPropertiesTest, OwnValuesAreApplied) {
   EXPECT_EQ(manager_.asked, std::vector<std::string>{"fonts/other.fnt 0 1"});
 }
 
+// A layout file is held to the outline scripts may ask for: a huge stroke takes seconds a draw.
+TEST_F(FontPropertiesTest, OutlineSizesFromALayoutAreClamped) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"2147483647", kMaxTextOutlineSize}, {"257", kMaxTextOutlineSize}, {"-5", 0}, {"3", 3}};
+  for (const auto& [text, expected] : cases) {
+    FontProperties record;
+    RefPtr<BaseContainer> container = Container();
+    container->SetValueFromText(FontPropertiesClass::outline_size_index, text);
+    ApplyFontProperties(record, container.Get(), &manager_, ResourceName());
+    EXPECT_EQ(record.style.outline_size, expected) << text;
+  }
+}
+
 TEST_F(FontPropertiesTest, TheFontNameFallsBackToTheDefaultThenStays) {
   FontProperties record;
   record.font_name = MakeName(0x2, "fonts/previous.fnt");
