@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "animation/animation_registrators.h"
 #include "entity/runtime/entity_runtime_hooks.h"
 #include "host/png_file.h"
 #include "physics/physics_hooks.h"
@@ -49,6 +50,7 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_pose_executor_ = SetPoseExecutor(&pose_executor_);
   // The physics classes come from registrators the host never names.
   LinkPhysicsClasses();
+  LinkAnimationClasses();
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
   // Each library's answers to the layers below it, before any script runs: the end of a
