@@ -3,6 +3,7 @@
 // the last constructed first, and the constructors of different files run in no fixed order.
 #include "animation/animation_registrators.h"
 
+#include "animation/animset/anim_set_source_classes.h"
 #include "animation/definitions/anim_resource_container_class.h"
 #include "animation/definitions/control_template_classes.h"
 #include "animation/definitions/debug_control_classes.h"
@@ -41,6 +42,12 @@ TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlCmdClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlVarClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlGroupClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGDClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSetTemplateSourceClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSetTemplateSource_AnimationGroupClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceRBFClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSetInstanceSourceClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSetInstanceSource_LineClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSetInstanceSourceRBFArrayClass, kAnimationGroup);
 
 void LinkAnimationClasses() {}
 

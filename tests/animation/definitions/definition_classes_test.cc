@@ -7,65 +7,30 @@
 #include <cstring>
 #include <string>
 
+#include "animation/anim_definition_world.h"
 #include "animation/definitions/anim_resource_container_class.h"
 #include "animation/definitions/control_template_classes.h"
 #include "animation/definitions/event_classes.h"
 #include "animation/definitions/graph_classes.h"
 #include "animation/names/anim_system.h"
-#include "formats/containers/container_input_adapter.h"
-#include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
 #include "support/capture_log.h"
-#include "support/declaration_dump.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
-#include "system/io/disk_file_system.h"
-#include "system/io/stream.h"
 
 namespace tsr {
 namespace {
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using test::CountOf;
 
 class DefinitionClassesTest : public ::testing::Test {
  protected:
-  DefinitionClassesTest() : previous_system_(SetAnimSystem(&system_)) {
-    system_.class_resolver = &walk_.registry();
-    files_.AddRoot("data", test::TestDataDir());
-    previous_files_ = SetFileSystem(&files_);
-  }
-  ~DefinitionClassesTest() override {
-    SetFileSystem(previous_files_);
-    SetAnimSystem(previous_system_);
-  }
-
   RefPtr<BaseContainer> New(const char* class_name, const char* name = nullptr) {
-    ResourceName resource_name;
-    if (name != nullptr) ResourceNameFromTextUnregistered(resource_name, name);
-    return walk_.registry().FindByName(class_name)->CreateContainer(resource_name);
+    return world_.New(class_name, name);
   }
+  RefPtr<BaseContainer> LoadText(const std::string& text) { return world_.LoadText(text); }
+  RefPtr<BaseContainer> LoadFixture(const char* file) { return world_.LoadFixture(file); }
 
-  RefPtr<BaseContainer> LoadText(const std::string& text) {
-    ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
-    CBufferInputStream stream(text.data(), text.size());
-    RefPtr<BaseContainer> root;
-    LoadContainer(&adapter, root, ResourceName(), &stream, &walk_.registry(), nullptr);
-    return root;
-  }
-
-  RefPtr<BaseContainer> LoadFixture(const char* file) {
-    return LoadText(test::ReadFile(test::TestDataDir() + "/animation/" + file));
-  }
-
-  test::ModuleWalk walk_{"AnimationModule"};
-  AnimSystem system_;
-  AnimSystem* previous_system_;
-  DiskFileSystem files_;
-  FileSystem* previous_files_ = nullptr;
+  test::AnimDefinitionWorld world_;
+  test::ModuleWalk& walk_ = world_.walk();
 };
 
 TEST_F(DefinitionClassesTest, TheClassesDeclareTheirVariablesInOrder) {
