@@ -5,6 +5,7 @@
 
 #include "animation/animset/anim_set_source_classes.h"
 #include "animation/definitions/anim_resource_container_class.h"
+#include "animation/definitions/anim_src_node.h"
 #include "animation/definitions/control_template_classes.h"
 #include "animation/definitions/debug_control_classes.h"
 #include "animation/definitions/event_classes.h"
@@ -20,6 +21,8 @@ constexpr const char* kAnimationGroup = "AnimationModule";
 
 TSR_CLASS_REGISTRATOR(AnimResourceContainerClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGraphClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeEditClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGraphFileClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGraphSheetClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGraphNodeGroupClass, kAnimationGroup);

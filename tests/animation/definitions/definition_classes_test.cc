@@ -9,12 +9,15 @@
 
 #include "animation/anim_definition_world.h"
 #include "animation/definitions/anim_resource_container_class.h"
+#include "animation/definitions/anim_src_node.h"
 #include "animation/definitions/control_template_classes.h"
 #include "animation/definitions/event_classes.h"
 #include "animation/definitions/graph_classes.h"
 #include "animation/names/anim_system.h"
+#include "formats/containers/container_output_adapter.h"
 #include "reflection/base_container.h"
 #include "support/capture_log.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 namespace {
@@ -57,7 +60,9 @@ TEST_F(DefinitionClassesTest, TheClassesDeclareTheirVariablesInOrder) {
                                       "AnimSrcDebugCtlCmd",
                                       "AnimSrcDebugCtlVar",
                                       "AnimSrcDebugCtlGroup",
-                                      "AnimSrcGD"}),
+                                      "AnimSrcGD",
+                                      "AnimSrcNode",
+                                      "AnimSrcNodeEdit"}),
             test::ReadFixture("animation/definition_classes.txt"));
 }
 
@@ -141,6 +146,32 @@ TEST_F(DefinitionClassesTest, NewChainsAndEventsReadTheirDefaults) {
   EXPECT_TRUE(ItemCast<AnimSrcGraph>(graph.Get())->containers.empty());
   EXPECT_TRUE(ItemCast<AnimSrcGraph>(graph.Get())->name_map.empty());
   EXPECT_EQ(New("AnimSrcGraphFile")->GetResourceTypeIndex(), -1);
+}
+
+TEST_F(DefinitionClassesTest, ANodeEditSavesThePropertiesButNotTheName) {
+  auto* node_class = ItemCast<AnimSrcNodeClass>(walk_.registry().FindByName("AnimSrcNode"));
+  ASSERT_NE(node_class, nullptr);
+  EXPECT_STREQ(node_class->GetDisplayName(), "<invalid node>");
+  EXPECT_STREQ(node_class->GetCategory(), "Other");
+  EXPECT_EQ(node_class->GetColor(), 0xFF808080u);
+  EXPECT_TRUE(node_class->GetRequiredParentClass(nullptr));
+
+  RefPtr<BaseContainer> edit = New("AnimSrcNodeEdit");
+  edit->SetValueText(AnimSrcNodeEditClass::node_name_index, "Walk");
+  RefPtr<BaseContainer> properties = New("AnimSrcNode");
+  properties->SetValueText(AnimSrcNodeClass::tags_index, "Moving");
+  *edit->GetWritableValue<VariableType::kObject>(AnimSrcNodeEditClass::node_properties_index) =
+      RefPtr<SharedItem>(properties.Get());
+  MemoryBuffer buffer;
+  CMemoryOutputStream stream(buffer);
+  {
+    ContainerSerializeOutputAdapter adapter(&stream, ResourceName(), nullptr, false);
+    ASSERT_TRUE(adapter.WriteContainer(edit.Get()));
+  }
+  const std::string text(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+  EXPECT_NE(text.find("Node Properties"), std::string::npos) << text;
+  EXPECT_NE(text.find("Moving"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Node Name"), std::string::npos) << text;
 }
 
 TEST_F(DefinitionClassesTest, ParentFilesAreReadOncePerChild) {
