@@ -6,6 +6,7 @@
 #include "animation/compile/control_template_build.h"
 #include "animation/definitions/anim_src_node.h"
 #include "animation/definitions/graph_classes.h"
+#include "animation/expr/anim_context_functions.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "system/resources/resource_manager.h"
@@ -129,6 +130,8 @@ void RefuseCycles(const std::vector<Definition>& definitions, AnimCompiledGraph&
 bool CompileAnimGraph(const BaseContainer& graph, AnimCompiledGraph& out,
                       AnimCompileContext& context, const AnimSetTemplate* anim_set_template,
                       const AnimGraphFileLoader& load_file) {
+  // Expressions of the graph's nodes may call them.
+  RegisterAnimContextFunctions();
   const int32_t errors_before = context.errorCount;
   context.graph = &out;
   out.animSetTemplate = anim_set_template;

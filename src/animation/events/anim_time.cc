@@ -23,7 +23,7 @@ void AdvanceAnimTime(bool looping, float length, float& time, float& previous, f
 }
 
 AnimData* ResolveAnimation(int32_t reference, const AnimSetInstance& instance,
-                           const uint8_t* group_columns, uint32_t group_column_count,
+                           const uint32_t* group_columns, uint32_t group_column_count,
                            int32_t& resolved, int32_t& flat_index) {
   resolved = reference;
   flat_index = -1;
@@ -31,7 +31,7 @@ AnimData* ResolveAnimation(int32_t reference, const AnimSetInstance& instance,
   auto bits = static_cast<uint32_t>(reference);
   if ((bits & kAnimRefColumnGiven) == 0) {
     const uint32_t group = bits >> 24;
-    const uint32_t column = group < group_column_count ? group_columns[group] : 0;
+    const uint32_t column = group < group_column_count && group_columns ? group_columns[group] : 0;
     bits = (bits & 0xFF00FFFFu) | ((column | 0x80u) & 0xFFu) << 16;
     resolved = static_cast<int32_t>(bits);
   }

@@ -19,7 +19,7 @@ void AdvanceAnimTime(bool looping, float length, float& time, float& previous, f
 // current column from `group_columns` (`group_column_count` entries; 0 past them). Null for -1
 // and for a reference outside the instance's template.
 AnimData* ResolveAnimation(int32_t reference, const AnimSetInstance& instance,
-                           const uint8_t* group_columns, uint32_t group_column_count,
+                           const uint32_t* group_columns, uint32_t group_column_count,
                            int32_t& resolved, int32_t& flat_index);
 
 // (b << 6) | ((c << 3) & 0x38) | (a & 7).

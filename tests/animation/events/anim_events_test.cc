@@ -148,7 +148,7 @@ TEST_F(AnimEventsTest, AReferenceResolvesInItsOwnTemplateOnly) {
   AnimSetInstance other;
   other.Build(*source, small, context);
 
-  const uint8_t columns[] = {2};
+  const uint32_t columns[] = {2};
   int32_t resolved = 0, flat = 0;
   // "A.b" without a column: the group's current column, z.
   EXPECT_NE(ResolveAnimation(1, instance, columns, 1, resolved, flat), nullptr);
