@@ -6,6 +6,7 @@
 #include "animation/animset/anim_set_source_classes.h"
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/anim_resource_container_class.h"
+#include "animation/definitions/typed_variable.h"
 #include "animation/names/anim_system.h"
 #include "system/resources/resource_manager.h"
 
@@ -17,13 +18,13 @@ RefPtr<SharedItem> LoadFromManager(const ResourceName& name) {
   return g_resource_manager->LoadResource(name, 0);
 }
 
-uint32_t IndexOf(const BaseContainer& container, const char* variable) {
-  return container.GetClass() ? container.GetClass()->FindVariable(variable) : BaseClass::kNotFound;
+uint32_t IndexOf(const BaseContainer& container, const char* variable, VariableType type) {
+  return FindTypedVariable(container, variable, type);
 }
 
 // The line's own value of a slot part, else the part its object name gives.
 const char* PartOf(const BaseContainer& line, const char* variable, const std::string& from_name) {
-  const uint32_t index = IndexOf(line, variable);
+  const uint32_t index = IndexOf(line, variable, VariableType::kString);
   if (index != BaseClass::kNotFound && line.IsSet(index)) return line.GetString(index);
   return from_name.c_str();
 }
@@ -53,7 +54,8 @@ void AnimSetInstance::AddLines(const BaseContainer& source, AnimCompileContext& 
     return;
   }
   visited.push_back(&source);
-  const uint32_t parents_index = IndexOf(source, "ParentTemplates");
+  const uint32_t parents_index =
+      IndexOf(source, "ParentTemplates", VariableType::kResourceNameArray);
   if (parents_index != BaseClass::kNotFound) {
     if (const auto* parents = source.GetArray<VariableType::kResourceNameArray>(parents_index)) {
       for (uint32_t i = 0; i < parents->Count(); ++i) {
@@ -64,7 +66,7 @@ void AnimSetInstance::AddLines(const BaseContainer& source, AnimCompileContext& 
       }
     }
   }
-  const uint32_t lines_index = IndexOf(source, "Lines");
+  const uint32_t lines_index = IndexOf(source, "Lines", VariableType::kObjectArray);
   if (lines_index == BaseClass::kNotFound) return;
   const auto* lines = source.GetArray<VariableType::kObjectArray>(lines_index);
   if (lines == nullptr) return;
@@ -85,7 +87,7 @@ void AnimSetInstance::AddLine(const BaseContainer& line, AnimCompileContext& con
                      animation);
     return;
   }
-  const uint32_t resource_index = IndexOf(line, "Resource");
+  const uint32_t resource_index = IndexOf(line, "Resource", VariableType::kResourceName);
   if (resource_index == BaseClass::kNotFound) return;
   const ResourceName* resource = line.GetResourceName(resource_index);
   RefPtr<SharedItem> loaded = resource ? LoadFromManager(*resource) : nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation/definitions/definition_rows.h"
+#include "animation/definitions/typed_variable.h"
 #include "system/strings/anim_file_extensions.h"
 #include "system/strings/text.h"
 
@@ -24,7 +25,7 @@ constexpr int32_t kSelectionRange = 8;
 const char* GroupName(const SharedItem* item) {
   const auto* group = ItemCast<BaseContainer>(item);
   if (group == nullptr || group->GetClass() == nullptr) return "";
-  const uint32_t index = group->GetClass()->FindVariable("Name");
+  const uint32_t index = FindTypedVariable(*group, "Name", VariableType::kString);
   return index == BaseClass::kNotFound ? "" : group->GetString(index);
 }
 

@@ -6,6 +6,7 @@
 #include "animation/animset/anim_ref.h"
 #include "animation/animset/anim_set_source_classes.h"
 #include "animation/compile/anim_compile_context.h"
+#include "animation/definitions/typed_variable.h"
 #include "system/strings/text.h"
 
 namespace tsr {
@@ -24,7 +25,7 @@ bool NameLess(const char* a, const char* b) {
 }
 
 const GenericArray<DynStringBase>* TextsOf(const BaseContainer& group, const char* variable) {
-  const uint32_t index = group.GetClass()->FindVariable(variable);
+  const uint32_t index = FindTypedVariable(group, variable, VariableType::kStringArray);
   if (index == BaseClass::kNotFound) return nullptr;
   return group.GetArray<VariableType::kStringArray>(index);
 }
@@ -58,7 +59,7 @@ bool AnimSetTemplate::Build(const BaseContainer& source, AnimCompileContext& con
   texts_.clear();
   slot_count_ = 0;
   source_ = RefPtr<BaseContainer>(const_cast<BaseContainer*>(&source));
-  const uint32_t groups_index = source.GetClass()->FindVariable("Groups");
+  const uint32_t groups_index = FindTypedVariable(source, "Groups", VariableType::kObjectArray);
   const GenericArray<RefPtr<SharedItem>>* groups =
       groups_index == BaseClass::kNotFound
           ? nullptr
@@ -72,7 +73,7 @@ bool AnimSetTemplate::Build(const BaseContainer& source, AnimCompileContext& con
     const auto* group = ItemCast<BaseContainer>((*groups)[g].Get());
     if (group == nullptr) continue;
     AnimSetGroup entry;
-    const uint32_t name_index = group->GetClass()->FindVariable("Name");
+    const uint32_t name_index = FindTypedVariable(*group, "Name", VariableType::kString);
     entry.name = Keep(name_index == BaseClass::kNotFound ? "" : group->GetString(name_index));
     if (const auto* animations = TextsOf(*group, "Animations")) {
       for (const DynStringBase& text : *animations) entry.animations.push_back(Keep(text.c_str()));
@@ -149,7 +150,7 @@ int32_t AnimSetTemplate::FindAnimationByPath(const char* text) const {
 
 int32_t AnimSetTemplate::FindRbf(const char* name) const {
   if (!source_) return -1;
-  const uint32_t index = source_->GetClass()->FindVariable("Rbf");
+  const uint32_t index = FindTypedVariable(*source_, "Rbf", VariableType::kStringArray);
   if (index == BaseClass::kNotFound) return -1;
   const GenericArray<DynStringBase>* names = source_->GetArray<VariableType::kStringArray>(index);
   if (names == nullptr) return -1;

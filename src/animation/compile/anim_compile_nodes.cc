@@ -5,6 +5,7 @@
 #include "animation/animset/anim_set_template.h"
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/anim_src_node.h"
+#include "animation/definitions/typed_variable.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 
@@ -17,7 +18,7 @@ const char* DefinitionName(const AnimSrcNode& definition) {
 
 void InternTags(const AnimSrcNode& definition, AnimNode& node, AnimCompileContext& context) {
   ClearNodeTags(node);
-  if (AnimSrcNodeClass::tags_index >= definition.GetClass()->GetVariableCount()) return;
+  if (!HasClassOf<AnimSrcNodeClass>(definition)) return;
   const GenericArray<DynStringBase>* tags =
       definition.GetArray<VariableType::kStringArray>(AnimSrcNodeClass::tags_index);
   if (tags == nullptr) return;

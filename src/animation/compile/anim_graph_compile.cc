@@ -6,6 +6,7 @@
 #include "animation/compile/control_template_build.h"
 #include "animation/definitions/anim_src_node.h"
 #include "animation/definitions/graph_classes.h"
+#include "animation/definitions/typed_variable.h"
 #include "animation/expr/anim_context_functions.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
@@ -20,8 +21,7 @@ const char* NameOf(const BaseContainer& container) {
 
 const GenericArray<RefPtr<SharedItem>>* ObjectsOf(const BaseContainer& container,
                                                   const char* variable) {
-  const uint32_t index =
-      container.GetClass() ? container.GetClass()->FindVariable(variable) : BaseClass::kNotFound;
+  const uint32_t index = FindTypedVariable(container, variable, VariableType::kObjectArray);
   if (index == BaseClass::kNotFound) return nullptr;
   return container.GetArray<VariableType::kObjectArray>(index);
 }

@@ -2,6 +2,7 @@
 
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/control_template_classes.h"
+#include "animation/definitions/typed_variable.h"
 #include "animation/names/anim_system.h"
 
 namespace tsr {
@@ -28,7 +29,11 @@ bool BuildCompiledControlTemplate(const BaseContainer* source, CompiledControlTe
   out.commands.clear();
   out.commandsByName.clear();
   out.ikChains.clear();
-  if (source == nullptr || source->GetClass() == nullptr) return true;
+  if (source == nullptr) return true;
+  if (!HasClassOf<AnimSrcGCTClass>(*source)) {
+    context.ErrorF("The control template is not of class AnimSrcGCT");
+    return false;
+  }
   if (const auto* variables = ItemsOf(*source, AnimSrcGCTClass::variables_index)) {
     if (variables->Count() > kAnimMaxVariables) {
       context.ErrorF("Too many variables (%u, at most %u)", variables->Count(), kAnimMaxVariables);

@@ -41,6 +41,13 @@ bool AnimSrcGCTVar::FillVariableInfo(AnimVariableInfo& out) const {
   const DynStringBase& name = ResourceName::GetPath(GetName());
   out.nameId = AnimSystem::NameIdN(name.c_str(), name.Length());
   out.kind = static_cast<uint8_t>(kind);
+  // The kind's variable indices hold only for a container of the kind's own class.
+  static constexpr uint32_t kKindClasses[] = {
+      AnimSrcGCTVarIntClass::kClassHash, AnimSrcGCTVarFloatClass::kClassHash,
+      AnimSrcGCTVarStringClass::kClassHash, AnimSrcGCTVarBoolClass::kClassHash};
+  if (kind > kAnimVariableBool || GetClass() == nullptr || !GetClass()->IsA(kKindClasses[kind])) {
+    return false;
+  }
   switch (kind) {
     case kAnimVariableInt:
       FillNumberCells<AnimSrcGCTVarIntClass>(*this, false, out);

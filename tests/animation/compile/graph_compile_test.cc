@@ -226,5 +226,16 @@ TEST_F(GraphCompileTest, ATemplateOfMoreVariablesThanAnIndexByteIsAnError) {
   EXPECT_EQ(Messages(context_.errors), ": Too many variables (256, at most 255)\n");
 }
 
+TEST_F(GraphCompileTest, AControlTemplateOfAnotherClassIsAnErrorNotARead) {
+  // A file may give the object any class; a variable's floats are not the template's arrays.
+  RefPtr<BaseContainer> graph = world_.LoadText(
+      "AnimSrcGraph {\n ControlTemplate AnimSrcGCTVarFloat Speed {\n  MinValue 1.5\n"
+      "  MaxValue 2\n }\n}\n");
+  ASSERT_TRUE(graph);
+  EXPECT_FALSE(CompileAnimGraph(*graph, compiled_, context_, &template_, Files()));
+  EXPECT_EQ(Messages(context_.errors), ": The control template is not of class AnimSrcGCT\n");
+  EXPECT_TRUE(compiled_.controlTemplate.variables.empty());
+}
+
 }  // namespace
 }  // namespace tsr
