@@ -37,6 +37,7 @@ void AnimSetInstance::Build(const BaseContainer& source, const AnimSetTemplate& 
   animations_.assign(anim_set_template.GetSlotCount(), nullptr);
   std::vector<const BaseContainer*> visited;
   AddLines(source, context, 0, visited);
+  held_.clear();
   AnimSystem* system = GetAnimSystem();
   Animation* empty = system ? system->GetSharedEmptyAnimation() : nullptr;
   table_.assign(animations_.size(), nullptr);
@@ -56,22 +57,28 @@ void AnimSetInstance::AddLines(const BaseContainer& source, AnimCompileContext& 
   visited.push_back(&source);
   const uint32_t parents_index =
       IndexOf(source, "ParentTemplates", VariableType::kResourceNameArray);
+  // Loading runs the resource manager: the arrays are walked as counted copies.
+  std::vector<ResourceName> parents;
   if (parents_index != BaseClass::kNotFound) {
-    if (const auto* parents = source.GetArray<VariableType::kResourceNameArray>(parents_index)) {
-      for (uint32_t i = 0; i < parents->Count(); ++i) {
-        RefPtr<SharedItem> parent = LoadFromManager((*parents)[i]);
-        if (const auto* container = ItemCast<BaseContainer>(parent.Get())) {
-          AddLines(*container, context, depth + 1, visited);
-        }
-      }
+    if (const auto* names = source.GetArray<VariableType::kResourceNameArray>(parents_index)) {
+      parents.assign(names->begin(), names->end());
+    }
+  }
+  for (const ResourceName& name : parents) {
+    RefPtr<SharedItem> parent = LoadFromManager(name);
+    if (const auto* container = ItemCast<BaseContainer>(parent.Get())) {
+      held_.push_back(parent);  // its address stays in `visited`
+      AddLines(*container, context, depth + 1, visited);
     }
   }
   const uint32_t lines_index = IndexOf(source, "Lines", VariableType::kObjectArray);
   if (lines_index == BaseClass::kNotFound) return;
-  const auto* lines = source.GetArray<VariableType::kObjectArray>(lines_index);
-  if (lines == nullptr) return;
-  for (uint32_t i = 0; i < lines->Count(); ++i) {
-    if (const auto* line = ItemCast<BaseContainer>((*lines)[i].Get())) AddLine(*line, context);
+  std::vector<RefPtr<SharedItem>> lines;
+  if (const auto* items = source.GetArray<VariableType::kObjectArray>(lines_index)) {
+    lines.assign(items->begin(), items->end());
+  }
+  for (const RefPtr<SharedItem>& item : lines) {
+    if (const auto* line = ItemCast<BaseContainer>(item.Get())) AddLine(*line, context);
   }
 }
 

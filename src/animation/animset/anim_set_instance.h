@@ -39,6 +39,8 @@ class AnimSetInstance {
   const AnimSetTemplate* template_ = nullptr;
   std::vector<RefPtr<Animation>> animations_;
   std::vector<AnimData*> table_;
+  // Parent instances while the lines are gathered.
+  std::vector<RefPtr<SharedItem>> held_;
 };
 
 }  // namespace tsr

@@ -41,11 +41,12 @@ struct Definition {
 // Gathers the node definitions of the graph files; false when there are too many.
 bool CollectDefinitions(const BaseContainer& graph, const AnimGraphFileLoader& load_file,
                         AnimCompileContext& context, std::vector<Definition>& out) {
-  const GenericArray<ResourceName>* files =
+  const GenericArray<ResourceName>* listed =
       graph.GetArray<VariableType::kResourceNameArray>(AnimSrcGraphClass::graph_files_index);
-  if (files == nullptr) return true;
-  for (uint32_t f = 0; f < files->Count(); ++f) {
-    const ResourceName name = (*files)[f];
+  if (listed == nullptr) return true;
+  // The loader runs outside code: the list is walked as a copy.
+  const std::vector<ResourceName> files(listed->begin(), listed->end());
+  for (const ResourceName& name : files) {
     RefPtr<BaseContainer> file = load_file ? load_file(name) : LoadFromManager(name);
     if (!file) {
       context.SetCurrentNodeName("");

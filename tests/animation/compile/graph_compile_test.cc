@@ -134,6 +134,25 @@ TEST_F(GraphCompileTest, AGraphOfTwoFilesCompilesIntoLinkedNodesWithSources) {
   EXPECT_EQ(controls.ikChains[0].nameId, AnimSystem::FindNameId("LeftArm"));
 }
 
+TEST_F(GraphCompileTest, ANodeThatEmptiesItsFileWhileCompilingLeavesTheRestToCompile) {
+  int compiles = 0;
+  test::TestNode::on_compile = [&](test::TestNode&) {
+    if (compiles++ > 0) return;
+    // Every sheet goes, and with it the file's references to the definitions.
+    for (const RefPtr<BaseContainer>& file : loaded_) {
+      file->GetWritableArray<VariableType::kObjectArray>(0)->Clear();
+    }
+    loaded_.clear();
+  };
+  RefPtr<BaseContainer> graph = world_.LoadFixture("graph_two_files.agr");
+  const bool compiled = CompileAnimGraph(*graph, compiled_, context_, &template_, Files());
+  test::TestNode::on_compile = nullptr;
+  EXPECT_TRUE(compiled) << Messages(context_.errors);
+  EXPECT_EQ(compiles, 3);
+  EXPECT_EQ(Node("Root")->children[0], compiled_.FindNodeByName("Walk"));
+  EXPECT_EQ(Node("Walk")->source, 1 | 0 << 16 | kAnimRefColumnGiven | 1 << 24);
+}
+
 TEST_F(GraphCompileTest, StatusWordsAndMessagesOfOneNodeCompile) {
   ASSERT_FALSE(CompileNodes(
       "    TestLeaf Four {\n     Tags {\n      \"a\" \"b\" \"c\" \"d\"\n     }\n    }\n"

@@ -4,6 +4,7 @@
 // compile does: 0 succeeds, 1 fails with its own error, 2 fails silently, 3 succeeds with a
 // warning, 4 makes no runtime node.
 
+#include <functional>
 #include <new>
 
 #include "animation/animset/anim_set_template.h"
@@ -61,6 +62,7 @@ class TestNode : public AnimSrcNode {
   }
 
   bool Compile(AnimNode* node, AnimCompileContext& context) override {
+    if (on_compile) on_compile(*this);
     auto* runtime = static_cast<TestRuntimeNode*>(node);
     for (uint32_t i = 0; i < links_; ++i)
       ResolveNodeLink(runtime->children[i], GetChild(i), context);
@@ -82,6 +84,10 @@ class TestNode : public AnimSrcNode {
         return true;
     }
   }
+
+  // Runs at the start of every compile: a test's stand-in for node code that changes the
+  // definitions while the graph compiles.
+  inline static std::function<void(TestNode&)> on_compile;
 
  private:
   uint32_t links_;
