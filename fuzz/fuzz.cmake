@@ -41,6 +41,10 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(iff_bsp_fuzz tsr_visual)
   # Animation expression texts, compiled and run.
   tsr_add_fuzz_target(anim_expr_fuzz tsr_animation)
+  # Animation graphs, graph files and anim sets read from a container file, then compiled.
+  tsr_add_fuzz_target(anim_definition_fuzz tsr_animation tsr_formats)
+  target_compile_definitions(anim_definition_fuzz PRIVATE
+                             TSR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   # File-name wildcards and the script path rule.
   tsr_add_fuzz_target(file_path_fuzz tsr_script)
   # Physics settings and geometry definitions read from a container file, then traced.

@@ -9,6 +9,8 @@
 
 namespace tsr {
 
+struct AnimEvalOutput;
+
 // An event of an animation (and the head of a transition event).
 struct AnimDataEvent {
   int32_t name = -1;  // name id
@@ -43,6 +45,16 @@ struct AnimData {
   // The two size counts a playable animation has above zero.
   uint16_t TrackCount() const;
   uint32_t KeyCount() const;
+
+  // Adds the events that fall into the step from `previous` to `now` (a looping step may wrap
+  // past the length once) to the output, times relative to the step's start. A full list drops
+  // the rest with one error line.
+  void CollectEvents(float previous, float now, AnimEvalOutput& output, bool main_path,
+                     bool keep) const;
+  // The time of the first event of that name (0 when none) and of the last (the length when
+  // none).
+  float FirstEventTime(int32_t name) const;
+  float LastEventTime(int32_t name) const;
 };
 
 }  // namespace tsr

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "animation/animation_registrators.h"
+#include "animation/expr/anim_context_functions.h"
 #include "entity/runtime/entity_runtime_hooks.h"
 #include "host/png_file.h"
 #include "physics/physics_hooks.h"
@@ -49,6 +51,9 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_pose_executor_ = SetPoseExecutor(&pose_executor_);
   // The physics classes come from registrators the host never names.
   LinkPhysicsClasses();
+  LinkAnimationClasses();
+  // Expressions see the running graph through these; every compile comes after.
+  RegisterAnimContextFunctions();
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
   // Each library's answers to the layers below it, before any script runs: the end of a

@@ -18,6 +18,9 @@
 namespace tsr {
 
 class AnimCompiledGraph;
+class AnimNode;
+class AnimSetTemplate;
+class AnimSrcNode;
 
 struct AnimCompileMessage {
   DynStringBase location;
@@ -63,6 +66,13 @@ class AnimCompileContext {
   void SetCurrentNode(const char* name, int32_t value, RefCountObject* object);
   void SetCurrentNodeName(const char* name) { SetCurrentNode(name, 0, nullptr); }
 
+  // Makes the definition's runtime node in the graph's arena and appends it; the definition's
+  // status gets its runtime index with the invalid bit. Null, with an error, on failure.
+  AnimNode* CreateRuntimeNode(AnimSrcNode& definition);
+  // Registers a free-standing node's name, interns its tags and runs its compile; the status
+  // word then tells whether it warned and whether it failed.
+  bool CompileNode(AnimSrcNode& definition, AnimNode* node);
+
   // 0 not cached; 1 cached without the warnings of this postEval; 2 cached with them.
   int FindCachedExpr(const char* text, AnimExpr& out, DynStringBase& message, bool post_eval);
   void RecordExprResult(const char* text, const AnimExpr& expression, const DynStringBase& message,
@@ -91,6 +101,14 @@ class AnimCompileContext {
   void LogMessage(uint32_t level, const char* text);
   void FormatAndAdd(bool error, const char* format, va_list arguments);
 };
+
+// The runtime index of the node registered under `name`. An empty or unknown name is a warning
+// and gives runtime node 0; the graph compile refuses the links that then form a cycle.
+void ResolveNodeLink(int32_t& out, const char* name, AnimCompileContext& context);
+// The packed source reference of "group.animation" or "group.column.animation"; -1 and an error
+// for an empty or unresolvable id, or when there is no template.
+bool ResolveSourceId(int32_t& out, const char* id, AnimCompileContext& context,
+                     const AnimSetTemplate* anim_set_template);
 
 // Compiles an expression property through the graph's cache and store; errors become
 // "Expr '<caption>' - <message>". `out` carries the wanted type in.

@@ -41,15 +41,33 @@ int32_t AnimCompiledGraph::AddNode(AnimNode* node) {
 }
 
 void AnimCompiledGraph::SetNodeNameId(uint32_t index, int32_t name_id) {
-  if (index < nodeNameIds.size()) nodeNameIds[index] = name_id;
+  if (index >= nodeNameIds.size()) return;
+  const int32_t previous = nodeNameIds[index];
+  nodeNameIds[index] = name_id;
+  if (previous >= 0) {
+    auto found = node_by_name_id_.find(previous);
+    if (found != node_by_name_id_.end() && found->second == static_cast<int32_t>(index)) {
+      // Another node may still carry the old name: the first of them takes over.
+      node_by_name_id_.erase(found);
+      for (size_t i = 0; i < nodeNameIds.size(); ++i) {
+        if (nodeNameIds[i] == previous) {
+          node_by_name_id_.emplace(previous, static_cast<int32_t>(i));
+          break;
+        }
+      }
+    }
+  }
+  if (name_id >= 0) {
+    auto [entry, added] = node_by_name_id_.emplace(name_id, static_cast<int32_t>(index));
+    if (!added && entry->second > static_cast<int32_t>(index))
+      entry->second = static_cast<int32_t>(index);
+  }
 }
 
 AnimNode* AnimCompiledGraph::FindNodeByNameId(int32_t name_id) const {
   if (name_id < 0) return nullptr;
-  for (size_t i = 0; i < nodeNameIds.size(); ++i) {
-    if (nodeNameIds[i] == name_id) return nodes[i];
-  }
-  return nullptr;
+  auto found = node_by_name_id_.find(name_id);
+  return found == node_by_name_id_.end() ? nullptr : nodes[found->second];
 }
 
 int32_t AnimCompiledGraph::FindNodeByName(const char* name) const {

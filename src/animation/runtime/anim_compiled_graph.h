@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "system/core/ref_count.h"
 
 namespace tsr {
+
+class AnimSetTemplate;
 
 // The memory runtime nodes are made in; freed with its graph.
 class AnimNodeArena {
@@ -66,13 +69,18 @@ class AnimCompiledGraph : public RefCountObject {
 
   CompiledControlTemplate controlTemplate;
   // The compiled anim-set template whose groups the source ids name (not owned).
-  const void* animSetTemplate = nullptr;
+  const AnimSetTemplate* animSetTemplate = nullptr;
+  // The node the graph runs by default; -1 when the graph names none.
+  int32_t defaultRunNode = -1;
   std::vector<AnimNode*> nodes;
   std::vector<int32_t> nodeNameIds;
   AnimExprStore exprStore;
 
  private:
   AnimNodeArena arena_;
+  // The first runtime index registered under each name id: graphs of many nodes resolve each
+  // link in constant time.
+  std::unordered_map<int32_t, int32_t> node_by_name_id_;
 };
 
 }  // namespace tsr

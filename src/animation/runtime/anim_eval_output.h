@@ -23,7 +23,14 @@ struct AnimOutputList {
   uint32_t count = 0;
 };
 
+struct AnimDataEvent;
+
 struct AnimEvalOutput {
+  // Adds or replaces the event of that name and text; a main-path-only event off the main path
+  // and a list of capacity 0 take nothing. An entry kept earlier stays as it is. False only
+  // when the list is full.
+  bool AddEvent(const AnimDataEvent& event, float start, float end, bool main_path, bool keep);
+
   AnimOutputList<AnimOutputEvent> events;
   AnimOutputList<int32_t> mainPathTags;
   AnimOutputList<int32_t> otherTags;

@@ -19,9 +19,15 @@ enum AnimVariableKind : uint8_t {
   kAnimVariableBool = 3,
 };
 
+// One variable of the control template. The three value cells hold the kind's bits: an int, a
+// float, a string's name id, or a bool in the low byte.
 struct AnimVariableInfo {
   int32_t nameId = -1;
   uint8_t kind = kAnimVariableInt;
+  uint32_t defaultValue = 0;
+  uint32_t minValue = 0;
+  uint32_t maxValue = 0;
+  uint8_t synchronized = 0;
 };
 
 struct AnimCommandInfo {

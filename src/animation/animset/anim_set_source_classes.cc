@@ -1,0 +1,226 @@
+#include "animation/animset/anim_set_source_classes.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "animation/definitions/definition_rows.h"
+#include "animation/definitions/typed_variable.h"
+#include "system/strings/anim_file_extensions.h"
+#include "system/strings/text.h"
+
+namespace tsr {
+
+using anim_rows::Object;
+using anim_rows::Objects;
+using anim_rows::Row;
+
+namespace {
+
+constexpr int32_t kInstanceExtension = 3;
+constexpr int32_t kAnimationExtension = 9;
+// Ranges this short are finished by selection.
+constexpr int32_t kSelectionRange = 8;
+
+const char* GroupName(const SharedItem* item) {
+  const auto* group = ItemCast<BaseContainer>(item);
+  if (group == nullptr || group->GetClass() == nullptr) return "";
+  const uint32_t index = FindTypedVariable(*group, "Name", VariableType::kString);
+  return index == BaseClass::kNotFound ? "" : group->GetString(index);
+}
+
+class GroupSorter {
+ public:
+  GroupSorter(uint32_t count, RefPtr<SharedItem>* items) : items_(items) {
+    keys_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) keys_.push_back(GroupName(items[i].Get()));
+  }
+
+  void Sort() {
+    if (keys_.size() < 2) return;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    int32_t lo = 0;
+    int32_t hi = static_cast<int32_t>(keys_.size()) - 1;
+    while (true) {
+      if (hi - lo + 1 <= kSelectionRange) {
+        SelectionSort(lo, hi);
+      } else {
+        Partition(lo, hi, ranges);
+        continue;
+      }
+      if (ranges.empty()) return;
+      lo = ranges.back().first;
+      hi = ranges.back().second;
+      ranges.pop_back();
+    }
+  }
+
+ private:
+  int Compare(int32_t a, int32_t b) const { return StrICmp(keys_[a], keys_[b]); }
+  void Swap(int32_t a, int32_t b) {
+    if (a == b) return;
+    std::swap(keys_[a], keys_[b]);
+    std::swap(items_[a], items_[b]);
+  }
+
+  void SelectionSort(int32_t lo, int32_t hi) {
+    for (; hi > lo; --hi) {
+      int32_t largest = lo;
+      for (int32_t i = lo + 1; i <= hi; ++i) {
+        if (Compare(i, largest) > 0) largest = i;
+      }
+      Swap(largest, hi);
+    }
+  }
+
+  // Splits [lo, hi] around its median-of-three middle element; the larger part is stacked and
+  // [lo, hi] becomes the smaller one.
+  void Partition(int32_t& lo, int32_t& hi, std::vector<std::pair<int32_t, int32_t>>& ranges) {
+    int32_t mid = lo + (hi - lo + 1) / 2;
+    if (Compare(lo, mid) > 0) Swap(lo, mid);
+    if (Compare(lo, hi) > 0) Swap(lo, hi);
+    if (Compare(mid, hi) > 0) Swap(mid, hi);
+    int32_t lower = lo;
+    int32_t upper = hi;
+    while (true) {
+      if (mid > lower) {
+        do ++lower;
+        while (lower < mid && Compare(lower, mid) <= 0);
+      }
+      if (mid <= lower) {
+        do ++lower;
+        while (lower <= hi && Compare(lower, mid) <= 0);
+      }
+      do --upper;
+      while (upper > mid && Compare(upper, mid) > 0);
+      if (upper < lower) break;
+      Swap(lower, upper);
+      if (mid == upper) mid = lower;
+    }
+    ++upper;
+    if (mid < upper) {
+      do --upper;
+      while (upper > mid && Compare(upper, mid) == 0);
+    }
+    if (mid >= upper) {
+      do --upper;
+      while (upper > lo && Compare(upper, mid) == 0);
+    }
+    // Parts [lo, upper] and [lower, hi].
+    if (upper - lo >= hi - lower) {
+      if (lo < upper) ranges.emplace_back(lo, upper);
+      lo = lower;
+    } else {
+      if (lower < hi) ranges.emplace_back(lower, hi);
+      hi = upper;
+    }
+  }
+
+  RefPtr<SharedItem>* items_;
+  std::vector<const char*> keys_;
+};
+
+}  // namespace
+
+void SortAnimationGroupsByName(uint32_t count, RefPtr<SharedItem>* items) {
+  GroupSorter(count, items).Sort();
+}
+
+void AnimSetTemplateSourceClass::RegisterVariables(ClassRegistry* registry,
+                                                   const BaseClass* parent) {
+  const VariableRow kRows[] = {
+      Objects("Groups", nullptr, &groups_index),
+      Row(VariableType::kStringArray, "Rbf", "editbox", &rbf_index),
+  };
+  RegisterVariableRows<AnimResourceContainerClass>(*this, registry, parent, kRows,
+                                                   &FindObjectClass);
+}
+
+void AnimSetTemplateSourceClass::OnObjectLoaded(ContainerSerializeInput& adapter,
+                                                BaseContainer* container,
+                                                BaseContainer* parent) const {
+  // Only an own array is sorted: asking for a writable one would give a template that merely
+  // inherits its groups an empty array of its own, hiding every inherited group.
+  if (container == nullptr || container->GetAncestor() == nullptr ||
+      container->GetClass() != this || container->FindOwnValue(groups_index) == nullptr) {
+    return;
+  }
+  auto* groups = container->GetWritableArray<VariableType::kObjectArray>(groups_index);
+  SortAnimationGroupsByName(groups->Count(), groups->Data());
+}
+
+void AnimSetTemplateSource_AnimationGroupClass::RegisterVariables(ClassRegistry* registry,
+                                                                  const BaseClass* parent) {
+  const VariableRow kRows[] = {
+      Row(VariableType::kString, "Name", "editbox", &name_index),
+      Row(VariableType::kStringArray, "Animations", "editbox", &animations_index),
+      Row(VariableType::kStringArray, "Columns", "editbox", &columns_index),
+  };
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+void AnimSrcWorkspaceRBFClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  VariableRow animations = Row(VariableType::kResourceNameArray, "Animations",
+                               "resourcePickerSimple", &animations_index);
+  animations.range_text = "anm";
+  VariableRow model =
+      Row(VariableType::kResourceName, "Model", "resourcePickerSimple", &model_index);
+  model.range_text = "xob";
+  const VariableRow kRows[] = {
+      animations,
+      model,
+      Row(VariableType::kString, "SourceJoint", "editbox", &source_joint_index),
+      Row(VariableType::kString, "TargetJoint", "editbox", &target_joint_index),
+  };
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+void AnimSetInstanceSourceClass::RegisterVariables(ClassRegistry* registry,
+                                                   const BaseClass* parent) {
+  VariableRow parents = Row(VariableType::kResourceNameArray, "ParentTemplates", "searchcombobox",
+                            &parent_templates_index);
+  parents.range_text = GetNameTableEntry(kInstanceExtension);
+  VariableRow ik_pose =
+      Row(VariableType::kResourceName, "IkPose", "resourcePickerSimple", &ik_pose_index);
+  ik_pose.range_text = GetNameTableEntry(kAnimationExtension);
+  VariableRow lines = Objects("Lines", "AnimSetInstanceSource_Line", &lines_index);
+  lines.editor_kind = "";
+  VariableRow rbf = Object("RBF", "AnimSetInstanceSourceRBFArray", &rbf_index);
+  rbf.editor_kind = "";
+  const VariableRow kRows[] = {
+      Row(VariableType::kResourceName, "Template", "", &template_index),
+      parents,
+      ik_pose,
+      lines,
+      rbf,
+  };
+  RegisterVariableRows<AnimResourceContainerClass>(*this, registry, parent, kRows,
+                                                   &FindObjectClass);
+}
+
+void AnimSetInstanceSource_LineClass::RegisterVariables(ClassRegistry* registry,
+                                                        const BaseClass* parent) {
+  const VariableRow kRows[] = {
+      Row(VariableType::kString, "Group", "editbox", &group_index),
+      Row(VariableType::kString, "Column", "editbox", &column_index),
+      Row(VariableType::kString, "Animation", "editbox", &animation_index),
+      Row(VariableType::kResourceName, "Resource", "resourcePickerSimple", &resource_index),
+  };
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+bool AnimSetInstanceSource_LineClass::ShouldWriteVariable(const BaseContainer* container,
+                                                          const VariableDecl& decl,
+                                                          const void* value) const {
+  const char* name = decl.name;
+  return name == nullptr || (std::strcmp(name, "Group") != 0 && std::strcmp(name, "Column") != 0 &&
+                             std::strcmp(name, "Animation") != 0);
+}
+
+void AnimSetInstanceSourceRBFArrayClass::RegisterVariables(ClassRegistry* registry,
+                                                           const BaseClass* parent) {
+  const VariableRow kRows[] = {Objects("RBF", "AnimSrcWorkspaceRBF", &rbf_index)};
+  RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
+}
+
+}  // namespace tsr

@@ -1,0 +1,70 @@
+#pragma once
+// The animation definition classes as the program registers them, an installed animation
+// system that resolves them, and the test data folder as the file-system root "$data:".
+
+#include <cstddef>
+#include <string>
+
+#include "animation/names/anim_system.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
+#include "reflection/base_container.h"
+#include "support/declaration_dump.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "system/io/disk_file_system.h"
+#include "system/io/stream.h"
+
+namespace tsr::test {
+
+class AnimDefinitionWorld {
+ public:
+  AnimDefinitionWorld() : previous_system_(SetAnimSystem(&system_)) {
+    system_.class_resolver = &walk_.registry();
+    files_.AddRoot("data", TestDataDir());
+    previous_files_ = SetFileSystem(&files_);
+  }
+  ~AnimDefinitionWorld() {
+    SetFileSystem(previous_files_);
+    SetAnimSystem(previous_system_);
+  }
+  AnimDefinitionWorld(const AnimDefinitionWorld&) = delete;
+  AnimDefinitionWorld& operator=(const AnimDefinitionWorld&) = delete;
+
+  ModuleWalk& walk() { return walk_; }
+
+  // A new container of the registered class, named by `name` taken whole as a path.
+  RefPtr<BaseContainer> New(const char* class_name, const char* name = nullptr) {
+    ResourceName resource_name;
+    if (name != nullptr) ResourceNameFromTextUnregistered(resource_name, name);
+    return walk_.registry().FindByName(class_name)->CreateContainer(resource_name);
+  }
+
+  RefPtr<BaseContainer> LoadText(const std::string& text) {
+    ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+    CBufferInputStream stream(text.data(), text.size());
+    RefPtr<BaseContainer> root;
+    LoadContainer(&adapter, root, ResourceName(), &stream, &walk_.registry(), nullptr);
+    return root;
+  }
+
+  // A file of tests/data/animation.
+  RefPtr<BaseContainer> LoadFixture(const char* file) {
+    return LoadText(ReadFile(TestDataDir() + "/animation/" + file));
+  }
+
+ private:
+  ModuleWalk walk_{"AnimationModule"};
+  AnimSystem system_;
+  AnimSystem* previous_system_;
+  DiskFileSystem files_;
+  FileSystem* previous_files_ = nullptr;
+};
+
+inline size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace tsr::test
