@@ -1,6 +1,7 @@
 #include "visual/objects/vobject_component_data.h"
 
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "reflection/base_class.h"
@@ -88,6 +89,21 @@ uint64_t VObjectComponentData::OverrideHash(std::span<const ResourceName> overri
     hash = std::rotl(hash, 1);
   }
   return hash;
+}
+
+bool VObjectComponentData::RemapMaterialSlots(const VObject& object,
+                                              std::vector<ResourceName>& overrides,
+                                              const char* source_name,
+                                              const ResourceName& assigned) {
+  if (source_name == nullptr) return false;
+  bool matched = false;
+  for (uint32_t i = 0; i < object.GetMaterialCount(); ++i) {
+    if (std::strcmp(object.GetMaterialName(i), source_name) != 0) continue;
+    if (overrides.size() <= i) overrides.resize(object.GetMaterialCount());
+    overrides[i] = assigned;
+    matched = true;
+  }
+  return matched;
 }
 
 const ResourceName& VObjectComponentData::GetMaterialName(uint32_t slot) const {

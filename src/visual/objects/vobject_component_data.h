@@ -52,6 +52,11 @@ class VObjectComponentData : public EntityVisualData {
   // material does not load gets the default material named "Dummy_" and its path (found again
   // by later bindings) and an ERROR line naming `object_name`. Always true.
   bool BindMaterials(const char* object_name);
+  // Sets overrides[i] to `assigned` for every slot i of `object` named exactly `source_name`,
+  // growing the list to the slot count first; true when any slot matched.
+  static bool RemapMaterialSlots(const VObject& object, std::vector<ResourceName>& overrides,
+                                 const char* source_name, const ResourceName& assigned);
+
   // Whether `source`'s PixelSizeScale and LODFactors give exactly this record's values.
   bool Matches(const BaseContainer& source) const;
   void ReadFromSource(const BaseContainer& source);

@@ -68,6 +68,22 @@ TEST(VObjectTest, BoundsAndLODValues) {
   EXPECT_EQ(VObjectComponentData::OverrideHash({}, 0, nullptr), 0u);
 }
 
+TEST(VObjectTest, RemappingReplacesEverySlotOfTheSourceName) {
+  VObject object;
+  object.FindOrAddMaterialName("m/wall.tmat", 0);
+  object.FindOrAddMaterialName("m/roof.tmat", 0);
+  object.FindOrAddMaterialName("m/wall.tmat", 4);  // the same name for other flags
+  const ResourceName brick = MakeName(0, "m/brick.tmat");
+  std::vector<ResourceName> overrides;
+  EXPECT_FALSE(VObjectComponentData::RemapMaterialSlots(object, overrides, "m/Wall.tmat", brick));
+  EXPECT_TRUE(overrides.empty());
+  EXPECT_TRUE(VObjectComponentData::RemapMaterialSlots(object, overrides, "m/wall.tmat", brick));
+  ASSERT_EQ(overrides.size(), 3u);
+  EXPECT_EQ(overrides[0].Get(), brick.Get());
+  EXPECT_FALSE(overrides[1]);
+  EXPECT_EQ(overrides[2].Get(), brick.Get());
+}
+
 // A component class with the two properties records are matched on.
 class ComponentSourceClass : public BaseClass {
  public:
