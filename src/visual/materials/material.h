@@ -174,6 +174,17 @@ class Material : public RefCountObject {
   const MaterialBinding* FindBinding(const void* cell) const;
 
   uint32_t GetFlags() const { return flags_; }
+  // The draw-order ids the class gives: draws sort by the first, then the second, then the pass.
+  void SetSortIds(int16_t first, uint16_t second) {
+    sort_first_ = first;
+    sort_second_ = second;
+  }
+  // ((first << 19) + second) x 256 + pass in 32 bits, sign-extended: a negative first id sorts
+  // before every material without one.
+  int64_t GetSortKey(uint32_t pass) const {
+    const uint32_t ids = (static_cast<uint32_t>(int32_t{sort_first_}) << 19) + sort_second_;
+    return static_cast<int32_t>(ids * 256u + pass);
+  }
   uint32_t GetParamCount() const { return param_count_; }
   void* GetCell(uint32_t index) const { return index < param_count_ ? cells_[index] : nullptr; }
   // The packed block (cells array first) and its size; the block is null while unpacked.
