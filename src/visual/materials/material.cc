@@ -14,6 +14,7 @@
 #include "script/types/variable.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
+#include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/strings/dyn_string.h"
 #include "visual/materials/growable_allocator.h"
@@ -48,8 +49,8 @@ uint32_t EntryArrayBytes(uint32_t count) {
 // Null when the allocator has no room.
 MaterialTextureEntry* MakeEntryArray(uint32_t count, BlockAllocator* allocator) {
   const uint32_t bytes = EntryArrayBytes(count);
-  void* block = allocator != nullptr ? allocator->Allocate(bytes, kCellAlignment)
-                                     : GlobalAllocator->Alloc(bytes);
+  // Frame counts come from files: their arrays may be past the small-block sizes.
+  void* block = allocator != nullptr ? allocator->Allocate(bytes, kCellAlignment) : MemAlloc(bytes);
   if (block == nullptr) return nullptr;
   *static_cast<uint64_t*>(block) = count;
   auto* entries =
@@ -225,8 +226,7 @@ void ReleaseTextureEntries(MaterialTextureParam& record, bool free_array) {
     DropTexture(record.entries[i], special);
     record.entries[i].~MaterialTextureEntry();
   }
-  if (free_array)
-    GlobalAllocator->Free(reinterpret_cast<uint8_t*>(record.entries) - kEntryArrayHeader);
+  if (free_array) MemFree(reinterpret_cast<uint8_t*>(record.entries) - kEntryArrayHeader);
   record.entries = nullptr;
 }
 
@@ -429,9 +429,9 @@ const GenericArray<ObjectRef>* LayerArray(const VariableDecl& decl, const Materi
 
 void Material::StoreLayers(const GenericArray<ObjectRef>& elements) {
   FreeLayers();
-  const uint32_t count = elements.Count();
+  const uint32_t count = std::min(elements.Count(), kMaxMaterialLayers);
   if (count == 0) return;
-  layers_ = static_cast<MaterialLayer*>(GlobalAllocator->Alloc(sizeof(MaterialLayer) * count));
+  layers_ = static_cast<MaterialLayer*>(MemAlloc(sizeof(MaterialLayer) * count));
   if (layers_ == nullptr) return;
   for (uint32_t i = 0; i < count; ++i) ::new (&layers_[i]) MaterialLayer();
   layer_count_ = count;
@@ -467,7 +467,7 @@ void Material::FreeLayers() {
       if (cell != nullptr && !InBlock(cell)) GlobalAllocator->Free(cell);
     }
   }
-  if (layers_ != nullptr && !InBlock(layers_)) GlobalAllocator->Free(layers_);
+  if (layers_ != nullptr && !InBlock(layers_)) MemFree(layers_);
   layers_ = nullptr;
   layer_count_ = 0;
 }
@@ -542,7 +542,8 @@ bool Material::LoadFromSource(const MaterialSource& source) {
   flags_ &= ~kMaterialPacked;
   const uint32_t n = class_ != nullptr ? class_->GetVariableCount() : 0;
   if (n > 0) {
-    cells_ = static_cast<void**>(GlobalAllocator->Alloc(sizeof(void*) * n));
+    // A class may declare more parameters than a small block holds pointers for.
+    cells_ = static_cast<void**>(MemAlloc(sizeof(void*) * n));
     if (cells_ != nullptr) {
       std::memset(cells_, 0, sizeof(void*) * n);
       param_count_ = n;
@@ -733,7 +734,7 @@ void Material::FreeParameters() {
   if (block_ != nullptr) {
     ::operator delete(block_, std::align_val_t(16));
   } else if (cells_ != nullptr) {
-    GlobalAllocator->Free(cells_);
+    MemFree(cells_);
   }
   flags_ &= ~kMaterialLayerArray;
   block_ = nullptr;

@@ -97,6 +97,8 @@ struct MaterialLayer {
   int32_t* cells[4] = {};
 };
 inline constexpr uint32_t kMaterialLayerCells = 4;
+// Layers one material builds from its layer array; further elements are left out.
+inline constexpr uint32_t kMaxMaterialLayers = 64;
 
 // The script object whose members member-bound parameters read on this thread (the object being
 // drawn); returns the one it replaces.

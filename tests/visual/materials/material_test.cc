@@ -232,6 +232,37 @@ TEST_F(MaterialTest, PackingPlacesEveryCellAndEntryArrayInsideTheBlock) {
   EXPECT_STREQ(static_cast<const DynStringBase*>(material_->GetCell(label_))->c_str(), "gloss");
 }
 
+// Frame and layer counts come from files: arrays of any allowed length are made, packed and
+// freed, and layers past the cap are left out.
+TEST_F(MaterialTest, LongFrameListsAndManyLayersAreHeld) {
+  GenericArray<ResourceName>* list = source_->GetTextureList(albedo_);
+  for (uint32_t i = 0; i < kMaxMaterialTextureNames; ++i) {
+    list->Push(MakeName(0, (std::to_string(i) + ".png").c_str()));
+  }
+  ASSERT_TRUE(material_->LoadFromSource(*source_));
+  ASSERT_EQ(Record(albedo_)->count, kMaxMaterialTextureNames);
+  EXPECT_STREQ(ResourceName::GetPath(Record(albedo_)->entries[254].name).c_str(), "254.png");
+
+  MaterialLayerClass layer_class("Layer", nullptr, 1, 0);
+  Declare(layer_class, VariableType::kScalar, "weight");
+  MaterialClass layered("Layered", nullptr);
+  VariableDecl decl;
+  decl.ConstructIntEnum(VariableType::kObjectArray, "layers", 0, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, 0);
+  decl.object_class = &layer_class;
+  const uint32_t layers = layered.RegisterVariable(decl);
+  RefPtr<MaterialSource> source(new MaterialSource(&layered));
+  auto* elements = source->GetWritableArray<VariableType::kObjectArray>(layers);
+  for (uint32_t i = 0; i < kMaxMaterialLayers + 3; ++i) {
+    elements->Push(layer_class.CreateContainer(ResourceName()));
+  }
+  RefPtr<Material> material(new Material(&renderer_, &layered, MakeName(0, "l.tmat")));
+  ASSERT_TRUE(material->LoadFromSource(*source));
+  EXPECT_EQ(material->GetLayerCount(), kMaxMaterialLayers);
+  material->FreeParameters();
+  EXPECT_EQ(material->GetLayerCount(), 0u);
+}
+
 TEST(GrowableAllocatorTest, RefusesWhatDoesNotFit) {
   alignas(16) uint8_t block[32];
   GrowableAllocator allocator(block, sizeof(block));
