@@ -39,6 +39,8 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(voice_commands_fuzz tsr_audio)
   # Chunked model files and the BSP trees in them.
   tsr_add_fuzz_target(iff_bsp_fuzz tsr_visual)
+  # Material files read into runtime materials.
+  tsr_add_fuzz_target(material_text_fuzz tsr_visual tsr_formats)
   # Animation expression texts, compiled and run.
   tsr_add_fuzz_target(anim_expr_fuzz tsr_animation)
   # Animation graphs, graph files and anim sets read from a container file, then compiled.

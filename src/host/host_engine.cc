@@ -15,6 +15,7 @@
 #include "scriptapi/world/workspace_world_projection.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
+#include "visual/render/subsurface_profiles.h"
 
 namespace tsr {
 namespace {
@@ -47,6 +48,8 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_file_system_ = SetFileSystem(&file_system_);
   previous_renderer_ = SetRenderer(&renderer_);
   previous_material_renderer_ = SetMaterialRenderer(&material_renderer_);
+  // No material names a subsurface profile until one is registered.
+  ResetSubsurfaceSlots();
   previous_anim_system_ = SetAnimSystem(&anim_system_);
   previous_pose_executor_ = SetPoseExecutor(&pose_executor_);
   // The physics classes come from registrators the host never names.

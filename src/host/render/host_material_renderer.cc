@@ -119,6 +119,21 @@ RefPtr<Material> HostMaterialRenderer::LoadMaterial(const ResourceName& name) {
   return material;
 }
 
+RefPtr<Material> HostMaterialRenderer::GetDefaultMaterial(const ResourceName& name) {
+  const std::string path = name ? ResourceName::GetPath(name).c_str() : "";
+  CriticalSectionGuard guard(GetManagerLock());
+  auto found = materials_.find(path);
+  if (found != materials_.end()) return found->second;
+  MaterialClass* material_class = FindClass(GetDefaultMaterialClassName());
+  RefPtr<MaterialSource> source(new MaterialSource(material_class));
+  RefPtr<Material> material(new Material(this, material_class, name));
+  materials_.emplace(path, material);
+  // Loading takes the manager lock itself.
+  guard.Leave();
+  material->LoadFromSource(*source);
+  return material;
+}
+
 MaterialClass* HostMaterialRenderer::FindClass(const char* name) const {
   for (const auto& material_class : classes_) {
     if (std::string(material_class->GetName()) == name) return material_class.get();

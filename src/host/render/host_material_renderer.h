@@ -45,6 +45,9 @@ class HostMaterialRenderer : public MaterialRenderer {
   // read through the engine file system, loaded once; null when the file is missing, does not
   // read, or holds no material of the host's classes.
   RefPtr<Material> LoadMaterial(const ResourceName& name) override;
+  // A colour material: slots whose material does not load are drawn in the default colour.
+  RefPtr<Material> GetDefaultMaterial(const ResourceName& name) override;
+  const char* GetDefaultMaterialClassName() const override { return "ColorMaterial"; }
 
   // The class of that row name, or null.
   MaterialClass* FindClass(const char* name) const;

@@ -115,7 +115,7 @@ void Create(ScriptArgs* args, Funct* funct) {
   for (const ResourceName& name : names) {
     mesh->FindOrAddMaterialName(ResourceName::GetPath(name).c_str(), kScriptMaterialFlags);
   }
-  auto data = std::make_unique<VObjectComponentData>(*mesh, names);
+  auto* data = new VObjectComponentData(*mesh, names);
   std::vector<uint32_t> vertices(count), indices(count), slots(count);
   for (uint32_t i = 0; i < count; ++i) {
     vertices[i] = static_cast<uint32_t>(vertex_counts[i]);
@@ -123,8 +123,9 @@ void Create(ScriptArgs* args, Funct* funct) {
     slots[i] = i;
   }
   mesh->InitLODGeoms(0, vertices, indices, slots, kUnitUVRange);
-  // Data whose materials do not bind is dropped here rather than attached.
-  if (data->BindMaterials(*mesh, "ScriptCreateXOB")) mesh->AddComponentData(std::move(data));
+  // Slots whose material does not load get a default one.
+  data->BindMaterials("ScriptCreateXOB");
+  mesh->AddComponentData(data);
   SetResourceHolderResult(funct, mesh.Get());
 }
 

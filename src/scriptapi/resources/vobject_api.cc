@@ -19,10 +19,10 @@ void GetMaterials(ScriptArgs* args, Funct* funct) {
   void* cell = args->values[1];
   ScriptContext* vm = CurrentScriptVM;
   uint32_t written = 0;
-  if (object != nullptr && object->GetMaterialNameCount() != 0 && vm != nullptr && out != nullptr &&
+  if (object != nullptr && object->GetMaterialCount() != 0 && vm != nullptr && out != nullptr &&
       TypeWordKind(out->typeWord) == KIND_STRING && out->IsStaticArray() && !IsNullArg(cell)) {
     const ValueElements elements = GetValueElements(*out, cell);
-    written = std::min(elements.count, object->GetMaterialNameCount());
+    written = std::min(elements.count, object->GetMaterialCount());
     for (uint32_t i = 0; i < written; ++i) {
       vm->AssignString(object->GetMaterialName(i), out,
                        elements.first + size_t{i} * elements.stride, false);

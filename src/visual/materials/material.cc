@@ -4,14 +4,22 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "reflection/base_container.h"
 #include "reflection/variable_decl.h"
+#include "script/context/script_context.h"
+#include "script/instances/instance.h"
+#include "script/types/script_class.h"
+#include "script/types/variable.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
+#include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/strings/dyn_string.h"
 #include "visual/materials/growable_allocator.h"
 #include "visual/materials/material_class.h"
+#include "visual/materials/material_layer_class.h"
 #include "visual/render/material_renderer.h"
 
 namespace tsr {
@@ -19,14 +27,16 @@ namespace {
 
 std::atomic<SurfacePropertiesProvider> g_surface_provider{nullptr};
 InPlaceAllocator g_in_place;
+thread_local Instance* g_binding_instance = nullptr;
 
 // A texture record's entry array carries its element count in front, as array allocations do;
 // the packed block's budget has to count it too.
 constexpr uint32_t kEntryArrayHeader = 8;
-constexpr uint32_t kMaxTextureFrames = 255;
+constexpr uint32_t kMaxTextureFrames = kMaxMaterialTextureNames;
 constexpr float kDefaultDetailFactor = 600000.0f;
 constexpr uint32_t kMaxDetailValues = 4;
 constexpr uint32_t kCellAlignment = 8;
+constexpr uint32_t kLayerCellSize = 4;
 
 size_t AlignUp(size_t value, size_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -39,8 +49,8 @@ uint32_t EntryArrayBytes(uint32_t count) {
 // Null when the allocator has no room.
 MaterialTextureEntry* MakeEntryArray(uint32_t count, BlockAllocator* allocator) {
   const uint32_t bytes = EntryArrayBytes(count);
-  void* block = allocator != nullptr ? allocator->Allocate(bytes, kCellAlignment)
-                                     : GlobalAllocator->Alloc(bytes);
+  // Frame counts come from files: their arrays may be past the small-block sizes.
+  void* block = allocator != nullptr ? allocator->Allocate(bytes, kCellAlignment) : MemAlloc(bytes);
   if (block == nullptr) return nullptr;
   *static_cast<uint64_t*>(block) = count;
   auto* entries =
@@ -75,6 +85,10 @@ uint16_t FramesPerSecondToRate(float fps) {
 
 SurfacePropertiesProvider SetDefaultSurfacePropertiesProvider(SurfacePropertiesProvider provider) {
   return g_surface_provider.exchange(provider);
+}
+
+Instance* SetMaterialBindingInstance(Instance* instance) {
+  return std::exchange(g_binding_instance, instance);
 }
 
 Material::Material(MaterialRenderer* owner, MaterialClass* material_class, ResourceName name)
@@ -212,8 +226,7 @@ void ReleaseTextureEntries(MaterialTextureParam& record, bool free_array) {
     DropTexture(record.entries[i], special);
     record.entries[i].~MaterialTextureEntry();
   }
-  if (free_array)
-    GlobalAllocator->Free(reinterpret_cast<uint8_t*>(record.entries) - kEntryArrayHeader);
+  if (free_array) MemFree(reinterpret_cast<uint8_t*>(record.entries) - kEntryArrayHeader);
   record.entries = nullptr;
 }
 
@@ -364,7 +377,8 @@ void Material::AddBinding(void* cell, const char* class_name, const char* variab
   auto at = std::lower_bound(bindings_.begin(), bindings_.end(), cell,
                              [](const MaterialBinding& b, void* key) { return b.cell < key; });
   if (at != bindings_.end() && at->cell == cell) return;
-  bindings_.insert(at, MaterialBinding{0, cell, nullptr, class_name, variable_name});
+  bindings_.insert(
+      at, MaterialBinding{kBindingUnresolved, cell, nullptr, nullptr, class_name, variable_name});
 }
 
 const MaterialBinding* Material::FindBinding(const void* cell) const {
@@ -372,6 +386,90 @@ const MaterialBinding* Material::FindBinding(const void* cell) const {
       std::lower_bound(bindings_.begin(), bindings_.end(), cell,
                        [](const MaterialBinding& b, const void* key) { return b.cell < key; });
   return at != bindings_.end() && at->cell == cell ? &*at : nullptr;
+}
+
+namespace {
+
+RefPtr<BaseContainer> CloneContainer(const BaseContainer& object) {
+  RefPtr<BaseContainer> copy = object.GetClass()->CreateContainer(object.GetName());
+  if (!copy) return nullptr;
+  copy->CopyValuesFrom(object);
+  SetAncestor(copy.Get(), object.GetAncestor());
+  return copy;
+}
+
+// The element's value of variable `index` along its ancestors, when the class declares it with
+// `type`; null otherwise.
+const void* ElementValue(const BaseContainer& element, uint32_t index, VariableType type) {
+  const BaseClass* element_class = element.GetClass();
+  if (element_class == nullptr || index >= element_class->GetVariableCount()) return nullptr;
+  if (element_class->GetVariable(index).type != type) return nullptr;
+  return element.FindValueInherited(index);
+}
+
+float ElementFloat(const BaseContainer& element, uint32_t index) {
+  const void* value = ElementValue(element, index, VariableType::kScalar);
+  return value != nullptr ? *static_cast<const float*>(value) : 0.0f;
+}
+
+int32_t ElementInt(const BaseContainer& element, uint32_t index) {
+  const void* value = ElementValue(element, index, VariableType::kInteger);
+  return value != nullptr ? *static_cast<const int32_t*>(value) : 0;
+}
+
+// The layer elements of an object array parameter, when its element class is a layer class.
+const GenericArray<ObjectRef>* LayerArray(const VariableDecl& decl, const MaterialSource& source,
+                                          uint32_t index) {
+  if (decl.type != VariableType::kObjectArray) return nullptr;
+  if (ItemCast<MaterialLayerClass>(decl.object_class) == nullptr) return nullptr;
+  return static_cast<const GenericArray<ObjectRef>*>(source.FindValueInherited(index));
+}
+
+}  // namespace
+
+void Material::StoreLayers(const GenericArray<ObjectRef>& elements) {
+  FreeLayers();
+  const uint32_t count = std::min(elements.Count(), kMaxMaterialLayers);
+  if (count == 0) return;
+  layers_ = static_cast<MaterialLayer*>(MemAlloc(sizeof(MaterialLayer) * count));
+  if (layers_ == nullptr) return;
+  for (uint32_t i = 0; i < count; ++i) ::new (&layers_[i]) MaterialLayer();
+  layer_count_ = count;
+  flags_ |= kMaterialLayerArray;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto* element = ItemCast<BaseContainer>(elements[i].Get());
+    if (element == nullptr) continue;
+    MaterialLayer& layer = layers_[i];
+    const auto* layer_class = ItemCast<MaterialLayerClass>(element->GetClass());
+    if (layer_class != nullptr) {
+      layer.kind = layer_class->GetLayerKind();
+      layer.value = ElementFloat(*element, layer_class->GetValueVariable());
+    }
+    const auto* element_source = ItemCast<MaterialSource>(element);
+    const uint32_t variables = element->GetClass()->GetVariableCount();
+    for (uint32_t k = 1; k <= kMaterialLayerCells && k < variables; ++k) {
+      auto* cell = static_cast<int32_t*>(GlobalAllocator->Alloc(kLayerCellSize));
+      if (cell == nullptr) continue;
+      *cell = ElementInt(*element, k);
+      layer.cells[k - 1] = cell;
+      const MaterialSourceBinding* binding =
+          element_source != nullptr ? element_source->FindBinding(k) : nullptr;
+      if (binding != nullptr && binding->variable_name != nullptr) {
+        AddBinding(cell, binding->class_name, binding->variable_name);
+      }
+    }
+  }
+}
+
+void Material::FreeLayers() {
+  for (uint32_t i = 0; i < layer_count_; ++i) {
+    for (int32_t* cell : layers_[i].cells) {
+      if (cell != nullptr && !InBlock(cell)) GlobalAllocator->Free(cell);
+    }
+  }
+  if (layers_ != nullptr && !InBlock(layers_)) MemFree(layers_);
+  layers_ = nullptr;
+  layer_count_ = 0;
 }
 
 void Material::StoreSourceValue(const MaterialSource& source, uint32_t index) {
@@ -415,8 +513,17 @@ void Material::StoreSourceValue(const MaterialSource& source, uint32_t index) {
       MakeCell(index, decl.type, made);  // holds null
       return;
     }
+    case VariableType::kObject: {
+      // The material gets its own copy: the source may change after loading.
+      const auto* object = ItemCast<BaseContainer>(static_cast<const ObjectRef*>(value)->Get());
+      RefPtr<BaseContainer> copy = object != nullptr ? CloneContainer(*object) : nullptr;
+      if (!copy) return;
+      bool made = false;
+      if (void* cell = MakeCell(index, decl.type, made)) *static_cast<ObjectRef*>(cell) = copy;
+      return;
+    }
     default:
-      return;  // objects and other arrays are not material parameters here
+      return;  // other arrays are not material parameters
   }
 }
 
@@ -435,7 +542,8 @@ bool Material::LoadFromSource(const MaterialSource& source) {
   flags_ &= ~kMaterialPacked;
   const uint32_t n = class_ != nullptr ? class_->GetVariableCount() : 0;
   if (n > 0) {
-    cells_ = static_cast<void**>(GlobalAllocator->Alloc(sizeof(void*) * n));
+    // A class may declare more parameters than a small block holds pointers for.
+    cells_ = static_cast<void**>(MemAlloc(sizeof(void*) * n));
     if (cells_ != nullptr) {
       std::memset(cells_, 0, sizeof(void*) * n);
       param_count_ = n;
@@ -443,6 +551,10 @@ bool Material::LoadFromSource(const MaterialSource& source) {
   }
   for (uint32_t i = 0; i < param_count_; ++i) {
     if (class_->LoadParameter(*this, source, i) || !source.IsSet(i)) continue;
+    if (const GenericArray<ObjectRef>* layers = LayerArray(class_->GetVariable(i), source, i)) {
+      StoreLayers(*layers);
+      continue;
+    }
     StoreSourceValue(source, i);
     const MaterialSourceBinding* binding = source.FindBinding(i);
     if (binding != nullptr && binding->variable_name != nullptr && cells_[i] != nullptr) {
@@ -505,13 +617,47 @@ uint32_t Material::PackedSize() const {
       size = AlignUp(size, VariableStorageAlignment(type)) + VariableStorageSize(type);
     }
   }
+  if (layer_count_ != 0)
+    size = AlignUp(size, kCellAlignment) + sizeof(MaterialLayer) * layer_count_;
+  for (uint32_t i = 0; i < layer_count_; ++i) {
+    for (const int32_t* cell : layers_[i].cells) {
+      if (cell != nullptr) size = AlignUp(size, kLayerCellSize) + kLayerCellSize;
+    }
+  }
   return static_cast<uint32_t>(size);
 }
 
+bool Material::PackLayers(BlockAllocator& allocator, MaterialLayer*& layers,
+                          std::vector<MaterialBinding>& bindings) const {
+  layers = nullptr;
+  if (layer_count_ == 0) return true;
+  layers = static_cast<MaterialLayer*>(
+      allocator.Allocate(sizeof(MaterialLayer) * layer_count_, kCellAlignment));
+  if (layers == nullptr) return false;
+  for (uint32_t i = 0; i < layer_count_; ++i) {
+    MaterialLayer& to = *::new (&layers[i]) MaterialLayer();
+    to.kind = layers_[i].kind;
+    to.value = layers_[i].value;
+    for (uint32_t k = 0; k < kMaterialLayerCells; ++k) {
+      const int32_t* from = layers_[i].cells[k];
+      if (from == nullptr) continue;
+      to.cells[k] = static_cast<int32_t*>(allocator.Allocate(kLayerCellSize, kLayerCellSize));
+      if (to.cells[k] == nullptr) return false;
+      *to.cells[k] = *from;
+      if (const MaterialBinding* binding = FindBinding(from)) {
+        bindings.push_back(*binding);
+        bindings.back().cell = to.cells[k];
+      }
+    }
+  }
+  return true;
+}
+
 bool Material::PackParameters() {
+  BindVariables();
   RefreshFlags();
   if ((flags_ & kMaterialPacked) != 0) return true;
-  if (param_count_ == 0) {
+  if (param_count_ == 0 && layer_count_ == 0) {
     flags_ |= kMaterialPacked;
     return true;
   }
@@ -521,7 +667,8 @@ bool Material::PackParameters() {
   GrowableAllocator allocator(block, size);
   auto* cells = static_cast<void**>(allocator.Allocate(sizeof(void*) * param_count_, 8));
   std::vector<MaterialBinding> bindings;
-  bool complete = cells != nullptr;
+  MaterialLayer* layers = nullptr;
+  bool complete = cells != nullptr || param_count_ == 0;
   if (complete) std::fill(cells, cells + param_count_, nullptr);
   for (uint32_t i = 0; complete && i < param_count_; ++i) {
     if (cells_[i] == nullptr) continue;
@@ -533,6 +680,7 @@ bool Material::PackParameters() {
       bindings.back().cell = cells[i];
     }
   }
+  if (complete) complete = PackLayers(allocator, layers, bindings);
   if (!complete) {
     // Give back what the copies hold before the block goes.
     for (uint32_t i = 0; cells != nullptr && i < param_count_; ++i) {
@@ -551,11 +699,16 @@ bool Material::PackParameters() {
   std::sort(bindings.begin(), bindings.end(),
             [](const MaterialBinding& a, const MaterialBinding& b) { return a.cell < b.cell; });
   const uint32_t count = param_count_;
+  const uint32_t layer_count = layer_count_;
+  const uint32_t layer_flag = flags_ & kMaterialLayerArray;
   FreeParameters();
   block_ = block;
   block_size_ = size;
   cells_ = cells;
   param_count_ = count;
+  layers_ = layers;
+  layer_count_ = layer_count;
+  flags_ |= layer_flag;
   bindings_ = std::move(bindings);
   flags_ |= kMaterialPacked;
   return true;
@@ -563,6 +716,7 @@ bool Material::PackParameters() {
 
 void Material::FreeParameters() {
   bindings_.clear();
+  FreeLayers();
   for (uint32_t i = 0; i < param_count_; ++i) {
     void* cell = cells_[i];
     if (cell == nullptr) continue;
@@ -580,8 +734,9 @@ void Material::FreeParameters() {
   if (block_ != nullptr) {
     ::operator delete(block_, std::align_val_t(16));
   } else if (cells_ != nullptr) {
-    GlobalAllocator->Free(cells_);
+    MemFree(cells_);
   }
+  flags_ &= ~kMaterialLayerArray;
   block_ = nullptr;
   cells_ = nullptr;
   block_size_ = 0;
@@ -601,6 +756,115 @@ void Material::RefreshFlags() {
   if (class_ == nullptr) return;
   if ((flags_ & kMaterialNotifyChange) != 0 && state_word_ == 0) state_word_ = 1;
   class_->OnChanged(*this);
+  if ((flags_ & kMaterialObjectInvariant) == 0) return;
+  // A cell read from the drawn object's members makes the material differ per object.
+  for (const MaterialBinding& binding : bindings_) {
+    if (binding.variable != nullptr && (binding.variable->flags & VAR_STORAGE_MASK) == VAR_MEMBER) {
+      flags_ &= ~kMaterialObjectInvariant;
+      return;
+    }
+  }
+}
+
+namespace {
+
+// Script globals live in the modules under the main context as well as in it.
+Variable* FindGlobalInTree(const ScriptContext* context, const char* name) {
+  if (Variable* found = context->FindGlobalVariable(name)) return found;
+  for (const ScriptContext* child = context->firstChild; child != nullptr;
+       child = child->nextSibling) {
+    if (Variable* found = FindGlobalInTree(child, name)) return found;
+  }
+  return nullptr;
+}
+
+uint32_t StaticArrayCount(const Variable& variable) {
+  return variable.IsStaticArray() ? variable.GetElementCount() : 0;
+}
+
+}  // namespace
+
+bool Material::IsParamCell(const void* cell, VariableType* type) const {
+  for (uint32_t i = 0; i < param_count_; ++i) {
+    if (cells_[i] == cell) {
+      *type = ParamType(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Material::BindVariables() {
+  const ScriptContext* context = MainScriptVM.Get();
+  for (MaterialBinding& binding : bindings_) {
+    binding.kind = kBindingUnresolved;
+    binding.variable = nullptr;
+    binding.owner = nullptr;
+    if (context == nullptr || binding.variable_name == nullptr) continue;
+    const char* class_name = binding.class_name;
+    Class* owner = nullptr;
+    if (class_name != nullptr && class_name[0] != '\0' && class_name[0] != '#') {
+      owner = context->FindClassByName(class_name, kLookupChildren);
+      if (owner == nullptr) {
+        LogPrintf(ERROR, MATERIAL, "Can't found variable ref class '%s'", class_name);
+      }
+    }
+    Variable* variable = owner != nullptr ? owner->FindVariable(binding.variable_name)
+                                          : FindGlobalInTree(context, binding.variable_name);
+    if (variable == nullptr) continue;
+    VariableType type = VariableType::kNull;
+    const bool compatible =
+        IsParamCell(binding.cell, &type)
+            ? IsParamTypeCompatible(type, variable->GetTypeKind(), StaticArrayCount(*variable))
+            : variable->GetTypeKind() == KIND_FLOAT && !variable->IsStaticArray();
+    if (!compatible) continue;
+    int32_t kind = kBindingUnresolved;
+    if ((variable->flags & VAR_STATIC) != 0) {
+      kind = kBindingDirect;
+    } else if (owner != nullptr && owner->InheritsFromName("IEntity")) {
+      kind = kBindingEntity;
+    } else if (owner != nullptr && owner->InheritsFromName("GenericComponent")) {
+      kind = kBindingComponent;
+    }
+    if (kind == kBindingUnresolved) continue;
+    binding.kind = kind;
+    binding.variable = variable;
+    binding.owner = (variable->flags & VAR_STORAGE_MASK) == VAR_MEMBER ? owner : nullptr;
+  }
+}
+
+const void* Material::BoundValue(const MaterialBinding& binding) const {
+  const Variable* variable = binding.variable;
+  if (variable == nullptr) return nullptr;
+  const void* cell = variable;  // a static or global variable is its own cell
+  if ((variable->flags & VAR_STORAGE_MASK) == VAR_MEMBER) {
+    // Members are read from the object being drawn, and only from one of the member's class.
+    const Instance* instance = g_binding_instance;
+    if (instance == nullptr || binding.owner == nullptr || !instance->IsInstanceOf(binding.owner)) {
+      return nullptr;
+    }
+    cell = instance->GetStorageAt(uint32_t{variable->memberSlot} * 4u);
+  }
+  if (variable->IsStaticArray() || variable->GetTypeKind() == KIND_VECTOR) {
+    cell = *static_cast<void* const*>(cell);
+  }
+  return cell;
+}
+
+ResourceName Material::GetResourceNameParam(uint32_t index) const {
+  if (index >= param_count_ || cells_[index] == nullptr) return ResourceName();
+  const MaterialBinding* binding = FindBinding(cells_[index]);
+  if (binding != nullptr && binding->variable != nullptr) {
+    ResourceName name;
+    const void* cell = BoundValue(*binding);
+    if (cell != nullptr && binding->variable->GetTypeKind() == KIND_STRING) {
+      const char* text = *static_cast<const char* const*>(cell);
+      if (text != nullptr) ResourceNameFromText(name, text);
+    }
+    return name;
+  }
+  if (ParamType(index) != VariableType::kResourceName) return ResourceName();
+  return *static_cast<const ResourceName*>(cells_[index]);
 }
 
 const MaterialTextureEntry* Material::GetTextureEntry(uint32_t index, MaterialRenderObject* object,
@@ -611,8 +875,12 @@ const MaterialTextureEntry* Material::GetTextureEntry(uint32_t index, MaterialRe
   int64_t frame = 0;
   const int64_t count = record->count;
   const MaterialBinding* binding = FindBinding(record);
-  if (count > 1 && binding != nullptr && binding->resolved_int != nullptr) {
-    frame = *binding->resolved_int;
+  if (count > 1 && binding != nullptr && binding->variable != nullptr) {
+    // A bound frame that cannot be read now (no object of its class drawn) is the first.
+    const void* bound = BoundValue(*binding);
+    if (bound != nullptr && binding->variable->GetTypeKind() == KIND_INT) {
+      frame = *static_cast<const int32_t*>(bound);
+    }
   } else if (count > 1 && object != nullptr) {
     const double t = time < 0.0 ? object->GetTime() : time;
     const double step = t * 0.01 * record->rate;

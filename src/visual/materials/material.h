@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "reflection/variable_type.h"
+#include "reflection/variable_type_traits.h"
+#include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "system/resources/resource_name.h"
@@ -24,18 +26,20 @@
 namespace tsr {
 
 class BlockAllocator;
+class Class;
 class DynStringBase;
+class Instance;
 class MaterialClass;
 class MaterialRenderer;
 class MaterialSource;
-template <class T, class Policy>
-class GenericArray;
 
 // Material flags.
 inline constexpr uint32_t kMaterialResetFlags = 0x70000;
 inline constexpr uint32_t kMaterialObjectTexture = 0x100;
 inline constexpr uint32_t kMaterialViewTexture = 0x200;
+inline constexpr uint32_t kMaterialLayerArray = 0x800;
 inline constexpr uint32_t kMaterialNotifyChange = 0x2000;
+inline constexpr uint32_t kMaterialObjectInvariant = 0x200000;
 inline constexpr uint32_t kMaterialPacked = 0x40000000;
 inline constexpr uint32_t kMaterialDetailed = 0x80000000;
 
@@ -64,15 +68,41 @@ struct MaterialTextureParam {
   const MaterialTextureEntry* Entries() const { return count > 1 ? entries : &single; }
 };
 
-// A cell bound to a script variable by name. Resolving the variable is the script side's; until
-// then `kind` is 0 and `resolved_int` null.
+struct Variable;
+
+// Binding kinds: how a bound cell's variable is found.
+inline constexpr int32_t kBindingUnresolved = 0;
+inline constexpr int32_t kBindingDirect = 1;     // a global or static variable
+inline constexpr int32_t kBindingEntity = 2;     // a member of an entity class
+inline constexpr int32_t kBindingComponent = 3;  // a member of a component class
+
+// A cell bound to a script variable by name: a member of `class_name`, or a global when the
+// class name is empty or starts with '#'. BindVariables resolves it.
 struct MaterialBinding {
-  int32_t kind = 0;
+  int32_t kind = kBindingUnresolved;
   void* cell = nullptr;
-  const int32_t* resolved_int = nullptr;
+  Variable* variable = nullptr;
+  // The class whose instances hold a member variable; an instance of another class is never
+  // read through it.
+  Class* owner = nullptr;
   const char* class_name = nullptr;
   const char* variable_name = nullptr;
 };
+
+// One layer of a material built from a layer array: its kind and value and up to four integer
+// cells (null when absent), each of which may be bound.
+struct MaterialLayer {
+  int32_t kind = 0;
+  float value = 0.0f;
+  int32_t* cells[4] = {};
+};
+inline constexpr uint32_t kMaterialLayerCells = 4;
+// Layers one material builds from its layer array; further elements are left out.
+inline constexpr uint32_t kMaxMaterialLayers = 64;
+
+// The script object whose members member-bound parameters read on this thread (the object being
+// drawn); returns the one it replaces.
+Instance* SetMaterialBindingInstance(Instance* instance);
 
 // What a material draws on: its clock and its own textures.
 class MaterialRenderObject {
@@ -109,6 +139,9 @@ class Material : public RefCountObject {
   void FreeParameters();
   void Reset();
   void RefreshFlags();
+  // Resolves every binding against the script classes and globals of the main script context;
+  // a binding whose variable is missing or of another kind stays unresolved.
+  void BindVariables();
 
   // Setters: each returns the cell of parameter `index`, or null for an index out of range.
   // An unchanged value is not written; a new cell clears the packed flag.
@@ -130,6 +163,9 @@ class Material : public RefCountObject {
   // object's own time when negative), special names resolved for `object`. Null without one.
   const MaterialTextureEntry* GetTextureEntry(uint32_t index, MaterialRenderObject* object,
                                               int32_t object_index, double time);
+  // The resource name parameter `index` stands for: the bound variable's text when it has one,
+  // else the cell's name; empty without either.
+  ResourceName GetResourceNameParam(uint32_t index) const;
   // The variant of this material for `key`, found in the chain or made by the renderer.
   RefPtr<Material> GetVariant(uint32_t key);
   RefPtr<RefCountObject> GetSurfaceProperties() const { return surface_properties_; }
@@ -140,12 +176,25 @@ class Material : public RefCountObject {
   const MaterialBinding* FindBinding(const void* cell) const;
 
   uint32_t GetFlags() const { return flags_; }
+  // The draw-order ids the class gives: draws sort by the first, then the second, then the pass.
+  void SetSortIds(int16_t first, uint16_t second) {
+    sort_first_ = first;
+    sort_second_ = second;
+  }
+  // ((first << 19) + second) x 256 + pass in 32 bits, sign-extended: a negative first id sorts
+  // before every material without one.
+  int64_t GetSortKey(uint32_t pass) const {
+    const uint32_t ids = (static_cast<uint32_t>(int32_t{sort_first_}) << 19) + sort_second_;
+    return static_cast<int32_t>(ids * 256u + pass);
+  }
   uint32_t GetParamCount() const { return param_count_; }
   void* GetCell(uint32_t index) const { return index < param_count_ ? cells_[index] : nullptr; }
   // The packed block (cells array first) and its size; the block is null while unpacked.
   const void* GetBlock() const { return block_; }
   uint32_t GetBlockSize() const { return block_size_; }
   uint32_t GetBindingCount() const { return static_cast<uint32_t>(bindings_.size()); }
+  uint32_t GetLayerCount() const { return layer_count_; }
+  const MaterialLayer* GetLayers() const { return layers_; }
   const ResourceName& GetName() const { return name_; }
   MaterialClass* GetClass() const { return class_; }
   uint32_t GetVariantKey() const { return variant_key_; }
@@ -166,7 +215,14 @@ class Material : public RefCountObject {
   void ReleaseTextures();
   void StoreSourceValue(const MaterialSource& source, uint32_t index);
   void AddBinding(void* cell, const char* class_name, const char* variable_name);
+  void StoreLayers(const GenericArray<ObjectRef>& elements);
+  void FreeLayers();
+  bool IsParamCell(const void* cell, VariableType* type) const;
+  // The cell of a resolved binding's value for the current draw; null when it cannot be read.
+  const void* BoundValue(const MaterialBinding& binding) const;
   uint32_t PackedSize() const;
+  bool PackLayers(BlockAllocator& allocator, MaterialLayer*& layers,
+                  std::vector<MaterialBinding>& bindings) const;
 
   MaterialRenderer* owner_;
   MaterialClass* class_;
@@ -181,6 +237,8 @@ class Material : public RefCountObject {
   int16_t sort_first_ = 0;
   uint16_t sort_second_ = 0;
   std::vector<MaterialBinding> bindings_;  // sorted by cell address
+  MaterialLayer* layers_ = nullptr;
+  uint32_t layer_count_ = 0;
   std::atomic<uint32_t> use_count_{0};
   uint32_t variant_key_ = 0;
   ResourceName name_;

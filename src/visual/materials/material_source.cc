@@ -4,6 +4,8 @@
 #include <new>
 
 #include "config/support/renderer_textures.h"
+#include "formats/lexer/c_parser.h"
+#include "formats/lexer/text_scanner.h"
 #include "reflection/variable_type.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
@@ -67,6 +69,29 @@ void* MaterialSourceClass::CopyCustomValue(uint32_t index, const void* source,
   return block != nullptr ? ::new (block)
                                 MaterialTexture(*static_cast<const MaterialTexture*>(source))
                           : nullptr;
+}
+
+bool MaterialSourceClass::ReadCustomValue(ContainerSerializeInput& /*adapter*/, void* cursor,
+                                          BaseContainer* container, uint32_t index) const {
+  auto* source = ItemCast<MaterialSource>(container);
+  if (cursor == nullptr || source == nullptr || !IsTextureParameter(index)) return false;
+  auto& scanner = *static_cast<TextScanner*>(cursor);
+  auto* value = static_cast<MaterialTexture*>(source->GetWritableValue(index));
+  if (value == nullptr) return false;
+  // A value read replaces the one before it, as for any member.
+  value->textures.Clear();
+  value->word = 0;
+  const char* text = nullptr;
+  while (scanner.PeekKind() == kTokenString) {
+    scanner.ReadToken(&text, kTokenString);
+    // Names past the cap are read and dropped, so the reader goes on after the value.
+    if (value->textures.Count() >= kMaxMaterialTextureNames) continue;
+    ResourceName texture;
+    ResolveTextureName(texture, text, GetVariable(index).name);
+    value->textures.Push(texture);
+  }
+  if (scanner.PeekKind() == kTokenNumber) scanner.ReadInt(&value->word);
+  return true;
 }
 
 MaterialSource::MaterialSource(MaterialSourceClass* material_class, const ResourceName& name)

@@ -31,6 +31,9 @@ struct MaterialTexture {
   float rate = 0.0f;
 };
 
+// Names one texture value may hold; a material keeps no more frames than this.
+inline constexpr uint32_t kMaxMaterialTextureNames = 255;
+
 // A parameter bound to a script variable: a member of `class_name`, or a global variable when
 // the class name is empty or starts with '#'.
 struct MaterialSourceBinding {
@@ -53,6 +56,12 @@ class MaterialSourceClass : public BaseClass {
   void DestroyCustomValue(uint32_t index, void* value, ValueAllocator* allocator) const override;
   void* CopyCustomValue(uint32_t index, const void* source,
                         ValueAllocator* allocator) const override;
+
+  // Reads a texture value written in text: its names as quoted texts (a renderer texture name, a
+  // braced GUID or a path each), then optionally the word. `cursor` is the text scanner both
+  // container readers hand over. False (nothing read) for a parameter that is no texture.
+  bool ReadCustomValue(ContainerSerializeInput& adapter, void* cursor, BaseContainer* container,
+                       uint32_t index) const override;
 
   // True when `index` is a texture parameter of this class.
   bool IsTextureParameter(uint32_t index) const;

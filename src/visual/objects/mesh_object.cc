@@ -16,7 +16,10 @@ namespace tsr {
 // The entity runtime tells meshes from other visual objects by this class.
 static_assert(MeshObject::kClassHash == EntityVisualComponent::kMeshObjectHash);
 
-MeshObject::MeshObject() = default;
+// A mesh without vertices has the zero box, not the empty one.
+MeshObject::MeshObject() {
+  SetBounds(Aabb{{0, 0, 0}, {0, 0, 0}}, 0.0f);
+}
 MeshObject::~MeshObject() = default;
 
 void MeshObject::AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t material_slot_count,
@@ -76,7 +79,7 @@ void MeshObject::RecomputeBounds() {
       }
     }
   }
-  bounds_ = box;
+  SetBounds(box, GetRadius());
 }
 
 namespace {
@@ -149,17 +152,18 @@ bool MeshObject::TraceLine(const Entity* entity, const Vector3& start, const Vec
   return hit;
 }
 
-RefPtr<SharedComponentData> MeshObject::CreateDefaultComponentData() {
-  std::vector<ResourceName> names(material_slot_count_);
-  for (uint32_t slot = 0; slot < material_slot_count_; ++slot) {
+void MeshObject::MakeDefaultComponentData() {
+  std::vector<ResourceName> names(GetMaterialCount());
+  for (uint32_t slot = 0; slot < names.size(); ++slot) {
     ResourceNameFromText(names[slot], GetMaterialName(slot));
   }
-  return RefPtr<SharedComponentData>(
-      new SharedComponentData(std::make_unique<VObjectComponentData>(*this, names)));
+  auto* data = new VObjectComponentData(*this, names);
+  data->BindMaterials(ResourceName::GetPath(GetName()).c_str());
+  AddComponentData(data);
 }
 
 std::unique_ptr<VObjectComponent> MeshObject::CreateEntityComponent(
-    Entity* entity, RefPtr<SharedComponentData> data, uint32_t extra) {
+    Entity* entity, RefPtr<VObjectComponentData> data, uint32_t extra) {
   if (RefCount() <= 0) return nullptr;
   return std::make_unique<MeshObjectComponent>(RefPtr<MeshObject>(this), std::move(data));
 }

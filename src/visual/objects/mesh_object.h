@@ -59,9 +59,9 @@ class MeshObject : public VObject {
   // without a skeleton.
   bool FindBonePivot(const char* name, uint32_t& pivot) const override;
 
-  // The box around every vertex of every LOD; the zero box without vertices.
+  // Sets the bounds to the box around every vertex of every LOD; the zero box without
+  // vertices.
   void RecomputeBounds();
-  const Aabb& GetBounds() const { return bounds_; }
 
   // True when LOD 0 has triangles to trace against.
   bool CanTrace() const override;
@@ -72,13 +72,12 @@ class MeshObject : public VObject {
   bool TraceLine(const Entity* entity, const Vector3& start, const Vector3& end,
                  TraceLineResult& result) const override;
 
-  // One slot per material slot, slot i named by material name i (the empty name past the end of
-  // the name table).
-  RefPtr<SharedComponentData> CreateDefaultComponentData() override;
+  // Entry 0 for a mesh that was not loaded: one slot per material name, bound.
+  void MakeDefaultComponentData() override;
   // A MeshObjectComponent; null when this mesh is not counted yet (the component's hold would
   // otherwise be the only one, and its release would delete a mesh someone else owns).
   std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
-                                                          RefPtr<SharedComponentData> data,
+                                                          RefPtr<VObjectComponentData> data,
                                                           uint32_t extra) override;
 
  private:
@@ -87,7 +86,6 @@ class MeshObject : public VObject {
   std::unique_ptr<Skeleton> skeleton_;
   uint32_t flags_ = 0;
   uint32_t material_slot_count_ = 0;
-  Aabb bounds_{{0, 0, 0}, {0, 0, 0}};
 };
 
 }  // namespace tsr

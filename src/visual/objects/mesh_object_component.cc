@@ -4,7 +4,7 @@
 
 namespace tsr {
 
-MeshObjectComponent::MeshObjectComponent(RefPtr<MeshObject> mesh, RefPtr<SharedComponentData> data)
+MeshObjectComponent::MeshObjectComponent(RefPtr<MeshObject> mesh, RefPtr<VObjectComponentData> data)
     : VObjectComponent(RefPtr<VObject>(mesh), std::move(data)) {}
 
 MeshObject* MeshObjectComponent::GetMeshObject() const {

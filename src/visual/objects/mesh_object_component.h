@@ -12,7 +12,7 @@ namespace tsr {
 
 class MeshObjectComponent : public VObjectComponent {
  public:
-  MeshObjectComponent(RefPtr<MeshObject> mesh, RefPtr<SharedComponentData> data);
+  MeshObjectComponent(RefPtr<MeshObject> mesh, RefPtr<VObjectComponentData> data);
 
   // The mesh shown, or null (after Destroy).
   MeshObject* GetMeshObject() const;

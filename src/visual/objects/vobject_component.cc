@@ -4,7 +4,7 @@
 
 namespace tsr {
 
-VObjectComponent::VObjectComponent(RefPtr<VObject> object, RefPtr<SharedComponentData> data)
+VObjectComponent::VObjectComponent(RefPtr<VObject> object, RefPtr<VObjectComponentData> data)
     : object_(std::move(object)), data_(std::move(data)) {}
 
 VObjectComponent::~VObjectComponent() = default;

@@ -5,7 +5,7 @@
 // it about visibility, asks it for bounds and pivots and traces lines against it. The base shows
 // nothing: no bounds, no pivots, no hits.
 //
-//   RefPtr<SharedComponentData> data = object->CreateDefaultComponentData();
+//   RefPtr<VObjectComponentData> data = object->GetComponentData({}, nullptr);
 //   std::unique_ptr<VObjectComponent> visual = object->CreateEntityComponent(entity, data, 0);
 //   visual->Update(entity, nullptr, false);
 //   ...
@@ -23,23 +23,9 @@
 
 namespace tsr {
 
-// Component data that components share: counted, since the object that made it and every
-// component made from it hold it.
-class SharedComponentData : public EntityVisualData {
- public:
-  // Null data stands for an object that needs no per-component data.
-  explicit SharedComponentData(std::unique_ptr<VObjectComponentData> data = nullptr)
-      : data_(std::move(data)) {}
-
-  VObjectComponentData* Get() const { return data_.get(); }
-
- private:
-  std::unique_ptr<VObjectComponentData> data_;
-};
-
 class VObjectComponent : public EntityVisual {
  public:
-  VObjectComponent(RefPtr<VObject> object, RefPtr<SharedComponentData> data);
+  VObjectComponent(RefPtr<VObject> object, RefPtr<VObjectComponentData> data);
   ~VObjectComponent() override;
   VObjectComponent(const VObjectComponent&) = delete;
   VObjectComponent& operator=(const VObjectComponent&) = delete;
@@ -75,11 +61,11 @@ class VObjectComponent : public EntityVisual {
   // Null after Destroy.
   VObject* GetObject() const override { return object_.Get(); }
   // The data the component was made from; null after Destroy or when made without data.
-  SharedComponentData* GetComponentData() const override { return data_.Get(); }
+  VObjectComponentData* GetComponentData() const override { return data_.Get(); }
 
  private:
   RefPtr<VObject> object_;
-  RefPtr<SharedComponentData> data_;
+  RefPtr<VObjectComponentData> data_;
   uint32_t flags_ = 0;
   bool visible_ = true;
 };

@@ -62,6 +62,9 @@ class MaterialRenderer {
   virtual RefPtr<Texture> LoadTexture(const ResourceName& name, uint32_t kind) = 0;
   // The material of resource `name`, loaded or shared, or null.
   virtual RefPtr<Material> LoadMaterial(const ResourceName& name) = 0;
+  // The material of the default class named `name`: made on first use, found again after.
+  virtual RefPtr<Material> GetDefaultMaterial(const ResourceName& name) = 0;
+  virtual const char* GetDefaultMaterialClassName() const = 0;
 
  private:
   CriticalSection manager_lock_;

@@ -45,8 +45,15 @@ RefPtr<Texture> RecordingMaterialRenderer::LoadTexture(const ResourceName& name,
   return found != loadable.end() ? found->second : nullptr;
 }
 
-RefPtr<Material> RecordingMaterialRenderer::LoadMaterial(const ResourceName& /*name*/) {
-  return nullptr;
+RefPtr<Material> RecordingMaterialRenderer::LoadMaterial(const ResourceName& name) {
+  auto found = materials.find(name ? ResourceName::GetPath(name).c_str() : "");
+  return found != materials.end() ? found->second : nullptr;
+}
+
+RefPtr<Material> RecordingMaterialRenderer::GetDefaultMaterial(const ResourceName& name) {
+  RefPtr<Material>& made = default_materials[name ? ResourceName::GetPath(name).c_str() : ""];
+  if (!made) made = RefPtr<Material>(new Material(this, nullptr, name));
+  return made;
 }
 
 }  // namespace tsr

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "visual/materials/material.h"
 #include "visual/render/material_renderer.h"
 
 namespace tsr {
@@ -24,6 +25,8 @@ class RecordingMaterialRenderer : public MaterialRenderer {
   RefPtr<Material> CreateVariant(const ResourceName& name, uint32_t key) override;
   RefPtr<Texture> LoadTexture(const ResourceName& name, uint32_t kind) override;
   RefPtr<Material> LoadMaterial(const ResourceName& name) override;
+  RefPtr<Material> GetDefaultMaterial(const ResourceName& name) override;
+  const char* GetDefaultMaterialClassName() const override { return "DefaultMaterial"; }
 
   std::atomic<uint32_t> frame{1};
   std::atomic<uint32_t> texture_loads{0};
@@ -33,6 +36,10 @@ class RecordingMaterialRenderer : public MaterialRenderer {
   RefPtr<Texture> view_textures[4];
   int32_t accepted_object = -1;
   uint32_t variants_made = 0;
+  // Materials LoadMaterial answers, by path; others do not load.
+  std::map<std::string, RefPtr<Material>> materials;
+  // The default materials made, by path.
+  std::map<std::string, RefPtr<Material>> default_materials;
 
  private:
   RefPtr<Texture> defaults_[kDefaultTextureSlotCount];

@@ -24,11 +24,24 @@ class Texture : public RefCountObject {
   uint32_t GetColor() const { return color_; }
   const SoftwareTexture* GetImage() const { return image_.get(); }
 
+  // A texture that can be drawn into: its flags carry kTextureRenderTarget, and it may have a
+  // depth view of its own.
+  uint32_t GetTargetFlags() const { return target_flags_; }
+  const void* GetDepthView() const { return depth_view_; }
+  void SetRenderTarget(uint32_t flags, const void* depth_view) {
+    target_flags_ = flags;
+    depth_view_ = depth_view;
+  }
+
  private:
   ResourceName name_;
   uint32_t kind_;
   uint32_t color_;
   std::shared_ptr<const SoftwareTexture> image_;
+  uint32_t target_flags_ = 0;
+  const void* depth_view_ = nullptr;
 };
+
+inline constexpr uint32_t kTextureRenderTarget = 0x4000;
 
 }  // namespace tsr

@@ -82,6 +82,10 @@ class Shape : public RefCountObject {
   ~Shape() override;
 
   void SetTransform(const Matrix34& transform);
+  // The fill colour (0xAARRGGBB).
+  void SetColor(uint32_t color) { color_ = color; }
+  // Flags are only ever added: what a creator set stays.
+  void AddFlags(uint32_t flags) { flags_ |= flags; }
   const Matrix34& GetTransform() const { return transform_; }
   uint32_t GetFlags() const { return flags_; }
   ShapeType GetType() const { return type_; }

@@ -67,11 +67,12 @@ TEST_F(MeshObjectApiTest, CreateBuildsACustomMeshWithBoundMaterials) {
   EXPECT_EQ(lod->GetGeomVertexCount(1), 4u);
   EXPECT_EQ(lod->GetGeomTriangleCount(1), 2u);
   EXPECT_EQ(lod->GetGeom(1).material_slot, 1);
-  ASSERT_EQ(mesh->GetMaterialNameCount(), 2u);
+  ASSERT_EQ(mesh->GetMaterialCount(), 2u);
   EXPECT_STREQ(mesh->GetMaterialName(1), "b.emat");
   EXPECT_EQ(mesh->GetMaterialNameFlags(1), 2048u);
   ASSERT_EQ(mesh->GetComponentDataCount(), 1u);
-  EXPECT_TRUE(mesh->GetComponentData(0)->IsBound());
+  ASSERT_NE(mesh->GetDefaultComponentData(), nullptr);
+  EXPECT_EQ(mesh->GetDefaultComponentData()->GetSlotCount(), 2u);
 
   EXPECT_EQ(MeshIn(Create(0, {}, {}, {}))->GetLOD(0)->GetGeomCount(), 0u);
   EXPECT_EQ(MeshIn(Create(256, std::vector<int32_t>(256, 3), std::vector<int32_t>(256, 3),
@@ -82,11 +83,12 @@ TEST_F(MeshObjectApiTest, CreateBuildsACustomMeshWithBoundMaterials) {
             255);
 }
 
-// Data whose materials do not bind is not attached (and, under the leak checker, not lost).
-TEST_F(MeshObjectApiTest, MaterialsThatDoNotBindLeaveTheMeshWithoutComponentData) {
+// A material name that loads nothing still gives the mesh its data: the slot falls back to a
+// default material (and, under the leak checker, nothing is lost).
+TEST_F(MeshObjectApiTest, MaterialsThatDoNotLoadStillGiveTheMeshItsComponentData) {
   MeshObject* mesh = MeshIn(Create(1, {3}, {3}, {"{1234}"}));
   ASSERT_NE(mesh, nullptr);
-  EXPECT_EQ(mesh->GetComponentDataCount(), 0u);
+  EXPECT_EQ(mesh->GetComponentDataCount(), 1u);
 }
 
 TEST_F(MeshObjectApiTest, CreateRefusesListsThatDoNotDescribeTheGeometries) {

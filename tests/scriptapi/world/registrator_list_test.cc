@@ -25,6 +25,7 @@
 #include "scriptapi/containers/user_settings_api.h"
 #include "scriptapi/debug/debug_api.h"
 #include "scriptapi/debug/diag_menu_api.h"
+#include "scriptapi/debug/shape_api.h"
 #include "scriptapi/debug_text/debug_text_classes.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/file_io_api.h"
@@ -138,6 +139,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::DbgUIAPIRegistrator,
       &API::DebugRegistrator,
       &API::DiagMenuAPIRegistrator,
+      &API::ShapeClassRegistrator,
       &API::MemoryStatsSnapshotClassRegistrator,
       &ContactClassRegistrator,
       &SurfacePropertiesAPIRegistrator,

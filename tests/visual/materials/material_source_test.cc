@@ -9,8 +9,12 @@
 
 #include <string>
 
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
 #include "reflection/base_source.h"
+#include "reflection/class_registry.h"
 #include "reflection/variable_decl.h"
+#include "system/io/stream.h"
 
 namespace tsr {
 namespace {
@@ -139,6 +143,55 @@ TEST_F(MaterialSourceTest, AWriteOfABoundParameterKeepsTheBindingOnceAndDropsItA
   *material_->GetWritableValue<VariableType::kScalar>(roughness_) = 0.7f;
   EXPECT_EQ(material_->FindBinding(roughness_), nullptr);
   EXPECT_STREQ(material_->FindBinding(normal_)->variable_name, "g_normal");
+}
+
+// Texture values in material text: quoted names in order, then the word; a value read again
+// replaces the one before, and what follows the value is read as usual.
+TEST_F(MaterialSourceTest, TextureValuesAreReadFromMaterialText) {
+  ClassRegistry registry;
+  registry.AddClass(&class_);
+  auto read = [&registry](const std::string& text) {
+    ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+    CBufferInputStream stream(text.data(), text.size());
+    RefPtr<BaseContainer> root;
+    LoadContainer(&adapter, root, ResourceName(), &stream, &registry, nullptr);
+    return RefPtr<MaterialSource>(ItemCast<MaterialSource>(root.Get()));
+  };
+  auto paths = [](const MaterialTexture* value) {
+    std::string all;
+    for (uint32_t i = 0; value != nullptr && i < value->textures.Count(); ++i) {
+      all += std::string(ResourceName::GetPath(value->textures[i]).c_str()) + ";";
+    }
+    return all;
+  };
+
+  RefPtr<MaterialSource> read_back = read(
+      "Material {\n albedo \"walls/a.png\" \"walls/b.png\" 3\n normal \"n.png\"\n"
+      " roughness 0.5\n}\n");
+  ASSERT_TRUE(read_back);
+  const MaterialTexture* albedo = PropertySetGetValue(*read_back, albedo_);
+  EXPECT_EQ(paths(albedo), "walls/a.png;walls/b.png;");
+  ASSERT_NE(albedo, nullptr);
+  EXPECT_EQ(albedo->word, 3);
+  EXPECT_EQ(paths(PropertySetGetValue(*read_back, normal_)), "n.png;");
+  EXPECT_EQ(PropertySetGetValue(*read_back, normal_)->word, 0);
+  EXPECT_FLOAT_EQ(read_back->GetValue<VariableType::kScalar>(roughness_), 0.5f);
+
+  read_back = read("Material {\n albedo \"a.png\" 1\n albedo \"b.png\"\n}\n");
+  ASSERT_TRUE(read_back);
+  EXPECT_EQ(paths(PropertySetGetValue(*read_back, albedo_)), "b.png;");
+
+  // No more names than a material keeps frames; the rest is passed over.
+  std::string many = "Material {\n albedo";
+  for (uint32_t i = 0; i < kMaxMaterialTextureNames + 5; ++i) many += " \"t.png\"";
+  many += " 9\n roughness 0.25\n}\n";
+  read_back = read(many);
+  ASSERT_TRUE(read_back);
+  albedo = PropertySetGetValue(*read_back, albedo_);
+  ASSERT_NE(albedo, nullptr);
+  EXPECT_EQ(albedo->textures.Count(), kMaxMaterialTextureNames);
+  EXPECT_EQ(albedo->word, 9);
+  EXPECT_FLOAT_EQ(read_back->GetValue<VariableType::kScalar>(roughness_), 0.25f);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "system/log/log.h"
 #include "visual/materials/growable_allocator.h"
 #include "visual/materials/material_class.h"
+#include "visual/materials/material_layer_class.h"
 #include "visual/materials/material_source.h"
 #include "visual/render/recording_material_renderer.h"
 
@@ -231,6 +232,37 @@ TEST_F(MaterialTest, PackingPlacesEveryCellAndEntryArrayInsideTheBlock) {
   EXPECT_STREQ(static_cast<const DynStringBase*>(material_->GetCell(label_))->c_str(), "gloss");
 }
 
+// Frame and layer counts come from files: arrays of any allowed length are made, packed and
+// freed, and layers past the cap are left out.
+TEST_F(MaterialTest, LongFrameListsAndManyLayersAreHeld) {
+  GenericArray<ResourceName>* list = source_->GetTextureList(albedo_);
+  for (uint32_t i = 0; i < kMaxMaterialTextureNames; ++i) {
+    list->Push(MakeName(0, (std::to_string(i) + ".png").c_str()));
+  }
+  ASSERT_TRUE(material_->LoadFromSource(*source_));
+  ASSERT_EQ(Record(albedo_)->count, kMaxMaterialTextureNames);
+  EXPECT_STREQ(ResourceName::GetPath(Record(albedo_)->entries[254].name).c_str(), "254.png");
+
+  MaterialLayerClass layer_class("Layer", nullptr, 1, 0);
+  Declare(layer_class, VariableType::kScalar, "weight");
+  MaterialClass layered("Layered", nullptr);
+  VariableDecl decl;
+  decl.ConstructIntEnum(VariableType::kObjectArray, "layers", 0, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, 0);
+  decl.object_class = &layer_class;
+  const uint32_t layers = layered.RegisterVariable(decl);
+  RefPtr<MaterialSource> source(new MaterialSource(&layered));
+  auto* elements = source->GetWritableArray<VariableType::kObjectArray>(layers);
+  for (uint32_t i = 0; i < kMaxMaterialLayers + 3; ++i) {
+    elements->Push(layer_class.CreateContainer(ResourceName()));
+  }
+  RefPtr<Material> material(new Material(&renderer_, &layered, MakeName(0, "l.tmat")));
+  ASSERT_TRUE(material->LoadFromSource(*source));
+  EXPECT_EQ(material->GetLayerCount(), kMaxMaterialLayers);
+  material->FreeParameters();
+  EXPECT_EQ(material->GetLayerCount(), 0u);
+}
+
 TEST(GrowableAllocatorTest, RefusesWhatDoesNotFit) {
   alignas(16) uint8_t block[32];
   GrowableAllocator allocator(block, sizeof(block));
@@ -259,6 +291,109 @@ TEST_F(MaterialTest, DetailRequestsKeepTheFrameAnswerFromTheSecondRequestOn) {
   EXPECT_EQ(material_->GetFlags() & kMaterialDetailed, 0u);
   EXPECT_TRUE(material_->RequestDetail(nullptr, 1, 1.0f, 100.0f, 0.0f));
   EXPECT_NE(material_->GetFlags() & kMaterialDetailed, 0u);
+}
+
+// A layer array builds layers in place of a cell: each element's kind, value and integers,
+// packed into the block with the binding of a bound element variable.
+TEST(MaterialLayerTest, LayerArraysBuildPackedLayersWithTheirBindings) {
+  MaterialLayerClass layer_class("Layer", nullptr, 7, 0);
+  Declare(layer_class, VariableType::kScalar, "weight");
+  const uint32_t a = Declare(layer_class, VariableType::kInteger, "a");
+  const uint32_t b = Declare(layer_class, VariableType::kInteger, "b");
+  MaterialClass material_class("Layered", nullptr);
+  const uint32_t roughness = Declare(material_class, VariableType::kScalar, "roughness");
+  VariableDecl layers_decl;
+  layers_decl.ConstructIntEnum(VariableType::kObjectArray, "layers", 0, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, 0);
+  layers_decl.object_class = &layer_class;
+  const uint32_t layers = material_class.RegisterVariable(layers_decl);
+
+  RefPtr<MaterialSource> source(new MaterialSource(&material_class));
+  *source->GetWritableValue<VariableType::kScalar>(roughness) = 0.5f;
+  RefPtr<BaseContainer> first = layer_class.CreateContainer(ResourceName());
+  *first->GetWritableValue<VariableType::kScalar>(0) = 0.25f;
+  *first->GetWritableValue<VariableType::kInteger>(a) = 3;
+  RefPtr<BaseContainer> second = layer_class.CreateContainer(ResourceName());
+  *second->GetWritableValue<VariableType::kInteger>(b) = 4;
+  ItemCast<MaterialSource>(second.Get())->SetBinding(b, "g_blend", nullptr);
+  auto* elements = source->GetWritableArray<VariableType::kObjectArray>(layers);
+  elements->Push(first);
+  elements->Push(second);
+
+  RecordingMaterialRenderer renderer;
+  RefPtr<Material> material(new Material(&renderer, &material_class, MakeName(0, "l.tmat")));
+  ASSERT_TRUE(material->LoadFromSource(*source));
+  EXPECT_EQ(material->GetCell(layers), nullptr);
+  EXPECT_NE(material->GetFlags() & kMaterialLayerArray, 0u);
+  ASSERT_EQ(material->GetLayerCount(), 2u);
+  const MaterialLayer* built = material->GetLayers();
+  const auto* begin = static_cast<const uint8_t*>(material->GetBlock());
+  const auto* end = begin + material->GetBlockSize();
+  auto inside = [&](const void* p, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(p);
+    return bytes >= begin && bytes + size <= end;
+  };
+  EXPECT_TRUE(inside(built, 2 * sizeof(MaterialLayer)));
+  const struct {
+    float value;
+    int32_t a;
+    int32_t b;
+  } expected[] = {{0.25f, 3, 0}, {0.0f, 0, 4}};
+  for (uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(built[i].kind, 7);
+    EXPECT_FLOAT_EQ(built[i].value, expected[i].value);
+    ASSERT_NE(built[i].cells[0], nullptr);
+    ASSERT_NE(built[i].cells[1], nullptr);
+    EXPECT_EQ(*built[i].cells[0], expected[i].a);
+    EXPECT_EQ(*built[i].cells[1], expected[i].b);
+    EXPECT_EQ(built[i].cells[2], nullptr);  // the class has no third integer
+    EXPECT_TRUE(inside(built[i].cells[0], 4));
+    EXPECT_TRUE(inside(built[i].cells[1], 4));
+  }
+  EXPECT_EQ(material->GetBindingCount(), 1u);
+  const MaterialBinding* binding = material->FindBinding(built[1].cells[1]);
+  ASSERT_NE(binding, nullptr);
+  EXPECT_STREQ(binding->variable_name, "g_blend");
+  EXPECT_FLOAT_EQ(*static_cast<const float*>(material->GetCell(roughness)), 0.5f);
+
+  // Loading again from a source without layers gives them up.
+  source->ClearValue(layers);
+  ASSERT_TRUE(material->LoadFromSource(*source));
+  EXPECT_EQ(material->GetLayerCount(), 0u);
+  EXPECT_EQ(material->GetFlags() & kMaterialLayerArray, 0u);
+}
+
+// An object parameter holds a copy of the source's object, not the object itself.
+TEST(MaterialObjectTest, ObjectParametersHoldTheirOwnCopy) {
+  BaseClass settings_class("Settings", nullptr);
+  const uint32_t gloss = Declare(settings_class, VariableType::kScalar, "gloss");
+  MaterialClass material_class("WithSettings", nullptr);
+  VariableDecl decl;
+  decl.ConstructIntEnum(VariableType::kObject, "settings", 0, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, 0);
+  decl.object_class = &settings_class;
+  const uint32_t settings = material_class.RegisterVariable(decl);
+
+  RefPtr<MaterialSource> source(new MaterialSource(&material_class));
+  RecordingMaterialRenderer renderer;
+  RefPtr<Material> material(new Material(&renderer, &material_class, MakeName(0, "o.tmat")));
+  RefPtr<BaseContainer> object = settings_class.CreateContainer(MakeName(0, "s.conf"));
+  *object->GetWritableValue<VariableType::kScalar>(gloss) = 0.5f;
+  *source->GetWritableValue<VariableType::kObject>(settings) = object;
+  ASSERT_TRUE(material->LoadFromSource(*source));
+  const auto* cell = static_cast<const ObjectRef*>(material->GetCell(settings));
+  ASSERT_NE(cell, nullptr);
+  const auto* copy = ItemCast<BaseContainer>(cell->Get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, object.Get());
+  EXPECT_EQ(copy->GetClass(), &settings_class);
+  *object->GetWritableValue<VariableType::kScalar>(gloss) = 0.9f;
+  EXPECT_FLOAT_EQ(copy->GetValue<VariableType::kScalar>(gloss), 0.5f);
+
+  *source->GetWritableValue<VariableType::kObject>(settings) = nullptr;
+  ASSERT_TRUE(material->LoadFromSource(*source));
+  EXPECT_EQ(material->GetCell(settings), nullptr);
 }
 
 TEST(MaterialBindingTest, ScriptVariablesFeedParametersOfTheirKind) {

@@ -133,40 +133,5 @@ TEST(MeshObjectTest, BoundsEncloseEveryVertex) {
   ExpectNear(mesh->GetBounds().max, {2, 5, 3}, 1e-4f);
 }
 
-TEST(VObjectTest, MaterialNamesAreFoundOrAddedWithTheirFlags) {
-  VObject object;
-  EXPECT_EQ(object.FindOrAddMaterialName("a.emat", 1), 0u);
-  EXPECT_EQ(object.FindOrAddMaterialName("b.emat", 2048), 1u);
-  EXPECT_EQ(object.FindOrAddMaterialName("a.emat", 4), 0u);
-  EXPECT_EQ(object.FindOrAddMaterialName(nullptr, 0), 2u);
-  EXPECT_EQ(object.GetMaterialNameCount(), 3u);
-  EXPECT_STREQ(object.GetMaterialName(1), "b.emat");
-  EXPECT_STREQ(object.GetMaterialName(2), "");
-  EXPECT_EQ(object.GetMaterialName(3), nullptr);
-  EXPECT_EQ(object.GetMaterialNameFlags(0), 5u);
-}
-
-TEST(VObjectTest, MaterialsBindOnlyWhenEverySlotIsNamed) {
-  VObject object;
-  ResourceName named, unnamed;
-  ResourceNameCreate(named, 0, DynStringBase("a.emat"), -1);
-  ResourceNameCreate(unnamed, 0x1234, DynStringBase(""), -1);
-  const ResourceName good[] = {named, named};
-  VObjectComponentData bound(object, good);
-  EXPECT_TRUE(bound.BindMaterials(object, "test"));
-  EXPECT_TRUE(bound.IsBound());
-  EXPECT_EQ(bound.GetSlotCount(), 2u);
-
-  for (const ResourceName& bad : {unnamed, ResourceName()}) {
-    const ResourceName names[] = {named, bad};
-    VObjectComponentData data(object, names);
-    EXPECT_FALSE(data.BindMaterials(object, "test"));
-    EXPECT_FALSE(data.IsBound());
-  }
-  object.AddComponentData(std::make_unique<VObjectComponentData>(object, good));
-  EXPECT_EQ(object.GetComponentDataCount(), 1u);
-  EXPECT_EQ(object.GetComponentData(0)->GetSlotCount(), 2u);
-}
-
 }  // namespace
 }  // namespace tsr

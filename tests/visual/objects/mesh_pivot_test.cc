@@ -19,7 +19,7 @@ namespace {
 class PlainVObject : public VObject {
  public:
   std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
-                                                          RefPtr<SharedComponentData> data,
+                                                          RefPtr<VObjectComponentData> data,
                                                           uint32_t extra) override {
     return std::make_unique<VObjectComponent>(RefPtr<VObject>(this), std::move(data));
   }

@@ -46,10 +46,10 @@ RefPtr<MeshObject> TwoSquares() {
 
 TEST(VObjectComponentTest, APlainObjectMakesNothingAndAPlainComponentShowsNothing) {
   RefPtr<VObject> object(new VObject);
-  EXPECT_EQ(object->CreateDefaultComponentData(), nullptr);
+  EXPECT_EQ(object->GetComponentData({}, nullptr), nullptr);
   EXPECT_EQ(object->CreateEntityComponent(nullptr, nullptr, 0), nullptr);
 
-  RefPtr<SharedComponentData> data(new SharedComponentData);
+  RefPtr<VObjectComponentData> data = object->CreateComponentData({});
   VObjectComponent component(object, data);
   EXPECT_EQ(object->RefCount(), 2);
   EXPECT_EQ(data->RefCount(), 2);
@@ -78,19 +78,20 @@ TEST(VObjectComponentTest, AMeshMakesItsComponentFromItsDefaultData) {
   RefPtr<MeshObject> mesh = TwoSquares();
   mesh->FindOrAddMaterialName("materials/wall.tmat", 0);
 
-  RefPtr<SharedComponentData> data = mesh->CreateDefaultComponentData();
+  mesh->EnsureDefaultComponentData();
+  RefPtr<VObjectComponentData> data = mesh->GetComponentData({}, nullptr);
   ASSERT_NE(data, nullptr);
-  ASSERT_NE(data->Get(), nullptr);
-  ASSERT_EQ(data->Get()->GetSlotCount(), 2u);
-  EXPECT_EQ(ResourceName::GetPath(data->Get()->GetMaterial(0)).sv(), "materials/wall.tmat");
-  EXPECT_EQ(data->Get()->GetMaterial(1), nullptr);  // no second name: the empty name
+  EXPECT_EQ(data->GetTableIndex(), 0);
+  ASSERT_EQ(data->GetSlotCount(), 1u);
+  EXPECT_EQ(ResourceName::GetPath(data->GetMaterialName(0)).sv(), "materials/wall.tmat");
+  EXPECT_EQ(mesh->RefCount(), 2);  // entry 0 in use holds the mesh
 
   std::unique_ptr<VObjectComponent> component = mesh->CreateEntityComponent(nullptr, data, 0);
   ASSERT_NE(component, nullptr);
   auto* mesh_component = static_cast<MeshObjectComponent*>(component.get());
   EXPECT_EQ(mesh_component->GetMeshObject(), mesh.Get());
   EXPECT_EQ(component->GetComponentData(), data.Get());
-  EXPECT_EQ(mesh->RefCount(), 2);
+  EXPECT_EQ(mesh->RefCount(), 3);
 
   Aabb local;
   component->GetLocalBounds(local);
@@ -106,14 +107,16 @@ TEST(VObjectComponentTest, AMeshMakesItsComponentFromItsDefaultData) {
 
   component->Destroy();
   EXPECT_EQ(mesh_component->GetMeshObject(), nullptr);
-  EXPECT_EQ(mesh->RefCount(), 1);
+  EXPECT_EQ(mesh->RefCount(), 2);
+  data.Release();
+  EXPECT_EQ(mesh->RefCount(), 1);  // entry 0 unused stays in the table, without its hold
   hit = {};
   EXPECT_FALSE(component->TraceAgainst(nullptr, {{0.5f, 0.5f, -1}, {0.5f, 0.5f, 3}}, hit, 0));
 }
 
 TEST(VObjectComponentTest, AnEntityShowsAMeshFromTheDataItIsGiven) {
   RefPtr<MeshObject> mesh = TwoSquares();
-  RefPtr<SharedComponentData> data = mesh->CreateDefaultComponentData();
+  RefPtr<VObjectComponentData> data = mesh->CreateComponentData({});
   Entity* entity = new Entity();
   EntityVisual* shown = entity->SetVObject(mesh.Get(), data.Get(), 0);
   ASSERT_NE(shown, nullptr);
@@ -122,7 +125,7 @@ TEST(VObjectComponentTest, AnEntityShowsAMeshFromTheDataItIsGiven) {
   EXPECT_EQ(entity->GetVObject(), mesh.Get());
   EXPECT_TRUE(entity->GetVisualSlot()->IsA(EntityVisualComponent::kMeshObjectComponentHash));
 
-  // Without data the mesh's default data makes a new component; the given data is let go.
+  // Without data the mesh's entry 0 makes a new component; the given data is let go.
   EntityVisual* by_default = entity->SetVObject(mesh.Get(), nullptr, 0);
   ASSERT_NE(by_default, nullptr);
   ASSERT_NE(by_default->GetComponentData(), nullptr);

@@ -3,7 +3,7 @@
 // for one entity, the visual that shows it there (EntityVisual), from component data that the
 // visuals of one object may share (EntityVisualData). The runtime keeps the visual in the slot,
 // updates it, asks it for bounds, pivots and traces, and destroys it; the visual library
-// implements all three (VObject, VObjectComponent, SharedComponentData).
+// implements all three (VObject, VObjectComponent, VObjectComponentData).
 
 #include <cstdint>
 #include <memory>
