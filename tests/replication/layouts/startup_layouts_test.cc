@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "replication/builtin_layouts.h"
-#include "replication/layout_registry.h"
+#include "replication/layouts/builtin_layouts.h"
+#include "replication/layouts/layout_registry.h"
 #include "system/core/base_item.h"
 
 namespace tsr {
