@@ -40,6 +40,11 @@ il::ScriptClassEntry* LayoutRegistry::AddScriptClass(const Class* script_class) 
   return slot.get();
 }
 
+void LayoutRegistry::RemoveScriptClass(const Class* script_class) {
+  CriticalSectionGuard guard(lock_);
+  script_classes_.erase(script_class);
+}
+
 il::ScriptClassEntry* LayoutRegistry::FindScriptClassEntry(const Class* script_class) const {
   CriticalSectionGuard guard(lock_);
   for (const Class* c = script_class; c != nullptr; c = c->GetBaseClass()) {

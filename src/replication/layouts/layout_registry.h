@@ -64,6 +64,9 @@ class LayoutRegistry {
 
   // The transport's entry for a script class; the registry owns it.
   il::ScriptClassEntry* AddScriptClass(const Class* script_class);
+  // Drops the entry of a script class that is going away, with its composed layout; items
+  // composed with it must be gone first.
+  void RemoveScriptClass(const Class* script_class);
   // The entry of the class or of its nearest base that has one; null when none does.
   il::ScriptClassEntry* FindScriptClassEntry(const Class* script_class) const;
 
