@@ -403,8 +403,9 @@ const ClassNative kReaderNatives[] = {
     MethodNative("Tell", ReaderTell),
 };
 
-// The script declares these classes; a class it never declared is a link error.
-constexpr ClassPlacement kPlacement{};
+// The transport hands these instances to scripts: a program whose scripts never declare the
+// classes still links.
+constexpr ClassPlacement kPlacement{.link = ClassLinkForm::kPlain};
 
 }  // namespace
 

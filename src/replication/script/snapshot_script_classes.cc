@@ -261,10 +261,13 @@ const ClassNative kSerializerNatives[] = {
 
 }  // namespace
 
-NativeClassRegistrator<SSnapshotClass> SSnapshotClassRegistrator("SSnapshot");
+// Scripts that never declare these classes still link.
+NativeClassRegistrator<SSnapshotClass> SSnapshotClassRegistrator("SSnapshot", {},
+                                                                 {.link = ClassLinkForm::kPlain});
 NativeClassRegistrator<SSnapSerializerBaseClass> SSnapSerializerBaseClassRegistrator(
-    "SSnapSerializerBase", kBaseNatives);
+    "SSnapSerializerBase", kBaseNatives, {.link = ClassLinkForm::kPlain});
 NativeClassRegistrator<SSnapSerializerClass> SSnapSerializerClassRegistrator(
-    "SSnapSerializer", kSerializerNatives, {.base = &SSnapSerializerBaseClassRegistrator});
+    "SSnapSerializer", kSerializerNatives,
+    {.link = ClassLinkForm::kPlain, .base = &SSnapSerializerBaseClassRegistrator});
 
 }  // namespace tsr::il

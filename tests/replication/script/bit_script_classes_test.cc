@@ -3,6 +3,8 @@
 
 #include "replication/script/bit_script_classes.h"
 
+#include "replication/script/snapshot_script_classes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -154,6 +156,22 @@ TEST_F(BitScriptClassesTest, OneSerializerRoutineWritesAndReadsBack) {
   Variable* tell = v_.IntResult();
   serializer_.Call(r, "Tell", {}, tell);
   EXPECT_EQ(static_cast<uint64_t>(tell->value.i), in.TellBits());
+}
+
+TEST(ScriptClassLinkTest, ClassesTheScriptsNeverDeclaredStillLink) {
+  ScriptModule m;
+  ScriptRegistratorArgs args{nullptr, m.module(), kScriptRegistratorBind};
+  ClassRegistrator* registrators[] = {
+      &ScriptBitSerializerClassRegistrator, &ScriptBitWriterClassRegistrator,
+      &ScriptBitReaderClassRegistrator,     &SSnapshotClassRegistrator,
+      &SSnapSerializerBaseClassRegistrator, &SSnapSerializerClassRegistrator};
+  for (ClassRegistrator* r : registrators) r->Declare(args);
+  for (ClassRegistrator* r : registrators) {
+    EXPECT_NE(r->declared_class(), nullptr);
+    EXPECT_TRUE(r->Link(args));
+    EXPECT_EQ(r->linked_class(), r->declared_class());
+  }
+  for (ClassRegistrator* r : registrators) r->ForgetClass(r->declared_class());
 }
 
 }  // namespace
