@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "replication/layouts/server_stats_members.h"
+#include "replication/layouts/server_stats_records.h"
+#include "replication/loopback/replication_loopback.h"
 #include "replication/script/bit_script_methods.h"
 #include "replication/script/snap_serializer.h"
 #include "replication/script/snap_strings.h"
@@ -53,7 +56,7 @@ void RoundTrip(const T& value, Write write, Read read) {
 void RunOp(uint8_t op, BitStream& packet) {
   const uint64_t before = packet.TellBits();
   bool ok = false;
-  switch (op % 14) {
+  switch (op % 17) {
     case 0: {
       uint32_t v = 0;
       ok = packet.ReadVarUInt(&v);
@@ -172,6 +175,49 @@ void RunOp(uint8_t op, BitStream& packet) {
       tsr::DynStringBase text;
       back.ReadString(&text);
       ok = true;
+      break;
+    }
+    case 13: {
+      // The bidirectional count of list members.
+      tsr::il::BitSerializer bits{&packet, false};
+      uint32_t count = 0;
+      ok = tsr::il::SerializeCount(bits, &count);
+      if (ok)
+        RoundTrip(
+            count,
+            [](BitStream& s, uint32_t x) {
+              tsr::il::BitSerializer w{&s, true};
+              return tsr::il::SerializeCount(w, &x);
+            },
+            [](BitStream& s, uint32_t* x) {
+              tsr::il::BitSerializer r{&s, false};
+              return tsr::il::SerializeCount(r, x);
+            });
+      break;
+    }
+    case 14: {
+      // The connection list of the server statistics: decoded into a state buffer that may not
+      // grow beyond the packet, then loaded into a list.
+      const tsr::il::MemberFunctions list = tsr::il::ConnectionListFunctions();
+      tsr::il::BitSerializer bits{&packet, false};
+      tsr::il::StateBuffer state;
+      tsr::il::StateBufferCursor decode(&state, true);
+      ok = list.decode(bits, decode);
+      Check(state.size <= 4 + packet.size);
+      tsr::il::ConnectionStatsList loaded;
+      tsr::il::StateBufferCursor load(&state, false);
+      if (ok) Check(list.load(load, &loaded));
+      list.destroy(&loaded);
+      break;
+    }
+    case 15: {
+      // The rest of the packet as a peer's state or RPC packet to the loopback.
+      static tsr::il::ReplicationLoopback* loopback = [] {
+        auto* made = new tsr::il::ReplicationLoopback;
+        made->Connect(1);
+        return made;
+      }();
+      ok = (op & 0x80) != 0 ? loopback->ReceiveRpc(packet) : loopback->ReceiveState(packet);
       break;
     }
     default: {

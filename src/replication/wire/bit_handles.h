@@ -37,4 +37,10 @@ struct BitSerializer {
   uint64_t TellBits() const { return stream->TellBits(); }
 };
 
+// A 32-bit count in either direction, in the variable-length form (a reader refuses a byte count
+// above 4).
+inline bool SerializeCount(BitSerializer& bits, uint32_t* count) {
+  return bits.writing ? bits.stream->WriteVarUInt(*count) : bits.stream->ReadVarUInt(count);
+}
+
 }  // namespace tsr::il

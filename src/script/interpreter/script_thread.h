@@ -63,4 +63,11 @@ struct ScriptThread {
   ScriptFrame* TopFrame() { return &frames[frameCount]; }
 };
 
+// The instance the innermost frame of the thread runs on: the caller of a native method; null
+// without a frame or in a static function.
+inline Instance* InnermostFrameInstance(const ScriptThread* thread) {
+  return thread != nullptr && thread->frameCount > 0 ? thread->frames[thread->frameCount].instance
+                                                     : nullptr;
+}
+
 }  // namespace tsr

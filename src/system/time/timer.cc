@@ -54,6 +54,11 @@ const bool g_timer_base_ready = [] {
 
 }  // namespace
 
+uint64_t GetPerfFrequency() {
+  const int64_t frequency = Frequency();
+  return frequency > 0 ? static_cast<uint64_t>(frequency) : 0;
+}
+
 uint64_t GetPerfTicks() {
   Frequency();
   int64_t now = 0;

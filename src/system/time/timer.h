@@ -9,6 +9,9 @@ namespace tsr {
 // Performance-counter counts since the first use of the timer.
 uint64_t GetPerfTicks();
 
+// Performance-counter counts per second; 0 when the platform gives none.
+uint64_t GetPerfFrequency();
+
 // Seconds since the first use of the timer, times `multiplier` (1000 gives
 // milliseconds).
 double GetElapsedTime(int32_t multiplier);

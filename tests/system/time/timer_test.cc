@@ -30,6 +30,12 @@ TEST(TimerTest, ElapsedTimeFollowsTheCounter) {
   EXPECT_GE(ticks_after - ticks_before, 20u * 1000 * 1000);  // a nanosecond counter
 }
 
+TEST(TimerTest, FrequencyIsThePlatformCounters) {
+  int64_t platform_frequency = 0;
+  ASSERT_TRUE(platform::QueryPerformanceFrequency(&platform_frequency));
+  EXPECT_EQ(GetPerfFrequency(), static_cast<uint64_t>(platform_frequency));
+}
+
 TEST_F(TimerStackTest, EmptyPopGivesZero) {
   EXPECT_EQ(TimerStackPop(1000, false), 0.0);
   EXPECT_EQ(TimerStackPop(1000, true), 0.0);

@@ -1,9 +1,9 @@
 #pragma once
 // The layouts of the replication service itself, of a connection and of the server statistics.
 // The connection and statistics layouts register themselves when constructed; the service's
-// layout is built statically and registered by the start-up code that needs it.
+// layout is constant data, registered by a start-up initializer.
 
-#include "replication/layout.h"
+#include "replication/layouts/layout.h"
 
 namespace tsr {
 

@@ -1,4 +1,4 @@
-#include "replication/layout.h"
+#include "replication/layouts/layout.h"
 
 namespace tsr::il {
 
