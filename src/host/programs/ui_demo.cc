@@ -289,12 +289,13 @@ class UiDemo : public ConsoleCommandListener {
     sample_.Set(root.Get());
   }
 
-  // Styled widgets without a font of their own take the demo's.
+  // Styled and text widgets without a font of their own take the demo's.
   void GiveFonts(Widget* widget) {
-    if (auto* styled = ItemCast<UIWidget>(widget)) {
-      if (styled->GetFontProperties().font == nullptr) {
-        styled->GetFontProperties().SetFont(ui_.GetDefaultFont());
-      }
+    FontProperties* properties = nullptr;
+    if (auto* styled = ItemCast<UIWidget>(widget)) properties = &styled->GetFontProperties();
+    if (auto* text = ItemCast<TextWidget>(widget)) properties = &text->GetFontProperties();
+    if (properties != nullptr && properties->font == nullptr) {
+      properties->SetFont(ui_.GetDefaultFont());
     }
     for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
       GiveFonts(child);
