@@ -59,6 +59,8 @@ UiHost::UiHost(int width, int height)
   if (font_.Get() != nullptr) {
     static_cast<SoftwareWidgetFont*>(font_.Get())->FollowTransformOf(&widget_renderer_);
   }
+  // Widgets made from here on (tooltip panels among them) take the default font.
+  manager_.SetDefaultFont(font_.Get());
   // Font resources are drawn as the default font is; they go with the manager, before the
   // widget renderer they follow.
   manager_.SetFontFactory([this](std::vector<uint8_t> bytes) -> WidgetFont* {

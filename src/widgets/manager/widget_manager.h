@@ -152,6 +152,8 @@ class WidgetManager : public EngineModule {
   Widget* GetPressedWidget(int32_t button) const;
   void SetPressedWidget(int32_t button, Widget* widget);
   WidgetFont* GetDefaultFont() const { return default_font_; }
+  // Not counted: the host keeps the font alive while the manager lives.
+  void SetDefaultFont(WidgetFont* font) { default_font_ = font; }
   LocalizationTable* GetLocalizationTable() { return &localization_; }
 
   // Translates `text` with the manager's table (LocalizeText). Translate takes a null-ended
