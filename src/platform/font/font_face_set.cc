@@ -136,7 +136,8 @@ GlyphEntry FontFaceSet::Resolve(uint32_t codepoint) {
 }
 
 uint16_t FontFaceSet::FindFallback(uint32_t codepoint) {
-  if (faces_.size() > kMaxFallbackFaces) return 0;
+  if (faces_.size() > kMaxFallbackFaces || fallback_searches_ >= kMaxFallbackSearches) return 0;
+  ++fallback_searches_;
   FcPattern* pattern = FcPatternCreate();
   FcCharSet* charset = FcCharSetCreate();
   FcCharSetAddChar(charset, codepoint);

@@ -28,6 +28,9 @@ class FontFaceSet {
  public:
   // Fallback faces one set opens at most; code points beyond them draw the missing-glyph box.
   static constexpr size_t kMaxFallbackFaces = 16;
+  // Fontconfig searches one set makes at most: each costs a font match, and a text of many
+  // code points no font has would otherwise make one per code point.
+  static constexpr uint32_t kMaxFallbackSearches = 1024;
   // A code point above U+10FFFF or a surrogate is looked up as U+FFFD.
   static constexpr uint32_t kReplacement = 0xFFFD;
 
@@ -45,6 +48,7 @@ class FontFaceSet {
   // The cairo_font_face_t of a face index of the entries.
   void* CairoFace(uint16_t face) const;
   size_t FaceCount() const { return faces_.size(); }
+  uint32_t GetFallbackSearchCount() const { return fallback_searches_; }
   // Of the file's own face, per em.
   float AscentEm() const { return ascent_em_; }
   float HeightEm() const { return height_em_; }
@@ -67,6 +71,7 @@ class FontFaceSet {
 
   std::vector<Face> faces_;
   std::array<std::unique_ptr<GlyphEntry[]>, kPageCount> pages_;
+  uint32_t fallback_searches_ = 0;
   float ascent_em_ = 0.0f;
   float height_em_ = 0.0f;
 };

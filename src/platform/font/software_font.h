@@ -64,6 +64,7 @@ class SoftwareWidgetFont : public WidgetFont {
 
   // The faces that drew or measured so far: the file's own and the fallbacks found.
   size_t GetFaceCount() const { return faces_->FaceCount(); }
+  uint32_t GetFallbackSearchCount() const { return faces_->GetFallbackSearchCount(); }
 
  private:
   SoftwareWidgetFont(std::unique_ptr<FontFaceSet> faces, float native_height,

@@ -257,6 +257,27 @@ TEST(SoftwareFontTest, CodePointsTheFontLacksComeFromAFallbackFont) {
   EXPECT_NEAR(inked, inked_expected, inked_expected / 10);
 }
 
+// Code points in no font (unassigned ones) each cost a fontconfig search, up to a cap; past it
+// they measure as the missing glyph without one.
+TEST(SoftwareFontTest, FallbackSearchesAreCapped) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  constexpr uint32_t kCap = FontFaceSet::kMaxFallbackSearches;
+  std::vector<uint32_t> unassigned;
+  // Plane 3 is unassigned in the fonts here: no font has these.
+  for (uint32_t c = 0x30000 + 0x10000 - 1; unassigned.size() < kCap + 200; --c)
+    unassigned.push_back(c);
+  WidgetTextSize size{};
+  fixture.font->MeasureCodepoints(unassigned.data(), static_cast<int32_t>(unassigned.size()), size,
+                                  1.0f, nullptr);
+  EXPECT_EQ(fixture.font->GetFallbackSearchCount(), kCap);
+  EXPECT_GT(size.width, 0.0f);
+  // Measured again, nothing is searched: every code point's entry is kept.
+  fixture.font->MeasureCodepoints(unassigned.data(), static_cast<int32_t>(unassigned.size()), size,
+                                  1.0f, nullptr);
+  EXPECT_EQ(fixture.font->GetFallbackSearchCount(), kCap);
+}
+
 TEST(SoftwareFontTest, FontsFromBytes) {
   SoftwareRenderer renderer;
   std::ifstream file(SoftwareWidgetFont::FindFontFile("DejaVu Sans"), std::ios::binary);
