@@ -10,7 +10,9 @@
 #include "platform/render/software_renderer.h"
 
 // Fontconfig keeps its configuration and pattern caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
