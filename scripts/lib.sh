@@ -10,7 +10,8 @@ TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmoc
   libgtk-3-dev xvfb xdotool rapidjson-dev nodejs openssl libeigen3-dev liblz4-dev
   libabsl-dev libzip-dev clang-format libglm-dev libcereal-dev libboost-dev libpng-dev
   libcairo2-dev libimgui-dev libglib2.0-dev libicu-dev
-  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libpango1.0-dev
+  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
+  libpango1.0-dev
   libsdl2-dev
   liblua5.4-dev libbullet-dev)
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/font/software_font.h"
 #include "platform/render.h"
@@ -57,6 +59,16 @@ UiHost::UiHost(int width, int height)
   if (font_.Get() != nullptr) {
     static_cast<SoftwareWidgetFont*>(font_.Get())->FollowTransformOf(&widget_renderer_);
   }
+  // Widgets made from here on (tooltip panels among them) take the default font.
+  manager_.SetDefaultFont(font_.Get());
+  // Font resources are drawn as the default font is; they go with the manager, before the
+  // widget renderer they follow.
+  manager_.SetFontFactory([this](std::vector<uint8_t> bytes) -> WidgetFont* {
+    SoftwareWidgetFont* font =
+        SoftwareWidgetFont::CreateFromBytes(std::move(bytes), kFontNativeHeight, renderer_);
+    if (font != nullptr) font->FollowTransformOf(&widget_renderer_);
+    return font;
+  });
   // The widget classes as the start-up walk makes them for the widget manager's module.
   for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
     if (r->GetGroupKey() != ClassHash("WidgetManager")) continue;
@@ -164,11 +176,26 @@ void UiHost::OnArrow(platform::UiArrow arrow) {
 void UiHost::OnMouseMove(int x, int y) {
   manager_.ReportMouse(static_cast<uint32_t>(std::max(x, 0)), static_cast<uint32_t>(std::max(y, 0)),
                        mouse_, workspace_);
+  UpdateTooltip();
   if (Widget* target = MouseTarget()) {
     WidgetEventMouseMove event(target, x, y);
     target->DispatchEvent(event);
   }
   ReportFocus();
+}
+
+void UiHost::UpdateTooltip() {
+  Widget* owner = manager_.GetWidgetUnderCursor();
+  while (owner != nullptr && owner->GetTooltip() == nullptr) owner = owner->GetParent();
+  if (owner == tooltip_owner_.Get()) return;
+  tooltip_owner_.Set(owner);
+  // Showing builds the tooltip's panel: the owner is held while that runs.
+  RefPtr<Widget> hold(owner);
+  if (owner != nullptr) {
+    owner->RequestTooltip(nullptr);
+  } else {
+    manager_.ShowTooltip(nullptr, nullptr, nullptr);
+  }
 }
 
 void UiHost::OnMouseButton(int button, bool down, int x, int y) {

@@ -8,7 +8,7 @@
 // controller events to the focused widget, mouse moves, buttons, wheel notches and double clicks
 // as mouse events to the widget under the cursor (or the one that captured the mouse). The
 // widget manager keeps the widget on which each button went down; clicks are the widgets' own
-// to raise.
+// to raise. Hovering a widget that has a tooltip shows it.
 //
 //   UiHost ui(960, 540);
 //   ui.report = [](const std::string& line) { std::puts(line.c_str()); };
@@ -84,6 +84,9 @@ class UiHost final : public platform::UiWindowClient {
  private:
   // Reports a focus change since the last report.
   void ReportFocus();
+  // Shows the tooltip of the hovered widget (or its nearest ancestor that has one) when the
+  // hover moved to another owner; hides it when none has one.
+  void UpdateTooltip();
   // The mouse events' widget: the capture, else the widget under the cursor.
   Widget* MouseTarget() const;
 
@@ -131,6 +134,7 @@ class UiHost final : public platform::UiWindowClient {
   WorkspaceWidget* workspace_ = nullptr;
   std::unique_ptr<RenderTargetCopy> image_;
   WidgetWeakRef reported_focus_;
+  WidgetWeakRef tooltip_owner_;
   WidgetMouseState mouse_;
   uint64_t last_frame_ticks_ = 0;
   bool close_requested_ = false;

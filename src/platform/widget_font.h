@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/widget_render.h"
 
@@ -66,6 +67,37 @@ class WidgetFont {
                            const WidgetTextStyle* style) = 0;
   virtual void MeasureTextWide(const char16_t* characters, int32_t length, WidgetTextSize& out,
                                float scale, const WidgetTextStyle* style) = 0;
+  // Code points (UTF-32). A font that keeps no glyph table of its own goes through its UTF-16
+  // operations; false when there is nothing to measure.
+  virtual bool MeasureCodepoints(const uint32_t* codepoints, int32_t count, WidgetTextSize& out,
+                                 float scale, const WidgetTextStyle* style) {
+    const std::u16string wide = CodepointsToUtf16(codepoints, count);
+    MeasureTextWide(wide.data(), static_cast<int32_t>(wide.size()), out, scale, style);
+    return codepoints != nullptr && count > 0;
+  }
+  virtual void DrawCodepoints(uint32_t context_id, float x, float y, const uint32_t* codepoints,
+                              int32_t count, uint32_t colour, float extra, float scale_x,
+                              float scale_y) {
+    const std::u16string wide = CodepointsToUtf16(codepoints, count);
+    DrawTextWide(context_id, x, y, wide.data(), static_cast<int32_t>(wide.size()), colour, extra,
+                 scale_x, scale_y);
+  }
+
+  // Values above U+10FFFF and surrogates become U+FFFD.
+  static std::u16string CodepointsToUtf16(const uint32_t* codepoints, int32_t count) {
+    std::u16string out;
+    for (int32_t i = 0; codepoints != nullptr && i < count; ++i) {
+      uint32_t c = codepoints[i];
+      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+      if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        out += static_cast<char16_t>(c);
+      }
+    }
+    return out;
+  }
 
  private:
   friend void AddFontReference(WidgetFont* font);

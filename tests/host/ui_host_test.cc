@@ -7,6 +7,7 @@
 
 #include "platform/input_manager.h"
 #include "platform/render.h"
+#include "reflection/base_container.h"
 #include "widgets/console/console_widget.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/draw/draw_context.h"
@@ -15,6 +16,9 @@
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/render_target/rt_texture_widget.h"
+#include "widgets/slots/widget_tooltip_class.h"
+#include "widgets/text/text_widget.h"
+#include "widgets/text/text_widget_tooltip.h"
 
 namespace tsr {
 namespace {
@@ -226,6 +230,35 @@ TEST_F(UiHostTest, MouseEventsGoToTheWidgetUnderTheCursor) {
   EXPECT_EQ(ui_.GetManager().GetPressedWidget(platform::kUiMouseRight), c_);
   EXPECT_EQ(ui_.GetManager().GetPressedWidget(platform::kUiMouseMiddle), nullptr);
   EXPECT_EQ(ui_.GetManager().GetPressedWidget(3), nullptr);
+}
+
+TEST_F(UiHostTest, HoveringAWidgetShowsItsTooltipAndLeavingItHidesIt) {
+  BaseClass* tooltip_class = ui_.GetManager().GetWidgetClasses()->FindByName("TextWidgetTooltip");
+  ASSERT_NE(tooltip_class, nullptr);
+  RefPtr<BaseContainer> source = tooltip_class->CreateContainer(ResourceName());
+  source->SetValueFromText(TextWidgetTooltipClass::text_index, "Opens the map");
+  a_->SetTooltip(CreateWidgetTooltip(source.Get()));
+  ASSERT_NE(a_->GetTooltip(), nullptr);
+  WorkspaceWidget& workspace = ui_.GetWorkspace();
+
+  ui_.OnMouseMove(60, 60);  // over A
+  Widget* panel = workspace.GetShownTooltip();
+  ASSERT_NE(panel, nullptr);
+  auto* tooltip = static_cast<TextWidgetTooltip*>(a_->GetTooltip());
+  EXPECT_EQ(panel, tooltip->GetTooltipWidget());
+  ASSERT_NE(tooltip->GetTextWidget(), nullptr);
+  EXPECT_EQ(std::u16string(tooltip->GetTextWidget()->GetText().sv()), u"Opens the map");
+  ui_.OnMouseMove(70, 65);  // still over A: the same panel stays
+  EXPECT_EQ(workspace.GetShownTooltip(), panel);
+  ui_.OnMouseMove(310, 60);  // over C, which has none
+  EXPECT_EQ(workspace.GetShownTooltip(), nullptr);
+  ui_.OnMouseMove(60, 60);
+  EXPECT_EQ(workspace.GetShownTooltip(), panel);
+  // The panel ignores the cursor: moving onto it keeps A hovered.
+  const WidgetRect& box = panel->GetScreenRect();
+  ui_.OnFrame();
+  ui_.OnMouseMove(static_cast<int>(box.x + 2), static_cast<int>(box.y + 2));
+  EXPECT_NE(ui_.GetManager().GetWidgetUnderCursor(), panel);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "widgets/imageset/file_texture_manager.h"
 #include "widgets/imageset/image_set_loader.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/text/text_widget.h"
 #include "widgets/ui/ui_widget.h"
 
 namespace tsr {
@@ -136,12 +137,14 @@ std::string FileOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Styled widgets without a font of their own take the tool's font (there is no font manager).
+// Styled and text widgets without a font of their own take the tool's font (there is no font
+// manager).
 void GiveFonts(Widget* widget, WidgetFont* font) {
   if (widget == nullptr) return;
-  if (auto* ui = ItemCast<UIWidget>(widget)) {
-    if (ui->GetFontProperties().font == nullptr) ui->GetFontProperties().SetFont(font);
-  }
+  FontProperties* properties = nullptr;
+  if (auto* ui = ItemCast<UIWidget>(widget)) properties = &ui->GetFontProperties();
+  if (auto* text = ItemCast<TextWidget>(widget)) properties = &text->GetFontProperties();
+  if (properties != nullptr && properties->font == nullptr) properties->SetFont(font);
   for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
     GiveFonts(child, font);
   }

@@ -22,6 +22,7 @@
 #include "host/layout_styles.h"
 #include "host/ui_host.h"
 #include "platform/ui_window.h"
+#include "reflection/base_container.h"
 #include "system/io/disk_file_system.h"
 #include "system/log/log.h"
 #include "system/resources/resource_manager.h"
@@ -33,7 +34,9 @@
 #include "widgets/imageset/image_set_loader.h"
 #include "widgets/library/button_widget.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
+#include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/text/text_widget.h"
+#include "widgets/text/text_widget_tooltip.h"
 
 namespace tsr {
 namespace {
@@ -246,7 +249,10 @@ class UiDemo : public ConsoleCommandListener {
       const std::string name = "Button" + std::to_string(i + 1);
       Widget* button = AddButton(content.Get(), name.c_str(), 40, 40 + i * 130.0f, 400, 100,
                                  Colour(0.3f, 0.45f, 0.7f));
-      if (i == 0) first_button_.Set(button);
+      if (i == 0) {
+        first_button_.Set(button);
+        AttachTooltip(button, "Tooltip: the first button prints its clicks");
+      }
     }
 
     console_ = Place(&workspace, RefPtr<SampleConsole>(new SampleConsole()), "Console", 700, 80,
@@ -269,6 +275,15 @@ class UiDemo : public ConsoleCommandListener {
     LogPrintf(NORMAL, GUI, "Arrow keys move the focus; type \"dialog\" or \"quit\" in the console");
   }
 
+  // A text tooltip, as a layout's "Tooltip" entry makes one.
+  void AttachTooltip(Widget* widget, const char* text) {
+    BaseClass* kind = ui_.GetManager().GetWidgetClasses()->FindByName("TextWidgetTooltip");
+    if (kind == nullptr) return;
+    RefPtr<BaseContainer> source = kind->CreateContainer(ResourceName());
+    source->SetValueFromText(TextWidgetTooltipClass::text_index, text);
+    widget->SetTooltip(CreateWidgetTooltip(source.Get()));
+  }
+
   // The sample layout file with its styles, at its own size in the panel.
   void LoadSample(Widget* panel) {
     WidgetManager& manager = ui_.GetManager();
@@ -289,12 +304,13 @@ class UiDemo : public ConsoleCommandListener {
     sample_.Set(root.Get());
   }
 
-  // Styled widgets without a font of their own take the demo's.
+  // Styled and text widgets without a font of their own take the demo's.
   void GiveFonts(Widget* widget) {
-    if (auto* styled = ItemCast<UIWidget>(widget)) {
-      if (styled->GetFontProperties().font == nullptr) {
-        styled->GetFontProperties().SetFont(ui_.GetDefaultFont());
-      }
+    FontProperties* properties = nullptr;
+    if (auto* styled = ItemCast<UIWidget>(widget)) properties = &styled->GetFontProperties();
+    if (auto* text = ItemCast<TextWidget>(widget)) properties = &text->GetFontProperties();
+    if (properties != nullptr && properties->font == nullptr) {
+      properties->SetFont(ui_.GetDefaultFont());
     }
     for (Widget* child = widget->GetFirstChild(); child; child = child->GetNextSibling()) {
       GiveFonts(child);

@@ -1,12 +1,10 @@
 #include "platform/font/software_font.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
+#include <utility>
 
 namespace tsr {
 namespace {
@@ -21,28 +19,24 @@ void SetFontOptions(cairo_t* cr) {
   cairo_font_options_destroy(options);
 }
 
-bool FreeTypeOpens(const char* path) {
-  FT_Library library;
-  if (FT_Init_FreeType(&library) != 0) return false;
-  FT_Face face;
-  const bool opened = FT_New_Face(library, path, 0, &face) == 0;
-  if (opened) FT_Done_Face(face);
-  FT_Done_FreeType(library);
-  return opened;
-}
-
 void SetColour(cairo_t* cr, uint32_t colour) {
   cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
                         (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
 }
 
-// A scratch surface for measuring.
-cairo_t* MeasuringContext() {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  cairo_surface_destroy(surface);
-  return cr;
+bool IsHighSurrogate(uint32_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
 }
+bool IsLowSurrogate(uint32_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The glyphs of one face, placed.
+struct GlyphRun {
+  uint16_t face;
+  size_t first;
+  size_t count;
+};
 
 }  // namespace
 
@@ -92,19 +86,63 @@ std::string SoftwareWidgetFont::FindFontFile(const char* family) {
   return path;
 }
 
+void AppendUtf16Codepoints(const char16_t* characters, int32_t length, std::vector<uint32_t>& out) {
+  for (int32_t i = 0; characters != nullptr && i < length; ++i) {
+    uint32_t c = characters[i];
+    if (IsHighSurrogate(c) && i + 1 < length && IsLowSurrogate(characters[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (characters[++i] - 0xDC00);
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      c = FontFaceSet::kReplacement;
+    }
+    out.push_back(c);
+  }
+}
+
+void AppendUtf8Codepoints(const char* characters, int32_t length, std::vector<uint32_t>& out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(characters);
+  for (int32_t i = 0; bytes != nullptr && i < length;) {
+    const uint32_t lead = bytes[i];
+    int32_t extra = -1;  // continuation bytes, -1 for a byte no sequence starts with
+    if (lead < 0x80)
+      extra = 0;
+    else if (lead >= 0xC2 && lead < 0xE0)
+      extra = 1;
+    else if (lead >= 0xE0 && lead < 0xF0)
+      extra = 2;
+    else if (lead >= 0xF0 && lead < 0xF5)
+      extra = 3;
+    uint32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 7;
+    bool valid = extra >= 0 && i + extra < length;
+    for (int32_t k = 1; valid && k <= extra; ++k) {
+      valid = (bytes[i + k] & 0xC0) == 0x80;
+      c = c << 6 | (bytes[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values above U+10FFFF are malformed too.
+    static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (valid && (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+      valid = false;
+    out.push_back(valid ? c : FontFaceSet::kReplacement);
+    i += valid ? extra + 1 : 1;
+  }
+}
+
+SoftwareWidgetFont* SoftwareWidgetFont::Make(std::unique_ptr<FontFaceSet> faces,
+                                             float native_height, SoftwareRenderer& target) {
+  if (faces == nullptr) return nullptr;
+  return new SoftwareWidgetFont(std::move(faces), native_height, target);
+}
+
 SoftwareWidgetFont* SoftwareWidgetFont::Create(const char* path, float native_height,
                                                SoftwareRenderer& target) {
-  if (path == nullptr || !(native_height > 0.0f) || !FreeTypeOpens(path)) return nullptr;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path));
-  FcPatternAddInteger(pattern, FC_INDEX, 0);
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
-  FcPatternDestroy(pattern);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    return nullptr;
-  }
-  return new SoftwareWidgetFont(face, native_height, target);
+  if (path == nullptr || !(native_height > 0.0f)) return nullptr;
+  return Make(FontFaceSet::OpenFile(path), native_height, target);
+}
+
+SoftwareWidgetFont* SoftwareWidgetFont::CreateFromBytes(std::vector<uint8_t> bytes,
+                                                        float native_height,
+                                                        SoftwareRenderer& target) {
+  if (!(native_height > 0.0f)) return nullptr;
+  return Make(FontFaceSet::OpenBytes(std::move(bytes)), native_height, target);
 }
 
 SoftwareWidgetFont* SoftwareWidgetFont::CreateDefault(float native_height,
@@ -113,12 +151,12 @@ SoftwareWidgetFont* SoftwareWidgetFont::CreateDefault(float native_height,
   return path.empty() ? nullptr : Create(path.c_str(), native_height, target);
 }
 
-SoftwareWidgetFont::SoftwareWidgetFont(void* face, float native_height, SoftwareRenderer& target)
-    : WidgetFont(native_height), face_(face), target_(target) {}
+SoftwareWidgetFont::SoftwareWidgetFont(std::unique_ptr<FontFaceSet> faces, float native_height,
+                                       SoftwareRenderer& target)
+    : WidgetFont(native_height), faces_(std::move(faces)), target_(target) {}
 
 SoftwareWidgetFont::~SoftwareWidgetFont() {
   EndText(0);
-  cairo_font_face_destroy(static_cast<cairo_font_face_t*>(face_));
 }
 
 float SoftwareWidgetFont::PixelSize(float scale) const {
@@ -127,14 +165,7 @@ float SoftwareWidgetFont::PixelSize(float scale) const {
 }
 
 float SoftwareWidgetFont::GetAscent(float pixel_size) const {
-  cairo_t* cr = MeasuringContext();
-  SetFontOptions(cr);
-  cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(face_));
-  cairo_set_font_size(cr, pixel_size);
-  cairo_font_extents_t extents;
-  cairo_font_extents(cr, &extents);
-  cairo_destroy(cr);
-  return static_cast<float>(extents.ascent);
+  return faces_->AscentEm() * pixel_size;
 }
 
 void SoftwareWidgetFont::BeginText(uint32_t context_id, int32_t clip_mode, const WidgetRect* clip,
@@ -149,7 +180,6 @@ void SoftwareWidgetFont::BeginText(uint32_t context_id, int32_t clip_mode, const
 }
 
 void SoftwareWidgetFont::EndText(uint32_t) {
-  run_size_ = 0.0f;
   if (run_context_ != nullptr) cairo_destroy(static_cast<cairo_t*>(run_context_));
   run_context_ = nullptr;
   run_surface_ = nullptr;
@@ -176,84 +206,104 @@ void* SoftwareWidgetFont::OpenTextContext(bool& owned) {
     cairo_set_matrix(cr, &matrix);
   }
   SetFontOptions(cr);
-  cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(face_));
   return cr;
 }
 
-void SoftwareWidgetFont::DrawUtf8(float x, float y, const std::string& text, uint32_t colour,
-                                  float scale) {
-  if (text.empty()) return;
+void SoftwareWidgetFont::DrawGlyphs(float x, float y, const uint32_t* codepoints, int32_t count,
+                                    uint32_t colour, float scale) {
+  if (codepoints == nullptr || count <= 0) return;
   bool owned = false;
   auto* cr = static_cast<cairo_t*>(OpenTextContext(owned));
   if (cr == nullptr) return;
   const float size = PixelSize(scale);
-  // A run keeps its size and ascent while the size stays.
-  if (owned || size != run_size_) {
-    cairo_set_font_size(cr, size);
-    cairo_font_extents_t extents;
-    cairo_font_extents(cr, &extents);
-    run_ascent_ = extents.ascent;
-    run_size_ = owned ? 0.0f : size;
+  const double baseline = y + static_cast<double>(faces_->AscentEm()) * size;
+  std::vector<cairo_glyph_t> glyphs(static_cast<size_t>(count));
+  std::vector<GlyphRun> runs;
+  double pen = x;
+  for (int32_t i = 0; i < count; ++i) {
+    const GlyphEntry& entry = faces_->Lookup(codepoints[i]);
+    glyphs[i] = {entry.glyph, pen, baseline};
+    pen += static_cast<double>(entry.advance_em) * size;
+    if (runs.empty() || runs.back().face != entry.face) {
+      runs.push_back({entry.face, static_cast<size_t>(i), 0});
+    }
+    ++runs.back().count;
   }
-  const double baseline = y + run_ascent_;
+  auto for_each_run = [&](auto&& paint) {
+    for (const GlyphRun& run : runs) {
+      cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(faces_->CairoFace(run.face)));
+      cairo_set_font_size(cr, size);
+      paint(&glyphs[run.first], static_cast<int>(run.count));
+    }
+  };
   if (style_.shadow_size > 0 && style_.shadow_opacity > 0.0f) {
     const uint32_t alpha = static_cast<uint32_t>(std::clamp(style_.shadow_opacity, 0.0f, 1.0f) *
                                                  ((style_.shadow_color >> 24) & 0xFF));
-    cairo_move_to(cr, x + style_.shadow_offset_x, baseline + style_.shadow_offset_y);
     SetColour(cr, (style_.shadow_color & 0xFFFFFF) | alpha << 24);
-    cairo_show_text(cr, text.c_str());
+    cairo_save(cr);
+    cairo_translate(cr, style_.shadow_offset_x, style_.shadow_offset_y);
+    for_each_run([&](cairo_glyph_t* first, int n) { cairo_show_glyphs(cr, first, n); });
+    cairo_restore(cr);
   }
   if (style_.outline_size > 0) {
-    cairo_move_to(cr, x, baseline);
-    cairo_text_path(cr, text.c_str());
+    for_each_run([&](cairo_glyph_t* first, int n) { cairo_glyph_path(cr, first, n); });
     cairo_set_line_width(cr, 2.0 * style_.outline_size);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     SetColour(cr, style_.outline_color);
     cairo_stroke(cr);
   }
-  cairo_move_to(cr, x, baseline);
   SetColour(cr, colour);
-  cairo_show_text(cr, text.c_str());
+  for_each_run([&](cairo_glyph_t* first, int n) { cairo_show_glyphs(cr, first, n); });
   cairo_new_path(cr);
   if (owned) cairo_destroy(cr);
 }
 
 void SoftwareWidgetFont::DrawText(uint32_t, float x, float y, const char* characters,
                                   int32_t length, uint32_t colour, float, float scale_x, float) {
-  if (characters == nullptr || length <= 0) return;
-  DrawUtf8(x, y, std::string(characters, static_cast<size_t>(length)), colour, scale_x);
+  scratch_codepoints_.clear();
+  AppendUtf8Codepoints(characters, length, scratch_codepoints_);
+  DrawGlyphs(x, y, scratch_codepoints_.data(), static_cast<int32_t>(scratch_codepoints_.size()),
+             colour, scale_x);
 }
 
 void SoftwareWidgetFont::DrawTextWide(uint32_t, float x, float y, const char16_t* characters,
                                       int32_t length, uint32_t colour, float, float scale_x,
                                       float) {
-  if (characters == nullptr || length <= 0) return;
-  DrawUtf8(x, y, Utf16ToUtf8(characters, length), colour, scale_x);
+  scratch_codepoints_.clear();
+  AppendUtf16Codepoints(characters, length, scratch_codepoints_);
+  DrawGlyphs(x, y, scratch_codepoints_.data(), static_cast<int32_t>(scratch_codepoints_.size()),
+             colour, scale_x);
 }
 
-void SoftwareWidgetFont::MeasureUtf8(const std::string& text, WidgetTextSize& out, float scale) {
-  cairo_t* cr = MeasuringContext();
-  SetFontOptions(cr);
-  cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(face_));
-  cairo_set_font_size(cr, PixelSize(scale));
-  cairo_text_extents_t text_extents;
-  cairo_text_extents(cr, text.c_str(), &text_extents);
-  cairo_font_extents_t font_extents;
-  cairo_font_extents(cr, &font_extents);
-  cairo_destroy(cr);
-  out = {static_cast<float>(text_extents.x_advance), static_cast<float>(font_extents.height)};
+void SoftwareWidgetFont::DrawCodepoints(uint32_t, float x, float y, const uint32_t* codepoints,
+                                        int32_t count, uint32_t colour, float, float scale_x,
+                                        float) {
+  DrawGlyphs(x, y, codepoints, count, colour, scale_x);
+}
+
+bool SoftwareWidgetFont::MeasureCodepoints(const uint32_t* codepoints, int32_t count,
+                                           WidgetTextSize& out, float scale,
+                                           const WidgetTextStyle*) {
+  const float size = PixelSize(scale);
+  out = {faces_->AdvanceEm(codepoints, count) * size, faces_->HeightEm() * size};
+  return codepoints != nullptr && count > 0;
 }
 
 void SoftwareWidgetFont::MeasureText(const char* characters, int32_t length, WidgetTextSize& out,
-                                     float scale, const WidgetTextStyle*) {
-  MeasureUtf8(characters && length > 0 ? std::string(characters, static_cast<size_t>(length))
-                                       : std::string(),
-              out, scale);
+                                     float scale, const WidgetTextStyle* style) {
+  scratch_codepoints_.clear();
+  AppendUtf8Codepoints(characters, length, scratch_codepoints_);
+  MeasureCodepoints(scratch_codepoints_.data(), static_cast<int32_t>(scratch_codepoints_.size()),
+                    out, scale, style);
 }
 
 void SoftwareWidgetFont::MeasureTextWide(const char16_t* characters, int32_t length,
-                                         WidgetTextSize& out, float scale, const WidgetTextStyle*) {
-  MeasureUtf8(characters ? Utf16ToUtf8(characters, length) : std::string(), out, scale);
+                                         WidgetTextSize& out, float scale,
+                                         const WidgetTextStyle* style) {
+  scratch_codepoints_.clear();
+  AppendUtf16Codepoints(characters, length, scratch_codepoints_);
+  MeasureCodepoints(scratch_codepoints_.data(), static_cast<int32_t>(scratch_codepoints_.size()),
+                    out, scale, style);
 }
 
 }  // namespace tsr

@@ -1,15 +1,19 @@
 #pragma once
 // SoftwareWidgetFont: a widget font over FreeType through cairo, drawing into the software
 // renderer's bound target. A font names a TrueType or OpenType file; the default is what
-// fontconfig matches for "DejaVu Sans". The text's y is the top of its line: the baseline lies
-// one ascent below it.
+// fontconfig matches for "DejaVu Sans". A code point the font lacks is drawn from the font
+// fontconfig offers for it. Advances are unhinted and without kerning. The text's y is the top of
+// its line: the baseline lies one ascent below it.
 //
 //   SoftwareWidgetFont* font = SoftwareWidgetFont::CreateDefault(18.0f, renderer);
 //   AddFontReference(font);  // counted from here on
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/font/font_face_set.h"
 #include "platform/render/software_renderer.h"
 #include "platform/widget_font.h"
 #include "platform/widget_render.h"
@@ -21,6 +25,9 @@ class SoftwareWidgetFont : public WidgetFont {
   // Null when the file is no font FreeType can open, or `native_height` is not above 0.
   static SoftwareWidgetFont* Create(const char* path, float native_height,
                                     SoftwareRenderer& target);
+  // A font read from the bytes of a TrueType or OpenType file; null as Create.
+  static SoftwareWidgetFont* CreateFromBytes(std::vector<uint8_t> bytes, float native_height,
+                                             SoftwareRenderer& target);
   // The font fontconfig matches for "DejaVu Sans"; null when there is none.
   static SoftwareWidgetFont* CreateDefault(float native_height, SoftwareRenderer& target);
   // The file fontconfig matches for a family name; empty when there is none.
@@ -49,18 +56,31 @@ class SoftwareWidgetFont : public WidgetFont {
                    const WidgetTextStyle* style) override;
   void MeasureTextWide(const char16_t* characters, int32_t length, WidgetTextSize& out, float scale,
                        const WidgetTextStyle* style) override;
+  bool MeasureCodepoints(const uint32_t* codepoints, int32_t count, WidgetTextSize& out,
+                         float scale, const WidgetTextStyle* style) override;
+  void DrawCodepoints(uint32_t context_id, float x, float y, const uint32_t* codepoints,
+                      int32_t count, uint32_t colour, float extra, float scale_x,
+                      float scale_y) override;
+
+  // The faces that drew or measured so far: the file's own and the fallbacks found.
+  size_t GetFaceCount() const { return faces_->FaceCount(); }
+  uint32_t GetFallbackSearchCount() const { return faces_->GetFallbackSearchCount(); }
 
  private:
-  SoftwareWidgetFont(void* face, float native_height, SoftwareRenderer& target);
+  SoftwareWidgetFont(std::unique_ptr<FontFaceSet> faces, float native_height,
+                     SoftwareRenderer& target);
+  static SoftwareWidgetFont* Make(std::unique_ptr<FontFaceSet> faces, float native_height,
+                                  SoftwareRenderer& target);
 
   float PixelSize(float scale) const;
   // A cairo context on the bound target with the clip and the font set: the one opened by
   // BeginText while its run lasts, else a new one (`owned` tells which).
   void* OpenTextContext(bool& owned);
-  void DrawUtf8(float x, float y, const std::string& text, uint32_t colour, float scale);
-  void MeasureUtf8(const std::string& text, WidgetTextSize& out, float scale);
+  // Draws glyph runs of one face each: every shadow, then every outline, then the fills.
+  void DrawGlyphs(float x, float y, const uint32_t* codepoints, int32_t count, uint32_t colour,
+                  float scale);
 
-  void* face_;  // cairo_font_face_t
+  std::unique_ptr<FontFaceSet> faces_;
   SoftwareRenderer& target_;
   WidgetRenderInterface* transform_source_ = nullptr;
   int32_t clip_mode_ = 0;
@@ -68,11 +88,14 @@ class SoftwareWidgetFont : public WidgetFont {
   WidgetTextStyle style_;
   void* run_context_ = nullptr;  // cairo_t of the open text run
   void* run_surface_ = nullptr;  // the target it draws on
-  float run_size_ = 0.0f;        // the pixel size set on the run's context, 0 for none
-  double run_ascent_ = 0.0;
+  // Reused by the draws and the 8- and 16-bit measures.
+  std::vector<uint32_t> scratch_codepoints_;
 };
 
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(const char16_t* characters, int32_t length);
+// Appends the code points; unpaired surrogates and malformed UTF-8 become U+FFFD.
+void AppendUtf16Codepoints(const char16_t* characters, int32_t length, std::vector<uint32_t>& out);
+void AppendUtf8Codepoints(const char* characters, int32_t length, std::vector<uint32_t>& out);
 
 }  // namespace tsr

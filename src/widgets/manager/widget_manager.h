@@ -15,6 +15,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/widget_render.h"
 #include "reflection/class_registry.h"
@@ -29,6 +30,7 @@
 #include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/localization_table.h"
+#include "widgets/manager/widget_font_library.h"
 
 namespace tsr {
 
@@ -112,10 +114,16 @@ class WidgetManager : public EngineModule {
   // makes that kind.
   virtual RefPtr<Widget> CreateWidget(uint32_t type_id, Widget* parent, WidgetSlotPtr* slot,
                                       uint32_t flags, const WidgetColor* color, int32_t z_order);
-  // No fonts yet: always null, so callers take the default font.
+  // The font of a font resource, made once per name by the installed factory; null for a
+  // missing or non-font file, and callers then take the default font. Fonts are made at the
+  // factory's native size and scaled where drawn, so the size and the force flag select no
+  // other font.
   virtual WidgetFont* GetFont(const ResourceName& name, int32_t size, uint32_t flag) {
-    return nullptr;
+    return fonts_.Find(name);
   }
+  // Installed by the host, which knows the renderer fonts draw into.
+  void SetFontFactory(WidgetFontLibrary::Factory factory) { fonts_.SetFactory(std::move(factory)); }
+  const WidgetFontLibrary& GetFontLibrary() const { return fonts_; }
   // The visible widgets under (x, y) below `root`, outermost first.
   virtual void TraceWidgets(int32_t x, int32_t y, Widget* root, GenericArray<Widget*>& out);
   // The root list holds one reference per widget, in ascending z-order.
@@ -144,6 +152,8 @@ class WidgetManager : public EngineModule {
   Widget* GetPressedWidget(int32_t button) const;
   void SetPressedWidget(int32_t button, Widget* widget);
   WidgetFont* GetDefaultFont() const { return default_font_; }
+  // Not counted: the host keeps the font alive while the manager lives.
+  void SetDefaultFont(WidgetFont* font) { default_font_ = font; }
   LocalizationTable* GetLocalizationTable() { return &localization_; }
 
   // Translates `text` with the manager's table (LocalizeText). Translate takes a null-ended
@@ -190,6 +200,7 @@ class WidgetManager : public EngineModule {
   LocalizationTable localization_;
   LanguageGroup language_group_ = LanguageGroup::kLatin;
   WidgetFont* default_font_ = nullptr;
+  WidgetFontLibrary fonts_;
   WidgetWeakRef widget_under_cursor_;
   WidgetWeakRef mouse_capture_;
   WidgetWeakRef pressed_widgets_[kTrackedMouseButtons];

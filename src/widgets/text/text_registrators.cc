@@ -1,7 +1,9 @@
-// The static class registrators of the text widgets, in the engine's start-up order (among
-// registrators of equal order the list keeps the last constructed first).
+// The static class registrators of the text widgets and the script registrator of their natives, in
+// the engine's start-up order (among registrators of equal order the list keeps the last
+// constructed first).
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
+#include "widgets/text/script/text_widget_natives.h"
 #include "widgets/text/text_widget_class.h"
 #include "widgets/text/text_widget_tooltip.h"
 
@@ -14,4 +16,7 @@ TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 
 }  // namespace
+
+LibraryKindRegistrator TextWidgetRegistrator("TextWidget", kTextWidgetNatives);
+
 }  // namespace tsr

@@ -40,8 +40,17 @@ uint32_t TintChannel(uint32_t packed, int shift, float context_channel) {
 
 TextWidget::TextWidget() = default;
 
+void TextWidget::OnSetup() {
+  Widget::OnSetup();
+  if (font_properties_.font != nullptr) return;
+  if (WidgetManager* manager = GetWidgetManager())
+    font_properties_.SetFont(manager->GetDefaultFont());
+}
+
 void TextWidget::LoadFromSource(BaseContainer* source) {
-  UIWidget::LoadFromSource(source);
+  Widget::LoadFromSource(source);
+  if (WidgetManager* manager = GetWidgetManager())
+    font_properties_.SetFont(manager->GetDefaultFont());
   const BaseClass* source_class = source != nullptr ? source->GetClass() : nullptr;
   if (source_class == nullptr || !source_class->IsA(TextWidgetClass::kClassHash)) return;
   using C = TextWidgetClass;

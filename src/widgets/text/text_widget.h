@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "system/strings/unicode_string.h"
+#include "widgets/core/widget.h"
+#include "widgets/draw/font_properties.h"
 #include "widgets/text/layout/text_line.h"
-#include "widgets/ui/ui_widget.h"
 
 namespace tsr {
 
 class WidgetManager;
 
-class TextWidget : public UIWidget {
-  TSR_TYPED_ITEM(TextWidget, UIWidget);
+class TextWidget : public Widget {
+  TSR_TYPED_ITEM(TextWidget, Widget);
 
  public:
   static constexpr int32_t kDefaultFontSize = 24;
@@ -33,7 +34,11 @@ class TextWidget : public UIWidget {
 
   TextWidget();
 
+  // The common properties, then the text's; the font is the manager's default unless the
+  // source's font properties name one that it has.
   void LoadFromSource(BaseContainer* source) override;
+  // Takes the manager's default font when the widget has none.
+  void OnSetup() override;
   // Rebuilds the shown text from the stored format (a language change) and lays out again.
   void RefreshText() override;
   void SetRotation(float angle) override;
@@ -59,6 +64,9 @@ class TextWidget : public UIWidget {
   const TextLineArray& GetLines() const { return lines_; }
   // The current lines measured at the current font size.
   Vector2 GetTextSize() const;
+
+  FontProperties& GetFontProperties() { return font_properties_; }
+  const FontProperties& GetFontProperties() const { return font_properties_; }
 
   // Null takes the manager's default font; the layout is invalidated when the font changes.
   void SetFont(WidgetFont* font, const ResourceName& name);
@@ -93,6 +101,7 @@ class TextWidget : public UIWidget {
   std::vector<char> format_;
   UnicodeString text_;
   TextLineArray lines_;
+  FontProperties font_properties_;
   Vector2 offset_{0.0f, 0.0f};
   float line_spacing_ = kDefaultLineSpacing;
   int32_t desired_font_size_ = kDefaultFontSize;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -178,6 +180,119 @@ TEST(SoftwareFontTest, FontFilesAndTexts) {
   EXPECT_EQ(SoftwareWidgetFont::Create("/etc/hostname", 12.0f, renderer), nullptr);
   const char16_t text[] = {u'a', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800};
   EXPECT_EQ(Utf16ToUtf8(text, 6), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace tsr
+
+namespace tsr {
+namespace {
+
+TEST(SoftwareFontTest, DecodesMalformedUtf8AsReplacement) {
+  struct Case {
+    const char* bytes;
+    std::vector<uint32_t> codepoints;
+  };
+  const Case cases[] = {
+      {"a\xC3\xA9", {'a', 0xE9}},
+      {"\xF0\x9F\x98\x80", {0x1F600}},
+      {"\xC0\x80", {0xFFFD, 0xFFFD}},              // overlong
+      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
+      {"\xF5\x80\x80\x80z", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 'z'}},
+      {"\xE2\x82", {0xFFFD, 0xFFFD}},  // cut short
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> out;
+    AppendUtf8Codepoints(c.bytes, static_cast<int32_t>(std::strlen(c.bytes)), out);
+    EXPECT_EQ(out, c.codepoints) << c.bytes;
+  }
+}
+
+TEST(SoftwareFontTest, CodepointsMeasureAsTheirText) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  const uint32_t codepoints[] = {'W', 'i', 'd', 0xE9, 't'};
+  WidgetTextSize from_codepoints{};
+  WidgetTextSize from_text{};
+  EXPECT_TRUE(fixture.font->MeasureCodepoints(codepoints, 5, from_codepoints, 1.5f, nullptr));
+  fixture.font->MeasureText("Wid\xC3\xA9t", 6, from_text, 1.5f, nullptr);
+  EXPECT_GT(from_text.width, 30.0f);
+  EXPECT_FLOAT_EQ(from_codepoints.width, from_text.width);
+  EXPECT_FLOAT_EQ(from_codepoints.height, from_text.height);
+  EXPECT_FALSE(fixture.font->MeasureCodepoints(codepoints, 0, from_codepoints, 1.0f, nullptr));
+  EXPECT_EQ(from_codepoints.width, 0.0f);
+}
+
+// DejaVu Sans has no CJK glyphs: they come from the fallback font, a full em wide, drawn as
+// that font draws them (not as missing-glyph boxes).
+TEST(SoftwareFontTest, CodePointsTheFontLacksComeFromAFallbackFont) {
+  const std::string cjk_file = SoftwareWidgetFont::FindFontFile(":charset=4e2d");
+  if (cjk_file.empty()) GTEST_SKIP() << "no CJK font";
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  EXPECT_EQ(fixture.font->GetFaceCount(), 1u);
+  const uint32_t cjk[] = {0x4E2D, 0x6587};
+  WidgetTextSize size{};
+  fixture.font->MeasureCodepoints(cjk, 2, size, 1.0f, nullptr);
+  EXPECT_NEAR(size.width, 2.0f * kPixelSize, 0.5f);
+  EXPECT_EQ(fixture.font->GetFaceCount(), 2u);
+
+  auto drawing_of = [&](WidgetFont* font) {
+    fixture.renderer.Clear(0, kClearColor, nullptr, nullptr);
+    font->DrawCodepoints(0, 2.0f, 2.0f, cjk, 2, 0xFF000000, 0.0f, 1.0f, 1.0f);
+    return fixture.Alpha();
+  };
+  SoftwareWidgetFont* direct =
+      SoftwareWidgetFont::Create(cjk_file.c_str(), kPixelSize, fixture.renderer);
+  ASSERT_NE(direct, nullptr);
+  AddFontReference(direct);
+  const std::vector<uint8_t> expected = drawing_of(direct);
+  ReleaseFontReference(direct);
+  const std::vector<uint8_t> ours = drawing_of(fixture.font);
+  int inked = 0;
+  for (uint8_t alpha : ours) inked += alpha > 128;
+  EXPECT_GT(inked, 100);
+  int inked_expected = 0;
+  for (uint8_t alpha : expected) inked_expected += alpha > 128;
+  EXPECT_NEAR(inked, inked_expected, inked_expected / 10);
+}
+
+// Code points in no font (unassigned ones) each cost a fontconfig search, up to a cap; past it
+// they measure as the missing glyph without one.
+TEST(SoftwareFontTest, FallbackSearchesAreCapped) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  constexpr uint32_t kCap = FontFaceSet::kMaxFallbackSearches;
+  std::vector<uint32_t> unassigned;
+  // Plane 3 is unassigned in the fonts here: no font has these.
+  for (uint32_t c = 0x30000 + 0x10000 - 1; unassigned.size() < kCap + 200; --c)
+    unassigned.push_back(c);
+  WidgetTextSize size{};
+  fixture.font->MeasureCodepoints(unassigned.data(), static_cast<int32_t>(unassigned.size()), size,
+                                  1.0f, nullptr);
+  EXPECT_EQ(fixture.font->GetFallbackSearchCount(), kCap);
+  EXPECT_GT(size.width, 0.0f);
+  // Measured again, nothing is searched: every code point's entry is kept.
+  fixture.font->MeasureCodepoints(unassigned.data(), static_cast<int32_t>(unassigned.size()), size,
+                                  1.0f, nullptr);
+  EXPECT_EQ(fixture.font->GetFallbackSearchCount(), kCap);
+}
+
+TEST(SoftwareFontTest, FontsFromBytes) {
+  SoftwareRenderer renderer;
+  std::ifstream file(SoftwareWidgetFont::FindFontFile("DejaVu Sans"), std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_FALSE(bytes.empty());
+  SoftwareWidgetFont* font = SoftwareWidgetFont::CreateFromBytes(bytes, 20.0f, renderer);
+  ASSERT_NE(font, nullptr);
+  AddFontReference(font);
+  WidgetTextSize size{};
+  font->MeasureText("Hello", 5, size, 1.0f, nullptr);
+  EXPECT_GT(size.width, 20.0f);
+  ReleaseFontReference(font);
+  bytes.resize(200);
+  EXPECT_EQ(SoftwareWidgetFont::CreateFromBytes(bytes, 20.0f, renderer), nullptr);
+  EXPECT_EQ(SoftwareWidgetFont::CreateFromBytes({}, 20.0f, renderer), nullptr);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@
 #include "widgets/script/widget_library_enums.h"
 #include "widgets/script/widget_script_registrators.h"
 #include "widgets/script/workspace_widget_natives.h"
+#include "widgets/text/script/text_widget_natives.h"
 
 namespace tsr {
 namespace {
@@ -170,6 +171,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &UserWidgetRegistrator,
       &ContentWidgetRegistrator,
       &ScrollLayoutWidgetRegistrator,
+      &TextWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;
