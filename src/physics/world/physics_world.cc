@@ -5,6 +5,7 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
+#include "physics/jobs/physics_task_scheduler.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/physics_body_record.h"
 #include "physics/query/single_object_query.h"
@@ -42,6 +43,7 @@ void FollowBit(std::vector<Entity*>& list, Entity* entity, uint32_t bit, uint32_
 PhysicsWorld::PhysicsWorld(const PhysicsSettings* settings)
     : world_(std::make_unique<EngineDynamicsWorld>(*this)) {
   InstallContactMaterialHook();
+  InstallPhysicsTaskScheduler();
   if (settings != nullptr) {
     GetLayerMatrix() = settings->GetLayerMatrix();
     btVector3 gravity;
