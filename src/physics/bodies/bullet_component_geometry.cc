@@ -379,6 +379,12 @@ bool BulletComponent::UpdateGeometries(uint32_t layer_mask, uint32_t layer_overr
   CollisionGeometry* model = ModelGeometryOf(record_.owner);
   if (model == nullptr) return false;
   if (model == collision_geometry_.Get()) return true;
+  UseCollisionGeometry(model, layer_mask, layer_override);
+  return true;
+}
+
+void BulletComponent::UseCollisionGeometry(CollisionGeometry* model, uint32_t layer_mask,
+                                           uint32_t layer_override) {
   ReleaseShape();
   // Keep the model's geometry counted before anything is built over it.
   RefPtr<CollisionGeometry> held(model);
@@ -402,7 +408,6 @@ bool BulletComponent::UpdateGeometries(uint32_t layer_mask, uint32_t layer_overr
   collision_geometry_ = std::move(held);
   SyncSolverShape(true);
   RefreshBroadphase();
-  return true;
 }
 
 void BulletComponent::SetInteractionLayer(uint32_t mask, int32_t index) {
