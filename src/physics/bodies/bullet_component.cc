@@ -61,12 +61,8 @@ BulletComponent::~BulletComponent() {
                                 PhysicsWorld::kSimulateEvent | PhysicsWorld::kPostSimulateEvent, 0);
     if (record_.ignored_pairs > 0) world->RemoveIgnoredObject(body_);
     world->RemoveMoved(record_.owner);
-    if (btRigidBody* rigid = btRigidBody::upcast(body_)) {
-      // Constraints name the body: they leave the world before it does.
-      for (int i = rigid->getNumConstraintRefs() - 1; i >= 0; --i) {
-        world->GetDynamicsWorld()->removeConstraint(rigid->getConstraintRef(i));
-      }
-    }
+    // Joints name the body: they go before it does.
+    if (btRigidBody* rigid = btRigidBody::upcast(body_)) world->DestroyJointsOf(rigid);
     if (world->Contains(body_)) world->RemoveObject(body_);
   }
   ReleaseShape();

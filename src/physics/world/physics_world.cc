@@ -71,7 +71,12 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings* settings)
   }
 }
 
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() {
+  for (btTypedConstraint* joint : joints_) {
+    world_->removeConstraint(joint);
+    delete joint;
+  }
+}
 
 btDiscreteDynamicsWorld* PhysicsWorld::GetDynamicsWorld() {
   return world_.get();
@@ -218,6 +223,35 @@ void PhysicsWorld::AddMoved(Entity* entity) {
 
 void PhysicsWorld::RemoveMoved(Entity* entity) {
   EraseSorted(moved_, entity);
+}
+
+void PhysicsWorld::AddJoint(btTypedConstraint* joint, bool no_collision) {
+  PhysicsWorldLock::Scoped guard(lock_);
+  world_->addConstraint(joint, no_collision);
+  joints_.push_back(joint);
+}
+
+bool PhysicsWorld::DestroyJoint(btTypedConstraint* joint) {
+  const auto at = std::find(joints_.begin(), joints_.end(), joint);
+  if (at == joints_.end()) return false;
+  joints_.erase(at);
+  {
+    PhysicsWorldLock::Scoped guard(lock_);
+    world_->removeConstraint(joint);
+  }
+  delete joint;
+  return true;
+}
+
+void PhysicsWorld::DestroyJointsOf(btRigidBody* body) {
+  // Last to first: each removal takes the joint off the body's list.
+  for (int i = body->getNumConstraintRefs() - 1; i >= 0; --i) {
+    btTypedConstraint* joint = body->getConstraintRef(i);
+    if (!DestroyJoint(joint)) {
+      PhysicsWorldLock::Scoped guard(lock_);
+      world_->removeConstraint(joint);
+    }
+  }
 }
 
 void PhysicsWorld::AddIgnoredPair(btCollisionObject* a, btCollisionObject* b) {

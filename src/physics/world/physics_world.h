@@ -19,6 +19,7 @@
 class btCollisionObject;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
+class btTypedConstraint;
 class btIDebugDraw;
 class btVector3;
 
@@ -109,6 +110,15 @@ class PhysicsWorld : public EntityPhysicsWorld {
   const std::vector<Entity*>& GetMovedList() const { return moved_; }
   void ClearMovedList() { moved_.clear(); }
 
+  // --- Joints (the world owns the joints added to it) -------------------------------
+  // Adds the joint under the lock; `no_collision` keeps its two bodies from colliding.
+  void AddJoint(btTypedConstraint* joint, bool no_collision);
+  // Removes and deletes a joint of this world; false for any other pointer, which is not read.
+  bool DestroyJoint(btTypedConstraint* joint);
+  // Every joint of the body goes with it (the body is about to go).
+  void DestroyJointsOf(btRigidBody* body);
+  size_t GetJointCount() const { return joints_.size(); }
+
   // --- Ignored pairs -------------------------------------------------------------
   void AddIgnoredPair(btCollisionObject* a, btCollisionObject* b);
   bool IsIgnoredPair(const btCollisionObject* a, const btCollisionObject* b) const;
@@ -128,6 +138,7 @@ class PhysicsWorld : public EntityPhysicsWorld {
   std::vector<Entity*> simulate_;
   std::vector<Entity*> post_simulate_;
   std::vector<Entity*> moved_;
+  std::vector<btTypedConstraint*> joints_;
   // Bodies the library moved in the running step; a body that goes leaves a null.
   std::vector<BulletDynamicComponent*> simulated_;
   uint32_t ticks_ = 60;
