@@ -34,6 +34,8 @@ class BulletComponent : public PhysicsComponent {
   void AttachBody(Entity* owner, uint16_t flags);
   btCollisionObject* GetBody() const { return body_; }
   const PhysicsBodyRecord& GetBodyRecord() const { return record_; }
+  // The merge code keeps a merged body's flag and stored state here.
+  void SetBodyFlags(uint16_t flags) { record_.flags = flags; }
 
   uint32_t GetMemorySize() const override;
   Entity* GetOwnerEntity() const override { return record_.owner; }

@@ -100,7 +100,9 @@ void BulletComponent::ReleaseShape() {
   if (IsCompoundShape(shape)) {
     const bool shared = geometry != nullptr && geometry->GetPrebuiltShape() == shape;
     if (!shared) {
-      for (int i = first_own; i < GetCompoundChildCount(shape); ++i) {
+      // Children of merged bodies are theirs.
+      const int own_end = GetOwnChildCount(shape);
+      for (int i = first_own; i < own_end; ++i) {
         btCollisionShape* child = GetCompoundChild(shape, i);
         if (ShapeName(child) != nullptr) continue;
         if (settings != nullptr) const_cast<PhysicsSettings*>(settings)->UnregisterShape(child);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "entity/runtime/components/entity_hierarchy_component.h"
 #include "entity/runtime/entities/entity.h"
 #include "physics/bodies/internal/body_motion_state.h"
+#include "physics/merge/merged_physics.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/world/physics_world.h"
 #include "system/log/log.h"
@@ -59,6 +61,14 @@ BulletDynamicComponent::BulletDynamicComponent(const Vector3& center_of_mass_off
 
 BulletDynamicComponent::~BulletDynamicComponent() {
   if (PhysicsWorld* world = GetWorld()) world->ForgetSimulated(this);
+  // The ancestors' compounds hold this body's shapes, which go with it.
+  if (IsMerged()) {
+    Entity* parent = GetMergeParentEntity(record_.owner);
+    if (auto* merged_into =
+            parent != nullptr ? ItemCast<BulletDynamicComponent>(parent->GetPhysics()) : nullptr) {
+      merged_into->SplitBody(this, true);
+    }
+  }
   // The body goes in the base's destructor; the library reads its motion state no more after
   // it has left the world there, and nothing else does.
   if (btRigidBody* rigid = GetRigidBody()) rigid->setMotionState(nullptr);
@@ -315,19 +325,39 @@ bool BulletDynamicComponent::MakeDynamic(bool dynamic) {
   return true;
 }
 
+void BulletDynamicComponent::StopBody() {
+  btRigidBody* rigid = GetRigidBody();
+  rigid->clearForces();
+  rigid->setLinearVelocity(btVector3(0, 0, 0));
+  rigid->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+// The merged state bits: the requested state kept while merged.
 void BulletDynamicComponent::ChangeSimulationState(SimulationState state) {
-  if ((record_.flags & PhysicsBodyRecord::kMerged) != 0) {
+  Entity* owner = record_.owner;
+  auto store = [&] {
     record_.flags =
         static_cast<uint16_t>((record_.flags & 0x3FFF) | (static_cast<uint16_t>(state) << 14));
+  };
+  if (IsMerged()) {
+    store();
+    Entity* parent = owner != nullptr ? owner->GetParent() : nullptr;
+    if (state == SimulationState::kNone && parent != nullptr && parent->GetPhysics() != nullptr) {
+      parent->GetPhysics()->SplitChild(owner, false);
+    }
+    return;
+  }
+  Entity* parent = owner != nullptr ? owner->GetParent() : nullptr;
+  const bool wants_merge =
+      owner != nullptr && owner->GetHierarchy() != nullptr && owner->GetHierarchy()->merge_physics;
+  if (state != SimulationState::kNone && wants_merge && parent != nullptr &&
+      parent->GetPhysics() != nullptr &&
+      parent->GetPhysics()->MergeChild(owner, false) != nullptr) {
+    store();
     return;
   }
   BulletComponent::ChangeSimulationState(state);
-  if (MakeDynamic(state == SimulationState::kDynamic)) {
-    btRigidBody* rigid = GetRigidBody();
-    rigid->clearForces();
-    rigid->setLinearVelocity(btVector3(0, 0, 0));
-    rigid->setAngularVelocity(btVector3(0, 0, 0));
-  }
+  if (MakeDynamic(state == SimulationState::kDynamic)) StopBody();
 }
 
 bool BulletDynamicComponent::EnableGravity(bool on) {
@@ -407,6 +437,12 @@ void BulletDynamicComponent::SetTransform(const EntityTransform& world) {
   }
   record_.scale = scale;
   SyncSolverShape(false);
+  if (IsMerged()) {
+    body_->setWorldTransform(transform);
+    body_->setInterpolationWorldTransform(transform);
+    UpdateMergedChildTransforms();
+    return;
+  }
   btRigidBody* rigid = GetRigidBody();
   PhysicsWorld* physics = GetWorld();
   if (physics == nullptr || !physics->Contains(body_)) {

@@ -70,6 +70,16 @@ class BulletDynamicComponent : public BulletComponent {
   float GetLinearDamping() const override;
   float GetAngularDamping() const override;
 
+  bool IsMerged() const override;
+  bool HasMergedChildren() const override;
+  bool HasCompoundShape() const override;
+  // The top merge ancestor's entity, or null when refused.
+  Entity* MergeChild(Entity* child, bool shapes_only) override;
+  void SplitChild(Entity* child, bool shapes_only) override;
+  void SplitBody(BulletComponent* child_body, bool shapes_only);
+  // Moves this merged body's shapes in every merge ancestor's compound to where it now is.
+  void UpdateMergedChildTransforms();
+
   void SetTransform(const EntityTransform& world) override;
   void StoreTransform(const EntityTransform& world) override;
   Matrix34& GetWorldTransform(Matrix34& out) const override;
@@ -86,6 +96,10 @@ class BulletDynamicComponent : public BulletComponent {
   void Wake(bool activate);
   // Joins or leaves the world's moving bodies; true when it changed.
   bool MakeDynamic(bool dynamic);
+  // Stops a body that changed between static and dynamic.
+  void StopBody();
+  // The top body's layer mask from its children, its broadphase entry re-made when it changed.
+  void RefreshMergedLayers();
 
   Vector3 center_of_mass_;
   // The mass a body set static keeps for when it moves again.
