@@ -6,11 +6,16 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "entity/runtime/components/entity_component.h"
+#include "entity/runtime/components/entity_events.h"
 #include "physics/bodies/physics_test_world.h"
 #include "support/capture_log.h"
 
@@ -228,6 +233,62 @@ TEST_F(BulletDynamicComponentTest, ABodyDestroyedBeforeDeliveryIsSkipped) {
   gone->SetPhysics(nullptr);
   world_.physics.Step(kStep);
   EXPECT_EQ(world_.physics.GetMovedList(), std::vector<Entity*>{second->GetOwnerEntity()});
+}
+
+// Logs the step events its entity receives and runs an action from the first SIMULATE.
+class StepListener : public EntityComponent {
+ public:
+  StepListener(std::string name, std::vector<std::string>* log)
+      : name_(std::move(name)), log_(log) {}
+  uint32_t GetEventMask() const override {
+    return EntityEvents::SIMULATE | EntityEvents::POSTSIMULATE;
+  }
+  void OnSimulate(Entity* e, float t) override {
+    log_->push_back(name_ + ".Simulate");
+    if (act) std::exchange(act, nullptr)();
+  }
+  void OnPostSimulate(Entity* e, float t) override { log_->push_back(name_ + ".PostSimulate"); }
+
+  std::function<void()> act;
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+// SIMULATE then POSTSIMULATE reach the listed entities after the step, in address order; a
+// handler that takes an entity off a list or deletes it changes what the rest of the walk sees.
+TEST_F(BulletDynamicComponentTest, TheStepEventsReachTheListedEntitiesWhateverTheHandlersDo) {
+  std::vector<std::string> log;
+  std::vector<Entity*> listed;
+  std::vector<StepListener*> listeners;
+  for (const char* name : {"a", "b", "c"}) {
+    Entity* entity = NewEntity({0, 0, 0});
+    auto* listener = new StepListener(name, &log);
+    entity->AddComponent(listener);
+    entity->OnEventMaskChanged(entity->GetOwnEventMask());
+    world_.physics.UpdateSimulateEvents(entity, 0,
+                                        EntityEvents::SIMULATE | EntityEvents::POSTSIMULATE);
+    listed.push_back(entity);
+    listeners.push_back(listener);
+  }
+  // In address order, the first one takes the second off the SIMULATE list and deletes the
+  // third.
+  std::vector<size_t> order{0, 1, 2};
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return listed[x] < listed[y]; });
+  Entity* second = listed[order[1]];
+  Entity* third = listed[order[2]];
+  listeners[order[0]]->act = [&] {
+    world_.physics.UpdateSimulateEvents(second, EntityEvents::SIMULATE, 0);
+    world_.physics.UpdateSimulateEvents(third, EntityEvents::SIMULATE | EntityEvents::POSTSIMULATE,
+                                        0);
+    third->Delete();
+  };
+  world_.physics.Step(kStep);
+  const std::string first = std::string(1, static_cast<char>('a' + order[0]));
+  const std::string middle = std::string(1, static_cast<char>('a' + order[1]));
+  EXPECT_EQ(log, (std::vector<std::string>{first + ".Simulate", first + ".PostSimulate",
+                                           middle + ".PostSimulate"}));
 }
 
 TEST_F(BulletDynamicComponentTest, ABodyWithOverflowingBoundsLeavesTheSimulation) {
