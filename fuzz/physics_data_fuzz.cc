@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a container text file of physics data. A "PhysicsSettings"
 // object becomes the settings object; geometry definitions (up to a cap) become a body whose
-// shape is then traced through. Materials name nothing that loads: no resource manager.
+// shape is then traced through; a "RigidBody" source becomes a body on a floor, stepped a few
+// times. Materials name nothing that loads: no resource manager.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "physics/bodies/bullet_component.h"
+#include "physics/bodies/physics_test_world.h"
+#include "physics/components/physics_component_classes.h"
 #include "physics/geometry/geometry_definition.h"
 #include "physics/geometry/physics_geometry_classes.h"
 #include "physics/settings/physics_settings.h"
@@ -25,6 +28,9 @@ namespace {
 
 // Geometry definitions taken from one input; the rest are ignored.
 constexpr size_t kMaxDefinitions = 64;
+// "RigidBody" sources made into bodies, and the steps each world runs.
+constexpr uint32_t kMaxBodySources = 8;
+constexpr int kSteps = 10;
 
 // The physics descriptors of both groups, registered once and destroyed at exit (some live in
 // the small-block allocator's pages, which the leak checker does not scan).
@@ -40,7 +46,8 @@ tsr::ClassRegistry& Registry() {
     std::vector<tsr::BaseClass*> made_classes;
     for (auto* r = tsr::BaseClassRegistrator::GetFirst(); r != nullptr; r = r->GetNext()) {
       if (r->GetGroupKey() != tsr::ClassHash("GameProject") &&
-          r->GetGroupKey() != tsr::ClassHash("PhysicsModule")) {
+          r->GetGroupKey() != tsr::ClassHash("PhysicsModule") &&
+          r->GetGroupKey() != tsr::ClassHash("EntityModule")) {
         continue;
       }
       tsr::BaseClass* descriptor = r->CreateClass();
@@ -74,6 +81,32 @@ void TraceThrough(const tsr::PhysicsSettings& settings, std::vector<tsr::Physics
   entity->Delete();
 }
 
+// Each "RigidBody" source as a body above a static floor, stepped a few times.
+void SimulateBodies(tsr::PhysicsSettings& settings,
+                    const tsr::GenericArray<tsr::RefPtr<tsr::BaseContainer>>& created) {
+  uint32_t made = 0;
+  for (uint32_t i = 0; i < created.Count() && made < kMaxBodySources; ++i) {
+    tsr::BaseContainer* source = created[i].Get();
+    auto* component_class =
+        source->GetClass() != nullptr
+            ? tsr::ItemCast<tsr::PhysicsRigidBodyComponentClass>(source->GetClass())
+            : nullptr;
+    if (component_class == nullptr) continue;
+    ++made;
+    tsr::test::PhysicsTestWorld world;
+    world.physics.GetLayerMatrix().fill(0xFFFFFFFFu);
+    world.physics.GetDynamicsWorld()->setGravity(btVector3(0, -9.81f, 0));
+    world.AddBody({tsr::test::Geom(settings.CreateBoxShape({20, 1, 20}), {0, -0.5f, 0})});
+    tsr::Entity* entity = new tsr::Entity();
+    entity->SetWorld(&world);
+    tsr::EntityComponentCreateContext context;
+    context.entity = entity;
+    component_class->CreateComponent(source, nullptr, context);
+    for (int step = 0; step < kSteps; ++step) world.physics.Step(1.0f / 60.0f);
+    entity->Delete();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -97,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TraceThrough(*settings, descs);
+  SimulateBodies(*settings, created);
   tsr::PhysicsSettings::Set(nullptr);
   return 0;
 }

@@ -3,6 +3,7 @@
 // constructed first, and the constructors of different files run in no fixed order.
 #include "physics/physics_registrators.h"
 
+#include "physics/components/physics_component_classes.h"
 #include "physics/geometry/physics_geometry_classes.h"
 #include "physics/materials/physics_material.h"
 #include "physics/materials/surface_properties.h"
@@ -15,6 +16,8 @@ namespace {
 // The settings group is the one the engine configuration classes share.
 constexpr const char* kSettingsGroup = "GameProject";
 constexpr const char* kPhysicsGroup = "PhysicsModule";
+// The entity component classes' group.
+constexpr const char* kComponentGroup = "EntityModule";
 
 TSR_NAMED_CLASS_REGISTRATOR(PhysicsSettingsClass, kSettingsGroup);
 TSR_NAMED_CLASS_REGISTRATOR(PhysicsInteractionDefClass, kSettingsGroup);
@@ -33,6 +36,16 @@ TSR_CLASS_REGISTRATOR(PhysicsSphereGeometryClass, kPhysicsGroup);
 TSR_CLASS_REGISTRATOR(PhysicsCylinderGeometryClass, kPhysicsGroup);
 TSR_CLASS_REGISTRATOR(PhysicsCapsuleGeometryClass, kPhysicsGroup);
 TSR_CLASS_REGISTRATOR(PhysicsConeGeometryClass, kPhysicsGroup);
+
+// Component classes register by a name of their own, at fixed orders.
+template <class Descriptor, uint32_t kOrder>
+class ComponentClassRegistrator final : public NamedDescriptorRegistrator<Descriptor, kOrder> {
+ public:
+  ComponentClassRegistrator()
+      : NamedDescriptorRegistrator<Descriptor, kOrder>(ClassHash(kComponentGroup)) {}
+};
+ComponentClassRegistrator<BodyPhysicsComponentClass, 4> g_body_physics_component_class;
+ComponentClassRegistrator<PhysicsRigidBodyComponentClass, 5> g_rigid_body_component_class;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 // options <name=value, ...|none>", texts quoted, absent texts as none.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +33,17 @@ namespace tsr::test {
 // list order, added to one registry and then filled with RegisterVariables.
 class ModuleWalk {
  public:
-  explicit ModuleWalk(const char* module_class_name) {
+  explicit ModuleWalk(const char* module_class_name) : ModuleWalk({module_class_name}) {}
+  // Several groups in one registry, for sources whose objects are of another group's classes.
+  explicit ModuleWalk(std::initializer_list<const char*> module_class_names) {
+    auto in_walk = [&](uint64_t key) {
+      for (const char* name : module_class_names) {
+        if (key == ClassHash(name)) return true;
+      }
+      return false;
+    };
     for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-      if (r->GetGroupKey() != ClassHash(module_class_name)) continue;
+      if (!in_walk(r->GetGroupKey())) continue;
       descriptors_.emplace_back(r->CreateClass());
       orders_.push_back(r->GetOrder());
       registry_.AddClass(descriptors_.back().get());

@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "system/jobs/job.h"
 #include "system/jobs/job_scheduler.h"
@@ -41,5 +43,23 @@ class BlockingJob final : public Job {
   std::atomic<bool> started{false};
   std::atomic<bool> released{false};
 };
+
+// Runs `work` on one of the scheduler's workers and returns when it has run.
+inline void CallOnWorker(JobScheduler& scheduler, std::function<void()> work) {
+  class CallJob final : public Job {
+   public:
+    explicit CallJob(std::function<void()> call) : call_(std::move(call)) {
+      Init("call", kJobReusable, 2);  // placement 2: JobScheduler::Wait is woken
+    }
+    void Execute(uint32_t) override { call_(); }
+
+   private:
+    std::function<void()> call_;
+  };
+  CallJob job(std::move(work));
+  JobCore* core = &job;
+  scheduler.Submit(&core, 1);
+  scheduler.Wait(&job);
+}
 
 }  // namespace tsr::test

@@ -10,6 +10,7 @@
 #include "physics/query/compound_shape.h"
 #include "physics/query/single_object_query.h"
 #include "physics/world/physics_world.h"
+#include "system/log/log.h"
 
 namespace tsr {
 namespace {
@@ -59,6 +60,9 @@ BulletComponent::~BulletComponent() {
     world->UpdateSimulateEvents(record_.owner,
                                 PhysicsWorld::kSimulateEvent | PhysicsWorld::kPostSimulateEvent, 0);
     if (record_.ignored_pairs > 0) world->RemoveIgnoredObject(body_);
+    world->RemoveMoved(record_.owner);
+    // Joints name the body: they go before it does.
+    if (btRigidBody* rigid = btRigidBody::upcast(body_)) world->DestroyJointsOf(rigid);
     if (world->Contains(body_)) world->RemoveObject(body_);
   }
   ReleaseShape();
@@ -68,7 +72,11 @@ BulletComponent::~BulletComponent() {
 
 void BulletComponent::AttachBody(Entity* owner, uint16_t flags) {
   if (body_ != nullptr) return;
-  body_ = new btCollisionObject;
+  AdoptBody(new btCollisionObject, owner, flags);
+}
+
+void BulletComponent::AdoptBody(btCollisionObject* body, Entity* owner, uint16_t flags) {
+  body_ = body;
   record_.owner = owner;
   record_.flags = flags;
   int collision_flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -285,6 +293,33 @@ void BulletComponent::EnableCCD(float motion_threshold, float swept_sphere_radiu
   if (body_ == nullptr) return;
   body_->setCcdMotionThreshold(motion_threshold);
   body_->setCcdSweptSphereRadius(swept_sphere_radius);
+}
+
+void BulletComponent::SetTargetMatrix(const Matrix34& target, float time_step, bool activate) {
+  // 1/0 would hand the solver an infinite velocity.
+  if (!(time_step > 0.0f) || !std::isfinite(time_step)) {
+    LogPrintf(WARNING, PHYSICS,
+              "Invalid values in method SetTargetMatrix. Angular velocity not applied.");
+    return;
+  }
+  Matrix34 current;
+  GetWorldTransform(current);
+  Vector3 r;
+  Matrix34::GetRelativeRotationVector(current, r, target);
+  const float k = 1.0f / time_step;
+  const Vector3 angular =
+      (target.axes.right * r.x + target.axes.up * r.y + target.axes.forward * r.z) * k;
+  const Vector3 linear = (target.position - current.position) * k;
+  auto finite = [](const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  if (!finite(r) || !finite(angular)) {
+    LogPrintf(WARNING, PHYSICS,
+              "Invalid values in method SetTargetMatrix. Angular velocity not applied.");
+  } else {
+    SetAngularVelocity(angular, activate);
+  }
+  if (finite(linear)) SetVelocity(linear, activate);
 }
 
 }  // namespace tsr

@@ -34,6 +34,8 @@ class BulletComponent : public PhysicsComponent {
   void AttachBody(Entity* owner, uint16_t flags);
   btCollisionObject* GetBody() const { return body_; }
   const PhysicsBodyRecord& GetBodyRecord() const { return record_; }
+  // The merge code keeps a merged body's flag and stored state here.
+  void SetBodyFlags(uint16_t flags) { record_.flags = flags; }
 
   uint32_t GetMemorySize() const override;
   Entity* GetOwnerEntity() const override { return record_.owner; }
@@ -68,6 +70,9 @@ class BulletComponent : public PhysicsComponent {
   void SetGeomMaterial(int32_t index, PhysicsMaterial* material) override;
   int32_t FindGeom(const char* name) const override;
   void UpdateGeometryBones(const GeometryPoseSource& pose, bool update_bounds) override;
+  // The body's shape becomes `model`'s (shared, or built from it for a dynamic body or a layer
+  // change the shared shape cannot take).
+  void UseCollisionGeometry(CollisionGeometry* model, uint32_t layer_mask, uint32_t layer_override);
 
   void GetWorldBounds(Aabb& out) const override;
   void SetTransform(const EntityTransform& world) override;
@@ -81,6 +86,9 @@ class BulletComponent : public PhysicsComponent {
   void SetInteractionLayer(uint32_t mask, int32_t index) override;
   uint32_t GetInteractionLayer(int32_t index) const override;
   void EnableCCD(float motion_threshold, float swept_sphere_radius) override;
+  // Velocities that carry the body to `target` in `time_step` seconds (only a dynamic body
+  // moves). A step that is not positive, or velocities that are not finite, change nothing.
+  void SetTargetMatrix(const Matrix34& target, float time_step, bool activate) override;
   float GetCCDRadius() const override { return ccd_radius_; }
   bool TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult& hit, uint32_t extra) override;
   bool ContactTest(Entity* entity, BaseTrace& query, TraceResult& contact) override;
@@ -88,8 +96,12 @@ class BulletComponent : public PhysicsComponent {
   // The library transform and body scale of an entity transform record; true when the record
   // uses its second scale (the body then wants a rescaled shape).
   virtual bool TransformFromEntity(btTransform& out, float& scale, const EntityTransform& world);
+  // Writes a transform the library produced back to the owner; a body that never moves has none.
+  virtual void OnSimulated(const btTransform& transform) {}
 
  protected:
+  // Takes `body` as the component's body, for `owner`, with the given flags.
+  void AdoptBody(btCollisionObject* body, Entity* owner, uint16_t flags);
   PhysicsWorld* GetWorld() const;
   // Releases the body's shape: owned shapes are deleted, shared ones only detached.
   void ReleaseShape();

@@ -100,7 +100,9 @@ void BulletComponent::ReleaseShape() {
   if (IsCompoundShape(shape)) {
     const bool shared = geometry != nullptr && geometry->GetPrebuiltShape() == shape;
     if (!shared) {
-      for (int i = first_own; i < GetCompoundChildCount(shape); ++i) {
+      // Children of merged bodies are theirs.
+      const int own_end = GetOwnChildCount(shape);
+      for (int i = first_own; i < own_end; ++i) {
         btCollisionShape* child = GetCompoundChild(shape, i);
         if (ShapeName(child) != nullptr) continue;
         if (settings != nullptr) const_cast<PhysicsSettings*>(settings)->UnregisterShape(child);
@@ -379,6 +381,12 @@ bool BulletComponent::UpdateGeometries(uint32_t layer_mask, uint32_t layer_overr
   CollisionGeometry* model = ModelGeometryOf(record_.owner);
   if (model == nullptr) return false;
   if (model == collision_geometry_.Get()) return true;
+  UseCollisionGeometry(model, layer_mask, layer_override);
+  return true;
+}
+
+void BulletComponent::UseCollisionGeometry(CollisionGeometry* model, uint32_t layer_mask,
+                                           uint32_t layer_override) {
   ReleaseShape();
   // Keep the model's geometry counted before anything is built over it.
   RefPtr<CollisionGeometry> held(model);
@@ -402,7 +410,6 @@ bool BulletComponent::UpdateGeometries(uint32_t layer_mask, uint32_t layer_overr
   collision_geometry_ = std::move(held);
   SyncSolverShape(true);
   RefreshBroadphase();
-  return true;
 }
 
 void BulletComponent::SetInteractionLayer(uint32_t mask, int32_t index) {

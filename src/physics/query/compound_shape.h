@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class btCollisionShape;
+class btTransform;
 
 namespace tsr {
 
@@ -25,5 +26,20 @@ btCollisionShape* GetCompoundChild(const btCollisionShape* compound, int index);
 uint32_t GetCompoundChildMask(const btCollisionShape* compound, int index);
 void SetCompoundChildMask(btCollisionShape* compound, int index, uint32_t mask);
 bool UsesDynamicTree(const btCollisionShape* compound);
+
+// Merged bodies: a body's children (or its one shape with `mask`) placed by `transform` after
+// the compound's own children, keyed by the body. Adding a key again refreshes its entry; false
+// when the children would not fit or `compound` is not an engine compound.
+bool AddOrRefreshMergedBody(btCollisionShape* compound, const void* key,
+                            const btTransform& transform, const btCollisionShape* body_shape,
+                            uint32_t mask);
+// The later bodies' children keep their order; false for a key the compound does not hold.
+bool RemoveMergedBody(btCollisionShape* compound, const void* key);
+bool HasMergedBodies(const btCollisionShape* compound);
+// The key's children are [first, first + count); false for a key the compound does not hold.
+bool FindMergedBody(const btCollisionShape* compound, const void* key, int& first, int& count);
+// The compound's own children, before any merged body's.
+int GetOwnChildCount(const btCollisionShape* compound);
+uint32_t GetCombinedChildMask(const btCollisionShape* compound);
 
 }  // namespace tsr

@@ -38,6 +38,85 @@ uint32_t EngineCompoundShape::CombinedMask(int begin, int end) const {
   return mask;
 }
 
+void EngineCompoundShape::ChildrenOf(const btTransform& transform,
+                                     const btCollisionShape* body_shape, uint32_t mask,
+                                     std::vector<Child>& out) {
+  if (const EngineCompoundShape* compound = AsEngineCompound(body_shape)) {
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      auto* self = const_cast<EngineCompoundShape*>(compound);
+      out.push_back(
+          {transform * self->getChildTransform(i), self->getChildShape(i), compound->masks_[i]});
+    }
+    return;
+  }
+  if (body_shape != nullptr) {
+    out.push_back({transform, const_cast<btCollisionShape*>(body_shape), mask});
+  }
+}
+
+void EngineCompoundShape::TruncateChildren(int index) {
+  for (int i = getNumChildShapes() - 1; i >= index; --i) RemoveChildAt(i);
+}
+
+const EngineCompoundShape::MergedEntry* EngineCompoundShape::FindMerged(const void* key) const {
+  const auto at = merged_.find(key);
+  return at != merged_.end() ? &at->second : nullptr;
+}
+
+bool EngineCompoundShape::AddOrRefreshMerged(const void* key, const btTransform& transform,
+                                             const btCollisionShape* body_shape, uint32_t mask) {
+  std::vector<Child> children;
+  ChildrenOf(transform, body_shape, mask, children);
+  if (merged_.empty()) own_children_ = getNumChildShapes();
+  const auto at = merged_.find(key);
+  auto same_shapes = [&](const MergedEntry& entry) {
+    if (entry.count != children.size()) return false;
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (getChildShape(entry.first + static_cast<int>(i)) != children[i].shape) return false;
+    }
+    return true;
+  };
+  if (at != merged_.end() && same_shapes(at->second)) {
+    for (size_t i = 0; i < children.size(); ++i) {
+      const int index = at->second.first + static_cast<int>(i);
+      updateChildTransform(index, children[i].transform, false);
+      masks_[static_cast<size_t>(index)] = children[i].mask;
+    }
+    recalculateLocalAabb();
+    return true;
+  }
+  if (at != merged_.end()) RemoveMerged(key);
+  if (getNumChildShapes() + static_cast<int>(children.size()) > kMaxChildren) return false;
+  if (merged_.empty()) own_children_ = getNumChildShapes();
+  MergedEntry entry;
+  entry.first = static_cast<uint16_t>(getNumChildShapes());
+  entry.count = static_cast<uint16_t>(children.size());
+  for (const Child& child : children) AddChild(child.transform, child.shape, child.mask);
+  merged_[key] = entry;
+  return true;
+}
+
+bool EngineCompoundShape::RemoveMerged(const void* key) {
+  const auto at = merged_.find(key);
+  if (at == merged_.end()) return false;
+  const MergedEntry removed = at->second;
+  merged_.erase(at);
+  // The children after the removed ones, kept to be added back in their order.
+  std::vector<Child> later;
+  for (int i = removed.first + removed.count; i < getNumChildShapes(); ++i) {
+    later.push_back({getChildTransform(i), getChildShape(i), masks_[static_cast<size_t>(i)]});
+  }
+  TruncateChildren(removed.first);
+  for (const Child& child : later) AddChild(child.transform, child.shape, child.mask);
+  for (auto& [other, entry] : merged_) {
+    if (entry.first > removed.first)
+      entry.first = static_cast<uint16_t>(entry.first - removed.count);
+  }
+  if (merged_.empty()) own_children_ = 0;
+  recalculateLocalAabb();
+  return true;
+}
+
 EngineCompoundShape* AsEngineCompound(const btCollisionShape* shape) {
   if (shape == nullptr || shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return nullptr;
   return dynamic_cast<EngineCompoundShape*>(const_cast<btCollisionShape*>(shape));
@@ -91,6 +170,43 @@ void SetCompoundChildMask(btCollisionShape* compound, int index, uint32_t mask) 
 bool UsesDynamicTree(const btCollisionShape* compound) {
   const EngineCompoundShape* engine = AsEngineCompound(compound);
   return engine != nullptr && engine->getDynamicAabbTree() != nullptr;
+}
+
+bool AddOrRefreshMergedBody(btCollisionShape* compound, const void* key,
+                            const btTransform& transform, const btCollisionShape* body_shape,
+                            uint32_t mask) {
+  EngineCompoundShape* engine = AsEngineCompound(compound);
+  return engine != nullptr && engine->AddOrRefreshMerged(key, transform, body_shape, mask);
+}
+
+bool RemoveMergedBody(btCollisionShape* compound, const void* key) {
+  EngineCompoundShape* engine = AsEngineCompound(compound);
+  return engine != nullptr && engine->RemoveMerged(key);
+}
+
+bool HasMergedBodies(const btCollisionShape* compound) {
+  const EngineCompoundShape* engine = AsEngineCompound(compound);
+  return engine != nullptr && engine->HasMerged();
+}
+
+bool FindMergedBody(const btCollisionShape* compound, const void* key, int& first, int& count) {
+  const EngineCompoundShape* engine = AsEngineCompound(compound);
+  const EngineCompoundShape::MergedEntry* entry =
+      engine != nullptr ? engine->FindMerged(key) : nullptr;
+  if (entry == nullptr) return false;
+  first = entry->first;
+  count = entry->count;
+  return true;
+}
+
+int GetOwnChildCount(const btCollisionShape* compound) {
+  const EngineCompoundShape* engine = AsEngineCompound(compound);
+  return engine != nullptr ? engine->OwnChildCount() : 0;
+}
+
+uint32_t GetCombinedChildMask(const btCollisionShape* compound) {
+  const EngineCompoundShape* engine = AsEngineCompound(compound);
+  return engine != nullptr ? engine->CombinedMask(0, engine->getNumChildShapes()) : 0;
 }
 
 }  // namespace tsr

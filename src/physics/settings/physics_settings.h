@@ -65,6 +65,13 @@ class PhysicsSettings {
 
   void SetLayerInteractions(uint32_t layer, uint32_t mask);
   const std::array<uint32_t, kMaxLayers>& GetLayerMatrix() const { return matrix_; }
+  // Fixed simulation steps per second, and the most of them one update runs.
+  void SetStepRate(uint32_t ticks, uint32_t iterations) {
+    ticks_ = ticks;
+    iterations_ = iterations;
+  }
+  uint32_t GetTicks() const { return ticks_; }
+  uint32_t GetIterations() const { return iterations_; }
   void SetMargin(float margin) { margin_ = margin; }
   float GetMargin() const { return margin_; }
   void SetGravity(const Vector3& gravity) { gravity_ = gravity; }
@@ -104,6 +111,8 @@ class PhysicsSettings {
   std::vector<NamedValue> responses_;
   std::array<uint32_t, kMaxLayers> matrix_{};
   float margin_ = kDefaultMargin;
+  uint32_t ticks_ = 60;
+  uint32_t iterations_ = 10;
   Vector3 gravity_{0.0f, -9.81f, 0.0f};
   struct ShapeEntry {
     const btCollisionShape* shape;

@@ -75,6 +75,8 @@ std::unique_ptr<PhysicsSettings> BuildPhysicsSettings(const BaseContainer* setti
     return out;
   }
   out->SetMargin(settings->GetFloat(PhysicsSettingsClass::margin_index));
+  out->SetStepRate(static_cast<uint32_t>(settings->GetInt(PhysicsSettingsClass::ticks_index)),
+                   static_cast<uint32_t>(settings->GetInt(PhysicsSettingsClass::iterations_index)));
   if (const Vector3* gravity = settings->GetVector3(PhysicsSettingsClass::gravity_index)) {
     out->SetGravity(*gravity);
   }

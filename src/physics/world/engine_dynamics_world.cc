@@ -136,4 +136,11 @@ void EngineDynamicsWorld::updateAabbs() {
   }
 }
 
+void EngineDynamicsWorld::SetMoving(btRigidBody* body, bool moving) {
+  const int at = m_nonStaticRigidBodies.findLinearSearch(body);
+  const bool listed = at < m_nonStaticRigidBodies.size();
+  if (moving && !listed) m_nonStaticRigidBodies.push_back(body);
+  if (!moving && listed) m_nonStaticRigidBodies.remove(body);
+}
+
 }  // namespace tsr

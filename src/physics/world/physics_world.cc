@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <memory>
 
+#include "entity/runtime/components/entity_events.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
+#include "physics/bodies/bullet_dynamic_component.h"
+#include "physics/jobs/physics_task_scheduler.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/physics_body_record.h"
 #include "physics/query/single_object_query.h"
@@ -37,20 +42,41 @@ void FollowBit(std::vector<Entity*>& list, Entity* entity, uint32_t bit, uint32_
   if (!was && is) InsertSorted(list, entity);
 }
 
+// Sends a per-step event to the entities of a list. The handlers may change the list and
+// destroy entities: the walk holds every listed entity and sends only to those still listed.
+template <class Payload>
+void SendToListed(const std::vector<Entity*>& list, const Payload& payload) {
+  std::vector<std::unique_ptr<Entity::Hold>> holds;
+  const std::vector<Entity*> snapshot = list;
+  holds.reserve(snapshot.size());
+  for (Entity* entity : snapshot) holds.push_back(std::make_unique<Entity::Hold>(entity));
+  for (Entity* entity : snapshot) {
+    if (!std::binary_search(list.begin(), list.end(), entity)) continue;
+    entity->SendEvent(payload);
+  }
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings* settings)
     : world_(std::make_unique<EngineDynamicsWorld>(*this)) {
   InstallContactMaterialHook();
+  InstallPhysicsTaskScheduler();
   if (settings != nullptr) {
     GetLayerMatrix() = settings->GetLayerMatrix();
     btVector3 gravity;
     ToBullet(settings->GetGravity(), gravity);
     world_->setGravity(gravity);
+    SetStepRate(settings->GetTicks(), settings->GetIterations());
   }
 }
 
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() {
+  for (btTypedConstraint* joint : joints_) {
+    world_->removeConstraint(joint);
+    delete joint;
+  }
+}
 
 btDiscreteDynamicsWorld* PhysicsWorld::GetDynamicsWorld() {
   return world_.get();
@@ -148,6 +174,84 @@ void PhysicsWorld::UpdateObjectAabb(btCollisionObject* object) {
   ComputeObjectAabb(object, min, max);
   PhysicsWorldLock::Scoped guard(lock_);
   ApplyObjectAabb(object, min, max);
+}
+
+void PhysicsWorld::SetRigidBodyMoving(btRigidBody* body, bool moving) {
+  if (!Contains(body)) return;
+  PhysicsWorldLock::Scoped guard(lock_);
+  world_->SetMoving(body, moving);
+}
+
+void PhysicsWorld::SetStepRate(uint32_t ticks, uint32_t iterations) {
+  ticks_ = std::max<uint32_t>(ticks, 1);
+  iterations_ = std::max<uint32_t>(iterations, 1);
+}
+
+int PhysicsWorld::Step(float elapsed) {
+  if (!std::isfinite(elapsed) || elapsed <= 0.0f) return 0;
+  int steps = 0;
+  {
+    PhysicsWorldLock::Scoped guard(lock_);
+    steps = world_->stepSimulation(elapsed, static_cast<int>(iterations_),
+                                   1.0f / static_cast<float>(ticks_));
+  }
+  // By index: a body that goes during a delivery leaves a null behind it.
+  for (size_t i = 0; i < simulated_.size(); ++i) {
+    BulletDynamicComponent* body = simulated_[i];
+    if (body == nullptr) continue;
+    simulated_[i] = nullptr;
+    body->DeliverSimulated();
+  }
+  simulated_.clear();
+  SendToListed(simulate_, SimulateEvent{elapsed});
+  SendToListed(post_simulate_, PostSimulateEvent{elapsed});
+  return steps;
+}
+
+void PhysicsWorld::RecordSimulated(BulletDynamicComponent* body) {
+  simulated_.push_back(body);
+}
+
+void PhysicsWorld::ForgetSimulated(BulletDynamicComponent* body) {
+  std::replace(simulated_.begin(), simulated_.end(), body,
+               static_cast<BulletDynamicComponent*>(nullptr));
+}
+
+void PhysicsWorld::AddMoved(Entity* entity) {
+  InsertSorted(moved_, entity);
+}
+
+void PhysicsWorld::RemoveMoved(Entity* entity) {
+  EraseSorted(moved_, entity);
+}
+
+void PhysicsWorld::AddJoint(btTypedConstraint* joint, bool no_collision) {
+  PhysicsWorldLock::Scoped guard(lock_);
+  world_->addConstraint(joint, no_collision);
+  joints_.push_back(joint);
+}
+
+bool PhysicsWorld::DestroyJoint(btTypedConstraint* joint) {
+  const auto at = std::find(joints_.begin(), joints_.end(), joint);
+  if (at == joints_.end()) return false;
+  joints_.erase(at);
+  {
+    PhysicsWorldLock::Scoped guard(lock_);
+    world_->removeConstraint(joint);
+  }
+  delete joint;
+  return true;
+}
+
+void PhysicsWorld::DestroyJointsOf(btRigidBody* body) {
+  // Last to first: each removal takes the joint off the body's list.
+  for (int i = body->getNumConstraintRefs() - 1; i >= 0; --i) {
+    btTypedConstraint* joint = body->getConstraintRef(i);
+    if (!DestroyJoint(joint)) {
+      PhysicsWorldLock::Scoped guard(lock_);
+      world_->removeConstraint(joint);
+    }
+  }
 }
 
 void PhysicsWorld::AddIgnoredPair(btCollisionObject* a, btCollisionObject* b) {

@@ -12,16 +12,22 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_physics.h"
+#include "physics/bodies/physics_component.h"
 #include "physics/query/layer_matrix.h"
 #include "physics/world/physics_world_lock.h"
 
 class btCollisionObject;
 class btDiscreteDynamicsWorld;
+class btRigidBody;
+class btTypedConstraint;
 class btIDebugDraw;
 class btVector3;
 
 namespace tsr {
 
+class BulletComponent;
+class BulletDynamicComponent;
+class CollisionGeometry;
 class Entity;
 class PhysicsSettings;
 class EngineDynamicsWorld;
@@ -48,6 +54,22 @@ class PhysicsWorld : public EntityPhysicsWorld {
   void SetDebugDrawer(btIDebugDraw* drawer);
   btIDebugDraw* GetDebugDrawer();
 
+  // --- Body factory --------------------------------------------------------------
+  // Bodies for `entity` at its world transform, put in the given simulation state; the caller
+  // installs them. Null when nothing gives a shape, or for a mass that is negative or not
+  // finite. (keep, set) change the model's layers as CollisionGeometry::ApplyLayerMask does.
+  BulletComponent* CreateStaticBodyFromGeometry(Entity* entity, CollisionGeometry* geometry,
+                                                uint32_t keep, uint32_t set, SimulationState state);
+  BulletComponent* CreateStaticBody(Entity* entity, PhysicsGeomDesc* descs, int32_t count,
+                                    SimulationState state);
+  BulletDynamicComponent* CreateDynamicBodyFromGeometry(Entity* entity, CollisionGeometry* geometry,
+                                                        const Vector3& center_of_mass, float mass,
+                                                        uint32_t keep, uint32_t set,
+                                                        SimulationState state);
+  BulletDynamicComponent* CreateDynamicBody(Entity* entity, PhysicsGeomDesc* descs, int32_t count,
+                                            const Vector3& center_of_mass, float mass,
+                                            SimulationState state);
+
   // --- Membership (callers hold the lock) ------------------------------------
   void AddObject(btCollisionObject* object, int group, int mask);
   // A rigid body leaves the dynamics world's rigid-body list too.
@@ -63,6 +85,39 @@ class PhysicsWorld : public EntityPhysicsWorld {
   void ComputeObjectAabb(const btCollisionObject* object, btVector3& min, btVector3& max);
   // Without the lock: the world's own bounds pass calls it for every object.
   void ApplyObjectAabb(btCollisionObject* object, const btVector3& min, const btVector3& max);
+
+  // A rigid body in the world joins (true) or leaves the bodies the step moves.
+  void SetRigidBodyMoving(btRigidBody* body, bool moving);
+
+  // --- The step ------------------------------------------------------------------
+  // Fixed steps per second and the most fixed steps one update runs (the settings' Ticks and
+  // Iterations); values below 1 count as 1.
+  void SetStepRate(uint32_t ticks, uint32_t iterations);
+  uint32_t GetTicks() const { return ticks_; }
+  uint32_t GetIterations() const { return iterations_; }
+  // Advances the simulation by `elapsed` seconds in fixed steps under the lock, then writes the
+  // moved bodies back to their entities (on this thread) and sends SIMULATE, then POSTSIMULATE,
+  // to the listed entities. Returns the number of fixed steps; a time that is not a positive
+  // finite number runs none.
+  int Step(float elapsed);
+  // From a body's motion state during the step: the body has a new transform to deliver.
+  void RecordSimulated(BulletDynamicComponent* body);
+  // A body that goes before its transform was delivered.
+  void ForgetSimulated(BulletDynamicComponent* body);
+  // The entities whose bodies the last steps moved (address order); their user clears it.
+  void AddMoved(Entity* entity);
+  void RemoveMoved(Entity* entity);
+  const std::vector<Entity*>& GetMovedList() const { return moved_; }
+  void ClearMovedList() { moved_.clear(); }
+
+  // --- Joints (the world owns the joints added to it) -------------------------------
+  // Adds the joint under the lock; `no_collision` keeps its two bodies from colliding.
+  void AddJoint(btTypedConstraint* joint, bool no_collision);
+  // Removes and deletes a joint of this world; false for any other pointer, which is not read.
+  bool DestroyJoint(btTypedConstraint* joint);
+  // Every joint of the body goes with it (the body is about to go).
+  void DestroyJointsOf(btRigidBody* body);
+  size_t GetJointCount() const { return joints_.size(); }
 
   // --- Ignored pairs -------------------------------------------------------------
   void AddIgnoredPair(btCollisionObject* a, btCollisionObject* b);
@@ -82,6 +137,12 @@ class PhysicsWorld : public EntityPhysicsWorld {
   std::unique_ptr<EngineDynamicsWorld> world_;
   std::vector<Entity*> simulate_;
   std::vector<Entity*> post_simulate_;
+  std::vector<Entity*> moved_;
+  std::vector<btTypedConstraint*> joints_;
+  // Bodies the library moved in the running step; a body that goes leaves a null.
+  std::vector<BulletDynamicComponent*> simulated_;
+  uint32_t ticks_ = 60;
+  uint32_t iterations_ = 10;
 };
 
 // The physics of the entity's world; null without a world or when it has no physics.

@@ -10,6 +10,7 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
 #include "physics/bodies/bullet_component.h"
+#include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/physics_geom_desc.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
@@ -21,6 +22,7 @@ class PhysicsTestWorld : public EntityWorld {
  public:
   PhysicsTestWorld() : physics(nullptr) {}
   ~PhysicsTestWorld() override {
+    for (Entity* e : made) e->Delete();
     for (Entity* e : queue) {
       e->SetFlags(Entity::DESTROYING, false);
       e->DestroyComponentsAndChildren();
@@ -56,12 +58,36 @@ class PhysicsTestWorld : public EntityWorld {
     return entity;
   }
 
+  // An entity at `position` with a simulated dynamic body of the shapes, or null (the shapes
+  // then deleted) when the world refuses the body.
+  BulletDynamicComponent* AddDynamicBody(std::vector<PhysicsGeomDesc> descs,
+                                         const Vector3& position, float mass = 1.0f,
+                                         const Vector3& center_of_mass = {0, 0, 0}) {
+    Entity* entity = new Entity();
+    entity->SetWorld(this);
+    EntityTransform place = EntityTransform::Identity();
+    place.matrix.position = position;
+    entity->SetWorldTransform(place, false);
+    BulletDynamicComponent* body =
+        physics.CreateDynamicBody(entity, descs.data(), static_cast<int32_t>(descs.size()),
+                                  center_of_mass, mass, SimulationState::kDynamic);
+    if (body != nullptr) {
+      entity->SetPhysics(body);
+    } else {
+      for (PhysicsGeomDesc& desc : descs) delete desc.shape;
+    }
+    made.push_back(entity);
+    return body;
+  }
+
   static BulletComponent* Body(Entity* entity) {
     return static_cast<BulletComponent*>(entity->GetPhysics());
   }
 
   PhysicsWorld physics;
   std::vector<Entity*> queue;
+  // Entities of AddDynamicBody, deleted with the world.
+  std::vector<Entity*> made;
 };
 
 // A counted mesh of one triangle in the plane z = 0, covering (0.25, 0.25).

@@ -71,6 +71,8 @@ class EngineDynamicsWorld : private EngineWorldParts, public btDiscreteDynamicsW
  public:
   explicit EngineDynamicsWorld(PhysicsWorld& owner);
   void updateAabbs() override;
+  // Puts the body on the list of bodies the step integrates, or takes it off.
+  void SetMoving(btRigidBody* body, bool moving);
 
   EngineDispatcher& GetEngineDispatcher() { return *static_cast<EngineDispatcher*>(m_dispatcher1); }
 

@@ -1,0 +1,176 @@
+#include "physics/joints/physics_joint.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include "physics/bodies/bullet_dynamic_component.h"
+#include "physics/query/bullet_convert.h"
+#include "physics/world/physics_world.h"
+
+namespace tsr {
+namespace {
+
+constexpr float kDebugDrawSize = 0.1f;
+constexpr int kSpringSolverIterations = 20;
+
+btRigidBody* DynamicBodyOf(PhysicsComponent* component) {
+  auto* dynamic = component != nullptr ? ItemCast<BulletDynamicComponent>(component) : nullptr;
+  return dynamic != nullptr ? dynamic->GetRigidBody() : nullptr;
+}
+
+btTransform Frame(const Matrix34& matrix) {
+  btTransform out;
+  ToBullet(matrix, out);
+  return out;
+}
+
+btVector3 Bt(const Vector3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+
+// Hands a new joint to the world; the world owns it from here.
+btTypedConstraint* Install(PhysicsWorld* world, btTypedConstraint* joint, bool no_collision) {
+  joint->setDbgDrawSize(kDebugDrawSize);
+  joint->setUserConstraintPtr(world);
+  world->AddJoint(joint, no_collision);
+  return joint;
+}
+
+template <class Make>
+btTypedConstraint* CreateWith(PhysicsWorld* world, PhysicsComponent* a, PhysicsComponent* b,
+                              bool no_collision, Make make) {
+  btRigidBody* body_a = DynamicBodyOf(a);
+  if (world == nullptr || body_a == nullptr) return nullptr;
+  return Install(world, make(*body_a, DynamicBodyOf(b)), no_collision);
+}
+
+template <class Constraint>
+btTypedConstraint* CreateFramed(PhysicsWorld* world, PhysicsComponent* a, PhysicsComponent* b,
+                                const Matrix34& frame_a, const Matrix34& frame_b,
+                                bool no_collision) {
+  return CreateWith(world, a, b, no_collision,
+                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+                      if (rb != nullptr) {
+                        return new Constraint(ra, *rb, Frame(frame_a), Frame(frame_b), true);
+                      }
+                      return new Constraint(ra, Frame(frame_a), true);
+                    });
+}
+
+void LockAllAxes(btGeneric6DofConstraint& joint) {
+  const btVector3 zero(0, 0, 0);
+  joint.setLinearLowerLimit(zero);
+  joint.setLinearUpperLimit(zero);
+  joint.setAngularLowerLimit(zero);
+  joint.setAngularUpperLimit(zero);
+}
+
+}  // namespace
+
+btTypedConstraint* PhysicsJoint::Create6DOF(PhysicsWorld* world, PhysicsComponent* a,
+                                            PhysicsComponent* b, const Matrix34& frame_a,
+                                            const Matrix34& frame_b, bool no_collision) {
+  return CreateFramed<btGeneric6DofConstraint>(world, a, b, frame_a, frame_b, no_collision);
+}
+
+btTypedConstraint* PhysicsJoint::Create6DOFSpring(PhysicsWorld* world, PhysicsComponent* a,
+                                                  PhysicsComponent* b, const Matrix34& frame_a,
+                                                  const Matrix34& frame_b, bool no_collision) {
+  return CreateWith(
+      world, a, b, no_collision, [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+        btGeneric6DofSpringConstraint* joint =
+            rb != nullptr
+                ? new btGeneric6DofSpringConstraint(ra, *rb, Frame(frame_a), Frame(frame_b), true)
+                : new btGeneric6DofSpringConstraint(ra, Frame(frame_a), true);
+        joint->setOverrideNumSolverIterations(kSpringSolverIterations);
+        return joint;
+      });
+}
+
+btTypedConstraint* PhysicsJoint::CreateBallSocket(PhysicsWorld* world, PhysicsComponent* a,
+                                                  PhysicsComponent* b, const Vector3& pivot_a,
+                                                  const Vector3& pivot_b, bool no_collision) {
+  return CreateWith(world, a, b, no_collision,
+                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+                      if (rb != nullptr) {
+                        return new btPoint2PointConstraint(ra, *rb, Bt(pivot_a), Bt(pivot_b));
+                      }
+                      return new btPoint2PointConstraint(ra, Bt(pivot_a));
+                    });
+}
+
+btTypedConstraint* PhysicsJoint::CreateConeTwist(PhysicsWorld* world, PhysicsComponent* a,
+                                                 PhysicsComponent* b, const Matrix34& frame_a,
+                                                 const Matrix34& frame_b, bool no_collision) {
+  return CreateWith(world, a, b, no_collision,
+                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+                      if (rb != nullptr) {
+                        return new btConeTwistConstraint(ra, *rb, Frame(frame_a), Frame(frame_b));
+                      }
+                      return new btConeTwistConstraint(ra, Frame(frame_a));
+                    });
+}
+
+btTypedConstraint* PhysicsJoint::CreateFixed(PhysicsWorld* world, PhysicsComponent* a,
+                                             PhysicsComponent* b, const Vector3& pivot_a,
+                                             const Vector3& pivot_b, bool no_collision) {
+  return CreateWith(world, a, b, no_collision,
+                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+                      btTransform frame_a = btTransform::getIdentity();
+                      frame_a.setOrigin(Bt(pivot_a));
+                      btGeneric6DofConstraint* joint = nullptr;
+                      if (rb != nullptr) {
+                        // B's frame turns b's axes into a's: entry (i, j) is a's row i with
+                        // b's row j, so the bodies keep the rotation between them.
+                        const btMatrix3x3& basis_a = ra.getWorldTransform().getBasis();
+                        const btMatrix3x3& basis_b = rb->getWorldTransform().getBasis();
+                        btMatrix3x3 relative;
+                        for (int i = 0; i < 3; ++i) {
+                          for (int j = 0; j < 3; ++j) relative[i][j] = basis_a[i].dot(basis_b[j]);
+                        }
+                        const btTransform frame_b(relative, Bt(pivot_b));
+                        joint = new btGeneric6DofConstraint(ra, *rb, frame_a, frame_b, true);
+                      } else {
+                        joint = new btGeneric6DofConstraint(ra, frame_a, true);
+                      }
+                      LockAllAxes(*joint);
+                      return joint;
+                    });
+}
+
+btTypedConstraint* PhysicsJoint::CreateHinge(PhysicsWorld* world, PhysicsComponent* a,
+                                             PhysicsComponent* b, const Vector3& pivot_a,
+                                             const Vector3& axis_a, const Vector3& pivot_b,
+                                             const Vector3& axis_b, bool no_collision) {
+  return CreateWith(world, a, b, no_collision,
+                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+                      if (rb != nullptr) {
+                        return new btHingeConstraint(ra, *rb, Bt(pivot_a), Bt(pivot_b), Bt(axis_a),
+                                                     Bt(axis_b), true);
+                      }
+                      return new btHingeConstraint(ra, Bt(pivot_a), Bt(axis_a), false);
+                    });
+}
+
+btTypedConstraint* PhysicsJoint::CreateHinge2(PhysicsWorld* world, PhysicsComponent* a,
+                                              PhysicsComponent* b, const Matrix34& frame_a,
+                                              const Matrix34& frame_b, bool no_collision) {
+  return CreateWith(world, a, b, no_collision,
+                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+                      if (rb != nullptr) {
+                        return new btHingeConstraint(ra, *rb, Frame(frame_a), Frame(frame_b), true);
+                      }
+                      return new btHingeConstraint(ra, Frame(frame_a), true);
+                    });
+}
+
+btTypedConstraint* PhysicsJoint::CreateSlider(PhysicsWorld* world, PhysicsComponent* a,
+                                              PhysicsComponent* b, const Matrix34& frame_a,
+                                              const Matrix34& frame_b, bool no_collision) {
+  return CreateFramed<btSliderConstraint>(world, a, b, frame_a, frame_b, no_collision);
+}
+
+bool PhysicsJoint::Destroy(PhysicsWorld* world, btTypedConstraint* joint) {
+  return world != nullptr && world->DestroyJoint(joint);
+}
+
+}  // namespace tsr
