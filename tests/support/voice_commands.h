@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/command_page.h"
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_status.h"
+#include "audio/voices/voice_engine.h"
 
 namespace tsr::test {
 
@@ -120,5 +122,26 @@ inline std::vector<WrittenCommand> WrittenCommands(const AudioCommandQueue& queu
   }
   return commands;
 }
+
+// A voice engine that keeps a copy of every command handed to it, in order.
+class RecordingVoiceEngine : public VoiceEngine {
+ public:
+  RecordingVoiceEngine() : VoiceEngine({48000, 2, 480}) {}
+  void BeginSubmit(AudioCommandQueue* queue) override {
+    for (WrittenCommand& command : WrittenCommands(*queue)) {
+      submitted.push_back({queue->key(), std::move(command)});
+    }
+  }
+  // The commands of `opcode` submitted since the last call of Take, with their queue's key.
+  std::vector<std::pair<uint32_t, WrittenCommand>> Take(uint32_t opcode) {
+    std::vector<std::pair<uint32_t, WrittenCommand>> taken;
+    for (auto& entry : submitted) {
+      if (entry.second.opcode == opcode) taken.push_back(entry);
+    }
+    submitted.clear();
+    return taken;
+  }
+  std::vector<std::pair<uint32_t, WrittenCommand>> submitted;
+};
 
 }  // namespace tsr::test
