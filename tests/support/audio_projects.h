@@ -22,7 +22,7 @@ inline constexpr uint32_t kToneBusId = 40;
 
 inline RefPtr<AudioOutputStateRes> MakeToneProject(const char* name = "tone.acp") {
   RefPtr<AudioOutputStateRes> project(new AudioOutputStateRes());
-  ResourceNameFromText(project->name, name);
+  ResourceNameParse(project->name, name);
   AudioOutputRecord output;
   output.id = kToneOutputId;
   output.input_ids = {kToneVolumeInput};

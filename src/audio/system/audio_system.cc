@@ -161,7 +161,8 @@ int32_t AudioSystem::PlaySound(const ResourceName&, int32_t) {
   return -1;
 }
 
-int32_t AudioSystem::PlayEvent(const ResourceName&, const char*, const Matrix34&, uint32_t, bool) {
+int32_t AudioSystem::PlayEvent(const ResourceName&, const char*, const Matrix34&,
+                               std::span<const AudioEventSignal>, bool) {
   CriticalSectionGuard guard(lock_);
   return -1;
 }

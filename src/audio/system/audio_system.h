@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,12 @@ namespace tsr {
 
 class VoiceEngine;
 class VoiceHandle;
+
+// One (signal name, value) pair of an event.
+struct AudioEventSignal {
+  const char* name;
+  float value;
+};
 
 class AudioSystem : public SoundOwner {
  public:
@@ -67,11 +74,12 @@ class AudioSystem : public SoundOwner {
   bool IsSoundPlayed(int32_t id);
   // Sounds and events by resource are not started here (StartSound is): -1.
   int32_t PlaySound(const ResourceName& name, int32_t flags);
-  int32_t PlayEvent(const ResourceName& name, const char* event, const Matrix34& transform,
-                    uint32_t signal_count, bool flag);
+  // Virtual so a host (or a test) can see the signal list a script built.
+  virtual int32_t PlayEvent(const ResourceName& name, const char* event, const Matrix34& transform,
+                            std::span<const AudioEventSignal> signals, bool flag);
   bool SetBoundingVolumeParams(int32_t id, uint8_t type, const uint32_t* values);
   bool SetSoundTransformation(int32_t id, const Matrix34& transform, const Vector3& velocity);
-  bool TerminateSound(int32_t id, uint8_t fade, float time);
+  virtual bool TerminateSound(int32_t id, uint8_t fade, float time);
 
   // Starts the project sound named `sound_name` of `state`: one voice per item, fed into the
   // state's bus items. The sound's id, or -1 when the state has no such sound.

@@ -23,8 +23,8 @@ class OtherResource : public SharedItem {
 class AudioSystemTest : public testing::Test {
  protected:
   AudioSystemTest() {
-    ResourceNameFromText(tone_name_, "sounds/tone.acp");
-    ResourceNameFromText(other_name_, "sounds/other.acp");
+    ResourceNameParse(tone_name_, "sounds/tone.acp");
+    ResourceNameParse(other_name_, "sounds/other.acp");
     resources_.Add(tone_name_, test::MakeToneProject("sounds/tone.acp"));
     resources_.Add(other_name_, RefPtr<SharedItem>(new OtherResource()));
     engine_.Take(0);
@@ -93,7 +93,7 @@ TEST_F(AudioSystemTest, OutputStatesAreMadeOncePerProject) {
   EXPECT_EQ(audio_->CreateOutputState(other_name_), nullptr);
   EXPECT_EQ(audio_->CreateOutputState(ResourceName()), nullptr);
   ResourceName missing;
-  ResourceNameFromText(missing, "sounds/missing.acp");
+  ResourceNameParse(missing, "sounds/missing.acp");
   EXPECT_EQ(audio_->CreateOutputState(missing), nullptr);
   EXPECT_EQ(audio_->output_state_count(), 1u);
   EXPECT_EQ(audio_->FindOutputStateIndex(nullptr), -1);
@@ -129,7 +129,7 @@ TEST_F(AudioSystemTest, UnknownSoundsAreRefusedOrCountAsPlayed) {
   }
   EXPECT_EQ(audio_->last_command_key(), 0u);  // no key drawn
   EXPECT_EQ(audio_->PlaySound(tone_name_, 0), -1);
-  EXPECT_EQ(audio_->PlayEvent(tone_name_, "Start", transform, 0, false), -1);
+  EXPECT_EQ(audio_->PlayEvent(tone_name_, "Start", transform, {}, false), -1);
   EXPECT_EQ(audio_->GetAudibility(tone_name_, "Start", {0, 0, 0}, false), -1.0f);
   EXPECT_EQ(audio_->OutputVolume(), 0.0f);
   EXPECT_FALSE(audio_->PlayEventInitialize(tone_name_));
