@@ -39,6 +39,8 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(entity_world_fuzz tsr_entity_runtime)
   # Voice command pages run and mixed by the voice engine.
   tsr_add_fuzz_target(voice_commands_fuzz tsr_audio)
+  # Signal project files read, then played through an audio system.
+  tsr_add_fuzz_target(audio_project_fuzz tsr_audio)
   # Chunked model files and the BSP trees in them.
   tsr_add_fuzz_target(iff_bsp_fuzz tsr_visual)
   # Material files read into runtime materials.

@@ -8,11 +8,17 @@
 //   queue.Flush(0);
 //   engine.ExecutePendingPages();
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "audio/commands/audio_command_queue.h"
+#include "audio/commands/command_page.h"
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_status.h"
+#include "audio/voices/voice_engine.h"
 
 namespace tsr::test {
 
@@ -87,5 +93,55 @@ inline bool StartFade(AudioCommandQueue& queue, uint32_t id, uint8_t fade_out, u
                       uint32_t duration_ms) {
   return queue.Write(0, kOpStartFade, StartFadeArgs{id, duration_ms, fade_out, curve, {}});
 }
+
+// One written command: its opcode and a copy of its argument block.
+struct WrittenCommand {
+  uint32_t opcode;
+  std::vector<uint8_t> args;
+
+  template <class Args>
+  Args As() const {
+    Args out{};
+    std::memcpy(&out, args.data(), std::min(sizeof(Args), args.size()));
+    return out;
+  }
+};
+
+// The commands a queue holds, page by page, in order.
+inline std::vector<WrittenCommand> WrittenCommands(const AudioCommandQueue& queue) {
+  std::vector<WrittenCommand> commands;
+  for (const AudioCommandPage* page : queue.pages()) {
+    for (uint32_t at = 0; at + 4 <= page->write_offset;) {
+      uint32_t opcode;
+      std::memcpy(&opcode, page->payload + at, 4);
+      if (opcode >= kVoiceOpcodeCount) break;
+      const uint32_t size = kVoiceCommandArgBytes[opcode];
+      commands.push_back({opcode, {page->payload + at + 4, page->payload + at + 4 + size}});
+      at += 4 + size;
+    }
+  }
+  return commands;
+}
+
+// A voice engine that keeps a copy of every command handed to it, in order.
+class RecordingVoiceEngine : public VoiceEngine {
+ public:
+  RecordingVoiceEngine() : VoiceEngine({48000, 2, 480}) {}
+  void BeginSubmit(AudioCommandQueue* queue) override {
+    for (WrittenCommand& command : WrittenCommands(*queue)) {
+      submitted.push_back({queue->key(), std::move(command)});
+    }
+  }
+  // The commands of `opcode` submitted since the last call of Take, with their queue's key.
+  std::vector<std::pair<uint32_t, WrittenCommand>> Take(uint32_t opcode) {
+    std::vector<std::pair<uint32_t, WrittenCommand>> taken;
+    for (auto& entry : submitted) {
+      if (entry.second.opcode == opcode) taken.push_back(entry);
+    }
+    submitted.clear();
+    return taken;
+  }
+  std::vector<std::pair<uint32_t, WrittenCommand>> submitted;
+};
 
 }  // namespace tsr::test

@@ -14,6 +14,8 @@ constexpr double kFixedOne = 4294967296.0;  // 32.32 frame positions
 // Source frames per output frame at most: far above any real rate pair, and the step stays
 // well inside 64 bits.
 constexpr double kMaxResampleRatio = 1024.0;
+// Below this a faded-out generator counts as silent.
+constexpr float kSilentActivity = 1e-6f;
 
 float ReadSample(const uint8_t* data, uint64_t index, uint8_t format) {
   switch (format) {
@@ -124,6 +126,7 @@ void VoiceMixer::MixPass(VoiceEngine& engine, float* out, uint32_t frames) {
       effect->Process(voice.mix_buffer.data(), voice.channels, frames);
     ApplyGains(voice, FadeGains(voice.playback, frames, rate), frames);
     SendOut(voice, frames);
+    PublishGeneratorActivity(voice);
   }
   OrderSubmixes(engine);
   for (Voice* voice : submix_order_) {
@@ -318,6 +321,15 @@ void VoiceMixer::RenderGenerator(GeneratorVoice& voice, uint32_t frames, uint32_
   }
   for (uint32_t c = 1; c < channels; ++c) std::copy_n(row, frames, row + size_t{c} * frames);
   voice.generator_position += frames;
+}
+
+void VoiceMixer::PublishGeneratorActivity(GeneratorVoice& voice) {
+  if (!voice.client) return;
+  // The game side reads zero as "nothing left to play": a finished fade-out.
+  const VoiceFader& fader = voice.playback.fader;
+  const bool silent = fader.position >= 1.0f && std::fabs(fader.Value()) < kSilentActivity;
+  SpinLockGuard guard(voice.client->lock);
+  voice.client->activity = silent ? 0 : std::max<uint64_t>(voice.generator_position, 1);
 }
 
 const float* VoiceMixer::FadeGains(VoicePlayback& playback, uint32_t frames, uint32_t rate) {

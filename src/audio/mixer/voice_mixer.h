@@ -33,6 +33,8 @@ class VoiceMixer {
   void MixPass(VoiceEngine& engine, float* out, uint32_t frames);
   void RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate);
   void RenderGenerator(GeneratorVoice& voice, uint32_t frames, uint32_t rate);
+  // Tells the game side, through the voice's status block, whether the voice still sounds.
+  void PublishGeneratorActivity(GeneratorVoice& voice);
   // Fills fade_block_ for the voice's fader; false when the fader holds a constant one.
   const float* FadeGains(VoicePlayback& playback, uint32_t frames, uint32_t rate);
   void ApplyGains(Voice& voice, const float* fade, uint32_t frames);

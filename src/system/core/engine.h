@@ -21,6 +21,8 @@
 
 namespace tsr {
 
+class AudioSystem;
+
 class Engine {
  public:
   // The longest default screenshot name (the local date and time).
@@ -123,6 +125,8 @@ class Engine {
   ResourceDatabase* resource_database = nullptr;
   ResourceService* resource_service = nullptr;
   UserSettingsReader* user_settings = nullptr;
+  // The game side of audio; set by the host that made it (not owned), null without sound.
+  AudioSystem* audio_system = nullptr;
   // Diagnostic menu widgets in a user-interface tree now.
   uint32_t diag_menu_widget_count = 0;
   // Seeds new object ids (its CRC-32); null or empty counts as no text.

@@ -49,6 +49,7 @@
 #include "scriptapi/system/memory_stats_snapshot.h"
 #include "scriptapi/system/system_api.h"
 #include "scriptapi/vector_api.h"
+#include "scriptapi/world/audio/audio_system_api.h"
 #include "scriptapi/world/containers/base_container_tools.h"
 #include "scriptapi/world/debug/dbgui_api.h"
 #include "widgets/library/script/library_script_registrators.h"
@@ -138,6 +139,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &API::ContainersAPI::EntityComponentSourceAPIRegistrator,
       &API::ContainersAPI::WidgetSourceAPIRegistrator,
       &API::DbgUIAPIRegistrator,
+      &API::AudioSystemAPIRegistrator,
       &API::DebugRegistrator,
       &API::DiagMenuAPIRegistrator,
       &API::ShapeClassRegistrator,

@@ -1,0 +1,97 @@
+#pragma once
+// The run-time side of a signal project: one signal-op instance per output of the project, the
+// runtime items that own voices, and the signals by name. The audio system keeps one reference
+// to every state it made; scripts set signals through it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/project/audio_output_state_res.h"
+#include "audio/signals/iop_instance.h"
+#include "system/core/ref_count.h"
+
+namespace tsr {
+
+class VoiceHandle;
+
+namespace iop {
+
+// The instances of a project and the way values are set on their inputs.
+class IOPProjectValues {
+ public:
+  virtual ~IOPProjectValues() = default;
+  // The output's value after evaluating the instance if it is dirty.
+  virtual float GetValue(int32_t output_id, uint32_t instance_index);
+
+  // Sets the first input serving `input_id`; a locked input is left alone (false). A changed
+  // value (NaN counts as none) dirties the instance. Answers the instance's dirty flag.
+  bool SetInputValue(uint32_t instance_index, uint32_t input_id, float value);
+  // The same without the lock test; stores `lock` in the input.
+  bool SetInputValueLocked(uint32_t instance_index, uint32_t input_id, float value, uint32_t lock);
+
+  std::vector<std::unique_ptr<IOPInstance>> instances;
+
+ private:
+  bool StoreInput(uint32_t instance_index, uint32_t input_id, float value, bool respect_lock,
+                  uint32_t lock);
+};
+
+// Fills `instance` from compiled data: functions from the registries, then the checks of
+// IOPInstance::Validate. An unknown input function is refused; an unknown operation is kept
+// and is never ready.
+bool BuildInstance(const AudioInstanceData& data, IOPInstance& instance, std::string* why);
+
+}  // namespace iop
+
+// One runtime item: its voice (Bus, Ducker, Output and the second Bus kind), the effects it
+// holds (Filter) and its kind.
+struct AudioStateItem {
+  VoiceHandle* voice = nullptr;  // released through the command queue
+  std::vector<RefPtr<RefCountObject>> refs;
+  uint8_t kind = 0;
+  uint32_t id = 0;
+};
+
+class AudioOutputState : public RefCountObject, public iop::IOPProjectValues {
+ public:
+  // Bindings that read other outputs of the state stop at this depth: a cyclic project would
+  // otherwise recurse without end.
+  static constexpr uint32_t kMaxBindingDepth = 16;
+  static constexpr uint32_t kItemCapacity = 64;
+  static constexpr uint32_t kSignalInstanceMask = 0x1FF;
+  static constexpr uint32_t kSignalInputMask = 0x3FFFFF;
+
+  // Builds one instance per output from the resource's compiled data; the resource is
+  // expected to have been checked by its loader (an instance that fails is left empty).
+  explicit AudioOutputState(AudioOutputStateRes* resource);
+  ~AudioOutputState() override;
+
+  // Ignoring case; -1 for a null or empty name or no match.
+  int32_t FindSignalIndex(const char* name) const;
+  // Sets every target of the signal; an index out of range does nothing.
+  void SetSignal(uint32_t signal_index, float value);
+  // 0 at or past the instance count; otherwise resolves the output's bindings first.
+  float GetValue(int32_t output_id, uint32_t instance_index) override;
+  // Releases the items' voices with `key`, drops their effects and empties the instances.
+  void ReleaseItems(int32_t key);
+
+  AudioOutputStateRes* resource() const { return resource_.Get(); }
+  std::vector<AudioStateItem>& items() { return items_; }
+  // What the bindings last wrote into each output's inputs (output order, input order).
+  const std::vector<std::vector<float>>& input_values() const { return input_values_; }
+
+ private:
+  float GetValueAtDepth(int32_t output_id, uint32_t instance_index, uint32_t depth);
+  void ResolveBindings(uint32_t instance_index, uint32_t depth);
+  bool ReadBinding(const AudioBinding& binding, uint32_t depth, float* value);
+
+  uint32_t spare0_ = 0;
+  RefPtr<AudioOutputStateRes> resource_;
+  std::vector<AudioStateItem> items_;
+  std::vector<std::vector<float>> input_values_;
+  uint32_t spare1_ = 0;
+};
+
+}  // namespace tsr

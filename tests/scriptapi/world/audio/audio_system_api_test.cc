@@ -1,0 +1,223 @@
+#include "scriptapi/world/audio/audio_system_api.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/commands/command_page_pool.h"
+#include "audio/system/audio_system.h"
+#include "script/containers/script_string.h"
+#include "script/types/funct.h"
+#include "support/audio_projects.h"
+#include "support/audio_resources.h"
+#include "support/bound_natives.h"
+#include "support/native_call.h"
+#include "support/script_array_vars.h"
+#include "support/script_module.h"
+#include "support/voice_commands.h"
+#include "system/core/engine.h"
+
+namespace tsr {
+namespace {
+
+using test::NativeCall;
+
+// Keeps what the natives hand to the operations that answer fixed values.
+class WatchedAudioSystem : public AudioSystem {
+ public:
+  using AudioSystem::AudioSystem;
+  int32_t PlayEvent(const ResourceName& name, const char* event, const Matrix34& transform,
+                    std::span<const AudioEventSignal> signals, bool flag) override {
+    event_signals.assign(signals.begin(), signals.end());
+    return AudioSystem::PlayEvent(name, event, transform, signals, flag);
+  }
+  bool TerminateSound(int32_t id, uint8_t fade, float time) override {
+    terminations.push_back({id, fade, time});
+    return AudioSystem::TerminateSound(id, fade, time);
+  }
+  struct Termination {
+    int32_t id;
+    uint8_t fade;
+    float time;
+  };
+  std::vector<AudioEventSignal> event_signals;
+  std::vector<Termination> terminations;
+};
+
+class AudioSystemApiTest : public testing::Test {
+ protected:
+  AudioSystemApiTest() {
+    ResourceName tone;
+    ResourceNameParse(tone, "sounds/tone.acp");
+    resources_.Add(tone, test::MakeToneProject("sounds/tone.acp"));
+    previous_engine_ = Engine::Install(&engine_);
+    engine_.audio_system = audio_.get();
+  }
+  ~AudioSystemApiTest() override {
+    Engine::Install(previous_engine_);
+    audio_.reset();
+    GetCommandPagePool().FreeAll();
+  }
+
+  VarType* IntType() { return m_.root()->intType; }
+  VarType* FloatType() { return m_.root()->floatType; }
+  VarType* BoolType() { return m_.root()->boolType; }
+  bool RunBool(NativeCall& call) {
+    call.result()->value.i = 7;
+    return call.Run().result()->value.i != 0;
+  }
+  float RunFloat(NativeCall& call) {
+    call.result()->value.f = -99.0f;
+    return call.Run().result()->value.f;
+  }
+  Variable* Strings(const std::vector<const char*>& texts) {
+    Variable* v = arrays_.Make(m_.root()->stringType, "array<string>");
+    for (const char* text : texts) {
+      ScriptString cell;
+      ScriptStrings::FromText(&cell, text);
+      test::ScriptArrayVars::Elements<ScriptString>(v).Push(cell);
+    }
+    return v;
+  }
+  Variable* Floats(size_t count) {
+    Variable* v = arrays_.Make(m_.root()->floatType, "array<float>");
+    for (size_t i = 0; i < count; ++i) {
+      test::ScriptArrayVars::Elements<ScriptFloat>(v).Push(static_cast<float>(i));
+    }
+    return v;
+  }
+  // PlayEvent with the given texts and arrays; its int result.
+  int32_t PlayEvent(const char* event, Variable* names, Variable* values) {
+    Funct* funct = m_.AddFunction("PlayEvent", FUNC_NATIVE | FUNC_STATIC);
+    m_.SetResult(funct, IntType());
+    Variable* resource = m_.AddParam(funct, m_.root()->stringType, 0, "resource");
+    resource->value.text = const_cast<char*>(m_.module()->InternString("sounds/tone.acp"));
+    Variable* event_text = m_.AddParam(funct, m_.root()->stringType, 0, "event");
+    event_text->value.text = const_cast<char*>(m_.module()->InternString(event));
+    funct->result->value.i = 99;
+    test::CallNative(AudioSystemNatives::PlayEvent, funct,
+                     {resource, event_text, nullptr, names, values}, funct->result);
+    return funct->result->value.i;
+  }
+
+  test::ScriptModule m_;
+  test::ScriptArrayVars arrays_{m_.module()};
+  test::RecordingVoiceEngine voices_;
+  test::ScopedResources resources_;
+  Engine engine_;
+  Engine* previous_engine_ = nullptr;
+  std::unique_ptr<WatchedAudioSystem> audio_ =
+      std::make_unique<WatchedAudioSystem>(&voices_, 48000, 2);
+};
+
+TEST_F(AudioSystemApiTest, TheRegistratorBindsTheNativesInOrder) {
+  test::ExpectStaticNativesBoundInOrder(
+      API::AudioSystemAPIRegistrator, "AudioSystem",
+      {"PlaySound", "PlayEventInitialize", "PlayEvent", "IsSoundPlayed", "TerminateSound",
+       "SetSoundTransformation", "IsAudible", "SetBoundingVolumeParams", "GetVariableValue",
+       "OutputVolume", "SetMasterVolume", "GetMasterVolume", "CreateOutputState",
+       "GetOutpuStateSignalIdx", "SetOutputStateSignal"});
+}
+
+TEST_F(AudioSystemApiTest, MasterVolumesPassTheSystemsAnswer) {
+  struct Case {
+    int32_t group;
+    float volume;
+    bool accepted;
+  };
+  const Case cases[] = {{-1, 0.5f, false}, {5, 0.5f, false}, {4, 2.0f, true}, {0, 0.25f, true}};
+  for (const Case& c : cases) {
+    NativeCall set(m_, AudioSystemNatives::SetMasterVolume, BoolType());
+    set.Int(c.group).Float(c.volume);
+    EXPECT_EQ(RunBool(set), c.accepted) << c.group;
+  }
+  NativeCall get4(m_, AudioSystemNatives::GetMasterVolume, FloatType());
+  EXPECT_EQ(RunFloat(get4.Int(4)), 1.0f);
+  NativeCall get7(m_, AudioSystemNatives::GetMasterVolume, FloatType());
+  EXPECT_EQ(RunFloat(get7.Int(7)), 0.0f);
+  // A group that drives no voice refuses: the native says so.
+  audio_->DetachGroup(3);
+  NativeCall detached(m_, AudioSystemNatives::SetMasterVolume, BoolType());
+  EXPECT_FALSE(RunBool(detached.Int(3).Float(0.5f)));
+  NativeCall get3(m_, AudioSystemNatives::GetMasterVolume, FloatType());
+  EXPECT_EQ(RunFloat(get3.Int(3)), 0.0f);
+}
+
+TEST_F(AudioSystemApiTest, OutputStatesAndSignalsByIndex) {
+  auto create = [&](const char* name) {
+    NativeCall call(m_, AudioSystemNatives::CreateOutputState, IntType());
+    return call.Text(name).RunInt();
+  };
+  EXPECT_EQ(create("sounds/tone.acp"), 0);
+  EXPECT_EQ(create("sounds/tone.acp"), 0);
+  EXPECT_EQ(create("sounds/missing.acp"), -1);
+  EXPECT_EQ(create(""), -1);
+  auto find = [&](int32_t state, const char* name) {
+    NativeCall call(m_, AudioSystemNatives::GetOutputStateSignalIndex, IntType());
+    return call.Int(state).Text(name).RunInt();
+  };
+  EXPECT_EQ(find(0, "volume"), 0);
+  EXPECT_EQ(find(0, "Pitch"), -1);
+  EXPECT_EQ(find(1, "Volume"), -1);
+  EXPECT_EQ(find(-1, "Volume"), -1);
+  auto set = [&](int32_t state, int32_t signal, float value) {
+    NativeCall call(m_, AudioSystemNatives::SetOutputStateSignal, BoolType());
+    return RunBool(call.Int(state).Int(signal).Float(value));
+  };
+  EXPECT_TRUE(set(0, 0, -6.0206f));
+  EXPECT_NEAR(audio_->GetOutputState(0)->GetValue(test::kToneOutputId, 0), 0.5f, 1e-4f);
+  EXPECT_FALSE(set(0, 1, 0.0f));
+  EXPECT_FALSE(set(0, -1, 0.0f));
+  EXPECT_FALSE(set(1, 0, 0.0f));
+}
+
+TEST_F(AudioSystemApiTest, EventsNeedTextsAndMatchingArrays) {
+  EXPECT_EQ(PlayEvent("", Strings({}), Floats(0)), -1);
+  EXPECT_EQ(PlayEvent("Start", Strings({"a", "b"}), Floats(3)), -1);
+  EXPECT_TRUE(audio_->event_signals.empty());  // refused before the system was asked
+  std::vector<std::string> names;
+  std::vector<const char*> texts;
+  for (int i = 0; i < 40; ++i) names.push_back("Signal" + std::to_string(i));
+  for (const std::string& name : names) texts.push_back(name.c_str());
+  EXPECT_EQ(PlayEvent("Start", Strings(texts), Floats(40)), -1);
+  ASSERT_EQ(audio_->event_signals.size(), 40u);
+  EXPECT_STREQ(audio_->event_signals[39].name, "Signal39");
+  EXPECT_EQ(audio_->event_signals[39].value, 39.0f);
+}
+
+TEST_F(AudioSystemApiTest, SoundNativesPassTheirFixedArguments) {
+  NativeCall terminate(m_, AudioSystemNatives::TerminateSound, nullptr);
+  terminate.Int(12).Run();
+  ASSERT_EQ(audio_->terminations.size(), 1u);
+  EXPECT_EQ(audio_->terminations[0].id, 12);
+  EXPECT_EQ(audio_->terminations[0].fade, 1);
+  EXPECT_EQ(audio_->terminations[0].time, -1.0f);
+  NativeCall played(m_, AudioSystemNatives::IsSoundPlayed, BoolType());
+  EXPECT_TRUE(RunBool(played.Int(-1)));
+  NativeCall play(m_, AudioSystemNatives::PlaySound, IntType());
+  EXPECT_EQ(play.Text("sounds/tone.acp").RunInt(), -1);
+  NativeCall audible(m_, AudioSystemNatives::IsAudible, FloatType());
+  EXPECT_EQ(RunFloat(audible.Text("sounds/tone.acp").Text("Start").Vec(0, 0, 0)), -1.0f);
+  NativeCall output(m_, AudioSystemNatives::OutputVolume, FloatType());
+  EXPECT_EQ(RunFloat(output), 0.0f);
+}
+
+TEST_F(AudioSystemApiTest, WithoutAnAudioSystemNothingIsWritten) {
+  engine_.audio_system = nullptr;
+  NativeCall set(m_, AudioSystemNatives::SetMasterVolume, BoolType());
+  set.result()->value.i = 7;
+  set.Int(0).Float(0.5f).Run();
+  EXPECT_EQ(set.result()->value.i, 7);
+  Engine::Install(nullptr);
+  NativeCall create(m_, AudioSystemNatives::CreateOutputState, IntType());
+  EXPECT_EQ(create.Text("sounds/tone.acp").RunInt(-5), -5);
+  EXPECT_EQ(PlayEvent("", Strings({}), Floats(0)), 99);
+  float volume = -1.0f;
+  EXPECT_TRUE(audio_->GetMasterVolume(0, &volume));
+  EXPECT_EQ(volume, 1.0f);
+}
+
+}  // namespace
+}  // namespace tsr
