@@ -8,12 +8,10 @@
 // --device they play on the sound card (SDL2); without one the recorder takes them. The project
 // is read through the engine file system, from a root at the project's folder.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,9 +19,7 @@
 #include "audio/project/audio_project_loader.h"
 #include "audio/system/audio_system.h"
 #include "audio/voices/voice_engine.h"
-#include "host/host_audio_output.h"
-#include "platform/audio/audio_output_recording.h"
-#include "platform/audio/audio_output_wav_file.h"
+#include "host/audio_program_run.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 
@@ -115,45 +111,16 @@ int Run(const Options& options) {
     std::fprintf(stderr, "tsr_play_signal: the project has no sound '%s'\n", sound.c_str());
     return 1;
   }
-  const auto blocks = static_cast<uint32_t>(options.seconds * 100.0 + 0.5);
-  auto render = [&](float* frames, uint32_t count) { engine.RenderBlock(frames, count); };
-
-  if (!options.device) {
-    WavFileAudioOutput wav(options.output);
-    if (!wav.Open({kRate, 2, kBlockFrames}, render) || !wav.Start()) {
-      std::fprintf(stderr, "tsr_play_signal: cannot write %s\n", options.output.c_str());
-      return 1;
-    }
-    for (uint32_t block = 0; block < blocks; ++block) {
-      audio.Update();
-      if (!wav.Pump(1)) {
-        std::fprintf(stderr, "tsr_play_signal: writing %s failed\n", options.output.c_str());
-        return 1;
-      }
-    }
-    wav.Close();
-    std::printf("wrote %s: %u blocks of %u frames\n", options.output.c_str(), blocks, kBlockFrames);
-    return 0;
-  }
-  HostAudioOutput output({kRate, 2, kBlockFrames}, render);
-  std::printf("playing on %s for %.2f s\n", output.has_device() ? "the sound device" : "a recorder",
-              options.seconds);
-  if (!output.has_device()) {
-    // Nothing pulls the recorder: render the blocks here.
-    auto* recorder = static_cast<RecordingAudioOutput*>(output.output());
-    for (uint32_t block = 0; block < blocks; ++block) {
-      audio.Update();
-      recorder->Pump(1);
-    }
-    return 0;
-  }
-  const auto started = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - started <
-         std::chrono::duration<double>(options.seconds)) {
-    audio.Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return 0;
+  AudioProgramRun run;
+  run.program = "tsr_play_signal";
+  run.wav_path = options.output;
+  run.device = options.device;
+  run.seconds = options.seconds;
+  run.format = {kRate, 2, kBlockFrames};
+  run.render = [&](float* frames, uint32_t count) { engine.RenderBlock(frames, count); };
+  run.before_block = [&](uint32_t /*block*/) { audio.Update(); };
+  run.while_playing = [&](double /*elapsed*/) { audio.Update(); };
+  return RunAudioProgram(run);
 }
 
 }  // namespace

@@ -7,20 +7,16 @@
 // With a file, the blocks are rendered offline into a 16-bit stereo WAV at 48 kHz. With
 // --device they play on the sound card (SDL2); without one the recorder takes them.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_status.h"
 #include "audio/voices/voice_engine.h"
-#include "host/host_audio_output.h"
-#include "platform/audio/audio_output_recording.h"
-#include "platform/audio/audio_output_wav_file.h"
+#include "host/audio_program_run.h"
 
 namespace tsr {
 namespace {
@@ -102,52 +98,29 @@ int Run(const Options& options) {
   VoiceEngine engine({kRate, 2, kBlockFrames});
   AudioCommandQueue queue(&engine);
   BuildGraph(queue, options);
-  const auto blocks = static_cast<uint32_t>(options.seconds * 100.0 + 0.5);
   const auto fade_block =
       options.fade_at >= 0.0 ? static_cast<int64_t>(options.fade_at * 100.0 + 0.5) : -1;
-  auto before_block = [&](uint32_t block) {
-    if (static_cast<int64_t>(block) != fade_block) return;
+  auto fade = [&] {
     queue.Write(0, kOpStartFade, StartFadeArgs{kToneId, options.fade_ms, 1, 1, {}});
     queue.Flush(0);
   };
-  auto render = [&](float* frames, uint32_t count) { engine.RenderBlock(frames, count); };
-
-  if (!options.device) {
-    WavFileAudioOutput wav(options.output);
-    if (!wav.Open({kRate, 2, kBlockFrames}, render) || !wav.Start()) {
-      std::fprintf(stderr, "tsr_tone: cannot write %s\n", options.output.c_str());
-      return 1;
-    }
-    for (uint32_t block = 0; block < blocks; ++block) {
-      before_block(block);
-      if (!wav.Pump(1)) {
-        std::fprintf(stderr, "tsr_tone: writing %s failed\n", options.output.c_str());
-        return 1;
-      }
-    }
-    wav.Close();
-    std::printf("wrote %s: %u blocks of %u frames\n", options.output.c_str(), blocks, kBlockFrames);
-    return 0;
-  }
-  HostAudioOutput output({kRate, 2, kBlockFrames}, render);
-  std::printf("playing on %s for %.2f s\n", output.has_device() ? "the sound device" : "a recorder",
-              options.seconds);
-  if (!output.has_device()) {
-    // Nothing pulls the recorder: render the blocks here.
-    auto* recorder = static_cast<RecordingAudioOutput*>(output.output());
-    for (uint32_t block = 0; block < blocks; ++block) {
-      before_block(block);
-      recorder->Pump(1);
-    }
-    return 0;
-  }
-  const auto started = std::chrono::steady_clock::now();
-  if (fade_block >= 0) {
-    std::this_thread::sleep_until(started + std::chrono::duration<double>(options.fade_at));
-    before_block(static_cast<uint32_t>(fade_block));
-  }
-  std::this_thread::sleep_until(started + std::chrono::duration<double>(options.seconds));
-  return 0;
+  AudioProgramRun run;
+  run.program = "tsr_tone";
+  run.wav_path = options.output;
+  run.device = options.device;
+  run.seconds = options.seconds;
+  run.format = {kRate, 2, kBlockFrames};
+  run.render = [&](float* frames, uint32_t count) { engine.RenderBlock(frames, count); };
+  run.before_block = [&](uint32_t block) {
+    if (static_cast<int64_t>(block) == fade_block) fade();
+  };
+  bool faded = false;
+  run.while_playing = [&](double elapsed) {
+    if (faded || fade_block < 0 || elapsed < options.fade_at) return;
+    fade();
+    faded = true;
+  };
+  return RunAudioProgram(run);
 }
 
 }  // namespace
