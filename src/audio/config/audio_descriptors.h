@@ -57,33 +57,10 @@ namespace iop {
 
 // TSR_TYPED_ITEM for the signal-project classes: their hash is that of "tsr::iop::" and the
 // name, their class name the bare descriptor name.
-#define TSR_IOP_DESCRIPTOR(Name)                                                     \
- public:                                                                             \
-  static constexpr const char* kClassName = #Name;                                   \
-  static constexpr uint32_t kClassHash = ::tsr::ClassHash("iop::" #Name);            \
-  static constexpr auto kClassHashes =                                               \
-      ::tsr::item_internal::ExtendChain(::tsr::BaseClass::kClassHashes, kClassHash); \
-  bool IsA(uint64_t class_hash) const override {                                     \
-    return ::tsr::item_internal::ChainHas(kClassHashes, class_hash);                 \
-  }                                                                                  \
-  uint32_t GetTypeKey() const override {                                             \
-    return kClassHash;                                                               \
-  }                                                                                  \
-  ::tsr::CStr GetClassName() const override {                                        \
-    return kClassName;                                                               \
-  }                                                                                  \
-  uint32_t GetSize() const override {                                                \
-    return sizeof(Name);                                                             \
-  }                                                                                  \
-  void GetClassHashes(uint64_t* out) const override {                                \
-    for (size_t i = 0; i < kClassHashes.size(); ++i) out[i] = kClassHashes[i];       \
-  }                                                                                  \
-  uint32_t GetDepth() const override {                                               \
-    return static_cast<uint32_t>(kClassHashes.size());                               \
-  }
+#define TSR_IOP_DESCRIPTOR(Name) TSR_TYPED_ITEM_NAMED(Name, ::tsr::BaseClass, "iop::" #Name)
 
 class IOPCurveModulatorPointClass : public BaseClass {
-  TSR_IOP_DESCRIPTOR(IOPCurveModulatorPointClass)
+  TSR_IOP_DESCRIPTOR(IOPCurveModulatorPointClass);
 
  public:
   static constexpr const char* kRegisteredName = "IOPCurveModulatorPoint";
@@ -92,7 +69,7 @@ class IOPCurveModulatorPointClass : public BaseClass {
 };
 
 class IOPSquareModulatorPointClass : public BaseClass {
-  TSR_IOP_DESCRIPTOR(IOPSquareModulatorPointClass)
+  TSR_IOP_DESCRIPTOR(IOPSquareModulatorPointClass);
 
  public:
   static constexpr const char* kRegisteredName = "IOPSquareModulatorPoint";
@@ -101,7 +78,7 @@ class IOPSquareModulatorPointClass : public BaseClass {
 };
 
 class IOPItemOpConvertorRangeClass : public BaseClass {
-  TSR_IOP_DESCRIPTOR(IOPItemOpConvertorRangeClass)
+  TSR_IOP_DESCRIPTOR(IOPItemOpConvertorRangeClass);
 
  public:
   static constexpr const char* kRegisteredName = "IOPItemOpConvertorRange";

@@ -75,20 +75,23 @@ class BaseItem {
   static void operator delete(void* block);
 };
 
-// The constants of a typed class: name, hash and chain.
-#define TSR_TYPED_BASE(Name, Base)                                       \
+// The constants of a typed class: name, hash and chain. The _NAMED form hashes another text
+// than the class name (classes whose stored hash is that of a qualified name).
+#define TSR_TYPED_BASE_NAMED(Name, Base, HashedName)                     \
  public:                                                                 \
   static constexpr const char* kClassName = #Name;                       \
-  static constexpr uint32_t kClassHash = ::tsr::ClassHash(#Name);        \
+  static constexpr uint32_t kClassHash = ::tsr::ClassHash(HashedName);   \
   static constexpr auto kClassHashes =                                   \
       ::tsr::item_internal::ExtendChain(Base::kClassHashes, kClassHash); \
                                                                          \
  private:                                                                \
   static_assert(true, "")
 
+#define TSR_TYPED_BASE(Name, Base) TSR_TYPED_BASE_NAMED(Name, Base, #Name)
+
 // The constants and the six typed answers of a concrete class.
-#define TSR_TYPED_ITEM(Name, Base)                                             \
-  TSR_TYPED_BASE(Name, Base);                                                  \
+#define TSR_TYPED_ITEM_NAMED(Name, Base, HashedName)                           \
+  TSR_TYPED_BASE_NAMED(Name, Base, HashedName);                                \
                                                                                \
  public:                                                                       \
   bool IsA(uint64_t class_hash) const override {                               \
@@ -112,6 +115,8 @@ class BaseItem {
                                                                                \
  private:                                                                      \
   static_assert(true, "")
+
+#define TSR_TYPED_ITEM(Name, Base) TSR_TYPED_ITEM_NAMED(Name, Base, #Name)
 
 // A BaseItem that is also reference counted: the base of resources, containers
 // and items. Released through RefPtr; Delete destroys the whole object.
