@@ -10,6 +10,7 @@
 #include "animation/definitions/debug_control_classes.h"
 #include "animation/definitions/event_classes.h"
 #include "animation/definitions/graph_classes.h"
+#include "animation/statemachine/state_machine_classes.h"
 #include "reflection/class_registrator.h"
 
 namespace tsr {
@@ -45,6 +46,11 @@ TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlCmdClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlVarClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlGroupClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGDClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeStateClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeStateMachineClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeTransitionClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeTransitionEditClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodePredictionClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetTemplateSourceClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetTemplateSource_AnimationGroupClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceRBFClass, kAnimationGroup);
