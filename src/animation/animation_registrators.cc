@@ -11,6 +11,7 @@
 #include "animation/definitions/event_classes.h"
 #include "animation/definitions/graph_classes.h"
 #include "animation/statemachine/state_machine_classes.h"
+#include "animation/sync/sync_table_classes.h"
 #include "reflection/class_registrator.h"
 
 namespace tsr {
@@ -51,6 +52,9 @@ TSR_CLASS_REGISTRATOR(AnimSrcNodeStateMachineClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcNodeTransitionClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcNodeTransitionEditClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcNodePredictionClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcSyncTableClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcSyncLineClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcSyncEventClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetTemplateSourceClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetTemplateSource_AnimationGroupClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceRBFClass, kAnimationGroup);
