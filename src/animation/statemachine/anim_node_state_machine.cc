@@ -98,6 +98,9 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
     run.Slot() = StateMachineSlot{start, kNone, kNone, 0.0f};
   }
 
+  if (static_cast<uint16_t>(run.Slot().currentState) >= stateNodes.size()) {
+    run.Slot().currentState = 0;
+  }
   run.Slot().time += context.deltaTime;
   const float saved_state_time = context.stateTime;
   context.stateTime = run.Slot().time;
@@ -264,6 +267,13 @@ void AnimNodeStateMachine::EvaluateBlendOuts(Run& run, uint32_t fired) const {
   AnimEvalContext& context = run.context;
   float weight = 1.0f;
   int16_t previous = kNone;
+  auto end_list_before = [&run, &previous] {
+    if (previous == kNone) {
+      run.Slot().blendOutHead = kNone;
+    } else {
+      run.BlendOut(previous)->next = kNone;
+    }
+  };
   for (int16_t at = run.Slot().blendOutHead; at != kNone;) {
     StateBlendOut* record = run.BlendOut(at);
     if (record == nullptr) break;
@@ -272,11 +282,13 @@ void AnimNodeStateMachine::EvaluateBlendOuts(Run& run, uint32_t fired) const {
     if (record->elapsed >= record->duration) {
       // This blend and every older one are done; the storage reclaims their slots.
       run.storage.DropState(at);
-      if (previous == kNone) {
-        run.Slot().blendOutHead = kNone;
-      } else {
-        run.BlendOut(previous)->next = kNone;
-      }
+      end_list_before();
+      return;
+    }
+    if (static_cast<uint16_t>(record->transition) >= transitions.size() ||
+        static_cast<uint16_t>(record->outgoingState) >= stateNodes.size()) {
+      // Not a record this machine wrote: end the list here rather than index with it.
+      end_list_before();
       return;
     }
     const StateMachineTransition& transition = transitions[record->transition];
@@ -291,6 +303,7 @@ void AnimNodeStateMachine::EvaluateBlendOuts(Run& run, uint32_t fired) const {
     context.mainPath = 0;
     context.EvaluateChild(stateNodes[outgoing]);
     record = run.BlendOut(at);
+    if (record == nullptr) return;
     record->outgoingHandle = context.returnedState;
     weight *= 1.0f - f;
     const uint8_t flags = transition.motionFlags;
