@@ -22,6 +22,7 @@ namespace {
 using tsr::AnimExpr;
 
 constexpr int kInstances = 10000;
+constexpr int kWarmUpFrames = 3;
 
 class IdleLeaf : public tsr::AnimNode {
  public:
@@ -102,7 +103,7 @@ void BM_CompiledStateMachine(benchmark::State& bench) {
   tsr::AnimCommandStream stream;
   stream.Init(4096);
   int frame = 0;
-  for (auto _ : bench) {
+  auto run_frame = [&] {
     for (int i = 0; i < kInstances; ++i) {
       Instance& instance = *instances[i];
       const float speed = Speed(i, frame);
@@ -120,6 +121,11 @@ void BM_CompiledStateMachine(benchmark::State& bench) {
       instance.control.ReclaimUnusedStates();
     }
     ++frame;
+  };
+  // The first frames give every instance its storage pages; measured is the steady state.
+  for (int warm = 0; warm < kWarmUpFrames; ++warm) run_frame();
+  for (auto _ : bench) {
+    run_frame();
     benchmark::ClobberMemory();
   }
   bench.SetItemsProcessed(bench.iterations() * kInstances);
@@ -203,12 +209,16 @@ void BM_HandWrittenSwitch(benchmark::State& bench) {
   tsr::AnimCommandStream stream;
   stream.Init(4096);
   int frame = 0;
-  for (auto _ : bench) {
+  auto run_frame = [&] {
     for (int i = 0; i < kInstances; ++i) {
       stream.Restart();
       UpdateHand(instances[i], Speed(i, frame), Gear(i, frame), 1.0f / 30.0f, stream);
     }
     ++frame;
+  };
+  for (int warm = 0; warm < kWarmUpFrames; ++warm) run_frame();
+  for (auto _ : bench) {
+    run_frame();
     benchmark::ClobberMemory();
   }
   bench.SetItemsProcessed(bench.iterations() * kInstances);
