@@ -48,15 +48,17 @@ void AppendBlend(AnimEvalContext& context, float weight, uint8_t flags) {
 
 }  // namespace
 
-// What one Evaluate shares with its steps. The slot is looked up again after every call that
-// evaluates a subtree, which may allocate slots of its own.
+// What one Evaluate shares with its steps. The machine's slot is looked up again (Relocate)
+// after every call that evaluates a subtree or allocates, which may take slots of their own.
 struct AnimNodeStateMachine::Run {
   AnimEvalContext& context;
   AnimGraphControl& storage;
   int16_t handle;
   bool firstUpdate;
+  StateMachineSlot* slot = nullptr;
 
-  StateMachineSlot& Slot() { return *static_cast<StateMachineSlot*>(storage.LocateState(handle)); }
+  StateMachineSlot& Slot() { return *slot; }
+  void Relocate() { slot = static_cast<StateMachineSlot*>(storage.LocateState(handle)); }
   StateBlendOut* BlendOut(int16_t at) {
     return static_cast<StateBlendOut*>(storage.LocateState(at));
   }
@@ -89,6 +91,7 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
     first_update = true;
   }
   Run run{context, *storage, handle, first_update};
+  run.Relocate();
   if (first_update) {
     int16_t start = 0;
     // Start conditions run script-free expressions only, but may read the slot storage.
@@ -123,6 +126,7 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
   int16_t current = run.Slot().currentState;
   context.stateHandle = run.Slot().subtreeHandle;
   context.EvaluateChild(stateNodes[current]);
+  run.Relocate();
   run.Slot().subtreeHandle = context.returnedState;
   const AnimNodeState* evaluated = StateNode(context, current);
   bool exit = evaluated && evaluated->exit;
@@ -156,6 +160,7 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
     context.mainPath = saved_main_path;
     current = run.Slot().currentState;
     context.EvaluateChild(stateNodes[current]);
+    run.Relocate();
     run.Slot().subtreeHandle = context.returnedState;
     evaluated = StateNode(context, current);
     exit = evaluated && evaluated->exit;
@@ -244,6 +249,7 @@ void AnimNodeStateMachine::StartTransition(Run& run, int32_t index) const {
   }
   const int16_t at = run.storage.AllocateState(sizeof(StateBlendOut));
   StateBlendOut* record = run.BlendOut(at);
+  run.Relocate();
   StateMachineSlot& fresh = run.Slot();
   if (record != nullptr) {
     *record = StateBlendOut{context.deltaTime,           duration,
@@ -302,6 +308,7 @@ void AnimNodeStateMachine::EvaluateBlendOuts(Run& run, uint32_t fired) const {
     context.stateHandle = record->outgoingHandle;
     context.mainPath = 0;
     context.EvaluateChild(stateNodes[outgoing]);
+    run.Relocate();
     record = run.BlendOut(at);
     if (record == nullptr) return;
     record->outgoingHandle = context.returnedState;
