@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -135,10 +136,21 @@ void MapSyncLines(const tsr::AnimSyncTable& table) {
   }
 }
 
+// The declarations live in the global allocator's pages, which the leak check does not scan:
+// a world left standing at exit would show its declarations' default texts as leaks. This
+// handler, registered after the sanitizer's own, runs before its check.
+void DestroyWorld() {
+  AnimationWorld& world = World();
+  tsr::SetFileSystem(nullptr);
+  tsr::SetAnimSystem(nullptr);
+  delete &world;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   World();
+  std::atexit(DestroyWorld);
   return 0;
 }
 
