@@ -1,10 +1,13 @@
 // libFuzzer target: any bytes as a container file of animation definitions. Anim-set templates
 // are compiled and looked up, instances are built against the first template, and graphs are
-// compiled with their graph files taken from the same input (by name) and test node types.
+// compiled with their graph files taken from the same input (by name) and test node types; the
+// state machines of a graph that compiles run a few updates. Sync tables are compiled and their
+// lines map phases over a small animation.
 // Parent files resolve under "$data:", the test data folder, through the disk file system.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,12 @@
 #include "animation/definitions/graph_classes.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
+#include "animation/runtime/anim_eval_context.h"
+#include "animation/runtime/anim_graph_control.h"
+#include "animation/statemachine/anim_node_state_machine.h"
+#include "animation/stream/anim_command_stream.h"
+#include "animation/sync/anim_sync_table.h"
+#include "animation/sync/sync_table_classes.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/class_registrator.h"
@@ -72,10 +81,76 @@ void LookUp(const tsr::AnimSetTemplate& compiled) {
   compiled.FindRbf("Arm");
 }
 
+// Updates run per compiled graph; variables keep their zero values.
+constexpr uint32_t kUpdates = 4;
+
+void RunStateMachines(tsr::AnimCompiledGraph& compiled) {
+  std::vector<uint32_t> values(compiled.controlTemplate.variables.size() + 1, 0);
+  tsr::AnimGraphControl control;
+  control.controlTemplate = &compiled.controlTemplate;
+  control.currentValues = values.data();
+  control.previousValues = values.data();
+  control.variableCount = static_cast<uint32_t>(compiled.controlTemplate.variables.size());
+  tsr::AnimCommandStream stream;
+  stream.Init(4096);
+  for (tsr::AnimNode* node : compiled.nodes) {
+    if (!node->IsA(tsr::AnimNodeStateMachine::kClassHash)) continue;
+    int16_t handle = -1;
+    for (uint32_t update = 0; update < kUpdates; ++update) {
+      stream.Restart();
+      tsr::AnimEvalContext context;
+      context.graph = &compiled;
+      context.stateStorage = &control;
+      context.commands = &stream;
+      context.deltaTime = context.globalDeltaTime = 0.1f;
+      context.stateHandle = handle;
+      context.EvaluateNode(node);
+      handle = context.returnedState;
+      control.ReclaimUnusedStates();
+    }
+  }
+}
+
+void MapSyncLines(const tsr::AnimSyncTable& table) {
+  tsr::AnimData data;
+  data.length = 1.2f;
+  for (const tsr::AnimSyncLine& line : table.lines) {
+    data.events.clear();
+    for (uint32_t i = 0; i < line.pointCount; ++i) {
+      tsr::AnimDataEvent event;
+      event.name = line.eventIds[i];
+      event.time = 0.1f * static_cast<float>(i + 1);
+      data.events.push_back(event);
+    }
+    for (float phase : {0.0f, 0.3f, 0.99f}) {
+      data.SyncTimeToPhase(&line, data.SyncPhaseToTime(&line, phase));
+      tsr::SyncLineState state{.cycles = 1,
+                               .length = data.length,
+                               .phase = phase,
+                               .line = &line,
+                               .events = data.events.data(),
+                               .eventCount = static_cast<uint32_t>(data.events.size())};
+      const float time = tsr::SyncLineLocateSegment(state);
+      if (time != tsr::kSyncLocateFailed) tsr::SyncLinePhaseAtTime(state, time + 0.5f);
+    }
+  }
+}
+
+// The declarations live in the global allocator's pages, which the leak check does not scan:
+// a world left standing at exit would show its declarations' default texts as leaks. This
+// handler, registered after the sanitizer's own, runs before its check.
+void DestroyWorld() {
+  AnimationWorld& world = World();
+  tsr::SetFileSystem(nullptr);
+  tsr::SetAnimSystem(nullptr);
+  delete &world;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   World();
+  std::atexit(DestroyWorld);
   return 0;
 }
 
@@ -116,8 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       };
       tsr::AnimCompiledGraph compiled;
       tsr::AnimCompileContext graph_context(&compiled);
-      tsr::CompileAnimGraph(object, compiled, graph_context,
-                            has_template ? &first_template : nullptr, files);
+      if (tsr::CompileAnimGraph(object, compiled, graph_context,
+                                has_template ? &first_template : nullptr, files)) {
+        RunStateMachines(compiled);
+      }
+    } else if (IsA(object, tsr::AnimSrcSyncTableClass::kClassHash)) {
+      tsr::AnimSyncTable table;
+      tsr::BuildAnimSyncTable(object, table, context);
+      MapSyncLines(table);
     }
   }
   return 0;

@@ -37,6 +37,8 @@ struct AnimBoneTrack {
   std::vector<AnimBoneKey> keys;
 };
 
+struct AnimSyncLine;
+
 struct AnimData {
   float length = 0.0f;
   std::vector<AnimDataEvent> events;
@@ -55,6 +57,10 @@ struct AnimData {
   // none).
   float FirstEventTime(int32_t name) const;
   float LastEventTime(int32_t name) const;
+  // The time at a sync phase (0 to 1) of the line, and the phase at a time; without a line the
+  // phase is the fraction of the length.
+  float SyncPhaseToTime(const AnimSyncLine* line, float phase) const;
+  float SyncTimeToPhase(const AnimSyncLine* line, float time) const;
 };
 
 }  // namespace tsr

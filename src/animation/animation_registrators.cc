@@ -10,6 +10,9 @@
 #include "animation/definitions/debug_control_classes.h"
 #include "animation/definitions/event_classes.h"
 #include "animation/definitions/graph_classes.h"
+#include "animation/expr/anim_expression_table_classes.h"
+#include "animation/statemachine/state_machine_classes.h"
+#include "animation/sync/sync_table_classes.h"
 #include "reflection/class_registrator.h"
 
 namespace tsr {
@@ -45,6 +48,22 @@ TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlCmdClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlVarClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlGroupClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGDClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeStateClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeStateMachineClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeTransitionClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodeTransitionEditClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcNodePredictionClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcSyncTableClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcSyncLineClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcSyncEventClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(IAnimEventTableClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcExpressionTableClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcExpressionArgumentClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcExpressionFunctionClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcExpressionFunctionBoolClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcExpressionFunctionIntClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcExpressionFunctionFloatClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcExpressionFunctionStringClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetTemplateSourceClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetTemplateSource_AnimationGroupClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceRBFClass, kAnimationGroup);

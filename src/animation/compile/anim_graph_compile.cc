@@ -8,6 +8,7 @@
 #include "animation/definitions/graph_classes.h"
 #include "animation/definitions/typed_variable.h"
 #include "animation/expr/anim_context_functions.h"
+#include "animation/expr/anim_expression_table_compile.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "system/resources/resource_manager.h"
@@ -126,6 +127,20 @@ void RefuseCycles(const std::vector<Definition>& definitions, AnimCompiledGraph&
   }
 }
 
+// The functions of the graph's expression table, before any node's expression may call them.
+void CompileExpressionTable(const BaseContainer& graph, const AnimGraphFileLoader& load_file,
+                            AnimCompileContext& context) {
+  const ResourceName* name = graph.GetResourceName(AnimSrcGraphClass::anim_expression_table_index);
+  if (name == nullptr || ResourceName::GetPath(*name).c_str()[0] == '\0') return;
+  RefPtr<BaseContainer> table = load_file ? load_file(*name) : LoadFromManager(*name);
+  context.SetCurrentNodeName("");
+  if (!table) {
+    context.ErrorF("Cannot load expression table %s", ResourceName::GetPath(*name).c_str());
+    return;
+  }
+  CompileAnimExpressionTable(*table, context);
+}
+
 }  // namespace
 
 bool CompileAnimGraph(const BaseContainer& graph, AnimCompiledGraph& out,
@@ -143,6 +158,8 @@ bool CompileAnimGraph(const BaseContainer& graph, AnimCompiledGraph& out,
   context.SetCurrentNodeName("");
   BuildCompiledControlTemplate(graph.GetObject(AnimSrcGraphClass::control_template_index),
                                out.controlTemplate, context);
+
+  CompileExpressionTable(graph, load_file, context);
 
   std::vector<Definition> definitions;
   if (!CollectDefinitions(graph, load_file, context, definitions)) return false;

@@ -1,9 +1,10 @@
 #pragma once
 // The graph compile: an AnimSrcGraph becomes an AnimCompiledGraph. The control template is
-// compiled first; then every node of every sheet of the graph files, in file, sheet and node
-// order, gets its runtime node and its name before any node compiles, so links may name nodes
-// further on; then each node compiles. Links that form a cycle are refused, since evaluation
-// would re-enter the cycle without end. Last, the default run node is looked up.
+// compiled first, then the functions of the expression table; then every node of every sheet
+// of the graph files, in file, sheet and node order, gets its runtime node and its name before
+// any node compiles, so links may name nodes further on; then each node compiles. Links that form a
+// cycle are refused, since evaluation would re-enter the cycle without end. Last, the default run
+// node is looked up.
 
 #include <cstdint>
 #include <functional>
