@@ -172,8 +172,11 @@ bool CompileAnimExpr(AnimExpr& out, const char* text, AnimCompileContext& contex
     options.argumentCount = static_cast<uint32_t>(arguments->size());
   }
   text = text ? text : "";
+  // The cache knows texts by their words alone: with arguments the same text can name a local
+  // here and a graph variable elsewhere, so such texts are compiled apart and not kept.
+  const bool cacheable = options.argumentCount == 0;
   DynStringBase message;
-  const int cached = context.FindCachedExpr(text, out, message, post_eval);
+  const int cached = cacheable ? context.FindCachedExpr(text, out, message, post_eval) : 0;
   if (cached == 2) {
     if (message.data() && message.data()[0]) context.AddWarning(message.data());
     return true;
@@ -201,7 +204,7 @@ bool CompileAnimExpr(AnimExpr& out, const char* text, AnimCompileContext& contex
     context.ErrorF("Expr '%s' - %s", caption ? caption : "", result.FormatError().data());
     return false;
   }
-  context.RecordExprResult(text, out, result.warnings, post_eval);
+  if (cacheable) context.RecordExprResult(text, out, result.warnings, post_eval);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "animation/compile/anim_expr_store.h"
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_functions.h"
@@ -75,6 +77,21 @@ TEST_F(AnimCompileContextTest, WarningsOfEachPostEvalAreLearnedOnceAndReportedPe
   EXPECT_STREQ(context_.warnings[1].location.data(), "Other");
   EXPECT_STREQ(context_.warnings[1].message.data(),
                "Usage of post-eval function 'GetLowerTime' in pre-eval context.\n");
+}
+
+// With arguments a text's names can be locals: such a compile neither uses nor fills the cache,
+// so the same text elsewhere still means what it says there.
+TEST_F(AnimCompileContextTest, TextsWithArgumentsStayOutOfTheCache) {
+  std::vector<AnimExprLocal> arguments(1);
+  arguments[0].name = "x";
+  arguments[0].type = kAnimExprInt;
+  AnimExpr with_local(kAnimExprInt);
+  ASSERT_TRUE(CompileAnimExpr(with_local, "x + 1", context_, "Function", false, &arguments));
+  EXPECT_EQ(context_.exprCache.Count(), 0u);
+  // Without the argument "x" names nothing.
+  EXPECT_FALSE(Compile("x + 1", kAnimExprInt, false));
+  EXPECT_EQ(context_.errorCount, 1);
+  EXPECT_EQ(context_.exprCompiles, 2u);
 }
 
 TEST_F(AnimCompileContextTest, FailedTextsAreReportedEveryTimeAndNotCached) {
