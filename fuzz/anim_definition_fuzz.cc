@@ -169,9 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < count; ++i) {
     const tsr::BaseContainer& object = *created[i];
     if (IsA(object, tsr::AnimSetTemplateSourceClass::kClassHash)) {
+      // The first template that builds stays for the instances below; later ones are only
+      // built and looked up.
       tsr::AnimSetTemplate compiled;
-      if (compiled.Build(object, context)) LookUp(compiled);
-      if (!has_template) has_template = first_template.Build(object, context);
+      tsr::AnimSetTemplate& target = has_template ? compiled : first_template;
+      const bool built = target.Build(object, context);
+      if (built) LookUp(target);
+      has_template = has_template || built;
     }
   }
   for (uint32_t i = 0; i < count; ++i) {

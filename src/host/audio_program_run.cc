@@ -32,12 +32,13 @@ int WriteWav(const AudioProgramRun& run, uint32_t blocks) {
 
 }  // namespace
 
-uint32_t AudioBlocksIn(double seconds) {
-  return static_cast<uint32_t>(seconds * 100.0 + 0.5);
+uint32_t AudioBlocksIn(double seconds, const AudioOutputFormat& format) {
+  const double per_second = static_cast<double>(format.sample_rate) / format.block_frames;
+  return static_cast<uint32_t>(seconds * per_second + 0.5);
 }
 
 int RunAudioProgram(const AudioProgramRun& run) {
-  const uint32_t blocks = AudioBlocksIn(run.seconds);
+  const uint32_t blocks = AudioBlocksIn(run.seconds, run.format);
   if (!run.device) return WriteWav(run, blocks);
   HostAudioOutput output(run.format, run.render);
   std::printf("playing on %s for %.2f s\n", output.has_device() ? "the sound device" : "a recorder",

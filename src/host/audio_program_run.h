@@ -1,6 +1,6 @@
 #pragma once
-// The output half of the audio sample programs: render a number of 10 ms blocks into a WAV file,
-// or play them on the sound device for as long (a recorder renders them when there is none).
+// The output half of the audio sample programs: render a number of blocks into a WAV file, or
+// play them on the sound device for as long (a recorder renders them when there is none).
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +23,8 @@ struct AudioProgramRun {
   std::function<void(double elapsed)> while_playing;
 };
 
-// The number of 10 ms blocks in `seconds`.
-uint32_t AudioBlocksIn(double seconds);
+// The number of blocks of `format` in `seconds`, rounded.
+uint32_t AudioBlocksIn(double seconds, const AudioOutputFormat& format);
 
 // Renders or plays as `run` says; the process exit status (0 when done, 1 when the file
 // could not be written).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_vm.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/runtime/anim_eval_context.h"
@@ -24,10 +25,7 @@ int32_t EvaluateInt(const AnimExpr& expr, AnimEvalContext& context) {
 
 float EvaluateFloat(const AnimExpr& expr, AnimEvalContext& context) {
   if (expr.IsEmpty()) return 0.0f;
-  const uint32_t cell = EvaluateAnimExpr(expr, &context);
-  float value;
-  std::memcpy(&value, &cell, sizeof(value));
-  return value;
+  return anim_expr::AsFloat(EvaluateAnimExpr(expr, &context));
 }
 
 void AddTag(AnimOutputList<int32_t>& list, int32_t tag) {

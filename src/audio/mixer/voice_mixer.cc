@@ -67,25 +67,25 @@ void VoiceMixer::Mix(VoiceEngine& engine, float* out, uint32_t frame_count) {
 void VoiceMixer::OrderSubmixes(VoiceEngine& engine) {
   // Depth-first over the sends: each submix lands after every submix it sends to; reversed,
   // every submix comes after all that send to it.
+  // The walk's lists are members: this runs on the audio thread every block, and kept
+  // capacity means no allocation once the graph has been seen.
   submix_order_.clear();
-  visit_stack_.clear();
-  std::vector<Voice*> done;
-  auto visited = [&](Voice* v) { return std::find(done.begin(), done.end(), v) != done.end(); };
-  struct Frame {
-    Voice* voice;
-    size_t next_send;
+  visited_.clear();
+  auto visited = [&](Voice* v) {
+    return std::find(visited_.begin(), visited_.end(), v) != visited_.end();
   };
-  std::vector<Frame> stack;
+  std::vector<OrderFrame>& stack = order_stack_;
+  stack.clear();
   for (SubmixVoice* root : engine.submix_voices()) {
     if (visited(root)) continue;
-    done.push_back(root);
+    visited_.push_back(root);
     stack.push_back({root, 0});
     while (!stack.empty()) {
-      Frame& top = stack.back();
+      OrderFrame& top = stack.back();
       if (top.next_send < top.voice->sends.size()) {
         Voice* next = top.voice->sends[top.next_send++].destination;
         if (next->kind() == kSubmixVoice && !visited(next)) {
-          done.push_back(next);
+          visited_.push_back(next);
           stack.push_back({next, 0});
         }
         continue;

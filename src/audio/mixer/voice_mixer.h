@@ -42,8 +42,13 @@ class VoiceMixer {
   void OrderSubmixes(VoiceEngine& engine);
 
   std::unique_ptr<FadeBlock> fade_block_;
+  struct OrderFrame {
+    Voice* voice;
+    size_t next_send;
+  };
   std::vector<Voice*> submix_order_;
-  std::vector<Voice*> visit_stack_;
+  std::vector<Voice*> visited_;
+  std::vector<OrderFrame> order_stack_;
 };
 
 }  // namespace tsr

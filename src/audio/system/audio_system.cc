@@ -13,7 +13,7 @@
 namespace tsr {
 
 AudioSystem::AudioSystem(VoiceEngine* engine, uint32_t sample_rate, uint8_t channels)
-    : engine_(engine), sample_rate_(sample_rate), commands_(engine) {
+    : sample_rate_(sample_rate), commands_(engine) {
   CreateOutputVoiceArgs output{};
   output.id = NewVoiceId();
   output.sample_rate = sample_rate;
@@ -75,8 +75,7 @@ bool AudioSystem::SetMasterVolume(uint8_t group, float volume) {
 void AudioSystem::ApplyVolumes(int32_t key) {
   for (VolumeGroup& group : groups_) {
     if (!group.target) continue;
-    commands_.PushSetGain(group.target, group.volume * group.group_gain,
-                          static_cast<uint32_t>(key));
+    commands_.PushSetGain(group.target, group.volume, static_cast<uint32_t>(key));
   }
   commands_.Flush(key);
 }
@@ -85,11 +84,6 @@ void AudioSystem::DetachGroup(uint32_t index) {
   if (index >= kGroupCount || !groups_[index].target) return;
   delete groups_[index].target;
   groups_[index].target = nullptr;
-}
-
-bool AudioSystem::ReleaseVoice(VoiceHandle* handle, int32_t key) {
-  if (!handle) return false;
-  return handle->queue()->PushReleaseVoice(handle, static_cast<uint32_t>(key));
 }
 
 AudioOutputState* AudioSystem::GetOutputState(uint32_t index) const {
@@ -261,12 +255,13 @@ int32_t AudioSystem::StartSound(AudioOutputState* state, const char* sound_name)
 
 void AudioSystem::Update() {
   for (const auto& state : output_states_) {
-    for (const AudioItemData& data : state->resource()->items) {
-      if (data.gain_output < 0) continue;
-      for (const AudioStateItem& item : state->items()) {
-        if (item.id != data.id || !item.voice) continue;
-        commands_.PushSetGain(item.voice, state->GetValue(data.gain_output, data.gain_instance), 0);
-      }
+    // CreateItems makes the state's items in the order of the resource's, one each.
+    const auto& items = state->items();
+    const auto& data = state->resource()->items;
+    for (size_t i = 0; i < items.size() && i < data.size(); ++i) {
+      if (data[i].gain_output < 0 || !items[i].voice) continue;
+      commands_.PushSetGain(items[i].voice,
+                            state->GetValue(data[i].gain_output, data[i].gain_instance), 0);
     }
   }
   {

@@ -46,7 +46,6 @@ class AudioSystem : public SoundOwner {
 
   struct VolumeGroup {
     VoiceHandle* target = nullptr;  // owned; null: the group drives no voice
-    float group_gain = 1.0f;
     float volume = 1.0f;
   };
 
@@ -88,7 +87,6 @@ class AudioSystem : public SoundOwner {
   void Update();
 
   void ApplyVolumes(int32_t key);
-  bool ReleaseVoice(VoiceHandle* handle, int32_t key);
   void RemoveSound(SoundInstance* sound) override;
 
   AudioCommandQueue& commands() { return commands_; }
@@ -111,7 +109,6 @@ class AudioSystem : public SoundOwner {
   void CreateItems(AudioOutputState& state);
   PlayingSound* FindSound(int32_t id);
 
-  VoiceEngine* engine_;
   uint32_t sample_rate_;
   AudioCommandQueue commands_;
   VolumeGroup groups_[kGroupCount];

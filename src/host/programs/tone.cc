@@ -98,8 +98,8 @@ int Run(const Options& options) {
   VoiceEngine engine({kRate, 2, kBlockFrames});
   AudioCommandQueue queue(&engine);
   BuildGraph(queue, options);
-  const auto fade_block =
-      options.fade_at >= 0.0 ? static_cast<int64_t>(options.fade_at * 100.0 + 0.5) : -1;
+  const AudioOutputFormat format{kRate, 2, kBlockFrames};
+  const int64_t fade_block = options.fade_at >= 0.0 ? AudioBlocksIn(options.fade_at, format) : -1;
   auto fade = [&] {
     queue.Write(0, kOpStartFade, StartFadeArgs{kToneId, options.fade_ms, 1, 1, {}});
     queue.Flush(0);
@@ -109,7 +109,7 @@ int Run(const Options& options) {
   run.wav_path = options.output;
   run.device = options.device;
   run.seconds = options.seconds;
-  run.format = {kRate, 2, kBlockFrames};
+  run.format = format;
   run.render = [&](float* frames, uint32_t count) { engine.RenderBlock(frames, count); };
   run.before_block = [&](uint32_t block) {
     if (static_cast<int64_t>(block) == fade_block) fade();

@@ -109,13 +109,13 @@ bool WavFileAudioOutput::WriteBlock() {
   if (file_ == nullptr || failed_) return false;
   const uint64_t block_bytes = uint64_t{format_.block_frames} * format_.channels * 2;
   if (frames_written_ * format_.channels * 2 + block_bytes > kMaxDataBytes) return false;
-  std::vector<float> block(size_t{format_.block_frames} * format_.channels, 0.0f);
-  render_(block.data(), format_.block_frames);
-  std::vector<uint8_t> pcm(block.size() * 2);
-  for (size_t i = 0; i < block.size(); ++i) {
-    PutU16(pcm.data() + 2 * i, static_cast<uint16_t>(ToPcm16(block[i])));
+  block_.assign(size_t{format_.block_frames} * format_.channels, 0.0f);
+  render_(block_.data(), format_.block_frames);
+  pcm_.resize(block_.size() * 2);
+  for (size_t i = 0; i < block_.size(); ++i) {
+    PutU16(pcm_.data() + 2 * i, static_cast<uint16_t>(ToPcm16(block_[i])));
   }
-  if (std::fwrite(pcm.data(), 1, pcm.size(), file_) != pcm.size()) {
+  if (std::fwrite(pcm_.data(), 1, pcm_.size(), file_) != pcm_.size()) {
     failed_ = true;
     return false;
   }

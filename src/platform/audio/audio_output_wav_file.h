@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio_output.h"
 
@@ -44,6 +45,10 @@ class WavFileAudioOutput : public AudioOutput {
   bool started_ = false;
   bool failed_ = false;
   uint64_t frames_written_ = 0;
+  // One block as rendered and as written, kept between blocks (one writer at a time: the
+  // pacer or Pump).
+  std::vector<float> block_;
+  std::vector<uint8_t> pcm_;
   std::thread pacer_;
   std::atomic<bool> pacing_{false};
 };

@@ -8,14 +8,7 @@ namespace tsr::skeleton_detail {
 
 // The rotation of a unit quaternion (not normalised) with the translation, as a Matrix34.
 inline void PoseMatrix(const BonePose& pose, Matrix34& out) {
-  const Quaternion& q = pose.rotation;
-  const float x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
-  const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-  const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-  const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-  out.axes.right = {1.0f - (yy + zz), xy + wz, xz - wy};
-  out.axes.up = {xy - wz, 1.0f - (xx + zz), yz + wx};
-  out.axes.forward = {xz + wy, yz - wx, 1.0f - (xx + yy)};
+  pose.rotation.ToMatrix33(out.axes);
   out.position = pose.translation;
 }
 

@@ -120,12 +120,10 @@ TEST_F(PhysicsWorldTest, RefreshingLeavesAnObjectOutsideTheBroadphaseAlone) {
 
   Object inside(&sphere, 1);
   Add(inside);
-  btBroadphaseProxy* before = inside.object.getBroadphaseHandle();
   inside.record.scale = 3.0f;
   world_.RefreshBroadphaseEntry(&inside.object);
   ASSERT_NE(inside.object.getBroadphaseHandle(), nullptr);
   EXPECT_GT(inside.object.getBroadphaseHandle()->m_aabbMax.x(), 3.0f);
-  (void)before;
   world_.RemoveObject(&inside.object);
 }
 
