@@ -84,10 +84,6 @@ class GameProjectData : public BaseSource {
   const char* GetAddonId() const;
   const char* GetAddonGuid() const;
   const char* GetAddonTitle() const;
-
- private:
-  // Kept for the game project module; nothing here reads them.
-  uint64_t module_words_[2] = {0, 0};
 };
 
 class GameProjectConfigData : public PropertySet {

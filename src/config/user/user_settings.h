@@ -14,7 +14,6 @@
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
-#include "system/strings/dyn_string.h"
 
 namespace tsr {
 
@@ -71,10 +70,6 @@ class UserSettings : public BaseSource {
 
  private:
   ModuleSettingsIndex module_settings_;
-  // Kept for the settings module; nothing here reads them.
-  DynStringBase module_text_;
-  uint32_t module_word_ = 0;
-  uint8_t module_flag_ = 0;
 };
 
 class EngineUserSettings : public UserSettings {

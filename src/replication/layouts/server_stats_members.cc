@@ -57,7 +57,10 @@ void StatsDestroy(void*) {}
 bool Resize(ConnectionStatsList& list, uint32_t count) {
   if (count > kMaxConnectionStatsEntries) return false;
   if (count > list.capacity) {
-    list.items = static_cast<ConnectionStatsEntry*>(MemRealloc(list.items, count * kEntryBytes));
+    auto* items =
+        static_cast<ConnectionStatsEntry*>(MemRealloc(list.items, uint64_t{count} * kEntryBytes));
+    if (items == nullptr) return false;
+    list.items = items;
     list.capacity = count;
   }
   for (uint32_t i = list.count; i < count; ++i) list.items[i] = ConnectionStatsEntry();

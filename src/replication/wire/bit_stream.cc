@@ -30,7 +30,9 @@ bool BitStream::Grow(uint64_t bits) {
   if (fixed) return false;
   const uint64_t needed = BytesFor(TellBits() + bits);
   const uint64_t grown = PowerOfTwoAtLeast(needed);
-  buffer = static_cast<uint8_t*>(MemRealloc(buffer, grown));
+  auto* grown_buffer = static_cast<uint8_t*>(MemRealloc(buffer, grown));
+  if (grown_buffer == nullptr) return false;
+  buffer = grown_buffer;
   size = grown;
   return true;
 }

@@ -8,7 +8,9 @@ int64_t StorePacketTail(BitStream& stream) {
   const uint64_t bytes = (stream.TellBits() + 7) / 8;
   if (bytes > stream.size) {
     if (stream.fixed) return -1;
-    stream.buffer = static_cast<uint8_t*>(MemRealloc(stream.buffer, bytes));
+    auto* grown = static_cast<uint8_t*>(MemRealloc(stream.buffer, bytes));
+    if (grown == nullptr) return -1;
+    stream.buffer = grown;
     stream.size = bytes;
   }
   const uint64_t tail_bytes = bytes - stream.byte_position;
