@@ -1,402 +1,415 @@
 #include "audio/project/audio_project_loader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "audio/config/audio_descriptors.h"
 #include "audio/project/audio_output_state.h"
+#include "audio/project/audio_project_classes.h"
 #include "audio/project/audio_variable_registry.h"
 #include "audio/signals/builtin_signal_functions.h"
 #include "audio/signals/iop_instance.h"
 #include "audio/signals/item_kinds.h"
 #include "audio/signals/signal_registries.h"
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/load_container.h"
+#include "reflection/base_container.h"
+#include "reflection/class_registry.h"
 #include "system/io/file_system.h"
+#include "system/io/stream.h"
 #include "system/log/log.h"
+#include "system/log/log_scope.h"
 
 namespace tsr {
 namespace {
 
 using Limits = AudioProjectLimits;
-using Tokens = std::vector<std::string_view>;
+using Objects = GenericArray<ObjectRef>;
+using Ints = GenericArray<int32_t>;
 
-class ProjectParser {
+// Reads with the project classes alone, and keeps the reader's first complaint.
+class ProjectReadAdapter final : public ContainerSerializeInputAdapter {
  public:
-  ProjectParser(AudioOutputStateRes& project, std::string* error)
+  ProjectReadAdapter() : ContainerSerializeInputAdapter(nullptr, nullptr, nullptr) {}
+
+  BaseClass* FindClass(const char* name) override {
+    return GetAudioProjectClasses().FindClass(name);
+  }
+  // Every error fails the read, also one a class reports (an ancestor refused).
+  void Report(uint32_t level, const char* text) override {
+    if (level >= ERROR) {
+      SetSuccess(false);
+      if (first_error.empty() && text) first_error = text;
+    }
+    ContainerSerializeInputAdapter::Report(level, text);
+  }
+
+  std::string first_error;
+};
+
+// A nested project read (an ancestor that names a project) is refused: it could name itself.
+thread_local bool t_reading_project = false;
+
+class ReadingProject {
+ public:
+  ReadingProject() { t_reading_project = true; }
+  ~ReadingProject() { t_reading_project = false; }
+  ReadingProject(const ReadingProject&) = delete;
+  ReadingProject& operator=(const ReadingProject&) = delete;
+};
+
+class LogScopePop {
+ public:
+  ~LogScopePop() { LogScope::Pop(); }
+};
+
+template <class Descriptor>
+bool IsOf(const BaseContainer* container) {
+  return container && container->GetClass() && container->GetClass()->IsA(Descriptor::kClassHash);
+}
+
+// Turns the containers of a project file into the project, checking every value.
+class ProjectBuilder {
+ public:
+  ProjectBuilder(AudioOutputStateRes& project, std::string* error)
       : project_(project), error_(error) {}
 
-  bool Parse(std::string_view text);
+  bool Build(const BaseContainer& root);
 
  private:
   bool Fail(const std::string& why) {
-    if (error_) *error_ = "line " + std::to_string(line_) + ": " + why;
+    if (error_) *error_ = where_ + why;
     return false;
   }
-  bool ParseLine(const Tokens& tokens);
-  bool Output(const Tokens& t);
-  bool Binding(const Tokens& t);
-  bool Input(const Tokens& t);
-  bool Op(const Tokens& t);
-  bool OutSlot(const Tokens& t);
-  bool Program(const Tokens& t);
-  bool Poll(const Tokens& t);
-  bool Signal(const Tokens& t);
-  bool Variable(const Tokens& t);
-  bool Item(const Tokens& t);
-  bool Sound(const Tokens& t);
-  bool Entry(const Tokens& t);
-  bool Finish();
+  // The elements of an object array, each of class `Descriptor`, at most `cap` of them.
+  template <class Descriptor>
+  bool Elements(const BaseContainer& holder, uint32_t index, uint32_t cap, const char* what,
+                std::vector<const BaseContainer*>& out);
+  bool Words(const BaseContainer& holder, uint32_t index, const char* what,
+             std::vector<uint16_t>& out);
+  bool Ids(const BaseContainer& holder, uint32_t index, uint32_t cap, const char* what,
+           std::vector<uint32_t>& out);
+  bool Name(const char* text, bool required, const char* what, std::string& out);
+  bool Finite(float value, const char* what);
 
-  bool Words(const Tokens& t, size_t& at, std::string_view stop, std::vector<uint16_t>& out);
-  AudioInstanceData* Instance() {
-    return project_.instances.empty() ? nullptr : &project_.instances.back();
-  }
-  bool Name(std::string_view token, std::string& out) {
-    if (token.empty() || token.size() > Limits::kMaxNameBytes) return Fail("bad name");
-    out.assign(token);
-    return true;
-  }
+  bool Output(const BaseContainer& output);
+  bool Binding(const BaseContainer& binding, AudioBinding& out);
+  bool Instance(const BaseContainer* instance, AudioInstanceData& out);
+  bool Input(const BaseContainer& input, AudioInputSlotData& out);
+  bool Op(const BaseContainer& op, AudioOpSlotData& out);
+  bool Signal(const BaseContainer& signal);
+  bool Variable(const BaseContainer& variable);
+  bool Curve(const BaseContainer& curve, PiecewiseCurve& out);
+  bool Item(const BaseContainer& item);
+  bool Sound(const BaseContainer& sound);
+  bool Entry(const BaseContainer& entry, AudioSoundEntryData& out);
+  bool CheckInstances();
 
   AudioOutputStateRes& project_;
   std::string* error_;
-  uint32_t line_ = 0;
-  bool header_ = false;
+  std::string where_;
 };
 
-template <class T>
-bool Number(std::string_view token, T& out) {
-  int base = 10;
-  if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
-    token.remove_prefix(2);
-    base = 16;
-  }
-  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out, base);
-  return ec == std::errc() && end == token.data() + token.size();
-}
-
-bool Float(std::string_view token, float& out) {
-  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
-  return ec == std::errc() && end == token.data() + token.size() && std::isfinite(out);
-}
-
-bool Word(std::string_view token, uint16_t& out) {
-  uint32_t value = 0;
-  if (!Number(token, value) || value > 0xFFFF) return false;
-  out = static_cast<uint16_t>(value);
-  return true;
-}
-
-int32_t ItemKindByName(std::string_view name) {
+int32_t ItemKindByName(const char* name) {
   for (uint32_t kind = 0; kind < iop::kItemKindCount; ++kind) {
-    if (name == iop::GetItemKindName(static_cast<uint8_t>(kind))) return static_cast<int32_t>(kind);
+    if (std::strcmp(name, iop::GetItemKindName(static_cast<uint8_t>(kind))) == 0) {
+      return static_cast<int32_t>(kind);
+    }
   }
   return -1;
 }
 
-Tokens Split(std::string_view line) {
-  Tokens tokens;
-  size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
-    if (at >= line.size() || line[at] == '#') break;
-    size_t end = at;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
-    tokens.push_back(line.substr(at, end - at));
-    at = end;
+template <class Descriptor>
+bool ProjectBuilder::Elements(const BaseContainer& holder, uint32_t index, uint32_t cap,
+                              const char* what, std::vector<const BaseContainer*>& out) {
+  const Objects* objects = holder.GetArray<VariableType::kObjectArray>(index);
+  if (!objects) return true;
+  if (objects->Count() > cap) return Fail(std::string("too many ") + what);
+  for (uint32_t i = 0; i < objects->Count(); ++i) {
+    const auto* element = ItemCast<BaseContainer>((*objects)[i].Get());
+    if (!IsOf<Descriptor>(element)) {
+      return Fail(std::string(what) + " " + std::to_string(i) + ": not a " +
+                  Descriptor::kRegisteredName);
+    }
+    out.push_back(element);
   }
-  return tokens;
+  return true;
 }
 
-bool ProjectParser::Parse(std::string_view text) {
-  if (text.size() > Limits::kMaxFileBytes) return Fail("file too large");
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    ++line_;
-    if (end - at > Limits::kMaxLineBytes) return Fail("line too long");
-    const Tokens tokens = Split(text.substr(at, end - at));
-    at = end + 1;
-    if (tokens.empty()) continue;
-    if (!ParseLine(tokens)) return false;
+bool ProjectBuilder::Words(const BaseContainer& holder, uint32_t index, const char* what,
+                           std::vector<uint16_t>& out) {
+  const Ints* values = holder.GetArray<VariableType::kIntegerArray>(index);
+  if (!values) return true;
+  if (values->Count() > Limits::kMaxWords) return Fail(std::string("too many words in ") + what);
+  for (uint32_t i = 0; i < values->Count(); ++i) {
+    const int32_t word = (*values)[i];
+    if (word < 0 || word > 0xFFFF) return Fail(std::string("bad word in ") + what);
+    out.push_back(static_cast<uint16_t>(word));
   }
-  return Finish();
+  return true;
 }
 
-bool ProjectParser::ParseLine(const Tokens& t) {
-  const std::string_view key = t[0];
-  if (!header_) {
-    if (key != "acp" || t.size() != 2 || t[1] != "1") return Fail("not a signal project");
-    header_ = true;
+bool ProjectBuilder::Ids(const BaseContainer& holder, uint32_t index, uint32_t cap,
+                         const char* what, std::vector<uint32_t>& out) {
+  const Ints* values = holder.GetArray<VariableType::kIntegerArray>(index);
+  if (!values) return true;
+  if (values->Count() > cap) return Fail(std::string("too many ") + what);
+  for (uint32_t i = 0; i < values->Count(); ++i) out.push_back(static_cast<uint32_t>((*values)[i]));
+  return true;
+}
+
+bool ProjectBuilder::Name(const char* text, bool required, const char* what, std::string& out) {
+  const size_t length = text ? strnlen(text, Limits::kMaxNameBytes + 1) : 0;
+  if (length > Limits::kMaxNameBytes) return Fail(std::string(what) + " too long");
+  if (required && length == 0) return Fail(std::string(what) + " missing");
+  out.assign(text ? text : "", length);
+  return true;
+}
+
+bool ProjectBuilder::Finite(float value, const char* what) {
+  return std::isfinite(value) ? true : Fail(std::string(what) + " is not a number");
+}
+
+bool ProjectBuilder::Build(const BaseContainer& root) {
+  using C = AudioProjectClass;
+  std::vector<const BaseContainer*> outputs, signals, variables, items, sounds;
+  if (!Elements<AudioProjectOutputClass>(root, C::outputs_index, Limits::kMaxOutputs, "outputs",
+                                         outputs) ||
+      !Elements<AudioProjectSignalClass>(root, C::signals_index, Limits::kMaxSignals, "signals",
+                                         signals) ||
+      !Elements<AudioProjectVariableClass>(root, C::variables_index, Limits::kMaxVariables,
+                                           "variables", variables) ||
+      !Elements<AudioProjectItemClass>(root, C::items_index, Limits::kMaxItems, "items", items) ||
+      !Elements<AudioProjectSoundClass>(root, C::sounds_index, Limits::kMaxSounds, "sounds",
+                                        sounds)) {
+    return false;
+  }
+  const auto each = [&](const std::vector<const BaseContainer*>& list, const char* what,
+                        bool (ProjectBuilder::*read)(const BaseContainer&)) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      where_ = std::string(what) + " " + std::to_string(i) + ": ";
+      if (!(this->*read)(*list[i])) return false;
+    }
     return true;
+  };
+  if (!each(outputs, "output", &ProjectBuilder::Output) ||
+      !each(signals, "signal", &ProjectBuilder::Signal) ||
+      !each(variables, "variable", &ProjectBuilder::Variable) ||
+      !each(items, "item", &ProjectBuilder::Item) ||
+      !each(sounds, "sound", &ProjectBuilder::Sound)) {
+    return false;
   }
-  if (key == "output") return Output(t);
-  if (key == "binding") return Binding(t);
-  if (key == "input") return Input(t);
-  if (key == "op") return Op(t);
-  if (key == "outslot") return OutSlot(t);
-  if (key == "program") return Program(t);
-  if (key == "poll") return Poll(t);
-  if (key == "signal") return Signal(t);
-  if (key == "variable") return Variable(t);
-  if (key == "item") return Item(t);
-  if (key == "sound") return Sound(t);
-  if (key == "entry") return Entry(t);
-  return Fail("unknown record");
+  where_.clear();
+  return CheckInstances();
 }
 
-bool ProjectParser::Words(const Tokens& t, size_t& at, std::string_view stop,
-                          std::vector<uint16_t>& out) {
-  for (; at < t.size() && t[at] != stop; ++at) {
-    uint16_t word = 0;
-    if (!Word(t[at], word)) return Fail("bad word");
-    if (out.size() >= Limits::kMaxWords) return Fail("too many words");
-    out.push_back(word);
-  }
-  return true;
-}
-
-bool ProjectParser::Output(const Tokens& t) {
-  if (project_.outputs.size() >= Limits::kMaxOutputs) return Fail("too many outputs");
-  if (t.size() < 3 || t[2] != "inputs") return Fail("output: id inputs ...");
+bool ProjectBuilder::Output(const BaseContainer& output) {
+  using C = AudioProjectOutputClass;
   AudioOutputRecord record;
-  if (!Number(t[1], record.id)) return Fail("bad output id");
-  for (size_t i = 3; i < t.size(); ++i) {
-    uint32_t id = 0;
-    if (!Number(t[i], id)) return Fail("bad input id");
-    if (record.input_ids.size() >= Limits::kMaxSlots) return Fail("too many inputs");
-    record.input_ids.push_back(id);
+  record.id = static_cast<uint32_t>(output.GetInt(C::id_index));
+  std::vector<const BaseContainer*> bindings;
+  if (!Ids(output, C::input_ids_index, Limits::kMaxSlots, "input ids", record.input_ids) ||
+      !Elements<AudioProjectBindingClass>(output, C::bindings_index, Limits::kMaxBindings,
+                                          "bindings", bindings)) {
+    return false;
   }
+  for (const BaseContainer* binding : bindings) {
+    record.bindings.emplace_back();
+    if (!Binding(*binding, record.bindings.back())) return false;
+  }
+  AudioInstanceData instance;
+  if (!Instance(output.GetObject(C::instance_index), instance)) return false;
   project_.outputs.push_back(std::move(record));
-  project_.instances.emplace_back();
+  project_.instances.push_back(std::move(instance));
   return true;
 }
 
-bool ProjectParser::Binding(const Tokens& t) {
-  if (project_.outputs.empty()) return Fail("binding before any output");
-  AudioOutputRecord& record = project_.outputs.back();
-  if (record.bindings.size() >= Limits::kMaxBindings) return Fail("too many bindings");
-  if (t.size() < 2) return Fail("binding: input id links");
-  AudioBinding binding;
-  if (!Number(t[1], binding.input_id)) return Fail("bad binding input");
-  uint32_t list = 0;
-  for (size_t i = 2; i < t.size(); ++i) {
-    if (t[i] == "|") {
-      if (++list >= 3) return Fail("more than three link lists");
-      continue;
-    }
-    const size_t colon = t[i].find(':');
-    AudioBindingLink link;
-    if (colon == std::string_view::npos || !Number(t[i].substr(0, colon), link.reference) ||
-        !Number(t[i].substr(colon + 1), link.slot)) {
-      return Fail("bad link");
-    }
-    if (binding.links[list].size() >= Limits::kMaxWords) return Fail("too many links");
-    binding.links[list].push_back(link);
+bool ProjectBuilder::Binding(const BaseContainer& binding, AudioBinding& out) {
+  using C = AudioProjectBindingClass;
+  using L = AudioProjectLinkClass;
+  out.input_id = static_cast<uint32_t>(binding.GetInt(C::input_id_index));
+  std::vector<const BaseContainer*> links;
+  if (!Elements<L>(binding, C::links_index, Limits::kMaxLinks, "links", links)) return false;
+  for (const BaseContainer* link : links) {
+    const int32_t list = link->GetInt(L::list_index);
+    if (list < 0 || list > 2) return Fail("a link list is 0, 1 or 2");
+    out.links[list].push_back(
+        {static_cast<uint32_t>(link->GetInt(L::reference_index)), link->GetInt(L::slot_index)});
   }
-  record.bindings.push_back(std::move(binding));
   return true;
 }
 
-bool ProjectParser::Input(const Tokens& t) {
-  AudioInstanceData* instance = Instance();
-  if (!instance) return Fail("input before any output");
-  if (instance->inputs.size() >= Limits::kMaxSlots) return Fail("too many input slots");
-  if (t.size() < 4) return Fail("input: id function value [links ...]");
-  AudioInputSlotData slot;
-  if (!Number(t[1], slot.input_id)) return Fail("bad input id");
-  const std::string name(t[2].substr(0, Limits::kMaxNameBytes));
-  slot.function = iop::SignalFuncInManager::Get().FindIndex(name.c_str());
-  if (slot.function < 0) return Fail("unknown input function");
-  if (!Float(t[3], slot.value)) return Fail("bad input value");
-  size_t at = 4;
-  if (at < t.size() && t[at] != "links") return Fail("input: expected links");
-  ++at;
-  if (!Words(t, at, "", slot.links)) return false;
-  instance->inputs.push_back(std::move(slot));
+bool ProjectBuilder::Instance(const BaseContainer* instance, AudioInstanceData& out) {
+  using C = AudioProjectInstanceClass;
+  if (!instance) return true;  // an output without slots: it reads 0
+  if (!IsOf<C>(instance)) return Fail("the instance is not an AudioProjectInstance");
+  std::vector<const BaseContainer*> inputs, ops;
+  if (!Elements<AudioProjectInputClass>(*instance, C::inputs_index, Limits::kMaxSlots, "inputs",
+                                        inputs) ||
+      !Elements<AudioProjectOpClass>(*instance, C::ops_index, Limits::kMaxSlots, "ops", ops) ||
+      !Ids(*instance, C::output_ids_index, Limits::kMaxSlots, "output slots", out.output_ids) ||
+      !Words(*instance, C::program_index, "the program", out.op_words) ||
+      !Ids(*instance, C::poll_inputs_index, Limits::kMaxSlots, "polled inputs", out.poll_inputs) ||
+      !Ids(*instance, C::poll_ops_index, Limits::kMaxSlots, "polled ops", out.poll_ops)) {
+    return false;
+  }
+  for (const BaseContainer* input : inputs) {
+    out.inputs.emplace_back();
+    if (!Input(*input, out.inputs.back())) return false;
+  }
+  for (const BaseContainer* op : ops) {
+    out.ops.emplace_back();
+    if (!Op(*op, out.ops.back())) return false;
+  }
   return true;
 }
 
-bool ProjectParser::Op(const Tokens& t) {
-  AudioInstanceData* instance = Instance();
-  if (!instance) return Fail("op before any output");
-  if (instance->ops.size() >= Limits::kMaxSlots) return Fail("too many operation slots");
-  if (t.size() < 2) return Fail("op: function [args ...] [links ...]");
-  AudioOpSlotData slot;
-  const std::string name(t[1].substr(0, Limits::kMaxNameBytes));
+bool ProjectBuilder::Input(const BaseContainer& input, AudioInputSlotData& out) {
+  using C = AudioProjectInputClass;
+  std::string function;
+  if (!Name(input.GetString(C::function_index), true, "input function", function)) return false;
+  out.function = iop::SignalFuncInManager::Get().FindIndex(function.c_str());
+  if (out.function < 0) return Fail("unknown input function " + function);
+  out.input_id = static_cast<uint32_t>(input.GetInt(C::input_id_index));
+  out.value = input.GetFloat(C::value_index);
+  return Finite(out.value, "an input value") && Words(input, C::links_index, "links", out.links);
+}
+
+bool ProjectBuilder::Op(const BaseContainer& op, AudioOpSlotData& out) {
+  using C = AudioProjectOpClass;
+  std::string function;
+  if (!Name(op.GetString(C::function_index), false, "op function", function)) return false;
   // An unknown operation loads and is never ready.
-  slot.function = iop::SignalOpFunctionManager::Get().FindIndex(name.c_str());
-  size_t at = 2;
-  if (at < t.size() && t[at] == "args") {
-    ++at;
-    if (!Words(t, at, "links", slot.args)) return false;
+  out.function = iop::SignalOpFunctionManager::Get().FindIndex(function.c_str());
+  return Words(op, C::args_index, "args", out.args) &&
+         Words(op, C::links_index, "links", out.links);
+}
+
+bool ProjectBuilder::Signal(const BaseContainer& signal) {
+  using C = AudioProjectSignalClass;
+  using T = AudioProjectTargetClass;
+  AudioSignalEntry entry;
+  std::vector<const BaseContainer*> targets;
+  if (!Name(signal.GetString(C::name_index), true, "name", entry.name) ||
+      !Elements<T>(signal, C::targets_index, Limits::kMaxTargets, "targets", targets)) {
+    return false;
   }
-  if (at < t.size()) {
-    if (t[at] != "links") return Fail("op: expected links");
-    ++at;
-    if (!Words(t, at, "", slot.links)) return false;
-  }
-  instance->ops.push_back(std::move(slot));
-  return true;
-}
-
-bool ProjectParser::OutSlot(const Tokens& t) {
-  AudioInstanceData* instance = Instance();
-  if (!instance) return Fail("outslot before any output");
-  if (instance->output_ids.size() >= Limits::kMaxSlots) return Fail("too many output slots");
-  uint32_t id = 0;
-  if (t.size() != 2 || !Number(t[1], id)) return Fail("outslot: id");
-  instance->output_ids.push_back(id);
-  return true;
-}
-
-bool ProjectParser::Program(const Tokens& t) {
-  AudioInstanceData* instance = Instance();
-  if (!instance) return Fail("program before any output");
-  size_t at = 1;
-  return Words(t, at, "", instance->op_words);
-}
-
-bool ProjectParser::Poll(const Tokens& t) {
-  AudioInstanceData* instance = Instance();
-  if (!instance) return Fail("poll before any output");
-  std::vector<uint32_t>* list = nullptr;
-  for (size_t i = 1; i < t.size(); ++i) {
-    if (t[i] == "inputs" || t[i] == "ops") {
-      list = t[i] == "inputs" ? &instance->poll_inputs : &instance->poll_ops;
-      continue;
-    }
-    if (t[i] == "|") continue;
-    uint32_t index = 0;
-    if (!list || !Number(t[i], index)) return Fail("bad poll entry");
-    if (list->size() >= Limits::kMaxSlots) return Fail("too many polled slots");
-    list->push_back(index);
-  }
-  return true;
-}
-
-bool ProjectParser::Signal(const Tokens& t) {
-  if (project_.signals.size() >= Limits::kMaxSignals) return Fail("too many signals");
-  if (t.size() < 2 || t.size() - 2 > Limits::kMaxTargets) return Fail("signal: name targets");
-  AudioSignalEntry signal;
-  if (!Name(t[1], signal.name)) return false;
-  for (size_t i = 2; i < t.size(); ++i) {
-    const size_t colon = t[i].find(':');
-    uint32_t instance = 0;
-    uint32_t input = 0;
-    if (colon == std::string_view::npos || !Number(t[i].substr(0, colon), instance) ||
-        !Number(t[i].substr(colon + 1), input) ||
-        instance > AudioOutputState::kSignalInstanceMask ||
+  for (const BaseContainer* target : targets) {
+    const auto instance = static_cast<uint32_t>(target->GetInt(T::instance_index));
+    const auto input = static_cast<uint32_t>(target->GetInt(T::input_index));
+    if (instance > AudioOutputState::kSignalInstanceMask ||
         input > AudioOutputState::kSignalInputMask) {
-      return Fail("bad signal target");
+      return Fail("a target past the instance or input range");
     }
-    signal.targets.push_back(input << 9 | instance);
+    entry.targets.push_back(input << 9 | instance);
   }
-  project_.signals.push_back(std::move(signal));
+  project_.signals.push_back(std::move(entry));
   return true;
 }
 
-bool ProjectParser::Variable(const Tokens& t) {
-  if (project_.variables.size() >= Limits::kMaxVariables) return Fail("too many variables");
-  if (t.size() < 4) return Fail("variable: name id value [curve ...]");
-  AudioVariable variable;
-  if (!Name(t[1], variable.name)) return false;
-  if (!Number(t[2], variable.id) || !Float(t[3], variable.value)) return Fail("bad variable");
-  if (t.size() > 4) {
-    if (t[4] != "curve" || (t.size() - 5) % 4 != 0) return Fail("curve: x y shape modifier ...");
-    if ((t.size() - 5) / 4 > Limits::kMaxCurvePoints) return Fail("too many curve points");
-    variable.has_curve = true;
-    for (size_t i = 5; i < t.size(); i += 4) {
-      PiecewiseCurvePoint point;
-      uint32_t shape = 0;
-      if (!Float(t[i], point.x) || !Float(t[i + 1], point.y) || !Number(t[i + 2], shape) ||
-          shape > 255 || !Float(t[i + 3], point.modifier)) {
-        return Fail("bad curve point");
-      }
-      point.shape = static_cast<uint8_t>(shape);
-      variable.curve.points.push_back(point);
+bool ProjectBuilder::Variable(const BaseContainer& variable) {
+  using C = AudioProjectVariableClass;
+  AudioVariable out;
+  if (!Name(variable.GetString(C::name_index), true, "name", out.name)) return false;
+  out.id = static_cast<uint32_t>(variable.GetInt(C::id_index));
+  out.value = variable.GetFloat(C::value_index);
+  if (!Finite(out.value, "the value")) return false;
+  if (const BaseContainer* curve = variable.GetObject(C::curve_index)) {
+    out.has_curve = true;
+    if (!Curve(*curve, out.curve)) return false;
+  }
+  project_.variables.push_back(std::move(out));
+  return true;
+}
+
+bool ProjectBuilder::Curve(const BaseContainer& curve, PiecewiseCurve& out) {
+  if (!IsOf<PiecewiseCurveClass>(&curve)) return Fail("the curve is not a CurveDefinition");
+  const BaseClass& curve_class = *curve.GetClass();
+  std::vector<const BaseContainer*> points;
+  if (!Elements<PiecewiseCurvePointClass>(curve, curve_class.FindVariable("Points"),
+                                          Limits::kMaxCurvePoints, "curve points", points)) {
+    return false;
+  }
+  for (const BaseContainer* point : points) {
+    PiecewiseCurvePoint made;
+    made.x = point->GetFloatByName("X");
+    made.y = point->GetFloatByName("Y");
+    made.modifier = point->GetFloatByName("Modifier");
+    const int32_t shape = point->GetIntByName("Shape");
+    if (!Finite(made.x, "a curve x") || !Finite(made.y, "a curve y") ||
+        !Finite(made.modifier, "a curve modifier")) {
+      return false;
     }
+    if (shape < 0 || shape > 255) return Fail("a curve shape past 255");
+    made.shape = static_cast<uint8_t>(shape);
+    out.points.push_back(made);
   }
-  project_.variables.push_back(std::move(variable));
   return true;
 }
 
-bool ProjectParser::Item(const Tokens& t) {
-  if (project_.items.size() >= Limits::kMaxItems) return Fail("too many items");
-  if (t.size() < 3) return Fail("item: kind id [options]");
-  AudioItemData item;
-  const int32_t kind = ItemKindByName(t[1]);
-  if (kind < 0 || !Number(t[2], item.id)) return Fail("bad item");
-  item.kind = static_cast<uint8_t>(kind);
-  for (size_t i = 3; i < t.size();) {
-    uint32_t value = 0;
-    if (t[i] == "channels" && i + 1 < t.size() && Number(t[i + 1], value) && value >= 1 &&
-        value <= 8) {
-      item.channels = static_cast<uint8_t>(value);
-      i += 2;
-    } else if (t[i] == "group" && i + 1 < t.size() && Number(t[i + 1], value) && value < 5) {
-      item.group = value;
-      i += 2;
-    } else if (t[i] == "gain" && i + 2 < t.size() && Number(t[i + 1], item.gain_instance) &&
-               Number(t[i + 2], item.gain_output) && item.gain_output >= 0) {
-      i += 3;
-    } else {
-      return Fail("bad item option");
-    }
+bool ProjectBuilder::Item(const BaseContainer& item) {
+  using C = AudioProjectItemClass;
+  AudioItemData out;
+  const int32_t kind = ItemKindByName(item.GetString(C::kind_index));
+  if (kind < 0) return Fail("unknown item kind");
+  out.kind = static_cast<uint8_t>(kind);
+  out.id = static_cast<uint32_t>(item.GetInt(C::id_index));
+  const int32_t channels = item.GetInt(C::channels_index);
+  const int32_t group = item.GetInt(C::group_index);
+  out.gain_instance = static_cast<uint32_t>(item.GetInt(C::gain_instance_index));
+  out.gain_output = item.GetInt(C::gain_output_index);
+  if (channels < 1 || channels > 8) return Fail("channels are 1 to 8");
+  if (group < 0 || group > 4) return Fail("groups are 0 to 4");
+  if (out.gain_output < -1) return Fail("a gain output is an output id or -1");
+  out.channels = static_cast<uint8_t>(channels);
+  out.group = static_cast<uint32_t>(group);
+  project_.items.push_back(out);
+  return true;
+}
+
+bool ProjectBuilder::Sound(const BaseContainer& sound) {
+  using C = AudioProjectSoundClass;
+  AudioSoundData out;
+  std::vector<const BaseContainer*> entries;
+  if (!Name(sound.GetString(C::name_index), true, "name", out.name) ||
+      !Elements<AudioProjectSoundEntryClass>(sound, C::entries_index, Limits::kMaxSoundEntries,
+                                             "entries", entries)) {
+    return false;
   }
-  project_.items.push_back(item);
-  return true;
-}
-
-bool ProjectParser::Sound(const Tokens& t) {
-  if (project_.sounds.size() >= Limits::kMaxSounds) return Fail("too many sounds");
-  if (t.size() != 2) return Fail("sound: name");
-  AudioSoundData sound;
-  if (!Name(t[1], sound.name)) return false;
-  project_.sounds.push_back(std::move(sound));
-  return true;
-}
-
-bool ProjectParser::Entry(const Tokens& t) {
-  if (project_.sounds.empty()) return Fail("entry before any sound");
-  AudioSoundData& sound = project_.sounds.back();
-  if (sound.entries.size() >= Limits::kMaxSoundEntries) return Fail("too many sound entries");
-  if (t.size() < 2) return Fail("entry: kind [options]");
-  AudioSoundEntryData entry;
-  const int32_t kind = ItemKindByName(t[1]);
-  if (kind < 0) return Fail("bad entry kind");
-  entry.kind = static_cast<uint8_t>(kind);
-  for (size_t i = 2; i < t.size(); i += 2) {
-    if (i + 1 >= t.size()) return Fail("entry option without a value");
-    const std::string_view key = t[i];
-    uint32_t value = 0;
-    bool ok = false;
-    if (key == "hertz") {
-      ok = Float(t[i + 1], entry.hertz) && entry.hertz > 0.0f && entry.hertz < 24000.0f;
-    } else if (key == "volume") {
-      ok = Float(t[i + 1], entry.volume) && entry.volume >= 0.0f && entry.volume <= 16.0f;
-    } else if (key == "fade") {
-      ok = Number(t[i + 1], value) && value <= 0x7FFF;
-      entry.fade_ms = static_cast<uint16_t>(value);
-    } else if (key == "curve") {
-      ok = Number(t[i + 1], value) && value <= 255;
-      entry.curve = static_cast<uint8_t>(value);
-    } else if (key == "generator") {
-      ok = Number(t[i + 1], value) && value <= 2;
-      entry.generator = static_cast<uint8_t>(value);
-    } else if (key == "bus") {
-      ok = Number(t[i + 1], entry.bus);
-    }
-    if (!ok) return Fail("bad entry option");
+  for (const BaseContainer* entry : entries) {
+    out.entries.emplace_back();
+    if (!Entry(*entry, out.entries.back())) return false;
   }
-  sound.entries.push_back(entry);
+  project_.sounds.push_back(std::move(out));
   return true;
 }
 
-bool ProjectParser::Finish() {
-  if (!header_) return Fail("not a signal project");
-  // Each instance is built once here so that a project that would not run is refused now.
+bool ProjectBuilder::Entry(const BaseContainer& entry, AudioSoundEntryData& out) {
+  using C = AudioProjectSoundEntryClass;
+  const int32_t kind = ItemKindByName(entry.GetString(C::kind_index));
+  if (kind < 0) return Fail("unknown entry kind");
+  out.kind = static_cast<uint8_t>(kind);
+  out.hertz = entry.GetFloat(C::hertz_index);
+  out.volume = entry.GetFloat(C::volume_index);
+  const int32_t fade = entry.GetInt(C::fade_index);
+  const int32_t curve = entry.GetInt(C::curve_index);
+  const int32_t generator = entry.GetInt(C::generator_index);
+  out.bus = static_cast<uint32_t>(entry.GetInt(C::bus_index));
+  if (!(out.hertz > 0.0f && out.hertz < 24000.0f)) return Fail("hertz are above 0 and below 24000");
+  if (!(out.volume >= 0.0f && out.volume <= 16.0f)) return Fail("a volume is 0 to 16");
+  if (fade < 0 || fade > 0x7FFF) return Fail("a fade is 0 to 32767 ms");
+  if (curve < 0 || curve > 255) return Fail("a curve is 0 to 255");
+  if (generator < 0 || generator > 2) return Fail("a generator is 0, 1 or 2");
+  out.fade_ms = static_cast<uint16_t>(fade);
+  out.curve = static_cast<uint8_t>(curve);
+  out.generator = static_cast<uint8_t>(generator);
+  return true;
+}
+
+// Each instance is built once here so that a project that would not run is refused now.
+bool ProjectBuilder::CheckInstances() {
   for (size_t i = 0; i < project_.instances.size(); ++i) {
     iop::IOPInstance trial;
     std::string why;
@@ -407,15 +420,51 @@ bool ProjectParser::Finish() {
   return true;
 }
 
+// The file's one "AudioProject" object, or null with the reason.
+RefPtr<BaseContainer> ReadProjectContainer(std::string_view text, const ResourceName& name,
+                                           std::string* error) {
+  if (text.size() > Limits::kMaxFileBytes) {
+    if (error) *error = "file too large";
+    return nullptr;
+  }
+  if (text.substr(0, 4) == "TBIN") {
+    if (error) *error = "not a container text file";
+    return nullptr;
+  }
+  if (t_reading_project) {
+    if (error) *error = "a project read while another is read";
+    return nullptr;
+  }
+  ReadingProject reading;
+  LogScope::PushResource(AUDIO, "Signal project", name, 0);
+  LogScopePop pop;
+  ProjectReadAdapter adapter;
+  CBufferInputStream stream(text.data(), text.size());
+  RefPtr<BaseContainer> root;
+  GenericArray<RefPtr<BaseContainer>> created;
+  LoadContainer(&adapter, root, name, &stream, &GetAudioProjectClasses(), &created);
+  if (!adapter.Succeeded()) {
+    if (error) *error = adapter.first_error.empty() ? "unreadable" : adapter.first_error;
+    return nullptr;
+  }
+  if (created.Count() != 1 || !IsOf<AudioProjectClass>(root.Get())) {
+    if (error) *error = "not a signal project: one AudioProject object expected";
+    return nullptr;
+  }
+  return root;
+}
+
 }  // namespace
 
 RefPtr<AudioOutputStateRes> ParseAudioProject(std::string_view text, const ResourceName& name,
                                               std::string* error) {
   iop::RegisterBuiltinSignalFunctions();
+  RefPtr<BaseContainer> root = ReadProjectContainer(text, name, error);
+  if (!root) return nullptr;
   RefPtr<AudioOutputStateRes> project(new AudioOutputStateRes());
   project->name = name;
-  ProjectParser parser(*project, error);
-  if (!parser.Parse(text)) return nullptr;
+  ProjectBuilder builder(*project, error);
+  if (!builder.Build(*root)) return nullptr;
   return project;
 }
 

@@ -27,6 +27,12 @@ bool LoopbackPeer::GetStats(uint32_t, RplConnectionStatsRecord* out) {
   return true;
 }
 
+std::vector<BaseItem*> LoopbackPeer::TakeBumped() {
+  std::vector<BaseItem*> pending(bumped_.begin(), bumped_.end());
+  bumped_.clear();
+  return pending;
+}
+
 void LoopbackPeer::InsertAtLoadTime(RplNode* node) {
   const uint8_t state = service_.GetState();
   service_.SetState(IReplication::kStateLoadTime);

@@ -26,12 +26,15 @@ class LoopbackPeer final : public RplConnectionFactory,
 
   RplConnection* CreateConnection(int32_t id) override;
   bool GetStats(uint32_t connection, RplConnectionStatsRecord* out) override;
-  void Bump(BaseItem* item) override { bumped_.push_back(item); }
+  // An item is pending once however often a script bumps it, until its state is sent.
+  void Bump(BaseItem* item) override { bumped_.insert(item); }
+  // Its state went out (or it is gone): no longer pending.
+  void ClearBump(BaseItem* item) { bumped_.erase(item); }
 
   // Inserts a node of this peer's own tree at its load time.
   void InsertAtLoadTime(RplNode* node);
-  // The items bumped since the last call.
-  std::vector<BaseItem*> TakeBumped() { return std::move(bumped_); }
+  // The items still pending, which are then no longer.
+  std::vector<BaseItem*> TakeBumped();
   void CountPacket(bool sent) { ++(sent ? packets_sent_ : packets_received_); }
 
   IReplication& service() { return service_; }
@@ -46,7 +49,7 @@ class LoopbackPeer final : public RplConnectionFactory,
   RplServerStats stats_;
   RplNode stats_node_;
   std::vector<std::unique_ptr<RplConnection>> connections_;
-  std::vector<BaseItem*> bumped_;
+  std::set<BaseItem*> bumped_;
   uint32_t packets_sent_ = 0;
   uint32_t packets_received_ = 0;
 };

@@ -100,6 +100,7 @@ bool ReplicationLoopback::SendState(uint32_t id) {
     return false;
   }
   server_.CountPacket(true);
+  server_.ClearBump(record->item);
   BitStream in = packet.Reader();
   return ReceiveState(in);
 }
@@ -182,6 +183,10 @@ bool ReplicationLoopback::ReceiveRpc(BitStream& packet) {
 }
 
 bool ReplicationLoopback::RemoveItem(uint32_t id) {
+  // A removed item's address may be reused by the next one: it must not stay pending.
+  if (const ItemRecord* record = server_.service().GetItemRecord(id)) {
+    server_.ClearBump(record->item);
+  }
   const bool removed = server_.service().table().RemoveItem(id);
   if (!removed) return false;
   LoopbackPacket packet;

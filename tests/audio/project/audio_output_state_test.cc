@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "audio/counted_new.h"
 #include "audio/project/audio_variable_registry.h"
+#include "audio/signals/builtin_signal_functions.h"
 #include "audio/signals/iop_program.h"
 #include "support/audio_projects.h"
 #include "support/capture_log.h"
@@ -106,6 +108,65 @@ TEST(AudioOutputStateTest, BindingsReadVariablesAndOtherOutputs) {
     // Output 7 takes Db2Gain of output 13's value (0.5).
     EXPECT_NEAR(state->GetValue(test::kToneOutputId, 0), iop::Db2Gain(0.5f), 1e-5f);
   }
+}
+
+// Output 7 reads output 13 through a binding; output 13 takes the variable 30 through a second
+// binding (its own input 3).
+RefPtr<AudioOutputStateRes> ChainedProject() {
+  RefPtr<AudioOutputStateRes> project = BoundProject(13, 13);
+  AudioBinding variable_binding;
+  variable_binding.input_id = test::kToneVolumeInput;
+  variable_binding.links[0] = {{30, 0}};
+  project->outputs[1].bindings.push_back(variable_binding);
+  AudioVariable variable;
+  variable.id = 30;
+  variable.value = -6.0206f;
+  variable.has_curve = true;
+  variable.curve.points = {{0, 0, 1, 1}, {10, 1, 1, 1}};
+  project->variables.push_back(variable);
+  return project;
+}
+
+TEST(AudioOutputStateTest, AnUnchangedProjectIsNotEvaluatedAgainThroughItsBindings) {
+  RefPtr<AudioOutputStateRes> project = ChainedProject();
+  RefPtr<AudioOutputState> state(new AudioOutputState(project.Get()));
+  RunCounter first, second;
+  state->instances[0]->program().AddListener(&first);
+  state->instances[1]->program().AddListener(&second);
+  const float expected = iop::Db2Gain(iop::Db2Gain(-6.0206f));
+  EXPECT_NEAR(state->GetValue(test::kToneOutputId, 0), expected, 1e-5f);
+  EXPECT_EQ(first.runs, 1);
+  EXPECT_EQ(second.runs, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(state->GetValue(test::kToneOutputId, 0), expected, 1e-5f);
+    EXPECT_NEAR(state->GetValue(13, 1), 0.5f, 1e-4f);
+  }
+  EXPECT_EQ(first.runs, 1);
+  EXPECT_EQ(second.runs, 1);
+
+  // A change at the far end of the chain runs both programs once more.
+  project->variables[0].value = 0.0f;
+  EXPECT_NEAR(state->GetValue(test::kToneOutputId, 0), iop::Db2Gain(1.0f), 1e-5f);
+  EXPECT_EQ(first.runs, 2);
+  EXPECT_EQ(second.runs, 2);
+}
+
+TEST(AudioOutputStateTest, ARunAllocatesNothingOnceWarmed) {
+  RefPtr<AudioOutputStateRes> project = ChainedProject();
+  RefPtr<AudioOutputState> state(new AudioOutputState(project.Get()));
+  RunCounter counter;
+  state->instances[0]->program().AddListener(&counter);
+  (void)state->GetValue(test::kToneOutputId, 0);
+  const int64_t calls = test::NewCallsDuring([&] {
+    for (int i = 0; i < 100; ++i) {
+      project->variables[0].value = static_cast<float>(i % 7) - 6.0f;
+      (void)state->GetValue(test::kToneOutputId, 0);
+    }
+  });
+  EXPECT_EQ(counter.runs, 101);
+  EXPECT_EQ(calls, 0);
+  // The counter does see this thread's allocations.
+  EXPECT_GT(test::NewCallsDuring([] { delete new int(1); }), 0);
 }
 
 TEST(AudioOutputStateTest, ACyclicBindingEndsAndIsLogged) {

@@ -48,6 +48,21 @@ TEST(ReplicationLoopbackTest, TheClientsServerStatisticsEqualTheServers) {
   EXPECT_FALSE(loopback.SendState(0x40000009u));
 }
 
+// BumpMe reaches the peer through its bump target: an item bumped again and again is pending
+// once, and sending its state takes it off.
+TEST(ReplicationLoopbackTest, ABumpedItemIsPendingOnceUntilItsStateIsSent) {
+  ReplicationLoopback loopback;
+  RplBumpTarget* target = loopback.server().service().GetBumpTarget();
+  ASSERT_EQ(target, &loopback.server());
+  RplServerStats& stats = loopback.server().stats();
+  for (int i = 0; i < 1000; ++i) target->Bump(&stats);
+  EXPECT_EQ(loopback.server().TakeBumped(), std::vector<BaseItem*>{&stats});
+
+  for (int i = 0; i < 1000; ++i) target->Bump(&stats);
+  ASSERT_TRUE(loopback.SendState(kStatsId));
+  EXPECT_TRUE(loopback.server().TakeBumped().empty());
+}
+
 TEST(ReplicationLoopbackTest, ServerStatisticsSwitchOnlyForAnAdmin) {
   ReplicationLoopback loopback;
   const uint8_t on = 1;

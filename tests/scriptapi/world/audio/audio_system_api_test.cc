@@ -15,7 +15,9 @@
 #include "support/bound_natives.h"
 #include "support/native_call.h"
 #include "support/script_array_vars.h"
+#include "support/script_assembler.h"
 #include "support/script_module.h"
+#include "support/script_values.h"
 #include "support/voice_commands.h"
 #include "system/core/engine.h"
 
@@ -202,6 +204,79 @@ TEST_F(AudioSystemApiTest, SoundNativesPassTheirFixedArguments) {
   EXPECT_EQ(RunFloat(audible.Text("sounds/tone.acp").Text("Start").Vec(0, 0, 0)), -1.0f);
   NativeCall output(m_, AudioSystemNatives::OutputVolume, FloatType());
   EXPECT_EQ(RunFloat(output), 0.0f);
+}
+
+// Game scripts declare the class with its static natives; the registrator binds them when the
+// module links, and compiled code reaches the system through call sites like any static native.
+TEST_F(AudioSystemApiTest, CompiledScriptCodeReachesTheSystemThroughTheDeclaredClass) {
+  ScriptContext* module = m_.module();
+  VarType* text = m_.root()->stringType;
+  Class* audio_class = m_.AddClass("AudioSystem");
+  auto declare = [&](const char* name, VarType* result, std::vector<VarType*> params) {
+    Funct* funct = m_.AddMethod(audio_class, name, FUNC_NATIVE | FUNC_STATIC);
+    if (result != nullptr) m_.SetResult(funct, result);
+    for (VarType* param : params) m_.AddParam(funct, param, 0, "p");
+    return funct;
+  };
+  Funct* create = declare("CreateOutputState", IntType(), {text});
+  Funct* find = declare("GetOutpuStateSignalIdx", IntType(), {IntType(), text});
+  Funct* set_signal =
+      declare("SetOutputStateSignal", BoolType(), {IntType(), IntType(), FloatType()});
+  Funct* set_master = declare("SetMasterVolume", BoolType(), {IntType(), FloatType()});
+  Funct* get_master = declare("GetMasterVolume", FloatType(), {IntType()});
+  Funct* terminate = declare("TerminateSound", nullptr, {IntType()});
+  ScriptRegistratorArgs args{nullptr, module, kScriptRegistratorBind};
+  ASSERT_TRUE(API::AudioSystemAPIRegistrator.Link(args));
+  ASSERT_EQ(create->code, reinterpret_cast<void*>(&AudioSystemNatives::CreateOutputState));
+
+  test::ScriptValues values{module};
+  Variable* state = values.Int(-9);
+  Variable* signal = values.Int(-9);
+  Variable* signal_set = values.Int(-9);
+  Variable* refused = values.Int(-9);
+  Variable* accepted = values.Int(-9);
+  Variable* unknown_group = values.Float(-9.0f);
+  test::ScriptAssembler a(module);
+  auto call = [&](Funct* funct, std::initializer_list<uint32_t> operands, Variable* out) {
+    const auto index = static_cast<uint16_t>(audio_class->FindFunctionIndex(funct->name) + 1);
+    a.CallNative(a.CallSite(module, index, audio_class), operands, /*static_form=*/true);
+    if (out != nullptr) a.Two(OP_MOV4, a.Record(funct->result), a.Record(out));
+  };
+  call(create, {a.Record(values.Text("sounds/tone.acp"))}, state);
+  call(find, {a.Record(state), a.Record(values.Text("volume"))}, signal);
+  call(set_signal, {a.Record(state), a.Record(signal), a.Record(values.Float(-6.0206f))},
+       signal_set);
+  call(set_master, {a.Record(values.Int(-1)), a.Record(values.Float(0.5f))}, refused);
+  call(set_master, {a.Record(values.Int(4)), a.Record(values.Float(2.0f))}, accepted);
+  call(get_master, {a.Record(values.Int(7))}, unknown_group);
+  call(terminate, {a.Record(values.Int(-1))}, nullptr);
+  a.Return();
+  Funct* code = m_.AddFunction("PlayTone", FUNC_SCRIPT);
+  a.Finish(code);
+
+  ScriptContext* vm = m_.root();
+  ScriptThread* thread = vm->AcquireThread(module, ThreadStartOptions{0, 0});
+  ScriptFrame* frame = vm->PushFrame(thread, code, nullptr);
+  ASSERT_NE(frame, nullptr);
+  vm->Execute(thread, frame, 0);
+  while (thread->frameCount > 0) vm->LeaveFrame(thread);
+  vm->EndThread();
+
+  EXPECT_EQ(vm->lastExceptionCode, 0u);
+  EXPECT_EQ(state->value.i, 0);
+  EXPECT_EQ(signal->value.i, 0);
+  EXPECT_EQ(signal_set->value.i, 1);
+  ASSERT_NE(audio_->GetOutputState(0), nullptr);
+  EXPECT_NEAR(audio_->GetOutputState(0)->GetValue(test::kToneOutputId, 0), 0.5f, 1e-4f);
+  EXPECT_EQ(refused->value.i, 0);
+  EXPECT_EQ(accepted->value.i, 1);
+  float master = 0.0f;
+  ASSERT_TRUE(audio_->GetMasterVolume(4, &master));
+  EXPECT_EQ(master, 1.0f);
+  EXPECT_EQ(unknown_group->value.f, 0.0f);
+  ASSERT_EQ(audio_->terminations.size(), 1u);
+  EXPECT_EQ(audio_->terminations[0].id, -1);
+  EXPECT_EQ(audio_->terminations[0].time, -1.0f);
 }
 
 TEST_F(AudioSystemApiTest, WithoutAnAudioSystemNothingIsWritten) {
