@@ -140,7 +140,7 @@ void AnimEvalContext::EvaluateRealTime(int32_t child) {
   EvaluateChild(child);
   const int16_t child_state = returnedState;
   RestoreDownward(saved);
-  // Pages never move, but the slot is looked up again so the access counts as a use.
+  // The child may have allocated slots, which can move the pages: the slot is looked up again.
   slot = static_cast<RealTimeSlot*>(stateStorage->LocateState(own));
   slot->child = child_state;
   lowerTime = slot->localTime;
