@@ -28,8 +28,7 @@
 #include "animation/sync/sync_table_classes.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
+#include "support/declaration_dump.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/stream.h"
 
@@ -39,8 +38,7 @@ namespace {
 constexpr uint32_t kMaxCompiled = 16;
 
 struct AnimationWorld {
-  tsr::ClassRegistry registry;
-  std::vector<std::unique_ptr<tsr::BaseClass>> descriptors;
+  tsr::test::ModuleWalk walk{"AnimationModule"};
   std::unique_ptr<tsr::test::TestNodeClasses> node_classes;
   tsr::AnimSystem system{1u << 24};
   tsr::DiskFileSystem files;
@@ -49,19 +47,8 @@ struct AnimationWorld {
 AnimationWorld& World() {
   static AnimationWorld* world = [] {
     auto* made = new AnimationWorld();
-    std::vector<tsr::BaseClass*> classes;
-    for (auto* r = tsr::BaseClassRegistrator::GetFirst(); r != nullptr; r = r->GetNext()) {
-      if (r->GetGroupKey() != tsr::ClassHash("AnimationModule")) continue;
-      tsr::BaseClass* descriptor = r->CreateClass();
-      if (descriptor == nullptr) continue;
-      made->registry.AddClass(descriptor);
-      classes.push_back(descriptor);
-      made->descriptors.emplace_back(descriptor);
-    }
-    for (tsr::BaseClass* descriptor : classes)
-      descriptor->RegisterVariables(&made->registry, nullptr);
-    made->node_classes = std::make_unique<tsr::test::TestNodeClasses>(made->registry);
-    made->system.class_resolver = &made->registry;
+    made->node_classes = std::make_unique<tsr::test::TestNodeClasses>(made->walk.registry());
+    made->system.class_resolver = &made->walk.registry();
     tsr::SetAnimSystem(&made->system);
     made->files.AddRoot("data", TSR_TEST_DATA_DIR);
     tsr::SetFileSystem(&made->files);
@@ -160,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tsr::CBufferInputStream stream(data, size);
   tsr::RefPtr<tsr::BaseContainer> root;
   tsr::GenericArray<tsr::RefPtr<tsr::BaseContainer>> created;
-  tsr::LoadContainer(&adapter, root, tsr::ResourceName(), &stream, &world.registry, &created);
+  tsr::LoadContainer(&adapter, root, tsr::ResourceName(), &stream, &world.walk.registry(),
+                     &created);
 
   tsr::AnimCompileContext context;
   tsr::AnimSetTemplate first_template;

@@ -23,13 +23,6 @@ struct NormalizedTimeSlot {
 };
 static_assert(sizeof(NormalizedTimeSlot) == 12);
 
-void AddTag(AnimOutputList<int32_t>& list, int32_t tag) {
-  for (uint32_t i = 0; i < list.count; ++i) {
-    if (list.items[i] == tag) return;
-  }
-  if (list.count < list.capacity) list.items[list.count++] = tag;
-}
-
 void WriteFloat(uint8_t* at, float value) {
   std::memcpy(at, &value, sizeof(value));
 }
@@ -46,7 +39,7 @@ void AnimEvalContext::PrepareEvaluate(const AnimNode& node) {
   if (list.capacity == 0) return;
   for (int32_t tag : node.tags) {
     if (tag == -1) break;
-    AddTag(list, tag);
+    list.AddUnique(tag);
   }
 }
 
