@@ -16,13 +16,16 @@
 #include "animation/animset/anim_set_template.h"
 #include "animation/compile/anim_compile_context.h"
 #include "animation/compile/anim_graph_compile.h"
+#include "animation/compile/node_sub_objects.h"
 #include "animation/compile/test_node_classes.h"
+#include "animation/definitions/control_template_classes.h"
 #include "animation/definitions/graph_classes.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/runtime/anim_eval_context.h"
 #include "animation/runtime/anim_graph_control.h"
 #include "animation/statemachine/anim_node_state_machine.h"
+#include "animation/statemachine/state_machine_classes.h"
 #include "animation/stream/anim_command_stream.h"
 #include "animation/sync/anim_sync_table.h"
 #include "animation/sync/sync_table_classes.h"
@@ -94,6 +97,26 @@ void RunStateMachines(tsr::AnimCompiledGraph& compiled) {
       context.EvaluateNode(node);
       handle = context.returnedState;
       control.ReclaimUnusedStates();
+    }
+  }
+}
+
+// The node sub-objects of the input, compiled against one compiled graph as a node would.
+void CompileSubObjects(const tsr::GenericArray<tsr::RefPtr<tsr::BaseContainer>>& created,
+                       uint32_t count, tsr::AnimCompileContext& context) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const tsr::BaseContainer& object = *created[i];
+    if (IsA(object, tsr::AnimSrcIkBindingClass::kClassHash)) {
+      tsr::IkBindingRef binding;
+      tsr::ResolveIkBinding(object, context.graph->controlTemplate, binding);
+    } else if (IsA(object, tsr::AnimSrcIkTargetBindingClass::kClassHash)) {
+      tsr::IkTargetBindingRef binding;
+      tsr::ResolveIkTargetBinding(object, context, binding);
+    } else if (IsA(object, tsr::AnimSrcVarCmdTempStorageClass::kClassHash)) {
+      tsr::CachedVarCmdBinding binding;
+      tsr::BindCachedVarsAndCommands(object, context, binding);
+    } else if (IsA(object, tsr::AnimSrcNodePredictionClass::kClassHash)) {
+      tsr::RegisterPrediction(object, context);
     }
   }
 }
@@ -187,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 has_template ? &first_template : nullptr, files)) {
         RunStateMachines(compiled);
       }
+      CompileSubObjects(created, count, graph_context);
     } else if (IsA(object, tsr::AnimSrcSyncTableClass::kClassHash)) {
       tsr::AnimSyncTable table;
       tsr::BuildAnimSyncTable(object, table, context);
