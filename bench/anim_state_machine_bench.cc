@@ -91,21 +91,21 @@ struct Instance {
 
 void BM_CompiledStateMachine(benchmark::State& bench) {
   World world;
-  std::vector<std::unique_ptr<Instance>> instances;
+  // The instances side by side, as the hand-written ones are.
+  auto instances = std::make_unique<Instance[]>(kInstances);
   for (int i = 0; i < kInstances; ++i) {
-    auto instance = std::make_unique<Instance>();
-    instance->control.controlTemplate = &world.graph.controlTemplate;
-    instance->control.currentValues = instance->values;
-    instance->control.previousValues = instance->values;
-    instance->control.variableCount = 2;
-    instances.push_back(std::move(instance));
+    Instance& instance = instances[i];
+    instance.control.controlTemplate = &world.graph.controlTemplate;
+    instance.control.currentValues = instance.values;
+    instance.control.previousValues = instance.values;
+    instance.control.variableCount = 2;
   }
   tsr::AnimCommandStream stream;
   stream.Init(4096);
   int frame = 0;
   auto run_frame = [&] {
     for (int i = 0; i < kInstances; ++i) {
-      Instance& instance = *instances[i];
+      Instance& instance = instances[i];
       const float speed = Speed(i, frame);
       std::memcpy(&instance.values[0], &speed, sizeof(speed));
       instance.values[1] = static_cast<uint32_t>(Gear(i, frame));

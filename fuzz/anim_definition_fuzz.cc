@@ -16,20 +16,22 @@
 #include "animation/animset/anim_set_template.h"
 #include "animation/compile/anim_compile_context.h"
 #include "animation/compile/anim_graph_compile.h"
+#include "animation/compile/node_sub_objects.h"
 #include "animation/compile/test_node_classes.h"
+#include "animation/definitions/control_template_classes.h"
 #include "animation/definitions/graph_classes.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/runtime/anim_eval_context.h"
 #include "animation/runtime/anim_graph_control.h"
 #include "animation/statemachine/anim_node_state_machine.h"
+#include "animation/statemachine/state_machine_classes.h"
 #include "animation/stream/anim_command_stream.h"
 #include "animation/sync/anim_sync_table.h"
 #include "animation/sync/sync_table_classes.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
+#include "support/declaration_dump.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/stream.h"
 
@@ -39,8 +41,7 @@ namespace {
 constexpr uint32_t kMaxCompiled = 16;
 
 struct AnimationWorld {
-  tsr::ClassRegistry registry;
-  std::vector<std::unique_ptr<tsr::BaseClass>> descriptors;
+  tsr::test::ModuleWalk walk{"AnimationModule"};
   std::unique_ptr<tsr::test::TestNodeClasses> node_classes;
   tsr::AnimSystem system{1u << 24};
   tsr::DiskFileSystem files;
@@ -49,19 +50,8 @@ struct AnimationWorld {
 AnimationWorld& World() {
   static AnimationWorld* world = [] {
     auto* made = new AnimationWorld();
-    std::vector<tsr::BaseClass*> classes;
-    for (auto* r = tsr::BaseClassRegistrator::GetFirst(); r != nullptr; r = r->GetNext()) {
-      if (r->GetGroupKey() != tsr::ClassHash("AnimationModule")) continue;
-      tsr::BaseClass* descriptor = r->CreateClass();
-      if (descriptor == nullptr) continue;
-      made->registry.AddClass(descriptor);
-      classes.push_back(descriptor);
-      made->descriptors.emplace_back(descriptor);
-    }
-    for (tsr::BaseClass* descriptor : classes)
-      descriptor->RegisterVariables(&made->registry, nullptr);
-    made->node_classes = std::make_unique<tsr::test::TestNodeClasses>(made->registry);
-    made->system.class_resolver = &made->registry;
+    made->node_classes = std::make_unique<tsr::test::TestNodeClasses>(made->walk.registry());
+    made->system.class_resolver = &made->walk.registry();
     tsr::SetAnimSystem(&made->system);
     made->files.AddRoot("data", TSR_TEST_DATA_DIR);
     tsr::SetFileSystem(&made->files);
@@ -107,6 +97,26 @@ void RunStateMachines(tsr::AnimCompiledGraph& compiled) {
       context.EvaluateNode(node);
       handle = context.returnedState;
       control.ReclaimUnusedStates();
+    }
+  }
+}
+
+// The node sub-objects of the input, compiled against one compiled graph as a node would.
+void CompileSubObjects(const tsr::GenericArray<tsr::RefPtr<tsr::BaseContainer>>& created,
+                       uint32_t count, tsr::AnimCompileContext& context) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const tsr::BaseContainer& object = *created[i];
+    if (IsA(object, tsr::AnimSrcIkBindingClass::kClassHash)) {
+      tsr::IkBindingRef binding;
+      tsr::ResolveIkBinding(object, context.graph->controlTemplate, binding);
+    } else if (IsA(object, tsr::AnimSrcIkTargetBindingClass::kClassHash)) {
+      tsr::IkTargetBindingRef binding;
+      tsr::ResolveIkTargetBinding(object, context, binding);
+    } else if (IsA(object, tsr::AnimSrcVarCmdTempStorageClass::kClassHash)) {
+      tsr::CachedVarCmdBinding binding;
+      tsr::BindCachedVarsAndCommands(object, context, binding);
+    } else if (IsA(object, tsr::AnimSrcNodePredictionClass::kClassHash)) {
+      tsr::RegisterPrediction(object, context);
     }
   }
 }
@@ -160,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tsr::CBufferInputStream stream(data, size);
   tsr::RefPtr<tsr::BaseContainer> root;
   tsr::GenericArray<tsr::RefPtr<tsr::BaseContainer>> created;
-  tsr::LoadContainer(&adapter, root, tsr::ResourceName(), &stream, &world.registry, &created);
+  tsr::LoadContainer(&adapter, root, tsr::ResourceName(), &stream, &world.walk.registry(),
+                     &created);
 
   tsr::AnimCompileContext context;
   tsr::AnimSetTemplate first_template;
@@ -199,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 has_template ? &first_template : nullptr, files)) {
         RunStateMachines(compiled);
       }
+      CompileSubObjects(created, count, graph_context);
     } else if (IsA(object, tsr::AnimSrcSyncTableClass::kClassHash)) {
       tsr::AnimSyncTable table;
       tsr::BuildAnimSyncTable(object, table, context);

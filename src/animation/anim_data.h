@@ -39,6 +39,12 @@ struct AnimBoneTrack {
 
 struct AnimSyncLine;
 
+inline constexpr uint32_t kNoAnimEvent = UINT32_MAX;
+// The index of the first of `count` events (in time order) named `name` at or after `from`;
+// kNoAnimEvent when there is none.
+uint32_t FindAnimEvent(const AnimDataEvent* events, uint32_t count, int32_t name,
+                       uint32_t from = 0);
+
 struct AnimData {
   float length = 0.0f;
   std::vector<AnimDataEvent> events;

@@ -3,6 +3,8 @@
 // the last constructed first, and the constructors of different files run in no fixed order.
 #include "animation/animation_registrators.h"
 
+#include "animation/animation_module.h"
+
 #include "animation/animset/anim_set_source_classes.h"
 #include "animation/definitions/anim_resource_container_class.h"
 #include "animation/definitions/anim_src_node.h"
@@ -13,12 +15,15 @@
 #include "animation/expr/anim_expression_table_classes.h"
 #include "animation/statemachine/state_machine_classes.h"
 #include "animation/sync/sync_table_classes.h"
+#include "animation/workspace/edit_source_classes.h"
+#include "animation/workspace/workspace_classes.h"
 #include "reflection/class_registrator.h"
+#include "reflection/named_class_registrator.h"
 
 namespace tsr {
 namespace {
 
-constexpr const char* kAnimationGroup = "AnimationModule";
+constexpr const char* kAnimationGroup = AnimationModule::kClassName;
 
 }  // namespace
 
@@ -48,6 +53,8 @@ TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlCmdClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlVarClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcDebugCtlGroupClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcGDClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimInstanceSrcEditClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimChildModelSrcEditClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcNodeStateClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcNodeStateMachineClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSrcNodeTransitionClass, kAnimationGroup);
@@ -70,6 +77,16 @@ TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceRBFClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetInstanceSourceClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetInstanceSource_LineClass, kAnimationGroup);
 TSR_CLASS_REGISTRATOR(AnimSetInstanceSourceRBFArrayClass, kAnimationGroup);
+TSR_NAMED_CLASS_REGISTRATOR(AnimSrcWorkspaceClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspacePreviewModelClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceChildPreviewModelClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceAttachmentTestClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceAttachmentTestingClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceAudioProjectClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceAudioTestingClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceIkTargetTestClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceIkTargetPlaneTestClass, kAnimationGroup);
+TSR_CLASS_REGISTRATOR(AnimSrcWorkspaceIkTestingClass, kAnimationGroup);
 
 void LinkAnimationClasses() {}
 

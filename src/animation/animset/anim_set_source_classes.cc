@@ -1,11 +1,10 @@
 #include "animation/animset/anim_set_source_classes.h"
 
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "animation/definitions/definition_rows.h"
 #include "animation/definitions/typed_variable.h"
+#include "system/containers/quick_sort.h"
 #include "system/strings/anim_file_extensions.h"
 #include "system/strings/text.h"
 
@@ -19,8 +18,6 @@ namespace {
 
 constexpr int32_t kInstanceExtension = 3;
 constexpr int32_t kAnimationExtension = 9;
-// Ranges this short are finished by selection.
-constexpr int32_t kSelectionRange = 8;
 
 const char* GroupName(const SharedItem* item) {
   const auto* group = ItemCast<BaseContainer>(item);
@@ -29,101 +26,12 @@ const char* GroupName(const SharedItem* item) {
   return index == BaseClass::kNotFound ? "" : group->GetString(index);
 }
 
-class GroupSorter {
- public:
-  GroupSorter(uint32_t count, RefPtr<SharedItem>* items) : items_(items) {
-    keys_.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) keys_.push_back(GroupName(items[i].Get()));
-  }
-
-  void Sort() {
-    if (keys_.size() < 2) return;
-    std::vector<std::pair<int32_t, int32_t>> ranges;
-    int32_t lo = 0;
-    int32_t hi = static_cast<int32_t>(keys_.size()) - 1;
-    while (true) {
-      if (hi - lo + 1 <= kSelectionRange) {
-        SelectionSort(lo, hi);
-      } else {
-        Partition(lo, hi, ranges);
-        continue;
-      }
-      if (ranges.empty()) return;
-      lo = ranges.back().first;
-      hi = ranges.back().second;
-      ranges.pop_back();
-    }
-  }
-
- private:
-  int Compare(int32_t a, int32_t b) const { return StrICmp(keys_[a], keys_[b]); }
-  void Swap(int32_t a, int32_t b) {
-    if (a == b) return;
-    std::swap(keys_[a], keys_[b]);
-    std::swap(items_[a], items_[b]);
-  }
-
-  void SelectionSort(int32_t lo, int32_t hi) {
-    for (; hi > lo; --hi) {
-      int32_t largest = lo;
-      for (int32_t i = lo + 1; i <= hi; ++i) {
-        if (Compare(i, largest) > 0) largest = i;
-      }
-      Swap(largest, hi);
-    }
-  }
-
-  // Splits [lo, hi] around its median-of-three middle element; the larger part is stacked and
-  // [lo, hi] becomes the smaller one.
-  void Partition(int32_t& lo, int32_t& hi, std::vector<std::pair<int32_t, int32_t>>& ranges) {
-    int32_t mid = lo + (hi - lo + 1) / 2;
-    if (Compare(lo, mid) > 0) Swap(lo, mid);
-    if (Compare(lo, hi) > 0) Swap(lo, hi);
-    if (Compare(mid, hi) > 0) Swap(mid, hi);
-    int32_t lower = lo;
-    int32_t upper = hi;
-    while (true) {
-      if (mid > lower) {
-        do ++lower;
-        while (lower < mid && Compare(lower, mid) <= 0);
-      }
-      if (mid <= lower) {
-        do ++lower;
-        while (lower <= hi && Compare(lower, mid) <= 0);
-      }
-      do --upper;
-      while (upper > mid && Compare(upper, mid) > 0);
-      if (upper < lower) break;
-      Swap(lower, upper);
-      if (mid == upper) mid = lower;
-    }
-    ++upper;
-    if (mid < upper) {
-      do --upper;
-      while (upper > mid && Compare(upper, mid) == 0);
-    }
-    if (mid >= upper) {
-      do --upper;
-      while (upper > lo && Compare(upper, mid) == 0);
-    }
-    // Parts [lo, upper] and [lower, hi].
-    if (upper - lo >= hi - lower) {
-      if (lo < upper) ranges.emplace_back(lo, upper);
-      lo = lower;
-    } else {
-      if (lower < hi) ranges.emplace_back(lower, hi);
-      hi = upper;
-    }
-  }
-
-  RefPtr<SharedItem>* items_;
-  std::vector<const char*> keys_;
-};
-
 }  // namespace
 
 void SortAnimationGroupsByName(uint32_t count, RefPtr<SharedItem>* items) {
-  GroupSorter(count, items).Sort();
+  QuickSort(items, count, [](const RefPtr<SharedItem>& a, const RefPtr<SharedItem>& b) {
+    return StrICmp(GroupName(a.Get()), GroupName(b.Get()));
+  });
 }
 
 void AnimSetTemplateSourceClass::RegisterVariables(ClassRegistry* registry,

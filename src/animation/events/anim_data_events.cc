@@ -76,11 +76,16 @@ void AnimData::CollectEvents(float previous, float now, AnimEvalOutput& output, 
   }
 }
 
-float AnimData::FirstEventTime(int32_t name) const {
-  for (const AnimDataEvent& event : events) {
-    if (event.name == name) return event.time;
+uint32_t FindAnimEvent(const AnimDataEvent* events, uint32_t count, int32_t name, uint32_t from) {
+  for (uint32_t i = from; i < count; ++i) {
+    if (events[i].name == name) return i;
   }
-  return 0.0f;
+  return kNoAnimEvent;
+}
+
+float AnimData::FirstEventTime(int32_t name) const {
+  const uint32_t found = FindAnimEvent(events.data(), static_cast<uint32_t>(events.size()), name);
+  return found == kNoAnimEvent ? 0.0f : events[found].time;
 }
 
 float AnimData::LastEventTime(int32_t name) const {

@@ -93,10 +93,9 @@ const AnimData* FindSourceAnimation(AnimEvalContext* context, int32_t source) {
 
 const AnimDataEvent* FindDataEvent(const AnimData* data, int32_t name) {
   if (data == nullptr) return nullptr;
-  for (const AnimDataEvent& event : data->events) {
-    if (event.name == name) return &event;
-  }
-  return nullptr;
+  const uint32_t found =
+      FindAnimEvent(data->events.data(), static_cast<uint32_t>(data->events.size()), name);
+  return found == kNoAnimEvent ? nullptr : &data->events[found];
 }
 
 // The previous and current cells of a variable; false for an index past the variables.

@@ -75,4 +75,9 @@ int32_t AnimCompiledGraph::FindNodeByName(const char* name) const {
   return node ? node->runtimeIndex : -1;
 }
 
+int32_t AnimCompiledGraph::AddPrediction(const AnimPrediction& prediction) {
+  predictions.push_back(prediction);
+  return static_cast<int32_t>(predictions.size() - 1);
+}
+
 }  // namespace tsr

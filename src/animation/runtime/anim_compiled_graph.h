@@ -35,6 +35,18 @@ class AnimNodeArena {
   size_t used_ = kBlockSize;
 };
 
+// A prediction a source node samples: where (bone), when (percent time or an event) and what.
+struct AnimPrediction {
+  int32_t name = -1;
+  int32_t bone = -1;
+  int32_t event = -1;
+  float percentTime = 0.0f;
+  uint32_t boneHash = 0;
+  uint8_t translation = 0;
+  uint8_t rotation = 0;
+  uint8_t mainPath = 0;
+};
+
 struct AnimNodeLink {
   int32_t runtimeIndex;
   int32_t nameId;
@@ -66,6 +78,8 @@ class AnimCompiledGraph : public RefCountObject {
   }
   void SetNodeNameId(uint32_t index, int32_t name_id);
   static AnimNodeLink DefaultLink() { return {0, -1}; }
+  // Appends and returns the prediction's index.
+  int32_t AddPrediction(const AnimPrediction& prediction);
 
   CompiledControlTemplate controlTemplate;
   // The compiled anim-set template whose groups the source ids name (not owned).
@@ -74,6 +88,7 @@ class AnimCompiledGraph : public RefCountObject {
   int32_t defaultRunNode = -1;
   std::vector<AnimNode*> nodes;
   std::vector<int32_t> nodeNameIds;
+  std::vector<AnimPrediction> predictions;
   AnimExprStore exprStore;
 
  private:

@@ -23,13 +23,6 @@ struct NormalizedTimeSlot {
 };
 static_assert(sizeof(NormalizedTimeSlot) == 12);
 
-void AddTag(AnimOutputList<int32_t>& list, int32_t tag) {
-  for (uint32_t i = 0; i < list.count; ++i) {
-    if (list.items[i] == tag) return;
-  }
-  if (list.count < list.capacity) list.items[list.count++] = tag;
-}
-
 void WriteFloat(uint8_t* at, float value) {
   std::memcpy(at, &value, sizeof(value));
 }
@@ -46,7 +39,7 @@ void AnimEvalContext::PrepareEvaluate(const AnimNode& node) {
   if (list.capacity == 0) return;
   for (int32_t tag : node.tags) {
     if (tag == -1) break;
-    AddTag(list, tag);
+    list.AddUnique(tag);
   }
 }
 
@@ -140,7 +133,7 @@ void AnimEvalContext::EvaluateRealTime(int32_t child) {
   EvaluateChild(child);
   const int16_t child_state = returnedState;
   RestoreDownward(saved);
-  // Pages never move, but the slot is looked up again so the access counts as a use.
+  // The child may have allocated slots, which can move the pages: the slot is looked up again.
   slot = static_cast<RealTimeSlot*>(stateStorage->LocateState(own));
   slot->child = child_state;
   lowerTime = slot->localTime;

@@ -18,6 +18,14 @@ struct AnimOutputEvent {
 
 template <class T>
 struct AnimOutputList {
+  // Appends `item` unless the list holds it already or is full.
+  void AddUnique(const T& item) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (items[i] == item) return;
+    }
+    if (count < capacity) items[count++] = item;
+  }
+
   T* items = nullptr;
   uint32_t capacity = 0;
   uint32_t count = 0;

@@ -28,13 +28,6 @@ float EvaluateFloat(const AnimExpr& expr, AnimEvalContext& context) {
   return anim_expr::AsFloat(EvaluateAnimExpr(expr, &context));
 }
 
-void AddTag(AnimOutputList<int32_t>& list, int32_t tag) {
-  for (uint32_t i = 0; i < list.count; ++i) {
-    if (list.items[i] == tag) return;
-  }
-  if (list.count < list.capacity) list.items[list.count++] = tag;
-}
-
 void AppendBlend(AnimEvalContext& context, float weight, uint8_t flags) {
   uint8_t* command = context.AppendCommand(Blend, 16);
   if (command == nullptr) return;
@@ -148,7 +141,7 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
       // The state that was left is no longer the main path: its tags move to the others.
       AnimEvalOutput& output = *context.output;
       for (uint32_t i = tag_count; i < output.mainPathTags.count; ++i) {
-        AddTag(output.otherTags, output.mainPathTags.items[i]);
+        output.otherTags.AddUnique(output.mainPathTags.items[i]);
       }
       output.mainPathTags.count = std::min(output.mainPathTags.count, tag_count);
     }
@@ -218,7 +211,7 @@ int32_t AnimNodeStateMachine::TryRange(Run& run, StateMachineRange range) const 
           context.output->AddEvent(event.event, 0.0f, 0.0f, context.mainPath, false);
         }
       }
-      for (int32_t tag : transition.tags) AddTag(context.output->mainPathTags, tag);
+      for (int32_t tag : transition.tags) context.output->mainPathTags.AddUnique(tag);
     }
     StartTransition(run, static_cast<int32_t>(i));
     return static_cast<int32_t>(i);
@@ -300,7 +293,7 @@ void AnimNodeStateMachine::EvaluateBlendOuts(Run& run, uint32_t fired) const {
     const float f =
         EvaluateBlendCurve(transition.blendFunction, record->elapsed / record->duration);
     if (context.output != nullptr) {
-      for (int32_t tag : transition.tags) AddTag(context.output->mainPathTags, tag);
+      for (int32_t tag : transition.tags) context.output->mainPathTags.AddUnique(tag);
     }
     const int16_t outgoing = record->outgoingState;
     context.stateHandle = record->outgoingHandle;
@@ -349,6 +342,9 @@ bool AnimNodeStateMachine::FinishTransitions() {
 
 namespace {
 
+// Not the engine's QuickSort: its partition leaves transitions of equal keys in another order
+// once a machine has more than 8, and that order decides which of two transitions of one state
+// and priority is tried first in graphs that exist.
 constexpr size_t kSelectionSortMax = 8;
 
 void SelectionSort(std::vector<StateMachineTransition>& items, size_t first, size_t last) {

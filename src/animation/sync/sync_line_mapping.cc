@@ -8,15 +8,7 @@
 namespace tsr {
 namespace {
 
-// Events are looked for by name id in time order; kNone when absent.
-constexpr uint32_t kNone = UINT32_MAX;
-
-uint32_t FindEvent(const AnimDataEvent* events, uint32_t count, int32_t id, uint32_t from = 0) {
-  for (uint32_t i = from; i < count; ++i) {
-    if (events[i].name == id) return i;
-  }
-  return kNone;
-}
+constexpr uint32_t kNone = kNoAnimEvent;
 
 // From the start event (or the animation's start) to the first end event after it.
 float Interpolate(const AnimData& data, bool has_start, int32_t start_id, int32_t end_id, float t) {
@@ -25,13 +17,13 @@ float Interpolate(const AnimData& data, bool has_start, int32_t start_id, int32_
   float start = 0.0f;
   uint32_t position = 0;
   if (has_start && count > 0) {
-    const uint32_t found = FindEvent(events, count, start_id);
+    const uint32_t found = FindAnimEvent(events, count, start_id);
     position = found == kNone ? count : found + 1;
     if (found != kNone) start = events[found].time;
   }
   float end = data.length;
   if (position < count) {
-    const uint32_t found = FindEvent(events, count, end_id, position);
+    const uint32_t found = FindAnimEvent(events, count, end_id, position);
     if (found != kNone) end = events[found].time;
   }
   return start + (end - start) * t;
@@ -51,7 +43,8 @@ float AnimData::SyncPhaseToTime(const AnimSyncLine* line, float phase) const {
       return Interpolate(*this, true, ev[i - 1], ev[i], (p - pos[i - 1]) / (pos[i] - pos[i - 1]));
     }
   }
-  const uint32_t last = FindEvent(events.data(), static_cast<uint32_t>(events.size()), ev[n - 1]);
+  const uint32_t last =
+      FindAnimEvent(events.data(), static_cast<uint32_t>(events.size()), ev[n - 1]);
   const float start = last == kNone ? 0.0f : events[last].time;
   return start + (length - start) * (p - pos[n - 1]) / (1.0f - pos[n - 1]);
 }
@@ -63,12 +56,12 @@ float AnimData::SyncTimeToPhase(const AnimSyncLine* line, float time) const {
   const auto count = static_cast<uint32_t>(events.size());
   const uint32_t n = line->pointCount;
   const float* pos = line->positions;
-  uint32_t previous = FindEvent(events.data(), count, line->eventIds[0]);
+  uint32_t previous = FindAnimEvent(events.data(), count, line->eventIds[0]);
   if (previous == kNone) return 0.0f;
   const float first = events[previous].time;
   if (time < first) return first > 0.0f ? time * pos[0] / first : 0.0f;
   for (uint32_t k = 1; k < n; ++k) {
-    const uint32_t found = FindEvent(events.data(), count, line->eventIds[k], previous + 1);
+    const uint32_t found = FindAnimEvent(events.data(), count, line->eventIds[k], previous + 1);
     if (found == kNone) return 0.0f;
     const float c = events[found].time;
     if (time < c) {
@@ -120,7 +113,7 @@ float SyncLineLocateSegment(SyncLineState& state) {
   const uint32_t count = state.eventCount;
   const AnimDataEvent* events = state.events;
   if (events == nullptr || count == 0) return kSyncLocateFailed;
-  const uint32_t first = FindEvent(events, count, line->eventIds[0]);
+  const uint32_t first = FindAnimEvent(events, count, line->eventIds[0]);
   if (first == kNone) return kSyncLocateFailed;
   uint32_t end = kNone;
   for (uint32_t k = 0; k < count && end == kNone; ++k) {

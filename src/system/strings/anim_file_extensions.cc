@@ -17,4 +17,10 @@ const char* GetNameTableEntry(int32_t kind) {
   return kAnimFileExtensions[kind];
 }
 
+// Weak: the audio library still defines the same function with the same answer, and its
+// definition takes the place of this one where it is linked.
+__attribute__((weak)) const char* GetAudioProjectExtension() {
+  return "acp";
+}
+
 }  // namespace tsr

@@ -76,6 +76,16 @@ TEST_F(AnimEventsTest, AStepReportsTheEventsItCoversRelativeToItsStart) {
   }
 }
 
+TEST_F(AnimEventsTest, FirstAndLastEventTimesFallBackToTheEnds) {
+  data_.events.push_back(Event("middle", 0.8f));
+  const int32_t middle = AnimSystem::NameId("middle");
+  EXPECT_FLOAT_EQ(data_.FirstEventTime(middle), 0.5f);
+  EXPECT_FLOAT_EQ(data_.LastEventTime(middle), 0.8f);
+  const int32_t absent = AnimSystem::NameId("absent");
+  EXPECT_FLOAT_EQ(data_.FirstEventTime(absent), 0.0f);
+  EXPECT_FLOAT_EQ(data_.LastEventTime(absent), 1.0f);
+}
+
 TEST_F(AnimEventsTest, TheListKeepsOrReplacesAndFillsUpOnce) {
   AnimDataEvent step = Event("step", 0.1f);
   step.value = 1;

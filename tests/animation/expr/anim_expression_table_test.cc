@@ -103,6 +103,15 @@ TEST_F(AnimExpressionTableTest, KindsDeclareTheirExpressionAfterTheCommonVariabl
   EXPECT_EQ(static_cast<const AnimSrcExpressionFunctionClass*>(kind)->GetResultType(),
             kAnimExprFloat);
 
+  // A function that sets no expression of its own answers its ancestor's.
+  RefPtr<BaseContainer> ancestor = world_.New("AnimSrcExpressionFunctionFloat");
+  ancestor->SetValueText(AnimSrcExpressionFunctionFloatClass::expression_index, "x * 2.0");
+  SetAncestor(function.Get(), ancestor.Get());
+  const auto* own = static_cast<AnimSrcExpressionFunction*>(function.Get());
+  EXPECT_STREQ(own->GetExpression(), "x * 2.0");
+  function->SetValueText(AnimSrcExpressionFunctionFloatClass::expression_index, "x");
+  EXPECT_STREQ(own->GetExpression(), "x");
+
   // The base kind answers no text and a float, whatever it holds.
   RefPtr<BaseContainer> base = world_.New("AnimSrcExpressionFunction");
   EXPECT_STREQ(static_cast<AnimSrcExpressionFunction*>(base.Get())->GetExpression(), "");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "animation/runtime/anim_compiled_graph.h"
@@ -230,6 +232,29 @@ TEST(AnimGraphControlTest, SlotsLeftUnusedAreReclaimedAfterAnUpdate) {
   // The reclaimed slot serves the next request of its size.
   EXPECT_EQ(storage.AllocateState(8), dropped);
   EXPECT_EQ(storage.AllocateState(AnimGraphControl::kMaxSlotSize + 1), -1);
+}
+
+TEST(AnimGraphControlTest, SlotsKeepTheirContentsWhileTheStorageGrows) {
+  // 16-byte slots fill all eight pages; the storage grows under the slots written first.
+  AnimGraphControl storage;
+  constexpr uint32_t kSlots = AnimGraphControl::kPageCount * AnimGraphControl::kPageSize / 16;
+  std::vector<int16_t> handles;
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    const int16_t handle = storage.AllocateState(16);
+    ASSERT_GE(handle, 0) << i;
+    const uint32_t words[4] = {i, ~i, i * 3, 7};
+    std::memcpy(storage.LocateState(handle), words, sizeof(words));
+    handles.push_back(handle);
+  }
+  EXPECT_EQ(storage.AllocateState(16), -1);  // every page is full
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    uint32_t words[4];
+    std::memcpy(words, storage.LocateState(handles[i]), sizeof(words));
+    ASSERT_EQ(words[0], i);
+    ASSERT_EQ(words[1], ~i);
+    ASSERT_EQ(words[2], i * 3);
+    ASSERT_EQ(words[3], 7u);
+  }
 }
 
 }  // namespace

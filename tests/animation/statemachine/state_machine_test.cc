@@ -339,5 +339,29 @@ TEST(StateTransitionSortTest, OrdersByPhaseThenStateThenPriority) {
   EXPECT_EQ(std::prev(first_post)->from, -1);
 }
 
+// Transitions of one state with one priority are tried in the order the sort leaves them; that
+// order is pinned here so that a change of sort shows up as a change of behaviour.
+TEST(StateTransitionSortTest, EqualKeysEndInAPinnedOrder) {
+  const struct {
+    std::vector<uint16_t> priorities;
+    std::vector<uint32_t> order;
+  } kCases[] = {
+      {{1, 0, 1, 1, 0, 1}, {1, 4, 3, 2, 5, 0}},
+      {{2, 1, 2, 0, 1, 2, 1, 0, 2, 1, 0, 2}, {3, 10, 7, 4, 9, 6, 1, 11, 8, 2, 0, 5}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<StateMachineTransition> items(c.priorities.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      items[i].from = 0;
+      items[i].priority = c.priorities[i];
+      items[i].definitionIndex = static_cast<uint32_t>(i);
+    }
+    SortStateTransitions(items);
+    std::vector<uint32_t> order;
+    for (const StateMachineTransition& t : items) order.push_back(t.definitionIndex);
+    EXPECT_EQ(order, c.order) << c.priorities.size();
+  }
+}
+
 }  // namespace
 }  // namespace tsr
