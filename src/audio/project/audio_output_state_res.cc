@@ -23,8 +23,4 @@ const AudioVariable* AudioOutputStateRes::FindVariable(uint32_t id) const {
   return nullptr;
 }
 
-const char* GetAudioProjectExtension() {
-  return "acp";
-}
-
 }  // namespace tsr

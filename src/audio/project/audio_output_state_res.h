@@ -115,7 +115,4 @@ class AudioOutputStateRes : public SharedItem {
   const AudioVariable* FindVariable(uint32_t id) const;
 };
 
-// The file extension of signal projects.
-const char* GetAudioProjectExtension();
-
 }  // namespace tsr

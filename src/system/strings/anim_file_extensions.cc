@@ -17,9 +17,7 @@ const char* GetNameTableEntry(int32_t kind) {
   return kAnimFileExtensions[kind];
 }
 
-// Weak: the audio library still defines the same function with the same answer, and its
-// definition takes the place of this one where it is linked.
-__attribute__((weak)) const char* GetAudioProjectExtension() {
+const char* GetAudioProjectExtension() {
   return "acp";
 }
 
