@@ -172,6 +172,9 @@ void RecordingRenderTargetDevice::ReleaseTemporaryRenderTarget(RefPtr<RenderTarg
   // Only temporaries go back to the pool, and each once.
   if (target->IsTemporary() && std::find(free_temporaries_.begin(), free_temporaries_.end(),
                                          target) == free_temporaries_.end()) {
+    if (free_temporaries_.size() >= kMaxFreeTemporaryTargets) {
+      free_temporaries_.erase(free_temporaries_.begin());
+    }
     free_temporaries_.push_back(target);
   }
   target.Release();

@@ -54,6 +54,8 @@ struct SceneView {
 class RenderTargetDevice {
  public:
   static constexpr uint32_t kContextCount = 16;
+  // Temporary targets kept for reuse; beyond them the oldest given back is freed.
+  static constexpr uint32_t kMaxFreeTemporaryTargets = 16;
 
   virtual ~RenderTargetDevice() = default;
 
@@ -65,7 +67,7 @@ class RenderTargetDevice {
                                                   const std::string& name,
                                                   const RenderClearValues& clear) = 0;
   // A target for one use, given back with ReleaseTemporaryRenderTarget (and reused by later
-  // requests of the same size and formats).
+  // requests of the same size and formats, up to kMaxFreeTemporaryTargets kept).
   virtual RefPtr<RenderTarget> CreateTemporaryRenderTarget(uint32_t width, uint32_t height,
                                                            int32_t color_format,
                                                            int32_t depth_format, uint32_t flags,

@@ -59,6 +59,14 @@ TEST_F(RenderTargetDeviceTest, TemporaryTargetsAreReusedOnlyForTheSameSizeAndFor
   RefPtr<RenderTarget> again =
       device_.CreateTemporaryRenderTarget(8, 8, 113, 75, 0x400c0, "Tmp", {});
   EXPECT_EQ(again.Get(), address);
+  // Widgets of ever new sizes keep only the last few given back (each marked with its side).
+  for (uint32_t side = 1; side <= RenderTargetDevice::kMaxFreeTemporaryTargets + 1; ++side) {
+    RefPtr<RenderTarget> made = device_.CreateTemporaryRenderTarget(side, 1, 0, 0, 0, "Tmp", {});
+    made->Pixels()[0] = side;
+    device_.ReleaseTemporaryRenderTarget(made);
+  }
+  EXPECT_EQ(device_.CreateTemporaryRenderTarget(2, 1, 0, 0, 0, "Tmp", {})->GetPixel(0, 0), 2u);
+  EXPECT_EQ(device_.CreateTemporaryRenderTarget(1, 1, 0, 0, 0, "Tmp", {})->GetPixel(0, 0), 0u);
   // An ordinary target never joins the pool.
   RefPtr<RenderTarget> ordinary = Target(8, 8);
   device_.ReleaseTemporaryRenderTarget(ordinary);
