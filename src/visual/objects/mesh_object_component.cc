@@ -107,6 +107,9 @@ void MeshObjectAnimatedComponent::AllocateBoneArrays(uint32_t count, bool with_o
   transforms_.reset();
   overrides_.reset();
   block_.overrides = nullptr;
+  // The masks name bones of the arrays that just went.
+  std::fill(std::begin(block_.override_mask), std::end(block_.override_mask), 0);
+  ClearExternalBones();
   // The masks have room for kMaxBones; skeletons never hold more.
   bone_count_ = std::min(count, kMaxBones);
   if (bone_count_ == 0) return;

@@ -77,8 +77,8 @@ class MeshObjectAnimatedComponent : public MeshObjectComponent {
 
   uint32_t GetMemorySize() const override;
 
-  // Frees the bone arrays, then (for a count above 0) makes `count` identity poses and matrices
-  // and, with `with_overrides`, identity override matrices.
+  // Frees the bone arrays and clears both masks, then (for a count above 0) makes `count`
+  // identity poses and matrices and, with `with_overrides`, identity override matrices.
   void AllocateBoneArrays(uint32_t count, bool with_overrides);
   uint32_t GetBoneCount() const { return bone_count_; }
   std::span<BonePose> GetBonePoses() { return {poses_.get(), bone_count_}; }

@@ -131,6 +131,19 @@ TEST(MeshComponentTest, OverridesAreSetOnceAndClearedByTheIdentity) {
   EXPECT_EQ(c->GetOverrideBlock().override_mask[0], 0u);
   ASSERT_NE(c->GetOverrideTransforms(), nullptr);
   EXPECT_TRUE(c->GetOverrideTransforms()[2].IsIdentity());
+
+  // New bone arrays take the overrides and external bones with them.
+  ASSERT_TRUE(c->SetBoneOverride(nullptr, 1, lift));
+  const uint64_t all[kBoneMaskWords] = {~uint64_t{0}};
+  c->SetExternalBones(all);
+  c->AllocateBoneArrays(3, false);
+  EXPECT_EQ(c->GetOverrideTransforms(), nullptr);
+  EXPECT_EQ(c->GetOverrideBlock().override_mask[0], 0u);
+  EXPECT_EQ(c->GetOverrideBlock().keep_mask[0], 0u);
+  EXPECT_FALSE(c->SetBoneOverride(nullptr, 1, identity));
+  c->SetFlags(c->GetFlags() | kComponentPoseDirty);
+  c->UpdatePose(nullptr);  // identity poses again
+  Near(c->GetBoneTransforms()[2].position, {0, 0, 0});
 }
 
 TEST(MeshComponentTest, ALeafOverrideAppliesAtOnceAndAParentOverrideWaitsForThePose) {
