@@ -79,6 +79,12 @@ class BulletDynamicComponent : public BulletComponent {
   void SplitBody(BulletComponent* child_body, bool shapes_only);
   // Moves this merged body's shapes in every merge ancestor's compound to where it now is.
   void UpdateMergedChildTransforms();
+  // Places a merged body's shapes (transforms and layers) anew in every merge ancestor's
+  // compound, up the chain. Returns the top ancestor's body, or null when the body is merged
+  // into none.
+  static BulletDynamicComponent* RefreshMergedEntries(const BulletComponent& body);
+  // The top body's layer mask from its children, its broadphase entry re-made when it changed.
+  void RefreshMergedLayers();
 
   void SetTransform(const EntityTransform& world) override;
   void StoreTransform(const EntityTransform& world) override;
@@ -98,8 +104,6 @@ class BulletDynamicComponent : public BulletComponent {
   bool MakeDynamic(bool dynamic);
   // Stops a body that changed between static and dynamic.
   void StopBody();
-  // The top body's layer mask from its children, its broadphase entry re-made when it changed.
-  void RefreshMergedLayers();
 
   Vector3 center_of_mass_;
   // The mass a body set static keeps for when it moves again.
