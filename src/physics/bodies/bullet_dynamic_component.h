@@ -96,6 +96,8 @@ class BulletDynamicComponent : public BulletComponent {
   void DeliverSimulated();
 
  private:
+  // The entity's unscaled transform for a body transform; returns the scale it takes.
+  float EntityTransformOf(const btTransform& body, Matrix34& out) const;
   // The shape's local inertia for `mass` at the body scale (the library's takes no scale).
   Vector3 ShapeInertia(float mass) const;
   void ApplyMass(float mass);

@@ -104,11 +104,6 @@ class PhysicsWorld : public EntityPhysicsWorld {
   void RecordSimulated(BulletDynamicComponent* body);
   // A body that goes before its transform was delivered.
   void ForgetSimulated(BulletDynamicComponent* body);
-  // The entities whose bodies the last steps moved (address order); their user clears it.
-  void AddMoved(Entity* entity);
-  void RemoveMoved(Entity* entity);
-  const std::vector<Entity*>& GetMovedList() const { return moved_; }
-  void ClearMovedList() { moved_.clear(); }
 
   // --- Joints (the world owns the joints added to it) -------------------------------
   // Adds the joint under the lock; `no_collision` keeps its two bodies from colliding.
@@ -137,7 +132,6 @@ class PhysicsWorld : public EntityPhysicsWorld {
   std::unique_ptr<EngineDynamicsWorld> world_;
   std::vector<Entity*> simulate_;
   std::vector<Entity*> post_simulate_;
-  std::vector<Entity*> moved_;
   std::vector<btTypedConstraint*> joints_;
   // Bodies the library moved in the running step; a body that goes leaves a null.
   std::vector<BulletDynamicComponent*> simulated_;
