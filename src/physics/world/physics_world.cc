@@ -246,8 +246,12 @@ void PhysicsWorld::DestroyJointsOf(btRigidBody* body) {
   }
 }
 
-void PhysicsWorld::AddIgnoredPair(btCollisionObject* a, btCollisionObject* b) {
-  world_->GetEngineDispatcher().ignored_pairs.Add(a, b);
+IgnoreCollisionHandle PhysicsWorld::IgnoreCollision(btCollisionObject* a, btCollisionObject* b) {
+  return world_->GetEngineDispatcher().ignored_pairs.Add(a, b);
+}
+
+bool PhysicsWorld::RemoveIgnoreCollision(IgnoreCollisionHandle handle) {
+  return world_->GetEngineDispatcher().ignored_pairs.Remove(handle);
 }
 
 bool PhysicsWorld::IsIgnoredPair(const btCollisionObject* a, const btCollisionObject* b) const {

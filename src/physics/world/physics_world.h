@@ -32,6 +32,10 @@ class Entity;
 class PhysicsSettings;
 class EngineDynamicsWorld;
 
+// Names one ignored pair of a world; kNoIgnoreCollision names none.
+using IgnoreCollisionHandle = uint64_t;
+inline constexpr IgnoreCollisionHandle kNoIgnoreCollision = 0;
+
 class PhysicsWorld : public EntityPhysicsWorld {
  public:
   // Entity event bits the lists follow.
@@ -115,7 +119,11 @@ class PhysicsWorld : public EntityPhysicsWorld {
   size_t GetJointCount() const { return joints_.size(); }
 
   // --- Ignored pairs -------------------------------------------------------------
-  void AddIgnoredPair(btCollisionObject* a, btCollisionObject* b);
+  // The two objects no longer meet; returns the pair's handle (the one it has when it is
+  // already listed), kNoIgnoreCollision for a missing or single object.
+  IgnoreCollisionHandle IgnoreCollision(btCollisionObject* a, btCollisionObject* b);
+  // Lets the pair meet again; false when the handle names no pair (any more).
+  bool RemoveIgnoreCollision(IgnoreCollisionHandle handle);
   bool IsIgnoredPair(const btCollisionObject* a, const btCollisionObject* b) const;
   // Clears every side naming the object; a pair goes once both sides are clear.
   void RemoveIgnoredObject(btCollisionObject* object);
