@@ -58,8 +58,10 @@ BulletComponent::~BulletComponent() {
   if (body_ == nullptr) return;
   if (PhysicsWorld* world = GetWorld()) {
     PhysicsWorldLock::Scoped guard(world->GetLock());
-    world->UpdateSimulateEvents(record_.owner,
-                                PhysicsWorld::kSimulateEvent | PhysicsWorld::kPostSimulateEvent, 0);
+    if (owns_entity_events_) {
+      world->UpdateSimulateEvents(
+          record_.owner, PhysicsWorld::kSimulateEvent | PhysicsWorld::kPostSimulateEvent, 0);
+    }
     if (record_.ignored_pairs > 0) world->RemoveIgnoredObject(body_);
     // Joints name the body: they go before it does.
     if (btRigidBody* rigid = btRigidBody::upcast(body_)) world->DestroyJointsOf(rigid);

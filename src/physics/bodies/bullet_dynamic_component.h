@@ -95,6 +95,12 @@ class BulletDynamicComponent : public BulletComponent {
   // OnSimulated with the transform the library last gave the body's motion state.
   void DeliverSimulated();
 
+ protected:
+  // Joins or leaves the world's moving bodies; true when it changed.
+  bool MakeDynamic(bool dynamic);
+  // Stops a body that changed between static and dynamic.
+  void StopBody();
+
  private:
   // The entity's unscaled transform for a body transform; returns the scale it takes.
   float EntityTransformOf(const btTransform& body, Matrix34& out) const;
@@ -102,10 +108,6 @@ class BulletDynamicComponent : public BulletComponent {
   Vector3 ShapeInertia(float mass) const;
   void ApplyMass(float mass);
   void Wake(bool activate);
-  // Joins or leaves the world's moving bodies; true when it changed.
-  bool MakeDynamic(bool dynamic);
-  // Stops a body that changed between static and dynamic.
-  void StopBody();
 
   Vector3 center_of_mass_;
   // The mass a body set static keeps for when it moves again.

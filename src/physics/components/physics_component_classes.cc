@@ -37,15 +37,6 @@ CollisionGeometry* ModelGeometryOf(const Entity* entity) {
   return mesh != nullptr ? ItemCast<CollisionGeometry>(mesh->GetCollisionGeometry()) : nullptr;
 }
 
-// A shape made for a definition; a model's named collider stays with the model.
-void ReleaseDefinitionShape(btCollisionShape* shape) {
-  if (shape == nullptr || ShapeName(shape) != nullptr) return;
-  if (const PhysicsSettings* settings = GetPhysicsSettings()) {
-    const_cast<PhysicsSettings*>(settings)->UnregisterShape(shape);
-  }
-  DeleteShape(shape);
-}
-
 // The descriptors of the source's geometry definitions and the mass they add; definitions that
 // give no shape are left out.
 float AddGeometryDescriptors(const BaseContainer& source, const Entity& entity, uint32_t layer_mask,
