@@ -49,6 +49,7 @@ class ComponentClassRegistrator final : public NamedDescriptorRegistrator<Descri
 };
 ComponentClassRegistrator<BodyPhysicsComponentClass, 4> g_body_physics_component_class;
 ComponentClassRegistrator<PhysicsRigidBodyComponentClass, 5> g_rigid_body_component_class;
+ComponentClassRegistrator<PhysicsRagdollComponentClass, 5> g_ragdoll_component_class;
 
 }  // namespace
 

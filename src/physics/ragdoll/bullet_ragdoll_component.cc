@@ -179,12 +179,14 @@ bool BulletRagdollComponent::Disable(bool restore) {
 
 bool BulletRagdollComponent::ApplyBodyTransform(uint32_t index, const Matrix34& transform) {
   if (index >= bodies_.size() || owner_ == nullptr) return false;
-  const BulletBoneComponent* body = bodies_[index];
   if (index == 0) {
     Matrix34 entity;
     Matrix34::Multiply(entity, transform, root_offset_);
     owner_->SetWorldTransformScaled(entity, 1.0f);
+    // What the move runs may have released the bodies.
+    if (index >= bodies_.size()) return false;
   }
+  const BulletBoneComponent* body = bodies_[index];
   // The body in the entity's frame, then the bone in the body's: the bone in model space.
   Matrix34 in_entity;
   MultiplyTransforms(owner_->GetWorldTransform().matrix, in_entity, transform);

@@ -15,7 +15,10 @@
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/bodies/physics_test_world.h"
 #include "physics/geometry/collision_geometry.h"
+#include "physics/ragdoll/bullet_ragdoll_component.h"
 #include "reflection/base_container.h"
+#include "support/audio_resources.h"
+#include "support/capture_log.h"
 #include "support/declaration_dump.h"
 #include "support/test_paths.h"
 #include "system/io/stream.h"
@@ -208,6 +211,45 @@ TEST_F(RigidBodyComponentTest, SourcesThatGiveNoBodyAreRefusedSilently) {
   // No physics world.
   Entity* outside = NewEntity(0, nullptr);
   EXPECT_EQ(Create(box, 0, outside), nullptr);
+}
+
+// A "Ragdoll" waits in its entity's component list until enabled; enabling needs an animated
+// mesh to drive.
+TEST_F(RigidBodyComponentTest, ARagdollWaitsInTheComponentListUntilEnabled) {
+  EXPECT_EQ(walk_.OrderOf("Ragdoll"), 5u);
+  test::ScopedResources resources;
+  RefPtr<BaseContainer> waiting = Load("Ragdoll {\n Definition \"doll.ragdoll\"\n Mass 80\n}\n");
+  RefPtr<BaseContainer> starting =
+      Load("Ragdoll {\n Definition \"doll.ragdoll\"\n EnabledOnStart 1\n}\n");
+  resources.Add(*waiting->GetResourceName(PhysicsRagdollComponentClass::definition_index),
+                Load(test::ReadFixture("physics/ragdoll_three_bones.txt")));
+  auto create = [](BaseContainer* source, Entity* entity) {
+    EntityComponentCreateContext context;
+    context.entity = entity;
+    return ItemCast<BulletRagdollComponent>(ItemCast<EntityComponentClass>(source->GetClass())
+                                                ->CreateComponent(source, nullptr, context));
+  };
+  Entity* entity = NewEntity(0, &world_);
+  EXPECT_EQ(create(waiting.Get(), entity), nullptr);  // no mesh
+  RefPtr<MeshObject> mesh = test::Triangle();
+  entity->SetVObject(mesh.Get(), nullptr, 0);
+  BulletRagdollComponent* ragdoll = create(waiting.Get(), entity);
+  ASSERT_NE(ragdoll, nullptr);
+  EXPECT_EQ(entity->GetPhysics(), nullptr);
+  EXPECT_EQ(entity->FindComponent(BulletRagdollComponent::kClassHash), ragdoll);
+  EXPECT_FLOAT_EQ(ragdoll->GetMass(), 80.0f);
+  EXPECT_EQ(ragdoll->GetBodyCount(), 0u);
+  EXPECT_FALSE(
+      ItemCast<EntityComponentClass>(waiting->GetClass())->IsCompatibleWith(waiting.Get()));
+
+  Entity* other = NewEntity(0, &world_);
+  other->SetVObject(mesh.Get(), nullptr, 0);
+  BulletRagdollComponent* started = nullptr;
+  const std::string log = test::CaptureLog([&] { started = create(starting.Get(), other); });
+  ASSERT_NE(started, nullptr);
+  EXPECT_NE(log.find("Can't create ragdoll from other than animated MeshObject"),
+            std::string::npos);
+  EXPECT_EQ(other->FindComponent(BulletRagdollComponent::kClassHash), started);
 }
 
 }  // namespace
