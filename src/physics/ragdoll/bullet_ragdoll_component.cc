@@ -266,7 +266,31 @@ void BulletRagdollComponent::GetWorldBounds(Aabb& out) const {
 }
 
 void BulletRagdollComponent::SetTransform(const EntityTransform& world) {
-  for (BulletBoneComponent* body : bodies_) body->SetTransform(world);
+  if (bodies_.empty()) return;
+  // Handing the entity's transform to every body would stack them all on the entity's origin:
+  // each moves as the root body must for the entity to stand where it is asked to.
+  Matrix34 root;
+  bodies_[0]->GetWorldTransform(root);
+  Matrix34 to_root;
+  Matrix34::Invert(root_offset_, to_root);
+  Matrix34 new_root;
+  Matrix34::Multiply(new_root, world.matrix, to_root);
+  Matrix34 from_root;
+  Matrix34::Invert(root, from_root);
+  Matrix34 delta;
+  Matrix34::Multiply(delta, new_root, from_root);
+  PhysicsWorld* physics = BuildWorld();
+  for (BulletBoneComponent* body : bodies_) {
+    Matrix34 current;
+    body->GetWorldTransform(current);
+    Matrix34 moved;
+    Matrix34::Multiply(moved, delta, current);
+    btTransform place;
+    ToBullet(moved, place);
+    body->GetRigidBody()->setCenterOfMassTransform(place);
+    btCollisionObject* object = body->GetBody();
+    if (physics != nullptr && physics->Contains(object)) physics->UpdateObjectAabb(object);
+  }
 }
 
 Matrix34& BulletRagdollComponent::GetWorldTransform(Matrix34& out) const {

@@ -76,6 +76,7 @@ class BulletRagdollComponent : public PhysicsComponent {
   bool IsGravityEnabled() const override { return gravity_; }
   bool SetActive(int32_t mode) override;
   void GetWorldBounds(Aabb& out) const override;
+  // Moves every body with the root body, so that the entity stands at `world`.
   void SetTransform(const EntityTransform& world) override;
   Matrix34& GetWorldTransform(Matrix34& out) const override;
   Matrix34& GetDirectWorldTransform(Matrix34& out) const override;

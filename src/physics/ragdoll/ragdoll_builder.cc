@@ -85,7 +85,8 @@ bool RagdollBuilder::PreparePoses(const BonePose* current) {
   return true;
 }
 
-void RagdollBuilder::BuildBone(const BaseContainer& d, int32_t parent) {
+void RagdollBuilder::BuildBone(const BaseContainer& d, int32_t parent, int32_t depth) {
+  if (depth > kMaxDepth) return;
   if (Is<Bone>(d)) {
     const std::string name = ObjectName(d);
     const int32_t bone = skeleton_.FindBoneName(name.c_str());
@@ -99,7 +100,7 @@ void RagdollBuilder::BuildBone(const BaseContainer& d, int32_t parent) {
   if (children == nullptr) return;
   for (uint32_t i = 0; i < children->Count() && !too_many_bodies_; ++i) {
     if ((*children)[i] != nullptr) {
-      BuildBone(*(*children)[i], static_cast<int32_t>(entries_.size()) - 1);
+      BuildBone(*(*children)[i], static_cast<int32_t>(entries_.size()) - 1, depth + 1);
     }
   }
 }

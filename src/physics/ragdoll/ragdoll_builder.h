@@ -24,6 +24,9 @@ class Skeleton;
 
 class RagdollBuilder {
  public:
+  // How deep definitions nest before the walk stops: deeper than any skeleton's bone chain.
+  static constexpr int32_t kMaxDepth = static_cast<int32_t>(kMaxBones);
+
   RagdollBuilder(BulletRagdollComponent& ragdoll, PhysicsWorld& world, const Skeleton& skeleton,
                  const CollisionGeometry* model);
 
@@ -31,7 +34,7 @@ class RagdollBuilder {
   bool PreparePoses(const BonePose* current);
   // Builds definition `d` (when it names a skeleton bone) and then its children, which attach
   // to the last entry made before them.
-  void BuildBone(const BaseContainer& d, int32_t parent);
+  void BuildBone(const BaseContainer& d, int32_t parent, int32_t depth = 0);
   // Turns the collected blocks into ignored pairs of the world.
   void BlockCollisions();
   const uint64_t* GetBoneMask() const { return bone_mask_; }

@@ -262,6 +262,23 @@ TEST_F(BulletRagdollComponentTest, MoreBodiesThanIndicesAreRefused) {
   EXPECT_EQ(world_.physics.GetDynamicsWorld()->getNumCollisionObjects(), 0);
 }
 
+// Moving the entity carries every body along, each keeping its place to the others (not every
+// body onto the entity's origin).
+TEST_F(BulletRagdollComponentTest, MovingTheEntityMovesTheWholeRagdoll) {
+  BulletRagdollComponent* ragdoll = Ragdoll(ThreeBones(), {0, 2, 0});
+  ASSERT_TRUE(ragdoll->Enable());
+  Entity* entity = ragdoll->GetOwnerEntity();
+  EntityTransform moved = entity->GetWorldTransform();
+  moved.matrix.position = {5, 2, 0};
+  entity->SetWorldTransform(moved, true);
+  for (size_t i = 0; i < 3; ++i) {
+    Matrix34 body;
+    ragdoll->GetBody(i)->GetWorldTransform(body);
+    EXPECT_NEAR(body.position.x, 5.0f, 1e-4f) << i;
+    EXPECT_NEAR(body.position.y, 3.0f + 0.5f * static_cast<float>(i), 1e-4f) << i;
+  }
+}
+
 // Without its owner's world the ragdoll releases through the world it was built in.
 TEST_F(BulletRagdollComponentTest, BodiesGoFromTheWorldTheyWereBuiltIn) {
   BulletRagdollComponent* ragdoll = Ragdoll(ThreeBones());
