@@ -23,7 +23,7 @@
 #include "system/math/math_types.h"
 #include "system/resources/resource_name.h"
 #include "visual/objects/mesh_object.h"
-#include "visual/objects/vobject_component_data.h"
+#include "visual/objects/mesh_object_component_data.h"
 
 namespace tsr::API::ResourcesAPI {
 namespace {
@@ -115,7 +115,7 @@ void Create(ScriptArgs* args, Funct* funct) {
   for (const ResourceName& name : names) {
     mesh->FindOrAddMaterialName(ResourceName::GetPath(name).c_str(), kScriptMaterialFlags);
   }
-  auto* data = new VObjectComponentData(*mesh, names);
+  auto* data = new MeshObjectComponentData(*mesh, names);
   std::vector<uint32_t> vertices(count), indices(count), slots(count);
   for (uint32_t i = 0; i < count; ++i) {
     vertices[i] = static_cast<uint32_t>(vertex_counts[i]);

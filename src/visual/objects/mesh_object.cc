@@ -5,16 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "system/resources/resource_name.h"
 #include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh_object_component_data.h"
 #include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component.h"
 
 namespace tsr {
 
 // The entity runtime tells meshes from other visual objects by this class.
-static_assert(MeshObject::kClassHash == EntityVisualComponent::kMeshObjectHash);
+static_assert(MeshObject::kClassHash == EntityVisual::kMeshObjectHash);
 
 // A mesh without vertices has the zero box, not the empty one.
 MeshObject::MeshObject() {
@@ -157,15 +158,19 @@ void MeshObject::MakeDefaultComponentData() {
   for (uint32_t slot = 0; slot < names.size(); ++slot) {
     ResourceNameFromText(names[slot], GetMaterialName(slot));
   }
-  auto* data = new VObjectComponentData(*this, names);
+  auto* data = new MeshObjectComponentData(*this, names);
   data->BindMaterials(ResourceName::GetPath(GetName()).c_str());
   AddComponentData(data);
 }
 
+RefPtr<VObjectComponentData> MeshObject::CreateComponentData(
+    std::span<const ResourceName> overrides) {
+  return RefPtr<VObjectComponentData>(new MeshObjectComponentData(*this, overrides));
+}
+
 std::unique_ptr<VObjectComponent> MeshObject::CreateEntityComponent(
     Entity* entity, RefPtr<VObjectComponentData> data, uint32_t extra) {
-  if (RefCount() <= 0) return nullptr;
-  return std::make_unique<MeshObjectComponent>(RefPtr<MeshObject>(this), std::move(data));
+  return CreateMeshComponent(*this, entity, std::move(data), false);
 }
 
 }  // namespace tsr

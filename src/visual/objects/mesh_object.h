@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "system/math/math_types.h"
@@ -72,10 +74,20 @@ class MeshObject : public VObject {
   bool TraceLine(const Entity* entity, const Vector3& start, const Vector3& end,
                  TraceLineResult& result) const override;
 
+  // The names of the morph targets, in target order; empty without morph targets.
+  const std::vector<std::string>& GetMorphTargetNames() const { return morph_target_names_; }
+  void SetMorphTargetNames(std::vector<std::string> names) {
+    morph_target_names_ = std::move(names);
+  }
+
   // Entry 0 for a mesh that was not loaded: one slot per material name, bound.
   void MakeDefaultComponentData() override;
-  // A MeshObjectComponent; null when this mesh is not counted yet (the component's hold would
-  // otherwise be the only one, and its release would delete a mesh someone else owns).
+  // A MeshObjectComponentData, which also keeps the mesh flags of the component's properties.
+  RefPtr<VObjectComponentData> CreateComponentData(
+      std::span<const ResourceName> overrides) override;
+  // A mesh component (CreateMeshComponent): animated when the mesh has bones or morph targets;
+  // null when this mesh is not counted yet (the component's hold would otherwise be the only
+  // one, and its release would delete a mesh someone else owns).
   std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
                                                           RefPtr<VObjectComponentData> data,
                                                           uint32_t extra) override;
@@ -86,6 +98,7 @@ class MeshObject : public VObject {
   std::unique_ptr<Skeleton> skeleton_;
   uint32_t flags_ = 0;
   uint32_t material_slot_count_ = 0;
+  std::vector<std::string> morph_target_names_;
 };
 
 }  // namespace tsr

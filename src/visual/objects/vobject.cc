@@ -159,7 +159,8 @@ void VObject::SwapContents(VObject& other) {
 std::unique_ptr<VObjectComponent> VObject::CreateEntityComponent(Entity* entity,
                                                                  RefPtr<VObjectComponentData> data,
                                                                  uint32_t extra) {
-  return nullptr;
+  if (data == nullptr || RefCount() <= 0) return nullptr;
+  return std::make_unique<VObjectComponent>(RefPtr<VObject>(this), std::move(data));
 }
 
 std::unique_ptr<EntityVisual> VObject::MakeEntityVisual(Entity* entity, EntityVisualData* data,

@@ -87,7 +87,8 @@ class VObject : public EntityVisualObject {
 
   // The visual component that shows this object on `entity`, made from `data`, which it keeps;
   // the component holds a count on this object, so the object must be counted (held by a
-  // RefPtr) already. Null when the object has no visual component (so in the base).
+  // RefPtr) already: null when it is not, or without data. A plain VObjectComponent in the
+  // base.
   virtual std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
                                                                   RefPtr<VObjectComponentData> data,
                                                                   uint32_t extra);

@@ -57,9 +57,10 @@ class VObjectComponentData : public EntityVisualData {
   static bool RemapMaterialSlots(const VObject& object, std::vector<ResourceName>& overrides,
                                  const char* source_name, const ResourceName& assigned);
 
-  // Whether `source`'s PixelSizeScale and LODFactors give exactly this record's values.
-  bool Matches(const BaseContainer& source) const;
-  void ReadFromSource(const BaseContainer& source);
+  // Whether `source`'s PixelSizeScale and LODFactors give exactly this record's values; a
+  // derived record compares its own values too.
+  virtual bool Matches(const BaseContainer& source) const;
+  virtual void ReadFromSource(const BaseContainer& source);
 
   // One use of the materials per component: the first use of the record loads them, the last
   // releases them. `held` is the component's own mark; false when it held a use already.
@@ -77,6 +78,15 @@ class VObjectComponentData : public EntityVisualData {
   float GetPixelSizeScale() const { return pixel_size_scale_; }
   float GetLODThreshold(uint32_t lod) const { return lod < kMaxVObjectLODs ? lods_[lod] : 0.0f; }
   uint64_t GetOverrideHash() const { return override_hash_; }
+  // The mesh component data's heightmap biases (trace bias << 8 | bias, each 0 to 255) and the
+  // distance of the clutter occluder's clip plane from the pivot.
+  uint32_t GetPackedHeightmapBiases() const { return packed_heightmap_biases_; }
+  float GetClutterOccluderClipPlane() const { return clutter_occluder_clip_plane_; }
+
+ protected:
+  void AddFlags(uint32_t flags) { flags_ |= flags; }
+  void SetPackedHeightmapBiases(uint32_t biases) { packed_heightmap_biases_ = biases; }
+  void SetClutterOccluderClipPlane(float distance) { clutter_occluder_clip_plane_ = distance; }
 
  private:
   friend class VObject;
@@ -100,6 +110,8 @@ class VObjectComponentData : public EntityVisualData {
   float pixel_size_scale_ = 1.0f;
   float lods_[kMaxVObjectLODs] = {};
   uint64_t override_hash_ = 0;
+  uint32_t packed_heightmap_biases_ = 0;
+  float clutter_occluder_clip_plane_ = 1.5f;
 };
 
 }  // namespace tsr

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
 
@@ -145,7 +145,7 @@ TEST(EntityEventsTest, FindComponentTestsTheFixedSlotsFirst) {
   ASSERT_TRUE(parent->AddChild(f.entity, -1, true, nullptr, false));
 
   BaseItem* first = f.entity->FindComponent(EntityComponent::kClassHash);
-  EXPECT_EQ(first, f.entity->GetVisualSlot());
+  EXPECT_EQ(first, static_cast<BaseItem*>(f.entity->GetVisualComponent()));
   EXPECT_EQ(f.entity->FindComponent(EntityHierarchyComponent::kClassHash),
             f.entity->GetHierarchy());
   EXPECT_EQ(f.entity->FindComponent(ClassHash("RecordingComponent")), nullptr);

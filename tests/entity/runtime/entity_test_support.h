@@ -88,8 +88,10 @@ class PivotVObject : public EntityVisualObject {
 };
 
 // Shows nothing (a point box, no hits) but its object's pivots; holds the
-// object and the data until Destroy.
+// object and the data while it lives.
 class PivotVisual : public EntityVisual {
+  TSR_TYPED_ITEM(PivotVisual, EntityComponent);
+
  public:
   PivotVisual(PivotVObject* object, EntityVisualData* data) : object_(object), data_(data) {}
 
@@ -113,10 +115,6 @@ class PivotVisual : public EntityVisual {
   bool TraceAgainst(const Entity* entity, const VisualTrace& trace, TraceLineResult& hit,
                     uint32_t extra) override {
     return false;
-  }
-  void Destroy() override {
-    data_.Release();
-    object_.Release();
   }
   PivotVObject* GetObject() const override { return object_.Get(); }
   EntityVisualData* GetComponentData() const override { return data_.Get(); }

@@ -103,6 +103,46 @@ TEST(SortFloatsTest, SortsAscending) {
   EXPECT_EQ(values, expected);
 }
 
+TEST(SortFloatsTest, SortsEveryShapeOfInputAcrossPartitionBlocks) {
+  auto floats = [](const std::vector<int32_t>& ints, float scale) {
+    std::vector<float> values(ints.size());
+    for (size_t i = 0; i < ints.size(); ++i) values[i] = static_cast<float>(ints[i]) * scale;
+    return values;
+  };
+  std::vector<int32_t> descending = Ascending(3000);
+  std::reverse(descending.begin(), descending.end());
+  std::vector<int32_t> organ_pipe = Ascending(1500);
+  organ_pipe.insert(organ_pipe.end(), descending.begin() + 1500, descending.end());
+  std::vector<float> signed_zeros(300, 0.0f);
+  for (size_t i = 0; i < signed_zeros.size(); i += 3) signed_zeros[i] = -0.0f;
+  signed_zeros[7] = -1.0f;
+  const struct {
+    const char* name;
+    std::vector<float> values;
+  } cases[] = {
+      {"nine: one partition", floats({9, 5, 3, 8, 1, 7, 2, 6, 4}, 0.5f)},
+      // A partition works a block of 64 from each end while more than two blocks are left.
+      {"just two blocks", floats(Shuffled(129, 1000, 4), 0.25f)},
+      {"two blocks and a little", floats(Shuffled(131, 1000, 5), 0.25f)},
+      {"blocks and a remainder", floats(Shuffled(1000, 1 << 20, 6), 1e-3f)},
+      {"all equal", std::vector<float>(100000, 2.0f)},
+      {"few distinct values", floats(Shuffled(50000, 3, 7), 1.0f)},
+      {"equal zeros of both signs", signed_zeros},
+      {"random", floats(Shuffled(200000, 1 << 30, 8), 1e-3f)},
+      {"ascending", floats(Ascending(3000), 1.0f)},
+      {"descending", floats(descending, 1.0f)},
+      {"organ pipe", floats(organ_pipe, 1.0f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> values = c.values;
+    std::vector<float> expected = c.values;
+    std::sort(expected.begin(), expected.end());
+    SortFloats(static_cast<uint32_t>(values.size()), values.data());
+    EXPECT_EQ(values, expected);
+  }
+}
+
 TEST(SortFloatsTest, NansStayInsideTheRange) {
   // A NaN ties with everything, which makes the order inconsistent; the sort must still only
   // permute the elements it was given.

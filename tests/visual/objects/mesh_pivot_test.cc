@@ -50,11 +50,11 @@ TEST_F(MeshPivotTest, PivotIdIsANumberOrABoneName) {
   for (const char* bone : {"Spine", "Head", "0"}) skeleton->AddBone(bone, identity_matrix);
   mesh->SetSkeleton(std::move(skeleton));
   parent->SetVObject(mesh.Get(), nullptr, 0);
-  ASSERT_NE(parent->GetVisualSlot(), nullptr);
+  ASSERT_NE(parent->GetVisualComponent(), nullptr);
   auto* other_parent = new Entity();
   RefPtr<PlainVObject> not_a_mesh(new PlainVObject());
   other_parent->SetVObject(not_a_mesh.Get(), nullptr, 0);
-  ASSERT_NE(other_parent->GetVisualSlot(), nullptr);
+  ASSERT_NE(other_parent->GetVisualComponent(), nullptr);
 
   const struct {
     const char* prefab;

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "entity/runtime/components/entity_visual_component.h"
 #include "entity/runtime/entities/entity.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
@@ -44,34 +43,74 @@ RefPtr<MeshObject> TwoSquares() {
       {4, 5, 6, 4, 6, 7, 0, 1, 2, 0, 2, 3});
 }
 
-TEST(VObjectComponentTest, APlainObjectMakesNothingAndAPlainComponentShowsNothing) {
+TEST(VObjectComponentTest, APlainComponentShowsItsObjectsBoundsAndHoldsObjectAndData) {
   RefPtr<VObject> object(new VObject);
+  object->SetBounds({{-1, -2, -3}, {1, 2, 3}}, 4);
   EXPECT_EQ(object->GetComponentData({}, nullptr), nullptr);
   EXPECT_EQ(object->CreateEntityComponent(nullptr, nullptr, 0), nullptr);
 
   RefPtr<VObjectComponentData> data = object->CreateComponentData({});
-  VObjectComponent component(object, data);
+  std::unique_ptr<VObjectComponent> component = object->CreateEntityComponent(nullptr, data, 0);
+  ASSERT_NE(component, nullptr);
+  EXPECT_STREQ(component->GetClassName().c_str(), "VObjectComponent");
+  EXPECT_TRUE(component->IsA(EntityComponent::kClassHash));
   EXPECT_EQ(object->RefCount(), 2);
   EXPECT_EQ(data->RefCount(), 2);
 
   Matrix34 world;
   world.SetIdentity();
   world.position = {5, 6, 7};
-  const Aabb box = component.GetWorldBounds(nullptr, world, component.GetFlags());
-  EXPECT_EQ(box.min.x, 5.0f);
-  EXPECT_EQ(box.max.z, 7.0f);
+  const Aabb box = component->GetWorldBounds(nullptr, world, component->GetFlags());
+  EXPECT_EQ(box.min.x, 4.0f);
+  EXPECT_EQ(box.max.z, 10.0f);
+  const Aabb local = component->GetLocalBoundsAt(nullptr, world, component->GetFlags());
+  EXPECT_EQ(local.min.y, -2.0f);
+  EXPECT_EQ(local.max.y, 2.0f);
   Matrix34 pivot;
-  EXPECT_FALSE(component.GetPivotTransform(nullptr, 1, pivot));
+  EXPECT_FALSE(component->GetPivotTransform(nullptr, 1, pivot));
+  EXPECT_FALSE(component->GetBoneTransform(nullptr, 1, pivot));
   TraceLineResult hit;
-  EXPECT_FALSE(component.TraceAgainst(nullptr, {{0, 0, -1}, {0, 0, 1}}, hit, 0));
-  component.SetVisible(false, nullptr);
-  EXPECT_FALSE(component.IsVisible());
+  EXPECT_FALSE(component->TraceAgainst(nullptr, {{0, 0, -1}, {0, 0, 1}}, hit, 0));
+  component->SetVisible(false, nullptr);
+  EXPECT_FALSE(component->IsVisible());
 
-  component.Destroy();
-  component.Destroy();
+  component.reset();
   EXPECT_EQ(object->RefCount(), 1);
   EXPECT_EQ(data->RefCount(), 1);
-  EXPECT_EQ(component.GetObject(), nullptr);
+}
+
+TEST(VObjectComponentTest, RaisedBoundsReachTheOriginPlanesAndRiseAboveTheTop) {
+  // A box below y = 0 at negative x and z.
+  RefPtr<VObject> object(new VObject);
+  object->SetBounds({{-4, -5, -6}, {-2, -1, -3}}, 1);
+  RefPtr<VObjectComponentData> data = object->CreateComponentData({});
+  std::unique_ptr<VObjectComponent> component = object->CreateEntityComponent(nullptr, data, 0);
+  component->SetFlags(component->GetFlags() | kComponentRaisedBounds);
+  Matrix34 world;
+  world.SetIdentity();
+  const Aabb box = component->GetWorldBounds(nullptr, world, 0);
+  EXPECT_EQ(box.max.x, 0.0f);
+  EXPECT_EQ(box.max.z, 0.0f);
+  EXPECT_EQ(box.max.y, 0.5f);
+  EXPECT_EQ(box.min.x, -4.0f);
+}
+
+TEST(VObjectComponentTest, CameraMaskAndFixedLOD) {
+  RefPtr<VObject> object(new VObject);
+  RefPtr<VObjectComponentData> data = object->CreateComponentData({});
+  std::unique_ptr<VObjectComponent> component = object->CreateEntityComponent(nullptr, data, 0);
+  EXPECT_EQ(component->GetCameraMask(), 0xFFFFFFFFu);
+  EXPECT_EQ(component->SetCameraMask(0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(component->SetCameraMask(5), 0xFFFFFFFFu);
+  EXPECT_EQ(component->SetCameraMask(6), 5u);
+  EXPECT_EQ(component->GetCameraMask(), 6u);
+
+  EXPECT_EQ(component->GetLODState(1), kAutomaticLOD);
+  component->SetFixedLOD(2);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(component->GetLODState(i), 2);
+  component->SetFixedLOD(kAutomaticLOD);
+  EXPECT_EQ(component->GetLODState(0), kAutomaticLOD);
+  EXPECT_EQ(component->GetLODCounter(), 0);
 }
 
 TEST(VObjectComponentTest, AMeshMakesItsComponentFromItsDefaultData) {
@@ -105,13 +144,10 @@ TEST(VObjectComponentTest, AMeshMakesItsComponentFromItsDefaultData) {
   EXPECT_FALSE(component->TraceAgainst(nullptr, {{0.5f, 0.5f, -1}, {0.5f, 0.5f, 3}}, hit, 0));
   EXPECT_EQ(hit.fraction, 0.1f);
 
-  component->Destroy();
-  EXPECT_EQ(mesh_component->GetMeshObject(), nullptr);
+  component.reset();
   EXPECT_EQ(mesh->RefCount(), 2);
   data.Release();
   EXPECT_EQ(mesh->RefCount(), 1);  // entry 0 unused stays in the table, without its hold
-  hit = {};
-  EXPECT_FALSE(component->TraceAgainst(nullptr, {{0.5f, 0.5f, -1}, {0.5f, 0.5f, 3}}, hit, 0));
 }
 
 TEST(VObjectComponentTest, AnEntityShowsAMeshFromTheDataItIsGiven) {
@@ -123,7 +159,8 @@ TEST(VObjectComponentTest, AnEntityShowsAMeshFromTheDataItIsGiven) {
   EXPECT_EQ(shown->GetComponentData(), data.Get());
   EXPECT_EQ(entity->SetVObject(mesh.Get(), data.Get(), 0), shown);
   EXPECT_EQ(entity->GetVObject(), mesh.Get());
-  EXPECT_TRUE(entity->GetVisualSlot()->IsA(EntityVisualComponent::kMeshObjectComponentHash));
+  EXPECT_TRUE(entity->GetVisualComponent()->IsA(MeshObjectComponent::kClassHash));
+  EXPECT_TRUE(entity->GetVisualComponent()->IsA(VObjectComponent::kClassHash));
 
   // Without data the mesh's entry 0 makes a new component; the given data is let go.
   EntityVisual* by_default = entity->SetVObject(mesh.Get(), nullptr, 0);

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "system/memory/small_block_allocator.h"
 

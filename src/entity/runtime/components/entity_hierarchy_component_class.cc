@@ -1,7 +1,7 @@
 #include "entity/runtime/components/entity_hierarchy_component_class.h"
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/prefabs/entity_from_source.h"
 #include "entity/runtime/prefabs/entity_spawn_params.h"
@@ -57,8 +57,8 @@ EntityComponent* EntityHierarchyComponentClass::CreateComponent(
   const bool merge_physics = source->GetValue<VariableType::kBoolean>(merge_physics_index);
 
   int32_t pivot = EntityHierarchyComponent::kNoPivot;
-  if (EntityVisualComponent* visual = parent->GetVisualSlot()) {
-    const EntityVisualObject* mesh = visual->GetMeshObject();
+  if (EntityVisual* visual = parent->GetVisualComponent()) {
+    const EntityVisualObject* mesh = visual->GetShownMesh();
     if (mesh == nullptr) return entity->GetHierarchy();
     const bool set = source->IsSet(pivot_id_index);
     const char* text = set ? source->GetValue<VariableType::kString>(pivot_id_index) : "-1";

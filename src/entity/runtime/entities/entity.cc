@@ -2,7 +2,7 @@
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
 #include "entity/runtime/components/entity_physics.h"
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/runtime/world/entity_world.h"
 #include "script/binder/base_source_script_binder.h"
@@ -107,7 +107,7 @@ void Entity::DestroyNow() {
   }
   DestroyComponentsAndChildren();
   if (visual_ != nullptr) {
-    EntityVisualComponent* visual = visual_;
+    EntityVisual* visual = visual_;
     visual_ = nullptr;
     visual->OnDetach(this);
     visual->Destroy();
@@ -226,33 +226,23 @@ EntitySource* Entity::GetPrefabSource() const {
 
 // --- Fixed slots ----------------------------------------------------------------
 
-EntityVisual* Entity::GetVisualComponent() const {
-  return visual_ != nullptr ? visual_->Get() : nullptr;
-}
-
 EntityVisualObject* Entity::GetVObject() const {
-  EntityVisual* visual = GetVisualComponent();
-  if (visual == nullptr) return nullptr;
-  return visual_->GetMeshObject();
+  return visual_ != nullptr ? visual_->GetShownMesh() : nullptr;
 }
 
 EntityVisual* Entity::SetVObject(EntityVisualObject* object, EntityVisualData* data,
                                  uint32_t extra) {
-  EntityVisual* current = GetVisualComponent();
-  if (current != nullptr && object != nullptr && current->GetObject() == object &&
-      current->GetComponentData() == data) {
-    return current;
+  if (visual_ != nullptr && object != nullptr && visual_->GetObject() == object &&
+      visual_->GetComponentData() == data) {
+    return visual_;
   }
   // The notification and the old component's detach run handlers.
   Hold hold(this);
-  EntityVisualComponent* old = visual_;
+  EntityVisual* old = visual_;
   visual_ = nullptr;
   if (object != nullptr) {
-    std::unique_ptr<EntityVisual> made = object->MakeEntityVisual(this, data, extra);
-    if (made != nullptr) {
-      visual_ = new EntityVisualComponent(std::move(made));
-      visual_->Get()->Update(this, nullptr, false);
-    }
+    visual_ = object->MakeEntityVisual(this, data, extra).release();
+    if (visual_ != nullptr) visual_->Update(this, nullptr, false);
   }
   if (!IsDying()) OnSpecialComponentChanged(this, old, visual_);
   if (old != nullptr) {
@@ -267,7 +257,7 @@ EntityVisual* Entity::SetVObject(EntityVisualObject* object, EntityVisualData* d
   Transforms().MarkDirty(flags_.Slot(), true);
   UpdateBounds();
   // Deleted meanwhile, the entity goes with its visual when the hold ends.
-  return destroy_pending_ ? nullptr : GetVisualComponent();
+  return destroy_pending_ ? nullptr : visual_;
 }
 
 void Entity::SetPhysics(EntityPhysics* component) {
@@ -380,7 +370,7 @@ void Entity::ClearLinkAndPhysicsEvents(uint32_t a, uint32_t b) {
 }
 
 bool Entity::IsVisible() const {
-  if (visual_ == nullptr || visual_->IsA(EntityVisualComponent::kParticleEffectComponentHash)) {
+  if (visual_ == nullptr || visual_->IsA(EntityVisual::kParticleEffectComponentHash)) {
     return false;
   }
   return (flags_.Own() & VISIBLE) != 0;
@@ -388,7 +378,7 @@ bool Entity::IsVisible() const {
 
 void Entity::GetLocalBounds(Aabb& box) const {
   box = Aabb{};
-  if (EntityVisual* visual = GetVisualComponent()) visual->GetLocalBounds(box);
+  if (visual_ != nullptr) visual_->GetLocalBounds(box);
 }
 
 bool Entity::IsDynamic() const {

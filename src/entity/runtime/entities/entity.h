@@ -37,7 +37,6 @@ class EntityPhysics;
 class EntityPrefabData;
 class EntitySource;
 class EntityVisual;
-class EntityVisualComponent;
 class EntityVisualData;
 class EntityVisualObject;
 class EntityWorld;
@@ -175,8 +174,8 @@ class Entity : public ManagedNativeInstance,
   EntityVisual* SetVObject(EntityVisualObject* object, EntityVisualData* data, uint32_t extra);
   // The mesh the visual component shows; null for any other visual.
   EntityVisualObject* GetVObject() const;
-  EntityVisual* GetVisualComponent() const;
-  EntityVisualComponent* GetVisualSlot() const { return visual_; }
+  // The component in the visual slot, or null.
+  EntityVisual* GetVisualComponent() const { return visual_; }
   // Takes ownership of the component.
   void SetPhysics(EntityPhysics* component);
   // Empties the physics slot and hands its component to the caller (a ragdoll that stops
@@ -364,7 +363,7 @@ class Entity : public ManagedNativeInstance,
   // chasing each child's hierarchy component for the next sibling.
   GenericArray<ChildLink> children_;
   Entity* first_child_ = nullptr;
-  EntityVisualComponent* visual_ = nullptr;
+  EntityVisual* visual_ = nullptr;
   EntityPhysics* physics_ = nullptr;
   void* link_ = nullptr;
   uint32_t children_mask_ = 0;

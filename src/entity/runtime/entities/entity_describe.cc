@@ -1,7 +1,7 @@
 // The entity's description in log lines and log scopes.
 #include <cinttypes>
 
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"

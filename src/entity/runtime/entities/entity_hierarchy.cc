@@ -5,7 +5,7 @@
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
 #include "entity/runtime/components/entity_physics.h"
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entities/transform_store.h"
 #include "entity/runtime/world/entity_world.h"

@@ -1,6 +1,6 @@
 // Merging a child's body into its parent's, and traces against an entity.
 #include "entity/runtime/components/entity_physics.h"
-#include "entity/runtime/components/entity_visual_component.h"
+#include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/default_trace_surface.h"
 #include "entity/runtime/world/trace_result.h"
@@ -101,7 +101,7 @@ bool Entity::TraceAgainst(BaseTrace& trace, uint32_t extra) {
 bool Entity::TraceVisualMesh(const Vector3& start, const Vector3& end, bool& tested,
                              float& distance, const SharedItem*& surface) {
   tested = false;
-  const EntityVisualObject* mesh = visual_ != nullptr ? visual_->GetMeshObject() : nullptr;
+  const EntityVisualObject* mesh = visual_ != nullptr ? visual_->GetShownMesh() : nullptr;
   if (mesh == nullptr || !mesh->CanTrace()) return false;
   tested = true;
   TraceLineResult result;
