@@ -1,6 +1,7 @@
 #include "physics/components/physics_component_classes.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "config/support/config_variable_table.h"
@@ -11,12 +12,14 @@
 #include "physics/geometry/physics_geom_desc.h"
 #include "physics/geometry/physics_geometry_classes.h"
 #include "physics/query/shape_tag.h"
+#include "physics/ragdoll/animated_mesh_pose_source.h"
 #include "physics/ragdoll/bullet_ragdoll_component.h"
 #include "physics/ragdoll/ragdoll_definition_classes.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
 #include "reflection/base_container.h"
 #include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh_object_component.h"
 
 namespace tsr {
 namespace {
@@ -322,7 +325,7 @@ EntityComponent* PhysicsRagdollComponentClass::CreateComponent(
   if (source == nullptr || entity == nullptr || !IsSetInChain(*source, definition_index)) {
     return nullptr;
   }
-  if (ItemCast<MeshObject>(entity->GetVObject()) == nullptr) return nullptr;
+  if (ItemCast<MeshObjectComponent>(entity->GetVisualComponent()) == nullptr) return nullptr;
   const uint32_t layers = ReadLayerMask(*source, 0xFFFFFFFFu, layer_preset_index, layers_index);
   const ResourceName* name = source->GetResourceName(definition_index);
   RefPtr<BaseContainer> definition =
@@ -332,6 +335,7 @@ EntityComponent* PhysicsRagdollComponentClass::CreateComponent(
     return nullptr;
   }
   auto* ragdoll = new BulletRagdollComponent(entity, std::move(definition), layers);
+  ragdoll->SetPoseSource(std::make_unique<AnimatedMeshPoseSource>(entity));
   ragdoll->SetMass(source->GetFloat(mass_index));
   ragdoll->SetSleepingThresholds(source->GetFloat(linear_sleeping_index),
                                  source->GetFloat(angular_sleeping_index));

@@ -22,6 +22,8 @@
 #include "support/declaration_dump.h"
 #include "support/test_paths.h"
 #include "system/io/stream.h"
+#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/skeleton.h"
 
 namespace tsr {
 namespace {
@@ -213,14 +215,14 @@ TEST_F(RigidBodyComponentTest, SourcesThatGiveNoBodyAreRefusedSilently) {
   EXPECT_EQ(Create(box, 0, outside), nullptr);
 }
 
-// A "Ragdoll" waits in its entity's component list until enabled; enabling needs an animated
-// mesh to drive.
-TEST_F(RigidBodyComponentTest, ARagdollWaitsInTheComponentListUntilEnabled) {
+// A "Ragdoll" waits in its entity's component list until enabled, or drives the entity's
+// animated mesh from the start.
+TEST_F(RigidBodyComponentTest, ARagdollWaitsOrDrivesItsAnimatedMesh) {
   EXPECT_EQ(walk_.OrderOf("Ragdoll"), 5u);
   test::ScopedResources resources;
   RefPtr<BaseContainer> waiting = Load("Ragdoll {\n Definition \"doll.ragdoll\"\n Mass 80\n}\n");
   RefPtr<BaseContainer> starting =
-      Load("Ragdoll {\n Definition \"doll.ragdoll\"\n EnabledOnStart 1\n}\n");
+      Load("Ragdoll {\n Definition \"doll.ragdoll\"\n Active 1\n EnabledOnStart 1\n}\n");
   resources.Add(*waiting->GetResourceName(PhysicsRagdollComponentClass::definition_index),
                 Load(test::ReadFixture("physics/ragdoll_three_bones.txt")));
   auto create = [](BaseContainer* source, Entity* entity) {
@@ -231,8 +233,8 @@ TEST_F(RigidBodyComponentTest, ARagdollWaitsInTheComponentListUntilEnabled) {
   };
   Entity* entity = NewEntity(0, &world_);
   EXPECT_EQ(create(waiting.Get(), entity), nullptr);  // no mesh
-  RefPtr<MeshObject> mesh = test::Triangle();
-  entity->SetVObject(mesh.Get(), nullptr, 0);
+  RefPtr<MeshObject> plain = test::Triangle();
+  entity->SetVObject(plain.Get(), nullptr, 0);
   BulletRagdollComponent* ragdoll = create(waiting.Get(), entity);
   ASSERT_NE(ragdoll, nullptr);
   EXPECT_EQ(entity->GetPhysics(), nullptr);
@@ -241,15 +243,40 @@ TEST_F(RigidBodyComponentTest, ARagdollWaitsInTheComponentListUntilEnabled) {
   EXPECT_EQ(ragdoll->GetBodyCount(), 0u);
   EXPECT_FALSE(
       ItemCast<EntityComponentClass>(waiting->GetClass())->IsCompatibleWith(waiting.Get()));
-
-  Entity* other = NewEntity(0, &world_);
-  other->SetVObject(mesh.Get(), nullptr, 0);
-  BulletRagdollComponent* started = nullptr;
-  const std::string log = test::CaptureLog([&] { started = create(starting.Get(), other); });
-  ASSERT_NE(started, nullptr);
-  EXPECT_NE(log.find("Can't create ragdoll from other than animated MeshObject"),
+  // A mesh without bones has nothing to drive.
+  EXPECT_NE(test::CaptureLog([&] {
+              EXPECT_FALSE(ragdoll->Enable());
+            }).find("Can't create ragdoll from other than animated MeshObject"),
             std::string::npos);
-  EXPECT_EQ(other->FindComponent(BulletRagdollComponent::kClassHash), started);
+
+  RefPtr<MeshObject> boned = test::Triangle();
+  auto skeleton = std::make_unique<Skeleton>();
+  skeleton->Allocate(3);
+  const char* names[] = {"Pelvis", "Spine", "Head"};
+  for (uint32_t i = 0; i < 3; ++i) {
+    BonePose pose;
+    pose.translation = {0.0f, i == 0 ? 1.0f : 0.5f, 0.0f};
+    skeleton->SetBone(i, names[i], static_cast<int32_t>(i) - 1, pose);
+  }
+  skeleton->InvertBindPose();
+  boned->SetSkeleton(std::move(skeleton));
+  Entity* other = NewEntity(3, &world_);
+  other->SetVObject(boned.Get(), nullptr, 0);
+  BulletRagdollComponent* started = create(starting.Get(), other);
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(other->GetPhysics(), started);
+  EXPECT_EQ(started->GetBodyCount(), 3u);
+  auto* animated = ItemCast<MeshObjectAnimatedComponent>(other->GetVisualComponent());
+  ASSERT_NE(animated, nullptr);
+  animated->UpdatePose(other);
+  ASSERT_EQ(animated->GetFlags() & kComponentPoseDirty, 0u);
+  for (int i = 0; i < 10; ++i) world_.physics.Step(1.0f / 60.0f);
+  // The bodies write the bones the animation keeps its hands off; the pelvis, whose children
+  // follow it, leaves the pose to be computed again.
+  EXPECT_EQ(animated->GetOverrideBlock().keep_mask[0], 0x7u);
+  EXPECT_NE(animated->GetFlags() & kComponentPoseDirty, 0u);
+  EXPECT_NEAR(animated->GetBoneTransforms()[0].position.y, 1.0f, 1e-3f);
+  EXPECT_LT(other->GetWorldTransform().matrix.position.y, 3.0f);
 }
 
 }  // namespace
