@@ -262,6 +262,26 @@ TEST_F(BulletRagdollComponentTest, MoreBodiesThanIndicesAreRefused) {
   EXPECT_EQ(world_.physics.GetDynamicsWorld()->getNumCollisionObjects(), 0);
 }
 
+// A line meets the bodies in list order; the contact tells of the last one it meets.
+TEST_F(BulletRagdollComponentTest, ALineDownThroughTheRagdollReportsTheLastBodyItMeets) {
+  BulletRagdollComponent* ragdoll = Ragdoll(ThreeBones());
+  ASSERT_TRUE(ragdoll->Enable());
+  Entity* entity = ragdoll->GetOwnerEntity();
+  BaseTrace trace;
+  trace.start = {0, 10, 0};
+  trace.end = {0, -10, 0};
+  trace.layer_mask = 0x1;
+  TraceResult hit;
+  ASSERT_TRUE(ragdoll->TraceAgainst(entity, trace, hit, 0));
+  EXPECT_EQ(hit.bone, 2);
+  EXPECT_EQ(hit.entity, entity);
+  EXPECT_NEAR(hit.fraction, (10.0f - 2.2f) / 20.0f, 1e-3f);
+  EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+  // Asked for layers the ragdoll is not in, the line passes by.
+  trace.include_mask = 0x2;
+  EXPECT_FALSE(ragdoll->TraceAgainst(entity, trace, hit, 0));
+}
+
 // Moving the entity carries every body along, each keeping its place to the others (not every
 // body onto the entity's origin).
 TEST_F(BulletRagdollComponentTest, MovingTheEntityMovesTheWholeRagdoll) {
