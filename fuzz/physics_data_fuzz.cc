@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as a container text file of physics data. A "PhysicsSettings"
 // object becomes the settings object; geometry definitions (up to a cap) become a body whose
 // shape is then traced through; a "RigidBody" source becomes a body on a floor, stepped a few
-// times. Materials name nothing that loads: no resource manager.
+// times; a "RagdollDef" becomes a ragdoll over a small fixed skeleton, stepped a few times.
+// Materials name nothing that loads: no resource manager.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,9 @@
 #include "physics/components/physics_component_classes.h"
 #include "physics/geometry/geometry_definition.h"
 #include "physics/geometry/physics_geometry_classes.h"
+#include "physics/ragdoll/bullet_ragdoll_component.h"
+#include "physics/ragdoll/ragdoll_definition_classes.h"
+#include "physics/ragdoll/ragdoll_pose_source.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/settings/physics_settings_builder.h"
 #include "physics/settings/physics_settings_classes.h"
@@ -107,6 +111,55 @@ void SimulateBodies(tsr::PhysicsSettings& settings,
   }
 }
 
+// A skeleton of a few bones in a chain, at its bind pose, whose every bone the physics may write.
+class ChainPoseSource : public tsr::RagdollPoseSource {
+ public:
+  ChainPoseSource() {
+    const char* names[] = {"Pelvis", "Spine", "Chest", "Neck", "Head", "ArmL", "ArmR", "Tail"};
+    skeleton_.Allocate(8);
+    for (uint32_t i = 0; i < 8; ++i) {
+      tsr::BonePose pose;
+      pose.translation = {0.0f, 0.3f, 0.0f};
+      skeleton_.SetBone(i, names[i], static_cast<int32_t>(i) - 1, pose);
+    }
+    skeleton_.InvertBindPose();
+    skeleton_.CopyBindPose(poses_);
+  }
+  const tsr::Skeleton* GetSkeleton() const override { return &skeleton_; }
+  const tsr::BonePose* GetBonePoses() const override { return poses_; }
+  const tsr::MeshObject* GetMeshObject() const override { return nullptr; }
+  void SetExternalBones(const uint64_t (&mask)[tsr::kBoneMaskWords]) override {}
+  void ClearExternalBones() override {}
+  bool UpdateBoneOverride(tsr::Entity*, uint32_t, const tsr::Matrix34&) override { return true; }
+  void MarkPoseDirty() override {}
+
+ private:
+  tsr::Skeleton skeleton_;
+  tsr::BonePose poses_[8];
+};
+
+// A "RagdollDef" root as a ragdoll on a floor: enabled, stepped a few times, disabled.
+void SimulateRagdoll(tsr::PhysicsSettings& settings, tsr::BaseContainer* root) {
+  if (root == nullptr || root->GetClass() == nullptr ||
+      !root->GetClass()->IsA(tsr::RagdollDefClass::kClassHash)) {
+    return;
+  }
+  tsr::test::PhysicsTestWorld world;
+  world.physics.GetLayerMatrix().fill(0xFFFFFFFFu);
+  world.physics.GetDynamicsWorld()->setGravity(btVector3(0, -9.81f, 0));
+  world.AddBody({tsr::test::Geom(settings.CreateBoxShape({20, 1, 20}), {0, -0.5f, 0})});
+  tsr::Entity* entity = new tsr::Entity();
+  entity->SetWorld(&world);
+  auto* ragdoll = new tsr::BulletRagdollComponent(entity, tsr::RefPtr<tsr::BaseContainer>(root), 1);
+  ragdoll->SetPoseSource(std::make_unique<ChainPoseSource>());
+  ragdoll->EnableGravity(true);
+  entity->AddComponent(ragdoll);
+  ragdoll->Enable();
+  for (int step = 0; step < kSteps; ++step) world.physics.Step(1.0f / 60.0f);
+  ragdoll->Disable(true);
+  entity->Delete();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -131,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TraceThrough(*settings, descs);
   SimulateBodies(*settings, created);
+  SimulateRagdoll(*settings, root.Get());
   tsr::PhysicsSettings::Set(nullptr);
   return 0;
 }

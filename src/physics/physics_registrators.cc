@@ -7,6 +7,7 @@
 #include "physics/geometry/physics_geometry_classes.h"
 #include "physics/materials/physics_material.h"
 #include "physics/materials/surface_properties.h"
+#include "physics/ragdoll/ragdoll_definition_classes.h"
 #include "physics/settings/physics_settings_classes.h"
 #include "reflection/named_class_registrator.h"
 
@@ -36,6 +37,8 @@ TSR_CLASS_REGISTRATOR(PhysicsSphereGeometryClass, kPhysicsGroup);
 TSR_CLASS_REGISTRATOR(PhysicsCylinderGeometryClass, kPhysicsGroup);
 TSR_CLASS_REGISTRATOR(PhysicsCapsuleGeometryClass, kPhysicsGroup);
 TSR_CLASS_REGISTRATOR(PhysicsConeGeometryClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(RagdollBoneClass, kPhysicsGroup);
+TSR_CLASS_REGISTRATOR(RagdollDefClass, kPhysicsGroup);
 
 // Component classes register by a name of their own, at fixed orders.
 template <class Descriptor, uint32_t kOrder>
@@ -46,6 +49,7 @@ class ComponentClassRegistrator final : public NamedDescriptorRegistrator<Descri
 };
 ComponentClassRegistrator<BodyPhysicsComponentClass, 4> g_body_physics_component_class;
 ComponentClassRegistrator<PhysicsRigidBodyComponentClass, 5> g_rigid_body_component_class;
+ComponentClassRegistrator<PhysicsRagdollComponentClass, 5> g_ragdoll_component_class;
 
 }  // namespace
 

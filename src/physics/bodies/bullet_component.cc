@@ -8,6 +8,7 @@
 #include "physics/geometry/collision_geometry.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/compound_shape.h"
+#include "physics/query/finite_values.h"
 #include "physics/query/single_object_query.h"
 #include "physics/world/physics_world.h"
 #include "system/log/log.h"
@@ -57,10 +58,11 @@ BulletComponent::~BulletComponent() {
   if (body_ == nullptr) return;
   if (PhysicsWorld* world = GetWorld()) {
     PhysicsWorldLock::Scoped guard(world->GetLock());
-    world->UpdateSimulateEvents(record_.owner,
-                                PhysicsWorld::kSimulateEvent | PhysicsWorld::kPostSimulateEvent, 0);
+    if (owns_entity_events_) {
+      world->UpdateSimulateEvents(
+          record_.owner, PhysicsWorld::kSimulateEvent | PhysicsWorld::kPostSimulateEvent, 0);
+    }
     if (record_.ignored_pairs > 0) world->RemoveIgnoredObject(body_);
-    world->RemoveMoved(record_.owner);
     // Joints name the body: they go before it does.
     if (btRigidBody* rigid = btRigidBody::upcast(body_)) world->DestroyJointsOf(rigid);
     if (world->Contains(body_)) world->RemoveObject(body_);
@@ -297,7 +299,7 @@ void BulletComponent::EnableCCD(float motion_threshold, float swept_sphere_radiu
 
 void BulletComponent::SetTargetMatrix(const Matrix34& target, float time_step, bool activate) {
   // 1/0 would hand the solver an infinite velocity.
-  if (!(time_step > 0.0f) || !std::isfinite(time_step)) {
+  if (!(time_step > 0.0f) || !IsFinite(time_step)) {
     LogPrintf(WARNING, PHYSICS,
               "Invalid values in method SetTargetMatrix. Angular velocity not applied.");
     return;
@@ -310,16 +312,13 @@ void BulletComponent::SetTargetMatrix(const Matrix34& target, float time_step, b
   const Vector3 angular =
       (target.axes.right * r.x + target.axes.up * r.y + target.axes.forward * r.z) * k;
   const Vector3 linear = (target.position - current.position) * k;
-  auto finite = [](const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-  };
-  if (!finite(r) || !finite(angular)) {
+  if (!IsFinite(r) || !IsFinite(angular)) {
     LogPrintf(WARNING, PHYSICS,
               "Invalid values in method SetTargetMatrix. Angular velocity not applied.");
   } else {
     SetAngularVelocity(angular, activate);
   }
-  if (finite(linear)) SetVelocity(linear, activate);
+  if (IsFinite(linear)) SetVelocity(linear, activate);
 }
 
 }  // namespace tsr

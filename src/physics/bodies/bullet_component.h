@@ -122,6 +122,8 @@ class BulletComponent : public PhysicsComponent {
   const btCollisionShape* solver_base_ = nullptr;
   float solver_scale_ = 1.0f;
   bool owns_solver_shape_ = false;
+  // Whether the owner's step events go with the body (not so for one of several bodies).
+  bool owns_entity_events_ = true;
 };
 
 }  // namespace tsr

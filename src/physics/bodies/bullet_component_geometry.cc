@@ -9,8 +9,10 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "physics/bodies/bullet_component.h"
+#include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/geometry/physics_geom_desc.h"
+#include "physics/merge/merged_physics.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/compound_shape.h"
 #include "physics/query/scaled_shape.h"
@@ -71,6 +73,25 @@ Matrix34 Identity() {
   Matrix34 identity;
   identity.SetIdentity();
   return identity;
+}
+
+bool IsMergedBody(const PhysicsBodyRecord& record) {
+  return (record.flags & PhysicsBodyRecord::kMerged) != 0;
+}
+
+// The child entities whose bodies are merged into `compound`.
+std::vector<Entity*> MergedChildrenOf(const Entity* owner, const btCollisionShape* compound) {
+  std::vector<Entity*> children;
+  if (owner == nullptr || !HasMergedBodies(compound)) return children;
+  for (Entity* child = owner->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    const auto* body = ItemCast<BulletComponent>(child->GetPhysics());
+    int first = 0;
+    int count = 0;
+    if (body != nullptr && FindMergedBody(compound, body->GetBody(), first, count)) {
+      children.push_back(child);
+    }
+  }
+  return children;
 }
 
 CollisionGeometry* ModelGeometryOf(const Entity* owner) {
@@ -322,6 +343,7 @@ bool BulletComponent::SetGeomTransform(int32_t index, const Matrix34& transform,
   }
   compound->updateChildTransform(index, local, recompute);
   PlaceScaledChild(record_.solver_shape, index, record_.scale, local);
+  if (IsMergedBody(record_)) BulletDynamicComponent::RefreshMergedEntries(*this);
   return true;
 }
 
@@ -381,7 +403,23 @@ bool BulletComponent::UpdateGeometries(uint32_t layer_mask, uint32_t layer_overr
   CollisionGeometry* model = ModelGeometryOf(record_.owner);
   if (model == nullptr) return false;
   if (model == collision_geometry_.Get()) return true;
+  // The ancestors' compounds hold this body's shapes, which are about to go: it leaves them
+  // and joins again with its new shapes, and so do the bodies merged into it.
+  Entity* owner = record_.owner;
+  PhysicsComponent* merged_into = nullptr;
+  if (IsMergedBody(record_)) {
+    Entity* parent = GetMergeParentEntity(owner);
+    merged_into = parent != nullptr ? ItemCast<PhysicsComponent>(parent->GetPhysics()) : nullptr;
+  }
+  if (merged_into != nullptr) merged_into->SplitChild(owner, true);
+  const std::vector<Entity*> children = MergedChildrenOf(owner, GetCompound());
   UseCollisionGeometry(model, layer_mask, layer_override);
+  for (Entity* child : children) MergeChild(child, true);
+  if (merged_into != nullptr) {
+    Entity* top = merged_into->MergeChild(owner, true);
+    auto* top_body = top != nullptr ? ItemCast<BulletDynamicComponent>(top->GetPhysics()) : nullptr;
+    if (top_body != nullptr) top_body->RefreshMergedLayers();
+  }
   return true;
 }
 
@@ -416,22 +454,27 @@ void BulletComponent::SetInteractionLayer(uint32_t mask, int32_t index) {
   btCollisionShape* compound = GetCompound();
   uint32_t result = mask;
   if (compound != nullptr) {
-    const int count = GetCompoundChildCount(compound);
-    // A script's index past the children names nothing.
-    if (index >= count) return;
+    // Children past the body's own are copies of merged bodies' shapes, which are theirs to
+    // change; a script's index past the own children names nothing.
+    const int own = GetOwnChildCount(compound);
+    if (index >= own) return;
     if (index < 0) {
-      for (int i = 0; i < count; ++i) SetCompoundChildMask(compound, i, mask);
+      for (int i = 0; i < own; ++i) SetCompoundChildMask(compound, i, mask);
     } else {
       SetCompoundChildMask(compound, index, mask);
-      result = 0;
-      for (int i = 0; i < count; ++i) result |= GetCompoundChildMask(compound, i);
     }
+    result = GetCombinedChildMask(compound);
   } else if (index > 0) {
     return;
   }
-  if (result == record_.layer_mask) return;
-  record_.layer_mask = result;
-  RefreshBroadphase();
+  if (result != record_.layer_mask) {
+    record_.layer_mask = result;
+    RefreshBroadphase();
+  }
+  if (!IsMergedBody(record_)) return;
+  if (BulletDynamicComponent* top = BulletDynamicComponent::RefreshMergedEntries(*this)) {
+    top->RefreshMergedLayers();
+  }
 }
 
 uint32_t BulletComponent::GetInteractionLayer(int32_t index) const {

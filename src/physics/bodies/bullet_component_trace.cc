@@ -75,10 +75,6 @@ btCollisionDispatcher& LooseDispatcher() {
   return *dispatcher;
 }
 
-btVector3 ToBt(const Vector3& v) {
-  return btVector3(v.x, v.y, v.z);
-}
-
 void SetContactPlane(TraceResult& contact, const Vector3& start, const Vector3& end,
                      const Vector3& normal, float fraction) {
   contact.normal = normal;
@@ -111,10 +107,10 @@ bool BulletComponent::TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult
   }
   btTransform from;
   from.setIdentity();
-  from.setOrigin(ToBt(trace.start));
+  from.setOrigin(ToBullet(trace.start));
   btTransform to;
   to.setIdentity();
-  to.setOrigin(ToBt(trace.end));
+  to.setOrigin(ToBullet(trace.end));
   EntityTransform placed = entity->GetWorldTransform();
   if (trace.transform_source != nullptr) {
     trace.transform_source->GetEntityTransform(entity, placed);
@@ -155,7 +151,7 @@ bool BulletComponent::TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult
     } else {
       const Vector3 half = (trace.bounds_max - trace.bounds_min) * 0.5f;
       Vector3 centre = (trace.bounds_min + trace.bounds_max) * 0.5f;
-      cast = std::make_unique<btBoxShape>(ToBt(half));
+      cast = std::make_unique<btBoxShape>(ToBullet(half));
       if (trace.kind == BaseTrace::kOrientedBox) {
         Matrix34 axes;
         axes.axes = trace.orientation;
@@ -164,10 +160,10 @@ bool BulletComponent::TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult
         ToBullet(axes, rotation);
         from.setBasis(rotation.getBasis());
         to.setBasis(rotation.getBasis());
-        FromBullet(rotation.getBasis() * ToBt(centre), centre);
+        FromBullet(rotation.getBasis() * ToBullet(centre), centre);
       }
-      from.setOrigin(from.getOrigin() + ToBt(centre));
-      to.setOrigin(to.getOrigin() + ToBt(centre));
+      from.setOrigin(from.getOrigin() + ToBullet(centre));
+      to.setOrigin(to.getOrigin() + ToBullet(centre));
     }
     ClosestQueryResult closest;
     ObjectQuerySingle(cast.get(), from, to, body_, shape, body_transform, closest, 0.0f, filter);
@@ -208,18 +204,18 @@ bool BulletComponent::ContactTest(Entity* entity, BaseTrace& query, TraceResult&
   placement.setIdentity();
   if (query.kind == BaseTrace::kSphere) {
     probe = std::make_unique<btSphereShape>(query.radius);
-    placement.setOrigin(ToBt(query.start));
+    placement.setOrigin(ToBullet(query.start));
   } else if (query.kind == BaseTrace::kBox || query.kind == BaseTrace::kOrientedBox) {
-    probe = std::make_unique<btBoxShape>(ToBt((query.bounds_max - query.bounds_min) * 0.5f));
+    probe = std::make_unique<btBoxShape>(ToBullet((query.bounds_max - query.bounds_min) * 0.5f));
     Vector3 centre = (query.bounds_min + query.bounds_max) * 0.5f;
     if (query.kind == BaseTrace::kOrientedBox) {
       Matrix34 axes;
       axes.axes = query.orientation;
       axes.position = {0.0f, 0.0f, 0.0f};
       ToBullet(axes, placement);
-      FromBullet(placement.getBasis() * ToBt(centre), centre);
+      FromBullet(placement.getBasis() * ToBullet(centre), centre);
     }
-    placement.setOrigin(ToBt(query.start + centre));
+    placement.setOrigin(ToBullet(query.start + centre));
   } else {
     return false;
   }

@@ -10,6 +10,7 @@
 #include "physics/bodies/internal/body_motion_state.h"
 #include "physics/merge/merged_physics.h"
 #include "physics/query/bullet_convert.h"
+#include "physics/query/finite_values.h"
 #include "physics/world/physics_world.h"
 #include "system/log/log.h"
 
@@ -18,29 +19,13 @@ namespace {
 
 constexpr float kScaleTolerance = 0.0001f;
 
-bool IsFinite(float value) {
-  return std::isfinite(value);
-}
-
-bool IsFinite(const Vector3& v) {
-  return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
-}
-
 bool IsZero(const Vector3& v) {
   return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
-btVector3 Bt(const Vector3& v) {
-  return btVector3(v.x, v.y, v.z);
-}
-
-Vector3 Engine(const btVector3& v) {
-  return {v.x(), v.y(), v.z()};
-}
-
 // The body's axes applied to a vector given in the entity's axes.
 btVector3 InBodyAxes(const btMatrix3x3& basis, const Vector3& v) {
-  return basis * Bt(v);
+  return basis * ToBullet(v);
 }
 
 }  // namespace
@@ -95,47 +80,47 @@ void BulletDynamicComponent::Wake(bool activate) {
 // --- Velocities and forces ----------------------------------------------------------------
 
 Vector3 BulletDynamicComponent::GetVelocity() const {
-  return Engine(GetRigidBody()->getLinearVelocity());
+  return FromBullet(GetRigidBody()->getLinearVelocity());
 }
 
 Vector3 BulletDynamicComponent::GetAngularVelocity() const {
-  return Engine(GetRigidBody()->getAngularVelocity());
+  return FromBullet(GetRigidBody()->getAngularVelocity());
 }
 
 Vector3 BulletDynamicComponent::GetVelocityAt(const Vector3& world_point) const {
-  const btVector3 r = Bt(world_point) - body_->getWorldTransform().getOrigin();
-  return Engine(GetRigidBody()->getVelocityInLocalPoint(r));
+  const btVector3 r = ToBullet(world_point) - body_->getWorldTransform().getOrigin();
+  return FromBullet(GetRigidBody()->getVelocityInLocalPoint(r));
 }
 
 Vector3 BulletDynamicComponent::GetVelocityAtOffset(const Vector3& offset) const {
-  return Engine(GetRigidBody()->getVelocityInLocalPoint(Bt(offset)));
+  return FromBullet(GetRigidBody()->getVelocityInLocalPoint(ToBullet(offset)));
 }
 
 void BulletDynamicComponent::SetVelocity(const Vector3& velocity, bool activate) {
   if (!IsFinite(velocity)) return;
-  GetRigidBody()->setLinearVelocity(Bt(velocity));
+  GetRigidBody()->setLinearVelocity(ToBullet(velocity));
   Wake(activate && !IsZero(velocity));
 }
 
 void BulletDynamicComponent::SetAngularVelocity(const Vector3& velocity, bool activate) {
   if (!IsFinite(velocity)) return;
-  GetRigidBody()->setAngularVelocity(Bt(velocity));
+  GetRigidBody()->setAngularVelocity(ToBullet(velocity));
   Wake(activate && !IsZero(velocity));
 }
 
 void BulletDynamicComponent::AddVelocity(const Vector3& velocity, bool activate) {
   if (IsZero(velocity) || !IsFinite(velocity)) return;
   btRigidBody* rigid = GetRigidBody();
-  rigid->setLinearVelocity(rigid->getLinearVelocity() + Bt(velocity));
+  rigid->setLinearVelocity(rigid->getLinearVelocity() + ToBullet(velocity));
   Wake(activate);
 }
 
 Vector3 BulletDynamicComponent::GetTotalForce() const {
-  return Engine(GetRigidBody()->getTotalForce());
+  return FromBullet(GetRigidBody()->getTotalForce());
 }
 
 Vector3 BulletDynamicComponent::GetTotalTorque() const {
-  return Engine(GetRigidBody()->getTotalTorque());
+  return FromBullet(GetRigidBody()->getTotalTorque());
 }
 
 void BulletDynamicComponent::ClearForces() {
@@ -144,7 +129,7 @@ void BulletDynamicComponent::ClearForces() {
 
 void BulletDynamicComponent::ApplyImpulse(const Vector3& impulse, bool activate) {
   if (IsZero(impulse) || !IsFinite(impulse)) return;
-  GetRigidBody()->applyCentralImpulse(Bt(impulse));
+  GetRigidBody()->applyCentralImpulse(ToBullet(impulse));
   Wake(activate);
 }
 
@@ -153,10 +138,10 @@ void BulletDynamicComponent::ApplyImpulseAt(const Vector3& world_point, const Ve
   if (IsZero(impulse) || !IsFinite(impulse) || !IsFinite(world_point)) return;
   btRigidBody* rigid = GetRigidBody();
   if (rigid->getInvMass() != 0.0f) {
-    const btVector3 r = Bt(world_point) - body_->getWorldTransform().getOrigin();
+    const btVector3 r = ToBullet(world_point) - body_->getWorldTransform().getOrigin();
     // The library's own form: the linear part through the linear factor and inverse mass, the
     // angular part through the inverse world inertia.
-    rigid->applyImpulse(Bt(impulse), r);
+    rigid->applyImpulse(ToBullet(impulse), r);
   }
   Wake(activate);
 }
@@ -165,13 +150,13 @@ void BulletDynamicComponent::ApplyTorqueImpulse(const Vector3& impulse, bool act
   if (IsZero(impulse) || !IsFinite(impulse)) return;
   btRigidBody* rigid = GetRigidBody();
   rigid->setAngularVelocity(rigid->getAngularVelocity() +
-                            rigid->getInvInertiaTensorWorld() * Bt(impulse));
+                            rigid->getInvInertiaTensorWorld() * ToBullet(impulse));
   Wake(activate);
 }
 
 void BulletDynamicComponent::ApplyForce(const Vector3& force, bool activate) {
   if (IsZero(force) || !IsFinite(force)) return;
-  GetRigidBody()->applyCentralForce(Bt(force));
+  GetRigidBody()->applyCentralForce(ToBullet(force));
   Wake(activate);
 }
 
@@ -181,16 +166,16 @@ void BulletDynamicComponent::ApplyForceAt(const Vector3& world_point, const Vect
                                           bool activate) {
   if (IsZero(force) || !IsFinite(force) || !IsFinite(world_point)) return;
   btRigidBody* rigid = GetRigidBody();
-  const btVector3 factored = Bt(force) * rigid->getLinearFactor();
-  const btVector3 r = Bt(world_point) - body_->getWorldTransform().getOrigin();
-  rigid->applyCentralForce(Bt(force));
+  const btVector3 factored = ToBullet(force) * rigid->getLinearFactor();
+  const btVector3 r = ToBullet(world_point) - body_->getWorldTransform().getOrigin();
+  rigid->applyCentralForce(ToBullet(force));
   rigid->applyTorque(r.cross(factored));
   Wake(activate);
 }
 
 void BulletDynamicComponent::ApplyTorque(const Vector3& torque, bool activate) {
   if (IsZero(torque) || !IsFinite(torque)) return;
-  GetRigidBody()->applyTorque(Bt(torque));
+  GetRigidBody()->applyTorque(ToBullet(torque));
   Wake(activate);
 }
 
@@ -206,8 +191,8 @@ void BulletDynamicComponent::PredictStep(float time_step, Vector3& linear, Vecto
   btTransform moved;
   btTransformUtil::integrateTransform(body_->getWorldTransform(), v, w, time_step, moved);
   moved.setOrigin(moved.getOrigin() - InBodyAxes(moved.getBasis(), center_of_mass_));
-  linear = Engine(v);
-  angular = Engine(w);
+  linear = FromBullet(v);
+  angular = FromBullet(w);
   FromBullet(moved, transform);
 }
 
@@ -226,13 +211,13 @@ Vector3 BulletDynamicComponent::ShapeInertia(float mass) const {
   if (shape != nullptr && mass != 0.0f) shape->calculateLocalInertia(mass, inertia);
   // Inertia grows with the square of a uniform scale.
   const float scale = record_.scale;
-  return Engine(inertia * (scale * scale));
+  return FromBullet(inertia * (scale * scale));
 }
 
 void BulletDynamicComponent::ApplyMass(float mass) {
   btRigidBody* rigid = GetRigidBody();
   const bool was_static = rigid->isStaticObject();
-  rigid->setMassProps(mass, Bt(ShapeInertia(mass)));
+  rigid->setMassProps(mass, ToBullet(ShapeInertia(mass)));
   // The library's rule marks a massless body static; only the simulation state decides that.
   if (!was_static) {
     rigid->setCollisionFlags(rigid->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
@@ -261,11 +246,11 @@ void BulletDynamicComponent::SetInertiaTensorV(const Vector3& inertia) {
 
 Matrix33 BulletDynamicComponent::GetInvInertiaTensorWorld() const {
   const btMatrix3x3& m = GetRigidBody()->getInvInertiaTensorWorld();
-  return {Engine(m[0]), Engine(m[1]), Engine(m[2])};
+  return {FromBullet(m[0]), FromBullet(m[1]), FromBullet(m[2])};
 }
 
 Vector3 BulletDynamicComponent::GetInvInertiaLocal() const {
-  return Engine(GetRigidBody()->getInvInertiaDiagLocal());
+  return FromBullet(GetRigidBody()->getInvInertiaDiagLocal());
 }
 
 void BulletDynamicComponent::UpdateInertiaTensor() {
@@ -285,8 +270,8 @@ Vector3 BulletDynamicComponent::GetShapeInertia() const {
 float BulletDynamicComponent::ComputeImpulseDenominator(const Vector3& world_point,
                                                         const Vector3& normal) const {
   const btRigidBody* rigid = GetRigidBody();
-  const btVector3 r = Bt(world_point) - body_->getWorldTransform().getOrigin();
-  const btVector3 n = Bt(normal);
+  const btVector3 r = ToBullet(world_point) - body_->getWorldTransform().getOrigin();
+  const btVector3 n = ToBullet(normal);
   const btVector3 c = r.cross(n);
   return rigid->getInvMass() + n.dot((rigid->getInvInertiaTensorWorld() * c).cross(r));
 }
@@ -383,7 +368,7 @@ bool BulletDynamicComponent::IsGravityEnabled() const {
 
 bool BulletDynamicComponent::SetLinearFactor(const Vector3& factor) {
   if (!IsFinite(factor)) return false;
-  GetRigidBody()->setLinearFactor(Bt(factor));
+  GetRigidBody()->setLinearFactor(ToBullet(factor));
   return true;
 }
 
@@ -419,9 +404,9 @@ bool BulletDynamicComponent::TransformFromEntity(btTransform& out, float& scale,
   } else {
     // The record's own axes carry the offset: unscaled, or scaled by less than the tolerance.
     const Matrix33& axes = world.matrix.axes;
-    const Vector3 shift = second ? Engine(InBodyAxes(basis, o))
+    const Vector3 shift = second ? FromBullet(InBodyAxes(basis, o))
                                  : axes.right * o.x + axes.up * o.y + axes.forward * o.z;
-    out.setOrigin(out.getOrigin() + Bt(shift));
+    out.setOrigin(out.getOrigin() + ToBullet(shift));
   }
   return second;
 }
@@ -463,13 +448,17 @@ void BulletDynamicComponent::StoreTransform(const EntityTransform& world) {
   if (Entity* owner = record_.owner) owner->SendEvent(EntityEvents::PHYSICSMOVE);
 }
 
-Matrix34& BulletDynamicComponent::GetWorldTransform(Matrix34& out) const {
-  const btTransform& transform = body_->getWorldTransform();
-  const float scale = record_.scale != 1.0f ? record_.scale : 1.0f;
-  btTransform entity = transform;
-  entity.setOrigin(transform.getOrigin() -
-                   InBodyAxes(transform.getBasis(), center_of_mass_) * scale);
+float BulletDynamicComponent::EntityTransformOf(const btTransform& body, Matrix34& out) const {
+  // The body's origin is the centre of mass; the entity's lies the (scaled) offset behind it.
+  const float scale = record_.scale;
+  btTransform entity = body;
+  entity.setOrigin(body.getOrigin() - InBodyAxes(body.getBasis(), center_of_mass_) * scale);
   FromBullet(entity, out);
+  return scale;
+}
+
+Matrix34& BulletDynamicComponent::GetWorldTransform(Matrix34& out) const {
+  const float scale = EntityTransformOf(body_->getWorldTransform(), out);
   if (scale != 1.0f) out.axes.Scale(scale);
   return out;
 }
@@ -477,14 +466,9 @@ Matrix34& BulletDynamicComponent::GetWorldTransform(Matrix34& out) const {
 void BulletDynamicComponent::OnSimulated(const btTransform& transform) {
   Entity* owner = record_.owner;
   if (owner == nullptr) return;
-  if (PhysicsWorld* world = GetWorld()) world->AddMoved(owner);
-  const float scale = record_.scale;
-  btTransform entity = transform;
-  entity.setOrigin(transform.getOrigin() - InBodyAxes(transform.getBasis(), center_of_mass_) *
-                                               (scale != 1.0f ? scale : 1.0f));
   Matrix34 matrix;
-  FromBullet(entity, matrix);
-  owner->SetWorldTransformScaled(matrix, scale != 1.0f ? scale : 1.0f);
+  const float scale = EntityTransformOf(transform, matrix);
+  owner->SetWorldTransformScaled(matrix, scale);
 }
 
 void BulletDynamicComponent::DeliverSimulated() {

@@ -79,6 +79,12 @@ class BulletDynamicComponent : public BulletComponent {
   void SplitBody(BulletComponent* child_body, bool shapes_only);
   // Moves this merged body's shapes in every merge ancestor's compound to where it now is.
   void UpdateMergedChildTransforms();
+  // Places a merged body's shapes (transforms and layers) anew in every merge ancestor's
+  // compound, up the chain. Returns the top ancestor's body, or null when the body is merged
+  // into none.
+  static BulletDynamicComponent* RefreshMergedEntries(const BulletComponent& body);
+  // The top body's layer mask from its children, its broadphase entry re-made when it changed.
+  void RefreshMergedLayers();
 
   void SetTransform(const EntityTransform& world) override;
   void StoreTransform(const EntityTransform& world) override;
@@ -89,17 +95,19 @@ class BulletDynamicComponent : public BulletComponent {
   // OnSimulated with the transform the library last gave the body's motion state.
   void DeliverSimulated();
 
- private:
-  // The shape's local inertia for `mass` at the body scale (the library's takes no scale).
-  Vector3 ShapeInertia(float mass) const;
-  void ApplyMass(float mass);
-  void Wake(bool activate);
+ protected:
   // Joins or leaves the world's moving bodies; true when it changed.
   bool MakeDynamic(bool dynamic);
   // Stops a body that changed between static and dynamic.
   void StopBody();
-  // The top body's layer mask from its children, its broadphase entry re-made when it changed.
-  void RefreshMergedLayers();
+
+ private:
+  // The entity's unscaled transform for a body transform; returns the scale it takes.
+  float EntityTransformOf(const btTransform& body, Matrix34& out) const;
+  // The shape's local inertia for `mass` at the body scale (the library's takes no scale).
+  Vector3 ShapeInertia(float mass) const;
+  void ApplyMass(float mass);
+  void Wake(bool activate);
 
   Vector3 center_of_mass_;
   // The mass a body set static keeps for when it moves again.

@@ -1,6 +1,7 @@
 #include "physics/components/physics_component_classes.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "config/support/config_variable_table.h"
@@ -11,10 +12,14 @@
 #include "physics/geometry/physics_geom_desc.h"
 #include "physics/geometry/physics_geometry_classes.h"
 #include "physics/query/shape_tag.h"
+#include "physics/ragdoll/animated_mesh_pose_source.h"
+#include "physics/ragdoll/bullet_ragdoll_component.h"
+#include "physics/ragdoll/ragdoll_definition_classes.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
 #include "reflection/base_container.h"
 #include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh_object_component.h"
 
 namespace tsr {
 namespace {
@@ -35,15 +40,6 @@ bool IsSetInChain(const BaseContainer& source, uint32_t index) {
 CollisionGeometry* ModelGeometryOf(const Entity* entity) {
   const MeshObject* mesh = ItemCast<MeshObject>(entity->GetVObject());
   return mesh != nullptr ? ItemCast<CollisionGeometry>(mesh->GetCollisionGeometry()) : nullptr;
-}
-
-// A shape made for a definition; a model's named collider stays with the model.
-void ReleaseDefinitionShape(btCollisionShape* shape) {
-  if (shape == nullptr || ShapeName(shape) != nullptr) return;
-  if (const PhysicsSettings* settings = GetPhysicsSettings()) {
-    const_cast<PhysicsSettings*>(settings)->UnregisterShape(shape);
-  }
-  DeleteShape(shape);
 }
 
 // The descriptors of the source's geometry definitions and the mass they add; definitions that
@@ -292,6 +288,73 @@ bool PhysicsRigidBodyComponentClass::MatchesClass(const BaseClass* descriptor) c
 }
 
 GenericArray<uint64_t> PhysicsRigidBodyComponentClass::GetExclusiveClassKeys() const {
+  GenericArray<uint64_t> keys;
+  keys.Push(kClassHash);
+  return keys;
+}
+
+PhysicsRagdollComponentClass::PhysicsRagdollComponentClass(const char* name, BaseClass* parent)
+    : BodyPhysicsComponentClass(name, parent) {
+  SetDescription("Physics ragdoll holder");
+}
+
+void PhysicsRagdollComponentClass::RegisterVariables(ClassRegistry* registry,
+                                                     const BaseClass* parent) {
+  static const ConfigVariable kRows[] = {
+      {.type = VariableType::kResourceName,
+       .name = "Definition",
+       .editor_kind = "resourcePickerSimple",
+       .range_text = "ragdoll",
+       .description = "Ragdoll definition",
+       .index = &definition_index},
+      {.type = kBool,
+       .name = "EnabledOnStart",
+       .default_text = "0",
+       .editor_kind = "checkbox",
+       .description = "Enabled right from start",
+       .index = &enabled_on_start_index},
+  };
+  RegisterConfigVariables<BodyPhysicsComponentClass>(*this, registry, parent, kRows,
+                                                     &FindObjectClass);
+}
+
+EntityComponent* PhysicsRagdollComponentClass::CreateComponent(
+    BaseContainer* source, ManagedInstance* prefab_data,
+    const EntityComponentCreateContext& context) {
+  Entity* entity = context.entity;
+  if (source == nullptr || entity == nullptr || !IsSetInChain(*source, definition_index)) {
+    return nullptr;
+  }
+  if (ItemCast<MeshObjectComponent>(entity->GetVisualComponent()) == nullptr) return nullptr;
+  const uint32_t layers = ReadLayerMask(*source, 0xFFFFFFFFu, layer_preset_index, layers_index);
+  const ResourceName* name = source->GetResourceName(definition_index);
+  RefPtr<BaseContainer> definition =
+      name != nullptr ? BaseClass::GetContainerResource(*name) : nullptr;
+  if (!definition || definition->GetClass() == nullptr ||
+      !definition->GetClass()->IsA(RagdollDefClass::kClassHash)) {
+    return nullptr;
+  }
+  auto* ragdoll = new BulletRagdollComponent(entity, std::move(definition), layers);
+  ragdoll->SetPoseSource(std::make_unique<AnimatedMeshPoseSource>(entity));
+  ragdoll->SetMass(source->GetFloat(mass_index));
+  ragdoll->SetSleepingThresholds(source->GetFloat(linear_sleeping_index),
+                                 source->GetFloat(angular_sleeping_index));
+  ragdoll->SetBodyDamping(source->GetFloat(linear_damping_index),
+                          source->GetFloat(angular_damping_index));
+  ragdoll->EnableGravity(source->GetBool(gravity_index));
+  ragdoll->SetActive(source->GetInt(active_index));
+  // A ragdoll that does not start (or cannot) waits in the component list for Enable.
+  if (!source->GetBool(enabled_on_start_index) || !ragdoll->Enable()) {
+    entity->AddComponent(ragdoll);
+  }
+  return ragdoll;
+}
+
+bool PhysicsRagdollComponentClass::MatchesClass(const BaseClass* descriptor) const {
+  return descriptor != nullptr && descriptor->IsA(ClassHash("VObjectComponentClass"));
+}
+
+GenericArray<uint64_t> PhysicsRagdollComponentClass::GetExclusiveClassKeys() const {
   GenericArray<uint64_t> keys;
   keys.Push(kClassHash);
   return keys;

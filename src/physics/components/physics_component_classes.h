@@ -67,4 +67,24 @@ class PhysicsRigidBodyComponentClass : public BodyPhysicsComponentClass {
   GenericArray<uint64_t> GetExclusiveClassKeys() const override;
 };
 
+// "Ragdoll": a ragdoll (BulletRagdollComponent) of the named "RagdollDef" for an entity that
+// shows a mesh, enabled at once or kept in the component list until enabled.
+class PhysicsRagdollComponentClass : public BodyPhysicsComponentClass {
+  TSR_TYPED_ITEM(PhysicsRagdollComponentClass, BodyPhysicsComponentClass);
+
+ public:
+  static constexpr const char* kRegisteredName = "Ragdoll";
+  inline static uint32_t definition_index = kNotFound;
+  inline static uint32_t enabled_on_start_index = kNotFound;
+
+  PhysicsRagdollComponentClass(const char* name, BaseClass* parent);
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
+  // Null (silently) without a definition, a mesh or a loadable "RagdollDef".
+  EntityComponent* CreateComponent(BaseContainer* source, ManagedInstance* prefab_data,
+                                   const EntityComponentCreateContext& context) override;
+  bool MatchesClass(const BaseClass* descriptor) const override;
+  // One "Ragdoll" per entity.
+  GenericArray<uint64_t> GetExclusiveClassKeys() const override;
+};
+
 }  // namespace tsr

@@ -4,6 +4,7 @@
 
 #include "physics/geometry/collision_geometry.h"
 #include "physics/geometry/physics_geometry_classes.h"
+#include "physics/query/shape_tag.h"
 #include "physics/settings/physics_settings.h"
 #include "reflection/base_container.h"
 
@@ -59,6 +60,14 @@ Matrix34 PlacementOfDefinition(const BaseContainer& d) {
                             angles.z * kDegreesToRadians);
   placement.position = VectorOf(d, PhysicsGeometryClass::offset_index);
   return placement;
+}
+
+void ReleaseDefinitionShape(btCollisionShape* shape) {
+  if (shape == nullptr || ShapeName(shape) != nullptr) return;
+  if (const PhysicsSettings* settings = GetPhysicsSettings()) {
+    const_cast<PhysicsSettings*>(settings)->UnregisterShape(shape);
+  }
+  DeleteShape(shape);
 }
 
 bool DescriptorFromDefinition(const BaseContainer& d, const PhysicsSettings& settings,

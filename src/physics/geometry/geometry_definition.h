@@ -26,5 +26,8 @@ Matrix34 PlacementOfDefinition(const BaseContainer& definition);
 bool DescriptorFromDefinition(const BaseContainer& definition, const PhysicsSettings& settings,
                               const CollisionGeometry* model_geometry, uint32_t default_mask,
                               PhysicsGeomDesc& out);
+// Deletes a shape made for a definition that no body took; a model's named collider stays with
+// the model.
+void ReleaseDefinitionShape(btCollisionShape* shape);
 
 }  // namespace tsr

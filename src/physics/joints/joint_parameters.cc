@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "physics/joints/physics_joint.h"
+#include "physics/query/bullet_convert.h"
+#include "physics/query/finite_values.h"
 
 namespace tsr {
 namespace {
@@ -14,20 +16,8 @@ constexpr float kPi = 3.1415927f;
 constexpr int32_t kAxes = 6;
 constexpr int32_t kLinearAxes = 3;
 
-bool Finite(float value) {
-  return std::isfinite(value);
-}
-
-bool Finite(const Vector3& v) {
-  return Finite(v.x) && Finite(v.y) && Finite(v.z);
-}
-
 bool IsAxis(int32_t axis) {
   return axis >= 0 && axis < kAxes;
-}
-
-btVector3 Bt(const Vector3& v) {
-  return btVector3(v.x, v.y, v.z);
 }
 
 // The joint as the library class of `type`, or null for another kind.
@@ -65,15 +55,15 @@ btSliderConstraint* AsSlider(btTypedConstraint* joint) {
 template <class Setter>
 bool Set6Dof(btTypedConstraint* joint, const Vector3& v, Setter set) {
   btGeneric6DofConstraint* d6 = As6Dof(joint);
-  if (d6 == nullptr || !Finite(v)) return false;
-  set(*d6, Bt(v));
+  if (d6 == nullptr || !IsFinite(v)) return false;
+  set(*d6, ToBullet(v));
   return true;
 }
 
 template <class Setter>
 bool SetSlider(btTypedConstraint* joint, float value, Setter set) {
   btSliderConstraint* slider = AsSlider(joint);
-  if (slider == nullptr || !Finite(value)) return false;
+  if (slider == nullptr || !IsFinite(value)) return false;
   set(*slider, value);
   return true;
 }
@@ -119,7 +109,7 @@ bool Physics6DOFJoint::SetAngularUpperLimit(btTypedConstraint* joint, const Vect
 bool Physics6DOFJoint::SetLimit(btTypedConstraint* joint, int32_t axis, float low, float high) {
   btGeneric6DofConstraint* d6 = As6Dof(joint);
   // The library indexes its limit arrays with the axis unchecked.
-  if (d6 == nullptr || !IsAxis(axis) || !Finite(low) || !Finite(high)) return false;
+  if (d6 == nullptr || !IsAxis(axis) || !IsFinite(low) || !IsFinite(high)) return false;
   if (axis < kLinearAxes) {
     d6->getTranslationalLimitMotor()->m_lowerLimit[axis] = low;
     d6->getTranslationalLimitMotor()->m_upperLimit[axis] = high;
@@ -141,7 +131,7 @@ bool Physics6DOFSpringJoint::EnableSpring(btTypedConstraint* joint, int32_t axis
 bool Physics6DOFSpringJoint::SetSpringStiffness(btTypedConstraint* joint, int32_t axis,
                                                 float stiffness) {
   btGeneric6DofSpringConstraint* spring = AsSpring(joint);
-  if (spring == nullptr || !IsAxis(axis) || !Finite(stiffness)) return false;
+  if (spring == nullptr || !IsAxis(axis) || !IsFinite(stiffness)) return false;
   spring->enableSpring(axis, stiffness != 0.0f);
   spring->setStiffness(axis, stiffness);
   return true;
@@ -150,7 +140,7 @@ bool Physics6DOFSpringJoint::SetSpringStiffness(btTypedConstraint* joint, int32_
 bool Physics6DOFSpringJoint::SetSpringDamping(btTypedConstraint* joint, int32_t axis,
                                               float damping) {
   btGeneric6DofSpringConstraint* spring = AsSpring(joint);
-  if (spring == nullptr || !IsAxis(axis) || !Finite(damping)) return false;
+  if (spring == nullptr || !IsAxis(axis) || !IsFinite(damping)) return false;
   spring->setDamping(axis, damping);
   return true;
 }
@@ -159,8 +149,8 @@ bool Physics6DOFSpringJoint::SetSpringDamping(btTypedConstraint* joint, int32_t 
 
 bool PhysicsHingeJoint::SetAxis(btTypedConstraint* joint, const Vector3& axis) {
   btHingeConstraint* hinge = AsHinge(joint);
-  if (hinge == nullptr || !Finite(axis)) return false;
-  btVector3 in_a = Bt(axis);
+  if (hinge == nullptr || !IsFinite(axis)) return false;
+  btVector3 in_a = ToBullet(axis);
   hinge->setAxis(in_a);
   return true;
 }
@@ -168,8 +158,8 @@ bool PhysicsHingeJoint::SetAxis(btTypedConstraint* joint, const Vector3& axis) {
 bool PhysicsHingeJoint::SetLimits(btTypedConstraint* joint, float low, float high, float softness,
                                   float bias, float relaxation) {
   btHingeConstraint* hinge = AsHinge(joint);
-  if (hinge == nullptr || !Finite(low) || !Finite(high) || !Finite(softness) || !Finite(bias) ||
-      !Finite(relaxation)) {
+  if (hinge == nullptr || !IsFinite(low) || !IsFinite(high) || !IsFinite(softness) ||
+      !IsFinite(bias) || !IsFinite(relaxation)) {
     return false;
   }
   hinge->setLimit(low, high, softness, bias, relaxation);
@@ -179,7 +169,7 @@ bool PhysicsHingeJoint::SetLimits(btTypedConstraint* joint, float low, float hig
 bool PhysicsHingeJoint::SetMotor(btTypedConstraint* joint, bool on, float target_velocity,
                                  float max_impulse) {
   btHingeConstraint* hinge = AsHinge(joint);
-  if (hinge == nullptr || !Finite(target_velocity) || !Finite(max_impulse)) return false;
+  if (hinge == nullptr || !IsFinite(target_velocity) || !IsFinite(max_impulse)) return false;
   hinge->enableAngularMotor(on, target_velocity, max_impulse);
   return true;
 }
@@ -188,7 +178,7 @@ bool PhysicsHingeJoint::SetMotorTargetAngle(btTypedConstraint* joint, float angl
                                             float max_impulse) {
   btHingeConstraint* hinge = AsHinge(joint);
   // The library divides by the time step.
-  if (hinge == nullptr || !Finite(angle) || !Finite(max_impulse) || !Finite(time_step) ||
+  if (hinge == nullptr || !IsFinite(angle) || !IsFinite(max_impulse) || !IsFinite(time_step) ||
       !(time_step > 0.0f)) {
     return false;
   }
@@ -202,7 +192,7 @@ bool PhysicsHingeJoint::SetMotorTargetAngle(btTypedConstraint* joint, float angl
 
 bool PhysicsConeTwistJoint::SetLimit(btTypedConstraint* joint, int32_t index, float value) {
   btConeTwistConstraint* cone = AsConeTwist(joint);
-  if (cone == nullptr || index < 3 || index > 5 || !Finite(value)) return false;
+  if (cone == nullptr || index < 3 || index > 5 || !IsFinite(value)) return false;
   cone->setLimit(index, value);
   return true;
 }
@@ -210,8 +200,8 @@ bool PhysicsConeTwistJoint::SetLimit(btTypedConstraint* joint, int32_t index, fl
 bool PhysicsConeTwistJoint::SetLimits(btTypedConstraint* joint, float swing1, float swing2,
                                       float twist, float softness, float bias, float relaxation) {
   btConeTwistConstraint* cone = AsConeTwist(joint);
-  if (cone == nullptr || !Finite(swing1) || !Finite(swing2) || !Finite(twist) ||
-      !Finite(softness) || !Finite(bias) || !Finite(relaxation)) {
+  if (cone == nullptr || !IsFinite(swing1) || !IsFinite(swing2) || !IsFinite(twist) ||
+      !IsFinite(softness) || !IsFinite(bias) || !IsFinite(relaxation)) {
     return false;
   }
   cone->setLimit(swing1, swing2, twist, softness, bias, relaxation);

@@ -23,10 +23,6 @@ btTransform Frame(const Matrix34& matrix) {
   return out;
 }
 
-btVector3 Bt(const Vector3& v) {
-  return btVector3(v.x, v.y, v.z);
-}
-
 // Hands a new joint to the world; the world owns it from here.
 btTypedConstraint* Install(PhysicsWorld* world, btTypedConstraint* joint, bool no_collision) {
   joint->setDbgDrawSize(kDebugDrawSize);
@@ -89,13 +85,13 @@ btTypedConstraint* PhysicsJoint::Create6DOFSpring(PhysicsWorld* world, PhysicsCo
 btTypedConstraint* PhysicsJoint::CreateBallSocket(PhysicsWorld* world, PhysicsComponent* a,
                                                   PhysicsComponent* b, const Vector3& pivot_a,
                                                   const Vector3& pivot_b, bool no_collision) {
-  return CreateWith(world, a, b, no_collision,
-                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
-                      if (rb != nullptr) {
-                        return new btPoint2PointConstraint(ra, *rb, Bt(pivot_a), Bt(pivot_b));
-                      }
-                      return new btPoint2PointConstraint(ra, Bt(pivot_a));
-                    });
+  return CreateWith(
+      world, a, b, no_collision, [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+        if (rb != nullptr) {
+          return new btPoint2PointConstraint(ra, *rb, ToBullet(pivot_a), ToBullet(pivot_b));
+        }
+        return new btPoint2PointConstraint(ra, ToBullet(pivot_a));
+      });
 }
 
 btTypedConstraint* PhysicsJoint::CreateConeTwist(PhysicsWorld* world, PhysicsComponent* a,
@@ -116,7 +112,7 @@ btTypedConstraint* PhysicsJoint::CreateFixed(PhysicsWorld* world, PhysicsCompone
   return CreateWith(world, a, b, no_collision,
                     [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
                       btTransform frame_a = btTransform::getIdentity();
-                      frame_a.setOrigin(Bt(pivot_a));
+                      frame_a.setOrigin(ToBullet(pivot_a));
                       btGeneric6DofConstraint* joint = nullptr;
                       if (rb != nullptr) {
                         // B's frame turns b's axes into a's: entry (i, j) is a's row i with
@@ -127,7 +123,7 @@ btTypedConstraint* PhysicsJoint::CreateFixed(PhysicsWorld* world, PhysicsCompone
                         for (int i = 0; i < 3; ++i) {
                           for (int j = 0; j < 3; ++j) relative[i][j] = basis_a[i].dot(basis_b[j]);
                         }
-                        const btTransform frame_b(relative, Bt(pivot_b));
+                        const btTransform frame_b(relative, ToBullet(pivot_b));
                         joint = new btGeneric6DofConstraint(ra, *rb, frame_a, frame_b, true);
                       } else {
                         joint = new btGeneric6DofConstraint(ra, frame_a, true);
@@ -144,10 +140,10 @@ btTypedConstraint* PhysicsJoint::CreateHinge(PhysicsWorld* world, PhysicsCompone
   return CreateWith(world, a, b, no_collision,
                     [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
                       if (rb != nullptr) {
-                        return new btHingeConstraint(ra, *rb, Bt(pivot_a), Bt(pivot_b), Bt(axis_a),
-                                                     Bt(axis_b), true);
+                        return new btHingeConstraint(ra, *rb, ToBullet(pivot_a), ToBullet(pivot_b),
+                                                     ToBullet(axis_a), ToBullet(axis_b), true);
                       }
-                      return new btHingeConstraint(ra, Bt(pivot_a), Bt(axis_a), false);
+                      return new btHingeConstraint(ra, ToBullet(pivot_a), ToBullet(axis_a), false);
                     });
 }
 

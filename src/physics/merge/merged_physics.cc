@@ -163,18 +163,25 @@ void BulletDynamicComponent::SplitBody(BulletComponent* child_body, bool shapes_
 }
 
 void BulletDynamicComponent::UpdateMergedChildTransforms() {
+  RefreshMergedEntries(*this);
+}
+
+BulletDynamicComponent* BulletDynamicComponent::RefreshMergedEntries(const BulletComponent& body) {
   // Every ancestor's entry for the body below is placed anew, up the chain.
-  const BulletComponent* key = this;
-  Entity* owner = record_.owner;
-  while (key != nullptr && (key->GetBodyRecord().flags & PhysicsBodyRecord::kMerged) != 0) {
+  const BulletComponent* key = &body;
+  Entity* owner = body.GetOwnerEntity();
+  BulletDynamicComponent* top = nullptr;
+  while ((key->GetBodyRecord().flags & PhysicsBodyRecord::kMerged) != 0) {
     Entity* above = GetMergeParentEntity(owner);
     BulletDynamicComponent* target = DynamicBodyOf(above);
-    if (target == nullptr) return;
+    if (target == nullptr) break;
     AddOrRefresh(*target, above, *key);
     target->SyncSolverShape(true);
+    top = target;
     key = target;
     owner = above;
   }
+  return top;
 }
 
 }  // namespace tsr

@@ -14,6 +14,14 @@ void FromBullet(const btVector3& in, Vector3& out) {
   out = {in.x(), in.y(), in.z()};
 }
 
+btVector3 ToBullet(const Vector3& in) {
+  return btVector3(in.x, in.y, in.z);
+}
+
+Vector3 FromBullet(const btVector3& in) {
+  return {in.x(), in.y(), in.z()};
+}
+
 void ToBullet(const Matrix34& in, btTransform& out) {
   const Matrix33& a = in.axes;
   out.getBasis().setValue(a.right.x, a.up.x, a.forward.x, a.right.y, a.up.y, a.forward.y, a.right.z,

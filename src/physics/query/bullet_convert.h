@@ -14,5 +14,7 @@ void ToBullet(const Matrix34& in, btTransform& out);
 void FromBullet(const btTransform& in, Matrix34& out);
 void ToBullet(const Vector3& in, btVector3& out);
 void FromBullet(const btVector3& in, Vector3& out);
+btVector3 ToBullet(const Vector3& in);
+Vector3 FromBullet(const btVector3& in);
 
 }  // namespace tsr

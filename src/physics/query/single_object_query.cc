@@ -35,10 +35,6 @@ bool HasOwnRayTest(int type) {
   return type >= 0 && type < 32 && ((kOwnRayTestTypes >> type) & 1u) != 0;
 }
 
-Vector3 ToEngine(const btVector3& v) {
-  return {v.x(), v.y(), v.z()};
-}
-
 float BoxRayTest(const btBoxShape& box, float scale, const btVector3& s, const btVector3& e,
                  btVector3& normal) {
   const btVector3 half = box.getHalfExtentsWithMargin() * scale;
@@ -133,8 +129,8 @@ void ConvexPointCast(const btConvexShape* convex, float scale, const btTransform
   if (cast_result.m_fraction >= result.closest_fraction) return;
   QueryHit hit;
   hit.fraction = cast_result.m_fraction;
-  hit.normal = ToEngine(cast_result.m_normal.normalized());
-  hit.point = ToEngine(from.getOrigin().lerp(to.getOrigin(), cast_result.m_fraction));
+  hit.normal = FromBullet(cast_result.m_normal.normalized());
+  hit.point = FromBullet(from.getOrigin().lerp(to.getOrigin(), cast_result.m_fraction));
   hit.shape = convex;
   hit.material = ShapeMaterial(convex);
   result.closest_fraction = result.AddHit(hit);
@@ -159,8 +155,8 @@ class BridgeTriangleRaycastCallback : public btTriangleRaycastCallback {
                      int triangle) override {
     QueryHit hit;
     hit.fraction = fraction;
-    hit.normal = ToEngine(to_world_.getBasis() * normal_local);
-    hit.point = ToEngine(world_from_.lerp(world_to_, fraction));
+    hit.normal = FromBullet(to_world_.getBasis() * normal_local);
+    hit.point = FromBullet(world_from_.lerp(world_to_, fraction));
     hit.shape = shape_;
     hit.material = ShapeMaterial(shape_);
     hit.has_local_info = true;
@@ -335,8 +331,8 @@ class ScaledTriangleConvexcast : public btTriangleConvexcastCallback {
                      int part, int triangle) override {
     QueryHit hit;
     hit.fraction = fraction;
-    hit.normal = ToEngine(m_triangleToWorld.getBasis() * normal_local);
-    hit.point = ToEngine(m_triangleToWorld * point_local + origin_);
+    hit.normal = FromBullet(m_triangleToWorld.getBasis() * normal_local);
+    hit.point = FromBullet(m_triangleToWorld * point_local + origin_);
     hit.shape = shape_;
     hit.material = ShapeMaterial(shape_);
     hit.has_local_info = true;
@@ -369,8 +365,8 @@ void ConvexSweep(const btConvexShape* cast, const btTransform& from, const btTra
   if (cast_result.m_fraction >= result.closest_fraction) return;
   QueryHit hit;
   hit.fraction = cast_result.m_fraction;
-  hit.normal = ToEngine(cast_result.m_normal.normalized());
-  hit.point = ToEngine(cast_result.m_hitPoint);
+  hit.normal = FromBullet(cast_result.m_normal.normalized());
+  hit.point = FromBullet(cast_result.m_hitPoint);
   hit.shape = convex;
   hit.material = ShapeMaterial(convex);
   result.closest_fraction = result.AddHit(hit);
@@ -500,8 +496,8 @@ void RayTestSingle(const btTransform& ray_from, const btTransform& ray_to,
     if (t >= 0.0f && t < result.closest_fraction) {
       QueryHit hit;
       hit.fraction = t;
-      hit.normal = ToEngine(object_transform.getBasis() * normal);
-      hit.point = ToEngine(ray_from.getOrigin().lerp(ray_to.getOrigin(), t));
+      hit.normal = FromBullet(object_transform.getBasis() * normal);
+      hit.point = FromBullet(ray_from.getOrigin().lerp(ray_to.getOrigin(), t));
       hit.shape = shape;
       hit.material = material;
       hit.has_local_info = true;

@@ -47,13 +47,40 @@ uint64_t IgnoredPairTable::KeyOf(const btCollisionObject* a, const btCollisionOb
   return static_cast<uint64_t>(std::min(x, y)) * 0x9E3779B97F4A7C15ull ^ std::max(x, y);
 }
 
-void IgnoredPairTable::Add(btCollisionObject* a, btCollisionObject* b) {
-  if (a == nullptr || b == nullptr || a == b || Contains(a, b)) return;
+uint64_t IgnoredPairTable::Add(btCollisionObject* a, btCollisionObject* b) {
+  if (a == nullptr || b == nullptr || a == b) return 0;
   const uint64_t key = KeyOf(a, b);
-  buckets_[BucketOf(key)].push_back(Entry{key, new Pair{a, nullptr, b}});
+  std::vector<Entry>& bucket = buckets_[BucketOf(key)];
+  for (const Entry& entry : bucket) {
+    const Pair& pair = *entry.pair;
+    if (entry.key == key && ((pair.a == a && pair.b == b) || (pair.a == b && pair.b == a))) {
+      return entry.handle;
+    }
+  }
+  const uint64_t handle = next_handle_++;
+  bucket.push_back(Entry{key, new Pair{a, nullptr, b}, handle});
   for (btCollisionObject* side : {a, b}) {
     if (PhysicsBodyRecord* record = BodyRecordOf(side)) ++record->ignored_pairs;
   }
+  return handle;
+}
+
+bool IgnoredPairTable::Remove(uint64_t handle) {
+  if (handle == 0) return false;
+  for (std::vector<Entry>& bucket : buckets_) {
+    for (size_t i = 0; i < bucket.size(); ++i) {
+      if (bucket[i].handle != handle) continue;
+      Pair* pair = bucket[i].pair;
+      for (btCollisionObject* side : {pair->a, pair->b}) {
+        PhysicsBodyRecord* record = BodyRecordOf(side);
+        if (record != nullptr && record->ignored_pairs > 0) --record->ignored_pairs;
+      }
+      delete pair;
+      bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IgnoredPairTable::Contains(const btCollisionObject* a, const btCollisionObject* b) const {

@@ -46,14 +46,14 @@ void FollowBit(std::vector<Entity*>& list, Entity* entity, uint32_t bit, uint32_
 // destroy entities: the walk holds every listed entity and sends only to those still listed.
 template <class Payload>
 void SendToListed(const std::vector<Entity*>& list, const Payload& payload) {
-  std::vector<std::unique_ptr<Entity::Hold>> holds;
   const std::vector<Entity*> snapshot = list;
-  holds.reserve(snapshot.size());
-  for (Entity* entity : snapshot) holds.push_back(std::make_unique<Entity::Hold>(entity));
+  for (Entity* entity : snapshot) entity->AddHold();
   for (Entity* entity : snapshot) {
     if (!std::binary_search(list.begin(), list.end(), entity)) continue;
     entity->SendEvent(payload);
   }
+  // Ending a hold may destroy an entity that a handler deleted.
+  for (Entity* entity : snapshot) entity->EndHold();
 }
 
 }  // namespace
@@ -217,14 +217,6 @@ void PhysicsWorld::ForgetSimulated(BulletDynamicComponent* body) {
                static_cast<BulletDynamicComponent*>(nullptr));
 }
 
-void PhysicsWorld::AddMoved(Entity* entity) {
-  InsertSorted(moved_, entity);
-}
-
-void PhysicsWorld::RemoveMoved(Entity* entity) {
-  EraseSorted(moved_, entity);
-}
-
 void PhysicsWorld::AddJoint(btTypedConstraint* joint, bool no_collision) {
   PhysicsWorldLock::Scoped guard(lock_);
   world_->addConstraint(joint, no_collision);
@@ -254,8 +246,12 @@ void PhysicsWorld::DestroyJointsOf(btRigidBody* body) {
   }
 }
 
-void PhysicsWorld::AddIgnoredPair(btCollisionObject* a, btCollisionObject* b) {
-  world_->GetEngineDispatcher().ignored_pairs.Add(a, b);
+IgnoreCollisionHandle PhysicsWorld::IgnoreCollision(btCollisionObject* a, btCollisionObject* b) {
+  return world_->GetEngineDispatcher().ignored_pairs.Add(a, b);
+}
+
+bool PhysicsWorld::RemoveIgnoreCollision(IgnoreCollisionHandle handle) {
+  return world_->GetEngineDispatcher().ignored_pairs.Remove(handle);
 }
 
 bool PhysicsWorld::IsIgnoredPair(const btCollisionObject* a, const btCollisionObject* b) const {

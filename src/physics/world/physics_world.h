@@ -32,6 +32,10 @@ class Entity;
 class PhysicsSettings;
 class EngineDynamicsWorld;
 
+// Names one ignored pair of a world; kNoIgnoreCollision names none.
+using IgnoreCollisionHandle = uint64_t;
+inline constexpr IgnoreCollisionHandle kNoIgnoreCollision = 0;
+
 class PhysicsWorld : public EntityPhysicsWorld {
  public:
   // Entity event bits the lists follow.
@@ -104,11 +108,6 @@ class PhysicsWorld : public EntityPhysicsWorld {
   void RecordSimulated(BulletDynamicComponent* body);
   // A body that goes before its transform was delivered.
   void ForgetSimulated(BulletDynamicComponent* body);
-  // The entities whose bodies the last steps moved (address order); their user clears it.
-  void AddMoved(Entity* entity);
-  void RemoveMoved(Entity* entity);
-  const std::vector<Entity*>& GetMovedList() const { return moved_; }
-  void ClearMovedList() { moved_.clear(); }
 
   // --- Joints (the world owns the joints added to it) -------------------------------
   // Adds the joint under the lock; `no_collision` keeps its two bodies from colliding.
@@ -120,7 +119,11 @@ class PhysicsWorld : public EntityPhysicsWorld {
   size_t GetJointCount() const { return joints_.size(); }
 
   // --- Ignored pairs -------------------------------------------------------------
-  void AddIgnoredPair(btCollisionObject* a, btCollisionObject* b);
+  // The two objects no longer meet; returns the pair's handle (the one it has when it is
+  // already listed), kNoIgnoreCollision for a missing or single object.
+  IgnoreCollisionHandle IgnoreCollision(btCollisionObject* a, btCollisionObject* b);
+  // Lets the pair meet again; false when the handle names no pair (any more).
+  bool RemoveIgnoreCollision(IgnoreCollisionHandle handle);
   bool IsIgnoredPair(const btCollisionObject* a, const btCollisionObject* b) const;
   // Clears every side naming the object; a pair goes once both sides are clear.
   void RemoveIgnoredObject(btCollisionObject* object);
@@ -137,7 +140,6 @@ class PhysicsWorld : public EntityPhysicsWorld {
   std::unique_ptr<EngineDynamicsWorld> world_;
   std::vector<Entity*> simulate_;
   std::vector<Entity*> post_simulate_;
-  std::vector<Entity*> moved_;
   std::vector<btTypedConstraint*> joints_;
   // Bodies the library moved in the running step; a body that goes leaves a null.
   std::vector<BulletDynamicComponent*> simulated_;

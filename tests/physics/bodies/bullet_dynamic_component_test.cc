@@ -91,7 +91,6 @@ TEST_F(BulletDynamicComponentTest, ADroppedCubeComesToRestOnTheFloorAndSleeps) {
   Run(180);
   EXPECT_NEAR(entity->GetWorldTransform().matrix.position.y, 1.5f, 0.02f);
   EXPECT_LT(std::sqrt(LengthSq(cube->GetVelocity())), 0.05f);
-  EXPECT_EQ(world_.physics.GetMovedList(), std::vector<Entity*>{entity});
   Run(180);
   EXPECT_FALSE(cube->IsActive());
 }
@@ -227,12 +226,15 @@ TEST_F(BulletDynamicComponentTest, ValuesThatWouldPoisonTheWorldAreRefused) {
 TEST_F(BulletDynamicComponentTest, ABodyDestroyedBeforeDeliveryIsSkipped) {
   BulletDynamicComponent* first = Cube({0, 5, 0});
   BulletDynamicComponent* second = Cube({3, 5, 0});
+  second->SetVelocity({0, -6, 0}, true);
   world_.physics.RecordSimulated(first);
   world_.physics.RecordSimulated(second);
   Entity* gone = first->GetOwnerEntity();
   gone->SetPhysics(nullptr);
   world_.physics.Step(kStep);
-  EXPECT_EQ(world_.physics.GetMovedList(), std::vector<Entity*>{second->GetOwnerEntity()});
+  EXPECT_EQ(gone->GetWorldTransform().matrix.position.y, 5.0f);
+  world_.physics.Step(kStep);  // the library hands motion states the transform a step behind
+  EXPECT_LT(second->GetOwnerEntity()->GetWorldTransform().matrix.position.y, 5.0f);
 }
 
 // Logs the step events its entity receives and runs an action from the first SIMULATE.

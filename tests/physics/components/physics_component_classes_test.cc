@@ -15,10 +15,15 @@
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/bodies/physics_test_world.h"
 #include "physics/geometry/collision_geometry.h"
+#include "physics/ragdoll/bullet_ragdoll_component.h"
 #include "reflection/base_container.h"
+#include "support/audio_resources.h"
+#include "support/capture_log.h"
 #include "support/declaration_dump.h"
 #include "support/test_paths.h"
 #include "system/io/stream.h"
+#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/skeleton.h"
 
 namespace tsr {
 namespace {
@@ -208,6 +213,70 @@ TEST_F(RigidBodyComponentTest, SourcesThatGiveNoBodyAreRefusedSilently) {
   // No physics world.
   Entity* outside = NewEntity(0, nullptr);
   EXPECT_EQ(Create(box, 0, outside), nullptr);
+}
+
+// A "Ragdoll" waits in its entity's component list until enabled, or drives the entity's
+// animated mesh from the start.
+TEST_F(RigidBodyComponentTest, ARagdollWaitsOrDrivesItsAnimatedMesh) {
+  EXPECT_EQ(walk_.OrderOf("Ragdoll"), 5u);
+  test::ScopedResources resources;
+  RefPtr<BaseContainer> waiting = Load("Ragdoll {\n Definition \"doll.ragdoll\"\n Mass 80\n}\n");
+  RefPtr<BaseContainer> starting =
+      Load("Ragdoll {\n Definition \"doll.ragdoll\"\n Active 1\n EnabledOnStart 1\n}\n");
+  resources.Add(*waiting->GetResourceName(PhysicsRagdollComponentClass::definition_index),
+                Load(test::ReadFixture("physics/ragdoll_three_bones.txt")));
+  auto create = [](BaseContainer* source, Entity* entity) {
+    EntityComponentCreateContext context;
+    context.entity = entity;
+    return ItemCast<BulletRagdollComponent>(ItemCast<EntityComponentClass>(source->GetClass())
+                                                ->CreateComponent(source, nullptr, context));
+  };
+  Entity* entity = NewEntity(0, &world_);
+  EXPECT_EQ(create(waiting.Get(), entity), nullptr);  // no mesh
+  RefPtr<MeshObject> plain = test::Triangle();
+  entity->SetVObject(plain.Get(), nullptr, 0);
+  BulletRagdollComponent* ragdoll = create(waiting.Get(), entity);
+  ASSERT_NE(ragdoll, nullptr);
+  EXPECT_EQ(entity->GetPhysics(), nullptr);
+  EXPECT_EQ(entity->FindComponent(BulletRagdollComponent::kClassHash), ragdoll);
+  EXPECT_FLOAT_EQ(ragdoll->GetMass(), 80.0f);
+  EXPECT_EQ(ragdoll->GetBodyCount(), 0u);
+  EXPECT_FALSE(
+      ItemCast<EntityComponentClass>(waiting->GetClass())->IsCompatibleWith(waiting.Get()));
+  // A mesh without bones has nothing to drive.
+  EXPECT_NE(test::CaptureLog([&] {
+              EXPECT_FALSE(ragdoll->Enable());
+            }).find("Can't create ragdoll from other than animated MeshObject"),
+            std::string::npos);
+
+  RefPtr<MeshObject> boned = test::Triangle();
+  auto skeleton = std::make_unique<Skeleton>();
+  skeleton->Allocate(3);
+  const char* names[] = {"Pelvis", "Spine", "Head"};
+  for (uint32_t i = 0; i < 3; ++i) {
+    BonePose pose;
+    pose.translation = {0.0f, i == 0 ? 1.0f : 0.5f, 0.0f};
+    skeleton->SetBone(i, names[i], static_cast<int32_t>(i) - 1, pose);
+  }
+  skeleton->InvertBindPose();
+  boned->SetSkeleton(std::move(skeleton));
+  Entity* other = NewEntity(3, &world_);
+  other->SetVObject(boned.Get(), nullptr, 0);
+  BulletRagdollComponent* started = create(starting.Get(), other);
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(other->GetPhysics(), started);
+  EXPECT_EQ(started->GetBodyCount(), 3u);
+  auto* animated = ItemCast<MeshObjectAnimatedComponent>(other->GetVisualComponent());
+  ASSERT_NE(animated, nullptr);
+  animated->UpdatePose(other);
+  ASSERT_EQ(animated->GetFlags() & kComponentPoseDirty, 0u);
+  for (int i = 0; i < 10; ++i) world_.physics.Step(1.0f / 60.0f);
+  // The bodies write the bones the animation keeps its hands off; the pelvis, whose children
+  // follow it, leaves the pose to be computed again.
+  EXPECT_EQ(animated->GetOverrideBlock().keep_mask[0], 0x7u);
+  EXPECT_NE(animated->GetFlags() & kComponentPoseDirty, 0u);
+  EXPECT_NEAR(animated->GetBoneTransforms()[0].position.y, 1.0f, 1e-3f);
+  EXPECT_LT(other->GetWorldTransform().matrix.position.y, 3.0f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
 #include "physics/bodies/physics_test_world.h"
+#include "physics/geometry/collision_geometry.h"
 #include "physics/query/compound_shape.h"
 #include "support/capture_log.h"
 
@@ -63,6 +64,21 @@ class MergedPhysicsTest : public ::testing::Test {
       if (compound->getChildShape(i) == shape) return true;
     }
     return false;
+  }
+
+  // Gives the body's entity a model whose collision geometry is `count` boxes along x.
+  RefPtr<MeshObject> GiveModel(PhysicsComponent* body, int count, uint32_t layers = 0x1) {
+    std::vector<CollisionGeometryEntry> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      entries[i].transform.SetIdentity();
+      entries[i].transform.position = {static_cast<float>(i), 0, 0};
+      entries[i].layer_mask = layers;
+      entries[i].shape = settings_.CreateBoxShape({1, 1, 1});
+    }
+    RefPtr<MeshObject> mesh = test::Triangle();
+    mesh->SetCollisionGeometry(CollisionGeometry::Create(std::move(entries)));
+    Owner(body)->SetVObject(mesh.Get(), nullptr, 0);
+    return mesh;
   }
 
   PhysicsSettings settings_{4};
@@ -155,6 +171,70 @@ TEST_F(MergedPhysicsTest, AChainOfThreeKeepsEveryAncestorInStep) {
   btVector3 max;
   grand->GetBody()->getCollisionShape()->getAabb(btTransform::getIdentity(), min, max);
   world_.physics.Step(1.0f / 60.0f);
+}
+
+// The middle of a chain takes its model's geometry: it leaves the grandparent before its old
+// shapes go, and both it and its merged child are back in the grandparent's compound after.
+TEST_F(MergedPhysicsTest, NewGeometryOfAMergedBodyReachesItsAncestorsAndKeepsItsChildren) {
+  BulletDynamicComponent* grand = Pair({0, 0, 0});
+  BulletDynamicComponent* parent = Pair({0, 0, 2});
+  BulletDynamicComponent* child = Single({0, 0, 4}, 0x4);
+  Attach(grand, parent, {0, 0, 2});
+  Attach(parent, child, {0, 0, 2});
+  ASSERT_EQ(Compound(grand)->getNumChildShapes(), 5);  // own 2, the parent's 2 and the child
+  const btCollisionShape* child_shape = child->GetBody()->getCollisionShape();
+  RefPtr<MeshObject> model = GiveModel(parent, 3, 0x2);
+
+  ASSERT_TRUE(parent->UpdateGeometries(0xFFFFFFFFu, 0));
+  EXPECT_TRUE(parent->IsMerged());
+  EXPECT_FALSE(world_.physics.Contains(parent->GetBody()));
+  EXPECT_EQ(Entry(parent, child->GetBody()).second, 1);
+  EXPECT_TRUE(Holds(parent, child_shape));
+  EXPECT_EQ(Compound(grand)->getNumChildShapes(), 6);  // own 2, the parent's 3 and the child's
+  EXPECT_EQ(Entry(grand, parent->GetBody()).second, 4);
+  EXPECT_TRUE(Holds(grand, child_shape));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Holds(grand, Compound(parent)->getChildShape(i)));
+  }
+  EXPECT_EQ(grand->GetInteractionLayer(-1), 0x7u);
+  world_.physics.Step(1.0f / 60.0f);  // the grandparent's compound holds no freed shape
+}
+
+// A child shape moved or given other layers in a merged body is moved or changed in each
+// ancestor's copy too; a body's own layer change leaves the copies of its merged children alone.
+TEST_F(MergedPhysicsTest, GeometryChangesOfAMergedBodyReachItsAncestors) {
+  BulletDynamicComponent* grand = Pair({0, 0, 0});
+  BulletDynamicComponent* parent = Pair({0, 0, 2});
+  BulletDynamicComponent* child = Pair({0, 0, 4});
+  Attach(grand, parent, {0, 0, 2});
+  Attach(parent, child, {0, 0, 2});
+  const auto [in_parent, two] = Entry(parent, child->GetBody());
+  ASSERT_EQ(two, 2);
+  const auto [in_grand, four] = Entry(grand, parent->GetBody());
+  ASSERT_EQ(four, 4);
+
+  Matrix34 moved;
+  moved.SetIdentity();
+  moved.position = {0, 3, 0};
+  ASSERT_TRUE(child->SetGeomTransform(1, moved, true));
+  const btVector3 at_parent = Compound(parent)->getChildTransform(in_parent + 1).getOrigin();
+  EXPECT_NEAR(at_parent.y(), 3.0f, 1e-5f);
+  EXPECT_NEAR(at_parent.z(), 2.0f, 1e-5f);
+  const btVector3 at_grand = Compound(grand)->getChildTransform(in_grand + 3).getOrigin();
+  EXPECT_NEAR(at_grand.y(), 3.0f, 1e-5f);
+  EXPECT_NEAR(at_grand.z(), 4.0f, 1e-5f);
+
+  child->SetInteractionLayer(0x8, -1);
+  EXPECT_EQ(GetCompoundChildMask(Compound(parent), in_parent), 0x8u);
+  EXPECT_EQ(GetCompoundChildMask(Compound(grand), in_grand + 3), 0x8u);
+  EXPECT_EQ(grand->GetInteractionLayer(-1), 0x9u);
+
+  parent->SetInteractionLayer(0x2, -1);
+  EXPECT_EQ(GetCompoundChildMask(Compound(parent), 0), 0x2u);
+  EXPECT_EQ(GetCompoundChildMask(Compound(parent), in_parent), 0x8u);
+  EXPECT_EQ(GetCompoundChildMask(Compound(grand), in_grand), 0x2u);
+  EXPECT_EQ(GetCompoundChildMask(Compound(grand), in_grand + 2), 0x8u);
+  EXPECT_EQ(grand->GetInteractionLayer(-1), 0xBu);
 }
 
 TEST_F(MergedPhysicsTest, AMergedBodyThatGoesTakesItsShapesFromItsAncestors) {

@@ -84,7 +84,7 @@ TEST_F(PhysicsWorldTest, PairsMeetWhenTheirLayersInteractAndTheyAreNotIgnored) {
   EXPECT_TRUE(dispatcher->needsCollision(&a.object, &b.object));
   EXPECT_FALSE(dispatcher->needsCollision(&a.object, &c.object));
 
-  world_.AddIgnoredPair(&a.object, &b.object);
+  world_.IgnoreCollision(&a.object, &b.object);
   EXPECT_FALSE(dispatcher->needsCollision(&b.object, &a.object));
   EXPECT_EQ(a.record.ignored_pairs, 1);
   EXPECT_EQ(b.record.ignored_pairs, 1);
@@ -97,6 +97,36 @@ TEST_F(PhysicsWorldTest, PairsMeetWhenTheirLayersInteractAndTheyAreNotIgnored) {
   EXPECT_EQ(a.record.ignored_pairs, 0);
   EXPECT_EQ(world_.GetIgnoredPairCount(), 0u);
   EXPECT_TRUE(dispatcher->needsCollision(&a.object, &b.object));
+}
+
+// A handle removes its own pair once; a handle whose pair went with its bodies, or that names
+// nothing, removes nothing.
+TEST_F(PhysicsWorldTest, AnIgnoredPairGoesByItsHandle) {
+  btSphereShape sphere(1.0f);
+  Object a(&sphere, 0x1);
+  Object b(&sphere, 0x1);
+  Object c(&sphere, 0x1);
+  auto* dispatcher =
+      static_cast<btCollisionDispatcher*>(world_.GetDynamicsWorld()->getDispatcher());
+  const IgnoreCollisionHandle ab = world_.IgnoreCollision(&a.object, &b.object);
+  const IgnoreCollisionHandle ac = world_.IgnoreCollision(&a.object, &c.object);
+  ASSERT_NE(ab, kNoIgnoreCollision);
+  EXPECT_NE(ab, ac);
+  EXPECT_EQ(world_.IgnoreCollision(&a.object, &a.object), kNoIgnoreCollision);
+  EXPECT_EQ(world_.IgnoreCollision(&b.object, &a.object), ab);
+
+  EXPECT_TRUE(world_.RemoveIgnoreCollision(ab));
+  EXPECT_FALSE(world_.RemoveIgnoreCollision(ab));
+  EXPECT_TRUE(dispatcher->needsCollision(&a.object, &b.object));
+  EXPECT_FALSE(dispatcher->needsCollision(&a.object, &c.object));
+  EXPECT_EQ(a.record.ignored_pairs, 1);
+  EXPECT_EQ(b.record.ignored_pairs, 0);
+
+  world_.RemoveIgnoredObject(&a.object);
+  world_.RemoveIgnoredObject(&c.object);
+  EXPECT_FALSE(world_.RemoveIgnoreCollision(ac));
+  EXPECT_FALSE(world_.RemoveIgnoreCollision(kNoIgnoreCollision));
+  EXPECT_EQ(world_.GetIgnoredPairCount(), 0u);
 }
 
 TEST_F(PhysicsWorldTest, RemovingARigidBodyTakesItOffTheBodyList) {

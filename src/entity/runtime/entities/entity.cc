@@ -271,6 +271,16 @@ void Entity::SetPhysics(EntityPhysics* component) {
   delete old;
 }
 
+EntityPhysics* Entity::TakePhysics() {
+  EntityPhysics* old = physics_;
+  if (old == nullptr) return nullptr;
+  Hold hold(this);
+  physics_ = nullptr;
+  RefreshWalkNeed();
+  if (!IsDying()) OnSpecialComponentChanged(this, old, nullptr);
+  return old;
+}
+
 // --- Container overrides ------------------------------------------------------------
 
 void Entity::AddComponent(EntityComponent* component) {

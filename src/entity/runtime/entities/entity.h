@@ -178,6 +178,9 @@ class Entity : public ManagedNativeInstance,
   EntityVisual* GetVisualComponent() const { return visual_; }
   // Takes ownership of the component.
   void SetPhysics(EntityPhysics* component);
+  // Empties the physics slot and hands its component to the caller (a ragdoll that stops
+  // being the entity's physics stays on as an ordinary component).
+  EntityPhysics* TakePhysics();
   EntityPhysics* GetPhysics() const { return physics_; }
   EntityHierarchyComponent* GetHierarchy() const { return hierarchy_; }
 

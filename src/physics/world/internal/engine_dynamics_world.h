@@ -23,8 +23,11 @@ class IgnoredPairTable {
   static constexpr size_t kBuckets = 256;
 
   ~IgnoredPairTable();
-  void Add(btCollisionObject* a, btCollisionObject* b);
+  // The pair's handle (the one it has when already listed); 0 for a missing or single object.
+  uint64_t Add(btCollisionObject* a, btCollisionObject* b);
   bool Contains(const btCollisionObject* a, const btCollisionObject* b) const;
+  // False when no pair has that handle (any more).
+  bool Remove(uint64_t handle);
   void RemoveObject(btCollisionObject* object);
   size_t Count() const;
 
@@ -37,10 +40,13 @@ class IgnoredPairTable {
   struct Entry {
     uint64_t key;
     Pair* pair;
+    uint64_t handle;
   };
   static uint64_t KeyOf(const btCollisionObject* a, const btCollisionObject* b);
   static size_t BucketOf(uint64_t key) { return (key ^ (key >> 17) ^ (key >> 33)) % kBuckets; }
 
+  // Handles are never reused, so a stale one names no later pair.
+  uint64_t next_handle_ = 1;
   std::array<std::vector<Entry>, kBuckets> buckets_;
 };
 
