@@ -6,8 +6,8 @@
 #include "animation/animset/anim_set_source_classes.h"
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/anim_resource_container_class.h"
-#include "animation/definitions/typed_variable.h"
 #include "animation/names/anim_system.h"
+#include "reflection/typed_variable.h"
 #include "system/resources/resource_manager.h"
 
 namespace tsr {

@@ -5,9 +5,9 @@
 #include "animation/animset/anim_set_template.h"
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/anim_src_node.h"
-#include "animation/definitions/typed_variable.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
+#include "reflection/typed_variable.h"
 
 namespace tsr {
 namespace {

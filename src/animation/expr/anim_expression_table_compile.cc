@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "animation/compile/anim_compile_context.h"
-#include "animation/definitions/typed_variable.h"
 #include "animation/expr/anim_expression_table_classes.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
+#include "reflection/typed_variable.h"
 #include "system/strings/text.h"
 
 namespace tsr {

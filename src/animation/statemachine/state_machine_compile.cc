@@ -6,11 +6,11 @@
 
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/event_classes.h"
-#include "animation/definitions/typed_variable.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/statemachine/anim_node_state_machine.h"
 #include "animation/statemachine/state_machine_classes.h"
+#include "reflection/typed_variable.h"
 #include "system/log/log.h"
 
 namespace tsr {

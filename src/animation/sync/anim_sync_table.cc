@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "animation/compile/anim_compile_context.h"
-#include "animation/definitions/typed_variable.h"
 #include "animation/names/anim_system.h"
 #include "animation/sync/sync_table_classes.h"
+#include "reflection/typed_variable.h"
 
 namespace tsr {
 namespace {

@@ -5,27 +5,18 @@
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
+#include "reflection/typed_variable.h"
 
 namespace tsr {
 namespace {
 
-// The effective value of the named property when the source's class declares it with `type`.
-const void* PropertyValue(const BaseContainer& source, const char* name, VariableType type) {
-  const BaseClass* source_class = source.GetClass();
-  if (source_class == nullptr) return nullptr;
-  const uint32_t index = source_class->FindVariable(name);
-  if (index >= source_class->GetVariableCount()) return nullptr;
-  if (source_class->GetVariable(index).type != type) return nullptr;
-  return source.FindEffectiveValue(index);
-}
-
 bool BoolProperty(const BaseContainer& source, const char* name, bool fallback) {
-  const void* value = PropertyValue(source, name, VariableType::kBoolean);
+  const void* value = FindEffectiveTypedValue(source, name, VariableType::kBoolean);
   return value != nullptr ? *static_cast<const bool*>(value) : fallback;
 }
 
 float FloatProperty(const BaseContainer& source, const char* name, float fallback) {
-  const void* value = PropertyValue(source, name, VariableType::kScalar);
+  const void* value = FindEffectiveTypedValue(source, name, VariableType::kScalar);
   return value != nullptr ? *static_cast<const float*>(value) : fallback;
 }
 

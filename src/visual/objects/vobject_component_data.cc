@@ -6,6 +6,7 @@
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
+#include "reflection/typed_variable.h"
 #include "system/log/log.h"
 #include "system/resources/resource_path_hash.h"
 #include "visual/materials/material.h"
@@ -26,24 +27,14 @@ bool IsSet(const ResourceName& name) {
   return name && ResourceName::GetPath(name).c_str()[0] != '\0';
 }
 
-// The component's value of `name` along the source's ancestors, else the class default.
-const void* SourceValue(const BaseContainer& source, const char* name, VariableType type) {
-  const BaseClass* source_class = source.GetClass();
-  if (source_class == nullptr) return nullptr;
-  const uint32_t index = source_class->FindVariable(name);
-  if (index >= source_class->GetVariableCount()) return nullptr;
-  if (source_class->GetVariable(index).type != type) return nullptr;
-  return source.FindEffectiveValue(index);
-}
-
 float PixelSizeScaleOf(const BaseContainer& source) {
-  const void* value = SourceValue(source, "PixelSizeScale", VariableType::kScalar);
+  const void* value = FindEffectiveTypedValue(source, "PixelSizeScale", VariableType::kScalar);
   return value != nullptr ? *static_cast<const float*>(value) : 1.0f;
 }
 
 const GenericArray<float>* LODFactorsOf(const BaseContainer& source) {
   return static_cast<const GenericArray<float>*>(
-      SourceValue(source, "LODFactors", VariableType::kScalarArray));
+      FindEffectiveTypedValue(source, "LODFactors", VariableType::kScalarArray));
 }
 
 float ScaledThreshold(int32_t value, const GenericArray<float>* factors, uint32_t lod) {

@@ -21,6 +21,14 @@ inline uint32_t FindTypedVariable(const BaseContainer& container, const char* na
   return index;
 }
 
+// The effective value (own, else along the ancestors, else the class default) of the variable
+// of that name when the container's class declares it with `type`; null otherwise.
+inline const void* FindEffectiveTypedValue(const BaseContainer& container, const char* name,
+                                           VariableType type) {
+  const uint32_t index = FindTypedVariable(container, name, type);
+  return index == BaseClass::kNotFound ? nullptr : container.FindEffectiveValue(index);
+}
+
 // True when the container's class is `Descriptor` or derives from it: its variable indices
 // are then the descriptor's.
 template <class Descriptor>
