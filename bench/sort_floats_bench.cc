@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "sort_timing.h"
 #include "system/containers/quick_sort.h"
 
 namespace {
@@ -26,27 +27,14 @@ const std::vector<float>& Floats() {
   return floats;
 }
 
-template <typename Sort>
-void RunSort(benchmark::State& state, Sort sort) {
-  const std::vector<float>& data = Floats();
-  std::vector<float> copy(data.size());
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::copy(data.begin(), data.end(), copy.begin());
-    state.ResumeTiming();
-    sort(copy);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.size()));
-}
-
 void BM_SortFloats(benchmark::State& state) {
-  RunSort(state, [](std::vector<float>& v) {
+  tsr::bench::RunSort(state, Floats(), [](std::vector<float>& v) {
     tsr::SortFloats(static_cast<uint32_t>(v.size()), v.data());
   });
 }
 void BM_StdSortFloats(benchmark::State& state) {
-  RunSort(state, [](std::vector<float>& v) { std::sort(v.begin(), v.end()); });
+  tsr::bench::RunSort(state, Floats(),
+                      [](std::vector<float>& v) { std::sort(v.begin(), v.end()); });
 }
 
 BENCHMARK(BM_SortFloats)->Unit(benchmark::kMillisecond);

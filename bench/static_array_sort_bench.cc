@@ -16,6 +16,7 @@
 #include "script/context/script_context.h"
 #include "script/natives/script_args.h"
 #include "script/types/variable.h"
+#include "sort_timing.h"
 #include "support/script_module.h"
 
 namespace {
@@ -102,54 +103,46 @@ int QsortCompareTexts(const void* x, const void* y) {
   return std::strcmp(*static_cast<char* const*>(x), *static_cast<char* const*>(y));
 }
 
-// Runs `sort` on a fresh copy of `data` each iteration, timing only the sort.
-template <typename T, typename Sort>
-void RunSort(benchmark::State& state, const std::vector<T>& data, Sort sort) {
-  std::vector<T> copy(data.size());
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::copy(data.begin(), data.end(), copy.begin());
-    state.ResumeTiming();
-    sort(copy);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.size()));
-}
-
 void BM_IntsStaticArraySort(benchmark::State& state) {
-  RunSort(state, Ints(), [](auto& v) { SortNative(Module().root()->intType, v, 1000, 1000); });
+  tsr::bench::RunSort(state, Ints(),
+                      [](auto& v) { SortNative(Module().root()->intType, v, 1000, 1000); });
 }
 void BM_IntsStdSort(benchmark::State& state) {
-  RunSort(state, Ints(), [](auto& v) { std::sort(v.begin(), v.end()); });
+  tsr::bench::RunSort(state, Ints(), [](auto& v) { std::sort(v.begin(), v.end()); });
 }
 void BM_IntsQsort(benchmark::State& state) {
-  RunSort(state, Ints(),
-          [](auto& v) { std::qsort(v.data(), v.size(), sizeof(int32_t), QsortCompare<int32_t>); });
+  tsr::bench::RunSort(state, Ints(), [](auto& v) {
+    std::qsort(v.data(), v.size(), sizeof(int32_t), QsortCompare<int32_t>);
+  });
 }
 
 void BM_FloatsStaticArraySort(benchmark::State& state) {
-  RunSort(state, Floats(), [](auto& v) { SortNative(Module().root()->floatType, v, 1000, 1000); });
+  tsr::bench::RunSort(state, Floats(),
+                      [](auto& v) { SortNative(Module().root()->floatType, v, 1000, 1000); });
 }
 void BM_FloatsStdSort(benchmark::State& state) {
-  RunSort(state, Floats(), [](auto& v) { std::sort(v.begin(), v.end()); });
+  tsr::bench::RunSort(state, Floats(), [](auto& v) { std::sort(v.begin(), v.end()); });
 }
 void BM_FloatsQsort(benchmark::State& state) {
-  RunSort(state, Floats(),
-          [](auto& v) { std::qsort(v.data(), v.size(), sizeof(float), QsortCompare<float>); });
+  tsr::bench::RunSort(state, Floats(), [](auto& v) {
+    std::qsort(v.data(), v.size(), sizeof(float), QsortCompare<float>);
+  });
 }
 
 void BM_TextsStaticArraySort(benchmark::State& state) {
-  RunSort(state, Texts(), [](auto& v) { SortNative(Module().root()->stringType, v, 1000, 100); });
+  tsr::bench::RunSort(state, Texts(),
+                      [](auto& v) { SortNative(Module().root()->stringType, v, 1000, 100); });
 }
 void BM_TextsStdSort(benchmark::State& state) {
-  RunSort(state, Texts(), [](auto& v) {
+  tsr::bench::RunSort(state, Texts(), [](auto& v) {
     std::sort(v.begin(), v.end(),
               [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
   });
 }
 void BM_TextsQsort(benchmark::State& state) {
-  RunSort(state, Texts(),
-          [](auto& v) { std::qsort(v.data(), v.size(), sizeof(char*), QsortCompareTexts); });
+  tsr::bench::RunSort(state, Texts(), [](auto& v) {
+    std::qsort(v.data(), v.size(), sizeof(char*), QsortCompareTexts);
+  });
 }
 
 BENCHMARK(BM_IntsStaticArraySort)->Unit(benchmark::kMillisecond);
