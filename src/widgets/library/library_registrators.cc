@@ -18,8 +18,11 @@
 #include "widgets/library/layout/size_layout_widget.h"
 #include "widgets/library/layout/uniform_grid_layout_widget.h"
 #include "widgets/library/layout/wrap_layout_widget.h"
+#include "widgets/library/lists/base_listbox_widget_class.h"
+#include "widgets/library/lists/text_listbox_widget.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
+#include "widgets/library/script/listbox_natives.h"
 #include "widgets/library/script/scroll_layout_natives.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
 #include "widgets/library/window_widget.h"
@@ -47,6 +50,9 @@ TSR_WIDGET_CLASS_REGISTRATOR(ScrollLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(BaseListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SimpleListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(TextListboxWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -71,5 +77,8 @@ LibraryKindRegistrator SocketWidgetRegistrator("SocketWidget");
 LibraryKindRegistrator UserWidgetRegistrator("UserWidget");
 LibraryKindRegistrator ContentWidgetRegistrator("ContentWidget");
 LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScrollLayoutNatives);
+LibraryKindRegistrator BaseListboxWidgetRegistrator("BaseListboxWidget", kBaseListboxNatives);
+LibraryKindRegistrator SimpleListboxWidgetRegistrator("SimpleListboxWidget", kBaseListboxNatives);
+LibraryKindRegistrator TextListboxWidgetRegistrator("TextListboxWidget", kTextListboxNatives);
 
 }  // namespace tsr

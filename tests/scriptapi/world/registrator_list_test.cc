@@ -173,6 +173,9 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &UserWidgetRegistrator,
       &ContentWidgetRegistrator,
       &ScrollLayoutWidgetRegistrator,
+      &BaseListboxWidgetRegistrator,
+      &SimpleListboxWidgetRegistrator,
+      &TextListboxWidgetRegistrator,
       &TextWidgetRegistrator,
   };
 

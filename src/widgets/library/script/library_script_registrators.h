@@ -19,5 +19,8 @@ extern LibraryKindRegistrator SocketWidgetRegistrator;
 extern LibraryKindRegistrator UserWidgetRegistrator;
 extern LibraryKindRegistrator ContentWidgetRegistrator;
 extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
+extern LibraryKindRegistrator BaseListboxWidgetRegistrator;
+extern LibraryKindRegistrator SimpleListboxWidgetRegistrator;
+extern LibraryKindRegistrator TextListboxWidgetRegistrator;
 
 }  // namespace tsr
