@@ -19,7 +19,9 @@
 #include "widgets/library/layout/uniform_grid_layout_widget.h"
 #include "widgets/library/layout/wrap_layout_widget.h"
 #include "widgets/library/lists/base_listbox_widget_class.h"
+#include "widgets/library/lists/generic_listbox_widget.h"
 #include "widgets/library/lists/text_listbox_widget.h"
+#include "widgets/library/lists/universal_listbox_widget.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
 #include "widgets/library/script/listbox_natives.h"
@@ -53,6 +55,8 @@ TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(BaseListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(SimpleListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(TextListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(GenericListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(UniversalListboxWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -80,5 +84,8 @@ LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScro
 LibraryKindRegistrator BaseListboxWidgetRegistrator("BaseListboxWidget", kBaseListboxNatives);
 LibraryKindRegistrator SimpleListboxWidgetRegistrator("SimpleListboxWidget", kBaseListboxNatives);
 LibraryKindRegistrator TextListboxWidgetRegistrator("TextListboxWidget", kTextListboxNatives);
+LibraryKindRegistrator GenericListboxWidgetRegistrator("GenericListboxWidget", kBaseListboxNatives);
+LibraryKindRegistrator UniversalListboxWidgetRegistrator("UniversalListboxWidget",
+                                                         kBaseListboxNatives);
 
 }  // namespace tsr

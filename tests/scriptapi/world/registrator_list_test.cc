@@ -176,6 +176,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &BaseListboxWidgetRegistrator,
       &SimpleListboxWidgetRegistrator,
       &TextListboxWidgetRegistrator,
+      &GenericListboxWidgetRegistrator,
+      &UniversalListboxWidgetRegistrator,
       &TextWidgetRegistrator,
   };
 

@@ -196,8 +196,9 @@ bool BaseListboxWidget::OnKeyDown(uint32_t key) {
   return DispatchEvent(event);
 }
 
+// Presses and moves over cell widgets come up from them.
 bool BaseListboxWidget::OnMouseButtonDown(WidgetEventMouseButtonDown& event) {
-  if (!IsEnabled() || event.widget != this) return false;
+  if (!IsEnabled()) return false;
   thumb_dragging_ = false;
   if (event.button == 0) {
     left_held_ = true;
@@ -223,7 +224,7 @@ bool BaseListboxWidget::OnMouseButtonDown(WidgetEventMouseButtonDown& event) {
 }
 
 bool BaseListboxWidget::OnMouseMove(WidgetEventMouseMove& event) {
-  if (!IsEnabled() || event.widget != this) return false;
+  if (!IsEnabled()) return false;
   WidgetManager* manager = GetWidgetManager();
   const bool pressed_here =
       manager != nullptr && manager->GetPressedWidget(0) == this && left_held_;

@@ -161,6 +161,14 @@ class BaseListboxWidget : public UIWidget, public KeyboardListener {
   // The width or height of image part `part` in `state` of the style; 0 without one.
   float PartWidth(int32_t state, int32_t part) const;
   float PartHeight(int32_t state, int32_t part) const;
+  // Where the columns stand inside `r` with the frame of `state`: the body's top and height and
+  // each column's rectangle, as the next draw gives them.
+  struct ColumnGeometry {
+    float body_top = 0.0f;
+    float body_height = 0.0f;
+    std::vector<WidgetRect> rects;
+  };
+  ColumnGeometry ComputeColumns(const WidgetRect& r, int32_t state) const;
   // The index of the first column whose rectangle holds the point (edges included), or −1.
   int32_t ColumnAt(float x, float y) const;
   // The tiled Highlight part over the selected row's cells (see Draw of the kinds).

@@ -64,9 +64,10 @@ void BaseListboxWidget::DrawFrame(WidgetDrawContext& context, const WidgetRect& 
     top = r.y + tr + ht + hb;
   }
 
+  const ColumnGeometry geometry = ComputeColumns(r, s);
   const float hs = PartHeight(s, kLeftTop);
   const float he = PartHeight(s, kLeftBottom);
-  const float body = (r.y + r.height - top) - (hs + he);
+  const float body = geometry.body_height;
   const float bottom_y = r.y + r.height - he;
   draw(title_visible_ ? kLeftTopWithTitle : kLeftTop, r.x, top);
   draw(title_visible_ ? kRightTopWithTitle : kRightTop, right_x, top);
@@ -77,15 +78,7 @@ void BaseListboxWidget::DrawFrame(WidgetDrawContext& context, const WidgetRect& 
   tile(s, kBottomCenter, {r.x + left, bottom_y, inner, he});
   tile(s, kLeftCenter, {r.x, top + hs, left, body});
   tile(kNormal, kRightCenter, {right_x, top + hs, right, body});
-
-  float x = r.x + left;
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    float w = inner * columns_[i].width;
-    // The last column reaches the right border.
-    if (i + 1 == columns_.size()) w = std::max(w, right_x - x);
-    columns_[i].rect = {x, top + hs, w, body};
-    x += w;
-  }
+  for (size_t i = 0; i < columns_.size(); ++i) columns_[i].rect = geometry.rects[i];
   items_height_ = body;
 
   if (!(thumb_size_ > 0.0f)) return;
@@ -98,6 +91,31 @@ void BaseListboxWidget::DrawFrame(WidgetDrawContext& context, const WidgetRect& 
                             false);
   context.DrawImageSetImageTiled({right_x, y + cap, PartWidth(s, kScrollBarCenter), t},
                                  image(s, kScrollBarCenter), thumb_colour, false);
+}
+
+BaseListboxWidget::ColumnGeometry BaseListboxWidget::ComputeColumns(const WidgetRect& r,
+                                                                    int32_t s) const {
+  ColumnGeometry geometry;
+  const float left = PartWidth(s, kLeftTop);
+  const float inner = r.width - (left + PartWidth(s, kRightTop));
+  const float right_x = r.x + left + inner;
+  float top = r.y;
+  if (title_visible_) {
+    top = r.y + std::trunc(r.height / LineDivisor() + 2.0f) + PartHeight(s, kHeaderLeftTop) +
+          PartHeight(s, kHeaderLeftBottom);
+  }
+  const float hs = PartHeight(s, kLeftTop);
+  geometry.body_top = top + hs;
+  geometry.body_height = (r.y + r.height - top) - (hs + PartHeight(s, kLeftBottom));
+  float x = r.x + left;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    float w = inner * columns_[i].width;
+    // The last column reaches the right border.
+    if (i + 1 == columns_.size()) w = std::max(w, right_x - x);
+    geometry.rects.push_back({x, geometry.body_top, w, geometry.body_height});
+    x += w;
+  }
+  return geometry;
 }
 
 void BaseListboxWidget::DrawTitles(WidgetDrawContext& context, const WidgetRect& r, int32_t s) {

@@ -22,5 +22,7 @@ extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
 extern LibraryKindRegistrator BaseListboxWidgetRegistrator;
 extern LibraryKindRegistrator SimpleListboxWidgetRegistrator;
 extern LibraryKindRegistrator TextListboxWidgetRegistrator;
+extern LibraryKindRegistrator GenericListboxWidgetRegistrator;
+extern LibraryKindRegistrator UniversalListboxWidgetRegistrator;
 
 }  // namespace tsr

@@ -34,15 +34,20 @@ class ListEvents : public WidgetEventHandler {
   std::vector<float> slider_values;
 };
 
-// A text list box at (0, 0) of that size under `parent`, laid out.
-inline RefPtr<TextListboxWidget> MakeTextList(WidgetManager& manager, Widget* parent, float width,
-                                              float height) {
+// A list box of the kind at (0, 0) of that size under `parent`, laid out.
+template <class Kind>
+RefPtr<Kind> MakeList(WidgetManager& manager, Widget* parent, float width, float height) {
   WidgetSlotPtr slot(new FrameWidgetSlot(0.0f, 0.0f, width, height));
-  RefPtr<Widget> made = manager.CreateWidget(TextListboxWidget::kClassHash, parent, &slot,
-                                             WidgetFlags::VISIBLE, nullptr, 0);
-  RefPtr<TextListboxWidget> list(ItemCast<TextListboxWidget>(made.Get()));
+  RefPtr<Widget> made =
+      manager.CreateWidget(Kind::kClassHash, parent, &slot, WidgetFlags::VISIBLE, nullptr, 0);
+  RefPtr<Kind> list(ItemCast<Kind>(made.Get()));
   if (list) list->Update();
   return list;
+}
+
+inline RefPtr<TextListboxWidget> MakeTextList(WidgetManager& manager, Widget* parent, float width,
+                                              float height) {
+  return MakeList<TextListboxWidget>(manager, parent, width, height);
 }
 
 }  // namespace tsr::test
