@@ -7,6 +7,9 @@
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/library/button_widget.h"
 #include "widgets/library/checkbox_widget.h"
+#include "widgets/library/controls/progress_bar_widget.h"
+#include "widgets/library/controls/slider_widget.h"
+#include "widgets/library/controls/xcombobox_widget.h"
 #include "widgets/library/layout/box_layout_widgets.h"
 #include "widgets/library/layout/grid_layout_widget.h"
 #include "widgets/library/layout/layout_slot_classes.h"
@@ -22,6 +25,7 @@
 #include "widgets/library/lists/generic_listbox_widget.h"
 #include "widgets/library/lists/text_listbox_widget.h"
 #include "widgets/library/lists/universal_listbox_widget.h"
+#include "widgets/library/script/control_natives.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
 #include "widgets/library/script/listbox_natives.h"
@@ -52,6 +56,9 @@ TSR_WIDGET_CLASS_REGISTRATOR(ScrollLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(XComboBoxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SliderWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ProgressBarWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(BaseListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(SimpleListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(TextListboxWidgetClass);
@@ -81,6 +88,9 @@ LibraryKindRegistrator SocketWidgetRegistrator("SocketWidget");
 LibraryKindRegistrator UserWidgetRegistrator("UserWidget");
 LibraryKindRegistrator ContentWidgetRegistrator("ContentWidget");
 LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScrollLayoutNatives);
+LibraryKindRegistrator XComboBoxWidgetRegistrator("XComboBoxWidget", kXComboBoxNatives);
+LibraryKindRegistrator SliderWidgetRegistrator("SliderWidget", kSliderNatives);
+LibraryKindRegistrator ProgressBarWidgetRegistrator("ProgressBarWidget", kProgressBarNatives);
 LibraryKindRegistrator BaseListboxWidgetRegistrator("BaseListboxWidget", kBaseListboxNatives);
 LibraryKindRegistrator SimpleListboxWidgetRegistrator("SimpleListboxWidget", kBaseListboxNatives);
 LibraryKindRegistrator TextListboxWidgetRegistrator("TextListboxWidget", kTextListboxNatives);
