@@ -9,6 +9,7 @@
 #include "widgets/events/widget_event.h"
 #include "widgets/events/widget_event_handler.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/progress_bar_widget.h"
 #include "widgets/library/controls/slider_widget.h"
 #include "widgets/library/controls/xcombobox_widget.h"
@@ -17,16 +18,19 @@
 namespace tsr {
 namespace {
 
-// The change events a widget raises: (finished, x) of each.
+// The change events a widget raises: (finished, x) of each; and its clicks' buttons.
 class Changes : public WidgetEventHandler {
  public:
   bool OnEvent(WidgetEvent& event) override {
     if (event.IsA(WidgetEventChange::kClassHash)) {
       seen.push_back({static_cast<WidgetEventChange&>(event).finished, event.x});
+    } else if (event.IsA(WidgetEventClick::kClassHash)) {
+      clicks.push_back(static_cast<WidgetEventClick&>(event).button);
     }
     return false;
   }
   std::vector<std::pair<int, int>> seen;
+  std::vector<int> clicks;
 };
 
 class UiHostControlsTest : public testing::Test {
@@ -153,6 +157,41 @@ TEST_F(UiHostControlsTest, ProgressBarMeasuresNothingAndKeepsItsValueInRange) {
   bar->SetMax(50.0f);  // the value stays; the bar is drawn full
   EXPECT_EQ(bar->GetCurrent(), 100.0f);
   ui_.OnFrame();
+}
+
+TEST_F(UiHostControlsTest, CheckBoxTogglesOnTheLeftPressAndOnlyClicksOnTheRight) {
+  RefPtr<CheckBoxWidget> box = Make<CheckBoxWidget>(100.0f, 20.0f, 4, 9);
+  box->SetText("Errors");
+  ui_.OnMouseMove(5, 5);
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 5, 5);
+  EXPECT_TRUE(box->IsChecked()) << "before the release";
+  ui_.OnMouseButton(platform::kUiMouseLeft, false, 5, 5);
+  EXPECT_EQ(changes_.clicks, (std::vector<int>{0}));
+  EXPECT_EQ(changes_.seen.size(), 1u);
+  ui_.OnMouseButton(platform::kUiMouseRight, true, 5, 5);
+  ui_.OnMouseButton(platform::kUiMouseRight, false, 5, 5);
+  EXPECT_TRUE(box->IsChecked());
+  EXPECT_EQ(changes_.clicks, (std::vector<int>{0, 1}));
+  EXPECT_EQ(changes_.seen.size(), 1u);
+  ui_.OnFrame();
+  box->SetFlags(WidgetFlags::DISABLED);
+  Click(5, 5);
+  EXPECT_TRUE(box->IsChecked());
+  EXPECT_EQ(changes_.clicks.size(), 2u);
+}
+
+TEST_F(UiHostControlsTest, ThreeStateBoxCyclesWithTwoChangesPerClick) {
+  RefPtr<ThreeStateCheckboxWidget> box = Make<ThreeStateCheckboxWidget>(100.0f, 5.0f, 5, 1);
+  std::vector<int32_t> values;
+  for (int i = 0; i < 4; ++i) {
+    Click(3, 2);
+    values.push_back(box->GetValue());
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 0, 1}));
+  ASSERT_EQ(changes_.seen.size(), 8u);
+  EXPECT_EQ(changes_.seen[0], (std::pair<int, int>{1, 0}));
+  EXPECT_EQ(changes_.seen[1], (std::pair<int, int>{1, 3}));
+  ui_.OnFrame();  // lower than its image: squeezed to a square
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &UserWidgetRegistrator,
       &ContentWidgetRegistrator,
       &ScrollLayoutWidgetRegistrator,
+      &CheckBoxWidgetRegistrator,
+      &ThreeStateCheckboxWidgetRegistrator,
       &XComboBoxWidgetRegistrator,
       &SliderWidgetRegistrator,
       &ProgressBarWidgetRegistrator,

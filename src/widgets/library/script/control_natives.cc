@@ -3,6 +3,7 @@
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
+#include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/progress_bar_widget.h"
 #include "widgets/library/controls/slider_widget.h"
 #include "widgets/library/controls/xcombobox_widget.h"
@@ -14,6 +15,20 @@ namespace {
 template <class Kind>
 Kind* KindArg(const ScriptArgs* args) {
   return ItemCast<Kind>(WidgetArg(args, 0));
+}
+
+// Check box.
+void SetText(ScriptArgs* args, Funct* funct) {
+  if (auto* box = KindArg<CheckBoxWidget>(args)) box->SetText(GetTextArgOrEmpty(args, 1));
+}
+void IsChecked(ScriptArgs* args, Funct* funct) {
+  auto* box = KindArg<CheckBoxWidget>(args);
+  SetBoolResult(funct->result, box != nullptr && box->IsChecked());
+}
+void SetChecked(ScriptArgs* args, Funct* funct) {
+  // The change handlers may release the box.
+  RefPtr<CheckBoxWidget> box(KindArg<CheckBoxWidget>(args));
+  if (box) box->SetChecked(GetBoolArg(args, 1));
 }
 
 // Combo box.
@@ -92,6 +107,8 @@ void SetDrawBackground(ScriptArgs* args, Funct* funct) {
   if (auto* bar = KindArg<ProgressBarWidget>(args)) bar->SetDrawBackground(GetBoolArg(args, 1));
 }
 
+constexpr LibraryNative kCheckBoxTable[] = {
+    {"SetText", SetText}, {"IsChecked", IsChecked}, {"SetChecked", SetChecked}};
 constexpr LibraryNative kComboTable[] = {
     {"GetCurrentItem", GetCurrentItem}, {"SetCurrentItem", SetCurrentItem},
     {"GetNumItems", GetNumItems},       {"AddItem", AddComboItem},
@@ -118,6 +135,7 @@ constexpr LibraryNative kProgressTable[] = {
 
 }  // namespace
 
+constinit const std::span<const LibraryNative> kCheckBoxNatives = kCheckBoxTable;
 constinit const std::span<const LibraryNative> kXComboBoxNatives = kComboTable;
 constinit const std::span<const LibraryNative> kSliderNatives = kSliderTable;
 constinit const std::span<const LibraryNative> kProgressBarNatives = kProgressTable;

@@ -19,6 +19,8 @@ extern LibraryKindRegistrator SocketWidgetRegistrator;
 extern LibraryKindRegistrator UserWidgetRegistrator;
 extern LibraryKindRegistrator ContentWidgetRegistrator;
 extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
+extern LibraryKindRegistrator CheckBoxWidgetRegistrator;
+extern LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator;
 extern LibraryKindRegistrator XComboBoxWidgetRegistrator;
 extern LibraryKindRegistrator SliderWidgetRegistrator;
 extern LibraryKindRegistrator ProgressBarWidgetRegistrator;
