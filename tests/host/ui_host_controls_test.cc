@@ -9,6 +9,7 @@
 #include "widgets/events/widget_event.h"
 #include "widgets/events/widget_event_handler.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/library/button_widget.h"
 #include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/progress_bar_widget.h"
 #include "widgets/library/controls/slider_widget.h"
@@ -192,6 +193,54 @@ TEST_F(UiHostControlsTest, ThreeStateBoxCyclesWithTwoChangesPerClick) {
   EXPECT_EQ(changes_.seen[0], (std::pair<int, int>{1, 0}));
   EXPECT_EQ(changes_.seen[1], (std::pair<int, int>{1, 3}));
   ui_.OnFrame();  // lower than its image: squeezed to a square
+}
+
+TEST_F(UiHostControlsTest, NormalButtonsClickOnTheirOwnReleaseAndToggleButtonsOnTheLeftPress) {
+  RefPtr<ButtonWidget> button = Make<ButtonWidget>(100.0f, 30.0f, 5, 9);
+  Click(10, 10);
+  EXPECT_EQ(changes_.clicks, (std::vector<int>{0}));
+  // Released elsewhere, or another button released: no click.
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 10, 10);
+  ui_.OnMouseMove(500, 500);
+  ui_.OnMouseButton(platform::kUiMouseLeft, false, 500, 500);
+  ui_.OnMouseMove(10, 10);
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 10, 10);
+  ui_.OnMouseButton(platform::kUiMouseRight, false, 10, 10);
+  EXPECT_EQ(changes_.clicks, (std::vector<int>{0}));
+  ui_.OnMouseButton(platform::kUiMouseLeft, false, 10, 10);
+
+  button->SetSwitchType(ButtonWidget::kSwitchToggle);
+  changes_.clicks.clear();
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 10, 10);
+  EXPECT_TRUE(button->GetState()) << "on the press";
+  ui_.OnMouseButton(platform::kUiMouseLeft, false, 10, 10);
+  ui_.OnMouseButton(platform::kUiMouseRight, true, 10, 10);
+  ui_.OnMouseButton(platform::kUiMouseRight, false, 10, 10);
+  EXPECT_TRUE(button->GetState()) << "the right button clicks without a toggle";
+  EXPECT_EQ(changes_.clicks, (std::vector<int>{0, 1}));
+
+  // SELECT clicks every type.
+  for (int32_t type : {ButtonWidget::kSwitchNormal, ButtonWidget::kSwitchOnce}) {
+    button->SetSwitchType(type);
+    WidgetEventController select(button.Get(), ControlID::SELECT, 1);
+    button->DispatchEvent(select);
+  }
+  EXPECT_EQ(changes_.clicks.size(), 4u);
+}
+
+TEST_F(UiHostControlsTest, ButtonSetStateDrawsPushedWithoutTheHoverOverlay) {
+  RefPtr<ButtonWidget> button = Make<ButtonWidget>(100.0f, 30.0f, 5, 9);
+  ui_.OnMouseMove(10, 10);  // hovered
+  EXPECT_FALSE(button->SetState(true));
+  EXPECT_FALSE(button->GetState()) << "a normal button's state is the mouse's";
+  EXPECT_EQ(button->GetVisualState(0), ButtonWidget::kPushed);
+  ui_.OnMouseMove(500, 500);
+  EXPECT_TRUE(button->SetState(false));
+  EXPECT_EQ(button->GetVisualState(0), ButtonWidget::kNormal);
+  EXPECT_EQ(ui_.GetManager().GetHighlightAlpha(button.Get()), 0u);
+  ui_.OnMouseMove(10, 10);
+  EXPECT_EQ(ui_.GetManager().GetHighlightAlpha(button.Get()) >> 24, 255u);
+  ui_.OnFrame();
 }
 
 }  // namespace

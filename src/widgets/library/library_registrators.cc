@@ -89,6 +89,7 @@ LibraryKindRegistrator SocketWidgetRegistrator("SocketWidget");
 LibraryKindRegistrator UserWidgetRegistrator("UserWidget");
 LibraryKindRegistrator ContentWidgetRegistrator("ContentWidget");
 LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScrollLayoutNatives);
+LibraryKindRegistrator ButtonWidgetRegistrator("ButtonWidget", kButtonNatives);
 LibraryKindRegistrator CheckBoxWidgetRegistrator("CheckBoxWidget", kCheckBoxNatives);
 LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator("ThreeStateCheckboxWidget");
 LibraryKindRegistrator XComboBoxWidgetRegistrator("XComboBoxWidget", kXComboBoxNatives);

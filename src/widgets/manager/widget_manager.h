@@ -147,6 +147,11 @@ class WidgetManager : public EngineModule {
   // Holds a weak reference to the widget (null releases the capture).
   void SetMouseCapture(Widget* widget);
   Widget* GetWidgetUnderCursor() const { return widget_under_cursor_.Get(); }
+  // The hover highlight of `widget` in the top byte: full for the widget under the cursor, 0 for
+  // every other.
+  uint32_t GetHighlightAlpha(const Widget* widget) const {
+    return widget != nullptr && widget == widget_under_cursor_.Get() ? 0xFF000000u : 0u;
+  }
   // The widget on which mouse button `button` last went down, kept for the buttons 0 to 2 (a
   // weak reference); null for other buttons.
   Widget* GetPressedWidget(int32_t button) const;

@@ -173,6 +173,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &UserWidgetRegistrator,
       &ContentWidgetRegistrator,
       &ScrollLayoutWidgetRegistrator,
+      &ButtonWidgetRegistrator,
       &CheckBoxWidgetRegistrator,
       &ThreeStateCheckboxWidgetRegistrator,
       &XComboBoxWidgetRegistrator,

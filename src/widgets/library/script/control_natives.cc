@@ -3,6 +3,7 @@
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
+#include "widgets/library/button_widget.h"
 #include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/progress_bar_widget.h"
 #include "widgets/library/controls/slider_widget.h"
@@ -15,6 +16,16 @@ namespace {
 template <class Kind>
 Kind* KindArg(const ScriptArgs* args) {
   return ItemCast<Kind>(WidgetArg(args, 0));
+}
+
+// Button.
+void GetState(ScriptArgs* args, Funct* funct) {
+  auto* button = KindArg<ButtonWidget>(args);
+  SetBoolResult(funct->result, button != nullptr && button->GetState());
+}
+void SetState(ScriptArgs* args, Funct* funct) {
+  auto* button = KindArg<ButtonWidget>(args);
+  SetBoolResult(funct->result, button != nullptr && button->SetState(GetBoolArg(args, 1)));
 }
 
 // Check box.
@@ -107,6 +118,7 @@ void SetDrawBackground(ScriptArgs* args, Funct* funct) {
   if (auto* bar = KindArg<ProgressBarWidget>(args)) bar->SetDrawBackground(GetBoolArg(args, 1));
 }
 
+constexpr LibraryNative kButtonTable[] = {{"GetState", GetState}, {"SetState", SetState}};
 constexpr LibraryNative kCheckBoxTable[] = {
     {"SetText", SetText}, {"IsChecked", IsChecked}, {"SetChecked", SetChecked}};
 constexpr LibraryNative kComboTable[] = {
@@ -135,6 +147,7 @@ constexpr LibraryNative kProgressTable[] = {
 
 }  // namespace
 
+constinit const std::span<const LibraryNative> kButtonNatives = kButtonTable;
 constinit const std::span<const LibraryNative> kCheckBoxNatives = kCheckBoxTable;
 constinit const std::span<const LibraryNative> kXComboBoxNatives = kComboTable;
 constinit const std::span<const LibraryNative> kSliderNatives = kSliderTable;

@@ -1,9 +1,9 @@
 #pragma once
-// The natives of "CheckBoxWidget" (SetText, IsChecked, SetChecked), "XComboBoxWidget"
-// (GetCurrentItem, SetCurrentItem, GetNumItems, AddItem, SetItem, ClearAll, RemoveItem),
-// "SliderWidget" (SetRange, SetMin, SetMax, GetMin, GetMax, SetStep, GetStep, GetCurrent,
-// SetCurrent) and "ProgressBarWidget" (GetMin, GetMax, GetCurrent, GetDrawBackground, SetMin,
-// SetMax, SetCurrent, SetDrawBackground). None raises an event.
+// The natives of "ButtonWidget" (GetState, SetState), "CheckBoxWidget" (SetText, IsChecked,
+// SetChecked), "XComboBoxWidget" (GetCurrentItem, SetCurrentItem, GetNumItems, AddItem, SetItem,
+// ClearAll, RemoveItem), "SliderWidget" (SetRange, SetMin, SetMax, GetMin, GetMax, SetStep,
+// GetStep, GetCurrent, SetCurrent) and "ProgressBarWidget" (GetMin, GetMax, GetCurrent,
+// GetDrawBackground, SetMin, SetMax, SetCurrent, SetDrawBackground). None raises an event.
 
 #include <span>
 
@@ -11,6 +11,7 @@
 
 namespace tsr {
 
+extern const std::span<const LibraryNative> kButtonNatives;
 extern const std::span<const LibraryNative> kCheckBoxNatives;
 extern const std::span<const LibraryNative> kXComboBoxNatives;
 extern const std::span<const LibraryNative> kSliderNatives;

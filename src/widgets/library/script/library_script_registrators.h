@@ -19,6 +19,7 @@ extern LibraryKindRegistrator SocketWidgetRegistrator;
 extern LibraryKindRegistrator UserWidgetRegistrator;
 extern LibraryKindRegistrator ContentWidgetRegistrator;
 extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
+extern LibraryKindRegistrator ButtonWidgetRegistrator;
 extern LibraryKindRegistrator CheckBoxWidgetRegistrator;
 extern LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator;
 extern LibraryKindRegistrator XComboBoxWidgetRegistrator;
