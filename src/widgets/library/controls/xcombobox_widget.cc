@@ -271,6 +271,11 @@ void XComboBoxWidget::Draw(WidgetDrawContext* context) {
       DrawFrameAndArrows(*context, r, kFocus, kFocus, ScaledAlpha(colour, fade), pushed);
     }
   }
+  const uint32_t hover = manager != nullptr ? manager->GetHighlightAlpha(this) >> 24 : 0;
+  if ((context->widget_flags & kDrawFlagDisabled) == 0 && hover != 0) {
+    const int32_t overlay = style->GetStateItemCount(kHighlight) != 0 ? kHighlight : kFocus;
+    DrawFrameAndArrows(*context, r, overlay, overlay, ScaledAlpha(colour, hover), pushed);
+  }
   const int32_t shown = ShownItem();
   const FontProperties& properties = GetFontProperties();
   if (shown < 0 || properties.font == nullptr) return;
