@@ -47,11 +47,33 @@ class ButtonWidget : public UIWidget {
   // The child's size with the padding around it; the base size without a child.
   Vector2 Measure(Vector2 available, uint32_t constraint_flags) override;
   void Draw(WidgetDrawContext* context) override;
-  // A release of the button it went down on raises the button's click.
+  // The styled widget's properties, the switch type and the "OnClick" callbacks.
+  void LoadFromSource(BaseContainer* source) override;
+  // "once" and "toggle" buttons click on the press (only the left button switches them).
+  bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override;
+  // A "normal" button clicks on the release of the button it went down on.
   bool OnMouseButtonUp(WidgetEventMouseButtonUp& event) override;
+  // SELECT clicks every type, then moves the focus as any widget does.
+  bool OnController(WidgetEventController& event) override;
 
-  // Disabled when the widget or an ancestor is, else focused or normal.
-  int32_t GetVisualState();
+  enum SwitchType : int32_t { kSwitchNormal = 0, kSwitchOnce = 1, kSwitchToggle = 2 };
+  int32_t GetSwitchType() const { return switch_type_; }
+  void SetSwitchType(int32_t type) { switch_type_ = type; }
+  // The pressed look: the switch state of "once" and "toggle"; for "normal" whether the mouse
+  // holds it down (under the cursor and where the left button went down).
+  bool GetState();
+  // Stores the switch state and returns the previous one; no event, no layout.
+  bool SetState(bool state);
+  bool GetSwitchState() const { return switch_state_; }
+
+  // Disabled, pushed or normal, as the frame shows it.
+  int32_t GetVisualState(uint32_t draw_flags);
+
+ private:
+  void RaiseClick(int32_t x, int32_t y, int32_t button);
+
+  int32_t switch_type_ = kSwitchNormal;
+  bool switch_state_ = false;
 };
 
 class ButtonWidgetClass : public UIWidgetClass {
@@ -69,9 +91,14 @@ class ButtonWidgetClass : public UIWidgetClass {
   uint32_t GetSlotTypeId() const override { return ButtonWidgetSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return 1; }
   Widget* CreateWidget() override;
+  // The styled properties, then "Switch" and "OnClick"; "Ignore Cursor" defaults to 0.
+  void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   // Buttons draw with ButtonWidgetStyles.
   RefPtr<WidgetStyle> CreateStyle(uint32_t state_count, uint32_t part_count,
                                   BaseContainer* style_source) override;
+
+  inline static uint32_t switch_index = BaseClass::kNotFound;
+  inline static uint32_t on_click_index = BaseClass::kNotFound;
 };
 
 // A container of the slot class the widget manager knows by `name`, when it is an alignable

@@ -7,6 +7,9 @@
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/library/button_widget.h"
 #include "widgets/library/checkbox_widget.h"
+#include "widgets/library/controls/progress_bar_widget.h"
+#include "widgets/library/controls/slider_widget.h"
+#include "widgets/library/controls/xcombobox_widget.h"
 #include "widgets/library/layout/box_layout_widgets.h"
 #include "widgets/library/layout/grid_layout_widget.h"
 #include "widgets/library/layout/layout_slot_classes.h"
@@ -18,8 +21,14 @@
 #include "widgets/library/layout/size_layout_widget.h"
 #include "widgets/library/layout/uniform_grid_layout_widget.h"
 #include "widgets/library/layout/wrap_layout_widget.h"
+#include "widgets/library/lists/base_listbox_widget_class.h"
+#include "widgets/library/lists/generic_listbox_widget.h"
+#include "widgets/library/lists/text_listbox_widget.h"
+#include "widgets/library/lists/universal_listbox_widget.h"
+#include "widgets/library/script/control_natives.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
+#include "widgets/library/script/listbox_natives.h"
 #include "widgets/library/script/scroll_layout_natives.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
 #include "widgets/library/window_widget.h"
@@ -46,7 +55,16 @@ TSR_WIDGET_CLASS_REGISTRATOR(DiagMenuWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ScrollLayoutWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(ButtonWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CheckBoxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ThreeStateCheckboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(WindowWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(XComboBoxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SliderWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(ProgressBarWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(BaseListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(SimpleListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(TextListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(GenericListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(UniversalListboxWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -71,5 +89,17 @@ LibraryKindRegistrator SocketWidgetRegistrator("SocketWidget");
 LibraryKindRegistrator UserWidgetRegistrator("UserWidget");
 LibraryKindRegistrator ContentWidgetRegistrator("ContentWidget");
 LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScrollLayoutNatives);
+LibraryKindRegistrator ButtonWidgetRegistrator("ButtonWidget", kButtonNatives);
+LibraryKindRegistrator CheckBoxWidgetRegistrator("CheckBoxWidget", kCheckBoxNatives);
+LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator("ThreeStateCheckboxWidget");
+LibraryKindRegistrator XComboBoxWidgetRegistrator("XComboBoxWidget", kXComboBoxNatives);
+LibraryKindRegistrator SliderWidgetRegistrator("SliderWidget", kSliderNatives);
+LibraryKindRegistrator ProgressBarWidgetRegistrator("ProgressBarWidget", kProgressBarNatives);
+LibraryKindRegistrator BaseListboxWidgetRegistrator("BaseListboxWidget", kBaseListboxNatives);
+LibraryKindRegistrator SimpleListboxWidgetRegistrator("SimpleListboxWidget", kBaseListboxNatives);
+LibraryKindRegistrator TextListboxWidgetRegistrator("TextListboxWidget", kTextListboxNatives);
+LibraryKindRegistrator GenericListboxWidgetRegistrator("GenericListboxWidget", kBaseListboxNatives);
+LibraryKindRegistrator UniversalListboxWidgetRegistrator("UniversalListboxWidget",
+                                                         kBaseListboxNatives);
 
 }  // namespace tsr

@@ -147,10 +147,20 @@ class WidgetManager : public EngineModule {
   // Holds a weak reference to the widget (null releases the capture).
   void SetMouseCapture(Widget* widget);
   Widget* GetWidgetUnderCursor() const { return widget_under_cursor_.Get(); }
+  // The hover highlight of `widget` in the top byte: full for the widget under the cursor, 0 for
+  // every other.
+  uint32_t GetHighlightAlpha(const Widget* widget) const {
+    return widget != nullptr && widget == widget_under_cursor_.Get() ? 0xFF000000u : 0u;
+  }
   // The widget on which mouse button `button` last went down, kept for the buttons 0 to 2 (a
   // weak reference); null for other buttons.
   Widget* GetPressedWidget(int32_t button) const;
   void SetPressedWidget(int32_t button, Widget* widget);
+
+  // Input state bits the host sets for the widgets; kReorderKeys lets arrows move list cells.
+  static constexpr uint32_t kReorderKeys = 0x100;
+  uint32_t GetInputStateBits() const { return input_state_bits_; }
+  void SetInputStateBits(uint32_t bits) { input_state_bits_ = bits; }
   WidgetFont* GetDefaultFont() const { return default_font_; }
   // Not counted: the host keeps the font alive while the manager lives.
   void SetDefaultFont(WidgetFont* font) { default_font_ = font; }
@@ -204,6 +214,7 @@ class WidgetManager : public EngineModule {
   WidgetWeakRef widget_under_cursor_;
   WidgetWeakRef mouse_capture_;
   WidgetWeakRef pressed_widgets_[kTrackedMouseButtons];
+  uint32_t input_state_bits_ = 0;
   HashMap<const Widget*, HashSetNoValue> registered_;
   GenericArray<RefPtr<Widget>> roots_;
   GenericArray<Widget*> deletion_queue_;

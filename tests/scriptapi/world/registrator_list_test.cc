@@ -173,6 +173,17 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &UserWidgetRegistrator,
       &ContentWidgetRegistrator,
       &ScrollLayoutWidgetRegistrator,
+      &ButtonWidgetRegistrator,
+      &CheckBoxWidgetRegistrator,
+      &ThreeStateCheckboxWidgetRegistrator,
+      &XComboBoxWidgetRegistrator,
+      &SliderWidgetRegistrator,
+      &ProgressBarWidgetRegistrator,
+      &BaseListboxWidgetRegistrator,
+      &SimpleListboxWidgetRegistrator,
+      &TextListboxWidgetRegistrator,
+      &GenericListboxWidgetRegistrator,
+      &UniversalListboxWidgetRegistrator,
       &TextWidgetRegistrator,
   };
 

@@ -83,7 +83,8 @@ TEST_F(CheckBoxWidgetTest, LoadsItsStateAndCaptionAndNamesItsStatesAndParts) {
   EXPECT_TRUE(counter_.seen.empty()) << "loading raises no change";
   EXPECT_EQ(std::u16string(box_->GetText().sv()), u"Fatal");
   EXPECT_EQ(box_class_.FindStateIndex("Disabled"), CheckBoxWidget::kDisabled);
-  EXPECT_EQ(box_class_.FindPartIndex("Checked"), CheckBoxWidget::kChecked);
+  EXPECT_EQ(box_class_.FindStateIndex("Mark"), CheckBoxWidget::kMark);
+  EXPECT_EQ(box_class_.FindPartIndex("Center"), 8u);
 }
 
 }  // namespace

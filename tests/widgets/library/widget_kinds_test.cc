@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "widgets/library/checkbox_widget.h"
-#include "widgets/library/slider_widget.h"
-#include "widgets/library/xcombobox_widget.h"
+#include "widgets/library/controls/slider_widget.h"
+#include "widgets/library/controls/xcombobox_widget.h"
 
 namespace tsr {
 namespace {
 
 TEST(WidgetKindsTest, EachKindAnswersItsOwnClassHash) {
-  SliderWidget slider;
-  XComboBoxWidget combo;
+  RefPtr<SliderWidget> slider(new SliderWidget());
+  RefPtr<XComboBoxWidget> combo(new XComboBoxWidget());
   RefPtr<CheckBoxWidget> box(new CheckBoxWidget());
-  const BaseItem* items[] = {&slider, &combo, box.Get()};
+  const BaseItem* items[] = {slider.Get(), combo.Get(), box.Get()};
   const uint64_t hashes[] = {ClassHash("SliderWidget"), ClassHash("XComboBoxWidget"),
                              ClassHash("CheckBoxWidget")};
   for (size_t i = 0; i < 3; ++i) {

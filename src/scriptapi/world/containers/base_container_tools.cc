@@ -33,8 +33,8 @@
 #include "system/log/log_scope.h"
 #include "system/resources/resource_name.h"
 #include "widgets/library/checkbox_widget.h"
-#include "widgets/library/slider_widget.h"
-#include "widgets/library/xcombobox_widget.h"
+#include "widgets/library/controls/slider_widget.h"
+#include "widgets/library/controls/xcombobox_widget.h"
 
 namespace tsr::API::ContainersAPI {
 namespace {
@@ -95,16 +95,13 @@ void ApplySliderRange(const VariableDecl& decl, const char* format, SliderWidget
   if (decl.range_text == nullptr) return;
   Number limits[3] = {};
   const int scanned = std::sscanf(decl.range_text, format, &limits[0], &limits[1], &limits[2]);
-  if (scanned >= 2) {
-    slider.minimum = static_cast<float>(limits[0]);
-    slider.maximum = static_cast<float>(limits[1]);
-  }
-  if (scanned == 3) slider.step = static_cast<float>(limits[2]);
+  if (scanned >= 2) slider.SetRange(static_cast<float>(limits[0]), static_cast<float>(limits[1]));
+  if (scanned == 3) slider.SetStep(static_cast<float>(limits[2]));
 }
 
 // The minimum wins when the two ends cross.
 void SetSliderValue(SliderWidget& slider, float value) {
-  slider.current = std::fmax(std::fmin(slider.maximum, value), slider.minimum);
+  slider.SetCurrent(value);
 }
 
 // The position of the first integer option of that value; the option count when none has it.
@@ -133,7 +130,8 @@ bool WriteScalarToWidget(const WidgetTransfer& t) {
                : rounded >= static_cast<float>(UINT32_MAX) ? int64_t{UINT32_MAX}
                                                            : static_cast<int64_t>(rounded);
     }
-    combo->current_item = ComboIndex(wanted, combo->item_count);
+    combo->SetCurrentItem(
+        static_cast<int32_t>(ComboIndex(wanted, static_cast<uint32_t>(combo->GetNumItems()))));
     return true;
   }
   return false;
@@ -148,7 +146,8 @@ bool WriteIntegerToWidget(const WidgetTransfer& t) {
   }
   if (auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
     const int64_t wanted = t.decl->options.Count() > 0 ? OptionPosition(*t.decl, value) : value;
-    combo->current_item = ComboIndex(wanted, combo->item_count);
+    combo->SetCurrentItem(
+        static_cast<int32_t>(ComboIndex(wanted, static_cast<uint32_t>(combo->GetNumItems()))));
     return true;
   }
   return false;
@@ -161,7 +160,8 @@ bool WriteBooleanToWidget(const WidgetTransfer& t) {
     return true;
   }
   if (auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
-    combo->current_item = ComboIndex(value ? 1 : 0, combo->item_count);
+    combo->SetCurrentItem(static_cast<int32_t>(
+        ComboIndex(value ? 1 : 0, static_cast<uint32_t>(combo->GetNumItems()))));
     return true;
   }
   return false;
@@ -177,20 +177,20 @@ bool StoreValue(const WidgetTransfer& t, Value value) {
 
 bool ReadScalarFromWidget(const WidgetTransfer& t) {
   if (const auto* slider = ItemCast<SliderWidget>(t.widget)) {
-    return StoreValue<VariableType::kScalar>(t, slider->current);
+    return StoreValue<VariableType::kScalar>(t, slider->GetCurrent());
   }
   if (const auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
-    return StoreValue<VariableType::kScalar>(t, static_cast<float>(combo->current_item));
+    return StoreValue<VariableType::kScalar>(t, static_cast<float>(combo->GetCurrentItem()));
   }
   return false;
 }
 
 bool ReadIntegerFromWidget(const WidgetTransfer& t) {
   if (const auto* slider = ItemCast<SliderWidget>(t.widget)) {
-    return StoreValue<VariableType::kInteger>(t, TruncateToInt(slider->current));
+    return StoreValue<VariableType::kInteger>(t, TruncateToInt(slider->GetCurrent()));
   }
   if (const auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
-    const uint32_t index = combo->current_item;
+    const uint32_t index = static_cast<uint32_t>(combo->GetCurrentItem());
     const GenericArray<const ParmEnum*>& options = t.decl->options;
     if (options.Count() == 0) return StoreValue<VariableType::kInteger>(t, index);
     if (index >= options.Count()) return false;
@@ -206,7 +206,7 @@ bool ReadBooleanFromWidget(const WidgetTransfer& t) {
     return StoreValue<VariableType::kBoolean>(t, box->IsChecked());
   }
   if (const auto* combo = ItemCast<XComboBoxWidget>(t.widget)) {
-    return StoreValue<VariableType::kBoolean>(t, combo->current_item != 0);
+    return StoreValue<VariableType::kBoolean>(t, combo->GetCurrentItem() != 0);
   }
   return false;
 }

@@ -19,5 +19,16 @@ extern LibraryKindRegistrator SocketWidgetRegistrator;
 extern LibraryKindRegistrator UserWidgetRegistrator;
 extern LibraryKindRegistrator ContentWidgetRegistrator;
 extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
+extern LibraryKindRegistrator ButtonWidgetRegistrator;
+extern LibraryKindRegistrator CheckBoxWidgetRegistrator;
+extern LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator;
+extern LibraryKindRegistrator XComboBoxWidgetRegistrator;
+extern LibraryKindRegistrator SliderWidgetRegistrator;
+extern LibraryKindRegistrator ProgressBarWidgetRegistrator;
+extern LibraryKindRegistrator BaseListboxWidgetRegistrator;
+extern LibraryKindRegistrator SimpleListboxWidgetRegistrator;
+extern LibraryKindRegistrator TextListboxWidgetRegistrator;
+extern LibraryKindRegistrator GenericListboxWidgetRegistrator;
+extern LibraryKindRegistrator UniversalListboxWidgetRegistrator;
 
 }  // namespace tsr

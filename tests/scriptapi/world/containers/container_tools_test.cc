@@ -20,7 +20,7 @@
 #include "support/bound_natives.h"
 #include "support/script_assembler.h"
 #include "support/settable_game_project.h"
-#include "widgets/library/slider_widget.h"
+#include "widgets/library/controls/slider_widget.h"
 
 namespace tsr {
 namespace {
@@ -150,7 +150,8 @@ TEST_F(ContainerToolsTest, UserSettingsModuleByTypename) {
   RefPtr<BaseContainer> module = graphics.CreateContainer(ResourceName());
   *settings->GetWritableValue<VariableType::kObject>(index) = RefPtr<SharedItem>(module);
   RefPtr<BaseContainer> plain = NewSettings();
-  SliderWidget not_a_class;
+  RefPtr<SliderWidget> not_a_class_holder(new SliderWidget());
+  SliderWidget& not_a_class = *not_a_class_holder;
 
   test::SettableGameProject project;
   project.MapTypename(m_.root()->intType, &graphics);

@@ -10,8 +10,8 @@
 #include "scriptapi/world/containers/base_container_tools.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/library/checkbox_widget.h"
-#include "widgets/library/slider_widget.h"
-#include "widgets/library/xcombobox_widget.h"
+#include "widgets/library/controls/slider_widget.h"
+#include "widgets/library/controls/xcombobox_widget.h"
 #include "widgets/manager/widget_manager.h"
 
 namespace tsr {
@@ -93,12 +93,13 @@ TEST_F(WidgetTransferTest, SliderTakesTheRangeAndAClampedValue) {
   for (const Case& c : cases) {
     RefPtr<BaseContainer> container = NewSettings();
     SetNumber(container.Get(), c.var, c.value);
-    SliderWidget slider;
+    RefPtr<SliderWidget> slider_holder(new SliderWidget());
+    SliderWidget& slider = *slider_holder;
     EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), &slider, c.var)) << c.var;
-    EXPECT_EQ(slider.minimum, c.minimum) << c.var << " " << c.value;
-    EXPECT_EQ(slider.maximum, c.maximum) << c.var << " " << c.value;
-    EXPECT_EQ(slider.current, c.current) << c.var << " " << c.value;
-    EXPECT_EQ(slider.step, c.step) << c.var << " " << c.value;
+    EXPECT_EQ(slider.GetMin(), c.minimum) << c.var << " " << c.value;
+    EXPECT_EQ(slider.GetMax(), c.maximum) << c.var << " " << c.value;
+    EXPECT_EQ(slider.GetCurrent(), c.current) << c.var << " " << c.value;
+    EXPECT_EQ(slider.GetStep(), c.step) << c.var << " " << c.value;
   }
 }
 
@@ -122,11 +123,13 @@ TEST_F(WidgetTransferTest, ComboBoxIndexIsClampedToItsItems) {
   for (const Case& c : cases) {
     RefPtr<BaseContainer> container = NewSettings();
     SetNumber(container.Get(), c.var, c.value);
-    XComboBoxWidget combo;
-    combo.item_count = c.items;
-    combo.current_item = 7;
+    RefPtr<XComboBoxWidget> combo_holder(new XComboBoxWidget());
+    XComboBoxWidget& combo = *combo_holder;
+    for (uint32_t i = 0; i < c.items; ++i) combo.AddItem("item");
+    combo.SetCurrentItem(7);
     EXPECT_TRUE(Transfer(CA::WriteToWidget, container.Get(), &combo, c.var)) << c.var;
-    EXPECT_EQ(combo.current_item, c.index) << c.var << " " << c.value << " " << c.items;
+    EXPECT_EQ(combo.GetCurrentItem(), static_cast<int32_t>(c.index))
+        << c.var << " " << c.value << " " << c.items;
   }
 }
 
@@ -171,11 +174,14 @@ TEST_F(WidgetTransferTest, ReadingStoresTheWidgetValue) {
   };
   for (const Case& c : cases) {
     RefPtr<BaseContainer> container = NewSettings();
-    SliderWidget slider;
-    slider.current = c.widget_value;
-    XComboBoxWidget combo;
-    combo.item_count = 8;
-    combo.current_item = static_cast<uint32_t>(c.widget_value);
+    RefPtr<SliderWidget> slider_holder(new SliderWidget());
+    SliderWidget& slider = *slider_holder;
+    slider.SetRange(-3.4e38f, 3.4e38f);
+    slider.SetCurrent(c.widget_value);
+    RefPtr<XComboBoxWidget> combo_holder(new XComboBoxWidget());
+    XComboBoxWidget& combo = *combo_holder;
+    for (int i = 0; i < 8; ++i) combo.AddItem("item");
+    combo.SetCurrentItem(static_cast<int32_t>(c.widget_value));
     RefPtr<CheckBoxWidget> box = MakeBox();
     box->SetChecked(c.widget_value != 0);
     BaseItem* widget = c.kind == 's'   ? static_cast<BaseItem*>(&slider)
@@ -197,7 +203,8 @@ TEST_F(WidgetTransferTest, PairingsWithoutATransferLeaveTheWidgetAlone) {
   SetNumber(container.Get(), "speed", 3);
   SetNumber(container.Get(), "on", 1);
   container->SetValueText(Index("weights"), "1 2");
-  SliderWidget slider;
+  RefPtr<SliderWidget> slider_holder(new SliderWidget());
+  SliderWidget& slider = *slider_holder;
   RefPtr<CheckBoxWidget> box = MakeBox();
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), &slider, "on"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), &slider, "label"));
@@ -206,8 +213,8 @@ TEST_F(WidgetTransferTest, PairingsWithoutATransferLeaveTheWidgetAlone) {
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), box.Get(), "speed"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, container.Get(), nullptr, "speed"));
   EXPECT_FALSE(Transfer(CA::WriteToWidget, nullptr, &slider, "speed"));
-  EXPECT_EQ(slider.maximum, 100.0f);
-  EXPECT_EQ(slider.current, 0.0f);
+  EXPECT_EQ(slider.GetMax(), 100.0f);
+  EXPECT_EQ(slider.GetCurrent(), 0.0f);
   EXPECT_EQ(changes_.count, 0u);
 }
 

@@ -1,0 +1,156 @@
+#include "widgets/library/script/control_natives.h"
+
+#include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
+#include "script/types/funct.h"
+#include "widgets/library/button_widget.h"
+#include "widgets/library/checkbox_widget.h"
+#include "widgets/library/controls/progress_bar_widget.h"
+#include "widgets/library/controls/slider_widget.h"
+#include "widgets/library/controls/xcombobox_widget.h"
+#include "widgets/script/widget_natives.h"
+
+namespace tsr {
+namespace {
+
+template <class Kind>
+Kind* KindArg(const ScriptArgs* args) {
+  return ItemCast<Kind>(WidgetArg(args, 0));
+}
+
+// Button.
+void GetState(ScriptArgs* args, Funct* funct) {
+  auto* button = KindArg<ButtonWidget>(args);
+  SetBoolResult(funct->result, button != nullptr && button->GetState());
+}
+void SetState(ScriptArgs* args, Funct* funct) {
+  auto* button = KindArg<ButtonWidget>(args);
+  SetBoolResult(funct->result, button != nullptr && button->SetState(GetBoolArg(args, 1)));
+}
+
+// Check box.
+void SetText(ScriptArgs* args, Funct* funct) {
+  if (auto* box = KindArg<CheckBoxWidget>(args)) box->SetText(GetTextArgOrEmpty(args, 1));
+}
+void IsChecked(ScriptArgs* args, Funct* funct) {
+  auto* box = KindArg<CheckBoxWidget>(args);
+  SetBoolResult(funct->result, box != nullptr && box->IsChecked());
+}
+void SetChecked(ScriptArgs* args, Funct* funct) {
+  // The change handlers may release the box.
+  RefPtr<CheckBoxWidget> box(KindArg<CheckBoxWidget>(args));
+  if (box) box->SetChecked(GetBoolArg(args, 1));
+}
+
+// Combo box.
+void GetCurrentItem(ScriptArgs* args, Funct* funct) {
+  auto* combo = KindArg<XComboBoxWidget>(args);
+  SetIntResult(funct->result, combo != nullptr ? combo->GetCurrentItem() : 0);
+}
+void SetCurrentItem(ScriptArgs* args, Funct* funct) {
+  if (auto* combo = KindArg<XComboBoxWidget>(args)) combo->SetCurrentItem(GetIntArg(args, 1));
+}
+void GetNumItems(ScriptArgs* args, Funct* funct) {
+  auto* combo = KindArg<XComboBoxWidget>(args);
+  SetIntResult(funct->result, combo != nullptr ? combo->GetNumItems() : 0);
+}
+void AddComboItem(ScriptArgs* args, Funct* funct) {
+  auto* combo = KindArg<XComboBoxWidget>(args);
+  SetIntResult(funct->result, combo != nullptr ? combo->AddItem(GetTextArgOrEmpty(args, 1)) : -1);
+}
+void SetComboItem(ScriptArgs* args, Funct* funct) {
+  if (auto* combo = KindArg<XComboBoxWidget>(args)) {
+    combo->SetItem(GetIntArg(args, 1), GetTextArgOrEmpty(args, 2));
+  }
+}
+void ClearAll(ScriptArgs* args, Funct* funct) {
+  if (auto* combo = KindArg<XComboBoxWidget>(args)) combo->ClearAll();
+}
+void RemoveItem(ScriptArgs* args, Funct* funct) {
+  if (auto* combo = KindArg<XComboBoxWidget>(args)) combo->RemoveItem(GetIntArg(args, 1));
+}
+
+// Slider and progress bar: the same getters and setters.
+template <class Kind>
+void GetMin(ScriptArgs* args, Funct* funct) {
+  auto* widget = KindArg<Kind>(args);
+  SetFloatResult(funct->result, widget != nullptr ? widget->GetMin() : 0.0f);
+}
+template <class Kind>
+void GetMax(ScriptArgs* args, Funct* funct) {
+  auto* widget = KindArg<Kind>(args);
+  SetFloatResult(funct->result, widget != nullptr ? widget->GetMax() : 0.0f);
+}
+template <class Kind>
+void GetCurrent(ScriptArgs* args, Funct* funct) {
+  auto* widget = KindArg<Kind>(args);
+  SetFloatResult(funct->result, widget != nullptr ? widget->GetCurrent() : 0.0f);
+}
+template <class Kind>
+void SetMin(ScriptArgs* args, Funct* funct) {
+  if (auto* widget = KindArg<Kind>(args)) widget->SetMin(GetFloatArg(args, 1));
+}
+template <class Kind>
+void SetMax(ScriptArgs* args, Funct* funct) {
+  if (auto* widget = KindArg<Kind>(args)) widget->SetMax(GetFloatArg(args, 1));
+}
+template <class Kind>
+void SetCurrent(ScriptArgs* args, Funct* funct) {
+  if (auto* widget = KindArg<Kind>(args)) widget->SetCurrent(GetFloatArg(args, 1));
+}
+void SetRange(ScriptArgs* args, Funct* funct) {
+  if (auto* slider = KindArg<SliderWidget>(args)) {
+    slider->SetRange(GetFloatArg(args, 1), GetFloatArg(args, 2));
+  }
+}
+void SetStep(ScriptArgs* args, Funct* funct) {
+  if (auto* slider = KindArg<SliderWidget>(args)) slider->SetStep(GetFloatArg(args, 1));
+}
+void GetStep(ScriptArgs* args, Funct* funct) {
+  auto* slider = KindArg<SliderWidget>(args);
+  SetFloatResult(funct->result, slider != nullptr ? slider->GetStep() : 0.0f);
+}
+void GetDrawBackground(ScriptArgs* args, Funct* funct) {
+  auto* bar = KindArg<ProgressBarWidget>(args);
+  SetBoolResult(funct->result, bar != nullptr && bar->GetDrawBackground());
+}
+void SetDrawBackground(ScriptArgs* args, Funct* funct) {
+  if (auto* bar = KindArg<ProgressBarWidget>(args)) bar->SetDrawBackground(GetBoolArg(args, 1));
+}
+
+constexpr LibraryNative kButtonTable[] = {{"GetState", GetState}, {"SetState", SetState}};
+constexpr LibraryNative kCheckBoxTable[] = {
+    {"SetText", SetText}, {"IsChecked", IsChecked}, {"SetChecked", SetChecked}};
+constexpr LibraryNative kComboTable[] = {
+    {"GetCurrentItem", GetCurrentItem}, {"SetCurrentItem", SetCurrentItem},
+    {"GetNumItems", GetNumItems},       {"AddItem", AddComboItem},
+    {"SetItem", SetComboItem},          {"ClearAll", ClearAll},
+    {"RemoveItem", RemoveItem},
+};
+constexpr LibraryNative kSliderTable[] = {
+    {"SetRange", SetRange},
+    {"SetMin", SetMin<SliderWidget>},
+    {"SetMax", SetMax<SliderWidget>},
+    {"GetMin", GetMin<SliderWidget>},
+    {"GetMax", GetMax<SliderWidget>},
+    {"SetStep", SetStep},
+    {"GetStep", GetStep},
+    {"GetCurrent", GetCurrent<SliderWidget>},
+    {"SetCurrent", SetCurrent<SliderWidget>},
+};
+constexpr LibraryNative kProgressTable[] = {
+    {"GetMin", GetMin<ProgressBarWidget>},         {"GetMax", GetMax<ProgressBarWidget>},
+    {"GetCurrent", GetCurrent<ProgressBarWidget>}, {"GetDrawBackground", GetDrawBackground},
+    {"SetMin", SetMin<ProgressBarWidget>},         {"SetMax", SetMax<ProgressBarWidget>},
+    {"SetCurrent", SetCurrent<ProgressBarWidget>}, {"SetDrawBackground", SetDrawBackground},
+};
+
+}  // namespace
+
+constinit const std::span<const LibraryNative> kButtonNatives = kButtonTable;
+constinit const std::span<const LibraryNative> kCheckBoxNatives = kCheckBoxTable;
+constinit const std::span<const LibraryNative> kXComboBoxNatives = kComboTable;
+constinit const std::span<const LibraryNative> kSliderNatives = kSliderTable;
+constinit const std::span<const LibraryNative> kProgressBarNatives = kProgressTable;
+
+}  // namespace tsr
