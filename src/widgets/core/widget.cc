@@ -66,6 +66,13 @@ Widget::~Widget() {
   // The callback handler lives only while attached: without this it would outlive the widget.
   if (own_callback_handler_ != nullptr) RemoveHandler(own_callback_handler_);
   handlers_.FreeStorage();
+  // Otherwise a scripted handler, and with it its script module, would never go.
+  while (!held_handlers_.IsEmpty()) {
+    WidgetEventHandler* handler = held_handlers_.Back();
+    held_handlers_.PopBack();
+    handler->WidgetGone(this);
+  }
+  held_handlers_.FreeStorage();
   navigation_.reset();
   SetTooltip(nullptr);
   name_.Release();

@@ -292,6 +292,11 @@ class Widget : public ManagedNativeInstance,
   // The callback handler GetCallbackTable made, while it is attached: the widget owns it, so
   // its death detaches (and so destroys) it. Other handlers belong to whoever attached them.
   WidgetEventHandler* own_callback_handler_ = nullptr;
+  // One entry per attachment of a handler that holds a reference for it (a scripted handler):
+  // such a handler lives at least as long as the entry, so the widget's death can give it back.
+  GenericArray<WidgetEventHandler*> held_handlers_;
+  // Takes the handler's entries (the first, or every one) out of held_handlers_; how many went.
+  uint32_t ForgetHeldHandler(WidgetEventHandler* handler, bool every_entry);
   uint32_t dispatch_depth_ = 0;
   uint32_t removed_during_dispatch_ = 0;
   // Set when the last reference went: the widget only waits for its memory to be freed.

@@ -54,7 +54,23 @@ void Widget::CompactHandlers() {
 void Widget::AddHandler(WidgetEventHandler* handler) {
   if (handler == nullptr) return;
   handlers_.Push(handler);
+  if (handler->HoldsAttachments()) held_handlers_.Push(handler);
   handler->HandlerAttached(this);
+}
+
+uint32_t Widget::ForgetHeldHandler(WidgetEventHandler* handler, bool every_entry) {
+  uint32_t forgotten = 0;
+  for (uint32_t i = 0; i < held_handlers_.Count();) {
+    if (held_handlers_[i] != handler) {
+      ++i;
+      continue;
+    }
+    held_handlers_[i] = held_handlers_.Back();
+    held_handlers_.PopBack();
+    ++forgotten;
+    if (!every_entry) break;
+  }
+  return forgotten;
 }
 
 void Widget::RemoveHandler(WidgetEventHandler* handler) {
@@ -77,6 +93,9 @@ void Widget::RemoveHandler(WidgetEventHandler* handler) {
   }
   if (!removed) return;
   if (handler == own_callback_handler_) own_callback_handler_ = nullptr;
+  // One detach for all entries; the references the other entries took are given back too.
+  const uint32_t held = ForgetHeldHandler(handler, /*every_entry=*/true);
+  for (uint32_t i = 1; i < held; ++i) handler->WidgetGone(this);
   handler->HandlerDeattached(this);
 }
 
@@ -96,6 +115,7 @@ void Widget::RemoveAllHandlers() {
     }
     if (handler == nullptr) continue;
     if (handler == own_callback_handler_) own_callback_handler_ = nullptr;
+    ForgetHeldHandler(handler, /*every_entry=*/false);
     handler->HandlerDeattached(this);
   }
 }

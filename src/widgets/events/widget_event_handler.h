@@ -45,6 +45,12 @@ class WidgetEventHandler {
   // Called after the handler was appended to `widget`'s list, and after it was removed from it.
   virtual void HandlerAttached(Widget* widget) {}
   virtual void HandlerDeattached(Widget* widget) {}
+  // True when each attachment takes a reference on the handler. A widget destroyed with such a
+  // handler still attached calls WidgetGone once per attachment instead of a detach (it can no
+  // longer be handed to anyone); other handlers belong to whoever attached them and are not
+  // touched then, as they may already be gone.
+  virtual bool HoldsAttachments() const { return false; }
+  virtual void WidgetGone(Widget* widget) {}
 
   // The handler object's class test; a widget's own handler part answers false.
   virtual bool IsA(uint64_t class_hash) { return false; }

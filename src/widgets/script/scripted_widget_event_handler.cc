@@ -145,6 +145,11 @@ void ScriptedWidgetEventHandler::HandlerDeattached(Widget* widget) {
   ReleaseReference(this);
 }
 
+void ScriptedWidgetEventHandler::WidgetGone(Widget* widget) {
+  // The reference the attachment took; may be the last one.
+  ReleaseReference(this);
+}
+
 ScriptedWidgetEventHandler::ScriptedWidgetEventHandler(const NativeConstruct& record)
     : ScriptedWidgetEventHandler(record.type) {
   if (record.native_arg != nullptr) {

@@ -96,6 +96,8 @@ class ScriptedWidgetEventHandler : public ManagedScriptInstance,
   bool OnModalClickOut(WidgetEventModalClickOut& event) override;
   void HandlerAttached(Widget* widget) override;
   void HandlerDeattached(Widget* widget) override;
+  bool HoldsAttachments() const override { return true; }
+  void WidgetGone(Widget* widget) override;
   bool IsA(uint64_t class_hash) override { return IsItemOf(class_hash); }
 
  private:

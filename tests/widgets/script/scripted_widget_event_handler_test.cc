@@ -105,6 +105,32 @@ TEST_F(ScriptedHandlerTest, AttachedWidgetsHoldTheHandlerUntilTheLastDetach) {
   EXPECT_EQ(tracker->target, nullptr);
 }
 
+// Each attachment of a scripted handler holds a reference. A widget that goes with the handler
+// still attached gives them back without calling the script, and removing a handler attached
+// twice detaches once but gives back both: otherwise the handler and its module never go.
+TEST_F(ScriptedHandlerTest, AWidgetThatGoesOrDropsAHandlerAttachedTwiceLetsGoOfBothReferences) {
+  Variable* detaches = Counter("detaches");
+  Override(clicker_, "HandlerDeattached", 0, detaches);
+  RefPtr<ManagedInstance> handler = NewHandler(clicker_);
+  RefPtr<Widget> doomed = test::MakeFrame("doomed");
+  doomed->AddHandler(AsHandler(handler));
+  doomed->AddHandler(AsHandler(handler));  // twice: two references
+  EXPECT_EQ(handler->RefCount(), 3);
+  RefPtr<WeakPtrTracker> tracker(handler->GetWeakRef());
+  doomed.Release();
+  EXPECT_EQ(handler->RefCount(), 1);
+  EXPECT_EQ(detaches->value.i, 0);
+  // Removed while attached twice: one detach call, both references given back.
+  RefPtr<Widget> kept = test::MakeFrame("kept");
+  kept->AddHandler(AsHandler(handler));
+  kept->AddHandler(AsHandler(handler));
+  kept->RemoveHandler(AsHandler(handler));
+  EXPECT_EQ(handler->RefCount(), 1);
+  EXPECT_EQ(detaches->value.i, 1);
+  handler.Release();
+  EXPECT_EQ(tracker->target, nullptr);
+}
+
 // A handler whose OnEvent drops the script's last reference to it still finishes the event: it
 // goes on to the typed method and goes away only after that.
 TEST_F(ScriptedHandlerTest, AHandlerReleasedByItsOwnOnEventFinishesTheEvent) {
