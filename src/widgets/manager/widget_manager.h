@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/widget_render.h"
 #include "reflection/class_registry.h"
@@ -30,6 +31,7 @@
 #include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/localization_table.h"
+#include "widgets/manager/localize_text.h"
 #include "widgets/manager/widget_font_library.h"
 
 namespace tsr {
@@ -160,6 +162,9 @@ class WidgetManager : public EngineModule {
   // parameter list (null counts none); TranslateN the first `count` entries.
   void Translate(UnicodeString& out, const char* text, const char* const* params);
   void TranslateN(UnicodeString& out, const char* text, const char* const* params, int32_t count);
+  // TranslateN recording where parameters were inserted (LocalizeTextMarkingParameters).
+  void TranslateMarkingParameters(UnicodeString& out, const char* text, const char* const* params,
+                                  int32_t count, std::vector<TextSpan>& inserted);
   const GenericArray<RefPtr<Widget>>& GetRootWidgets() const { return roots_; }
   uint32_t GetRegisteredCount() const { return registered_.Count(); }
 

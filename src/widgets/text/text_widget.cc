@@ -99,8 +99,9 @@ int32_t TextWidget::StoreFormat(const char* text, const char* const* parameters)
   return count;
 }
 
-void TextWidget::BuildDisplayText(UnicodeString& out) const {
+void TextWidget::BuildDisplayText(UnicodeString& out, std::vector<TextSpan>* inserted) const {
   out = UnicodeString();
+  if (inserted != nullptr) inserted->clear();
   if (format_.empty()) return;
   const char* text = format_.data();
   if ((GetFlags() & WidgetFlags::NO_LOCALIZATION) != 0) {
@@ -114,7 +115,14 @@ void TextWidget::BuildDisplayText(UnicodeString& out) const {
        p += std::strlen(p) + 1) {
     parameters[count++] = p;
   }
-  if (WidgetManager* manager = GetWidgetManager()) {
+  WidgetManager* manager = GetWidgetManager();
+  if (inserted != nullptr) {
+    if (manager != nullptr) {
+      manager->TranslateMarkingParameters(out, text, parameters, count, *inserted);
+    } else {
+      LocalizeTextMarkingParameters(out, text, nullptr, parameters, count, *inserted);
+    }
+  } else if (manager != nullptr) {
     manager->TranslateN(out, text, parameters, count);
   } else {
     LocalizeText(out, text, nullptr, parameters, count);
@@ -309,10 +317,7 @@ void TextWidget::Draw(WidgetDrawContext* context) {
   const uint32_t font_colour = (context->widget_flags & WidgetFlags::DISABLED) != 0
                                    ? properties.style.disabled_color
                                    : properties.style.color;
-  const auto alpha = static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f));
-  const uint32_t colour = (alpha << 24) | TintChannel(font_colour, 16, context->colour[0]) |
-                          TintChannel(font_colour, 8, context->colour[1]) |
-                          TintChannel(font_colour, 0, context->colour[2]);
+  const uint32_t colour = TintTextColour(font_colour, context->colour);
 
   const WidgetRect& rect = GetScreenRect();
   const uint32_t flags = GetFlags();
@@ -344,6 +349,13 @@ void TextWidget::Draw(WidgetDrawContext* context) {
     y += step + px;
   }
   context->EndTextPrimitive(properties);
+}
+
+uint32_t TintTextColour(uint32_t font_colour, const float (&context_colour)[4]) {
+  const auto alpha = static_cast<uint32_t>(std::lround(context_colour[3] * 255.0f));
+  return (alpha << 24) | TintChannel(font_colour, 16, context_colour[0]) |
+         TintChannel(font_colour, 8, context_colour[1]) |
+         TintChannel(font_colour, 0, context_colour[2]);
 }
 
 RefPtr<TextWidget> CreateTextWidget(WidgetManager& manager, Widget* parent, WidgetSlotPtr* slot,

@@ -1,5 +1,6 @@
 #include "widgets/text/rich/rich_text_segment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -63,6 +64,33 @@ void AppendUcsText(const std::u16string& text, UcsString& out) {
 
 bool IsValidCodePoint(uint32_t code) {
   return code <= kMaxCodePoint && (code < 0xD800 || code > 0xDFFF);
+}
+
+float TextSegment::GetWidth() const {
+  return (flags & kSegmentStacked) != 0 ? 0.0f : std::max(width, min_width);
+}
+
+UcsString& TextSegment::MutableText() {
+  if (text.use_count() > 1) text = std::make_shared<UcsString>(*text);
+  return *text;
+}
+
+float ImageSegment::GetWidth() const {
+  if ((flags & kSegmentStacked) != 0) return 0.0f;
+  return std::max(min_width, width) - 2.0f * margin * width;
+}
+
+std::shared_ptr<Segment> CloneSegment(const Segment& segment) {
+  if (segment.IsImage()) {
+    return std::make_shared<ImageSegment>(static_cast<const ImageSegment&>(segment));
+  }
+  return std::make_shared<TextSegment>(static_cast<const TextSegment&>(segment));
+}
+
+void CloneSegments(const SegmentList& from, SegmentList& out) {
+  out.clear();
+  out.reserve(from.size());
+  for (const std::shared_ptr<Segment>& segment : from) out.push_back(CloneSegment(*segment));
 }
 
 uint32_t SrgbToLinearColour(uint32_t colour) {

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "system/core/ref_count.h"
 #include "widgets/draw/font_properties.h"
+#include "widgets/imageset/image_set.h"
 #include "widgets/text/rich/markup_scanner.h"
 
 namespace tsr {
@@ -34,6 +36,8 @@ class Segment {
  public:
   virtual ~Segment() = default;
   virtual bool IsImage() const = 0;
+  // The width the segment advances the pen by on its line: 0 while stacked.
+  virtual float GetWidth() const = 0;
 
   uint32_t line = 0;
   float x = 0.0f;
@@ -49,6 +53,9 @@ class TextSegment : public Segment {
  public:
   TextSegment() : text(std::make_shared<UcsString>()) {}
   bool IsImage() const override { return false; }
+  float GetWidth() const override;
+  // The code points to change: copies of a segment share them until one writes.
+  UcsString& MutableText();
 
   std::shared_ptr<UcsString> text;
   FontProperties font;
@@ -57,7 +64,35 @@ class TextSegment : public Segment {
   float font_ratio = 0.0f;
 };
 
+// An image of an image set inline in the text, sized to the line's font size.
+class ImageSegment : public Segment {
+ public:
+  bool IsImage() const override { return true; }
+  float GetWidth() const override;
+
+  RefPtr<ImageSet> image_set;
+  int32_t image_index = -1;
+  // The entry's size in the set, which the layout scales to the font size.
+  float entry_width = 0.0f;
+  float entry_height = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  MarkupShadow shadow;
+  uint32_t colour = 0xFFFFFFFF;
+  // The fraction of the width by which the drawn image and its shadow grow on each side.
+  float margin = 0.0f;
+};
+
 using SegmentList = std::vector<std::shared_ptr<Segment>>;
+
+// A copy of every segment; text copies share their code points with the originals.
+void CloneSegments(const SegmentList& from, SegmentList& out);
+std::shared_ptr<Segment> CloneSegment(const Segment& segment);
+
+// The code points that measure and draw: a segment's closing line feed only ends its line.
+inline uint32_t ShownLength(const uint32_t* codes, uint32_t count) {
+  return count > 0 && codes[count - 1] == u'\n' ? count - 1 : count;
+}
 
 // The largest code point; surrogates are no characters either.
 inline constexpr uint32_t kMaxCodePoint = 0x10FFFF;
