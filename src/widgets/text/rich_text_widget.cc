@@ -23,6 +23,12 @@ bool SameSpans(const std::vector<TextSpan>& a, const std::vector<TextSpan>& b) {
       [](const TextSpan& x, const TextSpan& y) { return x.begin == y.begin && x.end == y.end; });
 }
 
+// A colour the markup gave: its own channels, its alpha times the draw colour's.
+uint32_t OverrideColour(uint32_t colour, const float (&context_colour)[4]) {
+  const auto alpha = static_cast<uint32_t>(std::lround(context_colour[3] * 255.0f));
+  return (((alpha * (colour >> 24) + 255) >> 8) << 24) | (colour & 0xFFFFFF);
+}
+
 }  // namespace
 
 RichTextWidget::RichTextWidget() = default;
@@ -204,14 +210,9 @@ void RichTextWidget::DrawTextSegments(WidgetDrawContext* context) {
     const UcsString& codes = *segment.text;
     const uint32_t shown = ShownLength(codes.data(), static_cast<uint32_t>(codes.size()));
     if (!(size > 0.0f) || shown == 0) continue;
-    uint32_t colour;
-    if (segment.colour_override) {
-      const auto alpha = static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f));
-      colour = (((alpha * (segment.font.style.color >> 24) + 255) >> 8) << 24) |
-               (segment.font.style.color & 0xFFFFFF);
-    } else {
-      colour = TintTextColour(segment.font.style.color, context->colour);
-    }
+    const uint32_t colour = segment.colour_override
+                                ? OverrideColour(segment.font.style.color, context->colour)
+                                : TintTextColour(segment.font.style.color, context->colour);
     context->BeginTextPrimitive(segment.font, clip ? 2 : 0, clip ? &context->clip_rect : nullptr,
                                 identity);
     font->DrawCodepoints(context->context_id, dpi * segment.x + rect.x, dpi * segment.y + rect.y,
@@ -221,7 +222,33 @@ void RichTextWidget::DrawTextSegments(WidgetDrawContext* context) {
 }
 
 void RichTextWidget::DrawImageSegments(WidgetDrawContext* context) {
-  (void)context;
+  const std::vector<Segment*>& images = layout_.GetImageSegments();
+  const float dpi = GetDpi();
+  const WidgetRect& rect = GetScreenRect();
+  const uint32_t last = std::min<uint32_t>(layout_.GetLastVisibleImage(), images.size());
+  for (uint32_t i = layout_.GetFirstVisibleImage(); i < last; ++i) {
+    const auto& image = static_cast<const ImageSegment&>(*images[i]);
+    if (!image.visible || image.image_set == nullptr) continue;
+    const float x = (image.x - image.width * image.margin) * dpi + rect.x;
+    const float y = dpi * image.y + rect.y;
+    const float w = dpi * image.width;
+    const float h = dpi * image.height;
+    context->BeginTextured(image.image_set.Get(), GetFlags());
+    const MarkupShadow& shadow = image.own_shadow ? image.shadow : image_shadow_;
+    if (shadow.opacity > 0.0f &&
+        (shadow.offset_x != 0.0f || shadow.offset_y != 0.0f || shadow.size != 0)) {
+      const float grow = dpi * static_cast<float>(shadow.size);
+      const auto alpha = static_cast<uint32_t>(std::clamp(shadow.opacity, 0.0f, 1.0f) *
+                                               static_cast<float>(shadow.colour >> 24));
+      context->DrawImageSetImageSized(
+          {x - grow + dpi * shadow.offset_x, y - grow + dpi * shadow.offset_y},
+          {w + 2.0f * grow, h + 2.0f * grow}, image.image_index,
+          (alpha << 24) | (shadow.colour & 0xFFFFFF));
+    }
+    const uint32_t colour = image.colour_override ? OverrideColour(image.colour, context->colour)
+                                                  : TintTextColour(0xFFFFFFFF, context->colour);
+    context->DrawImageSetImageSized({x, y}, {w, h}, image.image_index, colour);
+  }
 }
 
 }  // namespace tsr

@@ -9,6 +9,7 @@
 #include "reflection/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
+#include "widgets/imageset/image_files.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/fixed_advance_font.h"
 #include "widgets/text/rich/rich_text_tag_handler.h"
@@ -182,6 +183,71 @@ TEST_F(RichTextWidgetTest, ATagHandlerMaySetTheTextAndReleaseTheWidgetWhileItPar
   EXPECT_EQ(widget->SetText("a <x> b"), 0);
   EXPECT_EQ(held.Get(), nullptr);
   SetRichTextTagHandler(previous);
+}
+
+// Rich texts with images of the "icons" image set ("wide" is 48 x 24).
+class RichTextImageTest : public test::ImageFilesTest {
+ protected:
+  RefPtr<RichTextWidget> MakeRich() {
+    RefPtr<Widget> made = manager_.CreateWidget(RichTextWidget::kClassHash, workspace_.Get(),
+                                                nullptr, WidgetFlags::VISIBLE, nullptr, 0);
+    RefPtr<RichTextWidget> rich(ItemCast<RichTextWidget>(made.Get()));
+    rich->GetFontProperties().SetFont(&font_);
+    rich->SetFlags(WidgetFlags::NO_LOCALIZATION);
+    rich->SetLineSpacing(0.0f);
+    rich->SetScreenRect({0.0f, 0.0f, 400.0f, 100.0f});
+    return rich;
+  }
+
+  // The smallest x of the drawn vertices of a colour; -1 when none has it.
+  static float LeftOf(const test::RecordingWidgetRenderer& renderer, uint32_t colour) {
+    float left = -1.0f;
+    for (const WidgetVertex& vertex : renderer.drawn) {
+      if (vertex.color == colour && (left < 0.0f || vertex.x < left)) left = vertex.x;
+    }
+    return left;
+  }
+
+  test::FixedAdvanceFont font_;
+  RefPtr<WorkspaceWidget> workspace_{new WorkspaceWidget()};
+};
+
+TEST_F(RichTextImageTest, AnImageSitsInTheLineAtTheFontSizeWithTheWidgetsShadow) {
+  RefPtr<RichTextWidget> rich = MakeRich();
+  rich->SetText("a<image set='$tests:widgets/icons.imageset' name='wide'>alt</image>b");
+  const RichTextLayout& layout = rich->GetLayout();
+  ASSERT_EQ(layout.GetImageSegments().size(), 1u);
+  const auto& image = static_cast<const ImageSegment&>(*layout.GetImageSegments()[0]);
+  // 24 high at font size 24, so 48 wide; the text after it moves on by that, "alt" is not shown.
+  EXPECT_FLOAT_EQ(image.x, 12.0f);
+  EXPECT_FLOAT_EQ(image.width, 48.0f);
+  EXPECT_FLOAT_EQ(image.height, 24.0f);
+  ASSERT_EQ(layout.GetTextSegments().size(), 2u);
+  EXPECT_FLOAT_EQ(layout.GetTextSegments()[1]->x, 60.0f);
+  EXPECT_EQ(rich->GetLineCount(), 1u);
+
+  // The tag gives no shadow: the widget's is drawn under the image, moved by its offset.
+  rich->SetImageShadow({0, 0xFF000000u, 1.0f, 2.0f, 3.0f});
+  test::RecordingWidgetRenderer renderer;
+  WidgetDrawContext context;
+  context.renderer = &renderer;
+  context.clip_rect = {0.0f, 0.0f, 4096.0f, 4096.0f};
+  rich->Draw(&context);
+  context.EndAndReleaseFont();
+  EXPECT_FLOAT_EQ(LeftOf(renderer, 0xFF000000u), 14.0f);
+  EXPECT_FLOAT_EQ(LeftOf(renderer, 0xFFFFFFFFu), 12.0f);
+
+  // An unknown image or set shows nothing, and a tag's own shadow replaces the widget's.
+  rich->SetText(
+      "<image set='$tests:widgets/icons.imageset' name='none'/>"
+      "<shadow mode='image' offset='5,0' color='255,0,0,255'><image "
+      "set='$tests:widgets/icons.imageset' name='red'/></shadow>");
+  ASSERT_EQ(layout.GetImageSegments().size(), 1u);
+  test::RecordingWidgetRenderer own;
+  context.renderer = &own;
+  rich->Draw(&context);
+  context.EndAndReleaseFont();
+  EXPECT_FLOAT_EQ(LeftOf(own, 0xFFFF0000u), 5.0f);
 }
 
 }  // namespace

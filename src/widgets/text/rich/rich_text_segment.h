@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "system/core/ref_count.h"
@@ -78,6 +80,8 @@ class ImageSegment : public Segment {
   float width = 0.0f;
   float height = 0.0f;
   MarkupShadow shadow;
+  // The tag gave the shadow; without one the widget's image shadow is drawn.
+  bool own_shadow = false;
   uint32_t colour = 0xFFFFFFFF;
   // The fraction of the width by which the drawn image and its shadow grow on each side.
   float margin = 0.0f;
@@ -106,10 +110,14 @@ class SegmentBuilder : public MarkupSink {
   SegmentBuilder(const FontProperties& widget_font, uint32_t widget_flags, WidgetManager* manager)
       : widget_font_(widget_font), widget_flags_(widget_flags), manager_(manager) {}
 
+  // Images one text shows at most: each may read an image set file.
+  static constexpr uint32_t kMaxImages = 1024;
+
   void BuildRun(std::u16string_view text, const MarkupTagList& stack, bool closing) override;
   const SegmentList& GetSegments() const { return segments_; }
 
  private:
+  std::shared_ptr<ImageSegment> NewImage(const RichTextStyle& style, uint32_t flags);
   std::shared_ptr<TextSegment> NewSegment(uint32_t flags);
   void ApplyOverrides(TextSegment& segment, const RichTextStyle& style);
   void EndOfClosingPass(const MarkupTagList& stack, const RichTextStyle& style);
@@ -119,6 +127,9 @@ class SegmentBuilder : public MarkupSink {
   WidgetManager* manager_;
   SegmentList segments_;
   Segment* recent_ = nullptr;
+  uint32_t images_ = 0;
+  // The image sets looked up so far by name, found or not: each is read once a parse.
+  std::vector<std::pair<std::string, RefPtr<ImageSet>>> image_sets_;
 };
 
 }  // namespace tsr
