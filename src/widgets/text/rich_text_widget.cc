@@ -82,11 +82,6 @@ void RichTextWidget::RefreshText() {
   UnicodeString shown;
   BuildDisplayText(shown, &inserted_);
   ResolveFont(GetFontProperties(), GetWidgetManager());
-  if (GetFontProperties().font == nullptr) {
-    if (WidgetManager* manager = GetWidgetManager()) {
-      GetFontProperties().SetFont(manager->GetDefaultFont());
-    }
-  }
   ReplaceText(std::move(shown));
   RebuildSegments();
   Relayout();
@@ -226,6 +221,8 @@ void RichTextWidget::DrawImageSegments(WidgetDrawContext* context) {
   const float dpi = GetDpi();
   const WidgetRect& rect = GetScreenRect();
   const uint32_t last = std::min<uint32_t>(layout_.GetLastVisibleImage(), images.size());
+  WidgetMatrix identity;
+  SetIdentity(identity);
   for (uint32_t i = layout_.GetFirstVisibleImage(); i < last; ++i) {
     const auto& image = static_cast<const ImageSegment&>(*images[i]);
     if (!image.visible || image.image_set == nullptr) continue;
@@ -233,7 +230,7 @@ void RichTextWidget::DrawImageSegments(WidgetDrawContext* context) {
     const float y = dpi * image.y + rect.y;
     const float w = dpi * image.width;
     const float h = dpi * image.height;
-    context->BeginTextured(image.image_set.Get(), GetFlags());
+    context->BeginPrimitive(6, image.image_set.Get(), identity);
     const MarkupShadow& shadow = image.own_shadow ? image.shadow : image_shadow_;
     if (shadow.opacity > 0.0f &&
         (shadow.offset_x != 0.0f || shadow.offset_y != 0.0f || shadow.size != 0)) {
