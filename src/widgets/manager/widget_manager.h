@@ -125,7 +125,6 @@ class WidgetManager : public EngineModule {
   }
   // Installed by the host, which knows the renderer fonts draw into.
   void SetFontFactory(WidgetFontLibrary::Factory factory) { fonts_.SetFactory(std::move(factory)); }
-  const WidgetFontLibrary& GetFontLibrary() const { return fonts_; }
   // The visible widgets under (x, y) below `root`, outermost first.
   virtual void TraceWidgets(int32_t x, int32_t y, Widget* root, GenericArray<Widget*>& out);
   // The root list holds one reference per widget, in ascending z-order.
@@ -135,6 +134,8 @@ class WidgetManager : public EngineModule {
   virtual bool MayFocusUnderModal(Widget* modal, Widget* candidate);
   virtual uint32_t GetInputModifiers() const { return input_modifiers_; }
   virtual void ShowTooltip(Widget* widget, WidgetTooltip* tooltip, void* argument);
+  // The widget whose tooltip shows; null for none.
+  Widget* GetTooltipWidget() const { return tooltip_widget_.Get(); }
   virtual void RestartTextCursorBlink() { blink_elapsed_ms_ = 0; }
   virtual bool IsTextCursorVisible() const;
   virtual int32_t GetTextCursorBlinkTime() const { return blink_time_ms_; }

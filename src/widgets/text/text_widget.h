@@ -86,7 +86,6 @@ class TextWidget : public Widget {
   void SetOffset(Vector2 offset);
   Vector2 GetOffset() const { return offset_; }
   void SetLineSpacing(float spacing);
-  float GetLineSpacing() const { return line_spacing_; }
 
   // The text style the layout measures with, at the manager's current wrap mode.
   TextLayoutStyle GetLayoutStyle() const;
