@@ -27,6 +27,8 @@ function(tsr_add_fuzz_targets)
   endforeach()
   # Marked-up texts scanned into runs, and texts wrapped and fitted.
   tsr_add_fuzz_target(text_markup_fuzz tsr_widgets_text)
+  # Marked-up texts parsed and laid out by the rich-text widget.
+  tsr_add_fuzz_target(rich_text_layout_fuzz tsr_widgets_text)
   # Font files opened, measured and drawn.
   tsr_add_fuzz_target(font_file_fuzz tsr_platform_font)
   # Tiled image draws of any size and clip.

@@ -187,8 +187,8 @@ void UiHost::OnMouseMove(int x, int y) {
 void UiHost::UpdateTooltip() {
   Widget* owner = manager_.GetWidgetUnderCursor();
   while (owner != nullptr && owner->GetTooltip() == nullptr) owner = owner->GetParent();
-  if (owner == tooltip_owner_.Get()) return;
-  tooltip_owner_.Set(owner);
+  // The manager records whose tooltip shows.
+  if (owner == manager_.GetTooltipWidget()) return;
   // Showing builds the tooltip's panel: the owner is held while that runs.
   RefPtr<Widget> hold(owner);
   if (owner != nullptr) {

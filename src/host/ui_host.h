@@ -134,7 +134,6 @@ class UiHost final : public platform::UiWindowClient {
   WorkspaceWidget* workspace_ = nullptr;
   std::unique_ptr<RenderTargetCopy> image_;
   WidgetWeakRef reported_focus_;
-  WidgetWeakRef tooltip_owner_;
   WidgetMouseState mouse_;
   uint64_t last_frame_ticks_ = 0;
   bool close_requested_ = false;

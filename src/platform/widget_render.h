@@ -100,6 +100,9 @@ class WidgetRenderInterface {
                          const WidgetMaskParameters* mask, bool snap) = 0;
   virtual void DrawEffect(uint32_t context_id, const WidgetEffectParameters& parameters) = 0;
   virtual void ApplyScissor(uint32_t context_id) = 0;
+  // The scissor in force, in the bound target's pixels; false when none is. Fonts that draw
+  // past the renderer ask for it.
+  virtual bool GetScissor(WidgetRect& out) { return false; }
 };
 
 }  // namespace tsr

@@ -4,7 +4,8 @@
 //   tsr_render_layout LAYOUT OUTPUT.png [WIDTH HEIGHT]
 //
 // The layout's folder is the root "$layout:"; its image sets and textures are read from there
-// (texture files as PNG or JPEG). The widgets are laid out at WIDTH x HEIGHT (default 720 x 720)
+// (texture files as PNG or JPEG). The default font's folder is "$fonts:", where rich texts' font
+// tags find fonts. The widgets are laid out at WIDTH x HEIGHT (default 720 x 720)
 // and drawn over a dark grey background by the engine's draw walk;
 // a caption line naming the layout and each image widget's name are written with the draw
 // context's text call in the default font, which styled widgets without a font take too. A styles
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/layout_styles.h"
@@ -162,7 +164,19 @@ struct FontHold {
 };
 
 bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidgetFont* font) {
+  // Before the manager, whose fonts follow its transform.
+  SoftwareWidgetRenderer widgets(renderer);
   WidgetManager manager;
+  // Texts take the tool's font from their start, so rich texts parse with it; font resources
+  // (a rich text's font tags) are drawn as it is.
+  manager.SetDefaultFont(font);
+  manager.SetFontFactory([&](std::vector<uint8_t> bytes) -> WidgetFont* {
+    if (font == nullptr) return nullptr;
+    SoftwareWidgetFont* made =
+        SoftwareWidgetFont::CreateFromBytes(std::move(bytes), font->GetNativeHeight(), renderer);
+    if (made != nullptr) made->FollowTransformOf(&widgets);
+    return made;
+  });
   WidgetModuleClasses classes(manager);
   const std::string layout_file = FileOf(options.layout);
   LoadLayoutStyles(manager, "$layout:" + layout_file.substr(0, layout_file.rfind('.')) + ".styles");
@@ -183,7 +197,6 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidg
     top->SetScreenRect({0.0f, 0.0f, width, height});
     top->UpdateLayoutRecursive();
   }
-  SoftwareWidgetRenderer widgets(renderer);
   if (font != nullptr) font->FollowTransformOf(&widgets);
   ResetWidgetDrawState();
   LayoutPainter painter(widgets, font);
@@ -200,6 +213,8 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidg
 int Run(const Options& options) {
   DiskFileSystem files;
   files.AddRoot("layout", FolderOf(options.layout));
+  // "$fonts:" names the fonts beside the default one.
+  files.AddRoot("fonts", FolderOf(SoftwareWidgetFont::FindFontFile("DejaVu Sans")));
   FileSystem* previous_files = SetFileSystem(&files);
   FileTextureManager textures;
   g_resource_manager = &textures;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/utf8_decode.h"
+
 namespace tsr {
 namespace {
 
@@ -31,14 +33,19 @@ bool IsLowSurrogate(uint32_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// The glyphs of one face, placed.
-struct GlyphRun {
-  uint16_t face;
-  size_t first;
-  size_t count;
-};
-
 }  // namespace
+
+// Kept between draws: a draw allocates only when its text is longer than any before.
+struct SoftwareWidgetFont::DrawBuffers {
+  // The glyphs of one face, placed.
+  struct Run {
+    uint16_t face;
+    size_t first;
+    size_t count;
+  };
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<Run> runs;
+};
 
 std::string Utf16ToUtf8(const char16_t* characters, int32_t length) {
   std::string out;
@@ -101,28 +108,10 @@ void AppendUtf16Codepoints(const char16_t* characters, int32_t length, std::vect
 void AppendUtf8Codepoints(const char* characters, int32_t length, std::vector<uint32_t>& out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(characters);
   for (int32_t i = 0; bytes != nullptr && i < length;) {
-    const uint32_t lead = bytes[i];
-    int32_t extra = -1;  // continuation bytes, -1 for a byte no sequence starts with
-    if (lead < 0x80)
-      extra = 0;
-    else if (lead >= 0xC2 && lead < 0xE0)
-      extra = 1;
-    else if (lead >= 0xE0 && lead < 0xF0)
-      extra = 2;
-    else if (lead >= 0xF0 && lead < 0xF5)
-      extra = 3;
-    uint32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 7;
-    bool valid = extra >= 0 && i + extra < length;
-    for (int32_t k = 1; valid && k <= extra; ++k) {
-      valid = (bytes[i + k] & 0xC0) == 0x80;
-      c = c << 6 | (bytes[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values above U+10FFFF are malformed too.
-    static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
-      valid = false;
-    out.push_back(valid ? c : FontFaceSet::kReplacement);
-    i += valid ? extra + 1 : 1;
+    char32_t point = 0;
+    i += static_cast<int32_t>(
+        DecodeUtf8Replacing(bytes + i, static_cast<uint64_t>(length - i), &point));
+    out.push_back(point);
   }
 }
 
@@ -153,7 +142,10 @@ SoftwareWidgetFont* SoftwareWidgetFont::CreateDefault(float native_height,
 
 SoftwareWidgetFont::SoftwareWidgetFont(std::unique_ptr<FontFaceSet> faces, float native_height,
                                        SoftwareRenderer& target)
-    : WidgetFont(native_height), faces_(std::move(faces)), target_(target) {}
+    : WidgetFont(native_height),
+      faces_(std::move(faces)),
+      target_(target),
+      buffers_(std::make_unique<DrawBuffers>()) {}
 
 SoftwareWidgetFont::~SoftwareWidgetFont() {
   EndText(0);
@@ -198,6 +190,13 @@ void* SoftwareWidgetFont::OpenTextContext(bool& owned) {
     cairo_rectangle(cr, clip_.x, clip_.y, clip_.width, clip_.height);
     cairo_clip(cr);
   }
+  // The renderer's scissor holds for text as for its geometry: a caption scrolled out of a
+  // clipping list must not show. Both clips are in the target's pixels; cairo intersects them.
+  WidgetRect scissor;
+  if (transform_source_ != nullptr && transform_source_->GetScissor(scissor)) {
+    cairo_rectangle(cr, scissor.x, scissor.y, scissor.width, scissor.height);
+    cairo_clip(cr);
+  }
   if (transform_source_ != nullptr) {
     WidgetMatrix m;
     transform_source_->GetTransform(m);
@@ -217,8 +216,10 @@ void SoftwareWidgetFont::DrawGlyphs(float x, float y, const uint32_t* codepoints
   if (cr == nullptr) return;
   const float size = PixelSize(scale);
   const double baseline = y + static_cast<double>(faces_->AscentEm()) * size;
-  std::vector<cairo_glyph_t> glyphs(static_cast<size_t>(count));
-  std::vector<GlyphRun> runs;
+  std::vector<cairo_glyph_t>& glyphs = buffers_->glyphs;
+  std::vector<DrawBuffers::Run>& runs = buffers_->runs;
+  glyphs.resize(static_cast<size_t>(count));
+  runs.clear();
   double pen = x;
   for (int32_t i = 0; i < count; ++i) {
     const GlyphEntry& entry = faces_->Lookup(codepoints[i]);
@@ -230,7 +231,7 @@ void SoftwareWidgetFont::DrawGlyphs(float x, float y, const uint32_t* codepoints
     ++runs.back().count;
   }
   auto for_each_run = [&](auto&& paint) {
-    for (const GlyphRun& run : runs) {
+    for (const DrawBuffers::Run& run : runs) {
       cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(faces_->CairoFace(run.face)));
       cairo_set_font_size(cr, size);
       paint(&glyphs[run.first], static_cast<int>(run.count));

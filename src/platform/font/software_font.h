@@ -90,11 +90,14 @@ class SoftwareWidgetFont : public WidgetFont {
   void* run_surface_ = nullptr;  // the target it draws on
   // Reused by the draws and the 8- and 16-bit measures.
   std::vector<uint32_t> scratch_codepoints_;
+  struct DrawBuffers;
+  std::unique_ptr<DrawBuffers> buffers_;
 };
 
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(const char16_t* characters, int32_t length);
-// Appends the code points; unpaired surrogates and malformed UTF-8 become U+FFFD.
+// Appends the code points; unpaired surrogates and each maximal malformed part of UTF-8
+// become U+FFFD.
 void AppendUtf16Codepoints(const char16_t* characters, int32_t length, std::vector<uint32_t>& out);
 void AppendUtf8Codepoints(const char* characters, int32_t length, std::vector<uint32_t>& out);
 

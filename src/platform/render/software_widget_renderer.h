@@ -45,6 +45,10 @@ class SoftwareWidgetRenderer : public WidgetRenderInterface {
                  const WidgetMaskParameters* mask, bool snap) override;
   void DrawEffect(uint32_t context_id, const WidgetEffectParameters& parameters) override {}
   void ApplyScissor(uint32_t context_id) override { scissor_on_ = true; }
+  bool GetScissor(WidgetRect& out) override {
+    out = scissor_;
+    return scissor_on_;
+  }
 
  private:
   struct CairoState;

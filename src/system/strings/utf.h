@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8_decode.h"
+
 namespace tsr {
 
 // Decodes `text` into at most max - 1 units and a 0 terminator (max >= 1).
@@ -28,11 +30,7 @@ uint64_t EncodeUtf8(const char16_t* units, uint64_t count, char* out);
 // range (4-byte sequences included) and go on after a bad sequence: each
 // maximal invalid subpart becomes one U+FFFD.
 
-inline constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-// Decodes one character of `text[0, available)` (available >= 1). Returns the
-// bytes it takes (at least 1); an invalid sequence gives U+FFFD.
-uint32_t DecodeUtf8Replacing(const unsigned char* text, uint64_t available, char32_t* point);
+// kReplacementCharacter and DecodeUtf8Replacing: platform/utf8_decode.h.
 
 // Writes the 1 to 4 bytes of a Unicode scalar value; returns their count.
 uint32_t EncodeUtf8Point(char32_t point, char* out);

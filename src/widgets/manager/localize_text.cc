@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/log/log.h"
 #include "widgets/manager/localization_table.h"
@@ -18,6 +19,8 @@ struct Translation {
   const LocalizationTable* table;
   const char* const* params;
   int32_t count;
+  // "%1" to "%9" stay as written: a parameter's own text when what parameters bring is text.
+  bool keep_parameters = false;
 };
 
 // Which units below 256 may be part of an id, looked up instead of tested one range at a time.
@@ -184,8 +187,8 @@ void AppendLookup(std::u16string& out, const Unit*& p, const LocalizationTable* 
 // Ids, "##" and the parameters written in the text itself; the text is UTF-16, or ASCII read
 // as it is.
 template <typename Unit>
-void FirstPass(std::u16string& out, const Unit* p, const Translation& t, uint32_t active,
-               int depth) {
+void FirstPass(std::u16string& out, const Unit* p, const Translation& t, uint32_t active, int depth,
+               std::vector<TextSpan>* inserted) {
   while (*p != 0) {
     const Unit* run = p;
     p = SkipPlainUnits(p);
@@ -197,14 +200,24 @@ void FirstPass(std::u16string& out, const Unit* p, const Translation& t, uint32_
         ++p;
         continue;
       }
+      if (t.keep_parameters) {
+        AppendRun(out, p, 2);
+        p += 2;
+        continue;
+      }
       p += 2;
       if (index >= t.count) continue;
       const uint32_t bit = 1u << index;
-      if ((active & bit) != 0) {
+      const size_t start = out.size();
+      if (inserted != nullptr) {
+        const Translation literal{t.table, nullptr, 0, true};
+        AppendParameter(out, t.params[index], literal, 0, depth);
+      } else if ((active & bit) != 0) {
         AppendUtf8(out, t.params[index] != nullptr ? t.params[index] : "");
       } else {
         AppendParameter(out, t.params[index], t, active | bit, depth);
       }
+      if (inserted != nullptr) inserted->push_back({start, out.size()});
     } else if (*p == '#') {
       if (p[1] == '#') {
         out.push_back(u'#');
@@ -234,15 +247,15 @@ bool IsAscii(const char* text) {
 
 // The first pass over the text as it comes: ASCII directly, anything else converted first.
 void FirstPassOver(std::u16string& out, const char* text, const Translation& t, uint32_t active,
-                   int depth) {
+                   int depth, std::vector<TextSpan>* inserted = nullptr) {
   if (IsAscii(text)) {
-    FirstPass(out, text, t, active, depth);
+    FirstPass(out, text, t, active, depth, inserted);
     return;
   }
   std::u16string& source = Buffers(depth).source;
   source.clear();
   AppendUtf8(source, text);
-  FirstPass(out, source.c_str(), t, active, depth);
+  FirstPass(out, source.c_str(), t, active, depth, inserted);
 }
 
 // The "%N" that came in with looked-up texts, given parameters translated without parameters.
@@ -268,6 +281,42 @@ void SecondPass(std::u16string& out, std::u16string_view first, const Translatio
   }
 }
 
+// The second pass when what parameters insert is text: the first pass's insertions are copied
+// as they are, and every insertion's place in `out` is recorded.
+void SecondPassMarking(std::u16string& out, std::u16string_view first, const Translation& t,
+                       const std::vector<TextSpan>& first_inserted,
+                       std::vector<TextSpan>& inserted) {
+  const Translation literal{t.table, nullptr, 0, true};
+  size_t next = 0;
+  size_t i = 0;
+  while (i < first.size() || next < first_inserted.size()) {
+    if (next < first_inserted.size() && i >= first_inserted[next].begin) {
+      const TextSpan& span = first_inserted[next++];
+      const size_t start = out.size();
+      out.append(first.substr(span.begin, span.end - span.begin));
+      inserted.push_back({start, out.size()});
+      i = span.end;
+      continue;
+    }
+    const size_t stop = next < first_inserted.size() ? first_inserted[next].begin : first.size();
+    while (i < stop) {
+      const int index = first[i] == u'%' && i + 1 < stop ? ParameterAt(&first[i]) : -1;
+      if (index < 0) {
+        out.push_back(first[i++]);
+        continue;
+      }
+      if (index < t.count) {
+        const size_t start = out.size();
+        AppendParameter(out, t.params[index], literal, 0, 0);
+        inserted.push_back({start, out.size()});
+      } else {
+        out.append(first.substr(i, 2));
+      }
+      i += 2;
+    }
+  }
+}
+
 void Translate(std::u16string& out, const char* text, const Translation& t, uint32_t active,
                int depth) {
   if (text == nullptr) text = "";
@@ -289,6 +338,25 @@ void LocalizeText(UnicodeString& out, const char* text, const LocalizationTable*
   thread_local std::u16string result;
   result.clear();
   Translate(result, text, Translation{table, params, count < 0 ? 0 : count}, 0, 0);
+  out.Assign(std::u16string_view(result));
+}
+
+void LocalizeTextMarkingParameters(UnicodeString& out, const char* text,
+                                   const LocalizationTable* table, const char* const* params,
+                                   int32_t count, std::vector<TextSpan>& inserted) {
+  inserted.clear();
+  if (params == nullptr || count <= 0) {
+    LocalizeText(out, text, table, nullptr, 0);
+    return;
+  }
+  const Translation t{table, params, count};
+  std::vector<TextSpan> first_inserted;
+  std::u16string& first = Buffers(0).first;
+  first.clear();
+  FirstPassOver(first, text != nullptr ? text : "", t, 0, 0, &first_inserted);
+  thread_local std::u16string result;
+  result.clear();
+  SecondPassMarking(result, first, t, first_inserted, inserted);
   out.Assign(std::u16string_view(result));
 }
 

@@ -6,7 +6,9 @@
 //   const char* params[] = {"12"};
 //   LocalizeText(out, "#title: %1", &table, params, 1);  // "Score: 12"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "system/strings/unicode_string.h"
 
@@ -20,5 +22,18 @@ class LocalizationTable;
 // expansions deep, is inserted as it is written.
 void LocalizeText(UnicodeString& out, const char* text, const LocalizationTable* table,
                   const char* const* params, int32_t count);
+
+// Units [begin, end) of a translated text.
+struct TextSpan {
+  size_t begin;
+  size_t end;
+};
+
+// LocalizeText for texts where what parameters insert is text, never anything the text means
+// (rich-text markup): each insertion is recorded in `inserted`, in order; a parameter's ids are
+// translated but its own "%1" to "%9" stay as written, and nothing inserted is expanded again.
+void LocalizeTextMarkingParameters(UnicodeString& out, const char* text,
+                                   const LocalizationTable* table, const char* const* params,
+                                   int32_t count, std::vector<TextSpan>& inserted);
 
 }  // namespace tsr

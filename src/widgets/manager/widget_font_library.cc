@@ -32,7 +32,6 @@ WidgetFont* WidgetFontLibrary::Make(const char* path) {
   if (size == 0 || size > kMaxFontFileBytes) return nullptr;
   std::vector<uint8_t> bytes(size);
   if (file->Read(bytes.data(), size) != size) return nullptr;
-  ++made_;
   return factory_(std::move(bytes));
 }
 

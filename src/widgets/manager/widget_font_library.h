@@ -37,15 +37,12 @@ class WidgetFontLibrary {
   // Null without a factory, without a file system, or for a missing, empty, oversized or
   // non-font file.
   WidgetFont* Find(const ResourceName& name);
-  // Times the factory was asked (each name once).
-  uint32_t GetMadeCount() const { return made_; }
 
  private:
   WidgetFont* Make(const char* path);
 
   Factory factory_;
   std::unordered_map<std::string, WidgetFont*> fonts_;
-  uint32_t made_ = 0;
 };
 
 }  // namespace tsr

@@ -294,4 +294,10 @@ void WidgetManager::TranslateN(UnicodeString& out, const char* text, const char*
   LocalizeText(out, text, &localization_, params, count);
 }
 
+void WidgetManager::TranslateMarkingParameters(UnicodeString& out, const char* text,
+                                               const char* const* params, int32_t count,
+                                               std::vector<TextSpan>& inserted) {
+  LocalizeTextMarkingParameters(out, text, &localization_, params, count, inserted);
+}
+
 }  // namespace tsr

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/widget_render.h"
 #include "reflection/class_registry.h"
@@ -30,6 +31,7 @@
 #include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/localization_table.h"
+#include "widgets/manager/localize_text.h"
 #include "widgets/manager/widget_font_library.h"
 
 namespace tsr {
@@ -123,7 +125,6 @@ class WidgetManager : public EngineModule {
   }
   // Installed by the host, which knows the renderer fonts draw into.
   void SetFontFactory(WidgetFontLibrary::Factory factory) { fonts_.SetFactory(std::move(factory)); }
-  const WidgetFontLibrary& GetFontLibrary() const { return fonts_; }
   // The visible widgets under (x, y) below `root`, outermost first.
   virtual void TraceWidgets(int32_t x, int32_t y, Widget* root, GenericArray<Widget*>& out);
   // The root list holds one reference per widget, in ascending z-order.
@@ -133,6 +134,8 @@ class WidgetManager : public EngineModule {
   virtual bool MayFocusUnderModal(Widget* modal, Widget* candidate);
   virtual uint32_t GetInputModifiers() const { return input_modifiers_; }
   virtual void ShowTooltip(Widget* widget, WidgetTooltip* tooltip, void* argument);
+  // The widget whose tooltip shows; null for none.
+  Widget* GetTooltipWidget() const { return tooltip_widget_.Get(); }
   virtual void RestartTextCursorBlink() { blink_elapsed_ms_ = 0; }
   virtual bool IsTextCursorVisible() const;
   virtual int32_t GetTextCursorBlinkTime() const { return blink_time_ms_; }
@@ -170,6 +173,9 @@ class WidgetManager : public EngineModule {
   // parameter list (null counts none); TranslateN the first `count` entries.
   void Translate(UnicodeString& out, const char* text, const char* const* params);
   void TranslateN(UnicodeString& out, const char* text, const char* const* params, int32_t count);
+  // TranslateN recording where parameters were inserted (LocalizeTextMarkingParameters).
+  void TranslateMarkingParameters(UnicodeString& out, const char* text, const char* const* params,
+                                  int32_t count, std::vector<TextSpan>& inserted);
   const GenericArray<RefPtr<Widget>>& GetRootWidgets() const { return roots_; }
   uint32_t GetRegisteredCount() const { return registered_.Count(); }
 

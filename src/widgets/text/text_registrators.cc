@@ -3,6 +3,8 @@
 // constructed first).
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
+#include "widgets/text/rich_text_widget_class.h"
+#include "widgets/text/script/rich_text_widget_natives.h"
 #include "widgets/text/script/text_widget_natives.h"
 #include "widgets/text/text_widget_class.h"
 #include "widgets/text/text_widget_tooltip.h"
@@ -14,9 +16,11 @@ constexpr const char* kWidgetManagerModule = "WidgetManager";
 
 TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
+TSR_WIDGET_CLASS_REGISTRATOR(RichTextWidgetClass);
 
 }  // namespace
 
 LibraryKindRegistrator TextWidgetRegistrator("TextWidget", kTextWidgetNatives);
+LibraryKindRegistrator RichTextWidgetRegistrator("RichTextWidget", kRichTextWidgetNatives);
 
 }  // namespace tsr

@@ -42,15 +42,12 @@ TextWidget::TextWidget() = default;
 
 void TextWidget::OnSetup() {
   Widget::OnSetup();
-  if (font_properties_.font != nullptr) return;
-  if (WidgetManager* manager = GetWidgetManager())
-    font_properties_.SetFont(manager->GetDefaultFont());
+  if (font_properties_.font == nullptr) ResolveFont(font_properties_, GetWidgetManager());
 }
 
 void TextWidget::LoadFromSource(BaseContainer* source) {
   Widget::LoadFromSource(source);
-  if (WidgetManager* manager = GetWidgetManager())
-    font_properties_.SetFont(manager->GetDefaultFont());
+  ResolveFont(font_properties_, GetWidgetManager());
   const BaseClass* source_class = source != nullptr ? source->GetClass() : nullptr;
   if (source_class == nullptr || !source_class->IsA(TextWidgetClass::kClassHash)) return;
   using C = TextWidgetClass;
@@ -69,10 +66,6 @@ void TextWidget::LoadFromSource(BaseContainer* source) {
       font_source->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
     FontProperties& properties = GetFontProperties();
     ApplyFontProperties(properties, font_source, GetWidgetManager(), properties.font_name);
-    if (properties.font == nullptr) {
-      if (WidgetManager* manager = GetWidgetManager())
-        properties.SetFont(manager->GetDefaultFont());
-    }
   }
 
   SetText(source->GetValue<VariableType::kString>(C::text_index));
@@ -99,8 +92,9 @@ int32_t TextWidget::StoreFormat(const char* text, const char* const* parameters)
   return count;
 }
 
-void TextWidget::BuildDisplayText(UnicodeString& out) const {
+void TextWidget::BuildDisplayText(UnicodeString& out, std::vector<TextSpan>* inserted) const {
   out = UnicodeString();
+  if (inserted != nullptr) inserted->clear();
   if (format_.empty()) return;
   const char* text = format_.data();
   if ((GetFlags() & WidgetFlags::NO_LOCALIZATION) != 0) {
@@ -114,7 +108,14 @@ void TextWidget::BuildDisplayText(UnicodeString& out) const {
        p += std::strlen(p) + 1) {
     parameters[count++] = p;
   }
-  if (WidgetManager* manager = GetWidgetManager()) {
+  WidgetManager* manager = GetWidgetManager();
+  if (inserted != nullptr) {
+    if (manager != nullptr) {
+      manager->TranslateMarkingParameters(out, text, parameters, count, *inserted);
+    } else {
+      LocalizeTextMarkingParameters(out, text, nullptr, parameters, count, *inserted);
+    }
+  } else if (manager != nullptr) {
     manager->TranslateN(out, text, parameters, count);
   } else {
     LocalizeText(out, text, nullptr, parameters, count);
@@ -157,11 +158,6 @@ void TextWidget::RefreshText() {
   UnicodeString shown;
   BuildDisplayText(shown);
   ResolveFont(GetFontProperties(), GetWidgetManager());
-  if (GetFontProperties().font == nullptr) {
-    if (WidgetManager* manager = GetWidgetManager()) {
-      GetFontProperties().SetFont(manager->GetDefaultFont());
-    }
-  }
   ReplaceText(std::move(shown));
   InvalidateLayout();
 }
@@ -176,8 +172,7 @@ void TextWidget::SetRotation(float angle) {
 }
 
 void TextWidget::SetFont(WidgetFont* font, const ResourceName& name) {
-  WidgetManager* manager = GetWidgetManager();
-  if (font == nullptr && manager != nullptr) font = manager->GetDefaultFont();
+  font = FontOrDefault(font, GetWidgetManager());
   FontProperties& properties = GetFontProperties();
   if (font != properties.font) {
     properties.SetFont(font);
@@ -242,21 +237,15 @@ void TextWidget::BuildLines() {
   const WidgetRect& rect = GetScreenRect();
   const float desired = static_cast<float>(desired_font_size_);
   const WidgetTextSize measured = MeasureTextLines(style, lines_.Data(), lines_.Count(), desired);
+  const WidgetTextSize limit{rect.width, rect.height};
   if ((GetFlags() & WidgetFlags::WRAP_TEXT) == 0) {
-    current_font_size_ = desired;
-    if (desired_font_size_ != min_font_size_ && measured.width > 0.0f && measured.height > 0.0f) {
-      current_font_size_ = std::max(static_cast<float>(min_font_size_),
-                                    std::min({rect.width / measured.width * desired,
-                                              rect.height / measured.height * desired, desired}));
-    }
+    current_font_size_ = FitMeasuredSize(style, measured, limit, kFitWidth | kFitHeight);
     return;
   }
   if (measured.width <= rect.width) {
-    current_font_size_ =
-        measured.height <= rect.height
-            ? desired
-            : FitFontSize(style, lines_.Data(), lines_.Count(), {rect.width, rect.height},
-                          kFitWidth | kFitHeight, nullptr);
+    current_font_size_ = measured.height <= rect.height
+                             ? desired
+                             : FitMeasuredSize(style, measured, limit, kFitWidth | kFitHeight);
     return;
   }
   FittedTextLines fitted;
@@ -309,10 +298,7 @@ void TextWidget::Draw(WidgetDrawContext* context) {
   const uint32_t font_colour = (context->widget_flags & WidgetFlags::DISABLED) != 0
                                    ? properties.style.disabled_color
                                    : properties.style.color;
-  const auto alpha = static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f));
-  const uint32_t colour = (alpha << 24) | TintChannel(font_colour, 16, context->colour[0]) |
-                          TintChannel(font_colour, 8, context->colour[1]) |
-                          TintChannel(font_colour, 0, context->colour[2]);
+  const uint32_t colour = TintTextColour(font_colour, context->colour);
 
   const WidgetRect& rect = GetScreenRect();
   const uint32_t flags = GetFlags();
@@ -344,6 +330,13 @@ void TextWidget::Draw(WidgetDrawContext* context) {
     y += step + px;
   }
   context->EndTextPrimitive(properties);
+}
+
+uint32_t TintTextColour(uint32_t font_colour, const float (&context_colour)[4]) {
+  const auto alpha = static_cast<uint32_t>(std::lround(context_colour[3] * 255.0f));
+  return (alpha << 24) | TintChannel(font_colour, 16, context_colour[0]) |
+         TintChannel(font_colour, 8, context_colour[1]) |
+         TintChannel(font_colour, 0, context_colour[2]);
 }
 
 RefPtr<TextWidget> CreateTextWidget(WidgetManager& manager, Widget* parent, WidgetSlotPtr* slot,

@@ -15,6 +15,7 @@
 #include "system/strings/unicode_string.h"
 #include "widgets/core/widget.h"
 #include "widgets/draw/font_properties.h"
+#include "widgets/manager/localize_text.h"
 #include "widgets/text/layout/text_line.h"
 
 namespace tsr {
@@ -53,11 +54,13 @@ class TextWidget : public Widget {
   // Stores the format and its parameters (a null-ended list, or null for none), shows the
   // translated result and returns the line count. The layout is invalidated only when the shown
   // text changed.
-  int32_t SetTextFormat(const char* text, const char* const* parameters);
-  int32_t SetText(const char* text);
+  virtual int32_t SetTextFormat(const char* text, const char* const* parameters);
+  virtual int32_t SetText(const char* text);
   const UnicodeString& GetText() const { return text_; }
-  // The stored format translated (or converted as written under NO_LOCALIZATION).
-  void BuildDisplayText(UnicodeString& out) const;
+  // The stored format translated (or converted as written under NO_LOCALIZATION). With
+  // `inserted`, what parameters insert is recorded there and kept as text (see
+  // LocalizeTextMarkingParameters).
+  void BuildDisplayText(UnicodeString& out, std::vector<TextSpan>* inserted = nullptr) const;
 
   // Splits, fits and wraps the lines to the widget's rectangle; run by the layout pass.
   void BuildLines();
@@ -83,7 +86,6 @@ class TextWidget : public Widget {
   void SetOffset(Vector2 offset);
   Vector2 GetOffset() const { return offset_; }
   void SetLineSpacing(float spacing);
-  float GetLineSpacing() const { return line_spacing_; }
 
   // The text style the layout measures with, at the manager's current wrap mode.
   TextLayoutStyle GetLayoutStyle() const;
@@ -93,6 +95,8 @@ class TextWidget : public Widget {
   int32_t StoreFormat(const char* text, const char* const* parameters);
   // Replaces the shown text when it differs and splits it into lines; true when it changed.
   bool ReplaceText(UnicodeString&& shown);
+  // The shown text, for kinds that rewrite it in place without moving its units.
+  UnicodeString& MutableText() { return text_; }
 
  private:
   void SplitLines();
@@ -110,6 +114,10 @@ class TextWidget : public Widget {
   float rotation_ = 0.0f;
   Vector2 pivot_{0.5f, 0.5f};
 };
+
+// The colour text is drawn in: the font colour's channels times the draw colour's, with the
+// draw colour's alpha.
+uint32_t TintTextColour(uint32_t font_colour, const float (&context_colour)[4]);
 
 // A text widget made as manager.CreateWidget makes one of the TextWidget kind; null when the
 // made widget is not a text widget.

@@ -112,7 +112,7 @@ Widget* TextWidgetTooltipClass::CreateTooltipWidget(WidgetManager* manager) {
   WidgetSlotPtr slot(new FrameWidgetSlot(0.0f, 0.0f, 128.0f, 32.0f));
   RefPtr<TextWidget> text = CreateTextWidget(
       *manager, panel, &slot, WidgetFlags::VISIBLE | WidgetFlags::IGNORE_CURSOR, &text_colour, 0);
-  if (text) text->SetFont(manager->GetDefaultFont(), ResourceName());
+  if (text) text->SetFont(nullptr, ResourceName());  // the default font
   return panel;
 }
 

@@ -105,7 +105,11 @@ void ResolveFont(FontProperties& record, WidgetManager* manager) {
   WidgetFont* font = manager != nullptr
                          ? manager->GetFont(record.font_name, 0, record.style.force_font ? 1 : 0)
                          : nullptr;
-  record.SetFont(font);
+  record.SetFont(FontOrDefault(font, manager));
+}
+
+WidgetFont* FontOrDefault(WidgetFont* font, WidgetManager* manager) {
+  return font != nullptr || manager == nullptr ? font : manager->GetDefaultFont();
 }
 
 namespace {

@@ -40,8 +40,11 @@ class FontPropertiesClass : public GlobalAllocatorDescriptor<BaseClass> {
 uint32_t PackTextColor(const Vector4& color);
 
 // The record's font becomes the manager's font for the record's font name (size 0, the
-// record's force-font flag); none without a manager.
+// record's force-font flag), or the manager's default font when it has none of that name; none
+// without a manager.
 void ResolveFont(FontProperties& record, WidgetManager* manager);
+// `font`, or the manager's default font when it is null.
+WidgetFont* FontOrDefault(WidgetFont* font, WidgetManager* manager);
 
 // Fills the record from a FontProperties container (own values, else inherited, else the
 // class defaults). Without a container the record is reset and takes `default_font_name`. A

@@ -173,6 +173,26 @@ TEST(SoftwareFontTest, TextFollowsTheWidgetRendererTransformWhenAskedTo) {
   EXPECT_EQ(LeftmostInk(fixture.Alpha()), followed + 100);
 }
 
+TEST(SoftwareFontTest, TextHonoursTheScissorOfTheRendererItFollows) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  SoftwareWidgetRenderer widgets(fixture.renderer);
+  fixture.font->FollowTransformOf(&widgets);
+  // A list clipped to its left 40 pixels: a caption scrolled right of it must not show.
+  WidgetRect previous;
+  widgets.SetScissor(previous, 0, {0.0f, 0.0f, 40.0f, static_cast<float>(kHeight)});
+  widgets.ApplyScissor(0);
+  fixture.font->BeginText(0, 0, nullptr, 0, 0.0f, nullptr);
+  fixture.font->DrawText(0, 10.0f, 10.0f, "IIIIIIIIII", 10, 0xFF000000, 0.0f, 1.0f, 1.0f);
+  fixture.font->EndText(0);
+  const std::vector<uint8_t> alpha = fixture.Alpha();
+  EXPECT_GE(LeftmostInk(alpha), 10);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 40; x < kWidth; ++x) ASSERT_EQ(alpha[y * kWidth + x], 0) << x << " " << y;
+  }
+  fixture.font->FollowTransformOf(nullptr);
+}
+
 TEST(SoftwareFontTest, FontFilesAndTexts) {
   SoftwareRenderer renderer;
   EXPECT_NE(SoftwareWidgetFont::FindFontFile("DejaVu Sans").find("DejaVuSans"), std::string::npos);
@@ -199,7 +219,7 @@ TEST(SoftwareFontTest, DecodesMalformedUtf8AsReplacement) {
       {"\xC0\x80", {0xFFFD, 0xFFFD}},              // overlong
       {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
       {"\xF5\x80\x80\x80z", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 'z'}},
-      {"\xE2\x82", {0xFFFD, 0xFFFD}},  // cut short
+      {"\xE2\x82", {0xFFFD}},  // cut short: one maximal part
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> out;

@@ -1,5 +1,5 @@
-// The text widget and its tooltip register their classes under the widget manager's group, each
-// at the order its class depth gives, named as layouts name them.
+// The text widget, its tooltip and the rich text register their classes under the widget manager's
+// group, each at the order its class depth gives, named as layouts name them.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,11 @@ namespace tsr {
 namespace {
 
 TEST(TextRegistratorsTest, EachKindRegistersOnceAtItsOrder) {
-  const std::map<std::string, uint32_t> expected = {{"TextWidgetClass", 4},
-                                                    {"TextWidgetTooltip", 4}};
-  EXPECT_EQ(test::WidgetManagerOrders({"TextWidgetClass", "TextWidgetTooltip"}), expected);
+  const std::map<std::string, uint32_t> expected = {
+      {"TextWidgetClass", 4}, {"TextWidgetTooltip", 4}, {"RichTextWidgetClass", 5}};
+  EXPECT_EQ(
+      test::WidgetManagerOrders({"TextWidgetClass", "TextWidgetTooltip", "RichTextWidgetClass"}),
+      expected);
 }
 
 }  // namespace

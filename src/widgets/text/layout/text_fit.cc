@@ -117,23 +117,25 @@ WidgetTextSize MeasureTextLines(const TextLayoutStyle& style, const TextLine* li
   return block;
 }
 
+float FitMeasuredSize(const TextLayoutStyle& style, WidgetTextSize measured, WidgetTextSize limit,
+                      uint32_t flags) {
+  const float desired = static_cast<float>(style.desired_size);
+  if (style.desired_size == style.min_size || !(measured.width > 0.0f) ||
+      !(measured.height > 0.0f)) {
+    return desired;
+  }
+  const float by_width =
+      (flags & kFitWidth) != 0 ? limit.width / measured.width * desired : desired;
+  const float by_height =
+      (flags & kFitHeight) != 0 ? limit.height / measured.height * desired : desired;
+  return std::max(static_cast<float>(style.min_size), std::min({by_width, by_height, desired}));
+}
+
 float FitFontSize(const TextLayoutStyle& style, const TextLine* lines, uint32_t count,
                   WidgetTextSize limit, uint32_t flags, WidgetTextSize* out_size) {
   const float desired = static_cast<float>(style.desired_size);
-  const float minimum = static_cast<float>(style.min_size);
   const WidgetTextSize measured = MeasureTextLines(style, lines, count, desired);
-  if (style.desired_size == style.min_size) {
-    if (out_size != nullptr) *out_size = measured;
-    return desired;
-  }
-  float result = desired;
-  if (measured.width > 0.0f && measured.height > 0.0f) {
-    const float by_width =
-        (flags & kFitWidth) != 0 ? limit.width / measured.width * desired : desired;
-    const float by_height =
-        (flags & kFitHeight) != 0 ? limit.height / measured.height * desired : desired;
-    result = std::max(minimum, std::min({by_width, by_height, desired}));
-  }
+  const float result = FitMeasuredSize(style, measured, limit, flags);
   // The block measured at the desired size, scaled: not measured again.
   if (out_size != nullptr) {
     *out_size = {result / desired * measured.width, result / desired * measured.height};

@@ -56,6 +56,9 @@ enum TextFitFlags : uint32_t { kFitWidth = 1, kFitHeight = 2 };
 // scaled to that size.
 float FitFontSize(const TextLayoutStyle& style, const TextLine* lines, uint32_t count,
                   WidgetTextSize limit, uint32_t flags, WidgetTextSize* out_size);
+// The same for a block already measured at the desired size.
+float FitMeasuredSize(const TextLayoutStyle& style, WidgetTextSize measured, WidgetTextSize limit,
+                      uint32_t flags);
 
 // The largest whole size in [minimum, desired] whose wrapped block fits the limit on both
 // axes; the layout at the minimum when none fits.

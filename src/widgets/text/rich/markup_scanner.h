@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "widgets/manager/localize_text.h"
 #include "widgets/text/rich/markup_tag.h"
 
 namespace tsr {
@@ -19,10 +20,7 @@ class Widget;
 
 // A span of the text (units [begin, end)) that is text whatever it holds: what translation
 // parameters inserted into a marked-up format.
-struct LiteralSpan {
-  size_t begin;
-  size_t end;
-};
+using LiteralSpan = TextSpan;
 
 class MarkupSink {
  public:

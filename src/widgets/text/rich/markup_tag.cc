@@ -142,7 +142,12 @@ class ImageTag : public SimpleTag<kMarkupImage> {
   void SetAttribute(std::u16string_view name, std::u16string_view value) override {
     if (name == u"set") set_ = Utf8(value);
     if (name == u"name") name_ = Utf8(value);
-    if (name == u"scale") ScanFloat(value, scale_);
+    if (name == u"scale") {
+      ScanFloat(value, scale_);
+      // Held to the headers' range: image sizes and positions stay finite.
+      if (!(scale_ >= kMinHeaderScale)) scale_ = kMinHeaderScale;
+      if (scale_ > kMaxHeaderScale) scale_ = kMaxHeaderScale;
+    }
   }
 
  private:

@@ -1,11 +1,13 @@
 #include "widgets/text/rich/rich_text_segment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "system/resources/resource_name.h"
 #include "widgets/core/widget_flags.h"
+#include "widgets/imageset/image_set_loader.h"
 #include "widgets/manager/widget_manager.h"
 
 namespace tsr {
@@ -65,6 +67,33 @@ bool IsValidCodePoint(uint32_t code) {
   return code <= kMaxCodePoint && (code < 0xD800 || code > 0xDFFF);
 }
 
+float TextSegment::GetWidth() const {
+  return (flags & kSegmentStacked) != 0 ? 0.0f : std::max(width, min_width);
+}
+
+UcsString& TextSegment::MutableText() {
+  if (text.use_count() > 1) text = std::make_shared<UcsString>(*text);
+  return *text;
+}
+
+float ImageSegment::GetWidth() const {
+  if ((flags & kSegmentStacked) != 0) return 0.0f;
+  return std::max(min_width, width) - 2.0f * margin * width;
+}
+
+std::shared_ptr<Segment> CloneSegment(const Segment& segment) {
+  if (segment.IsImage()) {
+    return std::make_shared<ImageSegment>(static_cast<const ImageSegment&>(segment));
+  }
+  return std::make_shared<TextSegment>(static_cast<const TextSegment&>(segment));
+}
+
+void CloneSegments(const SegmentList& from, SegmentList& out) {
+  out.clear();
+  out.reserve(from.size());
+  for (const std::shared_ptr<Segment>& segment : from) out.push_back(CloneSegment(*segment));
+}
+
 uint32_t SrgbToLinearColour(uint32_t colour) {
   return (colour & 0xFF000000u) | DecodeChannel(colour, 16) | DecodeChannel(colour, 8) |
          DecodeChannel(colour, 0);
@@ -83,17 +112,20 @@ void SegmentBuilder::BuildRun(std::u16string_view text, const MarkupTagList& sta
   const uint32_t source = (style.flags & kAlignedKindBits) != 0 ? style.alignment : widget_flags_;
   const uint32_t base_flags = (source & kAlignmentBits) | style.alignment;
 
+  std::shared_ptr<Segment> image;
   std::shared_ptr<TextSegment> segment;
   const bool image_run = Has(style, kMarkupImage) && InnermostIs(stack, kMarkupImage);
   if (image_run) {
-    // Inline images are not built here; the run's text is not shown.
+    // The run's text is not shown; the tag's closing pass places its image.
+    if (closing) image = NewImage(style, base_flags);
   } else if (Has(style, kMarkupBreak)) {
     segment = NewSegment(base_flags);
     segment->text->push_back(u'\n');
   } else if (!text.empty() || (!style.text.empty() && (InnermostIs(stack, kMarkupText) ||
                                                        InnermostIs(stack, kMarkupUnicode)))) {
     segment = NewSegment(base_flags);
-    segment->scale = style.font_scale;
+    // Nested headers multiply their scales: the product is held to one header's range.
+    segment->scale = std::clamp(style.font_scale, kMinHeaderScale, kMaxHeaderScale);
     segment->font_ratio = 1.0f;
     if (recent_ == nullptr || (recent_->flags & kSegmentBreakAfter) != 0) {
       segment->flags |= kSegmentWordStart;
@@ -114,11 +146,44 @@ void SegmentBuilder::BuildRun(std::u16string_view text, const MarkupTagList& sta
       segment->flags |= kSegmentBreakAfter;
     }
   }
-  if (segment) {
-    recent_ = segment.get();
-    segments_.push_back(std::move(segment));
+  if (segment) image = std::move(segment);
+  if (image) {
+    recent_ = image.get();
+    segments_.push_back(std::move(image));
   }
   if (closing && !stack.empty()) EndOfClosingPass(stack, style);
+}
+
+std::shared_ptr<ImageSegment> SegmentBuilder::NewImage(const RichTextStyle& style, uint32_t flags) {
+  if (images_ >= kMaxImages || style.image_set.empty()) return nullptr;
+  ++images_;
+  auto found = std::find_if(image_sets_.begin(), image_sets_.end(),
+                            [&](const auto& entry) { return entry.first == style.image_set; });
+  if (found == image_sets_.end()) {
+    ResourceName name;
+    ResourceNameFromText(name, style.image_set.c_str());
+    image_sets_.emplace_back(style.image_set, LoadImageSetResource(name));
+    found = image_sets_.end() - 1;
+  }
+  const ImageSet* set = found->second.Get();
+  const int32_t index = set != nullptr ? set->FindImage(style.image_name.c_str()) : -1;
+  const ImageSetEntry* entry = set != nullptr ? set->GetEntry(index) : nullptr;
+  if (entry == nullptr) return nullptr;
+  auto image = std::make_shared<ImageSegment>();
+  image->flags = flags | kSegmentWordStart | kSegmentBreakAfter;
+  image->scale = style.image_scale;
+  image->image_set = found->second;
+  image->image_index = index;
+  image->entry_width = entry->width;
+  image->entry_height = entry->height;
+  image->shadow = style.image_shadow;
+  image->own_shadow = (style.flags & (1u << (kMarkupImageShadow % 32))) != 0;
+  if (Has(style, kMarkupColor)) {
+    image->colour = SrgbToLinearColour(style.colour);
+    image->colour_override = true;
+  }
+  if (recent_ != nullptr) recent_->flags |= kSegmentBreakAfter;
+  return image;
 }
 
 void SegmentBuilder::ApplyOverrides(TextSegment& segment, const RichTextStyle& style) {
