@@ -37,6 +37,20 @@ const tsr::PhysicsSettings* settings_probe() {
   return &settings;
 }
 
+// The floor's entity stands where the library's floor does, so that its body is the plain box
+// (a shape placed off its entity would be wrapped in a compound, a different collision pass).
+void AddFloor(tsr::test::PhysicsTestWorld& world, const tsr::PhysicsSettings& settings) {
+  auto* floor = new tsr::Entity();
+  floor->SetWorld(&world);
+  tsr::EntityTransform place = tsr::EntityTransform::Identity();
+  place.matrix.position = {0, -0.5f, 0};
+  floor->SetWorldTransform(place, false);
+  tsr::PhysicsGeomDesc shape = tsr::test::Geom(settings.CreateBoxShape({40, 1, 40}));
+  floor->SetPhysics(
+      world.physics.CreateStaticBody(floor, &shape, 1, tsr::SimulationState::kStatic));
+  world.made.push_back(floor);
+}
+
 // The final height of the first box, so that both worlds can be seen to do the same work.
 void BM_OurStep(benchmark::State& state) {
   for (auto _ : state) {
@@ -46,7 +60,7 @@ void BM_OurStep(benchmark::State& state) {
     auto world = std::make_unique<tsr::test::PhysicsTestWorld>();
     world->physics.GetLayerMatrix().fill(0xFFFFFFFFu);
     world->physics.GetDynamicsWorld()->setGravity(btVector3(0, kGravity, 0));
-    world->AddBody({tsr::test::Geom(settings->CreateBoxShape({40, 1, 40}), {0, -0.5f, 0})});
+    AddFloor(*world, *settings);
     std::vector<tsr::BulletDynamicComponent*> boxes;
     for (int i = 0; i < kSide * kSide * kSide; ++i) {
       const btVector3 p = BoxPosition(i);
@@ -60,6 +74,8 @@ void BM_OurStep(benchmark::State& state) {
     int awake = 0;
     for (tsr::BulletDynamicComponent* box : boxes) awake += box->IsActive() ? 1 : 0;
     state.counters["awake"] = awake;
+    state.counters["manifolds"] =
+        world->physics.GetDynamicsWorld()->getDispatcher()->getNumManifolds();
     world.reset();
     tsr::PhysicsSettings::Set(nullptr);
     settings.reset();
@@ -107,6 +123,7 @@ void BM_LibraryStep(benchmark::State& state) {
     int awake = 0;
     for (auto& body : bodies) awake += body->isActive() ? 1 : 0;
     state.counters["awake"] = awake;
+    state.counters["manifolds"] = dispatcher.getNumManifolds();
     for (auto& body : bodies) world.removeRigidBody(body.get());
     world.removeCollisionObject(&floor);
     state.ResumeTiming();

@@ -22,6 +22,15 @@ bool CombineContactMaterials(btManifoldPoint& point, const btCollisionObjectWrap
   const PhysicsMaterialRecord& a = RecordOf(first);
   const PhysicsMaterialRecord& b = RecordOf(second);
   const MaterialCombineHooks& hooks = GetMaterialCombineHooks();
+  if (IsDefaultMaterialCombination(hooks)) {
+    point.m_combinedFriction = default_combine::Friction(a, b);
+    point.m_combinedRestitution = default_combine::Restitution(a, b);
+    point.m_combinedRollingFriction = default_combine::Rolling(a, b);
+    point.m_combinedSpinningFriction = default_combine::Spinning(a, b);
+    point.m_combinedContactDamping1 = default_combine::Damping(a, b);
+    point.m_combinedContactStiffness1 = default_combine::Stiffness(a, b);
+    return true;
+  }
   point.m_combinedFriction = hooks.friction(a, b);
   point.m_combinedRestitution = hooks.restitution(a, b);
   point.m_combinedRollingFriction = hooks.rolling_friction(a, b);

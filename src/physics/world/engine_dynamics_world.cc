@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "physics/query/physics_body_record.h"
+#include "physics/world/internal/body_record_inline.h"
 #include "physics/world/physics_world.h"
 
 namespace tsr {
@@ -16,8 +16,10 @@ void ScaledNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatche
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   if (!dispatcher.needsCollision(a, b)) return;
-  btCollisionObjectWrapper wrap_a(nullptr, SolverShapeOf(a), a, a->getWorldTransform(), -1, -1);
-  btCollisionObjectWrapper wrap_b(nullptr, SolverShapeOf(b), b, b->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper wrap_a(nullptr, inline_record::SolverShapeOf(a), a,
+                                  a->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper wrap_b(nullptr, inline_record::SolverShapeOf(b), b,
+                                  b->getWorldTransform(), -1, -1);
   if (pair.m_algorithm == nullptr) {
     pair.m_algorithm =
         dispatcher.findAlgorithm(&wrap_a, &wrap_b, nullptr, BT_CONTACT_POINT_ALGORITHMS);
@@ -127,8 +129,8 @@ size_t IgnoredPairTable::Count() const {
 
 bool EngineDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
   if (!btCollisionDispatcher::needsCollision(a, b)) return false;
-  const PhysicsBodyRecord* first = BodyRecordOf(a);
-  const PhysicsBodyRecord* second = BodyRecordOf(b);
+  const PhysicsBodyRecord* first = inline_record::RecordOf(a);
+  const PhysicsBodyRecord* second = inline_record::RecordOf(b);
   if (first != nullptr && second != nullptr &&
       !LayersInteract(layer_matrix, first->layer_mask, second->layer_mask, 0)) {
     return false;

@@ -11,10 +11,10 @@
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/jobs/physics_task_scheduler.h"
 #include "physics/query/bullet_convert.h"
-#include "physics/query/physics_body_record.h"
 #include "physics/query/single_object_query.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/contact_material_hook.h"
+#include "physics/world/internal/body_record_inline.h"
 #include "physics/world/internal/engine_dynamics_world.h"
 #include "system/log/log.h"
 
@@ -131,7 +131,7 @@ void PhysicsWorld::RefreshBroadphaseEntry(btCollisionObject* object) {
 
 void PhysicsWorld::ComputeObjectAabb(const btCollisionObject* object, btVector3& min,
                                      btVector3& max) {
-  const float scale = BodyScaleOf(object);
+  const float scale = inline_record::ScaleOf(object);
   const btVector3 grow(kContactBreakingThreshold, kContactBreakingThreshold,
                        kContactBreakingThreshold);
   ScaledAabb(object->getCollisionShape(), object->getWorldTransform(), scale, min, max);

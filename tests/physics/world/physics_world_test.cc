@@ -200,6 +200,14 @@ TEST_F(PhysicsWorldTest, ContactPointsCombineTheHitShapesMaterials) {
   manifold.clearManifold();
   result.addContactPoint(btVector3(0, 1, 0), btVector3(0, 0, 0), -0.1f);
   EXPECT_FLOAT_EQ(manifold.getContactPoint(0).m_combinedFriction, 0.4f);
+  // A replaced combination reaches the points too, not only the defaults.
+  MaterialCombineHooks& hooks = GetMaterialCombineHooks();
+  const MaterialCombineHooks saved = hooks;
+  hooks.friction = [](const PhysicsMaterialRecord&, const PhysicsMaterialRecord&) { return 0.25f; };
+  manifold.clearManifold();
+  result.addContactPoint(btVector3(0, 1, 0), btVector3(0, 0, 0), -0.1f);
+  hooks = saved;
+  EXPECT_FLOAT_EQ(manifold.getContactPoint(0).m_combinedFriction, 0.25f);
   first_box.setUserPointer(nullptr);
   second_box.setUserPointer(nullptr);
 }
