@@ -1,0 +1,365 @@
+// XOB models written by XobWriter and read back: the cube acceptance case, the material and
+// bone tables, pass variants, streamed LODs, and damaged files, each refused.
+
+#include "visual/model/xob_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/capture_log.h"
+#include "support/memory_file_system.h"
+#include "support/xob_files.h"
+#include "system/resources/resource_manager.h"
+#include "visual/model/xob_format.h"
+#include "visual/model/xob_samples.h"
+#include "visual/objects/skeleton.h"
+
+namespace tsr {
+namespace {
+
+using test::LoadXobBytes;
+
+std::string ResourcePath(const ResourceName& name) {
+  return ResourceName::GetPath(name).c_str();
+}
+
+void ExpectCubeData(MeshObject& mesh, const XobModelSource& source) {
+  MeshLOD* lod = mesh.GetLOD(0);
+  ASSERT_NE(lod, nullptr);
+  ASSERT_TRUE(lod->IsLoaded());
+  const MeshGeometry& g = lod->GetGeom(0);
+  const XobGeometrySource& written = source.lods[0].geometries[0];
+  ASSERT_EQ(g.positions.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(g.positions[i].x, written.positions[i][0]);
+    EXPECT_EQ(g.positions[i].y, written.positions[i][1]);
+    EXPECT_EQ(g.positions[i].z, written.positions[i][2]);
+  }
+  EXPECT_EQ(g.indices, written.position_triangles);
+  EXPECT_EQ(g.vertex_indices, written.vertex_triangles);
+  EXPECT_EQ(g.packed_normals, written.normals);
+  EXPECT_EQ(g.render_vertices.size(), 24u * 3);
+}
+
+TEST(XobLoaderTest, TheCubeLoadsWithItsLODMaterialAndBonesInNameOrder) {
+  const XobModelSource source = MakeCubeXob();
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(mesh->GetLODCount(), 1u);
+  const MeshLOD* lod = mesh->GetLOD(0);
+  EXPECT_EQ(lod->indexTotal, 36u);
+  EXPECT_EQ(lod->vertexBufferSize, 672u);
+  EXPECT_EQ(lod->blockKind, kLODBlockLz4);
+  ASSERT_EQ(mesh->GetMaterialCount(), 1u);
+  EXPECT_STREQ(mesh->GetMaterialName(0), "models/cube");
+  EXPECT_EQ(mesh->GetMaterialNameFlags(0), 0x800u);
+  ASSERT_NE(mesh->GetDefaultComponentData(), nullptr);
+  EXPECT_EQ(ResourcePath(mesh->GetDefaultComponentData()->GetMaterialName(0)), "models/cube.tmat");
+
+  const Skeleton* skeleton = mesh->GetSkeleton();
+  ASSERT_NE(skeleton, nullptr);
+  ASSERT_EQ(skeleton->GetBoneCount(), 3);
+  const char* order[] = {"root", "b", "z"};
+  const int32_t parents[] = {-1, 0, 0};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_STREQ(skeleton->GetBoneNamePtr(i), order[i]);
+    EXPECT_EQ(skeleton->GetParent(i), parents[i]);
+  }
+  ExpectCubeData(*mesh, source);
+}
+
+TEST(XobLoaderTest, AStreamedCubeLoadsItsLODThroughOneJob) {
+  const std::vector<uint8_t> bytes = WriteXob(MakeCubeXob());
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(bytes, 0, &loaded);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(mesh->GetLODCount(), 1u);
+  EXPECT_FALSE(mesh->GetLOD(0)->IsLoaded());
+  EXPECT_EQ(mesh->FindLoadedLOD(0), kNoLoadedLOD);
+
+  test::MemoryFileSystem files(test::MemoryFileSystem::Mode::kQueue);
+  files.AddFile(7, bytes);
+  FileSystem* previous = SetFileSystem(&files);
+  mesh->fileHandle = 7;
+  EXPECT_EQ(mesh->RequestLODs(0), 0);
+  EXPECT_EQ(files.Priorities(), std::vector<uint16_t>{6});
+  EXPECT_EQ(mesh->RequestLODs(0), 0);  // pending: not queued twice
+  EXPECT_EQ(files.RunQueued(), 1u);
+  EXPECT_EQ(mesh->FinishLoads(), 1u);
+  ExpectCubeData(*mesh, MakeCubeXob());
+  EXPECT_EQ(mesh->GetLOD(0)->pendingLoad, nullptr);
+  mesh->fileHandle = kNoFileHandle;
+  SetFileSystem(previous);
+}
+
+TEST(XobLoaderTest, VersionsBelowEightAreRefusedWithAMessage) {
+  XobModelSource source = MakeCubeXob();
+  for (char version : {'7', 'a', '#'}) {
+    source.version = version;
+    bool loaded = true;
+    const std::string log =
+        test::CaptureLog([&] { LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded); });
+    EXPECT_FALSE(loaded) << version;
+    EXPECT_NE(log.find("Model '@models/cube.xob' in unsupported format"), std::string::npos);
+  }
+  source.version = 'Z';
+  bool loaded = false;
+  LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+  EXPECT_TRUE(loaded);
+}
+
+TEST(XobLoaderTest, MaterialPathsNameTheirResourceAndSlot) {
+  struct Case {
+    const char* slot;
+    const char* path;
+    const char* slot_name;
+    const char* resource_path;
+  };
+  const Case cases[] = {
+      {"", "models/wall.emat", "models/wall", "models/wall.tmat"},
+      {"", "models/wall", "models/wall", "models/wall.tmat"},
+      {"Wall", "models/wall.emat", "Wall", "models/wall.tmat"},
+      {"", "{0123456789ABCDEF}models/wall.emat", "models/wall", "models/wall.emat"},
+  };
+  for (const Case& c : cases) {
+    XobModelSource source = MakeCubeXob();
+    source.materials[0] = {c.slot, c.path};
+    bool loaded = false;
+    RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), 0, &loaded);
+    ASSERT_TRUE(loaded) << c.path;
+    EXPECT_STREQ(mesh->GetMaterialName(0), c.slot_name) << c.path;
+    EXPECT_EQ(ResourcePath(mesh->GetDefaultComponentData()->GetMaterialName(0)), c.resource_path)
+        << c.path;
+  }
+}
+
+TEST(XobLoaderTest, GeometriesShareUsagesAndPassVariantsAreDrawnTwice) {
+  XobModelSource source = MakeCubeXob();
+  XobGeometrySource plain = source.lods[0].geometries[0];
+  XobGeometrySource coloured = plain;
+  coloured.attribute_flags |= kXobColours;
+  coloured.colours.assign(8, 0xFF00FF00u);
+  XobGeometrySource variant = plain;
+  variant.part_flags = 0x20;  // pass variant without its "only" bit
+  XobGeometrySource unnamed = plain;
+  unnamed.material_index = 0xFFFF;
+  source.lods[0].geometries = {plain, plain, coloured, variant, unnamed};
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+  ASSERT_TRUE(loaded);
+  const MeshLOD* lod = mesh->GetLOD(0);
+  ASSERT_EQ(lod->GetGeomCount(), 6u);
+  EXPECT_EQ(lod->GetGeom(0).material_usage, lod->GetGeom(1).material_usage);
+  EXPECT_NE(lod->GetGeom(2).material_usage, lod->GetGeom(0).material_usage);
+  EXPECT_EQ(mesh->GetMaterialNameFlags(lod->GetGeom(2).material_usage), 0xA00u);
+  EXPECT_EQ(lod->GetGeom(3).material_usage, lod->GetGeom(0).material_usage);
+  EXPECT_STREQ(mesh->GetMaterialName(lod->GetGeom(4).material_usage), "");
+
+  const MeshGeometry& copy = lod->GetGeom(5);
+  EXPECT_EQ(copy.share_source, 3);
+  EXPECT_EQ(copy.index_start, lod->GetGeom(3).index_start);
+  EXPECT_EQ(mesh->GetMaterialNameFlags(copy.material_usage), 0x80800u);
+  EXPECT_EQ(lod->DataOf(5).indices, lod->GetGeom(3).indices);
+  EXPECT_EQ(lod->indexTotal, 5u * 36);  // the copy adds nothing to the buffers
+}
+
+TEST(XobLoaderTest, ChunksAfterLodsAreReadOnlyWithTheLODs) {
+  XobModelSource source = MakeCubeXob();
+  // A grid whose data size is past its chunk: a damaged chunk, noticed only when read.
+  source.chunks_after_lods.push_back({{'V', 'O', 'L', 'M'}, {0, 0, 1, 0, 1, 0, 1, 0, 99, 0, 0, 0}});
+  const std::vector<uint8_t> bytes = WriteXob(source);
+  bool loaded = false;
+  LoadXobBytes(bytes, 0, &loaded);
+  EXPECT_TRUE(loaded);
+  LoadXobBytes(bytes, kMeshLoadLODsNow, &loaded);
+  EXPECT_FALSE(loaded);
+}
+
+TEST(XobLoaderTest, AGridCountOfZeroIsOneCell) {
+  XobModelSource source = MakeCubeXob();
+  source.has_grid = true;
+  source.grid.counts[0] = 0;
+  source.grid.counts[1] = 4;
+  source.grid.counts[2] = 2;
+  source.grid.data.assign(8, 0xFF);
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), 0, &loaded);
+  ASSERT_TRUE(loaded);
+  const MeshOccupancyGrid* grid = mesh->GetOccupancyGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->counts[0], 1);
+  EXPECT_EQ(grid->cell_size.x, 2.0f);  // the whole extent, not infinity
+  EXPECT_EQ(grid->cell_size.y, 0.5f);
+  EXPECT_EQ(grid->bits.size(), 1u);
+  EXPECT_TRUE(grid->attached);
+}
+
+TEST(XobLoaderTest, ProbesVolumesAndSkinnedArmsKeepWhatTheFileSays) {
+  XobModelSource source = MakeArmXob();
+  source.has_probes = true;
+  source.probes.resize(1);
+  source.probes[0].hundredths = 250;
+  source.probes[0].flags = 3;
+  source.probes[0].items.resize(2);
+  source.volumes.resize(1);
+  source.volumes[0].points = {{1, 2, 3}, {-1, 0, 5}};
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+  ASSERT_TRUE(loaded);
+  ASSERT_NE(mesh->GetProbes(), nullptr);
+  ASSERT_EQ(mesh->GetProbes()->size(), 1u);
+  EXPECT_FLOAT_EQ((*mesh->GetProbes())[0].value, 2.5f);
+  EXPECT_EQ((*mesh->GetProbes())[0].flags, 1u);
+  EXPECT_EQ((*mesh->GetProbes())[0].items.size(), 32u);
+  ASSERT_EQ(mesh->GetVolumes().size(), 1u);
+  EXPECT_EQ(mesh->GetVolumes()[0].box.min.x, -1.0f);
+  EXPECT_EQ(mesh->GetVolumes()[0].box.max.z, 5.0f);
+  const MeshGeometry& arm = mesh->GetLOD(0)->GetGeom(0);
+  EXPECT_TRUE(arm.skinned);
+  EXPECT_EQ(arm.skin_weights.size(), 3u);
+  EXPECT_EQ(mesh->GetMaterialNameFlags(0), 0x804u);
+  EXPECT_EQ(mesh->GetSkeleton()->GetParent(2), 1);
+}
+
+// One damaged file per rule of the reader: each is refused and leaves the model unloaded.
+TEST(XobLoaderTest, DamagedFilesAreRefused) {
+  using Mutation = std::function<void(XobModelSource&)>;
+  auto geometry = [](XobModelSource& m) -> XobGeometrySource& { return m.lods[0].geometries[0]; };
+  struct Case {
+    const char* what;
+    Mutation mutate;
+  };
+  const Case cases[] = {
+      {"thirteen LODs", [](XobModelSource& m) { m.lods.resize(13, m.lods[0]); }},
+      {"385 bones",
+       [](XobModelSource& m) {
+         m.bones.resize(385);
+         for (uint16_t i = 1; i < 385; ++i) {
+           m.bones[i].name = "bone" + std::to_string(i);
+           m.bones[i - 1].next_sibling = 0xFFFF;
+           m.bones[i].next_sibling = i + 1 < 385 ? i + 1 : 0xFFFF;
+         }
+         m.bones[0].first_child = 1;
+       }},
+      {"cyclic siblings", [](XobModelSource& m) { m.bones[2].next_sibling = 1; }},
+      {"shared child", [](XobModelSource& m) { m.bones[1].first_child = 2; }},
+      {"unreachable bone", [](XobModelSource& m) { m.bones[1].next_sibling = 0xFFFF; }},
+      {"root as a child", [](XobModelSource& m) { m.bones[2].first_child = 0; }},
+      {"link past the bones", [](XobModelSource& m) { m.bones[2].first_child = 9; }},
+      {"path past 256", [](XobModelSource& m) { m.materials[0].path = std::string(300, 'a'); }},
+      {"material index past the list", [&](XobModelSource& m) { geometry(m).material_index = 1; }},
+      {"three UV sets",
+       [&](XobModelSource& m) { geometry(m).uv_records.resize(3, geometry(m).uv_records[0]); }},
+      {"five influences", [&](XobModelSource& m) { geometry(m).max_influences = 5; }},
+      {"triangle past the positions",
+       [&](XobModelSource& m) { geometry(m).position_triangles[4] = 8; }},
+      {"triangle past the render vertices",
+       [&](XobModelSource& m) { geometry(m).vertex_triangles[4] = 24; }},
+      {"render vertex past the positions",
+       [&](XobModelSource& m) { geometry(m).render_vertices[3][0] = 8; }},
+      {"skin bone past the bones", [&](XobModelSource& m) { geometry(m).skin_bones = {3}; }},
+      {"morph target past the names",
+       [&](XobModelSource& m) {
+         geometry(m).morph_refs.push_back({0, {}});
+       }},
+      {"morph delta past the positions",
+       [&](XobModelSource& m) {
+         m.morph_names = {"smile"};
+         geometry(m).morph_refs.push_back({0, {{{8, 0, 0, 0, 0}}}});
+       }},
+      {"bone box past the bones",
+       [](XobModelSource& m) {
+         m.lods[0].bone_boxes.push_back({3, 0xFFFF, {}});
+       }},
+      {"geometry data past the block", [&](XobModelSource& m) { geometry(m).triangle_count = 13; }},
+      {"stored geometry data past the block",
+       [&](XobModelSource& m) {
+         m.lods[0].lz4 = false;
+         geometry(m).triangle_count = 13;
+       }},
+      {"grid cells past its data",
+       [](XobModelSource& m) {
+         m.has_grid = true;
+         m.grid.counts[0] = m.grid.counts[1] = m.grid.counts[2] = 1000;
+         m.grid.data.assign(8, 0);
+       }},
+      {"probe items past the chunk",
+       [](XobModelSource& m) {
+         m.has_probes = true;
+         m.probes.resize(1);
+         m.chunks_before_lods.clear();
+         m.probes[0].items.resize(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    XobModelSource source = MakeCubeXob();
+    c.mutate(source);
+    std::vector<uint8_t> bytes = WriteXob(source);
+    if (std::string(c.what) == "probe items past the chunk") {
+      // Claim more items than the chunk holds: the item count byte follows the 36-byte record.
+      const uint8_t prbd[4] = {'P', 'R', 'B', 'D'};
+      auto at = std::search(bytes.begin(), bytes.end(), prbd, prbd + 4);
+      ASSERT_NE(at, bytes.end());
+      at[8 + 36] = 200;
+    }
+    bool loaded = true;
+    RefPtr<MeshObject> mesh;
+    test::CaptureLog([&] { mesh = LoadXobBytes(bytes, kMeshLoadLODsNow, &loaded); });
+    EXPECT_FALSE(loaded) << c.what;
+    EXPECT_EQ(mesh->GetLODCount(), 0u) << c.what;
+    EXPECT_EQ(mesh->GetDefaultComponentData(), nullptr) << c.what;
+  }
+}
+
+// Damage of the bytes themselves, past what a model description can say.
+TEST(XobLoaderTest, DamagedBytesAreRefused) {
+  const std::vector<uint8_t> cube = WriteXob(MakeCubeXob());
+  // HEAD starts at 12; its payload at 20; the name block length is at payload offset 56.
+  constexpr size_t kNameLength = 20 + 56;
+  auto lods_at = [](const std::vector<uint8_t>& bytes) {
+    const uint8_t id[4] = {'L', 'O', 'D', 'S'};
+    return static_cast<size_t>(std::search(bytes.begin(), bytes.end(), id, id + 4) - bytes.begin());
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"name block without its final NUL",
+       [&](std::vector<uint8_t>& b) {
+         // The block's last byte becomes a letter; the length stays, so only the NUL is gone.
+         const uint32_t length = b[kNameLength] | (b[kNameLength + 1] << 8);
+         b[kNameLength + 4 + length - 1] = 'x';
+       }},
+      {"LZ4 block cut short",
+       [&](std::vector<uint8_t>& b) {
+         const size_t block = lods_at(b) + 8;
+         b[block] = static_cast<uint8_t>(b[block] - 4);  // the block claims less than it has
+       }},
+      {"unpacked size above what the block gives",
+       [&](std::vector<uint8_t>& b) {
+         // The first LOD header's unpacked size: after the name block, material word and bones.
+         const uint32_t length = b[kNameLength] | (b[kNameLength + 1] << 8);
+         const size_t lod = kNameLength + 4 + length + 4 + 3 * 36;
+         b[lod + 28] = static_cast<uint8_t>(b[lod + 28] + 4);
+       }},
+      {"stream cut inside LODS", [&](std::vector<uint8_t>& b) { b.resize(lods_at(b) + 20); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = cube;
+    c.damage(bytes);
+    bool loaded = true;
+    RefPtr<MeshObject> mesh;
+    test::CaptureLog([&] { mesh = LoadXobBytes(bytes, kMeshLoadLODsNow, &loaded); });
+    EXPECT_FALSE(loaded) << c.what;
+    EXPECT_EQ(mesh->GetLODCount(), 0u) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tsr
