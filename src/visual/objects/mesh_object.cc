@@ -90,7 +90,8 @@ int32_t MeshObject::RequestLODs(int32_t level) {
     if (lod.lastUseFrame != frame || lod.lastUseValue != 0) lod.MarkUsed(0);
     if (lod.IsLoaded()) continue;
     SpinLockGuard guard(lod.LodLock());
-    if (lod.pendingLoad != nullptr) continue;
+    // A job holds the model: an uncounted one would be deleted by the job's release.
+    if (lod.pendingLoad != nullptr || RefCount() <= 0) continue;
     const uint16_t priority =
         static_cast<uint16_t>(i + (any_loaded ? kNextLODLoadPriority : kFirstLODLoadPriority));
     lod.fileHandle = fileHandle;

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "entity/resources/resource_loading.h"
 #include "support/capture_log.h"
 #include "support/memory_file_system.h"
+#include "support/test_paths.h"
 #include "support/xob_files.h"
 #include "system/resources/resource_manager.h"
 #include "visual/model/xob_format.h"
@@ -93,6 +98,33 @@ TEST(XobLoaderTest, AStreamedCubeLoadsItsLODThroughOneJob) {
   EXPECT_EQ(mesh->FinishLoads(), 1u);
   ExpectCubeData(*mesh, MakeCubeXob());
   EXPECT_EQ(mesh->GetLOD(0)->pendingLoad, nullptr);
+  mesh->fileHandle = kNoFileHandle;
+  SetFileSystem(previous);
+}
+
+TEST(XobLoaderTest, AModelJobLoadsIntoItsOwnModelAndSwapsInWhenApplied) {
+  const std::vector<uint8_t> bytes = WriteXob(MakeSphereXob());
+  test::MemoryFileSystem files(test::MemoryFileSystem::Mode::kQueue);
+  files.AddFile(4, bytes);
+  FileSystem* previous = SetFileSystem(&files);
+  RefPtr<MeshObject> mesh(new MeshObject);
+  mesh->fileHandle = 4;
+  LoadResource* job = mesh->CreateLoader();
+  job->loadFlags = kMeshLoadLODsNow;
+  job->Queue();
+  EXPECT_FALSE(mesh->IsLoaded());
+  EXPECT_EQ(files.RunQueued(), 1u);
+  EXPECT_EQ(mesh->GetLODCount(), 0u);  // nothing changes before Apply
+  EXPECT_TRUE(job->Apply());
+  delete job;
+  EXPECT_TRUE(mesh->IsLoaded());
+  ASSERT_EQ(mesh->GetLODCount(), 3u);
+  EXPECT_EQ(mesh->GetLOD(2)->GetMesh(), mesh.Get());
+  EXPECT_EQ(mesh->CountLoadedLODs(), 3u);
+  EXPECT_EQ(mesh->GetLODValueCount(), 3u);
+  EXPECT_EQ(mesh->GetLODValues()[0], 16 * 32 * 2);
+  ASSERT_NE(mesh->GetDefaultComponentData(), nullptr);
+  EXPECT_EQ(mesh->GetDefaultComponentData()->GetObject(), mesh.Get());
   mesh->fileHandle = kNoFileHandle;
   SetFileSystem(previous);
 }
@@ -224,6 +256,32 @@ TEST(XobLoaderTest, ProbesVolumesAndSkinnedArmsKeepWhatTheFileSays) {
   EXPECT_EQ(arm.skin_weights.size(), 3u);
   EXPECT_EQ(mesh->GetMaterialNameFlags(0), 0x804u);
   EXPECT_EQ(mesh->GetSkeleton()->GetParent(2), 1);
+}
+
+// The stored samples seed the fuzz target; they must load as what the writer makes today.
+TEST(XobLoaderTest, TheStoredSamplesLoadAsTheWriterWritesThem) {
+  const std::pair<const char*, XobModelSource> samples[] = {
+      {"cube.xob", MakeCubeXob()}, {"sphere.xob", MakeSphereXob()}, {"arm.xob", MakeArmXob()}};
+  for (const auto& [name, source] : samples) {
+    std::ifstream in(test::TestDataDir() + "/model/" + name, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+    bool loaded = false;
+    RefPtr<MeshObject> from_file = LoadXobBytes(stored, kMeshLoadLODsNow, &loaded);
+    ASSERT_TRUE(loaded) << name;
+    RefPtr<MeshObject> written = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+    ASSERT_EQ(from_file->GetLODCount(), written->GetLODCount()) << name;
+    for (uint32_t i = 0; i < written->GetLODCount(); ++i) {
+      const MeshGeometry& a = from_file->GetLOD(i)->GetGeom(0);
+      const MeshGeometry& b = written->GetLOD(i)->GetGeom(0);
+      EXPECT_EQ(a.indices, b.indices) << name;
+      EXPECT_EQ(a.render_vertices, b.render_vertices) << name;
+      EXPECT_EQ(a.positions.size(), b.positions.size()) << name;
+      EXPECT_EQ(0, std::memcmp(a.positions.data(), b.positions.data(),
+                               a.positions.size() * sizeof(MeshPosition)))
+          << name;
+    }
+  }
 }
 
 // One damaged file per rule of the reader: each is refused and leaves the model unloaded.
