@@ -777,10 +777,12 @@ bool XobLoader::ReadLODsNow(IffInput& iff) {
 
 bool XobLoader::ReadLOD(const MeshObject& mesh, MeshLOD& lod, CInputStream& stream) {
   lod.BeginLoad();
-  std::vector<uint8_t> stored(lod.storedSize);
+  // The stored size comes from the file: nothing is allocated for more than the file holds.
+  bool read = lod.storedSize <= stream.GetRemaining();
+  std::vector<uint8_t> stored(read ? lod.storedSize : 0);
   std::vector<uint8_t> data;
-  bool read =
-      stream.Read(stored.data(), stored.size()) == stored.size() && UnpackLOD(lod, stored, data);
+  read = read && stream.Read(stored.data(), stored.size()) == stored.size() &&
+         UnpackLOD(lod, stored, data);
   if (read) {
     uint64_t needed = 0;
     for (const MeshGeometry& g : lod.Geoms()) {

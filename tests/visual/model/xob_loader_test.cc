@@ -129,6 +129,29 @@ TEST(XobLoaderTest, AModelJobLoadsIntoItsOwnModelAndSwapsInWhenApplied) {
   SetFileSystem(previous);
 }
 
+// A streamed LOD's stored size past the end of the file: the job fails without allocating it.
+TEST(XobLoaderTest, AStreamedLODLargerThanItsFileFailsItsJob) {
+  std::vector<uint8_t> bytes = WriteXob(MakeCubeXob());
+  // The LOD header follows the 60-byte record, the name block, one material word and 3 bones.
+  const size_t names = 20 + 56;
+  const uint32_t length = bytes[names] | (bytes[names + 1] << 8);
+  const size_t stored_size = names + 4 + length + 4 + 3 * 36 + 24;
+  for (size_t k = 0; k < 4; ++k) bytes[stored_size + k] = 0xF0;
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(bytes, 0, &loaded);
+  ASSERT_TRUE(loaded);
+  test::MemoryFileSystem files;
+  files.AddFile(5, bytes);
+  FileSystem* previous = SetFileSystem(&files);
+  mesh->fileHandle = 5;
+  mesh->RequestLODs(0);
+  EXPECT_EQ(mesh->FinishLoads(), 1u);
+  EXPECT_FALSE(mesh->GetLOD(0)->IsLoaded());
+  EXPECT_EQ(mesh->GetLOD(0)->GetLockCount(), 0);
+  mesh->fileHandle = kNoFileHandle;
+  SetFileSystem(previous);
+}
+
 TEST(XobLoaderTest, VersionsBelowEightAreRefusedWithAMessage) {
   XobModelSource source = MakeCubeXob();
   for (char version : {'7', 'a', '#'}) {
