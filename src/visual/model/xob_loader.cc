@@ -30,11 +30,14 @@ class XobCursor {
   bool Holds(uint64_t count, uint64_t size) const {
     return ok_ && (size == 0 || count <= Remaining() / size);
   }
+  // Null only on failure: taking nothing from an empty buffer still succeeds.
   const uint8_t* Take(size_t count) {
     if (!ok_ || count > size_ - position_) {
       ok_ = false;
       return nullptr;
     }
+    static const uint8_t kNothing = 0;
+    if (data_ == nullptr) return &kNothing;
     const uint8_t* at = data_ + position_;
     position_ += count;
     return at;
@@ -154,7 +157,7 @@ bool ReadIndices(XobCursor& in, std::vector<uint16_t>& out, uint64_t count, uint
   const uint8_t* at = in.Take(count * 2);
   if (at == nullptr) return false;
   out.resize(count);
-  std::memcpy(out.data(), at, count * 2);
+  if (count > 0) std::memcpy(out.data(), at, count * 2);
   // One pass for the largest: a damaged index fails the whole LOD anyway.
   uint16_t largest = 0;
   for (uint16_t i : out) largest = std::max(largest, i);

@@ -165,7 +165,9 @@ std::vector<uint8_t> PackLz4(const std::vector<uint8_t>& data) {
   size_t offset = 0;
   do {
     const auto n = static_cast<int32_t>(std::min<size_t>(kLz4BlockSize, data.size() - offset));
-    const int32_t packed = n == 0 ? 0
+    // Empty data is one block holding LZ4's encoding of nothing: a single zero token.
+    block[0] = 0;
+    const int32_t packed = n == 0 ? 1
                                   : Lz4CompressBlock(data.data() + offset, n, block.data(),
                                                      kLz4MaxCompressedBlockSize, 0);
     offset += n;

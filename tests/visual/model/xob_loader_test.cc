@@ -152,6 +152,21 @@ TEST(XobLoaderTest, AStreamedLODLargerThanItsFileFailsItsJob) {
   SetFileSystem(previous);
 }
 
+// A LOD whose geometries have no data has an empty block, stored or packed: it loads.
+TEST(XobLoaderTest, EmptyLODsLoad) {
+  for (bool lz4 : {false, true}) {
+    XobModelSource source = MakeCubeXob();
+    XobGeometrySource empty;
+    empty.part_name = "nothing";
+    source.lods[0].geometries = {empty};
+    source.lods[0].lz4 = lz4;
+    bool loaded = false;
+    RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+    EXPECT_TRUE(loaded) << lz4;
+    EXPECT_EQ(mesh->CountLoadedLODs(), 1u) << lz4;
+  }
+}
+
 TEST(XobLoaderTest, VersionsBelowEightAreRefusedWithAMessage) {
   XobModelSource source = MakeCubeXob();
   for (char version : {'7', 'a', '#'}) {
