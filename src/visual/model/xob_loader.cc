@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "system/codec/lz4_stream.h"
 #include "system/io/stream.h"
@@ -194,7 +195,8 @@ bool ReadPositions(XobCursor& in, MeshGeometry& g) {
 bool ReadRenderVertices(XobCursor& in, MeshGeometry& g) {
   const bool wide_file = (g.attribute_flags & kXobWideRenderVertices) != 0;
   const uint32_t file_words = wide_file ? 5 : 3;
-  g.render_vertex_words = g.uv_set_count < 2 ? 3 : 5;
+  // Wide entries are kept wide; two UV sets need the second frame.
+  g.render_vertex_words = wide_file || g.uv_set_count == 2 ? 5 : 3;
   const uint8_t* at = in.Take(uint64_t{g.render_vertex_count} * file_words * 4);
   if (at == nullptr) return false;
   g.render_vertices.resize(size_t{g.render_vertex_count} * g.render_vertex_words);
@@ -271,20 +273,31 @@ void FreeGeometries(MeshLOD& lod) {
   }
 }
 
+// Bytes of a LOD block, not zeroed first: every byte is written by the read or the decoder.
+struct LODBlock {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+
+  void Allocate(size_t n) {
+    bytes.reset(n > 0 ? new uint8_t[n] : nullptr);
+    size = n;
+  }
+};
+
 // The LOD's block as it is after unpacking.
-bool UnpackLOD(const MeshLOD& lod, std::vector<uint8_t>& stored, std::vector<uint8_t>& out) {
+bool UnpackLOD(const MeshLOD& lod, LODBlock& stored, LODBlock& out) {
   if (lod.blockKind != kLODBlockLz4) {
-    out.swap(stored);
+    std::swap(out, stored);
     return true;
   }
   if (lod.unpackedSize > static_cast<uint32_t>(INT32_MAX) ||
-      lod.unpackedSize > kMaxLz4Expansion * stored.size() + kLz4BlockSize) {
+      lod.unpackedSize > kMaxLz4Expansion * stored.size + kLz4BlockSize) {
     return false;
   }
-  out.resize(lod.unpackedSize);
-  CBufferInputStream packed(stored.data(), stored.size());
+  out.Allocate(lod.unpackedSize);
+  CBufferInputStream packed(stored.bytes.get(), stored.size);
   const auto size = static_cast<int32_t>(lod.unpackedSize);
-  return Lz4ReadBlocks(packed, out.data(), size) == size;
+  return Lz4ReadBlocks(packed, out.bytes.get(), size) == size;
 }
 
 }  // namespace
@@ -782,17 +795,19 @@ bool XobLoader::ReadLOD(const MeshObject& mesh, MeshLOD& lod, CInputStream& stre
   lod.BeginLoad();
   // The stored size comes from the file: nothing is allocated for more than the file holds.
   bool read = lod.storedSize <= stream.GetRemaining();
-  std::vector<uint8_t> stored(read ? lod.storedSize : 0);
-  std::vector<uint8_t> data;
-  read = read && stream.Read(stored.data(), stored.size()) == stored.size() &&
+  LODBlock stored;
+  stored.Allocate(read ? lod.storedSize : 0);
+  LODBlock data;
+  read = read &&
+         (stored.size == 0 || stream.Read(stored.bytes.get(), stored.size) == stored.size) &&
          UnpackLOD(lod, stored, data);
   if (read) {
     uint64_t needed = 0;
     for (const MeshGeometry& g : lod.Geoms()) {
       if (g.share_source < 0) needed += GeometryFileSize(g);
     }
-    XobCursor in(data.data(), data.size());
-    read = needed <= data.size() &&
+    XobCursor in(data.bytes.get(), data.size);
+    read = needed <= data.size &&
            ReadGeometries(lod, in, ResourceName::GetPath(mesh.GetName()).c_str(), mesh.part_names_);
   }
   if (read) {

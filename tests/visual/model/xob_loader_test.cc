@@ -296,6 +296,42 @@ TEST(XobLoaderTest, ProbesVolumesAndSkinnedArmsKeepWhatTheFileSays) {
   EXPECT_EQ(mesh->GetSkeleton()->GetParent(2), 1);
 }
 
+// Render vertices: 12-byte entries stay 12 bytes with one UV set and are widened by repeating
+// their frame with two; 20-byte entries stay 20 bytes.
+TEST(XobLoaderTest, RenderVerticesKeepOrWidenTheirFrames) {
+  struct Case {
+    uint32_t uv_sets;
+    bool wide;
+    uint32_t words;
+  };
+  for (const Case& c : {Case{1, false, 3}, Case{2, false, 5}, Case{1, true, 5}}) {
+    XobModelSource source = MakeCubeXob();
+    XobGeometrySource& g = source.lods[0].geometries[0];
+    if (c.uv_sets == 2) {
+      g.uv_records.push_back(g.uv_records[0]);
+      std::vector<uint32_t> uvs;
+      for (uint32_t uv : g.uvs) uvs.insert(uvs.end(), {uv, uv});
+      g.uvs = uvs;
+    }
+    if (c.wide) {
+      g.attribute_flags |= kXobWideRenderVertices;
+      for (auto& v : g.render_vertices) v = {v[0], v[1], v[2], 7, 9};
+    }
+    bool loaded = false;
+    RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+    ASSERT_TRUE(loaded);
+    const MeshGeometry& read = mesh->GetLOD(0)->GetGeom(0);
+    ASSERT_EQ(read.render_vertex_words, c.words);
+    ASSERT_EQ(read.render_vertices.size(), 24u * c.words);
+    const uint32_t* first = read.render_vertices.data();
+    EXPECT_EQ(first[1], g.render_vertices[0][1]);
+    if (c.words == 5) {
+      EXPECT_EQ(first[3], c.wide ? 7u : first[1]);
+      EXPECT_EQ(first[4], c.wide ? 9u : first[2]);
+    }
+  }
+}
+
 // The stored samples seed the fuzz target; they must load as what the writer makes today.
 TEST(XobLoaderTest, TheStoredSamplesLoadAsTheWriterWritesThem) {
   const std::pair<const char*, XobModelSource> samples[] = {
