@@ -200,6 +200,17 @@ bool ReadRenderVertices(XobCursor& in, MeshGeometry& g) {
   const uint8_t* at = in.Take(uint64_t{g.render_vertex_count} * file_words * 4);
   if (at == nullptr) return false;
   g.render_vertices.resize(size_t{g.render_vertex_count} * g.render_vertex_words);
+  if (file_words == g.render_vertex_words) {
+    // Kept as stored: one copy, then the position indices are checked in place.
+    if (!g.render_vertices.empty()) {
+      std::memcpy(g.render_vertices.data(), at, g.render_vertices.size() * 4);
+    }
+    uint32_t largest = 0;
+    for (size_t k = 0; k < g.render_vertices.size(); k += file_words) {
+      largest = std::max(largest, g.render_vertices[k]);
+    }
+    return g.render_vertex_count == 0 || largest < g.vertex_count;
+  }
   for (uint32_t i = 0; i < g.render_vertex_count; ++i) {
     uint32_t words[5];
     std::memcpy(words, at + size_t{i} * file_words * 4, file_words * 4);
