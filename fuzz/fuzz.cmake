@@ -45,6 +45,8 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(audio_project_fuzz tsr_audio)
   # Chunked model files and the BSP trees in them.
   tsr_add_fuzz_target(iff_bsp_fuzz tsr_visual)
+  # XOB model files loaded, their LODs read at once and through their load jobs.
+  tsr_add_fuzz_target(xob_loader_fuzz tsr_visual)
   # Material files read into runtime materials.
   tsr_add_fuzz_target(material_text_fuzz tsr_visual tsr_formats)
   # Animation expression texts, compiled and run.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails unless the PNG exists and is not (nearly) one flat colour: the check the rendering
-scripts run with --check. Decodes with the standard library: 8-bit RGBA, no interlace, as the
+scripts run with --check. An optional second argument lowers the number of colours it asks for
+(flat-shaded pictures have few); at least one pixel in 200 must differ from the commonest colour. Decodes with the standard library: 8-bit RGBA, no interlace, as the
 host writes."""
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -33,6 +34,12 @@ for y in range(height):
             line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
     rows.append(bytes(line))
     prev = line
-colours = {row[i:i + 4] for row in rows for i in range(0, stride, 4)}
-assert len(colours) > 16, "the picture is blank (%d colours)" % len(colours)
+counts = {}
+for row in rows:
+    for i in range(0, stride, 4):
+        counts[row[i:i + 4]] = counts.get(row[i:i + 4], 0) + 1
+colours = counts.keys()
+least = int(sys.argv[2]) if len(sys.argv) > 2 else 16
+assert len(colours) > least, "the picture is blank (%d colours)" % len(colours)
+assert width * height - max(counts.values()) >= width * height // 200, "the picture is blank"
 print("%dx%d, %d colours" % (width, height, len(colours)))

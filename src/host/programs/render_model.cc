@@ -1,12 +1,23 @@
 // tsr_render_model: draws the visual objects' debug pictures into a PNG without a display, so a
 // person can look at them: every debug shape kind solid and as wireframe, small and large
 // spheres, flat and pointed cylinders, a posed 20-bone skeleton as arrows (one bone overridden,
-// one kept), and the BSP quads of a model file written here, each in its material's colour.
+// one kept), and the BSP quads of a model file written here, each in its material's colour. Given
+// an XOB model it loads it (its LODs streamed through their load jobs) and draws one LOD's
+// triangles from their CPU arrays, flat-shaded, with the bones as arrows; it also writes the
+// sample models (a cube, a sphere of three LODs and a skinned arm of three bones).
 //
 //   tsr_render_model OUTPUT.png [WIDTH HEIGHT]
+//   tsr_render_model MODEL.xob OUTPUT.png [--lod N] [--wire]
+//   tsr_render_model --write-samples FOLDER
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +27,7 @@
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
 #include "system/io/stream.h"
+#include "system/resources/resource_manager.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_source.h"
 #include "visual/model/bsp_tree.h"
@@ -23,6 +35,9 @@
 #include "visual/model/iff.h"
 #include "visual/model/iff_writer.h"
 #include "visual/model/material_name_table.h"
+#include "visual/model/xob_samples.h"
+#include "visual/model/xob_writer.h"
+#include "visual/objects/mesh_object.h"
 #include "visual/objects/skeleton.h"
 #include "visual/render/dynamic_geometry_pool.h"
 #include "visual/shapes/shape.h"
@@ -166,7 +181,216 @@ bool DrawModel(HostMaterialRenderer& material_renderer, SceneRenderer& scene) {
   return true;
 }
 
+// A file system of one model file, read on the calling thread: the LOD jobs run as queued.
+class ModelFileSystem final : public FileSystem {
+ public:
+  explicit ModelFileSystem(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::unique_ptr<FileSystemFile> OpenById(uint32_t, uint32_t, uint32_t) override;
+  std::unique_ptr<FileSystemFile> OpenByName(const DynStringBase&, uint32_t, uint32_t) override {
+    return nullptr;
+  }
+  std::unique_ptr<FileSystemFile> OpenByPath(const char*, uint32_t, uint32_t) override {
+    return nullptr;
+  }
+  bool ResolvePath(StringView, char*, uint32_t) override { return false; }
+
+ private:
+  class File final : public FileSystemFile {
+   public:
+    explicit File(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint32_t Read(void* destination, uint32_t count) override {
+      const uint32_t n = std::min<uint32_t>(count, Size() - std::min(position_, Size()));
+      if (n > 0) std::memcpy(destination, bytes_.data() + position_, n);
+      position_ += n;
+      return n;
+    }
+    uint32_t Write(const void*, uint32_t) override { return 0; }
+    uint32_t Position() override { return position_; }
+    uint32_t Size() override { return static_cast<uint32_t>(bytes_.size()); }
+    bool Seek(uint32_t offset, uint32_t origin) override {
+      if (origin != kFileSeekFromStart) return false;
+      position_ = offset;
+      return true;
+    }
+
+   private:
+    const std::vector<uint8_t>& bytes_;
+    uint32_t position_ = 0;
+  };
+  std::vector<uint8_t> bytes_;
+};
+
+std::unique_ptr<FileSystemFile> ModelFileSystem::OpenById(uint32_t, uint32_t, uint32_t) {
+  return std::make_unique<File>(bytes_);
+}
+
+bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+int WriteSamples(const std::string& folder) {
+  const std::pair<const char*, XobModelSource> samples[] = {
+      {"cube.xob", MakeCubeXob()}, {"sphere.xob", MakeSphereXob()}, {"arm.xob", MakeArmXob()}};
+  for (const auto& [name, model] : samples) {
+    if (!WriteFile(folder + "/" + name, WriteXob(model))) {
+      std::fprintf(stderr, "tsr_render_model: cannot write %s/%s\n", folder.c_str(), name);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+Vector3 PositionOf(const MeshPosition& p) {
+  return {p.x, p.y, p.z};
+}
+
+// Flat shading: the triangles of each brightness go in one batch.
+void DrawLOD(const MeshLOD& lod, bool wire, SceneRenderer& scene) {
+  const Vector3 light = {0.36f, 0.8f, -0.48f};
+  std::map<uint32_t, std::vector<Vector3>> batches;
+  std::vector<Vector3> lines;
+  for (uint32_t g = 0; g < lod.GetGeomCount(); ++g) {
+    const MeshGeometry& geom = lod.DataOf(g);
+    for (size_t k = 0; k + 2 < geom.indices.size(); k += 3) {
+      const Vector3 a = PositionOf(geom.positions[geom.indices[k]]);
+      const Vector3 b = PositionOf(geom.positions[geom.indices[k + 1]]);
+      const Vector3 c = PositionOf(geom.positions[geom.indices[k + 2]]);
+      if (wire) {
+        lines.insert(lines.end(), {a, b, b, c, c, a});
+        continue;
+      }
+      Vector3 normal = Cross(b - a, c - a);
+      normal.Normalize();
+      const float lit = 0.25f + 0.75f * std::max(0.0f, Dot(normal, light));
+      const auto level = static_cast<uint32_t>(std::lround(lit * 15.0f));
+      const uint32_t grey = 0x40 + level * 12;
+      const uint32_t color = 0xFF000000u | ((grey * 9 / 10) << 16) | (grey << 8) | 0xE0u;
+      batches[color].insert(batches[color].end(), {a, b, c});
+    }
+  }
+  for (const auto& [color, points] : batches) scene.DrawTriangles(points, color);
+  if (!lines.empty()) scene.DrawLines(lines, 0xFFE0E0E0);
+}
+
+void AddBones(const Skeleton& skeleton, ShapeManager& shapes, std::vector<RefPtr<Shape>>& held) {
+  for (int32_t bone = 1; bone < skeleton.GetBoneCount(); ++bone) {
+    Matrix34 from, to;
+    if (!skeleton.GetBoneTransform(skeleton.GetParent(bone), from) ||
+        !skeleton.GetBoneTransform(bone, to)) {
+      continue;
+    }
+    held.push_back(Shape::CreateArrow(from.position, to.position, 0.15f, 0xFFFFC040, 0, &shapes));
+  }
+}
+
+// Loads the model with its LODs streamed, asks for `lod` and draws it.
+int RenderModelFile(const char* model_path, const char* out, int32_t lod_index, bool wire) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(model_path, bytes)) {
+    std::fprintf(stderr, "tsr_render_model: cannot read %s\n", model_path);
+    return 1;
+  }
+  ModelFileSystem files(bytes);
+  FileSystem* previous_files = SetFileSystem(&files);
+  RefPtr<MeshObject> mesh(new MeshObject);
+  ResourceName name;
+  ResourceNameFromPath(name, DynStringBase(model_path));
+  mesh->SetResourceName(name);
+  CBufferInputStream stream(bytes.data(), bytes.size());
+  int status = 0;
+  if (!mesh->LoadFromStream(stream, 0)) {
+    std::fprintf(stderr, "tsr_render_model: %s is not a model\n", model_path);
+    status = 1;
+  }
+  mesh->fileHandle = 1;
+  const int32_t asked = status == 0 ? mesh->RequestLODs(lod_index) : -1;
+  mesh->FinishLoads();
+  const MeshLOD* lod = asked >= 0 ? mesh->GetLOD(static_cast<uint32_t>(asked)) : nullptr;
+  if (status == 0 && (lod == nullptr || !lod->IsLoaded())) {
+    std::fprintf(stderr, "tsr_render_model: LOD %d did not load\n", lod_index);
+    status = 1;
+  }
+
+  SoftwareRenderer renderer;
+  const uint32_t width = 640, height = 480;
+  if (status == 0 && renderer.AddOutput(width, height) &&
+      renderer.SetRenderTarget(0, kBackBufferTarget)) {
+    renderer.currentWidth = width;
+    renderer.currentHeight = height;
+    Renderer* previous_renderer = SetRenderer(&renderer);
+    renderer.AdvanceFrame();
+    renderer.Clear(0, kClearColor | kClearDepth, &kBackground, nullptr);
+    DynamicGeometryPool pool({kStructuredBufferKind, 1024 * 1024, 16, 16, 4, 0});
+    SceneRenderer scene(renderer, pool);
+    // The camera looks at the model bounds' centre from the front, above and to the left.
+    const Aabb& box = mesh->GetModelBounds();
+    const Vector3 centre = (box.min + box.max) * 0.5f;
+    const Vector3 half = (box.max - box.min) * 0.5f;
+    const float reach = std::max(std::sqrt(Dot(half, half)), 0.5f) * 2.6f;
+    SceneCamera camera;
+    Vector3 forward = {0.45f, -0.45f, 0.77f};
+    forward.Normalize();
+    camera.world.axes.FromDirectionAndUp(forward, {0, 1, 0});
+    camera.world.position = centre - forward * reach;
+    camera.vertical_fov = 0.9f;
+    scene.SetCamera(camera);
+    DrawLOD(*lod, wire, scene);
+    // The bones lie inside the skin: drawn over it.
+    renderer.Clear(0, kClearDepth, nullptr, nullptr);
+    ShapeManager shapes;
+    std::vector<RefPtr<Shape>> held;
+    if (mesh->GetSkeleton() != nullptr) AddBones(*mesh->GetSkeleton(), shapes, held);
+    scene.DrawShapes(shapes);
+    std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
+    std::string error;
+    if (copy == nullptr || scene.GetFailedBatches() != 0 || !WritePngFile(out, *copy, error)) {
+      std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
+      status = 1;
+    }
+    SetRenderer(previous_renderer);
+  } else if (status == 0) {
+    status = 1;
+  }
+  mesh->Unload();
+  mesh->fileHandle = kNoFileHandle;
+  SetFileSystem(previous_files);
+  return status;
+}
+
+int RunModel(int argc, char** argv) {
+  int32_t lod = 0;
+  bool wire = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--wire") == 0) {
+      wire = true;
+    } else if (std::strcmp(argv[i], "--lod") == 0 && i + 1 < argc) {
+      lod = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+    } else {
+      std::fprintf(stderr, "usage: tsr_render_model MODEL.xob OUTPUT.png [--lod N] [--wire]\n");
+      return 2;
+    }
+  }
+  return RenderModelFile(argv[1], argv[2], lod, wire);
+}
+
+bool EndsWith(const char* text, const char* suffix) {
+  const size_t n = std::strlen(text), m = std::strlen(suffix);
+  return n >= m && std::strcmp(text + n - m, suffix) == 0;
+}
+
 int Run(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--write-samples") == 0) return WriteSamples(argv[2]);
+  if (argc >= 3 && EndsWith(argv[1], ".xob")) return RunModel(argc, argv);
   if (argc != 2 && argc != 4) {
     std::fprintf(stderr, "usage: tsr_render_model OUTPUT.png [WIDTH HEIGHT]\n");
     return 2;

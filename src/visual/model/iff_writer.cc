@@ -53,6 +53,11 @@ void IffWriter::WriteF32(float value) {
   WriteU32(bits);
 }
 
+void IffWriter::PatchU32(size_t offset, uint32_t value) {
+  if (offset + 4 > bytes_.size()) return;
+  for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 std::vector<uint8_t> IffWriter::Finish() {
   while (open_sizes_.size() > 1) EndChunk();
   if (!open_sizes_.empty()) {

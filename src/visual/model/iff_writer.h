@@ -26,6 +26,10 @@ class IffWriter {
   void WriteU16(uint16_t value);
   void WriteU32(uint32_t value);
   void WriteF32(float value);
+  // Bytes written so far (the file offset of what comes next).
+  size_t Size() const { return bytes_.size(); }
+  // Overwrites a little-endian 32-bit value written earlier at `offset`.
+  void PatchU32(size_t offset, uint32_t value);
   // Ends every open chunk and the form, and hands the bytes out.
   std::vector<uint8_t> Finish();
 

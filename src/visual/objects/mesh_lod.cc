@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "system/resources/resource_manager.h"
+#include "visual/objects/mesh_object.h"
+
 namespace tsr {
 namespace {
 
@@ -47,7 +50,100 @@ void MeshLOD::InitGeom(uint32_t g, uint32_t vertex_count, uint32_t index_count,
   geom.indices.assign(index_count, 0);
   geom.normals.assign(vertex_count, Vector3{0, 1, 0});
   geom.tangents.assign(vertex_count, Vector4{1, 0, 0, 1});
-  geometry_data_ = 1;
+  SetLoaded();
+}
+
+uint64_t MeshGeometry::DataSize() const {
+  uint64_t size = indices.size() * 2 + vertex_indices.size() * 2 +
+                  positions.size() * sizeof(MeshPosition) + packed_normals.size() * 4 +
+                  colours.size() * 4 + uvs.size() * sizeof(MeshUV) + render_vertices.size() * 4 +
+                  skin_weights.size() * sizeof(MeshSkinWeight);
+  for (const MeshMorphRef& ref : morph_refs) size += ref.deltas.size() * sizeof(MeshMorphDelta);
+  return size;
+}
+
+void MeshGeometry::FreeLoadedArrays() {
+  // Swapping with empty vectors gives the memory back; clear() would keep it.
+  std::vector<uint16_t>().swap(indices);
+  std::vector<uint16_t>().swap(vertex_indices);
+  std::vector<MeshPosition>().swap(positions);
+  std::vector<uint32_t>().swap(packed_normals);
+  std::vector<uint32_t>().swap(colours);
+  std::vector<MeshUV>().swap(uvs);
+  std::vector<uint32_t>().swap(render_vertices);
+  std::vector<MeshSkinWeight>().swap(skin_weights);
+  for (MeshMorphRef& ref : morph_refs) std::vector<MeshMorphDelta>().swap(ref.deltas);
+}
+
+MeshLOD::~MeshLOD() {
+  Clear();
+}
+
+const MeshGeometry& MeshLOD::DataOf(uint32_t g) const {
+  const MeshGeometry& geom = geoms_[g];
+  if (geom.share_source >= 0 && static_cast<size_t>(geom.share_source) < geoms_.size()) {
+    return geoms_[geom.share_source];
+  }
+  return geom;
+}
+
+bool MeshLOD::TryLockData() {
+  // Raise first, then look: ReleaseGeometryData clears loaded first, then looks at the count,
+  // so one of the two always sees the other.
+  lock_count_.fetch_add(1, std::memory_order_seq_cst);
+  if (loaded_.load(std::memory_order_seq_cst) != 0) return true;
+  lock_count_.fetch_sub(1, std::memory_order_seq_cst);
+  return false;
+}
+
+bool MeshLOD::CanRelease() const {
+  if (pendingLoad != nullptr || !IsLoaded() || GetLockCount() > 0) return false;
+  return static_cast<uint32_t>(GetGlobalFrameNumber() - lastUseFrame) > 1;
+}
+
+uint32_t MeshLOD::GetReleasePriority() const {
+  const bool others = mesh_ != nullptr && mesh_->CountLoadedLODs() > 1;
+  return others ? index_ : index_ + 25u;
+}
+
+uint64_t MeshLOD::MemorySize() const {
+  return IsLoaded() ? dataSize : 0;
+}
+
+uint64_t MeshLOD::Release() {
+  const uint64_t size = MemorySize();
+  return ReleaseGeometryData() ? size : 0;
+}
+
+bool MeshLOD::ReleaseGeometryData() {
+  SpinLockGuard guard(lod_lock_);
+  if (loaded_.load(std::memory_order_seq_cst) == 0) return false;
+  loaded_.store(0, std::memory_order_seq_cst);
+  // A reader may have locked since CanRelease was asked: its arrays stay.
+  if (lock_count_.load(std::memory_order_seq_cst) > 0) {
+    loaded_.store(1, std::memory_order_seq_cst);
+    return false;
+  }
+  for (MeshGeometry& geom : geoms_) {
+    if (geom.share_source < 0) geom.FreeLoadedArrays();
+  }
+  return true;
+}
+
+void MeshLOD::Clear() {
+  // The job waits for a running read before it goes; it holds the model, so this is never
+  // the model's last reference.
+  if (pendingLoad != nullptr) delete pendingLoad;
+  ReleaseGeometryData();
+  geoms_.clear();
+  bone_boxes_.clear();
+  dataSize = 0;
+  // The handle is the model's own.
+  fileHandle = kNoFileHandle;
+}
+
+const ResourceName& MeshLOD::GetResourceName() const {
+  return mesh_ != nullptr ? mesh_->GetName() : ResourceRef::GetResourceName();
 }
 
 uint32_t MeshLOD::GetGeomTriangleCount(uint32_t g) const {

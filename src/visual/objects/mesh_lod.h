@@ -1,6 +1,9 @@
 #pragma once
 // MeshLOD: one level of detail of a mesh, CPU side: its geometries (vertex positions, UV sets,
-// 16-bit indices, normals and tangents) and the count of locks open on its data.
+// 16-bit indices, normals and tangents, and for loaded models the render vertices, skin weights
+// and morph deltas), its bone boxes, and the count of locks open on its data. A loaded model's
+// LOD is its own ResourceRef: it is loaded on request (MeshObject::RequestLODs) and released
+// again by the resource manager when nobody drew it for two frames and nobody holds a lock.
 //
 //   {
 //     MeshLock<MeshPosition> positions = lod.LockPositions(g);
@@ -8,16 +11,21 @@
 //   }  // unlocked here
 //   lod.RecomputeNormals(g);
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "system/math/math_types.h"
+#include "system/resources/resource_ref.h"
+#include "system/threads/spin_lock.h"
 
 namespace tsr {
 
-// A vertex position record (w is padding, kept 1).
+// A vertex position record. w is 1 for meshes built at run time; a loaded model keeps in its bits
+// the position's skin weight record index (0 without one).
 struct MeshPosition {
   float x;
   float y;
@@ -39,7 +47,51 @@ struct MeshUVRange {
   float max_v;
 };
 
+// Geometry flags.
+inline constexpr uint16_t kGeomVertexDataChanged = 0x08;
+inline constexpr uint16_t kGeomRenderVerticesChanged = 0x10;
+inline constexpr uint16_t kGeomPositionTrianglesChanged = 0x20;
+inline constexpr uint16_t kGeomVertexTrianglesChanged = 0x40;
+inline constexpr uint16_t kGeomOrientedBox = 0x100;
+inline constexpr uint16_t kGeomPassVariant = 0x1000;
+inline constexpr uint16_t kGeomPassVariantOnly = 0x2000;
+inline constexpr uint16_t kGeomPassVariantAlt = 0x4000;
+
+// Four geometry-local bone numbers and three weights (the fourth is what is left).
+struct MeshSkinWeight {
+  uint8_t bones[4];
+  float weights[3];
+};
+static_assert(sizeof(MeshSkinWeight) == 16);
+
+struct MeshMorphDelta {
+  uint32_t position;
+  float delta[3];
+  uint32_t kept;
+};
+static_assert(sizeof(MeshMorphDelta) == 20);
+
+struct MeshMorphRef {
+  uint32_t target = 0;
+  uint32_t delta_count = 0;
+  std::vector<MeshMorphDelta> deltas;
+};
+
+struct MeshOrientedBox {
+  Matrix33 axes;
+  Vector3 centre;
+  float value = 0.0f;
+};
+
+struct MeshBoneBox {
+  Aabb box{{3.402823466e+38f, 3.402823466e+38f, 3.402823466e+38f},
+           {-3.402823466e+38f, -3.402823466e+38f, -3.402823466e+38f}};
+  int32_t kept = -1;
+  int32_t bone = -1;
+};
+
 struct MeshGeometry {
+  // Positions (the position count).
   uint32_t vertex_count = 0;
   uint32_t index_count = 0;
   uint32_t triangle_count = 0;
@@ -54,9 +106,51 @@ struct MeshGeometry {
   std::vector<Vector3> normals;
   // Unit tangent in x, y, z; w is the handedness of the bitangent (1 or -1).
   std::vector<Vector4> tangents;
+
+  // What a loaded model adds. A geometry that shares (share_source >= 0) has no arrays of its
+  // own: MeshLOD::DataOf gives the source's.
+  bool skinned = false;
+  uint8_t attribute_flags = 0;
+  uint16_t flags = 0;
+  uint8_t material_usage = 0;
+  uint8_t part_index = 0;
+  int16_t kept_index = -1;
+  int32_t material_index = -1;
+  uint32_t render_vertex_count = 0;
+  uint32_t skin_weight_count = 0;
+  int16_t share_source = -1;
+  uint32_t index_start = 0;
+  uint32_t vertex_offset = 0;
+  uint32_t skin_bone_count = 0;
+  uint8_t max_influences = 0;
+  std::vector<uint16_t> skin_bones;
+  Aabb bounds{{0, 0, 0}, {0, 0, 0}};
+  MeshUVRange uv_ranges[2] = {{0, 0, 1, 1}, {0, 0, 1, 1}};
+  float uv_scales[2] = {0, 0};
+  std::unique_ptr<MeshOrientedBox> oriented_box;
+  std::vector<MeshMorphRef> morph_refs;
+  // Triangles over the render vertices (`indices` are over the positions).
+  std::vector<uint16_t> vertex_indices;
+  std::vector<uint32_t> packed_normals;
+  std::vector<uint32_t> colours;
+  // render_vertex_words words per render vertex: the position index, then the packed frame of
+  // UV set 0 (and of set 1 with five words).
+  std::vector<uint32_t> render_vertices;
+  uint32_t render_vertex_words = 3;
+  std::vector<MeshSkinWeight> skin_weights;
+
+  // Bytes of the CPU arrays (what a release gives back).
+  uint64_t DataSize() const;
+  // Frees the arrays that a load fills.
+  void FreeLoadedArrays();
 };
 
 class MeshLOD;
+class MeshObject;
+
+// Block kinds of a LOD's data.
+inline constexpr uint8_t kLODBlockStored = 0;
+inline constexpr uint8_t kLODBlockLz4 = 2;
 
 // A counted lock on part of a LOD's data; the count drops when the lock goes.
 template <class T>
@@ -78,14 +172,71 @@ class MeshLock {
   std::span<T> data_;
 };
 
-class MeshLOD {
+class MeshLOD : public ResourceRef {
  public:
   explicit MeshLOD(uint32_t geom_count) : geoms_(geom_count) {}
+  // A LOD of a loaded model: its geometries come from the model file.
+  MeshLOD(MeshObject* mesh, uint16_t index) : mesh_(mesh), index_(index) {}
+  // The file handle is the model's: it is not given back here.
+  ~MeshLOD() override;
 
   uint32_t GetGeomCount() const { return static_cast<uint32_t>(geoms_.size()); }
-  // Nonzero once a geometry's storage was made (InitGeom); the update paths need it.
-  uint32_t GetGeometryDataWord() const { return geometry_data_; }
-  bool HasGeometryData() const { return geometry_data_ != 0; }
+  // Nonzero once the geometry data is present (InitGeom, or a finished load); the update paths
+  // need it.
+  uint32_t GetGeometryDataWord() const { return loaded_.load(std::memory_order_acquire); }
+  bool HasGeometryData() const { return GetGeometryDataWord() != 0; }
+  bool IsLoaded() const { return HasGeometryData(); }
+  void SetLoaded() { loaded_.store(1, std::memory_order_release); }
+
+  MeshObject* GetMesh() const { return mesh_; }
+  void SetMesh(MeshObject* mesh) { mesh_ = mesh; }
+  uint16_t GetIndex() const { return index_; }
+  // The arrays geometry g reads: its source's when it shares them.
+  const MeshGeometry& DataOf(uint32_t g) const;
+  MeshGeometry& GetGeomForLoad(uint32_t g) { return geoms_[g]; }
+  std::vector<MeshGeometry>& Geoms() { return geoms_; }
+  std::vector<MeshBoneBox>& BoneBoxes() { return bone_boxes_; }
+  const std::vector<MeshBoneBox>& GetBoneBoxes() const { return bone_boxes_; }
+
+  // Takes a read lock on the arrays when they are present: the data cannot be released until
+  // UnlockData. False (nothing held) when the LOD is not loaded.
+  bool TryLockData();
+  void UnlockData() { lock_count_.fetch_sub(1, std::memory_order_acq_rel); }
+
+  // A loaded LOD whose last use was neither this frame nor the one before, with no load pending
+  // and no lock open.
+  bool CanRelease() const;
+  bool CanUnload() const override { return CanRelease(); }
+  // The LOD index while the model has more than one LOD loaded, else index + 25: the last LOD
+  // goes last.
+  uint32_t GetReleasePriority() const;
+  // dataSize when loaded, else 0.
+  uint64_t MemorySize() const;
+  uint64_t GetMemorySize() const override { return MemorySize(); }
+  // Frees the geometry data; answers the bytes freed (0 when nothing could be).
+  uint64_t Release();
+  uint64_t ReleaseData() override { return Release(); }
+  // Frees the CPU arrays under the LOD lock, unless a lock is open; false when they stay.
+  bool ReleaseGeometryData();
+  // ReleaseGeometryData, then the geometries and bone boxes themselves, and the file identity.
+  void Clear();
+  const ResourceName& GetResourceName() const override;
+
+  SpinLock& LodLock() { return lod_lock_; }
+  // What a load adds on the arrays it fills: they are not released under it.
+  void BeginLoad() { lock_count_.fetch_add(1, std::memory_order_acq_rel); }
+  void EndLoad() { lock_count_.fetch_sub(1, std::memory_order_acq_rel); }
+
+  uint32_t indexTotal = 0;
+  uint32_t positionTotal = 0;
+  uint32_t vertexBufferSize = 0;
+  uint32_t skinBoneTotal = 0;
+  uint8_t maxInfluences = 0;
+  uint8_t blockKind = kLODBlockStored;
+  uint64_t dataSize = 0;
+  uint32_t dataPosition = 0;
+  uint32_t storedSize = 0;
+  uint32_t unpackedSize = 0;
 
   // Makes geometry g's storage: zeroed positions (w 1), UVs, indices, normals and tangents;
   // the triangle count is index_count / 3. Ignored for g past the end.
@@ -106,7 +257,7 @@ class MeshLOD {
   MeshLock<MeshUV> LockUVs(uint32_t g, uint32_t set);
   // Indices first .. first + count - 1, cut at the geometry's index count.
   MeshLock<uint16_t> LockIndices(uint32_t g, uint32_t first, uint32_t count);
-  int32_t GetLockCount() const { return lock_count_; }
+  int32_t GetLockCount() const { return lock_count_.load(std::memory_order_acquire); }
 
   // Area-weighted vertex normals from the triangles; triangles naming a vertex the geometry
   // does not have are left out, and a vertex no triangle reaches gets +Y.
@@ -119,12 +270,16 @@ class MeshLOD {
   template <class T>
   friend class MeshLock;
 
-  void Lock() { ++lock_count_; }
-  void Unlock() { --lock_count_; }
+  void Lock() { lock_count_.fetch_add(1, std::memory_order_acq_rel); }
+  void Unlock() { lock_count_.fetch_sub(1, std::memory_order_acq_rel); }
 
   std::vector<MeshGeometry> geoms_;
-  uint32_t geometry_data_ = 0;
-  int32_t lock_count_ = 0;
+  std::vector<MeshBoneBox> bone_boxes_;
+  MeshObject* mesh_ = nullptr;
+  uint16_t index_ = 0;
+  SpinLock lod_lock_;
+  std::atomic<int32_t> lock_count_{0};
+  std::atomic<uint32_t> loaded_{0};
 };
 
 template <class T>

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_visual.h"
+#include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
+#include "visual/model/xob_loader.h"
+#include "visual/objects/mesh_load_jobs.h"
 #include "visual/objects/mesh_object_component.h"
 #include "visual/objects/mesh_object_component_data.h"
 #include "visual/objects/skeleton.h"
@@ -27,7 +30,7 @@ void MeshObject::AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t ma
                               uint32_t flags) {
   lods_.clear();
   lods_.reserve(geom_counts.size());
-  for (uint32_t count : geom_counts) lods_.emplace_back(count);
+  for (uint32_t count : geom_counts) lods_.push_back(std::make_unique<MeshLOD>(count));
   material_slot_count_ = material_slot_count;
   flags_ |= kMeshFlagCustom | (flags & kMeshFlagDynamicVertexes);
 }
@@ -46,7 +49,129 @@ void MeshObject::InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_cou
 }
 
 MeshLOD* MeshObject::GetLOD(uint32_t index) {
-  return index < lods_.size() ? &lods_[index] : nullptr;
+  return index < lods_.size() ? lods_[index].get() : nullptr;
+}
+
+const MeshLOD* MeshObject::GetLOD(uint32_t index) const {
+  return index < lods_.size() ? lods_[index].get() : nullptr;
+}
+
+uint32_t MeshObject::FindLoadedLOD(uint32_t start) const {
+  const uint32_t count = GetLODCount();
+  for (uint32_t i = start; i < count; ++i) {
+    if (lods_[i]->IsLoaded()) return i;
+  }
+  for (uint32_t i = std::min(start, count); i-- > 0;) {
+    if (lods_[i]->IsLoaded()) return i;
+  }
+  return kNoLoadedLOD;
+}
+
+uint32_t MeshObject::CountLoadedLODs() const {
+  uint32_t loaded = 0;
+  for (const auto& lod : lods_) loaded += lod->IsLoaded() ? 1 : 0;
+  return loaded;
+}
+
+int32_t MeshObject::RequestLODs(int32_t level) {
+  MarkUsed(0);
+  if (level < 0) return level;
+  const int32_t count = static_cast<int32_t>(GetLODCount());
+  if (level > count - 1) return count - 1;
+  bool any_loaded = false;
+  for (const auto& lod : lods_) {
+    if (lod->IsLoaded() || lod->pendingLoad != nullptr) {
+      any_loaded = true;
+      break;
+    }
+  }
+  const uint32_t frame = GetGlobalFrameNumber();
+  for (int32_t i = count - 1; i >= level; --i) {
+    MeshLOD& lod = *lods_[i];
+    if (lod.lastUseFrame != frame || lod.lastUseValue != 0) lod.MarkUsed(0);
+    if (lod.IsLoaded()) continue;
+    SpinLockGuard guard(lod.LodLock());
+    // A job holds the model: an uncounted one would be deleted by the job's release.
+    if (lod.pendingLoad != nullptr || RefCount() <= 0) continue;
+    const uint16_t priority =
+        static_cast<uint16_t>(i + (any_loaded ? kNextLODLoadPriority : kFirstLODLoadPriority));
+    lod.fileHandle = fileHandle;
+    lod.fileArgument = fileArgument;
+    auto* job = new LoadMeshLODResource(RefPtr<MeshObject>(this), &lod, priority);
+    // Queued last: a file system without threads runs it at once.
+    job->Queue();
+  }
+  return level;
+}
+
+uint32_t MeshObject::FinishLoads() {
+  uint32_t finished = 0;
+  for (const auto& lod : lods_) {
+    FileLoadRequest* job = lod->pendingLoad;
+    if (job == nullptr || !job->IsLoadFinished()) continue;
+    delete job;
+    ++finished;
+  }
+  return finished;
+}
+
+bool MeshObject::LoadFromStream(CInputStream& stream, uint32_t load_flags) {
+  return XobLoader(*this).Load(stream, load_flags);
+}
+
+LoadResource* MeshObject::CreateLoader() {
+  return new LoadMeshObjectResource(RefPtr<MeshObject>(this), 0);
+}
+
+void MeshObject::ResetData() {
+  VObject::ResetData();
+  if (skeleton_ != nullptr) skeleton_->Free();
+  flags_ = 0;
+  lods_.clear();
+  SetLODValues({});
+  entity_position_bone_ = -1;
+  morph_names_.clear();
+}
+
+void MeshObject::Unload() {
+  morph_names_.clear();
+  for (auto& lod : lods_) lod->Clear();
+  lods_.clear();
+  SetLODValues({});
+  collision_.Release();
+  if (occupancy_ != nullptr) occupancy_->attached = false;
+  occupancy_.Release();
+  skeleton_.reset();
+  entity_position_bone_ = -1;
+  // Last: it may give back the last reference on this model.
+  VObject::Unload();
+}
+
+void MeshObject::SwapContents(MeshObject& other) {
+  VObject::SwapContents(other);
+  std::swap(skeleton_, other.skeleton_);
+  std::swap(entity_position_bone_, other.entity_position_bone_);
+  std::swap(part_names_, other.part_names_);
+  std::swap(flags_, other.flags_);
+  std::swap(lods_, other.lods_);
+  const std::vector<int32_t> mine(GetLODValues(), GetLODValues() + GetLODValueCount());
+  SetLODValues(std::span<const int32_t>(other.GetLODValues(), other.GetLODValueCount()));
+  other.SetLODValues(mine);
+  for (auto& lod : lods_) lod->SetMesh(this);
+  for (auto& lod : other.lods_) lod->SetMesh(&other);
+  // What the Part's exchange leaves to the model itself is moved the same way here: the loaded
+  // description belongs to the model that shows it.
+  std::swap(model_bounds_, other.model_bounds_);
+  std::swap(morph_names_, other.morph_names_);
+  std::swap(points_, other.points_);
+  std::swap(volumes_, other.volumes_);
+  std::swap(occupancy_, other.occupancy_);
+  std::swap(bsp_tree_, other.bsp_tree_);
+  std::swap(probes_, other.probes_);
+  std::swap(collision_, other.collision_);
+  std::swap(memory_size_, other.memory_size_);
+  std::swap(file_version_, other.file_version_);
+  std::swap(material_slot_count_, other.material_slot_count_);
 }
 
 void MeshObject::SetCollisionGeometry(RefPtr<MeshCollisionGeometry> collision) {
@@ -67,9 +192,9 @@ bool MeshObject::FindBonePivot(const char* name, uint32_t& pivot) const {
 void MeshObject::RecomputeBounds() {
   bool any = false;
   Aabb box{{0, 0, 0}, {0, 0, 0}};
-  for (const MeshLOD& lod : lods_) {
-    for (uint32_t g = 0; g < lod.GetGeomCount(); ++g) {
-      for (const MeshPosition& p : lod.GetGeom(g).positions) {
+  for (const auto& lod : lods_) {
+    for (uint32_t g = 0; g < lod->GetGeomCount(); ++g) {
+      for (const MeshPosition& p : lod->GetGeom(g).positions) {
         if (!any) {
           box = {{p.x, p.y, p.z}, {p.x, p.y, p.z}};
           any = true;
@@ -113,7 +238,7 @@ Vector3 PositionOf(const MeshPosition& p) {
 
 bool MeshObject::CanTrace() const {
   if (lods_.empty()) return false;
-  const MeshLOD& lod = lods_[0];
+  const MeshLOD& lod = *lods_[0];
   for (uint32_t g = 0; g < lod.GetGeomCount(); ++g) {
     if (lod.GetGeom(g).indices.size() >= 3) return true;
   }
@@ -123,7 +248,7 @@ bool MeshObject::CanTrace() const {
 bool MeshObject::TraceLine(const Entity* entity, const Vector3& start, const Vector3& end,
                            TraceLineResult& result) const {
   if (lods_.empty()) return false;
-  const MeshLOD& lod = lods_[0];
+  const MeshLOD& lod = *lods_[0];
   const Vector3 direction = end - start;
   bool hit = false;
   float nearest = 2.0f;

@@ -1,7 +1,15 @@
 #pragma once
 // MeshObject: a visual object made of LODs of geometry, with an optional collision geometry
 // and bounds over its vertices. Meshes built at run time (not loaded) carry the CUSTOM flag.
+// A model loaded from a file (LoadFromStream) may leave its LODs unread: drawing asks for them
+// with RequestLODs, which queues one load job per missing LOD, and the owner reaps the finished
+// jobs with FinishLoads.
+//
+//   mesh->RequestLODs(wanted);                  // render side, each frame
+//   const uint32_t lod = mesh->FindLoadedLOD(wanted);
+//   if (lod != kNoLoadedLOD && mesh->GetLOD(lod)->TryLockData()) { ... UnlockData(); }
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -10,6 +18,7 @@
 #include <vector>
 
 #include "system/math/math_types.h"
+#include "visual/model/bsp_tree.h"
 #include "visual/objects/mesh_collision_geometry.h"
 #include "visual/objects/mesh_lod.h"
 #include "visual/objects/vobject.h"
@@ -21,7 +30,43 @@ inline constexpr uint32_t kMeshFlagCustom = 4;
 // The vertices are rewritten after creation.
 inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
 
+class BspTree;
 class Skeleton;
+class XobLoader;
+
+// FindLoadedLOD's answer when no LOD is loaded.
+inline constexpr uint32_t kNoLoadedLOD = 255;
+// Load priority of a LOD when nothing of its model is loaded or pending yet: index + this.
+inline constexpr uint16_t kFirstLODLoadPriority = 6;
+inline constexpr uint16_t kNextLODLoadPriority = 1;
+// Load flag: read the LODs with the model instead of streaming them.
+inline constexpr uint32_t kMeshLoadLODsNow = 8;
+// Mesh flag: the model bounds changed after loading.
+inline constexpr uint32_t kMeshFlagBoundsOutOfDate = 0x80;
+
+struct MeshVolume {
+  Aabb box;
+  Matrix34 transform;
+  std::vector<Vector3> points;
+};
+
+// One bit per cell over the model bounds.
+class MeshOccupancyGrid : public RefCountObject {
+ public:
+  std::vector<uint64_t> bits;
+  Vector3 origin{0, 0, 0};
+  Vector3 cell_size{0, 0, 0};
+  uint16_t counts[3] = {1, 1, 1};
+  bool attached = false;
+};
+
+struct MeshProbe {
+  Aabb box;
+  Vector3 position{0, 0, 0};
+  std::vector<uint8_t> items;  // 16 bytes each, kept as read
+  uint32_t flags = 0;
+  float value = 1.0f;
+};
 
 class MeshObject : public VObject {
   TSR_TYPED_ITEM(MeshObject, VObject);
@@ -45,6 +90,44 @@ class MeshObject : public VObject {
   uint32_t GetLODCount() const { return static_cast<uint32_t>(lods_.size()); }
   // Null past the end.
   MeshLOD* GetLOD(uint32_t index);
+  const MeshLOD* GetLOD(uint32_t index) const;
+
+  // The first loaded LOD at `start` or coarser, else the nearest loaded finer one;
+  // kNoLoadedLOD when none is.
+  uint32_t FindLoadedLOD(uint32_t start) const;
+  uint32_t CountLoadedLODs() const;
+  // Marks the model and the LODs from the coarsest down to `level` used this frame and queues a
+  // load for each of them that is neither loaded nor pending. Answers `level`, or the finest
+  // LOD there is when `level` is past it (nothing queued then); a negative level only marks
+  // the model.
+  int32_t RequestLODs(int32_t level);
+  // Deletes the LOD jobs that have finished (their data is in place when they succeeded);
+  // answers how many. The owner of the render side calls it.
+  uint32_t FinishLoads();
+
+  // Reads an XOB model; with kMeshLoadLODsNow in `load_flags` the LOD data too. False, and the
+  // model unloaded, for a file that is not a model or is damaged.
+  bool LoadFromStream(CInputStream& stream, uint32_t load_flags) override;
+  LoadResource* CreateLoader() override;
+  // The model's memory beyond its instance.
+  uint64_t GetMemorySize() const override { return memory_size_ + sizeof(MeshObject); }
+  void ResetData() override;
+  // Frees the LODs (cancelling their loads), the collision geometry, the occupancy grid and the
+  // skeleton; volumes, part names, points, the BSP tree and probes stay.
+  void Unload() override;
+  // Exchanges everything a load fills with `other` (the load job's private model).
+  void SwapContents(MeshObject& other);
+
+  const Aabb& GetModelBounds() const { return model_bounds_; }
+  const std::vector<std::string>& GetPartNames() const { return part_names_; }
+  const std::vector<MeshVolume>& GetVolumes() const { return volumes_; }
+  const std::vector<std::array<uint32_t, 3>>& GetPoints() const { return points_; }
+  const MeshOccupancyGrid* GetOccupancyGrid() const { return occupancy_.Get(); }
+  const std::vector<MeshProbe>* GetProbes() const { return probes_.get(); }
+  const BspTree* GetBspTree() const { return bsp_tree_.Get(); }
+  int32_t GetEntityPositionBone() const { return entity_position_bone_; }
+  // The file version of the loaded model (0 when none).
+  uint32_t GetFileVersion() const { return file_version_; }
   uint32_t GetFlags() const { return flags_; }
   uint32_t GetMaterialSlotCount() const { return material_slot_count_; }
 
@@ -75,10 +158,8 @@ class MeshObject : public VObject {
                  TraceLineResult& result) const override;
 
   // The names of the morph targets, in target order; empty without morph targets.
-  const std::vector<std::string>& GetMorphTargetNames() const { return morph_target_names_; }
-  void SetMorphTargetNames(std::vector<std::string> names) {
-    morph_target_names_ = std::move(names);
-  }
+  const std::vector<std::string>& GetMorphTargetNames() const { return morph_names_; }
+  void SetMorphTargetNames(std::vector<std::string> names) { morph_names_ = std::move(names); }
 
   // Entry 0 for a mesh that was not loaded: one slot per material name, bound.
   void MakeDefaultComponentData() override;
@@ -93,12 +174,25 @@ class MeshObject : public VObject {
                                                           uint32_t extra) override;
 
  private:
-  std::vector<MeshLOD> lods_;
+  friend class XobLoader;
+
+  std::vector<std::unique_ptr<MeshLOD>> lods_;
   RefPtr<MeshCollisionGeometry> collision_;
   std::unique_ptr<Skeleton> skeleton_;
   uint32_t flags_ = 0;
   uint32_t material_slot_count_ = 0;
-  std::vector<std::string> morph_target_names_;
+  Aabb model_bounds_{{3.402823466e+38f, 3.402823466e+38f, 3.402823466e+38f},
+                     {-3.402823466e+38f, -3.402823466e+38f, -3.402823466e+38f}};
+  std::vector<std::string> morph_names_;
+  std::vector<std::string> part_names_;
+  std::vector<std::array<uint32_t, 3>> points_;
+  std::vector<MeshVolume> volumes_;
+  RefPtr<MeshOccupancyGrid> occupancy_;
+  RefPtr<BspTree> bsp_tree_;
+  std::unique_ptr<std::vector<MeshProbe>> probes_;
+  uint64_t memory_size_ = 0;
+  int32_t entity_position_bone_ = -1;
+  uint32_t file_version_ = 0;
 };
 
 }  // namespace tsr
