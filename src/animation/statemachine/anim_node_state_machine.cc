@@ -28,6 +28,13 @@ float EvaluateFloat(const AnimExpr& expr, AnimEvalContext& context) {
   return anim_expr::AsFloat(EvaluateAnimExpr(expr, &context));
 }
 
+// The machine's callers hold a storage, whose values the shapes read.
+uint32_t EvaluateShaped(const AnimExpr& expr, const AnimExprCompare& shape,
+                        AnimEvalContext& context) {
+  if (shape.IsMatched()) return RunAnimExprCompare(shape, context.stateStorage->currentValues);
+  return expr.IsEmpty() ? 0u : EvaluateAnimExpr(expr, &context);
+}
+
 void AppendBlend(AnimEvalContext& context, float weight, uint8_t flags) {
   uint8_t* command = context.AppendCommand(Blend, 16);
   if (command == nullptr) return;
@@ -204,7 +211,7 @@ int32_t AnimNodeStateMachine::TryRange(Run& run, StateMachineRange range) const 
       if (transition.to == run.Slot().currentState) continue;
       if (transition.reentering == 0 && IsBlendingOut(run, transition.to)) continue;
     }
-    if (EvaluateInt(transition.condition, context) == 0) continue;
+    if (EvaluateShaped(transition.condition, transition.conditionShape, context) == 0) continue;
     if (context.output != nullptr) {
       for (const TransitionEvent& event : transition.events) {
         if (EvaluateInt(event.condition, context) != 0) {
@@ -222,7 +229,8 @@ int32_t AnimNodeStateMachine::TryRange(Run& run, StateMachineRange range) const 
 void AnimNodeStateMachine::StartTransition(Run& run, int32_t index) const {
   AnimEvalContext& context = run.context;
   const StateMachineTransition& transition = transitions[index];
-  float duration = EvaluateFloat(transition.duration, context);
+  float duration =
+      anim_expr::AsFloat(EvaluateShaped(transition.duration, transition.durationShape, context));
   // A NaN or negative blend time would never be reached by the elapsed time: the blend would
   // run for ever with NaN weights. Either means no blend.
   if (!(duration > 0.0f)) duration = 0.0f;
@@ -319,6 +327,10 @@ bool AnimNodeStateMachine::FinishTransitions() {
     return transition.to < 0 || transition.to >= state_count;
   });
   const bool removed = transitions.size() != before;
+  for (StateMachineTransition& transition : transitions) {
+    transition.conditionShape = MatchAnimExprCompare(transition.condition);
+    transition.durationShape = MatchAnimExprCompare(transition.duration);
+  }
   preRanges.assign(stateNodes.size(), StateMachineRange{});
   postRanges.assign(stateNodes.size(), StateMachineRange{});
   anyPreRange = anyPostRange = StateMachineRange{};
