@@ -64,6 +64,7 @@ class AnimGraphControl : CDisableCopy {
   uint32_t commandCount = 0;
   uint32_t* currentValues = nullptr;
   uint32_t* previousValues = nullptr;
+  AnimActiveCommand commands[kAnimMaxActiveCommands];
 
  protected:
   struct SlotRecord {
@@ -91,22 +92,16 @@ class AnimGraphControl : CDisableCopy {
   bool Carve(uint32_t bytes, uint16_t* locator);
   bool GrowPage(uint32_t page, uint32_t needed);
 
-  // What every update reads (above, and the slot count, records and first page here) comes
-  // first and together, so that an instance's update touches a few neighbouring cache lines;
-  // what only allocation and commands need follows.
-  uint32_t slot_count_ = 0;
-  SlotRecord inline_slots_[kFirstSlotRecords];
-  alignas(16) uint8_t inline_page_[kFirstPageBytes] = {};
   AnimRandomState random_;
+  uint32_t slot_count_ = 0;
   uint32_t slot_capacity_ = 0;
   uint32_t page_used_[kPageCount] = {};
   uint32_t page_capacity_[kPageCount] = {};
   uint32_t page_ = 0;
   // Reclaimed slots by size in words, chained through next_free.
   int16_t free_head_[kMaxSlotSize / 4 + 1];
-
- public:
-  AnimActiveCommand commands[kAnimMaxActiveCommands];
+  SlotRecord inline_slots_[kFirstSlotRecords];
+  alignas(16) uint8_t inline_page_[kFirstPageBytes] = {};
 };
 
 // The storage used while an attached graph evaluates: slots come from the host instance.
