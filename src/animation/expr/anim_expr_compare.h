@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "animation/expr/anim_expr.h"
+#include "animation/expr/anim_expr_cells.h"
 
 namespace tsr {
 
@@ -30,7 +31,39 @@ struct AnimExprCompare {
 AnimExprCompare MatchAnimExprCompare(const AnimExpr& expr);
 
 // The cell the machine would return for a matched expression, reading the instance's current
-// variable values as the machine does.
-uint32_t RunAnimExprCompare(const AnimExprCompare& compare, const uint32_t* current_values);
+// variable values as the machine does. Inline: it stands in for a call of the machine.
+inline uint32_t RunAnimExprCompare(const AnimExprCompare& compare, const uint32_t* current_values) {
+  if (compare.kind != AnimExprCompare::kVariable) return compare.constant;
+  uint32_t a = current_values[compare.word];
+  // A bool variable keeps its value in the low byte.
+  if (compare.load == IVarI) a &= 0xFFu;
+  const uint32_t b = compare.constant;
+  switch (compare.compare) {
+    case ICmpLT_II:
+      return anim_expr::AsInt(a) < anim_expr::AsInt(b);
+    case ICmpLQ_II:
+      return anim_expr::AsInt(a) <= anim_expr::AsInt(b);
+    case ICmpEQ_II:
+      return a == b;
+    case ICmpNE_II:
+      return a != b;
+    case ICmpGQ_II:
+      return anim_expr::AsInt(a) >= anim_expr::AsInt(b);
+    case ICmpGT_II:
+      return anim_expr::AsInt(a) > anim_expr::AsInt(b);
+    case ICmpLT_FF:
+      return anim_expr::AsFloat(a) < anim_expr::AsFloat(b);
+    case ICmpLQ_FF:
+      return anim_expr::AsFloat(a) <= anim_expr::AsFloat(b);
+    case ICmpEQ_FF:
+      return anim_expr::AsFloat(a) == anim_expr::AsFloat(b);
+    case ICmpNE_FF:
+      return anim_expr::AsFloat(a) != anim_expr::AsFloat(b);
+    case ICmpGQ_FF:
+      return anim_expr::AsFloat(a) >= anim_expr::AsFloat(b);
+    default:
+      return anim_expr::AsFloat(a) > anim_expr::AsFloat(b);
+  }
+}
 
 }  // namespace tsr

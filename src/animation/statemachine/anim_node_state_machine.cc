@@ -29,8 +29,8 @@ float EvaluateFloat(const AnimExpr& expr, AnimEvalContext& context) {
 }
 
 // The machine's callers hold a storage, whose values the shapes read.
-uint32_t EvaluateShaped(const AnimExpr& expr, const AnimExprCompare& shape,
-                        AnimEvalContext& context) {
+inline uint32_t EvaluateShaped(const AnimExpr& expr, const AnimExprCompare& shape,
+                               AnimEvalContext& context) {
   if (shape.IsMatched()) return RunAnimExprCompare(shape, context.stateStorage->currentValues);
   return expr.IsEmpty() ? 0u : EvaluateAnimExpr(expr, &context);
 }
@@ -80,16 +80,17 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
     context.AppendCommand(EmptyPose, 8);
     return;
   }
-  if (storage->LocateState(handle) == nullptr) {
+  void* own = storage->LocateState(handle);
+  if (own == nullptr) {
     handle = storage->AllocateState(sizeof(StateMachineSlot));
-    if (storage->LocateState(handle) == nullptr) {
+    own = storage->LocateState(handle);
+    if (own == nullptr) {
       context.AppendCommand(EmptyPose, 8);
       return;
     }
     first_update = true;
   }
-  Run run{context, *storage, handle, first_update};
-  run.Relocate();
+  Run run{context, *storage, handle, first_update, static_cast<StateMachineSlot*>(own)};
   if (first_update) {
     int16_t start = 0;
     // Start conditions run script-free expressions only, but may read the slot storage.
