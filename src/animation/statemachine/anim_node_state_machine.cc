@@ -182,13 +182,17 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
 int32_t AnimNodeStateMachine::TryTransitions(Run& run, bool post) const {
   const int16_t current = run.Slot().currentState;
   const std::vector<StateMachineRange>& ranges = post ? postRanges : preRanges;
-  if (current >= 0 && static_cast<size_t>(current) < ranges.size()) {
+  // Most states have no candidates of one kind (post-evaluation ones especially): an empty
+  // range costs no call.
+  if (current >= 0 && static_cast<size_t>(current) < ranges.size() &&
+      ranges[current].first < ranges[current].end) {
     const int32_t fired = TryRange(run, ranges[current]);
     if (fired >= 0) return fired;
   }
   // A machine that only just started stays in its start state for this update.
   if (run.firstUpdate) return -1;
-  return TryRange(run, post ? anyPostRange : anyPreRange);
+  const StateMachineRange any = post ? anyPostRange : anyPreRange;
+  return any.first < any.end ? TryRange(run, any) : -1;
 }
 
 bool AnimNodeStateMachine::IsBlendingOut(Run& run, int16_t state) const {
