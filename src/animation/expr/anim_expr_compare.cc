@@ -7,38 +7,8 @@ bool IsVariableLoad(uint8_t opcode) {
   return opcode == IVarI || opcode == IVarB || opcode == FVar;
 }
 
-// The outcomes that make each comparison opcode true; 0 for other opcodes.
-uint8_t TrueOutcomes(uint8_t opcode) {
-  using C = AnimExprCompare;
-  switch (opcode) {
-    case ICmpLT_II:
-      return C::kIntLess;
-    case ICmpLQ_II:
-      return C::kIntLess | C::kIntEqual;
-    case ICmpEQ_II:
-      return C::kIntEqual;
-    case ICmpNE_II:
-      return C::kIntLess | C::kIntGreater;
-    case ICmpGQ_II:
-      return C::kIntGreater | C::kIntEqual;
-    case ICmpGT_II:
-      return C::kIntGreater;
-    case ICmpLT_FF:
-      return C::kFloatLess;
-    case ICmpLQ_FF:
-      return C::kFloatLess | C::kFloatEqual;
-    case ICmpEQ_FF:
-      return C::kFloatEqual;
-    case ICmpNE_FF:
-      // NaN differs from everything, itself included.
-      return C::kFloatLess | C::kFloatGreater | C::kFloatUnordered;
-    case ICmpGQ_FF:
-      return C::kFloatGreater | C::kFloatEqual;
-    case ICmpGT_FF:
-      return C::kFloatGreater;
-    default:
-      return 0;
-  }
+bool IsComparison(uint8_t opcode) {
+  return opcode >= ICmpLT_II && opcode <= ICmpGT_FF;
 }
 
 }  // namespace
@@ -52,11 +22,11 @@ AnimExprCompare MatchAnimExprCompare(const AnimExpr& expr) {
     match.constant = expr.data[0];
     return match;
   }
-  if (expr.codeSize == 4 && IsVariableLoad(code[0]) && code[1] == Data &&
-      TrueOutcomes(code[2]) != 0 && code[3] == Halt && expr.dataCount == 2) {
+  if (expr.codeSize == 4 && IsVariableLoad(code[0]) && code[1] == Data && IsComparison(code[2]) &&
+      code[3] == Halt && expr.dataCount == 2) {
     match.kind = AnimExprCompare::kVariable;
-    match.trueOutcomes = TrueOutcomes(code[2]);
-    match.valueMask = code[0] == IVarI ? 0xFFu : ~0u;
+    match.load = code[0];
+    match.compare = code[2];
     match.word = expr.data[0];
     match.constant = expr.data[1];
   }

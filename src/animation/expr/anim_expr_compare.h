@@ -17,22 +17,10 @@ namespace tsr {
 
 struct AnimExprCompare {
   enum Kind : uint8_t { kNoMatch, kConstant, kVariable };
-  // The outcomes of comparing the variable with the constant; a comparison is the set of those
-  // that make it true. The low four are the float ones, the high four the int ones.
-  enum Outcome : uint8_t {
-    kFloatLess = 1,
-    kFloatEqual = 2,
-    kFloatGreater = 4,
-    kFloatUnordered = 8,  // either side NaN
-    kIntLess = 16,
-    kIntEqual = 32,
-    kIntGreater = 64,
-  };
   Kind kind = kNoMatch;
-  // The comparison as a set of outcomes, of a kVariable.
-  uint8_t trueOutcomes = 0;
-  // A bool variable keeps its value in the low byte.
-  uint32_t valueMask = ~0u;
+  // The load (IVarI, IVarB, FVar) and comparison (ICmp*) opcodes of a kVariable.
+  uint8_t load = 0;
+  uint8_t compare = 0;
   uint32_t word = 0;
   uint32_t constant = 0;
 
@@ -43,22 +31,39 @@ struct AnimExprCompare {
 AnimExprCompare MatchAnimExprCompare(const AnimExpr& expr);
 
 // The cell the machine would return for a matched expression, reading the instance's current
-// variable values as the machine does. Inline and without branches on the kind of comparison:
-// a machine's transitions each compare differently, which a jump per comparison mispredicts.
+// variable values as the machine does. Inline: it stands in for a call of the machine.
 inline uint32_t RunAnimExprCompare(const AnimExprCompare& compare, const uint32_t* current_values) {
   if (compare.kind != AnimExprCompare::kVariable) return compare.constant;
-  const uint32_t a = current_values[compare.word] & compare.valueMask;
+  uint32_t a = current_values[compare.word];
+  // A bool variable keeps its value in the low byte.
+  if (compare.load == IVarI) a &= 0xFFu;
   const uint32_t b = compare.constant;
-  const float fa = anim_expr::AsFloat(a);
-  const float fb = anim_expr::AsFloat(b);
-  const int32_t ia = anim_expr::AsInt(a);
-  const int32_t ib = anim_expr::AsInt(b);
-  const uint32_t outcomes =
-      static_cast<uint32_t>(fa < fb) | static_cast<uint32_t>(fa == fb) << 1 |
-      static_cast<uint32_t>(fa > fb) << 2 | static_cast<uint32_t>(fa != fa || fb != fb) << 3 |
-      static_cast<uint32_t>(ia < ib) << 4 | static_cast<uint32_t>(a == b) << 5 |
-      static_cast<uint32_t>(ia > ib) << 6;
-  return (outcomes & compare.trueOutcomes) != 0;
+  switch (compare.compare) {
+    case ICmpLT_II:
+      return anim_expr::AsInt(a) < anim_expr::AsInt(b);
+    case ICmpLQ_II:
+      return anim_expr::AsInt(a) <= anim_expr::AsInt(b);
+    case ICmpEQ_II:
+      return a == b;
+    case ICmpNE_II:
+      return a != b;
+    case ICmpGQ_II:
+      return anim_expr::AsInt(a) >= anim_expr::AsInt(b);
+    case ICmpGT_II:
+      return anim_expr::AsInt(a) > anim_expr::AsInt(b);
+    case ICmpLT_FF:
+      return anim_expr::AsFloat(a) < anim_expr::AsFloat(b);
+    case ICmpLQ_FF:
+      return anim_expr::AsFloat(a) <= anim_expr::AsFloat(b);
+    case ICmpEQ_FF:
+      return anim_expr::AsFloat(a) == anim_expr::AsFloat(b);
+    case ICmpNE_FF:
+      return anim_expr::AsFloat(a) != anim_expr::AsFloat(b);
+    case ICmpGQ_FF:
+      return anim_expr::AsFloat(a) >= anim_expr::AsFloat(b);
+    default:
+      return anim_expr::AsFloat(a) > anim_expr::AsFloat(b);
+  }
 }
 
 }  // namespace tsr
