@@ -76,6 +76,7 @@ int16_t AnimGraphControl::NewSlot(uint8_t size_words) {
 }
 
 int16_t AnimGraphControl::AllocateState(uint32_t size) {
+  if (slot_host_ != nullptr) return slot_host_->AllocateState(size);
   if (size == 0 || size > kMaxSlotSize) return -1;
   const auto size_words = static_cast<uint8_t>((size + 3) / 4);
   int16_t handle = free_head_[size_words];
@@ -88,14 +89,6 @@ int16_t AnimGraphControl::AllocateState(uint32_t size) {
   }
   slots_[handle].flags = kUsedFlag;
   return handle;
-}
-
-void* AnimGraphControl::LocateState(int16_t handle) {
-  if (handle < 0 || static_cast<uint32_t>(handle) >= slot_count_) return nullptr;
-  SlotRecord& slot = slots_[handle];
-  if (slot.flags & kFreeFlag) return nullptr;
-  slot.flags |= kUsedFlag;
-  return pages_[slot.locator & 7] + (slot.locator >> 3);
 }
 
 void AnimGraphControl::DropState(int16_t handle) {

@@ -40,9 +40,17 @@ class AnimGraphControl : CDisableCopy {
 
   virtual AnimRandomState* GetRandomState() { return &random_; }
   // A new slot of `size` bytes (contents for the caller to set), or -1 when the storage is full.
-  virtual int16_t AllocateState(uint32_t size);
-  // The slot's address (marking it used), or null for a handle that names no slot.
-  virtual void* LocateState(int16_t handle);
+  int16_t AllocateState(uint32_t size);
+  // The slot's address (marking it used), or null for a handle that names no slot. Inline and
+  // not virtual: every node with state looks its slots up several times in each update.
+  void* LocateState(int16_t handle) {
+    if (slot_host_ != nullptr) return slot_host_->LocateState(handle);
+    if (handle < 0 || static_cast<uint32_t>(handle) >= slot_count_) return nullptr;
+    SlotRecord& slot = slots_[handle];
+    if (slot.flags & kFreeFlag) return nullptr;
+    slot.flags |= kUsedFlag;
+    return pages_[slot.locator & 7] + (slot.locator >> 3);
+  }
   // The node no longer needs the slot; it is reclaimed after the update.
   void DropState(int16_t handle);
   // Ends an update: slots not used in it become free, the others start the next one unused.
@@ -68,6 +76,8 @@ class AnimGraphControl : CDisableCopy {
 
   SlotRecord* slots_;
   uint8_t* pages_[kPageCount] = {};
+  // Set for a storage whose slots live in another one.
+  AnimGraphControl* slot_host_ = nullptr;
 
  private:
   static constexpr uint8_t kFreeFlag = 0x80;
@@ -97,12 +107,7 @@ class AnimGraphControl : CDisableCopy {
 // The storage used while an attached graph evaluates: slots come from the host instance.
 class IAnimGraphControlAttachment : public AnimGraphControl {
  public:
-  explicit IAnimGraphControlAttachment(AnimGraphControl* host) : host_(host) {}
-  int16_t AllocateState(uint32_t size) override { return host_->AllocateState(size); }
-  void* LocateState(int16_t handle) override { return host_->LocateState(handle); }
-
- private:
-  AnimGraphControl* host_;
+  explicit IAnimGraphControlAttachment(AnimGraphControl* host) { slot_host_ = host; }
 };
 
 }  // namespace tsr

@@ -28,6 +28,13 @@ float EvaluateFloat(const AnimExpr& expr, AnimEvalContext& context) {
   return anim_expr::AsFloat(EvaluateAnimExpr(expr, &context));
 }
 
+// The machine's callers hold a storage, whose values the shapes read.
+inline uint32_t EvaluateShaped(const AnimExpr& expr, const AnimExprCompare& shape,
+                               AnimEvalContext& context) {
+  if (shape.IsMatched()) return RunAnimExprCompare(shape, context.stateStorage->currentValues);
+  return expr.IsEmpty() ? 0u : EvaluateAnimExpr(expr, &context);
+}
+
 void AppendBlend(AnimEvalContext& context, float weight, uint8_t flags) {
   uint8_t* command = context.AppendCommand(Blend, 16);
   if (command == nullptr) return;
@@ -73,16 +80,17 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
     context.AppendCommand(EmptyPose, 8);
     return;
   }
-  if (storage->LocateState(handle) == nullptr) {
+  void* own = storage->LocateState(handle);
+  if (own == nullptr) {
     handle = storage->AllocateState(sizeof(StateMachineSlot));
-    if (storage->LocateState(handle) == nullptr) {
+    own = storage->LocateState(handle);
+    if (own == nullptr) {
       context.AppendCommand(EmptyPose, 8);
       return;
     }
     first_update = true;
   }
-  Run run{context, *storage, handle, first_update};
-  run.Relocate();
+  Run run{context, *storage, handle, first_update, static_cast<StateMachineSlot*>(own)};
   if (first_update) {
     int16_t start = 0;
     // Start conditions run script-free expressions only, but may read the slot storage.
@@ -174,13 +182,17 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
 int32_t AnimNodeStateMachine::TryTransitions(Run& run, bool post) const {
   const int16_t current = run.Slot().currentState;
   const std::vector<StateMachineRange>& ranges = post ? postRanges : preRanges;
-  if (current >= 0 && static_cast<size_t>(current) < ranges.size()) {
+  // Most states have no candidates of one kind (post-evaluation ones especially): an empty
+  // range costs no call.
+  if (current >= 0 && static_cast<size_t>(current) < ranges.size() &&
+      ranges[current].first < ranges[current].end) {
     const int32_t fired = TryRange(run, ranges[current]);
     if (fired >= 0) return fired;
   }
   // A machine that only just started stays in its start state for this update.
   if (run.firstUpdate) return -1;
-  return TryRange(run, post ? anyPostRange : anyPreRange);
+  const StateMachineRange any = post ? anyPostRange : anyPreRange;
+  return any.first < any.end ? TryRange(run, any) : -1;
 }
 
 bool AnimNodeStateMachine::IsBlendingOut(Run& run, int16_t state) const {
@@ -204,7 +216,7 @@ int32_t AnimNodeStateMachine::TryRange(Run& run, StateMachineRange range) const 
       if (transition.to == run.Slot().currentState) continue;
       if (transition.reentering == 0 && IsBlendingOut(run, transition.to)) continue;
     }
-    if (EvaluateInt(transition.condition, context) == 0) continue;
+    if (EvaluateShaped(transition.condition, transition.conditionShape, context) == 0) continue;
     if (context.output != nullptr) {
       for (const TransitionEvent& event : transition.events) {
         if (EvaluateInt(event.condition, context) != 0) {
@@ -222,7 +234,8 @@ int32_t AnimNodeStateMachine::TryRange(Run& run, StateMachineRange range) const 
 void AnimNodeStateMachine::StartTransition(Run& run, int32_t index) const {
   AnimEvalContext& context = run.context;
   const StateMachineTransition& transition = transitions[index];
-  float duration = EvaluateFloat(transition.duration, context);
+  float duration =
+      anim_expr::AsFloat(EvaluateShaped(transition.duration, transition.durationShape, context));
   // A NaN or negative blend time would never be reached by the elapsed time: the blend would
   // run for ever with NaN weights. Either means no blend.
   if (!(duration > 0.0f)) duration = 0.0f;
@@ -319,6 +332,10 @@ bool AnimNodeStateMachine::FinishTransitions() {
     return transition.to < 0 || transition.to >= state_count;
   });
   const bool removed = transitions.size() != before;
+  for (StateMachineTransition& transition : transitions) {
+    transition.conditionShape = MatchAnimExprCompare(transition.condition);
+    transition.durationShape = MatchAnimExprCompare(transition.duration);
+  }
   preRanges.assign(stateNodes.size(), StateMachineRange{});
   postRanges.assign(stateNodes.size(), StateMachineRange{});
   anyPreRange = anyPostRange = StateMachineRange{};

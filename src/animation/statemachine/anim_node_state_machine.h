@@ -9,6 +9,7 @@
 
 #include "animation/anim_data.h"
 #include "animation/expr/anim_expr.h"
+#include "animation/expr/anim_expr_compare.h"
 #include "animation/runtime/anim_node.h"
 
 namespace tsr {
@@ -41,6 +42,10 @@ struct StateMachineTransition {
   std::vector<TransitionEvent> events;
   std::vector<int32_t> tags;
   uint32_t definitionIndex = 0;
+  // The condition and duration when they are of a shape run without the expression machine;
+  // set by FinishTransitions.
+  AnimExprCompare conditionShape;
+  AnimExprCompare durationShape;
 
   uint32_t SortKey() const {
     return (postEval != 0 ? 1u << 31 : 0u) |

@@ -258,4 +258,18 @@ TEST(AnimGraphControlTest, SlotsKeepTheirContentsWhileTheStorageGrows) {
 }
 
 }  // namespace
+TEST(AnimGraphControlTest, AnAttachmentTakesAndFindsItsSlotsInTheHost) {
+  AnimGraphControl host;
+  IAnimGraphControlAttachment attachment(&host);
+  const int16_t handle = attachment.AllocateState(12);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(host.SlotCount(), 1u);
+  EXPECT_EQ(attachment.SlotCount(), 0u);
+  EXPECT_EQ(attachment.LocateState(handle), host.LocateState(handle));
+  host.ReclaimUnusedStates();
+  host.ReclaimUnusedStates();
+  // Unused for an update, the host reclaimed it: the attachment finds it gone too.
+  EXPECT_EQ(attachment.LocateState(handle), nullptr);
+}
+
 }  // namespace tsr
