@@ -14,6 +14,7 @@
 #include "visual/model/iff.h"
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh_object_component_data.h"
 #include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component_data.h"
 
@@ -902,7 +903,7 @@ bool XobLoader::Finish() {
                                                      : ResourceName());
   }
   mesh_.material_slot_count_ = usages_.Count();
-  auto* data = new VObjectComponentData(mesh_, resources);
+  auto* data = new MeshObjectComponentData(mesh_, resources);
   if (!data->BindMaterials(Path())) {
     delete data;
     return Fail();

@@ -53,6 +53,8 @@ inline constexpr uint16_t kGeomRenderVerticesChanged = 0x10;
 inline constexpr uint16_t kGeomPositionTrianglesChanged = 0x20;
 inline constexpr uint16_t kGeomVertexTrianglesChanged = 0x40;
 inline constexpr uint16_t kGeomOrientedBox = 0x100;
+// The geometry draws an optional part of the model, hidden until shown.
+inline constexpr uint16_t kGeomHiddenPart = 0x800;
 inline constexpr uint16_t kGeomPassVariant = 0x1000;
 inline constexpr uint16_t kGeomPassVariantOnly = 0x2000;
 inline constexpr uint16_t kGeomPassVariantAlt = 0x4000;

@@ -281,6 +281,22 @@ bool MeshObjectAnimatedComponent::SetMorphState(const char* name, float weight) 
 
 // --- Making the component --------------------------------------------------------------------
 
+namespace {
+
+// Every part is shown but those a geometry of some LOD marks as hidden until shown.
+uint64_t InitialPartVisibility(MeshObject& mesh) {
+  uint64_t parts = ~uint64_t{0};
+  for (uint32_t lod = 0; lod < mesh.GetLODCount(); ++lod) {
+    for (const MeshGeometry& geometry : mesh.GetLOD(lod)->Geoms()) {
+      if ((geometry.flags & kGeomHiddenPart) != 0)
+        parts &= ~(uint64_t{1} << (geometry.part_index & 63));
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
 std::unique_ptr<VObjectComponent> CreateMeshComponent(MeshObject& mesh, Entity* entity,
                                                       RefPtr<VObjectComponentData> data,
                                                       bool inherit_skeleton) {
@@ -297,6 +313,7 @@ std::unique_ptr<VObjectComponent> CreateMeshComponent(MeshObject& mesh, Entity* 
   uint32_t flags = animated->GetFlags() | kComponentPoseDirty;
   if (inherit_skeleton) flags |= kComponentInheritsSkeleton;
   animated->SetFlags(flags);
+  animated->SetPartVisibilityMask(InitialPartVisibility(mesh));
   animated->UpdatePose(entity);
   if (morph_count > 0) animated->AllocateMorphWeights(morph_count);
   return animated;

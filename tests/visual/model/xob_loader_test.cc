@@ -21,6 +21,8 @@
 #include "system/resources/resource_manager.h"
 #include "visual/model/xob_format.h"
 #include "visual/model/xob_samples.h"
+#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh_object_component_data.h"
 #include "visual/objects/skeleton.h"
 
 namespace tsr {
@@ -294,6 +296,25 @@ TEST(XobLoaderTest, ProbesVolumesAndSkinnedArmsKeepWhatTheFileSays) {
   EXPECT_EQ(arm.skin_weights.size(), 3u);
   EXPECT_EQ(mesh->GetMaterialNameFlags(0), 0x804u);
   EXPECT_EQ(mesh->GetSkeleton()->GetParent(2), 1);
+}
+
+// A loaded model's default record carries the mesh's own properties, and a geometry marked as
+// a hidden part starts its part hidden in the animated component.
+TEST(XobLoaderTest, ALoadedArmMakesAnAnimatedComponentWithItsHiddenPartHidden) {
+  XobModelSource source = MakeArmXob();
+  source.lods[0].geometries[0].part_name = "sleeve";
+  source.lods[0].geometries[0].part_flags |= 0x10;
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(dynamic_cast<MeshObjectComponentData*>(mesh->GetDefaultComponentData()), nullptr);
+  const MeshGeometry& arm = mesh->GetLOD(0)->GetGeom(0);
+  ASSERT_NE(arm.flags & kGeomHiddenPart, 0);
+  std::unique_ptr<VObjectComponent> made =
+      CreateMeshComponent(*mesh, nullptr, mesh->GetComponentData({}, nullptr), false);
+  auto* animated = ItemCast<MeshObjectAnimatedComponent>(made.get());
+  ASSERT_NE(animated, nullptr);
+  EXPECT_EQ(animated->GetPartVisibilityMask(), ~(uint64_t{1} << arm.part_index));
 }
 
 // Render vertices: 12-byte entries stay 12 bytes with one UV set and are widened by repeating
