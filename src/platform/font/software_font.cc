@@ -12,6 +12,11 @@ namespace tsr {
 namespace {
 
 // Plain outlines without hinting: text lands where its advances say, at any scale.
+// The slant of italic text (x moved per unit of height) and the stroke that thickens bold
+// glyphs (a fraction of the pixel size).
+constexpr double kSyntheticSlant = 0.2;
+constexpr double kSyntheticBoldStroke = 0.04;
+
 void SetFontOptions(cairo_t* cr) {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -230,10 +235,17 @@ void SoftwareWidgetFont::DrawGlyphs(float x, float y, const uint32_t* codepoints
     }
     ++runs.back().count;
   }
+  // Faces are regular: italic and bold are made from them, by slanting the glyphs and by
+  // widening their outlines.
+  const bool italic = (style_.style_bits & kTextItalic) != 0;
+  const bool bold = (style_.style_bits & kTextBold) != 0;
+  cairo_matrix_t font_matrix;
+  cairo_matrix_init(&font_matrix, size, 0.0, italic ? -kSyntheticSlant * size : 0.0, size, 0.0,
+                    0.0);
   auto for_each_run = [&](auto&& paint) {
     for (const DrawBuffers::Run& run : runs) {
       cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(faces_->CairoFace(run.face)));
-      cairo_set_font_size(cr, size);
+      cairo_set_font_matrix(cr, &font_matrix);
       paint(&glyphs[run.first], static_cast<int>(run.count));
     }
   };
@@ -254,7 +266,15 @@ void SoftwareWidgetFont::DrawGlyphs(float x, float y, const uint32_t* codepoints
     cairo_stroke(cr);
   }
   SetColour(cr, colour);
-  for_each_run([&](cairo_glyph_t* first, int n) { cairo_show_glyphs(cr, first, n); });
+  if (bold) {
+    for_each_run([&](cairo_glyph_t* first, int n) { cairo_glyph_path(cr, first, n); });
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, kSyntheticBoldStroke * size);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  } else {
+    for_each_run([&](cairo_glyph_t* first, int n) { cairo_show_glyphs(cr, first, n); });
+  }
   cairo_new_path(cr);
   if (owned) cairo_destroy(cr);
 }

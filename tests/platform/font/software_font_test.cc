@@ -193,6 +193,50 @@ TEST(SoftwareFontTest, TextHonoursTheScissorOfTheRendererItFollows) {
   fixture.font->FollowTransformOf(nullptr);
 }
 
+// Faces are regular; bold and italic are drawn from them: bold inks more, italic slants.
+TEST(SoftwareFontTest, BoldInksMoreAndItalicLeansRight) {
+  FontFixture fixture;
+  ASSERT_NE(fixture.font, nullptr);
+  struct Drawn {
+    int ink = 0;
+    int top_left = -1;     // leftmost ink of the topmost inked row
+    int bottom_left = -1;  // and of the lowest
+  };
+  auto draw = [&](uint8_t style_bits) {
+    fixture.renderer.Clear(0, kClearColor, nullptr, nullptr);
+    WidgetTextStyle style;
+    style.style_bits = style_bits;
+    fixture.font->BeginText(0, 0, nullptr, 0, 0.0f, &style);
+    fixture.font->DrawText(0, 20.0f, 4.0f, "IIII", 4, 0xFF000000, 0.0f, 1.0f, 1.0f);
+    fixture.font->EndText(0);
+    const std::vector<uint8_t> alpha = fixture.Alpha();
+    Drawn drawn;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (alpha[y * kWidth + x] < 128) continue;
+        ++drawn.ink;
+        if (drawn.top_left < 0) drawn.top_left = x;
+      }
+    }
+    for (int y = kHeight - 1; y >= 0 && drawn.bottom_left < 0; --y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (alpha[y * kWidth + x] >= 128) {
+          drawn.bottom_left = x;
+          break;
+        }
+      }
+    }
+    return drawn;
+  };
+  const Drawn plain = draw(0);
+  const Drawn bold = draw(kTextBold);
+  const Drawn italic = draw(kTextItalic);
+  ASSERT_GT(plain.ink, 50);
+  EXPECT_GT(bold.ink, plain.ink * 5 / 4);
+  EXPECT_EQ(plain.top_left, plain.bottom_left);
+  EXPECT_GE(italic.top_left, italic.bottom_left + 2);
+}
+
 TEST(SoftwareFontTest, FontFilesAndTexts) {
   SoftwareRenderer renderer;
   EXPECT_NE(SoftwareWidgetFont::FindFontFile("DejaVu Sans").find("DejaVuSans"), std::string::npos);
