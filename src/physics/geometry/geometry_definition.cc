@@ -72,7 +72,7 @@ void ReleaseDefinitionShape(btCollisionShape* shape) {
 
 bool DescriptorFromDefinition(const BaseContainer& d, const PhysicsSettings& settings,
                               const CollisionGeometry* model_geometry, uint32_t default_mask,
-                              PhysicsGeomDesc& out) {
+                              PhysicsGeomDesc& out, bool* surface_missing) {
   if (!Is<PhysicsGeometryClass>(d)) return false;
   btCollisionShape* shape = ShapeFromDefinition(d, settings, model_geometry);
   if (shape == nullptr) return false;
@@ -80,6 +80,7 @@ bool DescriptorFromDefinition(const BaseContainer& d, const PhysicsSettings& set
   if (const ResourceName* name =
           d.GetResourceName(PhysicsGeometryClass::surface_properties_index)) {
     surface = LoadSurfacePropertiesResource(*name);
+    if (!surface && surface_missing != nullptr) *surface_missing = true;
   }
   if (!surface) surface = PhysicsSettings::GetDefaultSurfaceProperties();
   const uint32_t mask = ReadLayerMask(d, default_mask, PhysicsGeometryClass::layer_preset_index,

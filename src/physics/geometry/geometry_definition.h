@@ -22,10 +22,11 @@ btCollisionShape* ShapeFromDefinition(const BaseContainer& definition,
                                       const PhysicsSettings& settings,
                                       const CollisionGeometry* model_geometry);
 Matrix34 PlacementOfDefinition(const BaseContainer& definition);
-// False (and `out` untouched) when the definition yields no shape.
+// False (and `out` untouched) when the definition yields no shape. A surface that is named
+// but does not load gives the default one, and `surface_missing` (when given) is set.
 bool DescriptorFromDefinition(const BaseContainer& definition, const PhysicsSettings& settings,
                               const CollisionGeometry* model_geometry, uint32_t default_mask,
-                              PhysicsGeomDesc& out);
+                              PhysicsGeomDesc& out, bool* surface_missing = nullptr);
 // Deletes a shape made for a definition that no body took; a model's named collider stays with
 // the model.
 void ReleaseDefinitionShape(btCollisionShape* shape);

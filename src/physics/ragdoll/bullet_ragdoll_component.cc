@@ -18,6 +18,7 @@
 #include "physics/ragdoll/ragdoll_pose_source.h"
 #include "reflection/base_container.h"
 #include "system/log/log.h"
+#include "system/log/log_scope.h"
 #include "system/math/transform_math.h"
 #include "visual/objects/mesh_object.h"
 
@@ -66,6 +67,13 @@ PhysicsWorld* BulletRagdollComponent::BuildWorld() const {
 
 bool BulletRagdollComponent::CreateRagdoll(PhysicsWorld* world) {
   if (!definition_ || world == nullptr) return false;
+  // What the build logs is told apart by the definition it reads.
+  struct Scope {
+    bool open;
+    ~Scope() {
+      if (open) LogScope::Pop();
+    }
+  } scope{LogScope::PushResource(PHYSICS, "CreateRagdoll", definition_->GetName(), 0) != nullptr};
   const Skeleton* skeleton = pose_source_ ? pose_source_->GetSkeleton() : nullptr;
   if (skeleton == nullptr) {
     LogPrintf(ERROR, PHYSICS, "Can't create ragdoll from other than animated MeshObject");

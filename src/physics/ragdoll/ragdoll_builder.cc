@@ -124,6 +124,7 @@ void RagdollBuilder::MakeBody(const BaseContainer& d, int32_t at) {
     const auto* e = ItemCast<BaseContainer>((*geometries)[i].Get());
     if (e == nullptr || !Is<PhysicsGeometryClass>(*e)) continue;
     PhysicsGeomDesc desc;
+    bool surface_missing = false;
     if (Is<PhysicsModelGeometryClass>(*e)) {
       const char* collider = e->GetString(PhysicsModelGeometryClass::collider_index);
       const int32_t found = model_ != nullptr ? model_->FindEntry(collider) : -1;
@@ -133,8 +134,8 @@ void RagdollBuilder::MakeBody(const BaseContainer& d, int32_t at) {
         }
         continue;
       }
-      if (!DescriptorFromDefinition(*e, *settings, model_, ragdoll_.GetInteractionLayer(-1),
-                                    desc)) {
+      if (!DescriptorFromDefinition(*e, *settings, model_, ragdoll_.GetInteractionLayer(-1), desc,
+                                    &surface_missing)) {
         continue;
       }
       const CollisionGeometryEntry& collider_entry = model_->GetEntry(static_cast<uint32_t>(found));
@@ -145,8 +146,13 @@ void RagdollBuilder::MakeBody(const BaseContainer& d, int32_t at) {
         desc.surface = collider_entry.surface;
       }
     } else if (!DescriptorFromDefinition(*e, *settings, model_, ragdoll_.GetInteractionLayer(-1),
-                                         desc)) {
+                                         desc, &surface_missing)) {
       continue;
+    }
+    if (surface_missing) {
+      const ResourceName* name = e->GetResourceName(PhysicsGeometryClass::surface_properties_index);
+      LogPrintf(WARNING, PHYSICS, "Cannot find surface property '%s'. Using default one",
+                name != nullptr ? ResourceName::GetPath(*name).c_str() : "");
     }
     descs.push_back(std::move(desc));
   }

@@ -238,8 +238,17 @@ TEST_F(BulletRagdollComponentTest, WhatABuildRefuses) {
   BulletRagdollComponent* tailed = Ragdoll(tail);
   const std::string log = CaptureLog([&] { EXPECT_TRUE(tailed->Enable()); });
   EXPECT_NE(log.find("Cannot find bone 'Tail'"), std::string::npos);
+  EXPECT_LT(log.find("CreateRagdoll"), log.find("Cannot find bone 'Tail'"));
   // The head's own block still stands.
   EXPECT_EQ(tailed->GetCollisionBlockCount(), 1u);
+
+  std::string rough = ThreeBones();
+  rough.replace(rough.find("Radius 0.2"), 10, "Radius 0.2\n SurfaceProperties \"gone.surface\"");
+  BulletRagdollComponent* unsurfaced = Ragdoll(rough);
+  EXPECT_NE(CaptureLog([&] {
+              EXPECT_TRUE(unsurfaced->Enable());
+            }).find("Cannot find surface property 'gone.surface'. Using default one"),
+            std::string::npos);
 }
 
 // Body 256 would carry index 0 and move the entity as the root: such a ragdoll is refused.
