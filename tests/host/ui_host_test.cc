@@ -60,7 +60,7 @@ class Pad : public FrameWidget {
 
 class RecordingKeyboard : public KeyboardListener {
  public:
-  bool OnKeyDown(uint32_t key) override {
+  bool OnKeyDown(uint32_t key, uint32_t /*modifiers*/) override {
     seen.push_back("key " + std::to_string(key));
     return key == static_cast<uint32_t>(InputKey::kLeft);
   }
