@@ -230,8 +230,9 @@ bool UiHost::SendKeyAsControl(uint32_t key) {
   Widget* focused = workspace_->GetFocusedWidget();
   if (focused == nullptr) return false;
   // A focused listener gets Space again as a typed character: it is not also a SELECT.
-  if (key == platform::kUiKeySpace &&
-      dynamic_cast<KeyboardListener*>(focused) == input_.GetKeyboardListener()) {
+  KeyboardListener* listener = input_.GetKeyboardListener();
+  if (key == platform::kUiKeySpace && listener != nullptr &&
+      dynamic_cast<KeyboardListener*>(focused) == listener) {
     return false;
   }
   RefPtr<Widget> hold(focused);

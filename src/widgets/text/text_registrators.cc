@@ -3,6 +3,8 @@
 // constructed first).
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
+#include "widgets/text/edit/edit_box_natives.h"
+#include "widgets/text/edit/edit_box_widget.h"
 #include "widgets/text/script/text_widget_natives.h"
 #include "widgets/text/text_widget_class.h"
 #include "widgets/text/text_widget_tooltip.h"
@@ -13,10 +15,12 @@ namespace {
 constexpr const char* kWidgetManagerModule = "WidgetManager";
 
 TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(EditBoxWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 
 }  // namespace
 
 LibraryKindRegistrator TextWidgetRegistrator("TextWidget", kTextWidgetNatives);
+LibraryKindRegistrator EditBoxWidgetRegistrator("EditBoxWidget", kEditBoxNatives);
 
 }  // namespace tsr

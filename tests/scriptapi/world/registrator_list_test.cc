@@ -59,6 +59,7 @@
 #include "widgets/script/widget_library_enums.h"
 #include "widgets/script/widget_script_registrators.h"
 #include "widgets/script/workspace_widget_natives.h"
+#include "widgets/text/edit/edit_box_natives.h"
 #include "widgets/text/script/text_widget_natives.h"
 
 namespace tsr {
@@ -185,6 +186,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &GenericListboxWidgetRegistrator,
       &UniversalListboxWidgetRegistrator,
       &TextWidgetRegistrator,
+      &EditBoxWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;
