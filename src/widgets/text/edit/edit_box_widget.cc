@@ -390,7 +390,7 @@ void EditBoxWidget::DrawCaretAndSelection(WidgetDrawContext& context, const std:
   const float uv[2] = {1.0f, 1.0f};
   if (manager != nullptr && manager->IsCaretVisible()) {
     const Vector2 line[2] = {{x0 + caret_x_, y0}, {x0 + caret_x_, y0 + px}};
-    context.DrawLine(PointArrayView(line, 2), colour, 1.0f, {0.0f, 0.0f}, 1.0f, false, nullptr, uv);
+    context.DrawLine(PointArrayView{line, 2}, colour, 1.0f, {0.0f, 0.0f}, 1.0f, false, nullptr, uv);
   }
   if (anchor_ == caret_) return;
   const uint32_t lo = std::min(anchor_, caret_);
@@ -399,7 +399,7 @@ void EditBoxWidget::DrawCaretAndSelection(WidgetDrawContext& context, const std:
   const float sw = WidthOf(shown, hi) - sx;
   const float left = x0 + sx - scroll_;
   const Vector2 quad[4] = {{left, y0}, {left + sw, y0}, {left + sw, y0 + px}, {left, y0 + px}};
-  context.FillPolygon(PointArrayView(quad, 4), kSelectionColour, {0.0f, 0.0f}, 1.0f);
+  context.FillPolygon(PointArrayView{quad, 4}, kSelectionColour, {0.0f, 0.0f}, 1.0f);
 }
 
 void EditBoxWidget::DrawPlaceholder(WidgetDrawContext& context, const WidgetRect& r, float border,
