@@ -20,7 +20,7 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(script_serializer_fuzz tsr_script)
   # The user interface through the program host: the console's editing, layout files, and the
   # widget tree under handlers. The widget libraries come whole for their class registrators.
-  foreach(name console_edit_fuzz layout_fuzz widget_tree_fuzz)
+  foreach(name console_edit_fuzz edit_box_fuzz layout_fuzz widget_tree_fuzz)
     tsr_add_fuzz_target(${name} tsr_host tsr_config tsr_widgets tsr_widgets_library
                         tsr_widgets_text tsr_widgets_console tsr_widgets_dbgui)
     target_compile_definitions(${name} PRIVATE TSR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

@@ -28,7 +28,7 @@ void HostInputManager::PollKeys() {
     KeyboardListener* listener = GetKeyboardListener();
     if (listener == nullptr) continue;
     if (down) {
-      listener->OnKeyDown(key);
+      listener->OnKeyDown(key, modifiers_);
     } else {
       listener->OnKeyUp(key);
     }
@@ -40,12 +40,22 @@ bool HostInputManager::SendChar(uint32_t character) {
   return listener != nullptr && listener->OnChar(character);
 }
 
+bool HostInputManager::SendText(const std::u16string& text) {
+  KeyboardListener* listener = GetKeyboardListener();
+  return listener != nullptr && listener->OnTextInput(text);
+}
+
+std::u16string HostInputManager::GetSelectedText() {
+  KeyboardListener* listener = GetKeyboardListener();
+  return listener != nullptr ? listener->GetSelectedText() : std::u16string();
+}
+
 bool HostInputManager::SendKey(uint32_t key, bool down) {
   if (key >= kKeyCount) return false;
   down_[key] = down;
   KeyboardListener* listener = GetKeyboardListener();
   if (listener == nullptr) return false;
-  return down ? listener->OnKeyDown(key) : listener->OnKeyUp(key);
+  return down ? listener->OnKeyDown(key, modifiers_) : listener->OnKeyUp(key);
 }
 
 }  // namespace tsr

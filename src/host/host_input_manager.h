@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/input_manager.h"
 
@@ -33,10 +34,19 @@ class HostInputManager final : public InputManager {
   // that a press shorter than a frame is not lost; the next poll does not report it again.
   // True when the listener used it. A key outside the table is refused.
   bool SendKey(uint32_t key, bool down);
+  // Hands a whole text (a paste) to the listener; true when it took it.
+  bool SendText(const std::u16string& text);
+  // The listener's selected text; empty without a listener.
+  std::u16string GetSelectedText();
+  // The modifier bits (kKeyModifierShift, kKeyModifierCtrl) handed with every key that goes
+  // down from now on.
+  void SetModifiers(uint32_t modifiers) { modifiers_ = modifiers; }
+  uint32_t GetModifiers() const { return modifiers_; }
 
  private:
   InputManager* previous_ = nullptr;
   std::array<bool, kKeyCount> down_{};
+  uint32_t modifiers_ = 0;
 };
 
 }  // namespace tsr

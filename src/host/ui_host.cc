@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/font/software_font.h"
 #include "platform/render.h"
 #include "platform/threads/clock.h"
 #include "reflection/class_registrator.h"
+#include "system/strings/utf.h"
 #include "system/time/timer.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/events/widget_event.h"
@@ -154,10 +157,87 @@ void UiHost::OnSize(int width, int height) {
 }
 
 bool UiHost::OnKey(uint32_t key, bool down) {
-  bool used = input_.SendKey(key, down);
+  if (TrackModifier(key, down)) return false;
+  const bool ctrl = (input_.GetModifiers() & kKeyModifierCtrl) != 0;
+  bool used = false;
+  if (down && ctrl && key == platform::kUiKeyV) {
+    used = Paste();
+  } else if (down && ctrl && key == platform::kUiKeyC) {
+    used = Copy();
+  } else {
+    used = input_.SendKey(key, down);
+    if (!used && down) used = SendKeyAsControl(key);
+  }
   if (!used && unused_key) used = unused_key(key, down);
   ReportFocus();
   return used;
+}
+
+bool UiHost::TrackModifier(uint32_t key, bool down) {
+  uint32_t bit = 0;
+  if (key == platform::kUiKeyLeftShift || key == platform::kUiKeyRightShift) {
+    bit = kKeyModifierShift;
+  } else if (key == platform::kUiKeyLeftCtrl || key == platform::kUiKeyRightCtrl) {
+    bit = kKeyModifierCtrl;
+  } else {
+    return false;
+  }
+  const uint32_t modifiers = input_.GetModifiers();
+  input_.SetModifiers(down ? modifiers | bit : modifiers & ~bit);
+  return true;
+}
+
+bool UiHost::Paste() {
+  std::string text;
+  platform::ReadClipboardText(
+      [](const char* bytes, size_t length, void* context) {
+        // A huge clipboard is cut: an edit takes what a user would type or paste.
+        static_cast<std::string*>(context)->assign(bytes, std::min(length, kMaxPasteBytes));
+      },
+      &text);
+  return !text.empty() && input_.SendText(Utf8ToUtf16Replacing(text));
+}
+
+bool UiHost::Copy() {
+  const std::u16string selected = input_.GetSelectedText();
+  // Nothing selected (or nothing that may be copied) leaves the clipboard as it is.
+  if (selected.empty()) return false;
+  std::string bytes;
+  for (size_t i = 0; i < selected.size(); ++i) {
+    char32_t point = selected[i];
+    const bool pair = point >= 0xD800 && point <= 0xDBFF && i + 1 < selected.size() &&
+                      selected[i + 1] >= 0xDC00 && selected[i + 1] <= 0xDFFF;
+    if (pair) {
+      point = 0x10000 + ((point - 0xD800) << 10) + (selected[++i] - 0xDC00);
+    } else if (point >= 0xD800 && point <= 0xDFFF) {
+      point = kReplacementCharacter;
+    }
+    char encoded[4];
+    bytes.append(encoded, EncodeUtf8Point(point, encoded));
+  }
+  return platform::PutClipboardText(bytes.data(), bytes.size());
+}
+
+bool UiHost::SendKeyAsControl(uint32_t key) {
+  ControlID control = ControlID::NONE;
+  if (key == platform::kUiKeySpace || key == platform::kUiKeyEnter) {
+    control = ControlID::SELECT;
+  } else if (key == platform::kUiKeyEscape) {
+    control = ControlID::BACK;
+  } else {
+    return false;
+  }
+  Widget* focused = workspace_->GetFocusedWidget();
+  if (focused == nullptr) return false;
+  // A focused listener gets Space again as a typed character: it is not also a SELECT.
+  KeyboardListener* listener = input_.GetKeyboardListener();
+  if (key == platform::kUiKeySpace && listener != nullptr &&
+      dynamic_cast<KeyboardListener*>(focused) == listener) {
+    return false;
+  }
+  RefPtr<Widget> hold(focused);
+  WidgetEventController event(focused, control, 1);
+  return focused->DispatchEvent(event);
 }
 
 void UiHost::OnChar(uint32_t character) {
@@ -205,6 +285,7 @@ void UiHost::OnMouseButton(int button, bool down, int x, int y) {
                        mouse_, workspace_);
   Widget* target = MouseTarget();
   if (down) manager_.SetPressedWidget(button, target);
+  if (down && button == platform::kUiMouseLeft) FocusUnder(manager_.GetWidgetUnderCursor());
   if (target != nullptr) {
     RefPtr<Widget> hold(target);
     if (down) {
@@ -216,6 +297,14 @@ void UiHost::OnMouseButton(int button, bool down, int x, int y) {
     }
   }
   ReportFocus();
+}
+
+void UiHost::FocusUnder(Widget* widget) {
+  while (widget != nullptr && !widget->CanFocus()) widget = widget->GetParent();
+  if (widget == nullptr) return;
+  // Focus handlers may run script that drops the widget: it stays until they are done.
+  RefPtr<Widget> hold(widget);
+  workspace_->SetFocusedWidget(widget, false);
 }
 
 void UiHost::OnMouseWheel(float notches, int x, int y) {

@@ -4,8 +4,11 @@
 // renderer the tree is drawn with (installed while the host lives) and the workspace's render
 // target of the window's size, the default font and the engine's input manager, and turns
 // the window's events into the engine's: the window's pixel size goes to the workspace (its DPI
-// scale follows), keys and characters go to the keyboard listener, arrows not used by it go as
-// controller events to the focused widget, mouse moves, buttons, wheel notches and double clicks
+// scale follows), keys (with the Shift and Ctrl modifier bits) and characters go to the
+// keyboard listener, Ctrl+V pastes the clipboard to it and Ctrl+C copies its selected text;
+// arrows not used by it go as controller events to the focused widget, and so do Space and Enter
+// (SELECT) and Escape (BACK). A left press focuses the focusable widget under the cursor. Mouse
+// moves, buttons, wheel notches and double clicks
 // as mouse events to the widget under the cursor (or the one that captured the mouse). The
 // widget manager keeps the widget on which each button went down; clicks are the widgets' own
 // to raise. Hovering a widget that has a tooltip shows it.
@@ -16,6 +19,7 @@
 //
 // User-interface thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +45,9 @@ class UiHost final : public platform::UiWindowClient {
  public:
   // The colour the window shows where no widget draws.
   static constexpr uint32_t kBackground = 0xFF1E2228;
+
+  // The most of the clipboard one paste hands on, in bytes.
+  static constexpr size_t kMaxPasteBytes = 1 << 20;
 
   // A workspace of that pixel size (at least 1 x 1).
   UiHost(int width, int height);
@@ -82,6 +89,17 @@ class UiHost final : public platform::UiWindowClient {
   void OnDoubleClick(int button, int x, int y) override;
 
  private:
+  // Keeps the modifier bits of the input manager in step with Shift and Ctrl; true for those
+  // keys.
+  bool TrackModifier(uint32_t key, bool down);
+  // Ctrl+V: the clipboard's text to the keyboard listener. Ctrl+C: the listener's selected text
+  // to the clipboard. True when that happened.
+  bool Paste();
+  bool Copy();
+  // Space and Enter as SELECT, Escape as BACK, to the focused widget; true when it used it.
+  bool SendKeyAsControl(uint32_t key);
+  // Focuses the widget, or its nearest ancestor that can take the focus.
+  void FocusUnder(Widget* widget);
   // Reports a focus change since the last report.
   void ReportFocus();
   // Shows the tooltip of the hovered widget (or its nearest ancestor that has one) when the

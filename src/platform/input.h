@@ -8,6 +8,7 @@
 //   SetInputDeviceManager(&input);
 
 #include <cstdint>
+#include <string>
 
 namespace tsr {
 
@@ -24,6 +25,11 @@ class InputDeviceManager {
   virtual int32_t GetMouseButtonState(uint32_t button) const = 0;
   // The cursor position and the wheel value.
   virtual void GetMousePosition(int32_t& x, int32_t& y, int32_t& wheel) const = 0;
+  // Opens the on-screen keyboard for `text`; what the user types comes back through the
+  // keyboard listener's OnTextInput, OnClearText and OnInputFinished. A desktop has keys, so
+  // by default nothing is shown.
+  virtual void ShowVirtualKeyboard(const std::u16string& title, const std::u16string& description,
+                                   const std::u16string& text, bool obfuscated) {}
 };
 
 // The installed manager, or null.

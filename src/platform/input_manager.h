@@ -1,6 +1,6 @@
 #pragma once
-// The engine's input manager as the widgets see it: the one keyboard listener that receives keys
-// and characters while a widget (the console, an edit box) holds the keyboard. It sits in the
+// The engine's input manager as the widgets see it: the one keyboard listener that receives keys,
+// characters and texts while a widget (the console, an edit box) holds the keyboard. It sits in the
 // platform layer beside the input devices so that widgets and configuration can reach it; the
 // host fills it in from the platform's input devices and installs it. GetInputManager answers
 // null until then, and widgets then take no keyboard.
@@ -9,12 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace tsr {
 
 // Key codes the input manager hands to OnKeyDown.
 enum class InputKey : uint32_t {
   kBackspace = 14,
+  kReturn = 28,
   kHome = 199,
   kUp = 200,
   kLeft = 203,
@@ -24,16 +26,29 @@ enum class InputKey : uint32_t {
   kDelete = 211,
 };
 
+// Modifier bits handed to OnKeyDown.
+inline constexpr uint32_t kKeyModifierShift = 1u << 1;  // a caret move extends the selection
+inline constexpr uint32_t kKeyModifierCtrl = 1u << 2;   // moves and deletions go by words
+
+// The receiver of key, character and text input. The operations keep this order: the input
+// manager and every listener rely on it.
 class KeyboardListener {
  public:
   virtual ~KeyboardListener() = default;
-  // A key went down; true when the listener used it.
-  virtual bool OnKeyDown(uint32_t key) { return false; }
+  // A key went down with the modifier bits held; true when the listener used it.
+  virtual bool OnKeyDown(uint32_t key, uint32_t modifiers) { return false; }
+  // A key went up; no listener uses it, so it answers false.
   virtual bool OnKeyUp(uint32_t key) { return false; }
-  // A typed character; true when the listener used it.
+  // A typed character (one UTF-16 unit); true when the listener used it.
   virtual bool OnChar(uint32_t character) { return false; }
-  // The text the listener is editing, for an on-screen keyboard; null for none.
-  virtual const char16_t* GetEditText() { return nullptr; }
+  // A whole text (pasted, or from an on-screen keyboard); true when the listener took it.
+  virtual bool OnTextInput(const std::u16string& text) { return false; }
+  // The on-screen keyboard cleared the text.
+  virtual bool OnClearText() { return false; }
+  // The on-screen keyboard closed: the text is final.
+  virtual bool OnInputFinished() { return false; }
+  // The selected text, for copying; empty when nothing is selected or it must not be copied.
+  virtual std::u16string GetSelectedText() { return {}; }
 };
 
 class InputManager {

@@ -40,6 +40,13 @@ inline constexpr uint32_t kUiKeySpace = 57;
 inline constexpr uint32_t kUiKeyPageUp = 201;
 inline constexpr uint32_t kUiKeyPageDown = 209;
 inline constexpr uint32_t kUiKeyInsert = 210;
+// The modifier keys, and the two letter keys the host's copy and paste use.
+inline constexpr uint32_t kUiKeyLeftCtrl = 29;
+inline constexpr uint32_t kUiKeyLeftShift = 42;
+inline constexpr uint32_t kUiKeyRightShift = 54;
+inline constexpr uint32_t kUiKeyRightCtrl = 157;
+inline constexpr uint32_t kUiKeyC = 46;
+inline constexpr uint32_t kUiKeyV = 47;
 
 // Mouse buttons as the engine counts them.
 inline constexpr int kUiMouseLeft = 0;

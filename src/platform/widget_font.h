@@ -4,6 +4,7 @@
 // lives here because this layer sits below the engine core.
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -81,6 +82,15 @@ class WidgetFont {
     const std::u16string wide = CodepointsToUtf16(codepoints, count);
     DrawTextWide(context_id, x, y, wide.data(), static_cast<int32_t>(wide.size()), colour, extra,
                  scale_x, scale_y);
+  }
+
+  // The width metric: the advance of a wide character ('W') at the native size, whole pixels
+  // rounded up. Text entry keeps this much room free so the caret still shows after the last
+  // character.
+  virtual uint32_t GetWidthMetric() {
+    WidgetTextSize size{0.0f, 0.0f};
+    MeasureTextWide(u"W", 1, size, 1.0f, nullptr);
+    return size.width > 0.0f ? static_cast<uint32_t>(std::ceil(size.width)) : 0u;
   }
 
   // Values above U+10FFFF and surrogates become U+FFFD.

@@ -26,8 +26,9 @@ class KeyTable : public InputDeviceManager {
 
 class RecordingKeyboard : public KeyboardListener {
  public:
-  bool OnKeyDown(uint32_t key) override {
-    events.push_back("down " + std::to_string(key));
+  bool OnKeyDown(uint32_t key, uint32_t modifiers) override {
+    events.push_back("down " + std::to_string(key) +
+                     (modifiers != 0 ? "+" + std::to_string(modifiers) : ""));
     return true;
   }
   bool OnKeyUp(uint32_t key) override {
@@ -38,6 +39,11 @@ class RecordingKeyboard : public KeyboardListener {
     events.push_back("char " + std::to_string(character));
     return character == 'a';
   }
+  bool OnTextInput(const std::u16string& text) override {
+    events.push_back("text " + std::to_string(text.size()));
+    return true;
+  }
+  std::u16string GetSelectedText() override { return u"sel"; }
   std::vector<std::string> events;
 };
 
@@ -94,7 +100,15 @@ TEST(HostInputManagerTest, SendKeyReachesTheListenerOnceAndRefusesUnknownKeys) {
     EXPECT_TRUE(input.SendKey(205, false));
     input.PollKeys();
     EXPECT_FALSE(input.SendKey(HostInputManager::kKeyCount, true));
-    EXPECT_EQ(keyboard.events, (std::vector<std::string>{"down 205", "up 205"}));
+    input.SetModifiers(kKeyModifierShift | kKeyModifierCtrl);
+    EXPECT_TRUE(input.SendKey(203, true));
+    EXPECT_TRUE(input.SendText(u"ab"));
+    EXPECT_EQ(input.GetSelectedText(), u"sel");
+    EXPECT_EQ(keyboard.events,
+              (std::vector<std::string>{"down 205", "up 205", "down 203+6", "text 2"}));
+    input.SetKeyboardListener(nullptr);
+    EXPECT_FALSE(input.SendText(u"ab")) << "no listener";
+    EXPECT_EQ(input.GetSelectedText(), u"");
   }
   SetInputDeviceManager(previous_devices);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/input_manager.h"
 #include "platform/render.h"
 #include "reflection/base_container.h"
@@ -48,6 +49,12 @@ class Pad : public FrameWidget {
   bool OnDoubleClick(WidgetEventMouseDoubleClick& event) override {
     return Record("double", event);
   }
+  // SELECT is used, BACK not; the arrows keep the focus navigation.
+  bool OnController(WidgetEventController& event) override {
+    if (event.control == ControlID::SELECT) return Record("select", event);
+    if (event.control == ControlID::BACK) return !Record("back", event);
+    return FrameWidget::OnController(event);
+  }
 
  private:
   bool Record(const std::string& kind, const WidgetEvent& event) {
@@ -60,15 +67,22 @@ class Pad : public FrameWidget {
 
 class RecordingKeyboard : public KeyboardListener {
  public:
-  bool OnKeyDown(uint32_t key) override {
-    seen.push_back("key " + std::to_string(key));
+  bool OnKeyDown(uint32_t key, uint32_t modifiers) override {
+    seen.push_back("key " + std::to_string(key) +
+                   (modifiers != 0 ? " mod " + std::to_string(modifiers) : ""));
     return key == static_cast<uint32_t>(InputKey::kLeft);
   }
   bool OnChar(uint32_t character) override {
     seen.push_back("char " + std::to_string(character));
     return true;
   }
+  bool OnTextInput(const std::u16string& text) override {
+    seen.push_back("text " + std::string(text.begin(), text.end()));
+    return true;
+  }
+  std::u16string GetSelectedText() override { return selected; }
   std::vector<std::string> seen;
+  std::u16string selected;
 };
 
 // A 960 x 540 window (DPI scale 0.5): pads A over B at the left, C right of A.
@@ -209,6 +223,72 @@ TEST_F(UiHostTest, KeysGoToTheListenerAndUnusedOnesToTheHook) {
   ui_.GetInput().SetKeyboardListener(previous);
   EXPECT_EQ(keyboard.seen, (std::vector<std::string>{"key 203", "key 208", "key 1", "char 65"}));
   EXPECT_EQ(unused, (std::vector<std::string>{"208 down", "1 down"}));
+}
+
+// The clipboard's text, or "(none)".
+std::string ClipboardText() {
+  std::string text = "(none)";
+  platform::ReadClipboardText(
+      [](const char* bytes, size_t length, void* context) {
+        static_cast<std::string*>(context)->assign(bytes, length);
+      },
+      &text);
+  return text;
+}
+
+TEST_F(UiHostTest, ShiftAndCtrlAreModifierBitsAndCtrlCopiesAndPastes) {
+  RecordingKeyboard keyboard;
+  KeyboardListener* previous = ui_.GetInput().SetKeyboardListener(&keyboard);
+  const uint32_t left = static_cast<uint32_t>(InputKey::kLeft);
+  EXPECT_FALSE(ui_.OnKey(platform::kUiKeyLeftShift, true));
+  ui_.OnKey(left, true);
+  ui_.OnKey(platform::kUiKeyRightCtrl, true);
+  ui_.OnKey(left, true);
+  ui_.OnKey(platform::kUiKeyLeftShift, false);
+  ui_.OnKey(left, true);
+
+  // Ctrl held: C copies the selection, V pastes; an empty selection leaves the clipboard alone.
+  ASSERT_TRUE(platform::PutClipboardText("x", 1));
+  EXPECT_FALSE(ui_.OnKey(platform::kUiKeyC, true));
+  EXPECT_EQ(ClipboardText(), "x");
+  keyboard.selected = u"h\u00e9\U0001F600";
+  EXPECT_TRUE(ui_.OnKey(platform::kUiKeyC, true));
+  EXPECT_EQ(ClipboardText(), "h\xc3\xa9\xf0\x9f\x98\x80");
+  ASSERT_TRUE(platform::PutClipboardText("a\tb", 3));
+  EXPECT_TRUE(ui_.OnKey(platform::kUiKeyV, true));
+  ui_.OnKey(platform::kUiKeyRightCtrl, false);
+  ui_.OnKey(platform::kUiKeyV, true);  // no Ctrl: a key like any other
+  ui_.GetInput().SetKeyboardListener(previous);
+  EXPECT_EQ(keyboard.seen, (std::vector<std::string>{"key 203 mod 2", "key 203 mod 6",
+                                                     "key 203 mod 4", "text a\tb", "key 47"}));
+}
+
+TEST_F(UiHostTest, ALeftPressFocusesAndSpaceEnterEscapeReachTheFocusedWidget) {
+  ui_.OnKey(platform::kUiKeySpace, true);  // nothing focused: nothing happens
+  ui_.OnMouseButton(platform::kUiMouseRight, true, 310, 60);
+  EXPECT_EQ(ui_.GetWorkspace().GetFocusedWidget(), nullptr) << "only the left button focuses";
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 310, 60);
+  ui_.OnMouseButton(platform::kUiMouseLeft, false, 310, 60);
+  EXPECT_EQ(ui_.GetWorkspace().GetFocusedWidget(), c_);
+  ui_.OnMouseButton(platform::kUiMouseLeft, true, 800, 500);  // over no focusable widget
+  EXPECT_EQ(ui_.GetWorkspace().GetFocusedWidget(), c_);
+  events_.clear();
+
+  std::vector<uint32_t> unused;
+  ui_.unused_key = [&unused](uint32_t key, bool) {
+    unused.push_back(key);
+    return false;
+  };
+  RecordingKeyboard keyboard;
+  KeyboardListener* previous = ui_.GetInput().SetKeyboardListener(&keyboard);
+  EXPECT_TRUE(ui_.OnKey(platform::kUiKeySpace, true));
+  EXPECT_TRUE(ui_.OnKey(platform::kUiKeyEnter, true));
+  EXPECT_FALSE(ui_.OnKey(platform::kUiKeyEnter, false));  // a release is no press
+  EXPECT_FALSE(ui_.OnKey(platform::kUiKeyEscape, true));  // not used by C: on to the hook
+  EXPECT_TRUE(ui_.OnKey(static_cast<uint32_t>(InputKey::kLeft), true));  // used by the listener
+  ui_.GetInput().SetKeyboardListener(previous);
+  EXPECT_EQ(events_, (std::vector<std::string>{"select C 0,0", "select C 0,0", "back C 0,0"}));
+  EXPECT_EQ(unused, (std::vector<uint32_t>{platform::kUiKeyEnter, platform::kUiKeyEscape}));
 }
 
 TEST_F(UiHostTest, MouseEventsGoToTheWidgetUnderTheCursor) {

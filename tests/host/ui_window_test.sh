@@ -159,6 +159,20 @@ wait_for "focus: Console" 2
 timeout "$limit" xdotool windowsize --sync "$window" 1440 810 || fail "xdotool windowsize"
 wait_for "dpi: 0.75"
 
+# The sample's edit box (its right half at 1280, 275 now) takes a click, the End key, typing and
+# Enter; its check box (1020, 306) toggles on a click. Both print their changes. A click on the
+# console gives it the keyboard back.
+timeout "$limit" xdotool mousemove --window "$window" 1280 275 click 1 || fail "xdotool click"
+wait_for "focus: Edit"
+key End
+timeout "$limit" xdotool type --delay 20 "ok" || fail "xdotool type"
+key Return
+wait_for "change: Edit Type hereok"
+timeout "$limit" xdotool mousemove --window "$window" 1020 306 click 1 || fail "xdotool click"
+wait_for "change: Check 0"
+timeout "$limit" xdotool mousemove --window "$window" 700 400 click 1 || fail "xdotool click"
+wait_for "focus: Console" 3
+
 timeout "$limit" xdotool type --delay 20 "quit" || fail "xdotool type"
 key Return
 deadline=$((SECONDS + limit))

@@ -26,6 +26,7 @@
 #include "system/io/disk_file_system.h"
 #include "system/log/log.h"
 #include "system/resources/resource_manager.h"
+#include "system/strings/utf.h"
 #include "widgets/console/console_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
@@ -33,8 +34,10 @@
 #include "widgets/imageset/file_texture_manager.h"
 #include "widgets/imageset/image_set_loader.h"
 #include "widgets/library/button_widget.h"
+#include "widgets/library/checkbox_widget.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
 #include "widgets/slots/widget_tooltip_class.h"
+#include "widgets/text/edit/edit_box_widget.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/text/text_widget_tooltip.h"
 
@@ -104,6 +107,25 @@ class ClickPrinter : public WidgetEventHandler {
     if (!event.IsA(WidgetEventClick::kClassHash) || event.widget == nullptr) return false;
     PrintLine(std::string("click: ") + event.widget->GetName());
     return true;
+  }
+};
+
+// Prints "change: <name> <value>" for every change that reaches the widget it is attached to (the
+// workspace sees them all): an edit box's text, a check box's state.
+class ChangePrinter : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    if (!event.IsA(WidgetEventChange::kClassHash) || event.widget == nullptr) return false;
+    std::string value;
+    if (auto* edit = ItemCast<EditBoxWidget>(event.widget)) {
+      const std::u16string& text = edit->GetInputText();
+      value.resize(text.size() * 3);
+      value.resize(EncodeUtf8(text.data(), text.size(), value.data()));
+    } else if (auto* check = ItemCast<CheckBoxWidget>(event.widget)) {
+      value = check->IsChecked() ? "1" : "0";
+    }
+    PrintLine(std::string("change: ") + event.widget->GetName() + " " + value);
+    return false;
   }
 };
 
@@ -182,6 +204,7 @@ class UiDemo : public ConsoleCommandListener {
 
   ~UiDemo() {
     ui_.GetWorkspace().RemoveHandler(&scroll_printer_);
+    ui_.GetWorkspace().RemoveHandler(&change_printer_);
     sample_.Reset();
   }
 
@@ -260,6 +283,7 @@ class UiDemo : public ConsoleCommandListener {
     LoadSample(Place(&workspace, RefPtr<SamplePanel>(new SamplePanel()), "Sample", 1160, 80, 740,
                      920, Colour(0.12f, 0.14f, 0.17f)));
     workspace.AddHandler(&scroll_printer_);
+    workspace.AddHandler(&change_printer_);
     console_->SetFont(ui_.GetDefaultFont());
     console_->AddCommandListener(this);
     console_->OnSetup();
@@ -341,6 +365,7 @@ class UiDemo : public ConsoleCommandListener {
   SampleFiles files_;
   ClickPrinter click_printer_;
   ScrollPrinter scroll_printer_;
+  ChangePrinter change_printer_;
   UiHost ui_;
   WidgetWeakRef sample_;
   ConsoleWidget* console_ = nullptr;

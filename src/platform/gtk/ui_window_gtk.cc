@@ -51,6 +51,14 @@ constexpr KeyCode kKeyCodes[] = {
     {GDK_KEY_KP_Insert, kUiKeyInsert},
     {GDK_KEY_Delete, Code(InputKey::kDelete)},
     {GDK_KEY_KP_Delete, Code(InputKey::kDelete)},
+    {GDK_KEY_Shift_L, kUiKeyLeftShift},
+    {GDK_KEY_Shift_R, kUiKeyRightShift},
+    {GDK_KEY_Control_L, kUiKeyLeftCtrl},
+    {GDK_KEY_Control_R, kUiKeyRightCtrl},
+    {GDK_KEY_c, kUiKeyC},
+    {GDK_KEY_C, kUiKeyC},
+    {GDK_KEY_v, kUiKeyV},
+    {GDK_KEY_V, kUiKeyV},
 };
 
 // The engine code of a key value; 0 for none.

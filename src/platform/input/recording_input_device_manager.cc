@@ -22,4 +22,10 @@ void RecordingInputDeviceManager::GetMousePosition(int32_t& x, int32_t& y, int32
   wheel = mouse_wheel;
 }
 
+void RecordingInputDeviceManager::ShowVirtualKeyboard(const std::u16string& title,
+                                                      const std::u16string& description,
+                                                      const std::u16string& text, bool obfuscated) {
+  virtual_keyboards.push_back({title, description, text, obfuscated});
+}
+
 }  // namespace tsr

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -21,6 +22,16 @@ class RecordingInputDeviceManager : public InputDeviceManager {
   void ClearKey(uint32_t key) override;
   int32_t GetMouseButtonState(uint32_t button) const override;
   void GetMousePosition(int32_t& x, int32_t& y, int32_t& wheel) const override;
+  // Records the request.
+  void ShowVirtualKeyboard(const std::u16string& title, const std::u16string& description,
+                           const std::u16string& text, bool obfuscated) override;
+
+  struct VirtualKeyboardRequest {
+    std::u16string title;
+    std::u16string description;
+    std::u16string text;
+    bool obfuscated = false;
+  };
 
   std::map<uint32_t, uint32_t> key_states;
   std::vector<uint32_t> cleared_keys;
@@ -28,6 +39,7 @@ class RecordingInputDeviceManager : public InputDeviceManager {
   int32_t mouse_x = 0;
   int32_t mouse_y = 0;
   int32_t mouse_wheel = 0;
+  std::vector<VirtualKeyboardRequest> virtual_keyboards;
 };
 
 }  // namespace tsr

@@ -180,7 +180,7 @@ void ConsoleWidget::EditInputLine(uint32_t at, uint32_t erase, char insert) {
   SetInputLine(edited.data(), static_cast<uint32_t>(edited.size()));
 }
 
-bool ConsoleWidget::OnKeyDown(uint32_t key) {
+bool ConsoleWidget::OnKeyDown(uint32_t key, uint32_t /*modifiers*/) {
   const uint32_t length = InputLength();
   const int32_t typed = static_cast<int32_t>(length - prompt_length_);
   const auto remove_at = [&](uint32_t at) { EditInputLine(at, 1, '\0'); };
@@ -207,6 +207,8 @@ bool ConsoleWidget::OnKeyDown(uint32_t key) {
       return false;
     case InputKey::kEnd:
       cursor_ = typed;
+      return false;
+    case InputKey::kReturn:  // comes again as the character '\r'
       return false;
     case InputKey::kUp:
       SearchHistory(1);

@@ -59,9 +59,8 @@ class ConsoleWidget : public ImageWidget, public KeyboardListener {
   bool OnFocusLost(WidgetEventFocusLost& event) override;
   bool OnMouseMove(WidgetEventMouseMove& event) override;
 
-  bool OnKeyDown(uint32_t key) override;
+  bool OnKeyDown(uint32_t key, uint32_t modifiers) override;
   bool OnChar(uint32_t character) override;
-  const char16_t* GetEditText() override { return u""; }
   using Widget::OnKeyDown;
 
   // Splits `text` at each "\n" and appends the lines to the ring at `level`. A text without a

@@ -1,5 +1,6 @@
 #include "widgets/manager/widget_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "system/log/log.h"
@@ -52,7 +53,14 @@ void WidgetManager::ReportMouse(uint32_t x, uint32_t y, const WidgetMouseState& 
       break;
     }
   }
+  if (under != widget_under_cursor_.Get()) highlight_progress_ = 0.0f;
   widget_under_cursor_.Set(under);
+}
+
+uint32_t WidgetManager::GetHighlightAlpha(const Widget* widget) const {
+  if (widget == nullptr || widget != widget_under_cursor_.Get()) return 0;
+  const float progress = focus_fade_duration == 0 ? 1.0f : highlight_progress_;
+  return static_cast<uint32_t>(progress * 255.0f + 0.5f) << 24;
 }
 
 Widget* WidgetManager::GetPressedWidget(int32_t button) const {
@@ -135,6 +143,10 @@ void WidgetManager::Update(float time_slice) {
   SetUiFrameTimestamp(GetPerfTicks());
   blink_elapsed_ms_ += static_cast<int32_t>(time_slice * 1000.0f);
   if (blink_time_ms_ > 0) blink_elapsed_ms_ %= 2 * blink_time_ms_;
+  if (focus_fade_duration > 0 && time_slice > 0.0f) {
+    highlight_progress_ = std::min(
+        1.0f, highlight_progress_ + time_slice * 1000.0f / static_cast<float>(focus_fade_duration));
+  }
   {
     // Roots marked for a layout pass get it; workspaces will queue their own widgets.
     GenericArray<RefPtr<Widget>> roots(roots_);
@@ -196,7 +208,7 @@ WidgetDrawCache& WidgetManager::DrawCacheOf(Widget* workspace) {
   return free_entry->cache;
 }
 
-bool WidgetManager::IsTextCursorVisible() const {
+bool WidgetManager::IsCaretVisible() const {
   return blink_time_ms_ <= 0 || blink_elapsed_ms_ % (2 * blink_time_ms_) < blink_time_ms_;
 }
 

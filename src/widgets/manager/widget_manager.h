@@ -136,8 +136,8 @@ class WidgetManager : public EngineModule {
   virtual void ShowTooltip(Widget* widget, WidgetTooltip* tooltip, void* argument);
   // The widget whose tooltip shows; null for none.
   Widget* GetTooltipWidget() const { return tooltip_widget_.Get(); }
-  virtual void RestartTextCursorBlink() { blink_elapsed_ms_ = 0; }
-  virtual bool IsTextCursorVisible() const;
+  virtual void NotifyTextInput() { blink_elapsed_ms_ = 0; }
+  virtual bool IsCaretVisible() const;
   virtual int32_t GetTextCursorBlinkTime() const { return blink_time_ms_; }
   virtual void SetTextCursorBlinkTime(int32_t milliseconds) { blink_time_ms_ = milliseconds; }
   virtual void DrawStats(void* first, void* second, void* third) {}
@@ -150,11 +150,9 @@ class WidgetManager : public EngineModule {
   // Holds a weak reference to the widget (null releases the capture).
   void SetMouseCapture(Widget* widget);
   Widget* GetWidgetUnderCursor() const { return widget_under_cursor_.Get(); }
-  // The hover highlight of `widget` in the top byte: full for the widget under the cursor, 0 for
-  // every other.
-  uint32_t GetHighlightAlpha(const Widget* widget) const {
-    return widget != nullptr && widget == widget_under_cursor_.Get() ? 0xFF000000u : 0u;
-  }
+  // The hover highlight of `widget` in the top byte: the widget under the cursor fades in over
+  // the focus fade duration (full at once without one), every other widget has 0.
+  uint32_t GetHighlightAlpha(const Widget* widget) const;
   // The widget on which mouse button `button` last went down, kept for the buttons 0 to 2 (a
   // weak reference); null for other buttons.
   Widget* GetPressedWidget(int32_t button) const;
@@ -232,6 +230,8 @@ class WidgetManager : public EngineModule {
   uint32_t input_modifiers_ = 0;
   int32_t blink_time_ms_ = kDefaultTextCursorBlinkTime;
   int32_t blink_elapsed_ms_ = 0;
+  // How far the hover highlight of the widget under the cursor has faded in, 0 to 1.
+  float highlight_progress_ = 1.0f;
   WidgetWeakRef tooltip_widget_;
   WidgetTooltip* tooltip_ = nullptr;
   WidgetRenderInterface* draw_renderer_ = nullptr;

@@ -3,6 +3,8 @@
 // constructed first).
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
+#include "widgets/text/edit/edit_box_natives.h"
+#include "widgets/text/edit/edit_box_widget.h"
 #include "widgets/text/rich_text_widget_class.h"
 #include "widgets/text/script/rich_text_widget_natives.h"
 #include "widgets/text/script/text_widget_natives.h"
@@ -15,6 +17,7 @@ namespace {
 constexpr const char* kWidgetManagerModule = "WidgetManager";
 
 TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(EditBoxWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(RichTextWidgetClass);
 
@@ -22,5 +25,6 @@ TSR_WIDGET_CLASS_REGISTRATOR(RichTextWidgetClass);
 
 LibraryKindRegistrator TextWidgetRegistrator("TextWidget", kTextWidgetNatives);
 LibraryKindRegistrator RichTextWidgetRegistrator("RichTextWidget", kRichTextWidgetNatives);
+LibraryKindRegistrator EditBoxWidgetRegistrator("EditBoxWidget", kEditBoxNatives);
 
 }  // namespace tsr

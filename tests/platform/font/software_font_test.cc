@@ -1,8 +1,10 @@
 #include "platform/font/software_font.h"
 
 #include <gtest/gtest.h>
+
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -124,6 +126,11 @@ TEST(SoftwareFontTest, MeasuresScalesAndClips) {
   EXPECT_GT(native.width, 20.0f);
   EXPECT_NEAR(doubled.width, 2.0f * native.width, 0.01f);
   EXPECT_NEAR(doubled.height, 2.0f * native.height, 0.01f);
+  // The width metric is a wide character's advance at the native size, in whole pixels.
+  WidgetTextSize w{};
+  fixture.font->MeasureTextWide(u"W", 1, w, 1.0f, nullptr);
+  EXPECT_EQ(fixture.font->GetWidthMetric(), static_cast<uint32_t>(std::ceil(w.width)));
+  EXPECT_GT(fixture.font->GetWidthMetric(), 0u);
   // Clipped to the left half, nothing reaches the right half.
   const WidgetRect clip{0, 0, kWidth / 2.0f, kHeight};
   fixture.font->BeginText(0, 2, &clip, 0, 0.0f, nullptr);

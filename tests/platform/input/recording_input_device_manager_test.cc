@@ -33,6 +33,17 @@ TEST(RecordingInputDeviceManagerTest, AnswersFromItsStatesAndRecordsClearedKeys)
   EXPECT_EQ(wheel, 3);
 }
 
+TEST(RecordingInputDeviceManagerTest, RecordsVirtualKeyboardRequests) {
+  RecordingInputDeviceManager input;
+  InputDeviceManager& devices = input;
+  devices.ShowVirtualKeyboard(u"Name", u"Who", u"hunter2", true);
+  ASSERT_EQ(input.virtual_keyboards.size(), 1u);
+  EXPECT_EQ(input.virtual_keyboards[0].title, u"Name");
+  EXPECT_EQ(input.virtual_keyboards[0].description, u"Who");
+  EXPECT_EQ(input.virtual_keyboards[0].text, u"hunter2");
+  EXPECT_TRUE(input.virtual_keyboards[0].obfuscated);
+}
+
 TEST(RecordingInputDeviceManagerTest, InstallingReturnsThePreviousManager) {
   RecordingInputDeviceManager first;
   RecordingInputDeviceManager second;

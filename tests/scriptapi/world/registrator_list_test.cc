@@ -59,6 +59,7 @@
 #include "widgets/script/widget_library_enums.h"
 #include "widgets/script/widget_script_registrators.h"
 #include "widgets/script/workspace_widget_natives.h"
+#include "widgets/text/edit/edit_box_natives.h"
 #include "widgets/text/script/rich_text_widget_natives.h"
 #include "widgets/text/script/text_widget_natives.h"
 
@@ -187,6 +188,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &UniversalListboxWidgetRegistrator,
       &TextWidgetRegistrator,
       &RichTextWidgetRegistrator,
+      &EditBoxWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

@@ -149,7 +149,7 @@ TEST(ConsoleWidgetTest, OnKeyDownEditsAndMovesTheCursor) {
     RefPtr<ConsoleWidget> console(new ConsoleWidget());
     Type(*console, "abc");
     bool answer = false;
-    for (uint32_t key : c.keys) answer = console->OnKeyDown(key);
+    for (uint32_t key : c.keys) answer = console->OnKeyDown(key, 0);
     EXPECT_EQ(answer, c.last_answer);
     EXPECT_EQ(Text(console->GetInputLine()), c.input);
     EXPECT_EQ(console->GetCursor(), c.cursor);
@@ -157,7 +157,7 @@ TEST(ConsoleWidgetTest, OnKeyDownEditsAndMovesTheCursor) {
 
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   Type(*console, "ac");
-  console->OnKeyDown(203);
+  console->OnKeyDown(203, 0);
   console->OnChar('b');
   EXPECT_EQ(Text(console->GetInputLine()), "ready>abc") << "typing inserts at the cursor";
   EXPECT_EQ(console->GetCursor(), 2);
@@ -191,14 +191,14 @@ TEST(ConsoleWidgetTest, EnterLogsOffersTheCommandAndUpRestoresIt) {
   EXPECT_EQ(console->GetHistoryIndex(), 0);
 
   console->AddText(DynStringBase("a log line"), kNormal);
-  EXPECT_TRUE(console->OnKeyDown(200));
+  EXPECT_TRUE(console->OnKeyDown(200, 0));
   EXPECT_EQ(Text(console->GetInputLine()), "ready>Ab");
   EXPECT_EQ(console->GetCursor(), 2);
   EXPECT_EQ(console->GetHistoryIndex(), 1);
 
   // Down from entry 1 wraps below 1 to 255 and walks down to the same command.
   Type(*console, "x");
-  EXPECT_TRUE(console->OnKeyDown(208));
+  EXPECT_TRUE(console->OnKeyDown(208, 0));
   EXPECT_EQ(Text(console->GetInputLine()), "ready>Ab");
   EXPECT_EQ(console->GetHistoryIndex(), 1);
 }
@@ -220,9 +220,9 @@ TEST(ConsoleWidgetTest, ARecalledLineLongerThanTheInputLimitIsEditedWhole) {
     SCOPED_TRACE(c.name);
     RefPtr<ConsoleWidget> console(new ConsoleWidget());
     console->AddText(DynStringBase(("ready>y" + typed + "z").c_str()), kNormal);
-    ASSERT_TRUE(console->OnKeyDown(200));
+    ASSERT_TRUE(console->OnKeyDown(200, 0));
     ASSERT_EQ(console->GetInputLine().Length(), 408u);
-    for (uint32_t key : c.keys) console->OnKeyDown(key);
+    for (uint32_t key : c.keys) console->OnKeyDown(key, 0);
     EXPECT_EQ(Text(console->GetInputLine()), c.input);
     EXPECT_EQ(console->GetCursor(), c.cursor);
     // Over the input limit: typing is swallowed, the line stays as it is.
@@ -262,7 +262,7 @@ TEST(ConsoleWidgetTest, HistorySearchWithoutCommandsChangesNothing) {
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   console->AddText(DynStringBase("plain\nlines"), kNormal);
   Type(*console, "q");
-  EXPECT_TRUE(console->OnKeyDown(200));
+  EXPECT_TRUE(console->OnKeyDown(200, 0));
   EXPECT_EQ(Text(console->GetInputLine()), "ready>q");
   EXPECT_EQ(console->GetHistoryIndex(), 1);
 }
@@ -376,7 +376,7 @@ TEST(ConsoleWidgetTest, LinesAddedOnAnotherThreadWhileTheViewReads) {
       const std::string line = Text(shown[i].text);
       EXPECT_TRUE(line == "odd line" || line == "second" || line == "even line") << line;
     }
-    console->OnKeyDown(200);
+    console->OnKeyDown(200, 0);
   }
   logger.join();
 }
@@ -511,7 +511,7 @@ TEST(ConsoleWidgetTest, DrawsShownLinesInLevelColoursThenTheInputLineAndCaret) {
   console->AddText(DynStringBase("two"), kFatal);
   console->AddText(DynStringBase("three"), kWarning);
   Type(*console, "abc");
-  console->OnKeyDown(203);
+  console->OnKeyDown(203, 0);
 
   console->Draw(&context);
   EXPECT_TRUE(font.draws.empty()) << "no font: no text";

@@ -88,6 +88,54 @@ TEST(WidgetManagerTest, CreatedWidgetsTakeTheGivenSlotAndAreFoundUnderTheCursor)
   EXPECT_EQ(y, 40);
 }
 
+// The hover highlight fades in on the widget under the cursor and starts over when the cursor
+// moves to another widget; every other widget has none.
+TEST(WidgetManagerTest, TheHighlightFadesInOnTheWidgetUnderTheCursor) {
+  WidgetManager manager;
+  RefPtr<Widget> root = MakeFrame("root");
+  root->SetFlags(WidgetFlags::VISIBLE);
+  root->SetScreenRect({0, 0, 100, 100});
+  RefPtr<Widget> pad = MakeFrame("pad");
+  pad->SetFlags(WidgetFlags::VISIBLE);
+  root->AddChild(pad.Get());
+  pad->SetScreenRect({50, 50, 20, 20});
+
+  manager.ReportMouse(10, 10, WidgetMouseState(), root.Get());
+  EXPECT_EQ(manager.GetHighlightAlpha(root.Get()), 0xFF000000u) << "no fade time: full at once";
+  EXPECT_EQ(manager.GetHighlightAlpha(pad.Get()), 0u);
+  EXPECT_EQ(manager.GetHighlightAlpha(nullptr), 0u);
+
+  manager.focus_fade_duration = 200;
+  manager.ReportMouse(55, 55, WidgetMouseState(), root.Get());
+  EXPECT_EQ(manager.GetHighlightAlpha(pad.Get()), 0u);
+  manager.Update(0.1f);
+  EXPECT_EQ(manager.GetHighlightAlpha(pad.Get()) >> 24, 128u);
+  EXPECT_EQ(manager.GetHighlightAlpha(root.Get()), 0u);
+  manager.ReportMouse(56, 56, WidgetMouseState(), root.Get());  // still the pad: no restart
+  manager.Update(-5.0f);
+  manager.Update(1.0f);
+  EXPECT_EQ(manager.GetHighlightAlpha(pad.Get()), 0xFF000000u);
+  manager.ReportMouse(10, 10, WidgetMouseState(), root.Get());
+  EXPECT_EQ(manager.GetHighlightAlpha(root.Get()), 0u);
+}
+
+// Text input restarts the caret's blink with the caret shown; it then shows for one blink time
+// and hides for the next.
+TEST(WidgetManagerTest, TextInputShowsTheCaretAndRestartsItsBlink) {
+  WidgetManager manager;
+  manager.SetTextCursorBlinkTime(500);
+  manager.Update(0.6f);
+  EXPECT_FALSE(manager.IsCaretVisible());
+  manager.NotifyTextInput();
+  EXPECT_TRUE(manager.IsCaretVisible());
+  manager.Update(0.4f);
+  EXPECT_TRUE(manager.IsCaretVisible());
+  manager.Update(0.2f);
+  EXPECT_FALSE(manager.IsCaretVisible());
+  manager.SetTextCursorBlinkTime(0);
+  EXPECT_TRUE(manager.IsCaretVisible()) << "no blink time: always shown";
+}
+
 class UserInterfaceSettingsTest : public testing::Test {
  protected:
   UserInterfaceSettingsTest() {

@@ -190,7 +190,7 @@ bool BaseListboxWidget::OnFocusLost(WidgetEventFocusLost& event) {
   return false;
 }
 
-bool BaseListboxWidget::OnKeyDown(uint32_t key) {
+bool BaseListboxWidget::OnKeyDown(uint32_t key, uint32_t /*modifiers*/) {
   RefPtr<Widget> hold(this);
   WidgetEventKeyDown event(this, 0, 0, key);
   return DispatchEvent(event);

@@ -130,7 +130,7 @@ class BaseListboxWidget : public UIWidget, public KeyboardListener {
   bool OnClick(WidgetEventClick& event) override;
   bool OnController(WidgetEventController& event) override;
   // Every key the listener gets goes out as WidgetEventKeyDown.
-  bool OnKeyDown(uint32_t key) override;
+  bool OnKeyDown(uint32_t key, uint32_t modifiers) override;
 
   int32_t GetSelectedRow() const { return selected_row_; }
   int32_t GetSelectedColumn() const { return selected_column_; }
