@@ -218,7 +218,7 @@ void BulletComponent::RemoveGeoms(const PhysicsGeomDesc* descs, int32_t count) {
 int32_t BulletComponent::GetNumGeoms() const {
   if (body_ == nullptr || body_->getCollisionShape() == nullptr) return 0;
   const btCollisionShape* compound = GetCompound();
-  return compound != nullptr ? GetCompoundChildCount(compound) : 1;
+  return compound != nullptr ? GetCompoundOwnChildCount(compound) : 1;
 }
 
 bool BulletComponent::GetGeomInfo(int32_t index, CollisionGeometryEntry& out) const {

@@ -21,6 +21,8 @@ int AddCompoundChild(btCollisionShape* compound, const Matrix34& local, btCollis
 // Removes every child of that shape.
 void RemoveCompoundChild(btCollisionShape* compound, btCollisionShape* child);
 int GetCompoundChildCount(const btCollisionShape* compound);
+// The children of the body's own geometry: merged bodies' children are not counted.
+int GetCompoundOwnChildCount(const btCollisionShape* compound);
 // Null, 0 or nothing for an index outside the children.
 btCollisionShape* GetCompoundChild(const btCollisionShape* compound, int index);
 uint32_t GetCompoundChildMask(const btCollisionShape* compound, int index);

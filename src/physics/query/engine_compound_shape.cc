@@ -149,6 +149,11 @@ int GetCompoundChildCount(const btCollisionShape* compound) {
   return engine != nullptr ? engine->getNumChildShapes() : 0;
 }
 
+int GetCompoundOwnChildCount(const btCollisionShape* compound) {
+  const EngineCompoundShape* engine = AsEngineCompound(compound);
+  return engine != nullptr ? engine->OwnChildCount() : 0;
+}
+
 btCollisionShape* GetCompoundChild(const btCollisionShape* compound, int index) {
   const EngineCompoundShape* engine = AsEngineCompound(compound);
   if (engine == nullptr || index < 0 || index >= engine->getNumChildShapes()) return nullptr;

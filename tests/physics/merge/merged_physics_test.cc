@@ -117,8 +117,11 @@ TEST_F(MergedPhysicsTest, ShapesOnlyAndASecondMerge) {
   EXPECT_EQ(child->GetBodyRecord().flags, flags);
   EXPECT_TRUE(world_.physics.Contains(child->GetBody()));
   EXPECT_EQ(Compound(parent)->getNumChildShapes(), 3);
+  // Its own geometries are what a merged parent counts.
+  EXPECT_EQ(parent->GetNumGeoms(), 2);
   parent->SplitChild(Owner(child), true);
   EXPECT_EQ(Compound(parent)->getNumChildShapes(), 2);
+  EXPECT_EQ(parent->GetNumGeoms(), 2);
 
   Owner(child)->StoreName("wheel");
   Owner(parent)->StoreName("car");
