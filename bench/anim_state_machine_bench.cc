@@ -83,10 +83,12 @@ class World {
   tsr::AnimNodeStateMachine* machine = nullptr;
 };
 
+// The variables and the machine's handle sit just before the storage's first fields, as an
+// instance object keeps them, rather than a cache line away behind the storage's pages.
 struct Instance {
-  tsr::AnimGraphControl control;
   uint32_t values[2] = {};
   int16_t handle = -1;
+  tsr::AnimGraphControl control;
 };
 
 void BM_CompiledStateMachine(benchmark::State& bench) {

@@ -29,12 +29,7 @@ void WriteFloat(uint8_t* at, float value) {
 
 }  // namespace
 
-void AnimEvalContext::PrepareEvaluate(const AnimNode& node) {
-  lowerTime = upperTime;
-  lowerStep = -FLT_MAX;
-  returnedState = -1;
-  remainingTime = FLT_MAX;
-  if (node.tags[0] == -1 || output == nullptr) return;
+void AnimEvalContext::RecordTags(const AnimNode& node) {
   AnimOutputList<int32_t>& list = mainPath ? output->mainPathTags : output->otherTags;
   if (list.capacity == 0) return;
   for (int32_t tag : node.tags) {
@@ -43,22 +38,15 @@ void AnimEvalContext::PrepareEvaluate(const AnimNode& node) {
   }
 }
 
+void AnimEvalContext::CutEvaluation() {
+  // The subtree is cut here; an empty pose keeps the executor's stack whole.
+  ++truncatedEvaluations;
+  AppendCommand(EmptyPose, 8);
+}
+
 void AnimEvalContext::EvaluateChild(int32_t runtime_index) {
   AnimNode* node = graph ? graph->GetNode(static_cast<uint32_t>(runtime_index)) : nullptr;
   if (node != nullptr) EvaluateNode(node);
-}
-
-void AnimEvalContext::EvaluateNode(AnimNode* node) {
-  PrepareEvaluate(*node);
-  if (depth_ >= kAnimMaxEvalDepth) {
-    // The subtree is cut here; an empty pose keeps the executor's stack whole.
-    ++truncatedEvaluations;
-    AppendCommand(EmptyPose, 8);
-    return;
-  }
-  ++depth_;
-  node->Evaluate(*this);
-  --depth_;
 }
 
 uint8_t* AnimEvalContext::AppendCommand(AnimCommandType type, uint32_t size) {
@@ -86,8 +74,7 @@ void AnimEvalContext::RestoreDownward(const DownwardBlock& block) {
   prevUpperTime = block.prevUpperTime;
 }
 
-void AnimEvalContext::EvaluateChildTimed(AnimNode* caller, int32_t child, TimeStorageMode mode) {
-  (void)caller;
+void AnimEvalContext::EvaluateChildOwnTime(int32_t child, TimeStorageMode mode) {
   switch (mode) {
     case kTimeReal:
       EvaluateRealTime(child);

@@ -61,11 +61,28 @@ class AnimEvalContext {
   // Children deeper than the cap left out of this evaluation.
   uint32_t truncatedEvaluations = 0;
 
-  // Resets the result fields for `node` and records its tags.
-  void PrepareEvaluate(const AnimNode& node);
+  // Resets the result fields for `node` and records its tags. Inline, as EvaluateNode and
+  // EvaluateChildTimed are: every node of every instance passes through them in each update.
+  void PrepareEvaluate(const AnimNode& node) {
+    lowerTime = upperTime;
+    lowerStep = -FLT_MAX;
+    returnedState = -1;
+    remainingTime = FLT_MAX;
+    if (node.tags[0] != -1 && output != nullptr) RecordTags(node);
+  }
   void EvaluateChild(int32_t runtime_index);
-  void EvaluateNode(AnimNode* node);
-  void EvaluateChildTimed(AnimNode* caller, int32_t child, TimeStorageMode mode);
+  void EvaluateNode(AnimNode* node) {
+    PrepareEvaluate(*node);
+    if (depth_ >= kAnimMaxEvalDepth) return CutEvaluation();
+    ++depth_;
+    node->Evaluate(*this);
+    --depth_;
+  }
+  void EvaluateChildTimed(AnimNode* caller, int32_t child, TimeStorageMode mode) {
+    (void)caller;
+    if (mode == kTimeInherit) return EvaluateChild(child);
+    EvaluateChildOwnTime(child, mode);
+  }
   // A command of `type` and `size` bytes with the debug id written; null when the stream
   // cannot take it.
   uint8_t* AppendCommand(AnimCommandType type, uint32_t size);
@@ -80,6 +97,9 @@ class AnimEvalContext {
     float startTime;
     float prevUpperTime;
   };
+  void RecordTags(const AnimNode& node);
+  void CutEvaluation();
+  void EvaluateChildOwnTime(int32_t child, TimeStorageMode mode);
   DownwardBlock SaveDownward() const;
   void RestoreDownward(const DownwardBlock& block);
   void EvaluateRealTime(int32_t child);

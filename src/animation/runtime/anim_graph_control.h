@@ -74,10 +74,20 @@ class AnimGraphControl : CDisableCopy {
     int16_t next_free;  // the next free slot of the same size, -1 at the end
   };
 
+  // What an update reads comes right after the expression data: the slot table, the pages, the
+  // free lists (a blend that ends frees its slot, a new one takes it back), then the first slot
+  // records and the start of the first page. An instance with a few slots touches a handful of
+  // cache lines per update. What only growing reads comes last.
   SlotRecord* slots_;
-  uint8_t* pages_[kPageCount] = {};
   // Set for a storage whose slots live in another one.
   AnimGraphControl* slot_host_ = nullptr;
+
+ private:
+  uint32_t slot_count_ = 0;
+  uint32_t page_ = 0;
+
+ protected:
+  uint8_t* pages_[kPageCount] = {};
 
  private:
   static constexpr uint8_t kFreeFlag = 0x80;
@@ -86,22 +96,21 @@ class AnimGraphControl : CDisableCopy {
   // page doubles up to kPageSize as slots are carved from it: an instance with a few slots
   // keeps them in one block, and many instances stay close together in memory.
   static constexpr uint32_t kFirstPageBytes = 256;
-  static constexpr uint32_t kFirstSlotRecords = 16;
+  static constexpr uint32_t kFirstSlotRecords = 8;
 
   int16_t NewSlot(uint8_t size_words);
   bool Carve(uint32_t bytes, uint16_t* locator);
   bool GrowPage(uint32_t page, uint32_t needed);
 
+  SlotRecord inline_slots_[kFirstSlotRecords];
+  // Reclaimed slots by size in words, chained through next_free.
+  int16_t free_head_[kMaxSlotSize / 4 + 1];
+  alignas(16) uint8_t inline_page_[kFirstPageBytes] = {};
+
   AnimRandomState random_;
-  uint32_t slot_count_ = 0;
   uint32_t slot_capacity_ = 0;
   uint32_t page_used_[kPageCount] = {};
   uint32_t page_capacity_[kPageCount] = {};
-  uint32_t page_ = 0;
-  // Reclaimed slots by size in words, chained through next_free.
-  int16_t free_head_[kMaxSlotSize / 4 + 1];
-  SlotRecord inline_slots_[kFirstSlotRecords];
-  alignas(16) uint8_t inline_page_[kFirstPageBytes] = {};
 };
 
 // The storage used while an attached graph evaluates: slots come from the host instance.

@@ -72,6 +72,16 @@ const AnimNodeState* AnimNodeStateMachine::StateNode(const AnimEvalContext& cont
                                                       : nullptr;
 }
 
+const AnimNodeState* AnimNodeStateMachine::EvaluateState(AnimEvalContext& context,
+                                                         int32_t state) const {
+  // One lookup serves the evaluation and the state's flags.
+  AnimNode* node =
+      context.graph ? context.graph->GetNode(static_cast<uint32_t>(stateNodes[state])) : nullptr;
+  if (node == nullptr) return nullptr;
+  context.EvaluateNode(node);
+  return node->IsA(AnimNodeState::kClassHash) ? static_cast<const AnimNodeState*>(node) : nullptr;
+}
+
 void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
   AnimGraphControl* storage = context.stateStorage;
   int16_t handle = context.stateHandle;
@@ -124,10 +134,9 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
 
   int16_t current = run.Slot().currentState;
   context.stateHandle = run.Slot().subtreeHandle;
-  context.EvaluateChild(stateNodes[current]);
+  const AnimNodeState* evaluated = EvaluateState(context, current);
   run.Relocate();
   run.Slot().subtreeHandle = context.returnedState;
-  const AnimNodeState* evaluated = StateNode(context, current);
   bool exit = evaluated && evaluated->exit;
   const float lower_step = context.lowerStep;
   float remaining = context.remainingTime;
@@ -158,10 +167,9 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
     context.stateHandle = kNone;
     context.mainPath = saved_main_path;
     current = run.Slot().currentState;
-    context.EvaluateChild(stateNodes[current]);
+    evaluated = EvaluateState(context, current);
     run.Relocate();
     run.Slot().subtreeHandle = context.returnedState;
-    evaluated = StateNode(context, current);
     exit = evaluated && evaluated->exit;
     remaining = context.remainingTime;
     lower_time = context.lowerTime;
@@ -209,14 +217,17 @@ bool AnimNodeStateMachine::IsBlendingOut(Run& run, int16_t state) const {
 
 int32_t AnimNodeStateMachine::TryRange(Run& run, StateMachineRange range) const {
   AnimEvalContext& context = run.context;
-  const uint32_t end = std::min<uint32_t>(range.end, static_cast<uint32_t>(transitions.size()));
+  const uint32_t end =
+      std::min({static_cast<uint32_t>(range.end), static_cast<uint32_t>(transitionTests.size()),
+                static_cast<uint32_t>(transitions.size())});
   for (uint32_t i = range.first; i < end; ++i) {
-    const StateMachineTransition& transition = transitions[i];
-    if (transition.reentering != 2) {
-      if (transition.to == run.Slot().currentState) continue;
-      if (transition.reentering == 0 && IsBlendingOut(run, transition.to)) continue;
+    const StateMachineTransitionTest& test = transitionTests[i];
+    if (test.reentering != 2) {
+      if (test.to == run.Slot().currentState) continue;
+      if (test.reentering == 0 && IsBlendingOut(run, test.to)) continue;
     }
-    if (EvaluateShaped(transition.condition, transition.conditionShape, context) == 0) continue;
+    const StateMachineTransition& transition = transitions[i];
+    if (EvaluateShaped(transition.condition, test.condition, context) == 0) continue;
     if (context.output != nullptr) {
       for (const TransitionEvent& event : transition.events) {
         if (EvaluateInt(event.condition, context) != 0) {
@@ -332,9 +343,12 @@ bool AnimNodeStateMachine::FinishTransitions() {
     return transition.to < 0 || transition.to >= state_count;
   });
   const bool removed = transitions.size() != before;
+  transitionTests.clear();
+  transitionTests.reserve(transitions.size());
   for (StateMachineTransition& transition : transitions) {
-    transition.conditionShape = MatchAnimExprCompare(transition.condition);
     transition.durationShape = MatchAnimExprCompare(transition.duration);
+    transitionTests.push_back(StateMachineTransitionTest{MatchAnimExprCompare(transition.condition),
+                                                         transition.to, transition.reentering});
   }
   preRanges.assign(stateNodes.size(), StateMachineRange{});
   postRanges.assign(stateNodes.size(), StateMachineRange{});

@@ -42,9 +42,8 @@ struct StateMachineTransition {
   std::vector<TransitionEvent> events;
   std::vector<int32_t> tags;
   uint32_t definitionIndex = 0;
-  // The condition and duration when they are of a shape run without the expression machine;
-  // set by FinishTransitions.
-  AnimExprCompare conditionShape;
+  // The duration when it is of a shape run without the expression machine; set by
+  // FinishTransitions.
   AnimExprCompare durationShape;
 
   uint32_t SortKey() const {
@@ -52,6 +51,16 @@ struct StateMachineTransition {
            ((static_cast<uint32_t>(static_cast<uint16_t>(from)) << 16) & 0x7FFFFFFFu) | priority;
   }
 };
+
+// What trying a transition reads, one record per transition in the sorted order: the tries of
+// an update stay within a cache line or two instead of reading parts of several large records.
+struct StateMachineTransitionTest {
+  // The condition when it is of a shape run without the expression machine.
+  AnimExprCompare condition;
+  int16_t to = -1;
+  uint8_t reentering = 2;
+};
+static_assert(sizeof(StateMachineTransitionTest) == 16);
 
 struct StateMachineRange {
   uint16_t first = 0;
@@ -91,6 +100,8 @@ class AnimNodeStateMachine : public AnimNode {
 
   std::vector<int32_t> stateNodes;
   std::vector<StateMachineTransition> transitions;
+  // Parallel to transitions; built by FinishTransitions.
+  std::vector<StateMachineTransitionTest> transitionTests;
   std::vector<StateMachineRange> preRanges;
   std::vector<StateMachineRange> postRanges;
   StateMachineRange anyPreRange;
@@ -106,6 +117,8 @@ class AnimNodeStateMachine : public AnimNode {
   void EvaluateBlendOuts(Run& run, uint32_t fired) const;
   bool IsBlendingOut(Run& run, int16_t state) const;
   const AnimNodeState* StateNode(const AnimEvalContext& context, int32_t state) const;
+  // Evaluates the state's node; the node when it is a state node, else null.
+  const AnimNodeState* EvaluateState(AnimEvalContext& context, int32_t state) const;
 };
 
 }  // namespace tsr
