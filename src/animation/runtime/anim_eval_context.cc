@@ -44,11 +44,6 @@ void AnimEvalContext::CutEvaluation() {
   AppendCommand(EmptyPose, 8);
 }
 
-void AnimEvalContext::EvaluateChild(int32_t runtime_index) {
-  AnimNode* node = graph ? graph->GetNode(static_cast<uint32_t>(runtime_index)) : nullptr;
-  if (node != nullptr) EvaluateNode(node);
-}
-
 uint8_t* AnimEvalContext::AppendCommand(AnimCommandType type, uint32_t size) {
   uint8_t* header = commands ? commands->Alloc(size) : nullptr;
   if (header == nullptr) return nullptr;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "animation/runtime/anim_compiled_graph.h"
 #include "animation/runtime/anim_eval_output.h"
 #include "animation/runtime/anim_node.h"
 #include "animation/stream/anim_command_type.h"
@@ -14,7 +15,6 @@
 namespace tsr {
 
 class AnimCommandStream;
-class AnimCompiledGraph;
 class AnimGraphControl;
 struct AttachedGraphRef;
 
@@ -70,7 +70,10 @@ class AnimEvalContext {
     remainingTime = FLT_MAX;
     if (node.tags[0] != -1 && output != nullptr) RecordTags(node);
   }
-  void EvaluateChild(int32_t runtime_index);
+  void EvaluateChild(int32_t runtime_index) {
+    AnimNode* node = graph ? graph->GetNode(static_cast<uint32_t>(runtime_index)) : nullptr;
+    if (node != nullptr) EvaluateNode(node);
+  }
   void EvaluateNode(AnimNode* node) {
     PrepareEvaluate(*node);
     if (depth_ >= kAnimMaxEvalDepth) return CutEvaluation();

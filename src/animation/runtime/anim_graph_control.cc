@@ -44,6 +44,7 @@ bool AnimGraphControl::GrowPage(uint32_t page, uint32_t needed) {
   std::memset(grown + page_capacity_[page], 0, capacity - page_capacity_[page]);
   pages_[page] = grown;
   page_capacity_[page] = capacity;
+  ++layout_generation_;
   return true;
 }
 

@@ -51,6 +51,11 @@ class AnimGraphControl : CDisableCopy {
     slot.flags |= kUsedFlag;
     return pages_[slot.locator & 7] + (slot.locator >> 3);
   }
+  // Changes whenever slot contents may have moved (a page grew): an address taken from
+  // LocateState stays good while the generation it was taken under lasts.
+  uint32_t LayoutGeneration() const {
+    return slot_host_ != nullptr ? slot_host_->LayoutGeneration() : layout_generation_;
+  }
   // The node no longer needs the slot; it is reclaimed after the update.
   void DropState(int16_t handle);
   // Ends an update: slots not used in it become free, the others start the next one unused.
@@ -84,7 +89,7 @@ class AnimGraphControl : CDisableCopy {
 
  private:
   uint32_t slot_count_ = 0;
-  uint32_t page_ = 0;
+  uint32_t layout_generation_ = 0;
 
  protected:
   uint8_t* pages_[kPageCount] = {};
@@ -111,6 +116,7 @@ class AnimGraphControl : CDisableCopy {
   uint32_t slot_capacity_ = 0;
   uint32_t page_used_[kPageCount] = {};
   uint32_t page_capacity_[kPageCount] = {};
+  uint32_t page_ = 0;
 };
 
 // The storage used while an attached graph evaluates: slots come from the host instance.

@@ -46,17 +46,26 @@ void AppendBlend(AnimEvalContext& context, float weight, uint8_t flags) {
 
 }  // namespace
 
-// What one Evaluate shares with its steps. The machine's slot is looked up again (Relocate)
-// after every call that evaluates a subtree or allocates, which may take slots of their own.
+// What one Evaluate shares with its steps. Evaluating a subtree or allocating may take slots,
+// which can move the storage's pages: after either, Refresh looks the machine's slot up again
+// when they moved, and a caller holding a blend record does the same.
 struct AnimNodeStateMachine::Run {
   AnimEvalContext& context;
   AnimGraphControl& storage;
   int16_t handle;
   bool firstUpdate;
   StateMachineSlot* slot = nullptr;
+  uint32_t generation = storage.LayoutGeneration();
 
   StateMachineSlot& Slot() { return *slot; }
-  void Relocate() { slot = static_cast<StateMachineSlot*>(storage.LocateState(handle)); }
+  // True when the slots moved since the last look.
+  bool Refresh() {
+    const uint32_t now = storage.LayoutGeneration();
+    if (now == generation) return false;
+    generation = now;
+    slot = static_cast<StateMachineSlot*>(storage.LocateState(handle));
+    return true;
+  }
   StateBlendOut* BlendOut(int16_t at) {
     return static_cast<StateBlendOut*>(storage.LocateState(at));
   }
@@ -135,7 +144,7 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
   int16_t current = run.Slot().currentState;
   context.stateHandle = run.Slot().subtreeHandle;
   const AnimNodeState* evaluated = EvaluateState(context, current);
-  run.Relocate();
+  run.Refresh();
   run.Slot().subtreeHandle = context.returnedState;
   bool exit = evaluated && evaluated->exit;
   const float lower_step = context.lowerStep;
@@ -168,7 +177,7 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
     context.mainPath = saved_main_path;
     current = run.Slot().currentState;
     evaluated = EvaluateState(context, current);
-    run.Relocate();
+    run.Refresh();
     run.Slot().subtreeHandle = context.returnedState;
     exit = evaluated && evaluated->exit;
     remaining = context.remainingTime;
@@ -264,7 +273,7 @@ void AnimNodeStateMachine::StartTransition(Run& run, int32_t index) const {
   }
   const int16_t at = run.storage.AllocateState(sizeof(StateBlendOut));
   StateBlendOut* record = run.BlendOut(at);
-  run.Relocate();
+  run.Refresh();
   StateMachineSlot& fresh = run.Slot();
   if (record != nullptr) {
     *record = StateBlendOut{context.deltaTime,           duration,
@@ -323,9 +332,10 @@ void AnimNodeStateMachine::EvaluateBlendOuts(Run& run, uint32_t fired) const {
     context.stateHandle = record->outgoingHandle;
     context.mainPath = 0;
     context.EvaluateChild(stateNodes[outgoing]);
-    run.Relocate();
-    record = run.BlendOut(at);
-    if (record == nullptr) return;
+    if (run.Refresh()) {
+      record = run.BlendOut(at);
+      if (record == nullptr) return;
+    }
     record->outgoingHandle = context.returnedState;
     weight *= 1.0f - f;
     const uint8_t flags = transition.motionFlags;
