@@ -161,7 +161,8 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
   context.returnedState = returned;
   context.mainPath = saved_main_path;
 
-  const int32_t post = TryTransitions(run, true);
+  // Most machines have no post-evaluation transitions at all.
+  const int32_t post = hasPostTransitions_ ? TryTransitions(run, true) : -1;
   if (post >= 0 && run.Slot().subtreeHandle == kNone) {
     if (saved_main_path && context.output != nullptr) {
       // The state that was left is no longer the main path: its tags move to the others.
@@ -378,6 +379,9 @@ bool AnimNodeStateMachine::FinishTransitions() {
     }
     first = end;
   }
+  hasPostTransitions_ =
+      std::any_of(transitions.begin(), transitions.end(),
+                  [](const StateMachineTransition& t) { return t.postEval != 0; });
   return removed;
 }
 

@@ -111,6 +111,8 @@ class AnimNodeStateMachine : public AnimNode {
 
  private:
   struct Run;
+  // Set by FinishTransitions.
+  bool hasPostTransitions_ = false;
   int32_t TryTransitions(Run& run, bool post) const;
   int32_t TryRange(Run& run, StateMachineRange range) const;
   void StartTransition(Run& run, int32_t index) const;
