@@ -233,8 +233,12 @@ TEST_F(MeshLODStreamingTest, JobsFinishingWhileTheRenderSideRequests) {
   Install(files);
   RefPtr<MeshObject> mesh = Sphere(0);
   uint32_t finished = 0;
+  const VObjectComponentData* data = mesh->GetDefaultComponentData();
   // Bounded: the loading thread has three small blocks to read.
   for (int frame = 0; frame < 100000 && mesh->CountLoadedLODs() < 3; ++frame) {
+    // What drawing asks each frame, for the finest LOD and then, within the frame, again.
+    AdvanceGlobalFrame();
+    mesh->RequestLOD(0, data, 5.0f, 1.0f, 1.0f);
     mesh->RequestLODs(0);
     const uint32_t found = mesh->FindLoadedLOD(0);
     if (found != kNoLoadedLOD && mesh->GetLOD(found)->TryLockData()) {
