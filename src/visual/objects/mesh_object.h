@@ -107,7 +107,7 @@ class MeshObject : public VObject {
   // textures streamed for the geometry's UV scales (`scale` and `factor` are handed to the
   // material with them).
   bool RequestLOD(uint32_t level, const VObjectComponentData* data, float distance, float scale,
-                  float factor);
+                  float factor) override;
   // Deletes the LOD jobs that have finished (their data is in place when they succeeded);
   // answers how many. The owner of the render side calls it.
   uint32_t FinishLoads();
