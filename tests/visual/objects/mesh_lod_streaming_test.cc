@@ -200,30 +200,39 @@ TEST_F(MeshLODStreamingTest, ReleaseRacingAReaderNeverFreesUnderIt) {
   std::atomic<uint32_t> torn{0};
   std::thread reader([&] {
     while (!stop.load()) {
-      if (!lod->TryLockData()) continue;
-      const std::vector<MeshPosition>& positions = lod->GetGeom(0).positions;
-      float sum = 0;
-      for (size_t i = 0; i < positions.size(); ++i) sum += positions[i].y;
-      if (positions.size() != expected || sum > 1e9f) torn.fetch_add(1);
-      lod->UnlockData();
-      reads.fetch_add(1);
+      if (lod->TryLockData()) {
+        const std::vector<MeshPosition>& positions = lod->GetGeom(0).positions;
+        float sum = 0;
+        for (size_t i = 0; i < positions.size(); ++i) sum += positions[i].y;
+        if (positions.size() != expected || sum > 1e9f) torn.fetch_add(1);
+        lod->UnlockData();
+        reads.fetch_add(1);
+      }
+      // Leaves the releasing thread its chances however the two are scheduled.
+      std::this_thread::yield();
     }
   });
   uint32_t released = 0;
-  for (int round = 0; round < 200; ++round) {
+  bool reloaded = true;
+  // Bounded; ends once both sides have had their turns a few times.
+  for (int round = 0; round < 200000 && reloaded && (released < 20 || reads.load() < 20); ++round) {
     AdvanceGlobalFrame();
     AdvanceGlobalFrame();
     if (lod->CanRelease() && lod->Release() > 0) {
       ++released;
       CBufferInputStream stream(bytes_.data(), bytes_.size());
       stream.Seek(lod->dataPosition);
-      ASSERT_TRUE(XobLoader::ReadLOD(*mesh, *lod, stream));
+      reloaded = XobLoader::ReadLOD(*mesh, *lod, stream);
+    } else {
+      std::this_thread::yield();
     }
   }
   stop = true;
   reader.join();
+  EXPECT_TRUE(reloaded);
   EXPECT_EQ(torn.load(), 0u);
   EXPECT_GT(released, 0u);
+  EXPECT_GT(reads.load(), 0u);
   Drop(*mesh);
 }
 
