@@ -59,6 +59,11 @@ bool Iff::LeaveChunk(bool check) {
   return false;
 }
 
+void Iff::SkipChunk() {
+  if (depth_ == 0) return;
+  Seek(slots_[--depth_].end);
+}
+
 IffInput::IffInput(CInputStream* stream, uint32_t form_size) : stream_(stream) {
   form_end_ = (stream != nullptr ? stream->Tell() : 0) + form_size;
   opened_ = true;

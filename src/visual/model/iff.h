@@ -40,6 +40,9 @@ class Iff {
   // Leaves the innermost chunk. With `check`, false when its payload was not read to the end;
   // the position is then moved to the end, so reading goes on after it. False at depth 0.
   bool LeaveChunk(bool check);
+  // Leaves the innermost chunk with the position just past it, however much of it was read:
+  // how a chunk nobody reads is passed over.
+  void SkipChunk();
 
   uint32_t GetDepth() const { return depth_; }
   bool IsOpened() const { return opened_; }

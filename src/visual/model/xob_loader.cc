@@ -345,6 +345,7 @@ bool XobLoader::Load(CInputStream& stream, uint32_t load_flags) {
 }
 
 bool XobLoader::ReadChunks(IffInput& iff) {
+  const MeshCollisionBuilder collision_builder = GetMeshCollisionBuilder();
   char id[4];
   for (int32_t size; (size = iff.EnterChunk(id)) >= 0;) {
     std::vector<uint8_t> payload;
@@ -370,9 +371,12 @@ bool XobLoader::ReadChunks(IffInput& iff) {
       // Streamed LODs are read later from their own positions: nothing after LODS is read.
       if ((load_flags_ & kMeshLoadLODsNow) == 0) return true;
       if (!ReadLODsNow(iff)) return false;
+    } else if (std::memcmp(id, "COLL", 4) == 0 && have_head_ && collision_builder != nullptr) {
+      // The chunk's layout is the builder's; it reads the chunk whole or the load fails.
+      ReadCollision(iff, collision_builder);
     } else {
-      // COLL goes to the physics library's collision builder, which no program installs here.
-      iff.LeaveChunk(false);
+      // Without a collision builder COLL is skipped like any chunk this loader does not know.
+      iff.SkipChunk();
       continue;
     }
     if (!iff.LeaveChunk(true)) return false;
@@ -380,11 +384,22 @@ bool XobLoader::ReadChunks(IffInput& iff) {
   return true;
 }
 
+void XobLoader::ReadCollision(IffInput& iff, MeshCollisionBuilder builder) {
+  MeshCollisionSource source;
+  source.path = Path();
+  source.iff = &iff;
+  source.version = mesh_.file_version_;
+  source.names = names_;
+  source.collision_vector = collision_vector_;
+  source.bone_map = bone_map_;
+  mesh_.collision_ = builder(source);
+}
+
 bool XobLoader::ReadHead(XobCursor& in) {
   if (!in.Holds(1, kXobHeaderSize)) return false;
   in.U32();
   const Aabb bounds = in.Box();
-  in.Vec3();  // the collision vector: for the collision builder alone
+  collision_vector_ = in.Vec3();  // for the collision builder alone
   in.U32();
   const uint32_t material_count = in.U16();
   const uint32_t bone_count = in.U16();

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "system/math/math_types.h"
 #include "system/resources/resource_name.h"
 #include "visual/model/material_name_table.h"
+#include "visual/model/mesh_collision_builder.h"
 
 namespace tsr {
 
@@ -52,6 +54,8 @@ class XobLoader {
   bool ReadVolumes(XobCursor& in, uint32_t count);
   bool ReadOccupancyGrid(XobCursor& in);
   bool ReadProbes(IffInput& iff);
+  // Hands the COLL chunk to `builder`; its answer replaces the model's collision geometry.
+  void ReadCollision(IffInput& iff, MeshCollisionBuilder builder);
   bool ReadLODsNow(IffInput& iff);
   void AddPassVariants();
   bool Finish();
@@ -68,6 +72,7 @@ class XobLoader {
   std::vector<int32_t> bone_map_;
   MaterialNameTable usages_;
   bool any_bone_boxes_ = false;
+  Vector3 collision_vector_{0, 0, 0};
 };
 
 }  // namespace tsr

@@ -137,6 +137,7 @@ void MeshLOD::Clear() {
   ReleaseGeometryData();
   geoms_.clear();
   bone_boxes_.clear();
+  bone_list_.clear();
   dataSize = 0;
   // The handle is the model's own.
   fileHandle = kNoFileHandle;

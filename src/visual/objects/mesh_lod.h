@@ -199,6 +199,10 @@ class MeshLOD : public ResourceRef {
   std::vector<MeshGeometry>& Geoms() { return geoms_; }
   std::vector<MeshBoneBox>& BoneBoxes() { return bone_boxes_; }
   const std::vector<MeshBoneBox>& GetBoneBoxes() const { return bone_boxes_; }
+  // The bones a pose drawn at this LOD needs, parents before children; empty when it needs
+  // them all. Model files give none: who builds a reduced skeleton for a LOD sets it.
+  const std::vector<uint16_t>& GetBoneList() const { return bone_list_; }
+  void SetBoneList(std::vector<uint16_t> bones) { bone_list_ = std::move(bones); }
 
   // Takes a read lock on the arrays when they are present: the data cannot be released until
   // UnlockData. False (nothing held) when the LOD is not loaded.
@@ -277,6 +281,7 @@ class MeshLOD : public ResourceRef {
 
   std::vector<MeshGeometry> geoms_;
   std::vector<MeshBoneBox> bone_boxes_;
+  std::vector<uint16_t> bone_list_;
   MeshObject* mesh_ = nullptr;
   uint16_t index_ = 0;
   SpinLock lod_lock_;

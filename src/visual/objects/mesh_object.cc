@@ -1,13 +1,16 @@
 #include "visual/objects/mesh_object.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "entity/runtime/components/entity_visual.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
+#include "visual/materials/material.h"
 #include "visual/model/xob_loader.h"
 #include "visual/objects/mesh_load_jobs.h"
 #include "visual/objects/mesh_object_component.h"
@@ -102,6 +105,31 @@ int32_t MeshObject::RequestLODs(int32_t level) {
     job->Queue();
   }
   return level;
+}
+
+bool MeshObject::RequestLOD(uint32_t level, const VObjectComponentData* data, float distance,
+                            float scale, float factor) {
+  const uint32_t frame = GetGlobalFrameNumber();
+  if (!requested_ || request_frame_ != frame || level < finest_requested_) {
+    requested_ = true;
+    request_frame_ = frame;
+    finest_requested_ = level;
+    RequestLODs(static_cast<int32_t>(std::min<uint32_t>(level, INT32_MAX)));
+  }
+  MeshLOD* lod = GetLOD(level);
+  if (lod == nullptr) return false;
+  bool ready = lod->IsLoaded();
+  if (data == nullptr) return ready;
+  // Every material is asked, even after one said no, so all of them start streaming.
+  for (const MeshGeometry& geom : lod->Geoms()) {
+    Material* material = data->GetMaterial(geom.material_usage);
+    if (material == nullptr) continue;
+    if (!material->RequestDetail(geom.uv_scales, geom.uv_set_count, scale, distance * distance,
+                                 factor)) {
+      ready = false;
+    }
+  }
+  return ready;
 }
 
 uint32_t MeshObject::FinishLoads() {

@@ -101,6 +101,13 @@ class MeshObject : public VObject {
   // LOD there is when `level` is past it (nothing queued then); a negative level only marks
   // the model.
   int32_t RequestLODs(int32_t level);
+  // What drawing asks before it draws LOD `level` with `data`'s materials at `distance`: the
+  // first request of a frame, or one for a finer LOD than this frame asked for yet, goes on to
+  // RequestLODs. True when the LOD is loaded and every bound material of its geometries has its
+  // textures streamed for the geometry's UV scales (`scale` and `factor` are handed to the
+  // material with them).
+  bool RequestLOD(uint32_t level, const VObjectComponentData* data, float distance, float scale,
+                  float factor) override;
   // Deletes the LOD jobs that have finished (their data is in place when they succeeded);
   // answers how many. The owner of the render side calls it.
   uint32_t FinishLoads();
@@ -193,6 +200,10 @@ class MeshObject : public VObject {
   uint64_t memory_size_ = 0;
   int32_t entity_position_bone_ = -1;
   uint32_t file_version_ = 0;
+  // The frame of the last RequestLOD and the finest level it asked for in that frame.
+  uint32_t request_frame_ = 0;
+  uint32_t finest_requested_ = 0;
+  bool requested_ = false;
 };
 
 }  // namespace tsr

@@ -228,9 +228,66 @@ void MeshObjectAnimatedComponent::UpdatePose(Entity* entity) {
   // write past either.
   if (static_cast<uint32_t>(skeleton->GetBoneCount()) != bone_count_) return;
   if ((GetFlags() & kComponentInheritsSkeleton) == 0) {
-    skeleton->ComputeBoneTransforms(&block_, poses_.get(), transforms_.get());
+    // A coarser LOD being drawn may need fewer bones than the whole skeleton.
+    const uint8_t drawn = GetLODState(1);
+    const MeshLOD* lod = drawn >= 1 && drawn <= 254 ? GetMeshObject()->GetLOD(drawn) : nullptr;
+    if (lod != nullptr && !lod->GetBoneList().empty()) {
+      skeleton->ComputeBoneTransformsOf(lod->GetBoneList(), &block_, poses_.get(),
+                                        transforms_.get());
+    } else {
+      skeleton->ComputeBoneTransforms(&block_, poses_.get(), transforms_.get());
+    }
   }
   if (entity != nullptr) entity->MarkChildrenAtPivotDirty(EntityHierarchyComponent::kNoPivot);
+}
+
+bool MeshObjectAnimatedComponent::GetPosedBounds(const Entity* entity, Aabb& out) const {
+  const MeshObject* mesh = GetMeshObject();
+  const Skeleton* skeleton = GetSkeleton();
+  const MeshLOD* lod = mesh != nullptr ? mesh->GetLOD(0) : nullptr;
+  if (lod == nullptr || lod->GetGeomCount() == 0 || skeleton == nullptr ||
+      static_cast<uint32_t>(skeleton->GetBoneCount()) != bone_count_) {
+    return false;
+  }
+  const Matrix34* posed = PoseMatricesFor(entity);
+  bool bound = false;
+  for (const MeshBoneBox& box : lod->GetBoneBoxes()) {
+    const Aabb& b = box.box;
+    // An empty or inverted box bounds nothing.
+    if (b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z) continue;
+    Matrix34 bind;
+    if (!skeleton->GetBoneTransform(box.bone, bind)) continue;
+    // The box lies where the bind pose puts the bone: undo that, then apply the current pose.
+    Matrix34 unbind;
+    Matrix34::Invert(bind, unbind);
+    Matrix34 move;
+    Matrix34::Multiply(move, posed[box.bone], unbind);
+    if (bound) {
+      out.UnionTransformed(move, b);
+    } else {
+      Aabb::Transform(move, b, out);
+      bound = true;
+    }
+  }
+  return bound;
+}
+
+Aabb MeshObjectAnimatedComponent::GetWorldBounds(const Entity* entity, const Matrix34& world,
+                                                 uint32_t flags) const {
+  Aabb posed;
+  if ((flags & kBoundsFollowBones) == 0 || !GetPosedBounds(entity, posed)) {
+    return MeshObjectComponent::GetWorldBounds(entity, world, flags);
+  }
+  Aabb out;
+  Aabb::Transform(world, posed, out);
+  return out;
+}
+
+Aabb MeshObjectAnimatedComponent::GetLocalBoundsAt(const Entity* entity, const Matrix34& world,
+                                                   uint32_t flags) const {
+  Aabb posed;
+  if ((flags & kBoundsFollowBones) != 0 && GetPosedBounds(entity, posed)) return posed;
+  return MeshObjectComponent::GetLocalBoundsAt(entity, world, flags);
 }
 
 const Matrix34* MeshObjectAnimatedComponent::PoseMatricesFor(const Entity* entity) const {

@@ -31,6 +31,8 @@ class WeakPtrTracker;
 inline constexpr uint32_t kComponentPoseDirty = 0x100000;
 // The animated component draws with an ancestor's skeleton pose.
 inline constexpr uint32_t kComponentInheritsSkeleton = 0x400;
+// Bounds flag of the callers: an animated component's bounds follow its posed bones.
+inline constexpr uint32_t kBoundsFollowBones = 0x10;
 // Morph weights are kept within this range.
 inline constexpr float kMaxMorphWeight = 10.0f;
 
@@ -113,6 +115,12 @@ class MeshObjectAnimatedComponent : public MeshObjectComponent {
   // with kComponentInheritsSkeleton the matrices of the nearest ancestor showing an animated
   // mesh of the same bone count. False when the skeleton has no such bone.
   bool GetBoneTransform(const Entity* entity, uint32_t bone, Matrix34& out) const override;
+  // With kBoundsFollowBones in `flags`, the bone boxes of LOD 0 (the space each bone moves in
+  // the bind pose) carried by their bones' current matrices, placed by `world`; the mesh's
+  // bounds when no box is bound to a bone.
+  Aabb GetWorldBounds(const Entity* entity, const Matrix34& world, uint32_t flags) const override;
+  // The same box in model space.
+  Aabb GetLocalBoundsAt(const Entity* entity, const Matrix34& world, uint32_t flags) const override;
   // Pivots are bones.
   bool GetPivotTransform(const Entity* entity, uint32_t pivot, Matrix34& out) const override {
     return GetBoneTransform(entity, pivot, out);
@@ -146,6 +154,9 @@ class MeshObjectAnimatedComponent : public MeshObjectComponent {
   // The pose changed for bone `bone`: a bone with children (or entities attached to it when
   // `check_attached`) dirties the pose and the entity's transforms. True when it did.
   bool MarkBoneDirty(Entity* entity, uint32_t bone, bool attached);
+  // The union of the bone boxes of LOD 0 moved from the bind pose to the current one; false
+  // when no box that bounds something names a bone of the skeleton.
+  bool GetPosedBounds(const Entity* entity, Aabb& out) const;
 
   uint32_t bone_count_ = 0;
   AlignedArray<BonePose> poses_;

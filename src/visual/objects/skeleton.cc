@@ -159,4 +159,27 @@ void Skeleton::InvertBindPose() {
   }
 }
 
+uint32_t Skeleton::ComputeBoneTransformsOf(std::span<const uint16_t> bones,
+                                           const BoneOverrideBlock* block, const BonePose* pose,
+                                           Matrix34* out) const {
+  const bool masked = block != nullptr && !block->IsEmpty();
+  uint32_t computed = 0;
+  for (const uint16_t k : bones) {
+    if (!IsBone(k)) continue;
+    ++computed;
+    if (masked && BoneOverrideBlock::Test(block->keep_mask, k)) continue;
+    Matrix34 local;
+    PoseMatrix(pose[k], local);
+    Matrix34 result = local;
+    const int32_t parent = bones_[k].parent;
+    if (IsBone(parent) && parent != k) Compose(out[parent], local, result);
+    if (masked && block->overrides != nullptr && BoneOverrideBlock::Test(block->override_mask, k)) {
+      Compose(result, block->overrides[k], out[k]);
+    } else {
+      out[k] = result;
+    }
+  }
+  return computed;
+}
+
 }  // namespace tsr

@@ -11,6 +11,7 @@
 //   skeleton.ComputeBoneTransforms(nullptr, poses, matrices);
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ class Skeleton {
   // count.
   uint32_t ComputeBoneTransforms(const BoneOverrideBlock* block, const BonePose* pose,
                                  Matrix34* out) const;
+  // Only the bones of `bones` (parents before their children), each from its parent's matrix
+  // as `out` holds it; the other bones keep what `out` holds. Entries that are no bone are
+  // skipped. Returns the number of bones computed.
+  uint32_t ComputeBoneTransformsOf(std::span<const uint16_t> bones, const BoneOverrideBlock* block,
+                                   const BonePose* pose, Matrix34* out) const;
   // The same with a chosen instruction set (the baseline when `isa` is not supported), so
   // both forms can be compared.
   uint32_t ComputeBoneTransformsWith(BoneIsa isa, const BoneOverrideBlock* block,

@@ -74,6 +74,13 @@ class VObject : public EntityVisualObject {
                                                 const BaseContainer* source);
   // A new record of this object for the overrides, not registered.
   virtual RefPtr<VObjectComponentData> CreateComponentData(std::span<const ResourceName> overrides);
+  // Asks that level of detail `level` be made ready for drawing with `data` at `distance`
+  // (`scale` and `factor` go to the materials' texture streaming); true when it can be drawn
+  // now. An object without levels of detail always can.
+  virtual bool RequestLOD(uint32_t level, const VObjectComponentData* data, float distance,
+                          float scale, float factor) {
+    return true;
+  }
   // Entries of the table, free ones (null) included.
   uint32_t GetComponentDataCount() const { return static_cast<uint32_t>(components_.size()); }
   const VObjectComponentData* GetComponentDataAt(uint32_t index) const;

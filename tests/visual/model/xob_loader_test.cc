@@ -19,6 +19,8 @@
 #include "support/test_paths.h"
 #include "support/xob_files.h"
 #include "system/resources/resource_manager.h"
+#include "visual/model/iff.h"
+#include "visual/model/mesh_collision_builder.h"
 #include "visual/model/xob_format.h"
 #include "visual/model/xob_samples.h"
 #include "visual/objects/mesh_object_component.h"
@@ -380,6 +382,74 @@ TEST(XobLoaderTest, TheStoredSamplesLoadAsTheWriterWritesThem) {
 }
 
 // One damaged file per rule of the reader: each is refused and leaves the model unloaded.
+// A collision geometry that keeps the payload its builder read.
+class ReadCollision : public MeshCollisionGeometry {
+  TSR_TYPED_ITEM(ReadCollision, MeshCollisionGeometry);
+
+ public:
+  explicit ReadCollision(uint32_t mask) : mask_(mask) {}
+  uint32_t GetGeomCount() const override { return 1; }
+  uint32_t GetLayerMask(uint32_t) const override { return mask_; }
+
+ private:
+  uint32_t mask_;
+};
+
+// What the builders below were handed, and how much of the chunk they read.
+struct CollisionCall {
+  std::string path;
+  uint32_t version = 0;
+  size_t names = 0;
+  Vector3 vector{0, 0, 0};
+  std::vector<int32_t> bone_map;
+};
+CollisionCall g_collision_call;
+uint32_t g_collision_read = 4;
+
+RefPtr<MeshCollisionGeometry> BuildFromPayload(const MeshCollisionSource& source) {
+  g_collision_call = {source.path,
+                      source.version,
+                      source.names.size(),
+                      source.collision_vector,
+                      {source.bone_map.begin(), source.bone_map.end()}};
+  uint8_t payload[4] = {};
+  if (!source.iff->Read(payload, g_collision_read)) return RefPtr<MeshCollisionGeometry>();
+  uint32_t mask;
+  std::memcpy(&mask, payload, 4);
+  return RefPtr<MeshCollisionGeometry>(new ReadCollision(mask));
+}
+
+TEST(XobLoaderTest, ACollisionChunkGoesToTheInstalledBuilderOrIsSkipped) {
+  XobModelSource source = MakeCubeXob();
+  source.collision_vector = {1, 2, 3};
+  source.chunks_before_lods.push_back({{'C', 'O', 'L', 'L'}, {0x21, 0, 0, 0}});
+  const std::vector<uint8_t> bytes = WriteXob(source);
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(bytes, kMeshLoadLODsNow, &loaded);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(mesh->GetCollisionGeometry(), nullptr);
+
+  const MeshCollisionBuilder previous = SetMeshCollisionBuilder(&BuildFromPayload);
+  g_collision_read = 4;
+  mesh = LoadXobBytes(bytes, kMeshLoadLODsNow, &loaded);
+  EXPECT_TRUE(loaded);
+  ASSERT_NE(mesh->GetCollisionGeometry(), nullptr);
+  EXPECT_EQ(mesh->GetCollisionGeometry()->GetLayerMask(0), 0x21u);
+  EXPECT_EQ(g_collision_call.path, "models/cube.xob");
+  EXPECT_EQ(g_collision_call.version, 8u);
+  EXPECT_EQ(g_collision_call.names, 5u);
+  EXPECT_EQ(g_collision_call.vector.z, 3.0f);
+  // File bones root, z, b are ordered root, b, z.
+  EXPECT_EQ(g_collision_call.bone_map, (std::vector<int32_t>{0, 2, 1}));
+
+  // A builder that leaves part of the chunk unread fails the load.
+  g_collision_read = 2;
+  test::CaptureLog([&] { mesh = LoadXobBytes(bytes, kMeshLoadLODsNow, &loaded); });
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(mesh->GetCollisionGeometry(), nullptr);
+  SetMeshCollisionBuilder(previous);
+}
+
 TEST(XobLoaderTest, DamagedFilesAreRefused) {
   using Mutation = std::function<void(XobModelSource&)>;
   auto geometry = [](XobModelSource& m) -> XobGeometrySource& { return m.lods[0].geometries[0]; };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "support/memory_file_system.h"
 #include "support/xob_files.h"
 #include "system/resources/resource_manager.h"
+#include "visual/materials/material.h"
+#include "visual/materials/material_class.h"
 #include "visual/model/xob_loader.h"
 #include "visual/model/xob_samples.h"
 #include "visual/objects/mesh_object.h"
+#include "visual/render/recording_material_renderer.h"
 
 namespace tsr {
 namespace {
@@ -130,6 +134,61 @@ TEST_F(MeshLODStreamingTest, AHeldLockKeepsTheDataUntilItGoes) {
   Drop(*mesh);
 }
 
+// A material class that records what texture streaming is asked and answers `ready`.
+class StreamingClass : public MaterialClass {
+ public:
+  StreamingClass() : MaterialClass("StreamingMaterial", nullptr) {}
+  bool RequestDetail(Material&, const float* values, uint32_t count, float distance_sq) override {
+    asked.push_back({count > 0 ? values[0] : -1.0f, static_cast<float>(count), distance_sq});
+    return ready;
+  }
+  std::vector<std::array<float, 3>> asked;
+  bool ready = false;
+};
+
+TEST_F(MeshLODStreamingTest, RequestLODAsksOncePerFrameAndWaitsForDataAndTextures) {
+  MemoryFileSystem files(MemoryFileSystem::Mode::kQueue);
+  Install(files);
+  RecordingMaterialRenderer renderer;
+  MaterialRenderer* previous = SetMaterialRenderer(&renderer);
+  StreamingClass streaming;
+  ResourceName material_name;
+  ResourceNameFromPath(material_name, DynStringBase("models/sphere.tmat"));
+  renderer.materials["models/sphere.tmat"] =
+      RefPtr<Material>(new Material(&renderer, &streaming, material_name));
+  RefPtr<MeshObject> mesh = Sphere(0);
+  const VObjectComponentData* data = mesh->GetDefaultComponentData();
+  ASSERT_NE(data, nullptr);
+  ASSERT_NE(data->GetMaterial(0), nullptr);
+
+  EXPECT_FALSE(mesh->RequestLOD(1, data, 2.0f, 1.0f, 1.0f));
+  EXPECT_EQ(files.Priorities(), (std::vector<uint16_t>{8, 7}));
+  // The same frame: a coarser or equal level asks nothing more, a finer one goes on.
+  EXPECT_FALSE(mesh->RequestLOD(2, data, 2.0f, 1.0f, 1.0f));
+  EXPECT_FALSE(mesh->RequestLOD(1, data, 2.0f, 1.0f, 1.0f));
+  EXPECT_EQ(files.Priorities().size(), 2u);
+  EXPECT_FALSE(mesh->RequestLOD(0, data, 2.0f, 1.0f, 1.0f));
+  EXPECT_EQ(files.Priorities(), (std::vector<uint16_t>{8, 7, 1}));
+  files.RunQueued();
+  mesh->FinishLoads();
+
+  // Loaded, but the textures are not streamed yet; every request reaches the material with the
+  // geometry's UV scale and the squared distance.
+  streaming.asked.clear();
+  EXPECT_FALSE(mesh->RequestLOD(0, data, 3.0f, 1.0f, 1.0f));
+  ASSERT_EQ(streaming.asked.size(), mesh->GetLOD(0)->GetGeomCount());
+  EXPECT_EQ(streaming.asked[0][0], mesh->GetLOD(0)->GetGeom(0).uv_scales[0]);
+  EXPECT_EQ(streaming.asked[0][1], 1.0f);
+  EXPECT_EQ(streaming.asked[0][2], 9.0f);
+  streaming.ready = true;
+  EXPECT_TRUE(mesh->RequestLOD(0, data, 3.0f, 1.0f, 1.0f));
+  // Without component data only the data counts; past the last LOD nothing is drawn.
+  EXPECT_TRUE(mesh->RequestLOD(2, nullptr, 3.0f, 1.0f, 1.0f));
+  EXPECT_FALSE(mesh->RequestLOD(3, nullptr, 3.0f, 1.0f, 1.0f));
+  Drop(*mesh);
+  SetMaterialRenderer(previous);
+}
+
 // A reader locks and walks LOD 0 while another thread releases and reloads it: the reader
 // never sees its arrays go.
 TEST_F(MeshLODStreamingTest, ReleaseRacingAReaderNeverFreesUnderIt) {
@@ -141,30 +200,39 @@ TEST_F(MeshLODStreamingTest, ReleaseRacingAReaderNeverFreesUnderIt) {
   std::atomic<uint32_t> torn{0};
   std::thread reader([&] {
     while (!stop.load()) {
-      if (!lod->TryLockData()) continue;
-      const std::vector<MeshPosition>& positions = lod->GetGeom(0).positions;
-      float sum = 0;
-      for (size_t i = 0; i < positions.size(); ++i) sum += positions[i].y;
-      if (positions.size() != expected || sum > 1e9f) torn.fetch_add(1);
-      lod->UnlockData();
-      reads.fetch_add(1);
+      if (lod->TryLockData()) {
+        const std::vector<MeshPosition>& positions = lod->GetGeom(0).positions;
+        float sum = 0;
+        for (size_t i = 0; i < positions.size(); ++i) sum += positions[i].y;
+        if (positions.size() != expected || sum > 1e9f) torn.fetch_add(1);
+        lod->UnlockData();
+        reads.fetch_add(1);
+      }
+      // Leaves the releasing thread its chances however the two are scheduled.
+      std::this_thread::yield();
     }
   });
   uint32_t released = 0;
-  for (int round = 0; round < 200; ++round) {
+  bool reloaded = true;
+  // Bounded; ends once both sides have had their turns a few times.
+  for (int round = 0; round < 200000 && reloaded && (released < 20 || reads.load() < 20); ++round) {
     AdvanceGlobalFrame();
     AdvanceGlobalFrame();
     if (lod->CanRelease() && lod->Release() > 0) {
       ++released;
       CBufferInputStream stream(bytes_.data(), bytes_.size());
       stream.Seek(lod->dataPosition);
-      ASSERT_TRUE(XobLoader::ReadLOD(*mesh, *lod, stream));
+      reloaded = XobLoader::ReadLOD(*mesh, *lod, stream);
+    } else {
+      std::this_thread::yield();
     }
   }
   stop = true;
   reader.join();
+  EXPECT_TRUE(reloaded);
   EXPECT_EQ(torn.load(), 0u);
   EXPECT_GT(released, 0u);
+  EXPECT_GT(reads.load(), 0u);
   Drop(*mesh);
 }
 
@@ -174,8 +242,12 @@ TEST_F(MeshLODStreamingTest, JobsFinishingWhileTheRenderSideRequests) {
   Install(files);
   RefPtr<MeshObject> mesh = Sphere(0);
   uint32_t finished = 0;
+  const VObjectComponentData* data = mesh->GetDefaultComponentData();
   // Bounded: the loading thread has three small blocks to read.
   for (int frame = 0; frame < 100000 && mesh->CountLoadedLODs() < 3; ++frame) {
+    // What drawing asks each frame, for the finest LOD and then, within the frame, again.
+    AdvanceGlobalFrame();
+    mesh->RequestLOD(0, data, 5.0f, 1.0f, 1.0f);
     mesh->RequestLODs(0);
     const uint32_t found = mesh->FindLoadedLOD(0);
     if (found != kNoLoadedLOD && mesh->GetLOD(found)->TryLockData()) {

@@ -165,6 +165,61 @@ TEST(MeshComponentTest, ALeafOverrideAppliesAtOnceAndAParentOverrideWaitsForTheP
   Near(c->GetBoneTransforms()[2].position, {1, 2, 12});
 }
 
+TEST(MeshComponentTest, BoundsFollowTheBoneBoxesOfLODZeroWhenAsked) {
+  RefPtr<MeshObject> mesh = SkinnedMesh();
+  const uint32_t geoms[] = {1, 1};
+  mesh->AllocateLODs(geoms, 1, 0);
+  std::unique_ptr<MeshObjectAnimatedComponent> c = Animated(*mesh);
+  const Matrix34 none = Translation(0, 0, 0);
+  // Without boxes bound to bones the mesh bounds serve, asked or not.
+  Near(c->GetLocalBoundsAt(nullptr, none, kBoundsFollowBones).max, {1, 1, 1});
+
+  // The hand's box where the bind pose puts the hand (1, 2, 0); boxes that bound nothing or
+  // name no bone are passed over.
+  std::vector<MeshBoneBox>& boxes = mesh->GetLOD(0)->BoneBoxes();
+  boxes.push_back({{{0.5f, 1.5f, -0.5f}, {1.5f, 2.5f, 0.5f}}, -1, 2});
+  boxes.push_back({Aabb{{1, 1, 1}, {-1, -1, -1}}, -1, 1});
+  boxes.push_back({{{-9, -9, -9}, {9, 9, 9}}, -1, 40});
+  Near(c->GetLocalBoundsAt(nullptr, none, 0).max, {1, 1, 1});
+  Aabb posed = c->GetLocalBoundsAt(nullptr, none, kBoundsFollowBones);
+  Near(posed.min, {0.5f, 1.5f, -0.5f});
+  Near(posed.max, {1.5f, 2.5f, 0.5f});
+
+  // Moving the arm carries the hand's box along; the world box is the posed one placed.
+  ASSERT_TRUE(c->SetBoneOverride(nullptr, 1, Translation(0, 0, 7)));
+  c->UpdatePose(nullptr);
+  posed = c->GetLocalBoundsAt(nullptr, none, kBoundsFollowBones);
+  Near(posed.min, {0.5f, 1.5f, 6.5f});
+  Near(posed.max, {1.5f, 2.5f, 7.5f});
+  const Aabb world = c->GetWorldBounds(nullptr, Translation(10, 0, 0), kBoundsFollowBones);
+  Near(world.min, {10.5f, 1.5f, 6.5f});
+  Near(world.max, {11.5f, 2.5f, 7.5f});
+  Near(c->GetWorldBounds(nullptr, Translation(10, 0, 0), 0).max, {11, 1, 1});
+}
+
+TEST(MeshComponentTest, ALODWithItsOwnBoneListPosesOnlyThoseBones) {
+  RefPtr<MeshObject> mesh = SkinnedMesh();
+  const uint32_t geoms[] = {1, 1};
+  mesh->AllocateLODs(geoms, 1, 0);
+  // Bone 40 is none of the skeleton's: passed over.
+  mesh->GetLOD(1)->SetBoneList({0, 1, 40});
+  std::unique_ptr<MeshObjectAnimatedComponent> c = Animated(*mesh);
+  c->GetBonePoses()[1].translation = {2, 0, 0};
+  c->GetBonePoses()[2].translation = {0, 3, 0};
+
+  c->SetLODState(1, 1);
+  c->SetFlags(c->GetFlags() | kComponentPoseDirty);
+  c->UpdatePose(nullptr);
+  Near(c->GetBoneTransforms()[1].position, {2, 0, 0});
+  Near(c->GetBoneTransforms()[2].position, {1, 2, 0});  // not in the list: as it was
+
+  // LOD 0 has no list of its own: every bone.
+  c->SetLODState(1, 0);
+  c->SetFlags(c->GetFlags() | kComponentPoseDirty);
+  c->UpdatePose(nullptr);
+  Near(c->GetBoneTransforms()[2].position, {2, 3, 0});
+}
+
 TEST(MeshComponentTest, SetBoneScalesTheRotationOnlyWhenTheScaleIsNotOne) {
   RefPtr<MeshObject> mesh = SkinnedMesh();
   std::unique_ptr<MeshObjectAnimatedComponent> c = Animated(*mesh);
