@@ -49,6 +49,8 @@ TEST_F(WorkspaceDrawTest, ASharpEdgeUnderABlurBecomesARamp) {
   RefPtr<BlurWidget> blur(new BlurWidget());
   blur->SetFlags(WidgetFlags::VISIBLE);
   blur->SetIntensity(1.0f);
+  // The draw colour tints the blur: white leaves the colours.
+  blur->SetColor({1.0f, 1.0f, 1.0f, 1.0f});
   blur->SetZOrder(1);
   WidgetSlotPtr slot(new FrameWidgetSlot(60, 20, 80, 40));
   workspace_->AddChild(blur.Get(), slot);
