@@ -13,6 +13,7 @@
 #include "reflection/class_registrator.h"
 #include "system/strings/utf.h"
 #include "system/time/timer.h"
+#include "visual/render/render_context.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/events/widget_event.h"
 
@@ -57,6 +58,8 @@ UiHost::RendererInstall::~RendererInstall() {
 UiHost::UiHost(int width, int height)
     : renderer_install_(&renderer_),
       widget_renderer_(renderer_),
+      device_(renderer_),
+      previous_device_(SetRenderTargetDevice(&device_)),
       font_(SoftwareWidgetFont::CreateDefault(kFontNativeHeight, renderer_)) {
   // Text goes through the widget renderer's transform, as geometry does.
   if (font_.Get() != nullptr) {
@@ -99,8 +102,11 @@ UiHost::UiHost(int width, int height)
 }
 
 bool UiHost::MakeTarget(int width, int height) {
-  RefPtr<WidgetRenderTarget> target = WidgetRenderTarget::Create(
-      renderer_, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  // Cleared to the renderer's clear colour, which the workspace's clears use too.
+  const RenderClearValues clear = ClearValuesOf(renderer_.GetClearColor());
+  RefPtr<RenderTarget> target = device_.CreateRenderTarget(
+      static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+      GetRenderContext().GetTargetFormat(), 0, 0, kRenderTargetOrdinary, "Workspace", clear);
   if (!target) return false;
   target_ = target;
   workspace_->SetRenderTarget(target);
@@ -115,6 +121,8 @@ UiHost::~UiHost() {
   workspace_ = nullptr;
   // The workspace goes with the manager's roots, before the font and the renderer it used.
   workspace_holder_.Release();
+  target_.Release();
+  SetRenderTargetDevice(previous_device_);
 }
 
 platform::UiFrameResult UiHost::OnFrame() {
@@ -130,7 +138,10 @@ platform::UiFrameResult UiHost::OnFrame() {
   // The frame update lays the tree out and draws it into the workspace's target.
   manager_.Update(seconds);
   image_.reset();
-  if (target_ && target_->Bind()) image_ = renderer_.CopyRenderTarget(true);
+  if (target_ && device_.BindRenderTarget(0, target_.Get())) {
+    image_ = renderer_.CopyRenderTarget(true);
+    device_.UnbindRenderTarget(0);
+  }
   ReportFocus();
   return close_requested_ ? platform::UiFrameResult::kClose : platform::UiFrameResult::kRedraw;
 }

@@ -32,9 +32,10 @@
 #include "platform/render_target_copy.h"
 #include "platform/ui_window.h"
 #include "reflection/base_class.h"
+#include "visual/render/render_target.h"
+#include "visual/render/software_renderer_device.h"
 #include "widgets/core/widget_weak_ref.h"
 #include "widgets/manager/widget_manager.h"
-#include "widgets/render_target/widget_render_target.h"
 #include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
@@ -144,10 +145,12 @@ class UiHost final : public platform::UiWindowClient {
   SoftwareRenderer renderer_;
   RendererInstall renderer_install_;
   SoftwareWidgetRenderer widget_renderer_;
+  SoftwareRendererDevice device_;
+  RenderTargetDevice* previous_device_ = nullptr;
   HostInputManager input_;
   FontReference font_;
   WidgetManager manager_;
-  RefPtr<WidgetRenderTarget> target_;
+  RefPtr<RenderTarget> target_;
   RefPtr<Widget> workspace_holder_;
   WorkspaceWidget* workspace_ = nullptr;
   std::unique_ptr<RenderTargetCopy> image_;

@@ -68,11 +68,20 @@ struct WidgetMaskParameters {
   float saturation = 1.0f;
 };
 
-// The blur widget's parameters, passed through unchanged.
+// The blur widget's parameters: what is drawn under `rect` is blurred by `strength` (0 to 1),
+// tinted by `colour` (multiplied, or added when `tint_add` is set), faded in over the soft
+// `border` widths (left, top, right, bottom) and masked by the red channel of `mask`.
+// `state` and `values` belong to the renderer's effect, which may keep what it likes there.
 struct WidgetEffectParameters {
   WidgetRect rect{};
   float strength = 0.0f;
   uint32_t kind = 0;
+  void** state = nullptr;
+  float* values[2] = {nullptr, nullptr};
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  bool tint_add = false;
+  float border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  const WidgetTexture* mask = nullptr;
 };
 
 class WidgetRenderInterface {

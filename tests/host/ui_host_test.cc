@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "host/png_file.h"
 #include "platform/clipboard.h"
 #include "platform/input_manager.h"
 #include "platform/render.h"
+#include "platform/render/software_texture.h"
 #include "reflection/base_container.h"
+#include "support/temp_dir.h"
 #include "widgets/console/console_widget.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/draw/draw_context.h"
@@ -16,6 +19,8 @@
 #include "widgets/events/widget_event.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/image/image_widget.h"
+#include "widgets/render_target/render_target_texture.h"
 #include "widgets/render_target/rt_texture_widget.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/text/text_widget.h"
@@ -164,6 +169,8 @@ TEST_F(UiHostTest, TextInANestedRenderTargetIsDrawnAtItsPlaceInTheTarget) {
   ASSERT_NE(ui_.GetDefaultFont(), nullptr);
   RefPtr<RTTextureWidget> nested(new RTTextureWidget());
   nested->SetFlags(WidgetFlags::VISIBLE);
+  // The target is cleared to the widget's colour.
+  nested->SetColor({0, 0, 0, 1});
   WidgetSlotPtr slot(new FrameWidgetSlot(1000, 600, 400, 120));  // (500, 300) in pixels
   ui_.GetWorkspace().AddChild(nested.Get(), slot);
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
@@ -176,22 +183,71 @@ TEST_F(UiHostTest, TextInANestedRenderTargetIsDrawnAtItsPlaceInTheTarget) {
   ui_.OnFrame();
 
   // The target starts at the widget's corner: the text is inside it, not 500 pixels further.
-  WidgetRenderTarget* target = nested->GetRenderTarget();
+  RenderTarget* target = nested->GetRenderTarget();
   ASSERT_NE(target, nullptr);
-  ASSERT_TRUE(target->Bind());
-  std::unique_ptr<RenderTargetCopy> copy = ui_.GetRenderer().CopyRenderTarget(true);
-  ASSERT_NE(copy, nullptr);
   int inked = 0;
-  for (uint32_t y = 0; y < copy->height; ++y) {
-    for (uint32_t x = 0; x < copy->width; ++x) {
-      const uint8_t* p = copy->pixels.data() + y * copy->stride + x * 4;
-      const uint32_t pixel = static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
-      if (pixel != UiHost::kBackground) ++inked;
+  for (int32_t y = 0; y < target->GetHeight(); ++y) {
+    for (int32_t x = 0; x < target->GetWidth(); ++x) {
+      if (target->GetPixel(x, y) != 0xFF000000) ++inked;
     }
   }
   EXPECT_GT(inked, 40);
   console->SetFont(nullptr);
   nested->RemoveFromHierarchy();
+}
+
+TEST_F(UiHostTest, ARenderTargetShownByAnImageAppearsInThePng) {
+  ASSERT_NE(ui_.GetDefaultFont(), nullptr);
+  RefPtr<RTTextureWidget> screen(new RTTextureWidget());
+  screen->SetFlags(WidgetFlags::VISIBLE);
+  screen->SetColor({0, 0, 0, 1});
+  WidgetSlotPtr screen_slot(new FrameWidgetSlot(0, 0, 400, 120));
+  ui_.GetWorkspace().AddChild(screen.Get(), screen_slot);
+  RefPtr<ConsoleWidget> label(new ConsoleWidget());
+  label->SetFlags(WidgetFlags::VISIBLE);
+  label->SetColor({1, 1, 1, 1});
+  WidgetSlotPtr label_slot(new FrameWidgetSlot(0, 0, 400, 120));
+  screen->AddChild(label.Get(), label_slot);
+  label->SetFont(ui_.GetDefaultFont());
+  label->AddText(DynStringBase("WWWWWWWW"), 16);
+  // The first frame makes the target; the image shows it from the second on.
+  ui_.OnFrame();
+  RefPtr<ImageWidget> image(new ImageWidget());
+  image->SetFlags(WidgetFlags::VISIBLE);
+  image->SetColor({1, 1, 1, 1});
+  image->SetImageTexture(0, MakeRenderTargetTexture(screen->GetRenderTexture()));
+  WidgetSlotPtr image_slot(new FrameWidgetSlot(800, 400, 400, 120));
+  ui_.GetWorkspace().AddChild(image.Get(), image_slot);
+  ui_.OnFrame();
+
+  const platform::UiImage frame = ui_.GetImage();
+  ASSERT_NE(frame.pixels, nullptr);
+  RenderTargetCopy copy;
+  copy.width = static_cast<uint32_t>(frame.width);
+  copy.height = static_cast<uint32_t>(frame.height);
+  copy.stride = static_cast<uint32_t>(frame.stride);
+  copy.pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.stride) * frame.height);
+  const std::string path = testing::TempDir() + "/rt_label.png";
+  std::string error;
+  ASSERT_TRUE(WritePngFile(path.c_str(), copy, error)) << error;
+  const std::string bytes = test::ReadFile(path);
+  std::unique_ptr<SoftwareTexture> png =
+      DecodeTextureImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_NE(png, nullptr);
+  // The image's place (400, 200) in pixels shows the target's black (the workspace's
+  // background is not black).
+  int black = 0;
+  for (uint32_t y = 200; y < 260; ++y) {
+    for (uint32_t x = 400; x < 600; ++x) {
+      const uint32_t pixel = png->GetPixels()[y * png->GetWidth() + x] & 0xFFFFFF;
+      black += pixel == 0;
+    }
+  }
+  EXPECT_GT(black, 10000);
+  std::remove(path.c_str());
+  label->SetFont(nullptr);
+  image->RemoveFromHierarchy();
+  screen->RemoveFromHierarchy();
 }
 
 TEST_F(UiHostTest, ArrowsMoveTheFocusByTheNavigationRules) {

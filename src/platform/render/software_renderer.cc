@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -211,6 +212,136 @@ std::unique_ptr<RenderTargetCopy> SoftwareRenderer::CopyRenderTarget(bool resolv
     }
   }
   return copy;
+}
+
+uint32_t SoftwareRenderer::ReadPixel(RenderTargetId target, int32_t x, int32_t y) const {
+  const Surface* surface = FindTarget(target);
+  if (surface == nullptr || x < 0 || y < 0 || static_cast<uint32_t>(x) >= surface->width ||
+      static_cast<uint32_t>(y) >= surface->height) {
+    return 0;
+  }
+  cairo_surface_flush(surface->surface);
+  const uint8_t* data = cairo_image_surface_get_data(surface->surface);
+  const int stride = cairo_image_surface_get_stride(surface->surface);
+  uint32_t argb;
+  std::memcpy(&argb, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+  const uint32_t alpha = argb >> 24;
+  return alpha << 24 | uint32_t{Unpremultiply((argb >> 16) & 0xFF, alpha)} << 16 |
+         uint32_t{Unpremultiply((argb >> 8) & 0xFF, alpha)} << 8 |
+         Unpremultiply(argb & 0xFF, alpha);
+}
+
+RenderOutputSize SoftwareRenderer::GetTargetSize(RenderTargetId target) const {
+  auto found = targets_.find(target);
+  if (found == targets_.end()) return {};
+  return {found->second->width, found->second->height};
+}
+
+namespace {
+
+bool IsEmpty(const TargetRect& rect) {
+  return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+TargetRect CutTo(const TargetRect& rect, uint32_t width, uint32_t height) {
+  return {std::max(rect.left, 0), std::max(rect.top, 0),
+          std::min(rect.right, static_cast<int32_t>(width)),
+          std::min(rect.bottom, static_cast<int32_t>(height))};
+}
+
+cairo_operator_t OperatorOf(TargetBlend blend) {
+  switch (blend) {
+    case TargetBlend::kAlpha:
+      return CAIRO_OPERATOR_OVER;
+    case TargetBlend::kAdditive:
+      return CAIRO_OPERATOR_ADD;
+    case TargetBlend::kOpaque:
+      break;
+  }
+  return CAIRO_OPERATOR_SOURCE;
+}
+
+}  // namespace
+
+bool SoftwareRenderer::CopyTarget(RenderTargetId from, const TargetRect& from_rect,
+                                  RenderTargetId to, const TargetRect& to_rect, TargetBlend blend,
+                                  float opacity) {
+  Surface* source = FindTarget(from);
+  Surface* destination = FindTarget(to);
+  if (source == nullptr || destination == nullptr || IsEmpty(from_rect) || IsEmpty(to_rect)) {
+    return false;
+  }
+  const TargetRect area = CutTo(to_rect, destination->width, destination->height);
+  if (IsEmpty(area)) return false;
+  // A copy onto its own surface reads what it writes: read a snapshot instead.
+  cairo_surface_t* read = source->surface;
+  if (source == destination) {
+    read = cairo_surface_create_similar_image(source->surface, CAIRO_FORMAT_ARGB32,
+                                              static_cast<int>(source->width),
+                                              static_cast<int>(source->height));
+    cairo_t* snap = cairo_create(read);
+    cairo_set_source_surface(snap, source->surface, 0, 0);
+    cairo_set_operator(snap, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(snap);
+    cairo_destroy(snap);
+  }
+  const double scale_x = static_cast<double>(to_rect.right - to_rect.left) /
+                         static_cast<double>(from_rect.right - from_rect.left);
+  const double scale_y = static_cast<double>(to_rect.bottom - to_rect.top) /
+                         static_cast<double>(from_rect.bottom - from_rect.top);
+  cairo_t* cr = cairo_create(destination->surface);
+  cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  cairo_clip(cr);
+  cairo_translate(cr, to_rect.left, to_rect.top);
+  cairo_scale(cr, scale_x, scale_y);
+  // Only the source region is read: outside it (and outside the source) nothing is painted.
+  const TargetRect region = CutTo(from_rect, source->width, source->height);
+  cairo_rectangle(cr, region.left - from_rect.left, region.top - from_rect.top,
+                  region.right - region.left, region.bottom - region.top);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, read, -from_rect.left, -from_rect.top);
+  cairo_pattern_set_filter(cairo_get_source(cr), scale_x == 1.0 && scale_y == 1.0
+                                                     ? CAIRO_FILTER_NEAREST
+                                                     : CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, OperatorOf(blend));
+  cairo_paint_with_alpha(cr, std::clamp(static_cast<double>(opacity), 0.0, 1.0));
+  cairo_destroy(cr);
+  if (read != source->surface) cairo_surface_destroy(read);
+  return true;
+}
+
+namespace {
+
+void FillRect(cairo_surface_t* surface, const TargetRect& area, uint32_t color) {
+  if (IsEmpty(area)) return;
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, Channel(color, 16) / 255.0, Channel(color, 8) / 255.0,
+                        Channel(color, 0) / 255.0, Channel(color, 24) / 255.0);
+  cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
+}  // namespace
+
+bool SoftwareRenderer::ClearRect(const TargetRect& rect, uint32_t color) {
+  if (bound_ == nullptr) return false;
+  FillRect(bound_->surface, CutTo(rect, bound_->width, bound_->height), color);
+  return true;
+}
+
+bool SoftwareRenderer::FillTarget(RenderTargetId target, const TargetRect& rect, uint32_t color) {
+  Surface* surface = FindTarget(target);
+  if (surface == nullptr) return false;
+  FillRect(surface->surface, CutTo(rect, surface->width, surface->height), color);
+  return true;
+}
+
+void* SoftwareRenderer::GetTargetSurface(RenderTargetId target) const {
+  auto found = targets_.find(target);
+  return found != targets_.end() ? found->second->surface : nullptr;
 }
 
 void* SoftwareRenderer::GetBoundSurface() const {

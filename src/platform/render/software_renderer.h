@@ -18,6 +18,7 @@
 
 #include "platform/recording/recording_renderer.h"
 #include "platform/render_target_copy.h"
+#include "platform/widget_render.h"
 
 namespace tsr {
 
@@ -29,6 +30,25 @@ inline constexpr RenderTargetId kBackBufferTarget = 0;
 // Clear flags: the colour target, and the depth buffer the rasteriser tests against.
 inline constexpr uint32_t kClearColor = 4;
 inline constexpr uint32_t kClearDepth = 2;
+
+// How CopyTarget meets the destination's pixels: replace, blend by the source's alpha, or add.
+enum class TargetBlend : uint32_t { kOpaque = 0, kAlpha = 1, kAdditive = 2 };
+
+// Pixels from (left, top) up to, not including, (right, bottom).
+struct TargetRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+// A texture whose pixels are those of one of the software renderer's targets, read as they are
+// at the time of drawing (the widget renderer copies nothing of it).
+class SoftwareTargetTexture : public WidgetTexture {
+ public:
+  // 0 (the back buffer, which is never shown as a texture) when it names none.
+  virtual RenderTargetId GetSoftwareTarget() const = 0;
+};
 
 struct RasterVertex;
 
@@ -64,6 +84,22 @@ class SoftwareRenderer : public RecordingRenderer {
                        uint32_t depth_slice = 0, uint32_t flags = 0);
   // The bound target, or nothing.
   bool HasBoundTarget() const { return bound_ != nullptr; }
+  // The straight 0xAARRGGBB pixel of a target (kBackBufferTarget: the current output's); 0
+  // outside it or for an unknown target.
+  uint32_t ReadPixel(RenderTargetId target, int32_t x, int32_t y) const;
+  // The size of a made target; 0 x 0 for an unknown one.
+  RenderOutputSize GetTargetSize(RenderTargetId target) const;
+
+  // Copies `from_rect` of target `from` into `to_rect` of target `to` (kBackBufferTarget is the
+  // current output's), scaled when the sizes differ, blended and faded by `opacity` (0 to 1).
+  // Rectangles are cut to their targets. False when a target is missing or a rectangle empty.
+  bool CopyTarget(RenderTargetId from, const TargetRect& from_rect, RenderTargetId to,
+                  const TargetRect& to_rect, TargetBlend blend, float opacity);
+  // Fills `rect` of the bound target (cut to it) with the packed colour; false when nothing is
+  // bound.
+  bool ClearRect(const TargetRect& rect, uint32_t color);
+  // The same in a made target, bound or not; false for an unknown one.
+  bool FillTarget(RenderTargetId target, const TargetRect& rect, uint32_t color);
 
   // Clears the bound target in what `flags` names: kClearColor to `color`, packed 0xAARRGGBB,
   // or to the clear colour when `color` is null; kClearDepth to `depth`, or to 1 (far). False
@@ -90,6 +126,8 @@ class SoftwareRenderer : public RecordingRenderer {
   // The bound target's cairo surface, for the widget renderer of this library (opaque to
   // everyone else); null when nothing is bound.
   void* GetBoundSurface() const;
+  // The cairo surface of a made target (not the back buffer), likewise; null for an unknown one.
+  void* GetTargetSurface(RenderTargetId target) const;
 
  private:
   struct Surface;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/render/software_blur.h"
+
 namespace tsr {
 namespace {
 
@@ -176,6 +178,16 @@ SoftwareWidgetRenderer::~SoftwareWidgetRenderer() {
 }
 
 void* SoftwareWidgetRenderer::SurfaceOf(const WidgetTexture* texture) {
+  // A target's pixels change from frame to frame: read them where they are, never cached.
+  if (const auto* target = dynamic_cast<const SoftwareTargetTexture*>(texture)) {
+    const RenderTargetId id = target->GetSoftwareTarget();
+    if (id == kBackBufferTarget || target_.GetTargetSurface(id) == target_.GetBoundSurface()) {
+      return nullptr;
+    }
+    auto* surface = static_cast<cairo_surface_t*>(target_.GetTargetSurface(id));
+    if (surface != nullptr) cairo_surface_flush(surface);
+    return surface;
+  }
   const auto* software = dynamic_cast<const SoftwareTexture*>(texture);
   if (software == nullptr) return nullptr;
   auto found = surfaces_.find(texture);
@@ -209,6 +221,8 @@ void* SoftwareWidgetRenderer::SurfaceOf(const WidgetTexture* texture) {
 void* SoftwareWidgetRenderer::TilePattern(const WidgetTexture* texture, int x, int y, int width,
                                           int height) {
   const TexelTile tile{x, y, width, height};
+  // Tiles are cached copies: a target's pixels would go stale in them.
+  if (dynamic_cast<const SoftwareTargetTexture*>(texture) != nullptr) return nullptr;
   const TileKey key{texture, x, y, width, height};
   auto found = tile_patterns_.find(key);
   if (found != tile_patterns_.end()) return found->second;
@@ -459,6 +473,50 @@ void SoftwareWidgetRenderer::DrawImage(uint32_t, const WidgetTexture* texture, c
   cairo_pattern_destroy(composed);
   cairo_destroy(cr);
   cairo_pattern_destroy(pattern);
+}
+
+void SoftwareWidgetRenderer::DrawEffect(uint32_t context_id,
+                                        const WidgetEffectParameters& parameters) {
+  auto* surface = static_cast<cairo_surface_t*>(target_.GetBoundSurface());
+  if (surface == nullptr) return;
+  // The rectangle under the transform's translation (effects are not rotated), in the scissor.
+  const WidgetRect& r = parameters.rect;
+  double x0 = r.x + transform_[0][3], y0 = r.y + transform_[1][3];
+  double x1 = x0 + r.width, y1 = y0 + r.height;
+  if (scissor_on_) {
+    x0 = std::max<double>(x0, scissor_.x);
+    y0 = std::max<double>(y0, scissor_.y);
+    x1 = std::min<double>(x1, scissor_.x + scissor_.width);
+    y1 = std::min<double>(y1, scissor_.y + scissor_.height);
+  }
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  // NaN or far-off rectangles end up empty here.
+  const auto cut = [](double v, int limit) {
+    return static_cast<int32_t>(std::clamp(std::round(v), 0.0, static_cast<double>(limit)));
+  };
+  BlurArea area;
+  area.left = cut(x0, width);
+  area.top = cut(y0, height);
+  area.right = cut(x1, width);
+  area.bottom = cut(y1, height);
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  area.strength = parameters.strength;
+  std::copy(std::begin(parameters.colour), std::end(parameters.colour), area.tint);
+  area.tint_add = parameters.tint_add;
+  std::copy(std::begin(parameters.border), std::end(parameters.border), area.border);
+  if (const auto* mask = dynamic_cast<const SoftwareTexture*>(parameters.mask)) {
+    area.mask = mask->GetPixels();
+    area.mask_width = mask->GetWidth();
+    area.mask_height = mask->GetHeight();
+  }
+  cairo_surface_flush(surface);
+  auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (pixels == nullptr || stride <= 0) return;
+  BlurPixels(pixels, static_cast<uint32_t>(stride) / 4, static_cast<uint32_t>(width),
+             static_cast<uint32_t>(height), area);
+  cairo_surface_mark_dirty(surface);
 }
 
 }  // namespace tsr

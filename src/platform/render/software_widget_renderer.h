@@ -43,7 +43,8 @@ class SoftwareWidgetRenderer : public WidgetRenderInterface {
   void DrawImage(uint32_t context_id, const WidgetTexture* texture, const float* uv,
                  const float* colour, uint32_t flags, const WidgetRect& rect,
                  const WidgetMaskParameters* mask, bool snap) override;
-  void DrawEffect(uint32_t context_id, const WidgetEffectParameters& parameters) override {}
+  // Blurs the bound target under the rectangle (see software_blur.h), inside the scissor.
+  void DrawEffect(uint32_t context_id, const WidgetEffectParameters& parameters) override;
   void ApplyScissor(uint32_t context_id) override { scissor_on_ = true; }
   bool GetScissor(WidgetRect& out) override {
     out = scissor_;

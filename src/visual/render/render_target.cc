@@ -33,4 +33,13 @@ uint32_t PackClearColor(const RenderClearValues& clear) {
          channel(clear.color[1]) << 8 | channel(clear.color[2]);
 }
 
+RenderClearValues ClearValuesOf(uint32_t argb) {
+  RenderClearValues clear;
+  const int shifts[4] = {16, 8, 0, 24};
+  for (int i = 0; i < 4; ++i) {
+    clear.color[i] = static_cast<float>((argb >> shifts[i]) & 0xFF) / 255.0f;
+  }
+  return clear;
+}
+
 }  // namespace tsr

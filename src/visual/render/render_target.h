@@ -54,7 +54,9 @@ class RenderTarget : public RefCountObject {
   std::vector<uint32_t>& Pixels() { return pixels_; }
   const std::vector<uint32_t>& Pixels() const { return pixels_; }
   // 0 outside the target or without pixels.
-  uint32_t GetPixel(int32_t x, int32_t y) const;
+  virtual uint32_t GetPixel(int32_t x, int32_t y) const;
+  // The software renderer's target holding the pixels, or 0 when the device keeps them here.
+  virtual uint32_t GetSoftwareTarget() const { return 0; }
 
   // The state operation run after rendering into the target: counts the renders.
   void OnRendered(uint32_t context, uint32_t value) { ++render_count_; }
@@ -76,5 +78,7 @@ class RenderTarget : public RefCountObject {
 
 // The clear colour packed as 0xAARRGGBB, each channel rounded.
 uint32_t PackClearColor(const RenderClearValues& clear);
+// Clear values of a packed 0xAARRGGBB colour, depth 1.
+RenderClearValues ClearValuesOf(uint32_t argb);
 
 }  // namespace tsr

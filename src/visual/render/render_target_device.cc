@@ -59,7 +59,7 @@ uint32_t Blend(uint32_t source, uint32_t destination, RenderBlend blend, float o
 
 // The source pixel under destination pixel (x, y) of the copy, nearest, read from `pixels` (the
 // source's, `width` wide); false outside the source.
-bool NearestSource(const RenderTargetCopy& copy, const uint32_t* pixels, int32_t x, int32_t y,
+bool NearestSource(const RenderTargetCopyRecord& copy, const uint32_t* pixels, int32_t x, int32_t y,
                    uint32_t& out) {
   const RenderRect& from = copy.source_region;
   const RenderRect& to = copy.destination_rect;
@@ -74,7 +74,7 @@ bool NearestSource(const RenderTargetCopy& copy, const uint32_t* pixels, int32_t
 }
 
 // Bilinear: the four source pixels around the destination pixel's centre, edges repeated.
-uint32_t FilteredSource(const RenderTargetCopy& copy, int32_t x, int32_t y) {
+uint32_t FilteredSource(const RenderTargetCopyRecord& copy, int32_t x, int32_t y) {
   const RenderRect from = Clip(copy.source_region, *copy.source);
   const RenderRect& to = copy.destination_rect;
   const float fx = (static_cast<float>(x - to.left) + 0.5f) * copy.source_region.Width() /
@@ -209,7 +209,7 @@ void RecordingRenderTargetDevice::SetMainColourTarget(uint32_t context, RenderTa
   if (IsContext(context)) contexts_[context].main_colour = RefPtr<RenderTarget>(target);
 }
 
-bool RecordingRenderTargetDevice::CopyTarget(uint32_t context, const RenderTargetCopy& copy) {
+bool RecordingRenderTargetDevice::CopyTarget(uint32_t context, const RenderTargetCopyRecord& copy) {
   Record("CopyTarget " + std::to_string(context) + " " + TargetText(copy.source) + " " +
          RectText(copy.source_region) + " -> " + TargetText(copy.destination) + " " +
          RectText(copy.destination_rect) + " blend " +
@@ -218,8 +218,9 @@ bool RecordingRenderTargetDevice::CopyTarget(uint32_t context, const RenderTarge
          !IsEmpty(copy.source_region) && !IsEmpty(copy.destination_rect);
 }
 
-bool RecordingRenderTargetDevice::UpscaleTarget(uint32_t context, const RenderTargetCopy& copy,
-                                                float sharpness, float scale) {
+bool RecordingRenderTargetDevice::UpscaleTarget(uint32_t context,
+                                                const RenderTargetCopyRecord& copy, float sharpness,
+                                                float scale) {
   Record("UpscaleTarget " + std::to_string(context) + " " + TargetText(copy.source) + " -> " +
          TargetText(copy.destination));
   return false;
@@ -266,7 +267,7 @@ bool SoftwareRenderTargetDevice::Clear(uint32_t context, uint32_t what, const Re
   return true;
 }
 
-bool SoftwareRenderTargetDevice::CopyTarget(uint32_t context, const RenderTargetCopy& copy) {
+bool SoftwareRenderTargetDevice::CopyTarget(uint32_t context, const RenderTargetCopyRecord& copy) {
   if (!RecordingRenderTargetDevice::CopyTarget(context, copy)) return false;
   RenderTarget& to = *copy.destination;
   const RenderRect area = Clip(copy.destination_rect, to);
@@ -291,7 +292,7 @@ bool SoftwareRenderTargetDevice::CopyTarget(uint32_t context, const RenderTarget
   return true;
 }
 
-bool SoftwareRenderTargetDevice::UpscaleTarget(uint32_t context, const RenderTargetCopy& copy,
+bool SoftwareRenderTargetDevice::UpscaleTarget(uint32_t context, const RenderTargetCopyRecord& copy,
                                                float sharpness, float scale) {
   RecordingRenderTargetDevice::UpscaleTarget(context, copy, sharpness, scale);
   if (!UpscaleSupported() || copy.source == nullptr || copy.destination == nullptr ||

@@ -32,7 +32,7 @@ inline constexpr uint32_t kClearTargetDepth = 2;
 enum class RenderBlend : uint32_t { kOpaque = 0, kAlpha = 1, kAdditive = 2 };
 
 // One copy: the source region into the destination rectangle (scaled when the sizes differ).
-struct RenderTargetCopy {
+struct RenderTargetCopyRecord {
   RenderTarget* source = nullptr;
   RenderRect source_region;
   RenderTarget* destination = nullptr;
@@ -57,7 +57,16 @@ class RenderTargetDevice {
   // Temporary targets kept for reuse; beyond them the oldest given back is freed.
   static constexpr uint32_t kMaxFreeTemporaryTargets = 16;
 
+  // The depth format of the device's output unless a device says otherwise.
+  static constexpr int32_t kDefaultDepthFormat = 75;
+
   virtual ~RenderTargetDevice() = default;
+
+  // The output settings render widgets compare their targets with: the context whose target is
+  // the screen, the default depth format and the second output setting.
+  virtual uint32_t GetOutputContext() const { return 0; }
+  virtual int32_t GetDefaultDepthFormat() const { return kDefaultDepthFormat; }
+  virtual int32_t GetSecondOutputSetting() const { return 0; }
 
   // A target of that size and formats, cleared to its clear values; null when a side is 0 or
   // above kMaxRenderTargetSide.
@@ -85,9 +94,9 @@ class RenderTargetDevice {
 
   // Copies with the copy's blend mode and opacity; rectangles are cut to both targets. False
   // when a target is missing or nothing is left to copy.
-  virtual bool CopyTarget(uint32_t context, const RenderTargetCopy& copy) = 0;
+  virtual bool CopyTarget(uint32_t context, const RenderTargetCopyRecord& copy) = 0;
   // An enlarging copy with filtering; false when the device declines it (the caller copies).
-  virtual bool UpscaleTarget(uint32_t context, const RenderTargetCopy& copy, float sharpness,
+  virtual bool UpscaleTarget(uint32_t context, const RenderTargetCopyRecord& copy, float sharpness,
                              float scale) = 0;
   // Clears `what` of the context's bound target, within `rect` when given, to `clear` or the
   // target's own clear values; false when nothing is bound.
@@ -117,8 +126,8 @@ class RecordingRenderTargetDevice : public RenderTargetDevice {
   RenderTarget* GetBoundTarget(uint32_t context) const override;
   RenderTarget* GetOutputTarget(uint32_t context) const override;
   void SetMainColourTarget(uint32_t context, RenderTarget* target) override;
-  bool CopyTarget(uint32_t context, const RenderTargetCopy& copy) override;
-  bool UpscaleTarget(uint32_t context, const RenderTargetCopy& copy, float sharpness,
+  bool CopyTarget(uint32_t context, const RenderTargetCopyRecord& copy) override;
+  bool UpscaleTarget(uint32_t context, const RenderTargetCopyRecord& copy, float sharpness,
                      float scale) override;
   bool Clear(uint32_t context, uint32_t what, const RenderRect* rect,
              const RenderClearValues* clear) override;
@@ -165,9 +174,9 @@ class SoftwareRenderTargetDevice : public RecordingRenderTargetDevice {
  public:
   SoftwareRenderTargetDevice() { SetUpscaleSupported(true); }
 
-  bool CopyTarget(uint32_t context, const RenderTargetCopy& copy) override;
+  bool CopyTarget(uint32_t context, const RenderTargetCopyRecord& copy) override;
   // Enlarging opaque copies, bilinear; others are declined.
-  bool UpscaleTarget(uint32_t context, const RenderTargetCopy& copy, float sharpness,
+  bool UpscaleTarget(uint32_t context, const RenderTargetCopyRecord& copy, float sharpness,
                      float scale) override;
   bool Clear(uint32_t context, uint32_t what, const RenderRect* rect,
              const RenderClearValues* clear) override;

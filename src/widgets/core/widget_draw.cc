@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/render.h"
 #include "platform/render/software_renderer.h"
 #include "widgets/core/widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/layout/layout_rect.h"
 #include "widgets/render_target/rt_texture_widget.h"
-#include "widgets/render_target/widget_render_target.h"
 
 namespace tsr {
 namespace {
@@ -41,7 +41,12 @@ class TreeDrawer {
       }
       // The target holds the widget's rectangle: its top left corner is the target's origin.
       SetOrigin(target->GetScreenRect().x, target->GetScreenRect().y);
-      DrawWidget(target, {target->GetClipRect(), target->GetColor(), 1.0f}, /*is_root=*/true);
+      if (DrawWidget(target, {target->GetClipRect(), target->GetColor(), 1.0f},
+                     /*is_root=*/true)) {
+        // Its children are in its target: back to the outer one.
+        context_.EndPrimitive();
+        target->DrawRenderTarget();
+      }
       SetOrigin(0.0f, 0.0f);
       ++stats.render_targets;
     }
@@ -61,14 +66,14 @@ class TreeDrawer {
   WidgetDrawStats stats;
 
  private:
-  // The nested targets left the last of them bound. A root that binds its own target in its
-  // Draw needs nothing; any other root draws into the back buffer, which frames without
+  // The nested targets went back to the back buffer. A root that binds its own target in its
+  // Draw needs nothing more; any other root draws into the back buffer, which frames without
   // render targets draw into.
   void RebindOuterTarget(Widget* root) {
     context_.EndPrimitive();
     const auto* own = ItemCast<RTTextureWidget>(root);
     if (own != nullptr && own->GetRenderTarget() != nullptr) return;
-    if (SoftwareRenderer* renderer = GetSoftwareRenderer()) {
+    if (auto* renderer = dynamic_cast<SoftwareRenderer*>(GetRenderer())) {
       renderer->SetRenderTarget(0, kBackBufferTarget);
     }
   }
@@ -95,8 +100,9 @@ class TreeDrawer {
     return root->IsVisible();
   }
 
-  void DrawWidget(Widget* widget, const Inherited& from_parent, bool is_root) {
-    if (!widget->PrepareDraw()) return;
+  // False when the widget did not draw (PrepareDraw declined).
+  bool DrawWidget(Widget* widget, const Inherited& from_parent, bool is_root) {
+    if (!widget->PrepareDraw()) return false;
     const uint32_t flags = widget->GetFlags();
     Inherited own = from_parent;
     if ((flags & WidgetFlags::INHERIT_COLOR) == 0) own.color = widget->GetColor();
@@ -109,16 +115,14 @@ class TreeDrawer {
     context_.colour[2] = own.color.b;
     context_.colour[3] = own.color.a * own.opacity;
     if (!is_root && any_targets_ && widget->HasOwnRenderTarget()) {
-      // Drawn already into its own target: only its image goes here, in drawing order.
-      context_.EndPrimitive();
-      widget->DrawRenderTarget();
-      return;
+      // Drawn already into its own target, which others show as a texture.
+      return true;
     }
     widget->Draw(&context_);
     ++stats.drawn;
 
     Widget* child = widget->GetFirstChild();
-    if (child == nullptr) return;
+    if (child == nullptr) return true;
     if (ClipsChildren(widget, flags)) {
       own.clip = IntersectRects(from_parent.clip, widget->GetChildClipRect());
     }
@@ -127,6 +131,7 @@ class TreeDrawer {
       if (Widget* next = child->GetNextSibling()) Prefetch(next);
       if (child->IsVisible()) DrawWidget(child, own, false);
     }
+    return true;
   }
 
   static void Prefetch(const Widget* widget) {

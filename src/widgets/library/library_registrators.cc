@@ -25,6 +25,8 @@
 #include "widgets/library/lists/generic_listbox_widget.h"
 #include "widgets/library/lists/text_listbox_widget.h"
 #include "widgets/library/lists/universal_listbox_widget.h"
+#include "widgets/library/render/blur_widget.h"
+#include "widgets/library/render/render_widget_natives.h"
 #include "widgets/library/script/control_natives.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
@@ -65,6 +67,8 @@ TSR_WIDGET_CLASS_REGISTRATOR(SimpleListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(TextListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(GenericListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(UniversalListboxWidgetClass);
+// Render widgets.
+TSR_WIDGET_CLASS_REGISTRATOR(BlurWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -101,5 +105,7 @@ LibraryKindRegistrator TextListboxWidgetRegistrator("TextListboxWidget", kTextLi
 LibraryKindRegistrator GenericListboxWidgetRegistrator("GenericListboxWidget", kBaseListboxNatives);
 LibraryKindRegistrator UniversalListboxWidgetRegistrator("UniversalListboxWidget",
                                                          kBaseListboxNatives);
+// Render widgets.
+LibraryKindRegistrator BlurWidgetRegistrator("BlurWidget", kBlurNatives);
 
 }  // namespace tsr

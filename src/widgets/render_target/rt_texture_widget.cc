@@ -1,26 +1,33 @@
 #include "widgets/render_target/rt_texture_widget.h"
 
-#include <cmath>
+#include <string>
+#include <utility>
 
 #include "reflection/base_container.h"
+#include "visual/render/render_target_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/render_target/resolve_target_format.h"
 #include "widgets/render_target/rt_texture_widget_class.h"
 
 namespace tsr {
 namespace {
 
-// A pixel extent of the widget's rectangle; at least 1 so that an unlaid widget gets a target.
-uint32_t PixelExtent(float extent) {
-  if (!(extent >= 1.0f)) return 1;
-  return static_cast<uint32_t>(std::ceil(extent));
+bool IsKnownDepthFormat(int32_t format) {
+  return format == RTTextureWidget::kDepthFormatNormal ||
+         format == RTTextureWidget::kDepthFormatLowQuality || format == -36 || format == -35;
+}
+
+// A side of the widget's rectangle in whole pixels (truncated; NaN and negatives give 0).
+uint32_t PixelSide(float extent) {
+  return extent >= 1.0f && extent < 65536.0f ? static_cast<uint32_t>(extent) : 0;
 }
 
 }  // namespace
 
 RTTextureWidget::RTTextureWidget() {
-  SetFlags(kFlagOwnTarget);
+  SetFlags(kFlagNeedsRedraw);
 }
 
 RTTextureWidget::~RTTextureWidget() {
@@ -35,14 +42,11 @@ void RTTextureWidget::LoadFromSource(BaseContainer* source) {
     using Class = RTTextureWidgetClass;
     if (source->GetValue<VT::kBoolean>(Class::render_always_index)) SetFlags(kFlagRenderAlways);
     if (source->GetValue<VT::kBoolean>(Class::no_clear_index)) SetFlags(kFlagNoClear);
-    render_format_ = source->GetValue<VT::kInteger>(Class::format_index);
-    if (const Vector2* size = source->GetValue<VT::kVector2>(Class::size_index)) {
-      // Negative or fractional sizes from a layout mean nothing for a target.
-      SetRenderSize(size->x > 0.0f ? static_cast<uint32_t>(size->x) : 0,
-                    size->y > 0.0f ? static_cast<uint32_t>(size->y) : 0);
-    }
+    format_ = source->GetValue<VT::kInteger>(Class::format_index);
+    allow_alpha_ = source->GetValue<VT::kBoolean>(Class::allow_alpha_index);
+    depth_mode_ = source->GetValue<VT::kInteger>(Class::use_depth_index);
   }
-  SetFlags(kFlagOwnTarget);
+  SetFlags(kFlagNeedsRedraw);
 }
 
 WidgetSlotPtr RTTextureWidget::CreateChildSlot() {
@@ -57,55 +61,86 @@ void RTTextureWidget::ArrangeChildren() {
   FrameWidget::ArrangeVisibleChildren(GetFirstChild(), GetScreenRect());
 }
 
-void RTTextureWidget::SetRenderSize(uint32_t width, uint32_t height) {
-  render_width_ = width;
-  render_height_ = height;
-}
-
-bool RTTextureWidget::EnsureRenderTarget() {
-  const uint32_t width = render_width_ != 0 ? render_width_ : PixelExtent(GetScreenRect().width);
-  const uint32_t height =
-      render_height_ != 0 ? render_height_ : PixelExtent(GetScreenRect().height);
-  SoftwareRenderer* renderer = GetSoftwareRenderer();
-  WidgetRenderTarget* target = render_target_.Get();
-  // A target of another renderer, or of a size the widget no longer has, draws wrongly.
-  if (target != nullptr && &target->GetRenderer() == renderer && target->GetWidth() == width &&
-      target->GetHeight() == height) {
-    return true;
-  }
-  render_target_.Release();
-  if (renderer == nullptr) return false;
-  render_target_ = WidgetRenderTarget::Create(*renderer, width, height);
-  return render_target_.Get() != nullptr;
-}
-
 bool RTTextureWidget::PrepareDraw() {
-  EnsureRenderTarget();
+  const RenderTarget* target = render_target_.Get();
+  if (target != nullptr && (target->GetWidth() != PixelSide(GetScreenRect().width) ||
+                            target->GetHeight() != PixelSide(GetScreenRect().height))) {
+    render_target_.Release();
+  }
+  if ((GetFlags() & kFlagNeedsRedraw) == 0) return (GetFlags() & kFlagRenderAlways) != 0;
+  ClearFlags(kFlagNeedsRedraw);
   return true;
 }
 
+int32_t RTTextureWidget::ResolveDepthFormat() const {
+  switch (depth_mode_) {
+    case kDepthNone:
+      return 0;
+    case kDepthInherit: {
+      const RenderTargetDevice* device = GetRenderTargetDevice();
+      if (device == nullptr) return 0;
+      const RenderTarget* output = device->GetOutputTarget(device->GetOutputContext());
+      if (output != nullptr && IsKnownDepthFormat(output->GetDepthFormat())) {
+        return output->GetDepthFormat();
+      }
+      return device->GetDefaultDepthFormat();
+    }
+    case kDepthLowQuality:
+      return kDepthFormatLowQuality;
+    default:
+      return kDepthFormatNormal;
+  }
+}
+
+RefPtr<RenderTarget> RTTextureWidget::MakeRenderTarget(const WidgetDrawContext* context) const {
+  RenderTargetDevice* device = GetRenderTargetDevice();
+  if (device == nullptr) return nullptr;
+  RenderClearValues clear;
+  if (context != nullptr) {
+    for (int i = 0; i < 4; ++i) clear.color[i] = context->colour[i];
+  }
+  clear.depth = 1.0f;
+  const uint32_t flags = depth_mode_ != kDepthNone ? kRenderTargetOrdinary | kRenderTargetWithDepth
+                                                   : kRenderTargetOrdinary;
+  const std::string name = *GetName() != '\0' ? GetName() : "RTTextureWidget";
+  return device->CreateRenderTarget(
+      PixelSide(GetScreenRect().width), PixelSide(GetScreenRect().height),
+      ResolveTargetFormat(format_, allow_alpha_), ResolveDepthFormat(), 0, flags, name, clear);
+}
+
 void RTTextureWidget::Draw(WidgetDrawContext* context) {
-  if (!EnsureRenderTarget()) return;
+  if (render_target_ == nullptr) render_target_ = MakeRenderTarget(context);
+  if (render_target_ == nullptr) return;
   BeginDrawIntoTarget(context);
 }
 
 void RTTextureWidget::BeginDrawIntoTarget(WidgetDrawContext* context) {
-  WidgetRenderTarget* target = render_target_.Get();
-  if (target == nullptr) return;
+  RenderTarget* target = render_target_.Get();
+  RenderTargetDevice* device = GetRenderTargetDevice();
+  if (target == nullptr || device == nullptr) return;
   WidgetRenderInterface* renderer = context != nullptr ? context->renderer : nullptr;
   // Vertices still batched were meant for the target bound before this one.
   if (renderer != nullptr) context->EndPrimitive();
-  if (!target->Bind()) return;
-  if ((GetFlags() & kFlagNoClear) == 0) {
-    target->GetRenderer().Clear(0, kClearColor, nullptr, nullptr);
-  }
+  if (!device->BindRenderTarget(0, target)) return;
+  if ((GetFlags() & kFlagNoClear) == 0) device->Clear(0, kClearTargetColor, nullptr, nullptr);
+  drawing_context_ = context;
   if (renderer != nullptr) renderer->ResetState(context->context_id);
 }
 
-WidgetRenderTarget* RTTextureWidget::GetRenderTexture() {
-  WidgetRenderTarget* target = render_target_.Get();
-  if (target != nullptr) target->MarkInUse();
-  return target;
+void RTTextureWidget::DrawRenderTarget() {
+  WidgetDrawContext* context = std::exchange(drawing_context_, nullptr);
+  RenderTargetDevice* device = GetRenderTargetDevice();
+  if (render_target_ == nullptr || device == nullptr) return;
+  if (context != nullptr && context->renderer != nullptr) context->EndPrimitive();
+  device->UnbindRenderTarget(0);
+  if (context != nullptr && context->renderer != nullptr) {
+    context->renderer->ResetState(context->context_id);
+  }
+}
+
+RenderTarget* RTTextureWidget::GetRenderTexture() {
+  SetFlags(kFlagNeedsRedraw);
+  return render_target_.Get();
 }
 
 }  // namespace tsr

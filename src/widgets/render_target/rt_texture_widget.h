@@ -1,18 +1,20 @@
 #pragma once
-// RTTextureWidget: a widget whose tree is drawn into its own render target, which other widgets
-// can show as a texture (GetRenderTexture). The target is made on the first draw, sized by the
-// "size" property or, when that is 0 x 0, by the widget's pixel rectangle; each draw binds it
-// and clears it unless "noclear" is set. The workspace derives from it.
+// RTTextureWidget: a container whose children are drawn into a render target of its own, which
+// image widgets and meshes show as a texture (GetRenderTexture). The target has the widget's
+// pixel size and is made at the first draw after construction or a resize; the children are
+// redrawn into it only in a frame after a redraw was asked for (construction, loading, taking
+// the texture) or always with "render always". Children carry anchored frame slots. The
+// workspace derives from it and draws the whole tree into the target the host gives it.
 //
 //   auto* rt = ItemCast<RTTextureWidget>(widget);
-//   image->SetImageTexture(0, rt->GetRenderTexture());
+//   RenderTarget* texture = rt->GetRenderTexture();  // and redraws next frame
 
 #include <cstdint>
 #include <utility>
 
 #include "system/core/ref_count.h"
+#include "visual/render/render_target.h"
 #include "widgets/core/widget.h"
-#include "widgets/render_target/widget_render_target.h"
 
 namespace tsr {
 
@@ -23,50 +25,66 @@ class RTTextureWidget : public Widget {
   // The kind's own flag bits.
   static constexpr uint32_t kFlagRenderAlways = 0x100000;
   static constexpr uint32_t kFlagNoClear = 0x200000;
-  // Marks a widget that draws into a render target of its own.
-  static constexpr uint32_t kFlagOwnTarget = 0x40000000;
+  static constexpr uint32_t kFlagNeedsRedraw = 0x40000000;
+  // "useDepth" choices.
+  enum DepthMode : int32_t {
+    kDepthNone = 0,
+    kDepthInherit = 1,
+    kDepthLowQuality = 2,
+    kDepthNormal = 3
+  };
+  static constexpr int32_t kDepthFormatNormal = 75;
+  static constexpr int32_t kDepthFormatLowQuality = 80;
 
   RTTextureWidget();
   ~RTTextureWidget() override;
 
-  // The common properties, then "render always", "noclear", "format" and "size".
+  // The common properties, then "render always", "noclear", "format", "allowAlpha" and
+  // "useDepth"; asks for a redraw.
   void LoadFromSource(BaseContainer* source) override;
   bool HasOwnRenderTarget() const override { return true; }
   int32_t GetChildCapacity() const override { return kUnlimitedChildren; }
   WidgetSlotPtr CreateChildSlot() override;
   uint32_t GetChildSlotTypeId() const override;
   void ArrangeChildren() override;
-  // Makes the render target when it is missing.
+  // Drops a target of another size than the widget's; true when the children are to be drawn
+  // into the target this frame.
   bool PrepareDraw() override;
-  // (Re)makes the target when missing, then binds and clears it for the tree's drawing.
+  // Makes the target when missing, binds it and clears it unless "noclear" is set.
   void Draw(WidgetDrawContext* context) override;
+  // After the children: back to the output.
+  void DrawRenderTarget() override;
 
-  // The render target as a texture; the target is recorded as in use. Null until made.
-  WidgetRenderTarget* GetRenderTexture();
-  // The target itself, without recording a use.
-  WidgetRenderTarget* GetRenderTarget() const { return render_target_.Get(); }
+  // The target as a texture, redrawn in the next frame; null before the first draw.
+  RenderTarget* GetRenderTexture();
+  // The target itself, asking for nothing.
+  RenderTarget* GetRenderTarget() const { return render_target_.Get(); }
   // Gives the widget a target made elsewhere (the host's for a workspace); null drops it.
-  void SetRenderTarget(RefPtr<WidgetRenderTarget> target) { render_target_ = std::move(target); }
+  void SetRenderTarget(RefPtr<RenderTarget> target) { render_target_ = std::move(target); }
 
-  int32_t GetRenderFormat() const { return render_format_; }
-  // The requested target size in pixels; 0 x 0 follows the widget's rectangle.
-  uint32_t GetRenderWidth() const { return render_width_; }
-  uint32_t GetRenderHeight() const { return render_height_; }
-  void SetRenderSize(uint32_t width, uint32_t height);
+  int32_t GetFormat() const { return format_; }
+  bool GetAllowAlpha() const { return allow_alpha_; }
+  int32_t GetDepthMode() const { return depth_mode_; }
+  void SetFormat(int32_t format) { format_ = format; }
+  void SetAllowAlpha(bool allow) { allow_alpha_ = allow; }
+  void SetDepthMode(int32_t mode) { depth_mode_ = mode; }
 
  protected:
-  // Binds the target as colour target 0 and clears it unless "noclear" is set, after ending what
-  // the draw context still holds for the previous target; nothing without a target.
+  // Binds the target for the tree's drawing (after ending what the context still holds for the
+  // previous target) and clears it unless "noclear" is set; nothing without a target.
   void BeginDrawIntoTarget(WidgetDrawContext* context);
 
  private:
-  // True when a target of the wanted size exists or was made.
-  bool EnsureRenderTarget();
+  // Null when the device refuses (or there is none).
+  RefPtr<RenderTarget> MakeRenderTarget(const WidgetDrawContext* context) const;
+  int32_t ResolveDepthFormat() const;
 
-  RefPtr<WidgetRenderTarget> render_target_;
-  int32_t render_format_ = 0;
-  uint32_t render_width_ = 0;
-  uint32_t render_height_ = 0;
+  RefPtr<RenderTarget> render_target_;
+  // The context of the draw in progress, for DrawRenderTarget (which takes none).
+  WidgetDrawContext* drawing_context_ = nullptr;
+  int32_t depth_mode_ = kDepthNone;
+  int32_t format_ = 0;
+  bool allow_alpha_ = false;
 };
 
 }  // namespace tsr

@@ -10,35 +10,49 @@
 namespace tsr {
 
 void RTTextureWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
+  static const ParmEnumInteger kFormats[] = {
+      {"Default", 0}, {"Inherit", 1},  {"LDR", 2}, {"LDR_sRGB", 3},
+      {"HDR Low", 4}, {"HDR High", 5}, {}};
+  static const ParmEnumInteger kDepthModes[] = {
+      {"none", 0}, {"inherit", 1}, {"lowQuality", 2}, {"normal", 3}, {}};
   static const ConfigVariable kRows[] = {
       {.type = VariableType::kBoolean,
        .name = "render always",
        .default_text = "0",
        .editor_kind = "checkbox",
-       .description = "Render the content every frame",
-       .category = "RenderTarget",
+       .description = "Force render always",
+       .category = "RTTexture",
        .index = &render_always_index},
       {.type = VariableType::kBoolean,
        .name = "noclear",
        .default_text = "0",
        .editor_kind = "checkbox",
-       .description = "Do not clear the render target before drawing",
-       .category = "RenderTarget",
+       .description = "No clear old render",
+       .category = "RTTexture",
        .index = &no_clear_index},
       {.type = VariableType::kInteger,
        .name = "format",
        .default_text = "0",
-       .editor_kind = "editbox",
-       .description = "Pixel format of the render target",
-       .category = "RenderTarget",
+       .editor_kind = "combobox",
+       .description = "Format for the rendering",
+       .options = kFormats,
+       .category = "RTTexture",
        .index = &format_index},
-      {.type = VariableType::kVector2,
-       .name = "size",
-       .default_text = "0 0",
-       .editor_kind = "editbox",
-       .description = "Render target size in pixels, 0 0 for the widget size",
-       .category = "RenderTarget",
-       .index = &size_index},
+      {.type = VariableType::kBoolean,
+       .name = "allowAlpha",
+       .default_text = "false",
+       .editor_kind = "checkbox",
+       .description = "Allow alpha in format, check for HDR low formats which doesn't support it",
+       .category = "RTTexture",
+       .index = &allow_alpha_index},
+      {.type = VariableType::kInteger,
+       .name = "useDepth",
+       .default_text = "0",
+       .editor_kind = "combobox",
+       .description = "Use depth buffer for render target",
+       .options = kDepthModes,
+       .category = "RTTexture",
+       .index = &use_depth_index},
   };
   RegisterConfigVariables<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // RTTextureWidgetClass: the widget class of render-target widgets. Beside the common widget
-// properties it declares the render-target ones: "render always", "noclear", "format" and
-// "size" (pixels; 0 0 follows the widget's rectangle). Children carry frame slots.
+// properties it declares the render-target ones: "render always", "noclear", "format",
+// "allowAlpha" and "useDepth". Children carry frame slots.
 
 #include <cstdint>
 
@@ -27,7 +27,8 @@ class RTTextureWidgetClass : public WidgetClass {
   inline static uint32_t render_always_index = BaseClass::kNotFound;
   inline static uint32_t no_clear_index = BaseClass::kNotFound;
   inline static uint32_t format_index = BaseClass::kNotFound;
-  inline static uint32_t size_index = BaseClass::kNotFound;
+  inline static uint32_t allow_alpha_index = BaseClass::kNotFound;
+  inline static uint32_t use_depth_index = BaseClass::kNotFound;
 };
 
 }  // namespace tsr

@@ -15,26 +15,14 @@
 #include "system/resources/resource_name.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/imageset/texture_resource.h"
+#include "widgets/render_target/render_target_texture.h"
 #include "widgets/render_target/rt_texture_widget.h"
-#include "widgets/render_target/widget_render_target.h"
 #include "widgets/script/color_objects.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/script/widget_script_class.h"
 
 namespace tsr {
 namespace {
-
-// A render target shown by an image slot: the slot holds texture resources, and this one keeps
-// the target alive for as long as the slot shows it.
-class RenderTargetTexture final : public WidgetTexture {
- public:
-  explicit RenderTargetTexture(RefPtr<WidgetRenderTarget> target) : target_(std::move(target)) {}
-  uint32_t GetWidth() const override { return target_->GetWidth(); }
-  uint32_t GetHeight() const override { return target_->GetHeight(); }
-
- private:
-  RefPtr<WidgetRenderTarget> target_;
-};
 
 ImageWidget* AsImageWidget(Instance* instance) {
   Widget* widget = WidgetOfInstance(instance);
@@ -100,15 +88,10 @@ void SetImageTexture(ScriptArgs* args, Funct* /*funct*/) {
   Widget* source = WidgetOfInstance(GetInstanceArg(args, 2));
   if (source == nullptr || !source->IsA(RTTextureWidget::kClassHash)) return;
   // Taken (and recorded as in use) before the index is looked at.
-  WidgetRenderTarget* target = static_cast<RTTextureWidget*>(source)->GetRenderTexture();
+  RenderTarget* target = static_cast<RTTextureWidget*>(source)->GetRenderTexture();
   const int32_t index = GetIntArg(args, 1);
   if (!ImageWidget::IsImageIndex(index)) return;
-  RefPtr<TextureResource> texture;
-  if (target != nullptr) {
-    texture = RefPtr<TextureResource>(new TextureResource(
-        std::make_unique<RenderTargetTexture>(RefPtr<WidgetRenderTarget>(target))));
-  }
-  image->SetImageTexture(index, std::move(texture));
+  image->SetImageTexture(index, MakeRenderTargetTexture(target));
 }
 
 void LoadMaskTexture(ScriptArgs* args, Funct* funct) {

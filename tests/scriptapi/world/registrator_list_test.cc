@@ -186,6 +186,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &TextListboxWidgetRegistrator,
       &GenericListboxWidgetRegistrator,
       &UniversalListboxWidgetRegistrator,
+      &BlurWidgetRegistrator,
       &TextWidgetRegistrator,
       &RichTextWidgetRegistrator,
       &EditBoxWidgetRegistrator,

@@ -117,7 +117,8 @@ TEST_F(RenderTargetDeviceTest, CopiesBlendAsAskedAndScaleToTheDestination) {
     RefPtr<RenderTarget> to = Target(4, 4);
     Fill(*from, c.source);
     Fill(*to, c.destination);
-    RenderTargetCopy copy{from.Get(), {0, 0, 2, 2}, to.Get(), {0, 0, 4, 4}, c.blend, c.opacity};
+    RenderTargetCopyRecord copy{from.Get(),   {0, 0, 2, 2}, to.Get(),
+                                {0, 0, 4, 4}, c.blend,      c.opacity};
     ASSERT_TRUE(device_.CopyTarget(0, copy));
     EXPECT_EQ(to->GetPixel(3, 3), c.expected);
   }
@@ -129,15 +130,15 @@ TEST_F(RenderTargetDeviceTest, CopiesStayInsideBothTargets) {
   from->Pixels() = {1, 2, 3, 4};
   Fill(*to, 0xFFu);
   // The source region reaches past the source and the rectangle past the destination.
-  RenderTargetCopy copy{from.Get(),    {-1, 0, 3, 2},        to.Get(),
-                        {-2, 1, 6, 5}, RenderBlend::kOpaque, 1.0f};
+  RenderTargetCopyRecord copy{from.Get(),    {-1, 0, 3, 2},        to.Get(),
+                              {-2, 1, 6, 5}, RenderBlend::kOpaque, 1.0f};
   ASSERT_TRUE(device_.CopyTarget(0, copy));
   EXPECT_EQ(to->GetPixel(0, 0), 0xFFu);  // above the rectangle
   EXPECT_EQ(to->GetPixel(0, 1), 1u);     // source (0, 0) after the scale
   EXPECT_EQ(to->GetPixel(2, 2), 2u);
   // Onto itself, shifted: what is read is the target before the copy.
-  RenderTargetCopy self{from.Get(),   {0, 0, 1, 2},         from.Get(),
-                        {1, 0, 2, 2}, RenderBlend::kOpaque, 1.0f};
+  RenderTargetCopyRecord self{from.Get(),   {0, 0, 1, 2},         from.Get(),
+                              {1, 0, 2, 2}, RenderBlend::kOpaque, 1.0f};
   ASSERT_TRUE(device_.CopyTarget(0, self));
   EXPECT_EQ(from->Pixels(), (std::vector<uint32_t>{1, 1, 3, 3}));
   // Nothing to copy, or nothing to copy into.
@@ -150,8 +151,8 @@ TEST_F(RenderTargetDeviceTest, UpscalingTakesOnlyEnlargingOpaqueCopies) {
   RefPtr<RenderTarget> from = Target(2, 1);
   RefPtr<RenderTarget> to = Target(4, 2);
   from->Pixels() = {0xFF000000u, 0xFF0000FFu};
-  const RenderTargetCopy enlarge{from.Get(),   {0, 0, 2, 1},         to.Get(),
-                                 {0, 0, 4, 2}, RenderBlend::kOpaque, 1.0f};
+  const RenderTargetCopyRecord enlarge{from.Get(),   {0, 0, 2, 1},         to.Get(),
+                                       {0, 0, 4, 2}, RenderBlend::kOpaque, 1.0f};
   ASSERT_TRUE(device_.UpscaleTarget(0, enlarge, 0.5f, 1.0f));
   EXPECT_EQ(to->GetPixel(0, 0), 0xFF000000u);
   EXPECT_EQ(to->GetPixel(3, 1), 0xFF0000FFu);
@@ -159,10 +160,10 @@ TEST_F(RenderTargetDeviceTest, UpscalingTakesOnlyEnlargingOpaqueCopies) {
   EXPECT_GT(between, 0u);
   EXPECT_LT(between, 0xFFu);
 
-  RenderTargetCopy blended = enlarge;
+  RenderTargetCopyRecord blended = enlarge;
   blended.blend = RenderBlend::kAlpha;
   EXPECT_FALSE(device_.UpscaleTarget(0, blended, 0.5f, 1.0f));
-  RenderTargetCopy same_size = enlarge;
+  RenderTargetCopyRecord same_size = enlarge;
   same_size.destination_rect = {0, 0, 2, 1};
   EXPECT_FALSE(device_.UpscaleTarget(0, same_size, 0.5f, 1.0f));
 

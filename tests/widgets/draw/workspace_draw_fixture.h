@@ -1,5 +1,6 @@
 #pragma once
-// A workspace drawn headless by the frame update into a software target of 200 x 160 pixels,
+// A workspace drawn headless by the frame update into a software target of 200 x 160 pixels
+// (the render device over the same renderer installed),
 // with frames that fill their rectangles in their colour and a readout of single pixels: what
 // the drawing tests of the framework and of the widget kinds above it share.
 
@@ -11,6 +12,7 @@
 #include "platform/render.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
+#include "visual/render/software_renderer_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/draw_test_tools.h"
 #include "widgets/frame/frame_widget.h"
@@ -46,7 +48,8 @@ class WorkspaceDrawTest : public testing::Test {
   static constexpr uint32_t kGreen = 0xFF00FF00;
   static constexpr uint32_t kBlue = 0xFF0000FF;
 
-  WorkspaceDrawTest() : widgets_(renderer_) {
+  WorkspaceDrawTest()
+      : widgets_(renderer_), device_(renderer_), previous_device_(SetRenderTargetDevice(&device_)) {
     ResetWidgetDrawState();
     renderer_.AddOutput(kWidth, kHeight);
     renderer_.SetClearColor(kClear);
@@ -59,7 +62,10 @@ class WorkspaceDrawTest : public testing::Test {
     workspace_->SetFlags(WidgetFlags::VISIBLE);
     manager_.AddRootWidget(workspace_.Get());
   }
-  ~WorkspaceDrawTest() override { manager_.RemoveRootWidget(workspace_.Get()); }
+  ~WorkspaceDrawTest() override {
+    manager_.RemoveRootWidget(workspace_.Get());
+    SetRenderTargetDevice(previous_device_);
+  }
 
   Swatch* Add(Widget* parent, uint32_t colour, WidgetRect at, int32_t z_order = 0) {
     RefPtr<Swatch> swatch(new Swatch(colour));
@@ -78,6 +84,8 @@ class WorkspaceDrawTest : public testing::Test {
 
   SoftwareRenderer renderer_;
   SoftwareWidgetRenderer widgets_;
+  SoftwareRendererDevice device_;
+  RenderTargetDevice* previous_device_;
   WidgetManager manager_;
   RefPtr<WorkspaceWidget> workspace_;
 };

@@ -10,7 +10,6 @@
 
 #include "widgets/draw/workspace_draw_fixture.h"
 #include "widgets/render_target/rt_texture_widget.h"
-#include "widgets/render_target/widget_render_target.h"
 
 namespace tsr {
 namespace {
@@ -105,7 +104,7 @@ class LoggedWidget : public FrameWidget {
   std::vector<std::string>* log_;
 };
 
-TEST_F(WorkspaceDrawTest, NestedRenderTargetsAreDrawnFirstAndShownAtTheirPlace) {
+TEST_F(WorkspaceDrawTest, NestedRenderTargetsAreDrawnFirstAndClosedAfterTheirSubtrees) {
   std::vector<std::string> log;
   RefPtr<Widget> before(new LoggedWidget("before", &log));
   RefPtr<Widget> outer(new TargetWidget("outer", &log));
@@ -116,8 +115,8 @@ TEST_F(WorkspaceDrawTest, NestedRenderTargetsAreDrawnFirstAndShownAtTheirPlace) 
   outer->AddChild(inner.Get());
   inner->AddChild(leaf.Get());
   manager_.Update(0.0f);
-  const std::vector<std::string> kFirst = {"draw inner", "draw leaf",   "draw outer",
-                                           "show inner", "draw before", "show outer"};
+  const std::vector<std::string> kFirst = {"draw inner", "draw leaf",  "show inner",
+                                           "draw outer", "show outer", "draw before"};
   EXPECT_EQ(log, kFirst);
 
   // Hidden, the inner target is neither drawn nor shown; a target added later is found.
@@ -126,8 +125,8 @@ TEST_F(WorkspaceDrawTest, NestedRenderTargetsAreDrawnFirstAndShownAtTheirPlace) 
   RefPtr<Widget> late(new TargetWidget("late", &log));
   before->AddChild(late.Get());
   manager_.Update(0.0f);
-  const std::vector<std::string> kSecond = {"draw late", "draw outer", "draw before", "show late",
-                                            "show outer"};
+  const std::vector<std::string> kSecond = {"draw late", "show late", "draw outer", "show outer",
+                                            "draw before"};
   EXPECT_EQ(log, kSecond);
 }
 
@@ -143,33 +142,31 @@ TEST_F(WorkspaceDrawTest, ARenderTargetWidgetGetsItsSubtreeAndTheBackBufferTheRe
 
   EXPECT_EQ(Pixel(15, 15), kRed);
   EXPECT_EQ(Pixel(105, 15), kClear) << "the nested tree went into its own target";
-  WidgetRenderTarget* target = nested->GetRenderTarget();
+  RenderTarget* target = nested->GetRenderTarget();
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->GetWidth(), 40u);
-  ASSERT_TRUE(target->Bind());
+  EXPECT_EQ(target->GetName(), "RTTextureWidget");
   // The target's origin is the widget's top left corner.
-  EXPECT_EQ(Pixel(5, 5), kGreen);
-  EXPECT_EQ(Pixel(15, 5), kClear);
-  renderer_.SetRenderTarget(0, kBackBufferTarget);
+  EXPECT_EQ(target->GetPixel(5, 5), kGreen);
+  EXPECT_EQ(target->GetPixel(15, 5), kClear);
   nested->RemoveFromHierarchy();
   SetRenderer(previous);
 }
 
 TEST_F(WorkspaceDrawTest, AWorkspaceGivenATargetDrawsIntoItClearedEachFrame) {
-  RefPtr<WidgetRenderTarget> target = WidgetRenderTarget::Create(renderer_, kWidth, kHeight);
+  RefPtr<RenderTarget> target =
+      device_.CreateRenderTarget(kWidth, kHeight, -49, 0, 0, kRenderTargetOrdinary, "W", {});
   ASSERT_NE(target.Get(), nullptr);
   workspace_->SetRenderTarget(target);
   Swatch* swatch = Add(workspace_.Get(), kRed, {10, 10, 20, 20});
   manager_.Update(0.0f);
   renderer_.SetRenderTarget(0, kBackBufferTarget);
   EXPECT_EQ(Pixel(15, 15), kClear) << "the back buffer is not drawn into";
-  ASSERT_TRUE(target->Bind());
-  EXPECT_EQ(Pixel(15, 15), kRed);
+  EXPECT_EQ(target->GetPixel(15, 15), kRed);
 
   swatch->SetVisible(false);
   manager_.Update(0.0f);
-  ASSERT_TRUE(target->Bind());
-  EXPECT_EQ(Pixel(15, 15), kClear);
+  EXPECT_EQ(target->GetPixel(15, 15), kClear);
   workspace_->SetRenderTarget(nullptr);
   renderer_.SetRenderTarget(0, kBackBufferTarget);
 }

@@ -12,11 +12,11 @@
 #include "scriptapi/color/color_api.h"
 #include "support/capture_log.h"
 #include "support/native_call.h"
+#include "visual/render/render_target_device.h"
 #include "widget_script_fixture.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/render_target/rt_texture_widget.h"
-#include "widgets/render_target/widget_render_target.h"
 #include "widgets/widget_test_kinds.h"
 
 namespace tsr {
@@ -208,9 +208,8 @@ TEST_F(ImageWidgetNativesTest, IndicesOutsideTheSlotsAreRefused) {
 }
 
 TEST_F(ImageWidgetNativesTest, RenderTextureFillsTheSlotAndOutlivesItsWidget) {
-  SoftwareRenderer renderer;
-  ASSERT_TRUE(renderer.AddOutput(64, 64));
-  Renderer* previous = SetRenderer(&renderer);
+  RecordingRenderTargetDevice device;
+  RenderTargetDevice* previous = SetRenderTargetDevice(&device);
   {
     RefPtr<RTTextureWidget> source(new RTTextureWidget());
     source->SetScreenRect({0.0f, 0.0f, 40.0f, 20.0f});
@@ -218,7 +217,10 @@ TEST_F(ImageWidgetNativesTest, RenderTextureFillsTheSlotAndOutlivesItsWidget) {
     source->Draw(&context);
     ASSERT_NE(source->GetRenderTarget(), nullptr);
     On("SetImageTexture").Int(2).Object(widget_class_, source.Get()).Run();
-    EXPECT_TRUE(source->GetRenderTarget()->IsInUse());
+    // Taking the texture asks for a redraw.
+    source->ClearFlags(RTTextureWidget::kFlagNeedsRedraw);
+    On("SetImageTexture").Int(2).Object(widget_class_, source.Get()).Run();
+    EXPECT_NE(source->GetFlags() & RTTextureWidget::kFlagNeedsRedraw, 0u);
   }
   // The widget that made the target is gone; the slot still holds it.
   NativeCall size = Call("GetImageSize");
@@ -236,7 +238,7 @@ TEST_F(ImageWidgetNativesTest, RenderTextureFillsTheSlotAndOutlivesItsWidget) {
         .Run(image_.Get());
   });
   EXPECT_EQ(image_->GetSlot(2).texture.Get(), nullptr);
-  SetRenderer(previous);
+  SetRenderTargetDevice(previous);
 }
 
 TEST_F(ImageWidgetNativesTest, FailedLoadsAnswerFalse) {

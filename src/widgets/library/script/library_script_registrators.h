@@ -30,5 +30,7 @@ extern LibraryKindRegistrator SimpleListboxWidgetRegistrator;
 extern LibraryKindRegistrator TextListboxWidgetRegistrator;
 extern LibraryKindRegistrator GenericListboxWidgetRegistrator;
 extern LibraryKindRegistrator UniversalListboxWidgetRegistrator;
+// Render widgets.
+extern LibraryKindRegistrator BlurWidgetRegistrator;
 
 }  // namespace tsr
