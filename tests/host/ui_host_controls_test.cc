@@ -84,12 +84,13 @@ TEST_F(UiHostControlsTest, ComboBoxStepsOnArrowsAndChangesOnEveryHandledClick) {
   EXPECT_EQ(changes_.seen.size(), 3u);
   ui_.OnFrame();
 
-  // The controller steps only once SELECT made it active.
+  // The arrows step only once Enter (SELECT) made it active.
   ui_.GetWorkspace().SetFocusedWidget(combo.Get(), true);
   ui_.OnArrow(platform::UiArrow::kRight);
   EXPECT_FALSE(combo->IsActive());
-  WidgetEventController select(combo.Get(), ControlID::SELECT, 1);
-  combo->DispatchEvent(select);
+  ui_.OnKey(platform::kUiKeyEnter, true);
+  ui_.OnKey(platform::kUiKeyEnter, false);
+  EXPECT_TRUE(combo->IsActive());
   ui_.OnArrow(platform::UiArrow::kRight);
   EXPECT_EQ(combo->GetCurrentItem(), 1);
   ui_.OnFrame();
@@ -219,13 +220,15 @@ TEST_F(UiHostControlsTest, NormalButtonsClickOnTheirOwnReleaseAndToggleButtonsOn
   EXPECT_TRUE(button->GetState()) << "the right button clicks without a toggle";
   EXPECT_EQ(changes_.clicks, (std::vector<int>{0, 1}));
 
-  // SELECT clicks every type.
-  for (int32_t type : {ButtonWidget::kSwitchNormal, ButtonWidget::kSwitchOnce}) {
+  // Enter (SELECT) on the focused button clicks every type.
+  ui_.GetWorkspace().SetFocusedWidget(button.Get(), true);
+  for (int32_t type :
+       {ButtonWidget::kSwitchNormal, ButtonWidget::kSwitchOnce, ButtonWidget::kSwitchToggle}) {
     button->SetSwitchType(type);
-    WidgetEventController select(button.Get(), ControlID::SELECT, 1);
-    button->DispatchEvent(select);
+    ui_.OnKey(platform::kUiKeyEnter, true);
+    ui_.OnKey(platform::kUiKeyEnter, false);
   }
-  EXPECT_EQ(changes_.clicks.size(), 4u);
+  EXPECT_EQ(changes_.clicks.size(), 5u);
 }
 
 TEST_F(UiHostControlsTest, ButtonSetStateDrawsPushedWithoutTheHoverOverlay) {
