@@ -45,18 +45,35 @@ class CellListHost {
   std::vector<RefPtr<test::FixedLeaf>> leaves;
 };
 
+// Rows take their height from the first column's first cell: cells of no height, or an empty
+// first column beside a filled one, give rows of no height, which show nothing and take no click.
 TEST(UiHostGenericListboxTest, RowsOfNoHeightShowNothingAndTakeNoClick) {
-  CellListHost<GenericListboxWidget> host;
-  host.AddLeaf(0, 0.0f);
-  host.AddLeaf(0, 0.0f);
-  host.ui.OnFrame();
-  EXPECT_EQ(host.list->GetRowHeight(), 0.0f);
-  EXPECT_EQ(host.list->FullVisibleRows(), 0);
-  host.Click(50, 10);
-  EXPECT_EQ(host.list->GetSelectedRow(), -1);
-  EXPECT_TRUE(host.events.selections.empty());
-  host.list->ClearItems();
-  EXPECT_TRUE(host.events.selections.empty()) << "clearing raises nothing";
+  struct Case {
+    const char* name;
+    int32_t cell_column;
+    float cell_height;
+  };
+  for (const Case& c :
+       {Case{"cells of no height", 0, 0.0f}, Case{"empty first column", 1, 20.0f}}) {
+    SCOPED_TRACE(c.name);
+    CellListHost<GenericListboxWidget> host;
+    std::vector<ListboxColumn> columns(2);
+    for (ListboxColumn& column : columns) column.width = 0.5f;
+    host.list->SetColumns(std::move(columns));
+    host.list->SetColumnCount(2);  // a content per column
+    host.AddLeaf(c.cell_column, c.cell_height);
+    host.AddLeaf(c.cell_column, c.cell_height);
+    host.ui.OnFrame();
+    EXPECT_EQ(host.list->GetRowCount(), 2u);
+    EXPECT_EQ(host.list->GetRowHeight(), 0.0f);
+    EXPECT_EQ(host.list->FullVisibleRows(), 0);
+    host.Click(30, 10);  // column 0
+    host.Click(70, 10);  // column 1
+    EXPECT_EQ(host.list->GetSelectedRow(), -1);
+    EXPECT_TRUE(host.events.selections.empty());
+    host.list->ClearItems();
+    EXPECT_TRUE(host.events.selections.empty()) << "clearing raises nothing";
+  }
 }
 
 TEST(UiHostGenericListboxTest, ACellDraggedIntoTheNextRowTakesItPastAFifth) {

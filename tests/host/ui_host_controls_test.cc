@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "host/ui_host.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/events/widget_event_handler.h"
 #include "widgets/frame/frame_widget_slot.h"
+#include "widgets/imageset/image_set.h"
 #include "widgets/library/button_widget.h"
 #include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/progress_bar_widget.h"
@@ -84,12 +89,13 @@ TEST_F(UiHostControlsTest, ComboBoxStepsOnArrowsAndChangesOnEveryHandledClick) {
   EXPECT_EQ(changes_.seen.size(), 3u);
   ui_.OnFrame();
 
-  // The controller steps only once SELECT made it active.
+  // The arrows step only once Enter (SELECT) made it active.
   ui_.GetWorkspace().SetFocusedWidget(combo.Get(), true);
   ui_.OnArrow(platform::UiArrow::kRight);
   EXPECT_FALSE(combo->IsActive());
-  WidgetEventController select(combo.Get(), ControlID::SELECT, 1);
-  combo->DispatchEvent(select);
+  ui_.OnKey(platform::kUiKeyEnter, true);
+  ui_.OnKey(platform::kUiKeyEnter, false);
+  EXPECT_TRUE(combo->IsActive());
   ui_.OnArrow(platform::UiArrow::kRight);
   EXPECT_EQ(combo->GetCurrentItem(), 1);
   ui_.OnFrame();
@@ -219,13 +225,47 @@ TEST_F(UiHostControlsTest, NormalButtonsClickOnTheirOwnReleaseAndToggleButtonsOn
   EXPECT_TRUE(button->GetState()) << "the right button clicks without a toggle";
   EXPECT_EQ(changes_.clicks, (std::vector<int>{0, 1}));
 
-  // SELECT clicks every type.
-  for (int32_t type : {ButtonWidget::kSwitchNormal, ButtonWidget::kSwitchOnce}) {
+  // Enter (SELECT) on the focused button clicks every type.
+  ui_.GetWorkspace().SetFocusedWidget(button.Get(), true);
+  for (int32_t type :
+       {ButtonWidget::kSwitchNormal, ButtonWidget::kSwitchOnce, ButtonWidget::kSwitchToggle}) {
     button->SetSwitchType(type);
-    WidgetEventController select(button.Get(), ControlID::SELECT, 1);
-    button->DispatchEvent(select);
+    ui_.OnKey(platform::kUiKeyEnter, true);
+    ui_.OnKey(platform::kUiKeyEnter, false);
   }
-  EXPECT_EQ(changes_.clicks.size(), 4u);
+  EXPECT_EQ(changes_.clicks.size(), 5u);
+}
+
+// A button style whose images tell their state: the image of state s spans u from s / 10 to
+// s / 10 + 0.05 in every part.
+RefPtr<WidgetStyle> StateTellingStyle() {
+  RefPtr<ImageSet> set(new ImageSet());
+  RefPtr<WidgetStyle> style(new WidgetStyle(ButtonWidget::kFocus + 1, 9));
+  style->SetImageSet(set.Get());
+  for (int32_t state = 0; state <= ButtonWidget::kFocus; ++state) {
+    const float u = static_cast<float>(state) / 10.0f;
+    const int32_t image = set->AddImage(("state" + std::to_string(state)).c_str(),
+                                        ImageSetEntry{0, u, 0.0f, u + 0.05f, 1.0f, 10.0f, 10.0f});
+    for (int32_t part = 0; part < 9; ++part) style->SetStateImage(state, part, image);
+  }
+  return style;
+}
+
+// The states whose images one draw of the widget used.
+std::set<int32_t> DrawnStates(Widget& widget) {
+  ResetWidgetDrawState();
+  test::RecordingWidgetRenderer renderer;
+  WidgetDrawContext context;
+  context.renderer = &renderer;
+  context.clip_rect = {0.0f, 0.0f, 4096.0f, 4096.0f};
+  widget.Draw(&context);
+  context.EndPrimitive();
+  context.EndAndReleaseFont();
+  std::set<int32_t> states;
+  for (const WidgetVertex& vertex : renderer.drawn) {
+    states.insert(static_cast<int32_t>(vertex.u * 10.0f + 0.01f));
+  }
+  return states;
 }
 
 TEST_F(UiHostControlsTest, ButtonSetStateDrawsPushedWithoutTheHoverOverlay) {
@@ -241,6 +281,13 @@ TEST_F(UiHostControlsTest, ButtonSetStateDrawsPushedWithoutTheHoverOverlay) {
   ui_.OnMouseMove(10, 10);
   EXPECT_EQ(ui_.GetManager().GetHighlightAlpha(button.Get()) >> 24, 255u);
   ui_.OnFrame();
+
+  // Hovered: Normal with the Highlight overlay, but Pushed alone once the state is set.
+  button->SetStyle(StateTellingStyle().Get());
+  EXPECT_EQ(DrawnStates(*button),
+            (std::set<int32_t>{ButtonWidget::kNormal, ButtonWidget::kHighlight}));
+  button->SetState(true);
+  EXPECT_EQ(DrawnStates(*button), (std::set<int32_t>{ButtonWidget::kPushed}));
 }
 
 }  // namespace

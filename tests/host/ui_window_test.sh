@@ -2,7 +2,8 @@
 # The sample user interface in a real window on a virtual X server: arrow keys move the focus
 # between the buttons as the navigation rules say, a click reaches the button under the mouse,
 # text typed into the console and Enter reach its command listener, a modal holds the focus until
-# it closes, a resize changes the DPI scale, and "quit" ends the program cleanly.
+# it closes, a resize changes the DPI scale, the sample's edit box, check box and list box report
+# their changes and selections, and "quit" ends the program cleanly.
 # The demo prints one line per change ("focus: Button2", "command: Ab", "dpi: 0.75"), which is
 # what this test reads. It fails (never skips) when the server cannot start.
 # Usage: ui_window_test.sh PATH/TO/tsr_ui_demo REPOSITORY_ROOT
@@ -160,8 +161,7 @@ timeout "$limit" xdotool windowsize --sync "$window" 1440 810 || fail "xdotool w
 wait_for "dpi: 0.75"
 
 # The sample's edit box (its right half at 1280, 275 now) takes a click, the End key, typing and
-# Enter; its check box (1020, 306) toggles on a click. Both print their changes. A click on the
-# console gives it the keyboard back.
+# Enter; its check box (1020, 306) toggles on a click. Both print their changes.
 timeout "$limit" xdotool mousemove --window "$window" 1280 275 click 1 || fail "xdotool click"
 wait_for "focus: Edit"
 key End
@@ -170,6 +170,11 @@ key Return
 wait_for "change: Edit Type hereok"
 timeout "$limit" xdotool mousemove --window "$window" 1020 306 click 1 || fail "xdotool click"
 wait_for "change: Check 0"
+# The sample's text list box (below the library panel) selects the row under a click: its third
+# row lies at (950, 671) now, below the title row and the first two rows of 11 pixels each.
+timeout "$limit" xdotool mousemove --window "$window" 950 671 click 1 || fail "xdotool click"
+wait_for "select: TextList 2"
+# A click on the console gives it the keyboard back.
 timeout "$limit" xdotool mousemove --window "$window" 700 400 click 1 || fail "xdotool click"
 wait_for "focus: Console" 3
 

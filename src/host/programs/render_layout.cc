@@ -5,12 +5,13 @@
 //
 // The layout's folder is the root "$layout:"; its image sets and textures are read from there
 // (texture files as PNG or JPEG). The default font's folder is "$fonts:", where rich texts' font
-// tags find fonts. The widgets are laid out at WIDTH x HEIGHT (default 720 x 720)
+// tags find fonts. The widgets are laid out at WIDTH x HEIGHT (default 720 x 920)
 // and drawn over a dark grey background by the engine's draw walk;
 // a caption line naming the layout and each image widget's name are written with the draw
 // context's text call in the default font, which styled widgets without a font take too. A styles
 // file beside the layout (the layout's name with the extension "styles") gives each widget kind its
-// "WSWidget" entry names its styles.
+// "WSWidget" entry names its styles. Empty list boxes get sample rows, which a layout cannot
+// hold.
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "host/layout_styles.h"
 #include "host/png_file.h"
+#include "host/programs/sample_lists.h"
 #include "platform/font/software_font.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
@@ -51,7 +53,7 @@ struct Options {
   std::string layout;
   std::string output;
   uint32_t width = 720;
-  uint32_t height = 720;
+  uint32_t height = 920;
 };
 
 bool ParseOptions(int argc, char** argv, Options& out) {
@@ -193,11 +195,22 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidg
   const float width = static_cast<float>(options.width);
   const float height = static_cast<float>(options.height);
   for (const RefPtr<Widget>& top : manager.GetRootWidgets()) {
+    FillSampleLists(manager, top.Get(), font);
     if (font != nullptr) GiveFonts(top.Get(), font);
     top->SetScreenRect({0.0f, 0.0f, width, height});
     top->UpdateLayoutRecursive();
   }
   if (font != nullptr) font->FollowTransformOf(&widgets);
+  // List boxes learn the room of their rows while they draw and then show the cells that fit:
+  // a first frame, cleared, lets the layout place those before the frame that is kept.
+  ResetWidgetDrawState();
+  {
+    LayoutPainter settle(widgets, nullptr);
+    for (const RefPtr<Widget>& top : manager.GetRootWidgets()) settle.Draw(top.Get());
+    settle.Finish();
+  }
+  renderer.Clear(0, kClearColor, nullptr, nullptr);
+  for (const RefPtr<Widget>& top : manager.GetRootWidgets()) top->UpdateLayoutRecursive();
   ResetWidgetDrawState();
   LayoutPainter painter(widgets, font);
   for (const RefPtr<Widget>& top : manager.GetRootWidgets()) painter.Draw(top.Get());

@@ -9,6 +9,7 @@
 //   modal: <name>      a modal opened; "modal: " when the last one closed
 //   click: <name>      a button was clicked
 //   scroll: <name> <h> <v>  a scroll layout's position changed (fractions from 0 to 1)
+//   select: <name> <row>    a list box's selected row was set (the sample's lists)
 //
 // Console commands: "dialog" opens the dialog, "quit" closes the window; everything else is only
 // printed. Escape closes the dialog. Usage: tsr_ui_demo [WIDTH HEIGHT] (default 960 540).
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "host/layout_styles.h"
+#include "host/programs/sample_lists.h"
 #include "host/ui_host.h"
 #include "platform/ui_window.h"
 #include "reflection/base_container.h"
@@ -148,6 +150,19 @@ class ScrollPrinter : public WidgetEventHandler {
   }
 };
 
+// Prints "select: <name> <row>" for every selection of a list box row that reaches the widget it
+// is attached to (the workspace sees them all).
+class SelectPrinter : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    auto* selected = ItemCast<WidgetEventItemSelected>(&event);
+    if (selected == nullptr || event.widget == nullptr) return false;
+    PrintLine(std::string("select: ") + event.widget->GetName() + " " +
+              std::to_string(selected->row));
+    return false;
+  }
+};
+
 // In this demo the console takes the focus like an edit box, so the arrow keys reach it.
 class SampleConsole : public ConsoleWidget {
   TSR_TYPED_ITEM(SampleConsole, ConsoleWidget);
@@ -205,6 +220,7 @@ class UiDemo : public ConsoleCommandListener {
   ~UiDemo() {
     ui_.GetWorkspace().RemoveHandler(&scroll_printer_);
     ui_.GetWorkspace().RemoveHandler(&change_printer_);
+    ui_.GetWorkspace().RemoveHandler(&select_printer_);
     sample_.Reset();
   }
 
@@ -284,6 +300,7 @@ class UiDemo : public ConsoleCommandListener {
                      920, Colour(0.12f, 0.14f, 0.17f)));
     workspace.AddHandler(&scroll_printer_);
     workspace.AddHandler(&change_printer_);
+    workspace.AddHandler(&select_printer_);
     console_->SetFont(ui_.GetDefaultFont());
     console_->AddCommandListener(this);
     console_->OnSetup();
@@ -322,8 +339,9 @@ class UiDemo : public ConsoleCommandListener {
       LogPrintf(WARNING, GUI, "The sample layout %s is missing", kSampleFolder);
       return;
     }
-    WidgetSlotPtr slot(new FrameWidgetSlot(10, 10, 720, 720));
+    WidgetSlotPtr slot(new FrameWidgetSlot(10, 10, 720, 900));
     root->SetSlot(slot);
+    FillSampleLists(manager, root.Get(), ui_.GetDefaultFont());
     GiveFonts(root.Get());
     sample_.Set(root.Get());
   }
@@ -366,6 +384,7 @@ class UiDemo : public ConsoleCommandListener {
   ClickPrinter click_printer_;
   ScrollPrinter scroll_printer_;
   ChangePrinter change_printer_;
+  SelectPrinter select_printer_;
   UiHost ui_;
   WidgetWeakRef sample_;
   ConsoleWidget* console_ = nullptr;
