@@ -31,7 +31,7 @@
 #include "widgets/library/script/listbox_natives.h"
 #include "widgets/library/script/scroll_layout_natives.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
-#include "widgets/library/window_widget.h"
+#include "widgets/library/window/window_widget.h"
 
 namespace tsr {
 namespace {
@@ -92,6 +92,7 @@ LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScro
 LibraryKindRegistrator ButtonWidgetRegistrator("ButtonWidget", kButtonNatives);
 LibraryKindRegistrator CheckBoxWidgetRegistrator("CheckBoxWidget", kCheckBoxNatives);
 LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator("ThreeStateCheckboxWidget");
+LibraryKindRegistrator WindowWidgetRegistrator("WindowWidget");
 LibraryKindRegistrator XComboBoxWidgetRegistrator("XComboBoxWidget", kXComboBoxNatives);
 LibraryKindRegistrator SliderWidgetRegistrator("SliderWidget", kSliderNatives);
 LibraryKindRegistrator ProgressBarWidgetRegistrator("ProgressBarWidget", kProgressBarNatives);

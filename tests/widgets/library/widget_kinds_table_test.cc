@@ -78,6 +78,15 @@ const KindRow kKinds[] = {
     {"WrapLayoutWidget", {}, 3, "Layout", "WrapLayoutWidgetSlot", kUnlimited, nullptr, {}, {}},
     {"OverlayWidget", {}, 3, "Layout", "OverlayWidgetSlot", kUnlimited, "OverlayWidget", {}, {}},
     {"PanelWidget", {"UIWidget"}, 5, "Basic", "FrameWidgetSlot", kUnlimited, "PanelWidget", {}, {}},
+    {"WindowWidget",
+     {"UIWidget"},
+     5,
+     "Basic",
+     "FrameWidgetSlot",
+     kUnlimited,
+     "WindowWidget",
+     {"Title", "Title Visible", "Title Size", "Is Collapsible", "FontProperties"},
+     {}},
     {"ScaleWidget",
      {},
      3,
@@ -156,7 +165,8 @@ const LibraryKindRegistrator* FindScriptRegistrator(const char* class_name) {
                                          &SocketWidgetRegistrator,
                                          &UserWidgetRegistrator,
                                          &ContentWidgetRegistrator,
-                                         &ScrollLayoutWidgetRegistrator};
+                                         &ScrollLayoutWidgetRegistrator,
+                                         &WindowWidgetRegistrator};
   for (const LibraryKindRegistrator* registrator : all) {
     if (std::string(registrator->class_name()) == class_name) return registrator;
   }

@@ -22,6 +22,7 @@ extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
 extern LibraryKindRegistrator ButtonWidgetRegistrator;
 extern LibraryKindRegistrator CheckBoxWidgetRegistrator;
 extern LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator;
+extern LibraryKindRegistrator WindowWidgetRegistrator;
 extern LibraryKindRegistrator XComboBoxWidgetRegistrator;
 extern LibraryKindRegistrator SliderWidgetRegistrator;
 extern LibraryKindRegistrator ProgressBarWidgetRegistrator;
