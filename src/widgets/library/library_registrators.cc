@@ -10,6 +10,9 @@
 #include "widgets/library/controls/progress_bar_widget.h"
 #include "widgets/library/controls/slider_widget.h"
 #include "widgets/library/controls/xcombobox_widget.h"
+#include "widgets/library/graphs/basic_graph_widget.h"
+#include "widgets/library/graphs/ring_buffer_graph_widget.h"
+#include "widgets/library/graphs/time_based_graph_widgets.h"
 #include "widgets/library/layout/box_layout_widgets.h"
 #include "widgets/library/layout/grid_layout_widget.h"
 #include "widgets/library/layout/layout_slot_classes.h"
@@ -65,6 +68,10 @@ TSR_WIDGET_CLASS_REGISTRATOR(SimpleListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(TextListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(GenericListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(UniversalListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(BasicGraphWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(RingBufferGraphWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(TimeBasedGraphWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(TimeBasedGraphWithAxesWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -102,5 +109,9 @@ LibraryKindRegistrator TextListboxWidgetRegistrator("TextListboxWidget", kTextLi
 LibraryKindRegistrator GenericListboxWidgetRegistrator("GenericListboxWidget", kBaseListboxNatives);
 LibraryKindRegistrator UniversalListboxWidgetRegistrator("UniversalListboxWidget",
                                                          kBaseListboxNatives);
+LibraryKindRegistrator BasicGraphWidgetRegistrator("BasicGraphWidget");
+LibraryKindRegistrator RingBufferGraphWidgetRegistrator("RingBufferGraphWidget");
+LibraryKindRegistrator TimeBasedGraphWidgetRegistrator("TimeBasedGraphWidget");
+LibraryKindRegistrator TimeBasedGraphWithAxesWidgetRegistrator("TimeBasedGraphWithAxesWidget");
 
 }  // namespace tsr

@@ -31,5 +31,9 @@ extern LibraryKindRegistrator SimpleListboxWidgetRegistrator;
 extern LibraryKindRegistrator TextListboxWidgetRegistrator;
 extern LibraryKindRegistrator GenericListboxWidgetRegistrator;
 extern LibraryKindRegistrator UniversalListboxWidgetRegistrator;
+extern LibraryKindRegistrator BasicGraphWidgetRegistrator;
+extern LibraryKindRegistrator RingBufferGraphWidgetRegistrator;
+extern LibraryKindRegistrator TimeBasedGraphWidgetRegistrator;
+extern LibraryKindRegistrator TimeBasedGraphWithAxesWidgetRegistrator;
 
 }  // namespace tsr
