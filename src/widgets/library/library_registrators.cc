@@ -6,6 +6,8 @@
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/library/button_widget.h"
+#include "widgets/library/canvas/canvas_widget.h"
+#include "widgets/library/canvas/canvas_widget_old.h"
 #include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/progress_bar_widget.h"
 #include "widgets/library/controls/slider_widget.h"
@@ -28,6 +30,7 @@
 #include "widgets/library/lists/generic_listbox_widget.h"
 #include "widgets/library/lists/text_listbox_widget.h"
 #include "widgets/library/lists/universal_listbox_widget.h"
+#include "widgets/library/script/canvas_natives.h"
 #include "widgets/library/script/control_natives.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
@@ -72,6 +75,9 @@ TSR_WIDGET_CLASS_REGISTRATOR(BasicGraphWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(RingBufferGraphWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(TimeBasedGraphWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(TimeBasedGraphWithAxesWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetBaseClass);
+TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetOldClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -113,5 +119,8 @@ LibraryKindRegistrator BasicGraphWidgetRegistrator("BasicGraphWidget");
 LibraryKindRegistrator RingBufferGraphWidgetRegistrator("RingBufferGraphWidget");
 LibraryKindRegistrator TimeBasedGraphWidgetRegistrator("TimeBasedGraphWidget");
 LibraryKindRegistrator TimeBasedGraphWithAxesWidgetRegistrator("TimeBasedGraphWithAxesWidget");
+LibraryKindRegistrator CanvasWidgetBaseRegistrator("CanvasWidgetBase", kCanvasWidgetBaseNatives);
+LibraryKindRegistrator CanvasWidgetRegistrator("CanvasWidget", kCanvasWidgetNatives);
+LibraryKindRegistrator CanvasWidgetOldRegistrator("CanvasWidgetOld");
 
 }  // namespace tsr

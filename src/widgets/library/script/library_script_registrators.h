@@ -35,5 +35,8 @@ extern LibraryKindRegistrator BasicGraphWidgetRegistrator;
 extern LibraryKindRegistrator RingBufferGraphWidgetRegistrator;
 extern LibraryKindRegistrator TimeBasedGraphWidgetRegistrator;
 extern LibraryKindRegistrator TimeBasedGraphWithAxesWidgetRegistrator;
+extern LibraryKindRegistrator CanvasWidgetBaseRegistrator;
+extern LibraryKindRegistrator CanvasWidgetRegistrator;
+extern LibraryKindRegistrator CanvasWidgetOldRegistrator;
 
 }  // namespace tsr
