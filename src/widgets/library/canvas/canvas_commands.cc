@@ -18,6 +18,9 @@ namespace {
 
 using Kind = CanvasCommandDrawer::Kind;
 
+// How many commands ahead of the one drawn are fetched into the cache.
+constexpr uint32_t kPrefetchDistance = 4;
+
 enum class MemberType : uint8_t { kInt, kFloat, kBool, kVector, kString, kObject };
 
 struct MemberSpec {
@@ -135,15 +138,6 @@ Instance* ObjectOf(Instance* command, int32_t member) {
   return static_cast<Instance*>(stored);
 }
 
-// The object as a script array of `form` elements; null for anything else.
-ScriptContainerInstance* ArrayOf(Instance* object) {
-  if (object == nullptr) return nullptr;
-  const Class* type = object->GetClass();
-  if (type == nullptr || !type->InheritsFromName("array")) return nullptr;
-  auto* array = static_cast<ScriptContainerInstance*>(object);
-  return array->Kind() == ContainerKind::kArray ? array : nullptr;
-}
-
 // Element `i` of an array of objects, whatever way it holds them; null for other arrays.
 Instance* ObjectElement(ScriptContainerInstance& array, uint32_t i) {
   switch (array.Form()) {
@@ -178,6 +172,29 @@ const WidgetMatrix& Identity() {
 
 }  // namespace
 
+ScriptContainerInstance* CanvasCommandDrawer::ArrayOf(Instance* object) {
+  if (object == nullptr) return nullptr;
+  const Class* type = object->GetClass();
+  if (type == nullptr) return nullptr;
+  // The name walk is asked once per class a draw meets.
+  bool is_array = false;
+  bool known = false;
+  for (const auto& [seen, array] : array_classes_) {
+    if (seen == type) {
+      is_array = array;
+      known = true;
+      break;
+    }
+  }
+  if (!known) {
+    is_array = type->InheritsFromName("array");
+    array_classes_.emplace_back(type, is_array);
+  }
+  if (!is_array) return nullptr;
+  auto* array = static_cast<ScriptContainerInstance*>(object);
+  return array->Kind() == ContainerKind::kArray ? array : nullptr;
+}
+
 const CanvasCommandDrawer::Layout& CanvasCommandDrawer::LayoutOf(const Class* type) {
   for (const Layout& layout : layouts_) {
     if (layout.type == type) return layout;
@@ -210,21 +227,28 @@ const CanvasCommandDrawer::Layout& CanvasCommandDrawer::LayoutOf(const Class* ty
 }
 
 void CanvasCommandDrawer::DrawArray(Instance* commands, const CanvasDrawInput& input) {
-  ScriptContainerInstance* array = ArrayOf(commands);
-  if (array == nullptr || !HoldsObjects(*array) || input.context == nullptr) return;
   // Classes are resolved afresh each time: a reloaded script may have new ones.
   layouts_.clear();
+  array_classes_.clear();
   open_composites_.clear();
+  ScriptContainerInstance* array = ArrayOf(commands);
+  if (array == nullptr || !HoldsObjects(*array) || input.context == nullptr) return;
   input_ = input;
   drawn_ = 0;
   RefPtr<ManagedInstance> hold = HoldForCall(array);
   WalkArray(array, 0);
 }
 
+// Drawing runs no script and no handler, so nothing can release a command while it is drawn:
+// the arrays walked are held, their elements are not counted again one by one.
 void CanvasCommandDrawer::WalkArray(ScriptContainerInstance* array, int32_t depth) {
   // By index with the count read again each time: nothing may have been kept across elements.
   for (uint32_t i = 0; i < ScriptContainerCount(array); ++i) {
     Instance* command = ObjectElement(*array, i);
+    // Commands lie scattered over the heap: the next ones are fetched while this one draws.
+    if (i + kPrefetchDistance < ScriptContainerCount(array)) {
+      __builtin_prefetch(ObjectElement(*array, i + kPrefetchDistance));
+    }
     if (command == nullptr) continue;
     if (++drawn_ > kMaxCommandsPerArray) {
       if (drawn_ == kMaxCommandsPerArray + 1) {
@@ -233,7 +257,6 @@ void CanvasCommandDrawer::WalkArray(ScriptContainerInstance* array, int32_t dept
       }
       return;
     }
-    RefPtr<ManagedInstance> hold = HoldForCall(command);
     Draw(command, depth);
   }
 }
@@ -274,8 +297,10 @@ bool CanvasCommandDrawer::ReadPoints(Instance* command, int32_t member, bool& od
   const GenericArray<ScriptFloat>& floats = array->Elements<ScriptFloat>();
   const uint32_t count = floats.Count();
   odd = (count & 1u) != 0;
+  // x, y pairs are laid out as the points are.
+  static_assert(sizeof(Vector2) == 2 * sizeof(ScriptFloat));
   points_.resize(count / 2);
-  for (uint32_t p = 0; p < count / 2; ++p) points_[p] = {floats[2 * p], floats[2 * p + 1]};
+  if (count >= 2) std::memcpy(points_.data(), floats.Data(), (count / 2) * sizeof(Vector2));
   return true;
 }
 
@@ -305,7 +330,8 @@ void CanvasCommandDrawer::DrawText(Instance* command, const Layout& layout) {
   context.DrawTextVariant(*font, position, FloatOf(command, layout.members[kSize]), text,
                           static_cast<int32_t>(std::strlen(text)),
                           static_cast<uint32_t>(IntOf(command, layout.members[kColour])), 0.0f);
-  context.EndTextPrimitive(*font);
+  // The text primitive stays open: the next text of the same font joins it, anything else
+  // ends it.
 }
 
 void CanvasCommandDrawer::DrawLine(Instance* command, const Layout& layout) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "system/math/math_types.h"
@@ -59,6 +60,8 @@ class CanvasCommandDrawer {
   };
 
   const Layout& LayoutOf(const Class* type);
+  // The object as a script array; null for anything else.
+  ScriptContainerInstance* ArrayOf(Instance* object);
   void WalkArray(ScriptContainerInstance* array, int32_t depth);
   void Draw(Instance* command, int32_t depth);
   void DrawText(Instance* command, const Layout& layout);
@@ -72,6 +75,8 @@ class CanvasCommandDrawer {
   bool ReadPoints(Instance* command, int32_t member, bool& odd);
 
   std::vector<Layout> layouts_;
+  // Classes met in this draw and whether each is an array class.
+  std::vector<std::pair<const Class*, bool>> array_classes_;
   std::vector<const Instance*> open_composites_;
   std::vector<Vector2> points_;
   std::vector<uint32_t> indices_;

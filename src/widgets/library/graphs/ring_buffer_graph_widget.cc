@@ -24,13 +24,22 @@ void RingBufferGraphWidget::DrawPlot(const WidgetRect& plot, WidgetDrawContext& 
   const size_t count = points_.size();
   if (count < 2) return;
   const GraphBounds& b = bounds_;
-  Vector2 previous{0.0f, 0.0f};
+  screen_.resize(count);
   for (size_t k = 0; k < count; ++k) {
     Vector2 point = points_[(static_cast<size_t>(head_) + k) % count];
     point.y = std::max(std::min(point.y, b.max_y), b.min_y);
-    const Vector2 screen = GraphScreenPoint(plot, b, IsTransposed(), point);
-    if (k > 0) DrawSegment(context, previous, screen);
-    previous = screen;
+    screen_[k] = GraphScreenPoint(plot, b, IsTransposed(), point);
+  }
+  // One joined line per piece that fits the draw context's batch, each piece starting where
+  // the last ended: a line call per segment would cost more than the segments themselves.
+  WidgetMatrix identity;
+  SetIdentity(identity);
+  static constexpr float kUv[2] = {1.0f, 1.0f};
+  for (size_t first = 0; first + 1 < count; first += kPiecePoints - 1) {
+    const size_t points = std::min(kPiecePoints, count - first);
+    context.BeginPrimitive(1, nullptr, identity);
+    context.DrawLine({screen_.data() + first, points}, GetColour(), kLineWidth, {0.0f, 0.0f}, 1.0f,
+                     false, nullptr, kUv);
   }
 }
 

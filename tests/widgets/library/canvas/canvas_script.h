@@ -52,8 +52,15 @@ class CanvasScript {
     m.AddMember(mesh_, "m_pTexture", texture_, VAR_STRONG);
     composite_ = m.AddManagedClass("CompositeDrawCommand", command_);
     m.AddMember(composite_, "m_Commands", commands_, VAR_STRONG);
-    // A text class with its colour alone: its commands are skipped.
-    partial_ = m.AddManagedClass("TextDrawCommand", command_);
+    text_ = m.AddManagedClass("TextDrawCommand", command_);
+    for (const char* name : {"m_iColor", "m_iFontPropertiesId"}) {
+      m.AddMember(text_, name, root->intType);
+    }
+    for (const char* name : {"m_Position", "m_Pivot"}) m.AddMember(text_, name, root->vectorType);
+    m.AddMember(text_, "m_sText", root->stringType);
+    for (const char* name : {"m_fSize", "m_fRotation"}) m.AddMember(text_, name, root->floatType);
+    // An image class with its colour alone: its commands are skipped.
+    partial_ = m.AddManagedClass("ImageDrawCommand", command_);
     m.AddMember(partial_, "m_iColor", root->intType);
   }
 
@@ -63,6 +70,17 @@ class CanvasScript {
     SetFloat(line.Get(), "m_fWidth", width);
     SetObject(line.Get(), "m_Vertices", Floats(vertices).Get());
     return line;
+  }
+  RefPtr<ManagedInstance> Text(const char* text, float x, float y, float size, uint32_t colour) {
+    RefPtr<ManagedInstance> command = New(text_);
+    SetInt(command.Get(), "m_iColor", static_cast<int32_t>(colour));
+    SetFloat(command.Get(), "m_fSize", size);
+    float* position = CellFloats(Cell(command.Get(), "m_Position"));
+    position[0] = x;
+    position[1] = y;
+    const Variable* variable = command->GetClass()->FindVariable("m_sText");
+    SetStringValue(text, variable, Cell(command.Get(), "m_sText"), true);
+    return command;
   }
   RefPtr<ManagedInstance> Polygon(std::vector<float> vertices, uint32_t colour) {
     RefPtr<ManagedInstance> polygon = New(polygon_);
@@ -147,6 +165,7 @@ class CanvasScript {
   ManagedClass* polygon_ = nullptr;
   ManagedClass* mesh_ = nullptr;
   ManagedClass* composite_ = nullptr;
+  ManagedClass* text_ = nullptr;
   ManagedClass* partial_ = nullptr;
 };
 

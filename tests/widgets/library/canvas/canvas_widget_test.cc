@@ -151,7 +151,7 @@ TEST_F(CanvasDrawTest, CompositesNestAndACycleOrAnUnknownClassIsLoggedNotFollowe
   RefPtr<ManagedInstance> outer = script_.Composite({inner.Get(), script_.Partial().Get()});
   RefPtr<ManagedInstance> commands = script_.Commands({outer.Get(), script_.Unknown().Get()});
   canvas_->SetDrawCommands(commands.Get());
-  // The text command lacking members is skipped without a word.
+  // The image command lacking members is skipped without a word.
   std::string log = Frame();
   EXPECT_EQ(Count(log, "CanvasWidget: Unknown draw command DrawCommand"), 1) << log;
   EXPECT_EQ(Count(log, "\n"), 1) << log;
