@@ -239,16 +239,30 @@ void CanvasCommandDrawer::DrawArray(Instance* commands, const CanvasDrawInput& i
   WalkArray(array, 0);
 }
 
+// Commands and their vertex lists lie scattered over the heap: while command i draws, command
+// i + 2d is fetched into the cache, and the vertex list of command i + d, itself fetched by now.
+void CanvasCommandDrawer::FetchAhead(ScriptContainerInstance& array, uint32_t i) {
+  const uint32_t count = ScriptContainerCount(&array);
+  if (i + 2 * kPrefetchDistance < count) {
+    __builtin_prefetch(ObjectElement(array, i + 2 * kPrefetchDistance));
+  }
+  if (i + kPrefetchDistance >= count) return;
+  Instance* ahead = ObjectElement(array, i + kPrefetchDistance);
+  const Class* type = ahead != nullptr ? ahead->GetClass() : nullptr;
+  if (type == nullptr) return;
+  const Layout& layout = LayoutOf(type);
+  const bool has_vertices =
+      layout.kind == Kind::kLine || layout.kind == Kind::kPolygon || layout.kind == Kind::kTriMesh;
+  if (layout.complete && has_vertices) __builtin_prefetch(ObjectOf(ahead, layout.members[1]));
+}
+
 // Drawing runs no script and no handler, so nothing can release a command while it is drawn:
 // the arrays walked are held, their elements are not counted again one by one.
 void CanvasCommandDrawer::WalkArray(ScriptContainerInstance* array, int32_t depth) {
   // By index with the count read again each time: nothing may have been kept across elements.
   for (uint32_t i = 0; i < ScriptContainerCount(array); ++i) {
     Instance* command = ObjectElement(*array, i);
-    // Commands lie scattered over the heap: the next ones are fetched while this one draws.
-    if (i + kPrefetchDistance < ScriptContainerCount(array)) {
-      __builtin_prefetch(ObjectElement(*array, i + kPrefetchDistance));
-    }
+    FetchAhead(*array, i);
     if (command == nullptr) continue;
     if (++drawn_ > kMaxCommandsPerArray) {
       if (drawn_ == kMaxCommandsPerArray + 1) {

@@ -63,6 +63,7 @@ class CanvasCommandDrawer {
   // The object as a script array; null for anything else.
   ScriptContainerInstance* ArrayOf(Instance* object);
   void WalkArray(ScriptContainerInstance* array, int32_t depth);
+  void FetchAhead(ScriptContainerInstance& array, uint32_t i);
   void Draw(Instance* command, int32_t depth);
   void DrawText(Instance* command, const Layout& layout);
   void DrawLine(Instance* command, const Layout& layout);

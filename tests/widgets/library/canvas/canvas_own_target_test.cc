@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "visual/render/render_target_device.h"
 #include "widgets/draw/draw_context.h"
@@ -43,7 +44,21 @@ class CanvasOwnTargetTest : public testing::Test {
 
 TEST_F(CanvasOwnTargetTest, TheTargetIsNamedMadeOnceAndRemadeAfterAResize) {
   canvas_->SetName("map");
+  RefPtr<RenderTarget> screen =
+      device_.CreateRenderTarget(400, 300, -49, 0, 0, 0x80, "screen", RenderClearValues{});
+  device_.BindRenderTarget(0, screen.Get());
+  device_.ClearCalls();
   canvas_->Draw(&context_);
+  // A new target is cleared while it is bound, not the screen drawn so far; the screen is bound
+  // again after the frame and the target composed onto it.
+  const std::vector<std::string> first_frame = device_.GetCalls();
+  ASSERT_GE(first_frame.size(), 4u);
+  EXPECT_EQ(first_frame[0].rfind("CreateRenderTarget CanvasWidgetRT_map 200x100", 0), 0u);
+  EXPECT_EQ(first_frame[1], "BindRenderTarget 0 CanvasWidgetRT_map");
+  EXPECT_EQ(first_frame[2], "Clear 0 4");
+  EXPECT_EQ(first_frame[3], "BindRenderTarget 0 screen");
+  EXPECT_EQ(first_frame.back().rfind("CopyTarget 0 CanvasWidgetRT_map", 0), 0u);
+  EXPECT_EQ(device_.GetBoundTarget(0), screen.Get());
   canvas_->Draw(&context_);
   RenderTarget* target = canvas_->GetOwnRenderTarget();
   ASSERT_NE(target, nullptr);
@@ -53,8 +68,6 @@ TEST_F(CanvasOwnTargetTest, TheTargetIsNamedMadeOnceAndRemadeAfterAResize) {
   EXPECT_EQ(target->GetWidth(), 200);
   EXPECT_EQ(target->GetHeight(), 100);
   EXPECT_EQ(TargetsMade(), 1);
-  // Each frame binds the target and gives the context back its screen afterwards.
-  EXPECT_EQ(device_.GetBoundTarget(0), nullptr);
 
   canvas_->SetScreenRect({10.0f, 20.0f, 150.5f, 100.0f});
   canvas_->Draw(&context_);
