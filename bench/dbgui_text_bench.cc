@@ -13,7 +13,7 @@
 #include "platform/font/software_font.h"
 #include "platform/render/software_renderer.h"
 #include "widgets/dbgui/dbgui.h"
-#include "widgets/library/window_widget.h"
+#include "widgets/library/window/window_widget.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/text/text_widget_class.h"

@@ -3,7 +3,8 @@
 # between the buttons as the navigation rules say, a click reaches the button under the mouse,
 # text typed into the console and Enter reach its command listener, a modal holds the focus until
 # it closes, a resize changes the DPI scale, the sample's edit box, check box and list box report
-# their changes and selections, and "quit" ends the program cleanly.
+# their changes and selections, the sample's window moves when its title is dragged, and "quit"
+# ends the program cleanly.
 # The demo prints one line per change ("focus: Button2", "command: Ab", "dpi: 0.75"), which is
 # what this test reads. It fails (never skips) when the server cannot start.
 # Usage: ui_window_test.sh PATH/TO/tsr_ui_demo REPOSITORY_ROOT
@@ -177,6 +178,13 @@ wait_for "select: TextList 2"
 # A click on the console gives it the keyboard back.
 timeout "$limit" xdotool mousemove --window "$window" 700 400 click 1 || fail "xdotool click"
 wait_for "focus: Console" 3
+
+# The sample's window: its title bar (layout units 1640 to 1780 wide, 620 to 632 high, at 0.75
+# pixels each) dragged by (30, 20) pixels moves its slot by (40, 26.67) units, from (470, 530).
+timeout "$limit" xdotool mousemove --window "$window" 1260 470 mousedown 1 \
+  mousemove --window "$window" 1290 490 mouseup 1 || fail "xdotool drag"
+wait_for_prefix "window: GraphWindow 510 556.6"
+timeout "$limit" xdotool mousemove --window "$window" 700 400 click 1 || fail "xdotool click"
 
 timeout "$limit" xdotool type --delay 20 "quit" || fail "xdotool type"
 key Return

@@ -10,11 +10,13 @@
 //   click: <name>      a button was clicked
 //   scroll: <name> <h> <v>  a scroll layout's position changed (fractions from 0 to 1)
 //   select: <name> <row>    a list box's selected row was set (the sample's lists)
+//   window: <name> <left> <top>  a window's drag or resize ended (its slot's offsets)
 //
 // Console commands: "dialog" opens the dialog, "quit" closes the window; everything else is only
 // printed. Escape closes the dialog. Usage: tsr_ui_demo [WIDTH HEIGHT] (default 960 540).
 // Without a display the program says so and ends with status 2.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "system/log/log.h"
 #include "system/resources/resource_manager.h"
 #include "system/strings/utf.h"
+#include "system/time/timer.h"
 #include "widgets/console/console_widget.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
@@ -36,8 +39,11 @@
 #include "widgets/imageset/file_texture_manager.h"
 #include "widgets/imageset/image_set_loader.h"
 #include "widgets/library/button_widget.h"
+#include "widgets/library/canvas/canvas_widget_old.h"
 #include "widgets/library/checkbox_widget.h"
+#include "widgets/library/graphs/time_based_graph_widgets.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
+#include "widgets/library/window/window_widget.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/text/edit/edit_box_widget.h"
 #include "widgets/text/text_widget.h"
@@ -163,6 +169,87 @@ class SelectPrinter : public WidgetEventHandler {
   }
 };
 
+// ---- The sample's window and graphs ----
+
+// Prints "window: <name> <left> <top>" when a drag or resize of the window it is attached to
+// ends with the window's slot moved.
+class WindowMovePrinter : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    auto* window = ItemCast<WindowWidget>(event.widget);
+    auto* slot = window != nullptr ? ItemCast<FrameWidgetSlot>(window->GetSlot()) : nullptr;
+    if (slot == nullptr) return false;
+    const float* offsets = slot->GetOffsetsRef();
+    if (event.IsA(WidgetEventMouseButtonDown::kClassHash)) {
+      left_ = offsets[0];
+      top_ = offsets[1];
+    } else if (event.IsA(WidgetEventMouseButtonUp::kClassHash) &&
+               (offsets[0] != left_ || offsets[1] != top_)) {
+      char line[160];
+      std::snprintf(line, sizeof line, "window: %s %g %g", window->GetName(),
+                    static_cast<double>(offsets[0]), static_cast<double>(offsets[1]));
+      PrintLine(line);
+      left_ = offsets[0];
+      top_ = offsets[1];
+    }
+    return false;
+  }
+
+ private:
+  float left_ = 0.0f;
+  float top_ = 0.0f;
+};
+
+// Feeds the sample's graphs each time it is drawn (once a frame): a sine beyond the axes graph's
+// range (its axis turns orange at the ends), a wobble on the timed graph and a sliding sine on
+// the ring.
+class GraphFeed : public Widget {
+  TSR_TYPED_ITEM(GraphFeed, Widget);
+
+ public:
+  void Watch(Widget* sample) {
+    axes_.Set(sample->FindWidget("GraphWindow.AxesGraph"));
+    timed_.Set(sample->FindWidget("GraphWindow.TimeGraph"));
+    ring_.Set(sample->FindWidget("GraphWindow.RingGraph"));
+    if (auto* axes = ItemCast<TimeBasedGraphWithAxesWidget>(axes_.Get())) {
+      axes->SetCapacity(60);
+      axes->SetYRange(-1.0f, 1.0f);
+      axes->SetLabels("+1", "-1");
+    }
+    if (auto* timed = ItemCast<TimeBasedGraphWidget>(timed_.Get())) timed->SetCapacity(60);
+    if (auto* ring = ItemCast<RingBufferGraphWidget>(ring_.Get())) ring->SetCapacity(40);
+    if (auto* basic = ItemCast<BasicGraphWidget>(sample->FindWidget("GraphWindow.BasicGraph"))) {
+      for (int i = 0; i < 32; ++i) basic->AddPoint({static_cast<float>(i), std::sin(i * 0.4f)});
+    }
+    if (auto* lines = ItemCast<CanvasWidgetOld>(sample->FindWidget("LegacyCanvas"))) {
+      for (int i = 0; i < 8; ++i) {
+        lines->AddLine({5.0f + i * 9.0f, i % 2 == 0 ? 20.0f : 70.0f},
+                       {14.0f + i * 9.0f, i % 2 == 0 ? 70.0f : 20.0f}, 0xFFE0A040u, 2.0f);
+      }
+    }
+  }
+  void Draw(WidgetDrawContext* context) override {
+    const double now = GetElapsedTime(1000);
+    const float t = static_cast<float>(now / 1000.0);
+    if (auto* axes = ItemCast<TimeBasedGraphWithAxesWidget>(axes_.Get())) {
+      axes->AddValue(1.3f * std::sin(t * 1.7f));
+    }
+    if (auto* timed = ItemCast<TimeBasedGraphWidget>(timed_.Get())) {
+      timed->AddValue(std::sin(t * 4.0f) + 0.3f * std::sin(t * 13.0f));
+    }
+    if (auto* ring = ItemCast<RingBufferGraphWidget>(ring_.Get())) {
+      ring->AddPoint({static_cast<float>(ring_x_), std::sin(static_cast<float>(ring_x_) * 0.3f)});
+      ++ring_x_;
+    }
+  }
+
+ private:
+  WidgetWeakRef axes_;
+  WidgetWeakRef timed_;
+  WidgetWeakRef ring_;
+  int64_t ring_x_ = 0;
+};
+
 // In this demo the console takes the focus like an edit box, so the arrow keys reach it.
 class SampleConsole : public ConsoleWidget {
   TSR_TYPED_ITEM(SampleConsole, ConsoleWidget);
@@ -221,6 +308,7 @@ class UiDemo : public ConsoleCommandListener {
     ui_.GetWorkspace().RemoveHandler(&scroll_printer_);
     ui_.GetWorkspace().RemoveHandler(&change_printer_);
     ui_.GetWorkspace().RemoveHandler(&select_printer_);
+    if (Widget* window = graph_window_.Get()) window->RemoveHandler(&window_printer_);
     sample_.Reset();
   }
 
@@ -344,6 +432,18 @@ class UiDemo : public ConsoleCommandListener {
     FillSampleLists(manager, root.Get(), ui_.GetDefaultFont());
     GiveFonts(root.Get());
     sample_.Set(root.Get());
+    WatchWindowAndGraphs(root.Get());
+  }
+
+  // The sample's window prints its drags; a feeder of the workspace fills its graphs.
+  void WatchWindowAndGraphs(Widget* sample) {
+    if (Widget* window = sample->FindWidget("GraphWindow")) {
+      window->AddHandler(&window_printer_);
+      graph_window_.Set(window);
+    }
+    GraphFeed* feed = Place(&ui_.GetWorkspace(), RefPtr<GraphFeed>(new GraphFeed()), "GraphFeed", 0,
+                            0, 1, 1, Colour(0.0f, 0.0f, 0.0f));
+    feed->Watch(sample);
   }
 
   // Styled and text widgets without a font of their own take the demo's.
@@ -385,11 +485,13 @@ class UiDemo : public ConsoleCommandListener {
   ScrollPrinter scroll_printer_;
   ChangePrinter change_printer_;
   SelectPrinter select_printer_;
+  WindowMovePrinter window_printer_;
   UiHost ui_;
   WidgetWeakRef sample_;
   ConsoleWidget* console_ = nullptr;
   Widget* dialog_ = nullptr;
   WidgetWeakRef first_button_;
+  WidgetWeakRef graph_window_;
 };
 
 bool ReadSize(const char* text, int& out) {

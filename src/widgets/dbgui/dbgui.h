@@ -22,7 +22,7 @@
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "widgets/core/widget.h"
-#include "widgets/library/window_widget.h"
+#include "widgets/library/window/window_widget.h"
 #include "widgets/text/text_widget.h"
 
 namespace tsr {

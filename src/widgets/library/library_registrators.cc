@@ -6,10 +6,15 @@
 #include "reflection/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/library/button_widget.h"
+#include "widgets/library/canvas/canvas_widget.h"
+#include "widgets/library/canvas/canvas_widget_old.h"
 #include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/progress_bar_widget.h"
 #include "widgets/library/controls/slider_widget.h"
 #include "widgets/library/controls/xcombobox_widget.h"
+#include "widgets/library/graphs/basic_graph_widget.h"
+#include "widgets/library/graphs/ring_buffer_graph_widget.h"
+#include "widgets/library/graphs/time_based_graph_widgets.h"
 #include "widgets/library/layout/box_layout_widgets.h"
 #include "widgets/library/layout/grid_layout_widget.h"
 #include "widgets/library/layout/layout_slot_classes.h"
@@ -27,13 +32,14 @@
 #include "widgets/library/lists/universal_listbox_widget.h"
 #include "widgets/library/render/blur_widget.h"
 #include "widgets/library/render/render_widget_natives.h"
+#include "widgets/library/script/canvas_natives.h"
 #include "widgets/library/script/control_natives.h"
 #include "widgets/library/script/layout_natives.h"
 #include "widgets/library/script/library_script_registrators.h"
 #include "widgets/library/script/listbox_natives.h"
 #include "widgets/library/script/scroll_layout_natives.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
-#include "widgets/library/window_widget.h"
+#include "widgets/library/window/window_widget.h"
 
 namespace tsr {
 namespace {
@@ -67,6 +73,13 @@ TSR_WIDGET_CLASS_REGISTRATOR(SimpleListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(TextListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(GenericListboxWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(UniversalListboxWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(BasicGraphWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(RingBufferGraphWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(TimeBasedGraphWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(TimeBasedGraphWithAxesWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetBaseClass);
+TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetOldClass);
 // Render widgets.
 TSR_WIDGET_CLASS_REGISTRATOR(BlurWidgetClass);
 
@@ -96,6 +109,7 @@ LibraryKindRegistrator ScrollLayoutWidgetRegistrator("ScrollLayoutWidget", kScro
 LibraryKindRegistrator ButtonWidgetRegistrator("ButtonWidget", kButtonNatives);
 LibraryKindRegistrator CheckBoxWidgetRegistrator("CheckBoxWidget", kCheckBoxNatives);
 LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator("ThreeStateCheckboxWidget");
+LibraryKindRegistrator WindowWidgetRegistrator("WindowWidget");
 LibraryKindRegistrator XComboBoxWidgetRegistrator("XComboBoxWidget", kXComboBoxNatives);
 LibraryKindRegistrator SliderWidgetRegistrator("SliderWidget", kSliderNatives);
 LibraryKindRegistrator ProgressBarWidgetRegistrator("ProgressBarWidget", kProgressBarNatives);
@@ -105,6 +119,13 @@ LibraryKindRegistrator TextListboxWidgetRegistrator("TextListboxWidget", kTextLi
 LibraryKindRegistrator GenericListboxWidgetRegistrator("GenericListboxWidget", kBaseListboxNatives);
 LibraryKindRegistrator UniversalListboxWidgetRegistrator("UniversalListboxWidget",
                                                          kBaseListboxNatives);
+LibraryKindRegistrator BasicGraphWidgetRegistrator("BasicGraphWidget");
+LibraryKindRegistrator RingBufferGraphWidgetRegistrator("RingBufferGraphWidget");
+LibraryKindRegistrator TimeBasedGraphWidgetRegistrator("TimeBasedGraphWidget");
+LibraryKindRegistrator TimeBasedGraphWithAxesWidgetRegistrator("TimeBasedGraphWithAxesWidget");
+LibraryKindRegistrator CanvasWidgetBaseRegistrator("CanvasWidgetBase", kCanvasWidgetBaseNatives);
+LibraryKindRegistrator CanvasWidgetRegistrator("CanvasWidget", kCanvasWidgetNatives);
+LibraryKindRegistrator CanvasWidgetOldRegistrator("CanvasWidgetOld");
 // Render widgets.
 LibraryKindRegistrator BlurWidgetRegistrator("BlurWidget", kBlurNatives);
 

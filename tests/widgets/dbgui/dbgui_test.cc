@@ -13,7 +13,7 @@
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
-#include "widgets/library/window_widget.h"
+#include "widgets/library/window/window_widget.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/text/text_widget_class.h"
@@ -167,7 +167,7 @@ TEST_F(DbgUIPanelTest, ItemsArePlacedBelowBesideAtAndWhereToldAndGrowTheWindow) 
   const Vector2 window_size =
       ItemCast<FrameWidgetSlot>(Window().window_widget->GetSlot())->GetSlotSize();
   EXPECT_FLOAT_EQ(window_size.x, 85.7f);
-  EXPECT_FLOAT_EQ(window_size.y, WindowWidget::kDefaultTitleHeight + 40.0f);
+  EXPECT_FLOAT_EQ(window_size.y, WindowWidget::kDefaultTitleSize + 40.0f);
   EXPECT_EQ(first->GetParent(), Window().window_widget.Get());
 }
 

@@ -95,8 +95,9 @@ class RecordingFont : public WidgetFont {
                  const WidgetTextStyle*) override {
     calls_->push_back("BeginText " + std::to_string(clip_mode));
   }
-  void DrawText(uint32_t, float, float, const char* characters, int32_t length, uint32_t, float,
-                float scale, float) override {
+  void DrawText(uint32_t, float, float, const char* characters, int32_t length, uint32_t colour,
+                float, float scale, float) override {
+    colours.push_back(colour);
     calls_->push_back("DrawText " + std::string(characters, length) + " " + Scale(scale));
   }
   void DrawTextWide(uint32_t, float, float, const char16_t*, int32_t length, uint32_t, float,
@@ -104,6 +105,8 @@ class RecordingFont : public WidgetFont {
     calls_->push_back("DrawTextWide " + std::to_string(length) + " " + Scale(scale));
   }
   void EndText(uint32_t) override { calls_->push_back("EndText"); }
+  // The colour of each DrawText, in order.
+  std::vector<uint32_t> colours;
   void MeasureText(const char*, int32_t length, WidgetTextSize& out, float scale,
                    const WidgetTextStyle*) override {
     out = {static_cast<float>(length) * scale, scale};

@@ -36,6 +36,8 @@ struct KindRow {
 };
 
 const std::vector<const char*> kBoxNatives = {"GetFillOrigin", "SetFillOrigin"};
+const std::vector<const char*> kCanvasBaseProperties = {
+    "SizeInUnits", "ZoomLevel", "OffsetPixels", "Use own Render Target", "Clear", "ClearColor"};
 
 const KindRow kKinds[] = {
     {"LayoutWidgetBase", {}, 3, "Hidden", "LayoutSlot", kUnlimited, "LayoutWidgetBase", {}, {}},
@@ -78,6 +80,37 @@ const KindRow kKinds[] = {
     {"WrapLayoutWidget", {}, 3, "Layout", "WrapLayoutWidgetSlot", kUnlimited, nullptr, {}, {}},
     {"OverlayWidget", {}, 3, "Layout", "OverlayWidgetSlot", kUnlimited, "OverlayWidget", {}, {}},
     {"PanelWidget", {"UIWidget"}, 5, "Basic", "FrameWidgetSlot", kUnlimited, "PanelWidget", {}, {}},
+    {"WindowWidget",
+     {"UIWidget"},
+     5,
+     "Basic",
+     "FrameWidgetSlot",
+     kUnlimited,
+     "WindowWidget",
+     {"Title", "Title Visible", "Title Size", "Is Collapsible", "FontProperties"},
+     {}},
+    {"BasicGraphWidget", {"UIWidget"}, 5, "Hidden", "", 0, "BasicGraphWidget", {"graph color"}, {}},
+    {"CanvasWidgetBase",
+     {},
+     3,
+     "Hidden",
+     "",
+     0,
+     "CanvasWidgetBase",
+     kCanvasBaseProperties,
+     {"PixelPerUnit", "ScaleByZoom", "GetZoom", "SetZoom", "PosToPixels", "SizeToPixels", "ZoomAt",
+      "GetOffsetPx", "SetOffsetPx", "GetSizeInUnits", "SetSizeInUnits"}},
+    {"CanvasWidget",
+     {"CanvasWidgetBase"},
+     4,
+     "Special",
+     "",
+     0,
+     "CanvasWidget",
+     {"SizeInUnits", "ZoomLevel", "OffsetPixels", "Use own Render Target", "Clear", "ClearColor",
+      "FontProperties"},
+     {"SetDrawCommands", "LoadTexture"}},
+    {"CanvasWidgetOld", {}, 3, "Special", "", 0, "CanvasWidgetOld", {}, {}},
     {"ScaleWidget",
      {},
      3,
@@ -156,7 +189,12 @@ const LibraryKindRegistrator* FindScriptRegistrator(const char* class_name) {
                                          &SocketWidgetRegistrator,
                                          &UserWidgetRegistrator,
                                          &ContentWidgetRegistrator,
-                                         &ScrollLayoutWidgetRegistrator};
+                                         &ScrollLayoutWidgetRegistrator,
+                                         &WindowWidgetRegistrator,
+                                         &BasicGraphWidgetRegistrator,
+                                         &CanvasWidgetBaseRegistrator,
+                                         &CanvasWidgetRegistrator,
+                                         &CanvasWidgetOldRegistrator};
   for (const LibraryKindRegistrator* registrator : all) {
     if (std::string(registrator->class_name()) == class_name) return registrator;
   }

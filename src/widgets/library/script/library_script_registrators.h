@@ -22,6 +22,7 @@ extern LibraryKindRegistrator ScrollLayoutWidgetRegistrator;
 extern LibraryKindRegistrator ButtonWidgetRegistrator;
 extern LibraryKindRegistrator CheckBoxWidgetRegistrator;
 extern LibraryKindRegistrator ThreeStateCheckboxWidgetRegistrator;
+extern LibraryKindRegistrator WindowWidgetRegistrator;
 extern LibraryKindRegistrator XComboBoxWidgetRegistrator;
 extern LibraryKindRegistrator SliderWidgetRegistrator;
 extern LibraryKindRegistrator ProgressBarWidgetRegistrator;
@@ -30,6 +31,13 @@ extern LibraryKindRegistrator SimpleListboxWidgetRegistrator;
 extern LibraryKindRegistrator TextListboxWidgetRegistrator;
 extern LibraryKindRegistrator GenericListboxWidgetRegistrator;
 extern LibraryKindRegistrator UniversalListboxWidgetRegistrator;
+extern LibraryKindRegistrator BasicGraphWidgetRegistrator;
+extern LibraryKindRegistrator RingBufferGraphWidgetRegistrator;
+extern LibraryKindRegistrator TimeBasedGraphWidgetRegistrator;
+extern LibraryKindRegistrator TimeBasedGraphWithAxesWidgetRegistrator;
+extern LibraryKindRegistrator CanvasWidgetBaseRegistrator;
+extern LibraryKindRegistrator CanvasWidgetRegistrator;
+extern LibraryKindRegistrator CanvasWidgetOldRegistrator;
 // Render widgets.
 extern LibraryKindRegistrator BlurWidgetRegistrator;
 
