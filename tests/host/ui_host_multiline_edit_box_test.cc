@@ -92,10 +92,15 @@ TEST_F(UiHostMultilineEditBoxTest, LineFeedsTypedSplitLinesPastedOnesBecomeSpace
   ui_.OnKey(platform::kUiKeyEnter, true);
   EXPECT_EQ(Text(), u"ab\ncx y z") << "Enter finishes the edit without a line feed";
   EXPECT_EQ(events_.changes.back(), 1);
+  // Enter leaves the caret where it was: nothing gets selected for the next character to replace.
+  Press(Key(InputKey::kHome));
+  ui_.OnKey(platform::kUiKeyEnter, true);
+  test::Type(ui_, "!");
+  EXPECT_EQ(Text(), u"ab\n!cx y z");
 
   // The same text again changes nothing.
   events_.changes.clear();
-  box_->SetText("ab\ncx y z");
+  box_->SetText("ab\n!cx y z");
   EXPECT_TRUE(events_.changes.empty());
 }
 

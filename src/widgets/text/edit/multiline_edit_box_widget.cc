@@ -256,6 +256,7 @@ void MultilineEditBoxWidget::Draw(WidgetDrawContext* context) {
   WidgetMatrix identity;
   SetIdentity(identity);
   const bool clipped = IsClippingChildren();
+  const float clip_bottom = context->clip_rect.y + context->clip_rect.height;
   context->BeginTextPrimitive(properties, clipped ? 2 : 0, clipped ? &context->clip_rect : nullptr,
                               identity);
   for (uint32_t i = 0; i < lines.Count(); ++i) {
@@ -264,6 +265,8 @@ void MultilineEditBoxWidget::Draw(WidgetDrawContext* context) {
     const float top = geometry.top + static_cast<float>(i) * geometry.step;
     if (show_caret && i == caret.line) caret_at = {x + WidthOf(geometry, line, caret.column), top};
     if (line.length == 0) continue;
+    // A clipped box shows only the lines its clip crosses: a long text draws what is visible.
+    if (clipped && (top >= clip_bottom || top + geometry.px <= context->clip_rect.y)) continue;
     if (selecting && i >= start.line && i <= end.line) {
       const float left =
           i == start.line && start.column != 0 ? x + WidthOf(geometry, line, start.column) : x;
@@ -324,7 +327,10 @@ bool MultilineEditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
       }
       return FinishEdit(0);
     case Key(InputKey::kReturn):
-      return FinishEdit(1);
+      // Enter is used whatever the handlers say: passed on as a select, it would move the caret
+      // to the end and select the rest of the text, which the next character would replace.
+      FinishEdit(1);
+      return true;
     case Key(InputKey::kHome):
       return PlaceCaret(words ? 0 : caret - at.column, extend);
     case Key(InputKey::kUp): {
