@@ -133,7 +133,11 @@ class EditBoxRun {
       case 6:
         platform::PutClipboardText(kMarker, sizeof(kMarker) - 1);
         PressKey(platform::kUiKeyC, 2);
-        if (box_->GetObfuscationChar() != 0) TSR_FUZZ_CHECK(ClipboardText() == kMarker);
+        // The multi-line box copies its own text when it holds the keys.
+        if (box_->GetObfuscationChar() != 0 &&
+            host_.GetInput().GetKeyboardListener() != lines_.Get()) {
+          TSR_FUZZ_CHECK(ClipboardText() == kMarker);
+        }
         break;
       case 7:
         Mouse(in);
