@@ -1,10 +1,12 @@
-// libFuzzer target: the single-line edit box driven as a user drives it. The input is a program
-// of steps: typed characters (any UTF-16 unit), edit keys with Shift and Ctrl, pastes of any
-// bytes through the clipboard, copies, clicks, double clicks and drags at any x, key-press
-// handlers that refuse characters or change the text, password on and off, the visible limit,
-// SetText and frames that draw the box with the default font. After every step the caret and
-// the anchor lie inside the text, the text stays within its cap, and a password box never puts
-// its text on the clipboard.
+// libFuzzer target: the single-line and the multi-line edit box driven as a user drives them.
+// The input is a program of steps: typed characters (any UTF-16 unit, line feeds among them),
+// edit and line keys with Shift and Ctrl, pastes of any bytes through the clipboard, copies,
+// clicks, double clicks and drags anywhere over the two boxes (a click gives its box the keys),
+// key-press handlers that refuse characters or change the text, password on and off, the visible
+// limit, the maximum length, SetText and frames that draw the boxes with the default font. After
+// every step each caret and anchor lie inside its text, the texts stay within their caps, the
+// multi-line box's lines lie inside its text, and a password box never puts its text on the
+// clipboard.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "widgets/events/widget_event_handler.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/text/edit/edit_box_widget.h"
+#include "widgets/text/edit/multiline_edit_box_widget.h"
 
 namespace tsr {
 namespace {
@@ -29,25 +32,32 @@ constexpr size_t kMaxPaste = 4096;
 constexpr int kMaxFrames = 4;
 constexpr float kBoxWidth = 300.0f;
 constexpr float kBoxHeight = 40.0f;
+// The multi-line box lies below the single-line one.
+constexpr float kMultilineTop = 50.0f;
+constexpr float kMultilineHeight = 200.0f;
+constexpr uint32_t kSceneHeight = static_cast<uint32_t>(kMultilineTop + kMultilineHeight) + 20;
 constexpr char kMarker[] = "clipboard-marker";
 
 constexpr uint32_t kEditKeys[] = {
     static_cast<uint32_t>(InputKey::kBackspace), static_cast<uint32_t>(InputKey::kDelete),
     static_cast<uint32_t>(InputKey::kLeft),      static_cast<uint32_t>(InputKey::kRight),
     static_cast<uint32_t>(InputKey::kHome),      static_cast<uint32_t>(InputKey::kEnd),
-    static_cast<uint32_t>(InputKey::kReturn)};
+    static_cast<uint32_t>(InputKey::kReturn),    static_cast<uint32_t>(InputKey::kUp),
+    static_cast<uint32_t>(InputKey::kDown)};
 constexpr uint32_t kModifierKeys[] = {platform::kUiKeyLeftShift, platform::kUiKeyLeftCtrl};
 
-// Refuses one character; on another it sets the box's text while the box is inserting.
+// Refuses one character; on another it sets the text of the box that is inserting.
 class PressHandler : public WidgetEventHandler {
  public:
   bool OnEvent(WidgetEvent& event) override {
     if (!event.IsA(WidgetEventKeyPress::kClassHash)) return false;
     const uint32_t code = static_cast<WidgetEventKeyPress&>(event).code;
-    if (code == rewrite && box != nullptr) box->SetText("rewritten");
+    if (code == rewrite) {
+      if (auto* box = ItemCast<EditBoxWidget>(event.widget)) box->SetText("rewritten");
+      if (auto* box = ItemCast<MultilineEditBoxWidget>(event.widget)) box->SetText("re\nwritten");
+    }
     return code == refused;
   }
-  EditBoxWidget* box = nullptr;
   uint32_t refused = 0;
   uint32_t rewrite = 0;
 };
@@ -71,15 +81,25 @@ class EditBoxRun {
     box_ = RefPtr<EditBoxWidget>(ItemCast<EditBoxWidget>(made.Get()));
     TSR_FUZZ_CHECK(box_);
     box_->GetFontProperties().SetFont(host_.GetDefaultFont());
-    handler_.box = box_.Get();
     box_->AddHandler(&handler_);
+    WidgetSlotPtr lines_slot(new FrameWidgetSlot(0.0f, kMultilineTop, kBoxWidth, kMultilineHeight));
+    made =
+        host_.GetManager().CreateWidget(MultilineEditBoxWidget::kClassHash, &host_.GetWorkspace(),
+                                        &lines_slot, WidgetFlags::VISIBLE, nullptr, 0);
+    lines_ = RefPtr<MultilineEditBoxWidget>(ItemCast<MultilineEditBoxWidget>(made.Get()));
+    TSR_FUZZ_CHECK(lines_);
+    lines_->GetFontProperties().SetFont(host_.GetDefaultFont());
+    lines_->AddHandler(&handler_);
     host_.OnFrame();
   }
 
   ~EditBoxRun() {
-    box_->RemoveHandler(&handler_);
-    box_->RemoveFromHierarchy();
+    for (Widget* box : {static_cast<Widget*>(box_.Get()), static_cast<Widget*>(lines_.Get())}) {
+      box->RemoveHandler(&handler_);
+      box->RemoveFromHierarchy();
+    }
     box_.Release();
+    lines_.Release();
     fuzz::EmptyUiHost(host_);
   }
 
@@ -113,7 +133,11 @@ class EditBoxRun {
       case 6:
         platform::PutClipboardText(kMarker, sizeof(kMarker) - 1);
         PressKey(platform::kUiKeyC, 2);
-        if (box_->GetObfuscationChar() != 0) TSR_FUZZ_CHECK(ClipboardText() == kMarker);
+        // The multi-line box copies its own text when it holds the keys.
+        if (box_->GetObfuscationChar() != 0 &&
+            host_.GetInput().GetKeyboardListener() != lines_.Get()) {
+          TSR_FUZZ_CHECK(ClipboardText() == kMarker);
+        }
         break;
       case 7:
         Mouse(in);
@@ -125,11 +149,20 @@ class EditBoxRun {
       case 9:
         box_->SetObfuscationChar(static_cast<char>(in.Bit() ? in.Byte() : 0));
         box_->SetLimitVisible(in.Bit());
+        lines_->SetMaxLength(in.Bit() ? static_cast<int32_t>(in.Below(80)) : 0);
         break;
-      case 10:
-        box_->SetText(in.Text(in.Below(64)).c_str());
-        if (in.Bit()) box_->ActivateWriteMode();
+      case 10: {
+        const std::string text = in.Text(in.Below(64));
+        const uint8_t which = in.Byte();
+        if ((which & 1) != 0) {
+          lines_->SetText(text.c_str());
+          if ((which & 2) != 0) lines_->ActivateWriteMode();
+        } else {
+          box_->SetText(text.c_str());
+          if ((which & 2) != 0) box_->ActivateWriteMode();
+        }
         break;
+      }
       case 11:
         if (frames_++ < kMaxFrames) host_.OnFrame();
         break;
@@ -150,7 +183,7 @@ class EditBoxRun {
 
   void Mouse(fuzz::FuzzBytes& in) {
     const int x = static_cast<int>(in.Below(static_cast<uint32_t>(kBoxWidth) + 200)) - 100;
-    const int y = static_cast<int>(in.Below(static_cast<uint32_t>(kBoxHeight)));
+    const int y = static_cast<int>(in.Below(kSceneHeight));
     switch (in.Byte() % 4) {
       case 0:
         host_.OnMouseButton(platform::kUiMouseLeft, true, x, y);
@@ -173,10 +206,20 @@ class EditBoxRun {
     TSR_FUZZ_CHECK(box_->GetCaret() <= length);
     TSR_FUZZ_CHECK(box_->GetAnchor() <= length);
     TSR_FUZZ_CHECK(box_->GetDisplayText().size() == length);
+
+    const std::u16string_view text = lines_->GetText().sv();
+    TSR_FUZZ_CHECK(text.size() <= MultilineEditBoxWidget::kMaxTextLength);
+    TSR_FUZZ_CHECK(lines_->GetCaret() <= text.size());
+    TSR_FUZZ_CHECK(lines_->GetAnchor() <= text.size());
+    for (const TextLine& line : lines_->GetLines()) {
+      TSR_FUZZ_CHECK(line.text >= text.data() &&
+                     line.text + line.length <= text.data() + text.size());
+    }
   }
 
   UiHost& host_;
   RefPtr<EditBoxWidget> box_;
+  RefPtr<MultilineEditBoxWidget> lines_;
   PressHandler handler_;
   int frames_ = 0;
 };

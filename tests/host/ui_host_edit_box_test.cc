@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/edit_box_test_input.h"
 #include "host/ui_host.h"
 #include "platform/clipboard.h"
 #include "platform/input_manager.h"
@@ -26,30 +27,8 @@ constexpr uint32_t kRight = static_cast<uint32_t>(InputKey::kRight);
 constexpr uint32_t kHome = static_cast<uint32_t>(InputKey::kHome);
 constexpr uint32_t kDelete = static_cast<uint32_t>(InputKey::kDelete);
 
-// The change events of a box (their finished flags); takes the key presses of `refused`.
-class EditEvents : public WidgetEventHandler {
- public:
-  bool OnEvent(WidgetEvent& event) override {
-    if (event.IsA(WidgetEventChange::kClassHash)) {
-      changes.push_back(static_cast<WidgetEventChange&>(event).finished);
-    } else if (event.IsA(WidgetEventKeyPress::kClassHash)) {
-      return static_cast<WidgetEventKeyPress&>(event).code == refused;
-    }
-    return false;
-  }
-  std::vector<int> changes;
-  uint32_t refused = 0;
-};
-
-std::string ClipboardText() {
-  std::string text = "(none)";
-  platform::ReadClipboardText(
-      [](const char* bytes, size_t length, void* context) {
-        static_cast<std::string*>(context)->assign(bytes, length);
-      },
-      &text);
-  return text;
-}
+using test::ClipboardText;
+using test::EditEvents;
 
 // One 400 x 40 box at (0, 0) of a window whose layout units are pixels; its style's frame parts
 // are 10 wide.
@@ -68,20 +47,10 @@ class UiHostEditBoxTest : public testing::Test {
   ~UiHostEditBoxTest() override { box_->RemoveHandler(&events_); }
 
   // A left click on the box: it takes the focus and the keyboard, and starts writing.
-  void Click(int x) {
-    ui_.OnMouseMove(x, 20);
-    ui_.OnMouseButton(platform::kUiMouseLeft, true, x, 20);
-    ui_.OnMouseButton(platform::kUiMouseLeft, false, x, 20);
-  }
-  void Type(const char* text) {
-    for (const char* c = text; *c != '\0'; ++c) ui_.OnChar(static_cast<unsigned char>(*c));
-  }
-  // The key pressed and released with the modifier keys held.
+  void Click(int x) { test::Click(ui_, x, 20); }
+  void Type(const char* text) { test::Type(ui_, text); }
   void Press(uint32_t key, std::initializer_list<uint32_t> modifiers = {}) {
-    for (uint32_t m : modifiers) ui_.OnKey(m, true);
-    ui_.OnKey(key, true);
-    ui_.OnKey(key, false);
-    for (uint32_t m : modifiers) ui_.OnKey(m, false);
+    test::Press(ui_, key, modifiers);
   }
   std::u16string Text() const { return box_->GetInputText(); }
 

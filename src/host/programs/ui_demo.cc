@@ -46,6 +46,7 @@
 #include "widgets/library/window/window_widget.h"
 #include "widgets/slots/widget_tooltip_class.h"
 #include "widgets/text/edit/edit_box_widget.h"
+#include "widgets/text/edit/multiline_edit_box_widget.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/text/text_widget_tooltip.h"
 
@@ -131,6 +132,12 @@ class ChangePrinter : public WidgetEventHandler {
       value.resize(EncodeUtf8(text.data(), text.size(), value.data()));
     } else if (auto* check = ItemCast<CheckBoxWidget>(event.widget)) {
       value = check->IsChecked() ? "1" : "0";
+    } else if (auto* notes = ItemCast<MultilineEditBoxWidget>(event.widget)) {
+      const std::u16string_view text = notes->GetText().sv();
+      std::string utf8(text.size() * 3, '\0');
+      utf8.resize(EncodeUtf8(text.data(), text.size(), utf8.data()));
+      // One change, one line: line feeds print as "\n".
+      for (char c : utf8) value += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
     PrintLine(std::string("change: ") + event.widget->GetName() + " " + value);
     return false;

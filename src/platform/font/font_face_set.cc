@@ -115,6 +115,20 @@ float FontFaceSet::AdvanceEm(const uint32_t* codepoints, int32_t count) {
   return sum;
 }
 
+float FontFaceSet::AdvanceEmUtf16(const char16_t* units, int32_t count) {
+  float sum = 0.0f;
+  for (int32_t i = 0; units != nullptr && i < count; ++i) {
+    uint32_t c = units[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
+    }
+    // Lookup answers a lone surrogate with the replacement's entry.
+    sum += Lookup(c).advance_em;
+  }
+  return sum;
+}
+
 GlyphEntry FontFaceSet::Resolve(uint32_t codepoint) {
   GlyphEntry entry;
   entry.known = true;

@@ -45,6 +45,8 @@ class FontFaceSet {
   const GlyphEntry& Lookup(uint32_t codepoint);
   // The summed advances of the code points, per em.
   float AdvanceEm(const uint32_t* codepoints, int32_t count);
+  // The same for UTF-16 units, pairs as one code point and a lone surrogate as the replacement.
+  float AdvanceEmUtf16(const char16_t* units, int32_t count);
   // The cairo_font_face_t of a face index of the entries.
   void* CairoFace(uint16_t face) const;
   size_t FaceCount() const { return faces_.size(); }

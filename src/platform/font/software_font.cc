@@ -319,12 +319,10 @@ void SoftwareWidgetFont::MeasureText(const char* characters, int32_t length, Wid
 }
 
 void SoftwareWidgetFont::MeasureTextWide(const char16_t* characters, int32_t length,
-                                         WidgetTextSize& out, float scale,
-                                         const WidgetTextStyle* style) {
-  scratch_codepoints_.clear();
-  AppendUtf16Codepoints(characters, length, scratch_codepoints_);
-  MeasureCodepoints(scratch_codepoints_.data(), static_cast<int32_t>(scratch_codepoints_.size()),
-                    out, scale, style);
+                                         WidgetTextSize& out, float scale, const WidgetTextStyle*) {
+  // Straight from the units: long texts are measured on every edit.
+  const float size = PixelSize(scale);
+  out = {faces_->AdvanceEmUtf16(characters, length) * size, faces_->HeightEm() * size};
 }
 
 }  // namespace tsr

@@ -5,6 +5,8 @@
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/text/edit/edit_box_natives.h"
 #include "widgets/text/edit/edit_box_widget.h"
+#include "widgets/text/edit/multiline_edit_box_natives.h"
+#include "widgets/text/edit/multiline_edit_box_widget.h"
 #include "widgets/text/rich_text_widget_class.h"
 #include "widgets/text/script/rich_text_widget_natives.h"
 #include "widgets/text/script/text_widget_natives.h"
@@ -20,11 +22,14 @@ TSR_WIDGET_CLASS_REGISTRATOR(TextWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(EditBoxWidgetClass);
 TSR_CLASS_REGISTRATOR(TextWidgetTooltipClass, kWidgetManagerModule);
 TSR_WIDGET_CLASS_REGISTRATOR(RichTextWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(MultilineEditBoxWidgetClass);
 
 }  // namespace
 
 LibraryKindRegistrator TextWidgetRegistrator("TextWidget", kTextWidgetNatives);
 LibraryKindRegistrator RichTextWidgetRegistrator("RichTextWidget", kRichTextWidgetNatives);
 LibraryKindRegistrator EditBoxWidgetRegistrator("EditBoxWidget", kEditBoxNatives);
+LibraryKindRegistrator MultilineEditBoxWidgetRegistrator("MultilineEditBoxWidget",
+                                                         kMultilineEditBoxNatives);
 
 }  // namespace tsr

@@ -95,12 +95,13 @@ class TextWidget : public Widget {
   int32_t StoreFormat(const char* text, const char* const* parameters);
   // Replaces the shown text when it differs and splits it into lines; true when it changed.
   bool ReplaceText(UnicodeString&& shown);
-  // The shown text, for kinds that rewrite it in place without moving its units.
+  // The shown text, for kinds that rewrite it in place; one that moves its units calls
+  // SplitLines before the lines are read again.
   UnicodeString& MutableText() { return text_; }
-
- private:
+  // The lines at the text's line feeds, unwrapped.
   void SplitLines();
 
+ private:
   // The format as passed, then each parameter, each NUL-terminated.
   std::vector<char> format_;
   UnicodeString text_;

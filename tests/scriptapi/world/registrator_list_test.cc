@@ -60,6 +60,7 @@
 #include "widgets/script/widget_script_registrators.h"
 #include "widgets/script/workspace_widget_natives.h"
 #include "widgets/text/edit/edit_box_natives.h"
+#include "widgets/text/edit/multiline_edit_box_natives.h"
 #include "widgets/text/script/rich_text_widget_natives.h"
 #include "widgets/text/script/text_widget_natives.h"
 
@@ -198,6 +199,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &TextWidgetRegistrator,
       &RichTextWidgetRegistrator,
       &EditBoxWidgetRegistrator,
+      &MultilineEditBoxWidgetRegistrator,
   };
 
   std::set<const ScriptRegistrator*> walked;

@@ -12,11 +12,13 @@ namespace tsr {
 namespace {
 
 TEST(TextRegistratorsTest, EachKindRegistersOnceAtItsOrder) {
-  const std::map<std::string, uint32_t> expected = {
-      {"TextWidgetClass", 4}, {"TextWidgetTooltip", 4}, {"RichTextWidgetClass", 5}};
-  EXPECT_EQ(
-      test::WidgetManagerOrders({"TextWidgetClass", "TextWidgetTooltip", "RichTextWidgetClass"}),
-      expected);
+  const std::map<std::string, uint32_t> expected = {{"TextWidgetClass", 4},
+                                                    {"TextWidgetTooltip", 4},
+                                                    {"RichTextWidgetClass", 5},
+                                                    {"MultilineEditBoxWidgetClass", 5}};
+  EXPECT_EQ(test::WidgetManagerOrders({"TextWidgetClass", "TextWidgetTooltip",
+                                       "RichTextWidgetClass", "MultilineEditBoxWidgetClass"}),
+            expected);
 }
 
 }  // namespace

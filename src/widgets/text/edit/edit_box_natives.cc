@@ -9,12 +9,15 @@
 #include "system/strings/utf.h"
 #include "widgets/script/widget_natives.h"
 #include "widgets/text/edit/edit_box_widget.h"
+#include "widgets/text/edit/write_mode_natives.h"
 
 namespace tsr {
 namespace {
 
+using Shared = WriteModeNatives<EditBoxWidget>;
+
 EditBoxWidget* BoxArg(const ScriptArgs* args) {
-  return ItemCast<EditBoxWidget>(WidgetArg(args, 0));
+  return Shared::BoxArg(args);
 }
 
 EditBoxWidget* BoxOf(Instance* instance) {
@@ -27,24 +30,11 @@ void SetUtf8Out(ScriptArgs* args, std::u16string_view units) {
   args->SetString(0, utf8.c_str(), true);
 }
 
-void IsInWriteMode(ScriptArgs* args, Funct* funct) {
-  const EditBoxWidget* box = BoxArg(args);
-  SetBoolResult(funct->result, box != nullptr && box->IsInWriteMode());
-}
 void SetText(ScriptArgs* args, Funct*) {
   if (EditBoxWidget* box = BoxArg(args)) box->SetText(GetTextArgOrEmpty(args, 1));
 }
 void SetPlaceholderText(ScriptArgs* args, Funct*) {
   if (EditBoxWidget* box = BoxArg(args)) box->SetPlaceholderText(GetTextArgOrEmpty(args, 1));
-}
-void SetVirtualKeyboardTitle(ScriptArgs* args, Funct*) {
-  if (EditBoxWidget* box = BoxArg(args)) box->SetVirtualKeyboardTitle(GetTextArgOrEmpty(args, 1));
-}
-void SetVirtualKeyboardDesc(ScriptArgs* args, Funct*) {
-  if (EditBoxWidget* box = BoxArg(args)) box->SetVirtualKeyboardDesc(GetTextArgOrEmpty(args, 1));
-}
-void ActivateWriteMode(ScriptArgs* args, Funct*) {
-  if (EditBoxWidget* box = BoxArg(args)) box->ActivateWriteMode();
 }
 
 void GetObfuscationChar(Instance* instance, ScriptArgs* args, Funct*) {
@@ -67,12 +57,12 @@ void GetPlaceholderText(Instance* instance, ScriptArgs* args, Funct*) {
 }
 
 constexpr LibraryNative kTable[] = {
-    {"IsInWriteMode", IsInWriteMode},
+    {"IsInWriteMode", Shared::IsInWriteMode},
     {"SetText", SetText},
     {"SetPlaceholderText", SetPlaceholderText},
-    {"SetVirtualKeyboardTitle", SetVirtualKeyboardTitle},
-    {"SetVirtualKeyboardDesc", SetVirtualKeyboardDesc},
-    {"ActivateWriteMode", ActivateWriteMode},
+    {"SetVirtualKeyboardTitle", Shared::SetVirtualKeyboardTitle},
+    {"SetVirtualKeyboardDesc", Shared::SetVirtualKeyboardDesc},
+    {"ActivateWriteMode", Shared::ActivateWriteMode},
     {"GetObfuscationChar", GetObfuscationChar},
     {"SetObfuscationChar", SetObfuscationChar},
     {"GetText", GetText},

@@ -16,6 +16,7 @@
 #include "widgets/manager/translate_widget_text.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/style/widget_style.h"
+#include "widgets/text/edit/edit_text.h"
 #include "widgets/text/edit/word_scan.h"
 #include "widgets/ui/font_properties_class.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -41,29 +42,15 @@ void ToUnicode(UnicodeString& out, const std::u16string& text) {
   out = UnicodeString(text.c_str());
 }
 
-// Units below 32 and 127 become spaces: a pasted text stays one line of printable units.
-std::u16string Printable(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& unit : out) {
-    if (unit < 32 || unit == 127) unit = u' ';
-  }
-  return out;
-}
-
 }  // namespace
 
 EditBoxWidget::~EditBoxWidget() {
-  ReleaseKeyboard();
-}
-
-void EditBoxWidget::ReleaseKeyboard() {
-  InputManager* input = GetInputManager();
-  if (input != nullptr && input->GetKeyboardListener() == this) input->SetKeyboardListener(nullptr);
+  ReleaseKeyboardListener(this);
 }
 
 void EditBoxWidget::RemoveAllHandlers() {
   UIWidget::RemoveAllHandlers();
-  ReleaseKeyboard();
+  ReleaseKeyboardListener(this);
 }
 
 // ---- Loading and text ----
@@ -76,8 +63,8 @@ void EditBoxWidget::LoadFromSource(BaseContainer* source) {
   SetText(source->GetValue<VariableType::kString>(C::text_index));
   SetEditFlag(kUsePlaceholder, source->GetValue<VariableType::kBoolean>(C::use_placeholder_index));
   SetPlaceholderText(source->GetValue<VariableType::kString>(C::placeholder_text_index));
-  SetVirtualKeyboardTitle(source->GetValue<VariableType::kString>(C::keyboard_title_index));
-  SetVirtualKeyboardDesc(source->GetValue<VariableType::kString>(C::keyboard_desc_index));
+  keyboard_.SetTitle(source->GetValue<VariableType::kString>(C::keyboard_title_index));
+  keyboard_.SetDescription(source->GetValue<VariableType::kString>(C::keyboard_desc_index));
   if (const Vector4* colour = source->GetValue<VariableType::kColor>(C::placeholder_color_index)) {
     placeholder_colour_ = PackTextColor(*colour);
   }
@@ -99,8 +86,7 @@ void EditBoxWidget::LoadFromSource(BaseContainer* source) {
 
 void EditBoxWidget::RefreshText() {
   ToUnicode(placeholder_, Translated(*this, placeholder_source_));
-  ToUnicode(title_, Translated(*this, title_source_));
-  ToUnicode(description_, Translated(*this, description_source_));
+  keyboard_.Refresh();
 }
 
 void EditBoxWidget::SetText(const char* text) {
@@ -124,16 +110,6 @@ void EditBoxWidget::SetPlaceholderText(const char* text) {
   ToUnicode(placeholder_, Translated(*this, placeholder_source_));
 }
 
-void EditBoxWidget::SetVirtualKeyboardTitle(const char* text) {
-  title_source_ = text != nullptr ? text : "";
-  ToUnicode(title_, Translated(*this, title_source_));
-}
-
-void EditBoxWidget::SetVirtualKeyboardDesc(const char* text) {
-  description_source_ = text != nullptr ? text : "";
-  ToUnicode(description_, Translated(*this, description_source_));
-}
-
 std::u16string EditBoxWidget::GetDisplayText() const {
   if (text_.empty() || obfuscation_ == 0) return text_;
   // Widened as a signed byte: 0x80-0xFF become U+FF80-U+FFFF.
@@ -145,10 +121,7 @@ std::u16string EditBoxWidget::GetDisplayText() const {
 
 void EditBoxWidget::EnterWriteMode() {
   if (!IsInWriteMode()) {
-    if (InputDeviceManager* devices = GetInputDeviceManager()) {
-      devices->ShowVirtualKeyboard(std::u16string(title_.sv()), std::u16string(description_.sv()),
-                                   text_, obfuscation_ != 0);
-    }
+    keyboard_.Show(text_, obfuscation_ != 0);
     SetEditFlag(kWriteMode, true);
   }
   caret_x_ = 0.0f;
@@ -172,18 +145,12 @@ void EditBoxWidget::LeaveWriteMode() {
 
 bool EditBoxWidget::DeleteSelection() {
   if (anchor_ == caret_) return false;
-  const uint32_t lo = std::min({anchor_, caret_, static_cast<uint32_t>(text_.size())});
-  const uint32_t hi = std::min(std::max(anchor_, caret_), static_cast<uint32_t>(text_.size()));
+  const UnitRange selected = SelectionOf(anchor_, caret_, text_.size());
   const std::u16string shown = GetDisplayText();
-  removed_width_ = WidthOf(shown, hi) - WidthOf(shown, lo);
-  text_.erase(lo, hi - lo);
-  caret_ = anchor_ = lo;
+  removed_width_ = WidthOf(shown, selected.hi) - WidthOf(shown, selected.lo);
+  text_.erase(selected.lo, selected.Size());
+  caret_ = anchor_ = selected.lo;
   return true;
-}
-
-bool EditBoxWidget::RaiseChange(uint8_t finished) {
-  WidgetEventChange event(this, 0, 0, finished);
-  return DispatchEvent(event);
 }
 
 // ---- Geometry ----
@@ -446,10 +413,10 @@ bool EditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
         anchor_ = caret_;
         ScrollToCaret(state);
       }
-      return RaiseChange(0);
+      return RaiseEditChange(*this, 0);
     }
     case static_cast<uint32_t>(InputKey::kReturn):
-      return RaiseChange(1);
+      return RaiseEditChange(*this, 1);
     case static_cast<uint32_t>(InputKey::kLeft):
       if (!IsInWriteMode()) return false;
       if (caret_ > 0) {
@@ -486,7 +453,7 @@ bool EditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
         anchor_ = caret_;
         ScrollToCaret(state);
       }
-      return RaiseChange(0);
+      return RaiseEditChange(*this, 0);
     }
     default:
       return false;
@@ -517,7 +484,7 @@ bool EditBoxWidget::OnChar(uint32_t character) {
   }
   const char16_t unit = static_cast<char16_t>(character);
   InsertAtCaret(std::u16string_view(&unit, 1));
-  RaiseChange(0);
+  RaiseEditChange(*this, 0);
   return true;
 }
 
@@ -534,8 +501,8 @@ bool EditBoxWidget::OnTextInput(const std::u16string& text) {
   if (!IsInWriteMode()) return false;
   RefPtr<Widget> hold(this);
   if (DeleteSelection()) ScrollToCaret(OwnState());
-  InsertAtCaret(Printable(text));
-  RaiseChange(0);
+  InsertAtCaret(PrintableUnits(text));
+  RaiseEditChange(*this, 0);
   return true;
 }
 
@@ -545,23 +512,21 @@ bool EditBoxWidget::OnClearText() {
   ScrollToCaret(OwnState());
   anchor_ = static_cast<uint32_t>(text_.size());
   if (DeleteSelection()) ScrollToCaret(OwnState());
-  RaiseChange(0);
+  RaiseEditChange(*this, 0);
   return true;
 }
 
 bool EditBoxWidget::OnInputFinished() {
   RefPtr<Widget> hold(this);
   LeaveWriteMode();
-  RaiseChange(1);
+  RaiseEditChange(*this, 1);
   return true;
 }
 
 std::u16string EditBoxWidget::GetSelectedText() {
   if (obfuscation_ != 0) return {};
-  const auto length = static_cast<uint32_t>(text_.size());
-  const uint32_t lo = std::min({anchor_, caret_, length});
-  const uint32_t hi = std::min(std::max(anchor_, caret_), length);
-  return text_.substr(lo, hi - lo);
+  const UnitRange selected = SelectionOf(anchor_, caret_, text_.size());
+  return text_.substr(selected.lo, selected.Size());
 }
 
 // ---- Mouse, focus and controller ----
@@ -587,7 +552,7 @@ bool EditBoxWidget::OnFocus(WidgetEventFocus& event) {
 bool EditBoxWidget::OnFocusLost(WidgetEventFocusLost& event) {
   if (event.widget != this) return false;
   LeaveWriteMode();
-  ReleaseKeyboard();
+  ReleaseKeyboardListener(this);
   return false;
 }
 

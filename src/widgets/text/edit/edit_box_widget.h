@@ -14,6 +14,7 @@
 
 #include "platform/input_manager.h"
 #include "system/strings/unicode_string.h"
+#include "widgets/text/edit/virtual_keyboard_texts.h"
 #include "widgets/ui/ui_widget.h"
 #include "widgets/ui/ui_widget_class.h"
 
@@ -54,8 +55,8 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
   std::u16string GetDisplayText() const;
   void SetPlaceholderText(const char* text);
   const UnicodeString& GetPlaceholderText() const { return placeholder_; }
-  void SetVirtualKeyboardTitle(const char* text);
-  void SetVirtualKeyboardDesc(const char* text);
+  void SetVirtualKeyboardTitle(const char* text) { keyboard_.SetTitle(text); }
+  void SetVirtualKeyboardDesc(const char* text) { keyboard_.SetDescription(text); }
   char GetObfuscationChar() const { return obfuscation_; }
   void SetObfuscationChar(char character) { obfuscation_ = character; }
   void SetFontSize(int32_t size) { font_size_ = size; }
@@ -106,8 +107,6 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
   }
   // Write mode off and the caret and scrolling back at the start.
   void LeaveWriteMode();
-  // Raises WidgetEventChange; the dispatch's answer.
-  bool RaiseChange(uint8_t finished);
   // Width of the first `count` units of `text` at the drawn size.
   float WidthOf(const std::u16string& text, uint32_t count) const;
   float PixelSize() const;
@@ -123,15 +122,11 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
                              float y0, float px, uint32_t colour);
   void DrawPlaceholder(WidgetDrawContext& context, const WidgetRect& r, float border, float px,
                        const WidgetRect* clip);
-  void ReleaseKeyboard();
 
   std::u16string text_;
   std::string placeholder_source_;
-  std::string title_source_;
-  std::string description_source_;
   UnicodeString placeholder_;
-  UnicodeString title_;
-  UnicodeString description_;
+  VirtualKeyboardTexts keyboard_;
   uint32_t caret_ = 0;
   uint32_t previous_caret_ = 0;
   float caret_x_ = 0.0f;

@@ -1,7 +1,31 @@
 #include "widgets/text/layout/text_split.h"
 
+#include <cstring>
+
 namespace tsr {
 namespace {
+
+// The first line feed at or after `from`, or the text's size. Long texts (an edit box's) are
+// split on every key: four units are tested at once, a lane equal to the line feed becoming a
+// zero lane that the word test finds.
+size_t FindLineFeed(std::u16string_view text, size_t from) {
+  constexpr uint64_t kFeeds = 0x000A000A000A000Aull;
+  constexpr uint64_t kOnes = 0x0001000100010001ull;
+  constexpr uint64_t kHighBits = 0x8000800080008000ull;
+  const char16_t* data = text.data();
+  const size_t size = text.size();
+  size_t i = from;
+  for (; i + 4 <= size; i += 4) {
+    uint64_t word = 0;
+    std::memcpy(&word, data + i, sizeof word);
+    const uint64_t lanes = word ^ kFeeds;
+    if (((lanes - kOnes) & ~lanes & kHighBits) != 0) break;
+  }
+  for (; i < size; ++i) {
+    if (data[i] == u'\n') return i;
+  }
+  return size;
+}
 
 // Closing punctuation, small kana, iteration marks and spaces: a line that began with one would
 // look broken in East Asian typesetting. Some units repeat; only membership matters.
@@ -75,11 +99,10 @@ uint32_t CountTextLines(std::u16string_view text) {
 uint32_t SplitTextLines(std::u16string_view text, TextLine* out) {
   uint32_t count = 0;
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\n') continue;
-    if (out != nullptr) out[count] = {text.data() + start, static_cast<uint32_t>(i - start)};
+  for (size_t end = FindLineFeed(text, 0); end < text.size(); end = FindLineFeed(text, start)) {
+    if (out != nullptr) out[count] = {text.data() + start, static_cast<uint32_t>(end - start)};
     ++count;
-    start = i + 1;
+    start = end + 1;
   }
   if (start < text.size()) {
     if (out != nullptr) {

@@ -1,6 +1,7 @@
-// The edit box fuzz target's entry on programs in its step encoding: typing, word keys with
-// Shift and Ctrl, pastes and copies of a password, clicks and drags, handlers that refuse or
-// rewrite, and noise. The target checks the caret, the anchor and the clipboard after every step.
+// The edit box fuzz target's entry on programs in its step encoding: typing, word and line keys
+// with Shift and Ctrl, pastes and copies of a password, clicks and drags on either box, handlers
+// that refuse or rewrite, the maximum length, and noise. The target checks the carets, the
+// anchors, the lines and the clipboard after every step.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ extern "C" int EditBoxFuzzOneInput(const uint8_t* data, size_t size);
 namespace tsr::fuzz_test {
 namespace {
 
-// Indexes of the edit keys: Backspace, Delete, Left, Right, Home, End, Return.
-enum EditKey : uint8_t { kBackspace, kDelete, kLeft, kRight, kHome, kEnd, kReturn };
+// Indexes of the edit keys: Backspace, Delete, Left, Right, Home, End, Return, Up, Down.
+enum EditKey : uint8_t { kBackspace, kDelete, kLeft, kRight, kHome, kEnd, kReturn, kUp, kDown };
 constexpr uint8_t kShift = 1;
 constexpr uint8_t kCtrl = 2;
 
@@ -33,9 +34,10 @@ Bytes Paste(const std::string& text) {
   bytes.insert(bytes.end(), text.begin(), text.end());
   return bytes;
 }
-// A left press (0), release (1), move (2) or double click (3) at x.
-Bytes Mouse(uint8_t action, uint16_t x) {
-  return {7, static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), 20, 0, action};
+// A left press (0), release (1), move (2) or double click (3) at (x, y); y 20 is the single-line
+// box, y 60 to 240 the multi-line one.
+Bytes Mouse(uint8_t action, uint16_t x, uint8_t y = 20) {
+  return {7, static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), y, 0, action};
 }
 
 TEST(EditBoxFuzzTest, EditsPastesCopiesAndDraws) {
@@ -66,6 +68,32 @@ TEST(EditBoxFuzzTest, EditsPastesCopiesAndDraws) {
     Append(program, step);
   }
   EXPECT_EQ(Feed(&EditBoxFuzzOneInput, program), 0);
+
+  Bytes lines;
+  for (const Bytes& step : {Mouse(0, 150, 100),
+                            Mouse(1, 150, 100),
+                            Type("first\nsecond line\n\nlast"),
+                            Key(kUp),
+                            Key(kUp, kShift),
+                            Key(kEnd),
+                            Key(kDown, kShift),
+                            Bytes{6},
+                            Paste("a\nb"),
+                            Key(kBackspace, kCtrl),
+                            Bytes{11},
+                            Mouse(0, 5, 60),
+                            Mouse(2, 280, 230),
+                            Mouse(1, 280, 230),
+                            Bytes{9, 0, 0, 1, 8, 0},
+                            Type("abcdefghij\n"),
+                            Paste("0123456789"),
+                            Bytes{10, 4, 0, 'x', '\n', 'y', '\n', 3},
+                            Key(kDown),
+                            Key(kDelete, kCtrl),
+                            Bytes{11}}) {
+    Append(lines, step);
+  }
+  EXPECT_EQ(Feed(&EditBoxFuzzOneInput, lines), 0);
 
   for (uint32_t seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE(seed);

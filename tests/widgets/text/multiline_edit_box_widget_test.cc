@@ -1,0 +1,142 @@
+#include "widgets/text/edit/multiline_edit_box_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/input_manager.h"
+#include "widgets/draw/draw_context.h"
+#include "widgets/draw/recording_widget_renderer.h"
+#include "widgets/manager/widget_manager.h"
+#include "widgets/text/fixed_advance_font.h"
+
+namespace tsr {
+namespace {
+
+constexpr uint32_t Key(InputKey key) {
+  return static_cast<uint32_t>(key);
+}
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// The bounding boxes (x0 y0 x1 y1) of the drawn vertices of one colour, `per_shape` at a time.
+std::vector<std::string> Boxes(const std::vector<WidgetVertex>& drawn, uint32_t colour,
+                               size_t per_shape) {
+  std::vector<WidgetVertex> picked;
+  std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(picked),
+               [&](const WidgetVertex& v) { return v.color == colour; });
+  std::vector<std::string> out;
+  for (size_t i = 0; i + per_shape <= picked.size(); i += per_shape) {
+    float x0 = picked[i].x, y0 = picked[i].y, x1 = x0, y1 = y0;
+    for (size_t k = i; k < i + per_shape; ++k) {
+      x0 = std::min(x0, picked[k].x);
+      y0 = std::min(y0, picked[k].y);
+      x1 = std::max(x1, picked[k].x);
+      y1 = std::max(y1, picked[k].y);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%g %g %g %g", x0, y0, x1, y1);
+    out.emplace_back(text);
+  }
+  return out;
+}
+
+// A box with the fixed-advance font (12 wide, 24 high per unit at size 24) and no line spacing,
+// so lines lie 24 apart, in a 200 x 200 rectangle at the origin.
+class MultilineEditBoxWidgetTest : public ::testing::Test {
+ protected:
+  MultilineEditBoxWidgetTest() {
+    box_->GetFontProperties().SetFont(&font_);
+    box_->SetLineSpacing(0.0f);
+    box_->SetScreenRect({0.0f, 0.0f, 200.0f, 200.0f});
+  }
+
+  // The lines drawn ("x y length"), the selection boxes and the caret's box.
+  struct Drawn {
+    std::vector<std::string> lines;
+    std::vector<std::string> selection;
+    std::vector<std::string> caret;
+  };
+  Drawn Draw() {
+    manager_.NotifyTextInput();  // the caret shows
+    font_.drawn.clear();
+    test::RecordingWidgetRenderer renderer;
+    WidgetDrawContext context;
+    context.renderer = &renderer;
+    context.clip_rect = {0.0f, 0.0f, 4096.0f, 4096.0f};
+    for (float& channel : context.colour) channel = 1.0f;
+    box_->Draw(&context);
+    context.EndAndReleaseFont();
+    return {font_.drawn, Boxes(renderer.drawn, MultilineEditBoxWidget::kSelectionColour, 6),
+            Boxes(renderer.drawn, kWhite,
+                  std::count_if(renderer.drawn.begin(), renderer.drawn.end(),
+                                [](const WidgetVertex& v) { return v.color == kWhite; }))};
+  }
+
+  test::FixedAdvanceFont font_;
+  WidgetManager manager_;
+  RefPtr<MultilineEditBoxWidget> box_{new MultilineEditBoxWidget()};
+};
+
+TEST_F(MultilineEditBoxWidgetTest, ASelectionIsDrawnOverEachNonEmptyLineItCrosses) {
+  box_->SetText("abc\n\nwxyz");
+  box_->ActivateWriteMode();
+  box_->OnKeyDown(Key(InputKey::kHome), kKeyModifierCtrl);
+  box_->OnKeyDown(Key(InputKey::kRight), 0);
+  box_->OnKeyDown(Key(InputKey::kDown), kKeyModifierShift);
+  box_->OnKeyDown(Key(InputKey::kDown), kKeyModifierShift);
+  box_->OnKeyDown(Key(InputKey::kRight), kKeyModifierShift);
+  box_->OnKeyDown(Key(InputKey::kRight), kKeyModifierShift);
+  ASSERT_EQ(box_->GetAnchor(), 1u);
+  ASSERT_EQ(box_->GetCaret(), 7u);
+  const Drawn drawn = Draw();
+  EXPECT_EQ(drawn.lines, (std::vector<std::string>{"0 0 3", "0 48 4"}));
+  // From column 1 to the first line's end; the empty line has none; the last line to column 2.
+  EXPECT_EQ(drawn.selection, (std::vector<std::string>{"12 0 36 24", "0 48 24 72"}));
+  EXPECT_EQ(drawn.caret, std::vector<std::string>{"23.5 48 24.5 72"});
+}
+
+TEST_F(MultilineEditBoxWidgetTest, ACaretAfterAFinalLineFeedSitsBelowTheLastLine) {
+  struct Case {
+    uint32_t flags;
+    const char* caret;  // x0 y0 x1 y1 of the one-pixel line
+  };
+  const Case cases[] = {
+      {0, "-0.5 24 0.5 48"},
+      {WidgetFlags::CENTER, "99.5 24 100.5 48"},
+      {WidgetFlags::RALIGN, "199.5 24 200.5 48"},
+  };
+  for (const Case& c : cases) {
+    box_->ClearFlags(WidgetFlags::CENTER | WidgetFlags::RALIGN);
+    box_->SetFlags(c.flags);
+    box_->SetText(c.flags == 0 ? "ab\n" : "cd\n");
+    box_->ActivateWriteMode();
+    ASSERT_EQ(box_->CaretToLineColumn(box_->GetCaret()).line, 1u);
+    EXPECT_EQ(Draw().caret, std::vector<std::string>{c.caret}) << c.flags;
+  }
+}
+
+TEST_F(MultilineEditBoxWidgetTest, CaretMappingCountsOneSeparatorPerLine) {
+  box_->SetText("ab\n\ncde");
+  struct Case {
+    uint32_t position;
+    uint32_t line;
+    uint32_t column;
+  };
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{2, 0, 2}, Case{3, 1, 0}, Case{4, 2, 0}, Case{7, 2, 3}, Case{9, 3, 1}}) {
+    const MultilineEditBoxWidget::LineColumn at = box_->CaretToLineColumn(c.position);
+    EXPECT_EQ(at.line, c.line) << c.position;
+    EXPECT_EQ(at.column, c.column) << c.position;
+  }
+  // A click in the middle of a unit puts the caret before it; 0 without a font.
+  EXPECT_EQ(box_->CaretIndexAt(17.0f, 60.0f), 5u);
+  EXPECT_EQ(box_->CaretIndexAt(19.0f, 60.0f), 5u);
+  EXPECT_EQ(box_->CaretIndexAt(25.0f, 60.0f), 6u);
+  box_->GetFontProperties().SetFont(nullptr);
+  EXPECT_EQ(box_->CaretIndexAt(25.0f, 60.0f), 0u);
+}
+
+}  // namespace
+}  // namespace tsr
