@@ -97,7 +97,7 @@ Lz4BlockReader::Lz4BlockReader(CInputStream& stream, uint64_t packed_limit, int3
     : stream_(stream),
       packed_limit_(packed_limit),
       undecoded_(size),
-      buffers_(std::make_unique<Buffers>()) {
+      buffers_(std::make_unique_for_overwrite<Buffers>()) {
   LZ4_setStreamDecode(&buffers_->decoder, nullptr, 0);
   failed_ = size < 0;
 }
@@ -110,7 +110,7 @@ bool Lz4BlockReader::Fail() {
   return false;
 }
 
-bool Lz4BlockReader::DecodeNextBlock() {
+bool Lz4BlockReader::DecodeNextBlock(char* output, int32_t share) {
   uint32_t header;
   if (last_block_seen_ || packed_limit_ - packed_read_ < sizeof(header) ||
       !ReadBlockHeader(stream_, header)) {
@@ -122,20 +122,33 @@ bool Lz4BlockReader::DecodeNextBlock() {
       compressed > packed_limit_ - packed_read_) {
     return Fail();
   }
-  // A short read would leave bytes of an earlier block in the buffer.
-  if (stream_.Read(buffers_->input, compressed) != compressed) return Fail();
+  // A block the stream holds in memory is decoded in place; any other is read into the input
+  // buffer, where a short read would leave bytes of an earlier block.
+  const auto* input = reinterpret_cast<const char*>(stream_.Peek(compressed));
+  if (input != nullptr) {
+    stream_.Skip(compressed);
+  } else if (stream_.Read(buffers_->input, compressed) == compressed) {
+    input = buffers_->input;
+  } else {
+    return Fail();
+  }
   packed_read_ += compressed;
-  const int32_t wanted = std::min(undecoded_, kLz4BlockSize);
-  half_ ^= 1;
-  char* output = buffers_->window + static_cast<ptrdiff_t>(half_) * kLz4BlockSize;
-  const int produced = LZ4_decompress_safe_continue(&buffers_->decoder, buffers_->input, output,
-                                                    static_cast<int>(compressed), wanted);
-  if (produced != wanted) return Fail();
+  const int produced = LZ4_decompress_safe_continue(&buffers_->decoder, input, output,
+                                                    static_cast<int>(compressed), share);
+  if (produced != share) return Fail();
   undecoded_ -= produced;
   last_block_seen_ = (header & kLz4LastBlockFlag) != 0;
   if (last_block_seen_ && undecoded_ != 0) return Fail();
+  return true;
+}
+
+bool Lz4BlockReader::DecodeIntoWindow() {
+  const int32_t share = std::min(undecoded_, kLz4BlockSize);
+  half_ ^= 1;
+  char* output = buffers_->window + static_cast<ptrdiff_t>(half_) * kLz4BlockSize;
+  if (!DecodeNextBlock(output, share)) return false;
   pending_ = reinterpret_cast<const uint8_t*>(output);
-  pending_size_ = static_cast<size_t>(produced);
+  pending_size_ = static_cast<size_t>(share);
   return true;
 }
 
@@ -144,7 +157,15 @@ bool Lz4BlockReader::Read(void* destination, size_t count) {
   auto* out = static_cast<uint8_t*>(destination);
   while (count > 0) {
     if (pending_size_ == 0) {
-      if (!DecodeNextBlock()) return false;
+      const int32_t share = std::min(undecoded_, kLz4BlockSize);
+      if (share == kLz4BlockSize && count >= static_cast<size_t>(share)) {
+        // A full block straight into the destination: the window copy is saved.
+        if (!DecodeNextBlock(reinterpret_cast<char*>(out), share)) return false;
+        out += share;
+        count -= static_cast<size_t>(share);
+      } else if (!DecodeIntoWindow()) {
+        return false;
+      }
       continue;
     }
     const size_t n = std::min(count, pending_size_);
@@ -158,7 +179,7 @@ bool Lz4BlockReader::Read(void* destination, size_t count) {
 }
 
 bool Lz4BlockReader::Finish() {
-  while (!failed_ && !last_block_seen_) DecodeNextBlock();
+  while (!failed_ && !last_block_seen_) DecodeIntoWindow();
   return !failed_ && undecoded_ == 0;
 }
 

@@ -66,7 +66,9 @@ class Lz4BlockReader {
 
   // Copies the next `count` decoded bytes to `destination`. False when a block is malformed,
   // the stream ends first, or fewer than `count` of the `size` bytes are left; the reader then
-  // stays failed.
+  // stays failed. A full block that falls inside `destination` is decoded there instead of
+  // through the window: as the next block may copy from it, the caller keeps those bytes where
+  // they are, unchanged, until it is done with the reader.
   bool Read(void* destination, size_t count);
   // Decodes the rest of the stream: true when it ends with its last block exactly at `size`
   // bytes and nothing failed before.
@@ -77,7 +79,10 @@ class Lz4BlockReader {
  private:
   struct Buffers;
 
-  bool DecodeNextBlock();
+  // Decodes the next block, whose share of the output is `share` bytes, into `output`.
+  bool DecodeNextBlock(char* output, int32_t share);
+  // Decodes the next block into the window half the block before does not use.
+  bool DecodeIntoWindow();
   bool Fail();
 
   CInputStream& stream_;

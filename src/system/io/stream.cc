@@ -49,4 +49,8 @@ uint64_t CBufferInputStream::Skip(uint64_t count) {
   return n;
 }
 
+const uint8_t* CBufferInputStream::Peek(uint64_t count) const {
+  return data_ != nullptr && count <= GetRemaining() ? data_ + position_ : nullptr;
+}
+
 }  // namespace tsr

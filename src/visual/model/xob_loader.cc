@@ -201,9 +201,12 @@ class LODDataReader {
   std::optional<Lz4BlockReader> lz4_;
 };
 
-// Arrays are read in pieces of this many bytes, each checked while it is still in the
-// first-level cache.
-constexpr size_t kPieceBytes = 16384;
+// Arrays kept as stored are read in pieces of this many bytes: each is checked while it is
+// still in the second-level cache, and holds whole LZ4 blocks, which decode straight into it.
+constexpr size_t kPieceBytes = 256 * 1024;
+// Arrays that are widened go through a staging piece of this many bytes in the first-level
+// cache.
+constexpr size_t kStagedPieceBytes = 16384;
 
 // Reads `count` elements into `out` (one allocation, not zeroed first) in pieces of whole
 // records of `record` elements, and hands each piece to `check`. False when the data ends
@@ -231,7 +234,7 @@ bool ReadAll(LODDataReader& in, MeshArray<T>& out, size_t count) {
 // One word after the piece may be read (and ignored) so that records load whole.
 template <class Widen>
 bool ReadStaged(LODDataReader& in, size_t count, size_t file_words, Widen widen) {
-  uint32_t staged[kPieceBytes / 4 + 1] = {};
+  uint32_t staged[kStagedPieceBytes / 4 + 1] = {};
   const size_t piece = (std::size(staged) - 1) / file_words;
   for (size_t done = 0; done < count; done += piece) {
     const size_t n = std::min(piece, count - done);

@@ -146,10 +146,27 @@ TEST(Lz4ReadBlocksTest, BrokenStreamsFail) {
   }
 }
 
-// Reads `size` bytes of `stream` through Lz4BlockReader in pieces of the given sizes, in turn.
-bool ReadInPieces(const std::vector<uint8_t>& stream, int32_t size, std::vector<uint8_t>& out,
+// A stream that does not show its bytes in place: blocks go through the reader's input buffer.
+class CopyingInputStream final : public CInputStream {
+ public:
+  CopyingInputStream(const void* data, uint64_t size) : bytes_(data, size) {}
+  uint64_t Seek(uint64_t position) override { return bytes_.Seek(position); }
+  uint64_t Tell() const override { return bytes_.Tell(); }
+  void Close() override { bytes_.Close(); }
+  uint64_t Read(void* destination, uint64_t count) override {
+    return bytes_.Read(destination, count);
+  }
+  uint64_t GetRemaining() const override { return bytes_.GetRemaining(); }
+  uint64_t Skip(uint64_t count) override { return bytes_.Skip(count); }
+
+ private:
+  CBufferInputStream bytes_;
+};
+
+// Reads `size` bytes from `input` through Lz4BlockReader in pieces of the given sizes, in turn.
+bool ReadInPieces(CInputStream& input, int32_t size, std::vector<uint8_t>& out,
                   uint64_t packed_limit, const std::vector<size_t>& pieces) {
-  CBufferInputStream input(stream.data(), stream.size());
+  const uint64_t stream_size = input.GetRemaining();
   Lz4BlockReader reader(input, packed_limit, size);
   out.assign(static_cast<size_t>(std::max(size, 0)), 0);
   size_t done = 0;
@@ -158,8 +175,23 @@ bool ReadInPieces(const std::vector<uint8_t>& stream, int32_t size, std::vector<
     if (!reader.Read(out.data() + done, n)) return false;
     done += n;
   }
-  return reader.Finish() &&
-         reader.PackedBytesRead() == std::min<uint64_t>(packed_limit, stream.size());
+  return reader.Finish() && reader.PackedBytesRead() == std::min(packed_limit, stream_size);
+}
+
+// Reads `size` bytes of `stream` through Lz4BlockReader in pieces of the given sizes, in turn,
+// once in place and once through the input buffer; both must agree.
+bool ReadInPieces(const std::vector<uint8_t>& stream, int32_t size, std::vector<uint8_t>& out,
+                  uint64_t packed_limit, const std::vector<size_t>& pieces) {
+  std::vector<uint8_t> copied;
+  CopyingInputStream copying(stream.data(), stream.size());
+  const bool copied_ok = ReadInPieces(copying, size, copied, packed_limit, pieces);
+  CBufferInputStream in_place(stream.data(), stream.size());
+  const bool ok = ReadInPieces(in_place, size, out, packed_limit, pieces);
+  EXPECT_EQ(ok, copied_ok);
+  if (ok) {
+    EXPECT_EQ(out, copied);
+  }
+  return ok;
 }
 
 TEST_P(Lz4ReadBlocksRoundTrip, ThePieceReaderDecodesTheSameBytes) {
