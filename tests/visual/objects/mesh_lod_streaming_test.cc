@@ -148,6 +148,9 @@ TEST_F(MeshLODStreamingTest, ReleaseRacingAReaderNeverFreesUnderIt) {
       if (positions.size() != expected || sum > 1e9f) torn.fetch_add(1);
       lod->UnlockData();
       reads.fetch_add(1);
+      // Between reads the lock is free: on a busy machine a reader scheduled without a pause
+      // could hold it at every one of the releaser's tries.
+      std::this_thread::yield();
     }
   });
   uint32_t released = 0;
