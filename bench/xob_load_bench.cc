@@ -11,6 +11,8 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -196,6 +198,13 @@ std::vector<T> CopyAccessor(const tinygltf::Model& model, int index) {
   return out;
 }
 
+struct GltfArrays {
+  std::vector<float> positions;
+  std::vector<float> normals;
+  std::vector<float> uvs;
+  std::vector<uint16_t> indices;
+};
+
 void BM_XobLoad_TinyGltf(benchmark::State& state) {
   static const std::string glb = GlbFile();
   for (auto _ : state) {
@@ -208,15 +217,17 @@ void BM_XobLoad_TinyGltf(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       break;
     }
-    size_t total = 0;
+    // The arrays of every primitive are kept to the end, as a loaded model keeps its own.
+    std::vector<GltfArrays> arrays;
+    arrays.reserve(model.meshes[0].primitives.size());
     for (const tinygltf::Primitive& p : model.meshes[0].primitives) {
-      const auto positions = CopyAccessor<float>(model, p.attributes.at("POSITION"));
-      const auto normals = CopyAccessor<float>(model, p.attributes.at("NORMAL"));
-      const auto uvs = CopyAccessor<float>(model, p.attributes.at("TEXCOORD_0"));
-      const auto indices = CopyAccessor<uint16_t>(model, p.indices);
-      total += positions.size() + normals.size() + uvs.size() + indices.size();
+      arrays.push_back({CopyAccessor<float>(model, p.attributes.at("POSITION")),
+                        CopyAccessor<float>(model, p.attributes.at("NORMAL")),
+                        CopyAccessor<float>(model, p.attributes.at("TEXCOORD_0")),
+                        CopyAccessor<uint16_t>(model, p.indices)});
     }
-    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(arrays.data());
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * glb.size()));
 }
@@ -253,4 +264,17 @@ BENCHMARK(BM_XobLoad_BareLz4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Each side allocates tens of megabytes per load and frees them at its end. With glibc's
+  // moving thresholds, large blocks may be mapped, or the freed heap top trimmed, anew on every
+  // load, so that the next load faults its pages in again: that would time the allocator's
+  // policy (and this machine's page faults), decided by which side freed what before, instead
+  // of the loaders. Fixed thresholds keep both sides on reused heap memory.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,6 +4,7 @@
 #include <lz4hc.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "system/io/stream.h"
 
@@ -82,6 +83,104 @@ int32_t Lz4ReadBlocks(CInputStream& stream, void* destination, int32_t size) {
     remaining -= produced;
     if ((header & kLz4LastBlockFlag) != 0) return remaining == 0 ? size : -1;
   }
+}
+
+struct Lz4BlockReader::Buffers {
+  LZ4_streamDecode_t decoder;
+  char input[kLz4MaxCompressedBlockSize];
+  // Two halves, one block each, side by side: a block decoded into the second half continues
+  // the first as its prefix; one decoded into the first half has the second as its dictionary.
+  alignas(64) char window[2 * kLz4BlockSize];
+};
+
+Lz4BlockReader::Lz4BlockReader(CInputStream& stream, uint64_t packed_limit, int32_t size)
+    : stream_(stream),
+      packed_limit_(packed_limit),
+      undecoded_(size),
+      buffers_(std::make_unique_for_overwrite<Buffers>()) {
+  LZ4_setStreamDecode(&buffers_->decoder, nullptr, 0);
+  failed_ = size < 0;
+}
+
+Lz4BlockReader::~Lz4BlockReader() = default;
+
+bool Lz4BlockReader::Fail() {
+  failed_ = true;
+  pending_size_ = 0;
+  return false;
+}
+
+bool Lz4BlockReader::DecodeNextBlock(char* output, int32_t share) {
+  uint32_t header;
+  if (last_block_seen_ || packed_limit_ - packed_read_ < sizeof(header) ||
+      !ReadBlockHeader(stream_, header)) {
+    return Fail();
+  }
+  packed_read_ += sizeof(header);
+  const uint32_t compressed = header & kLz4CompressedSizeMask;
+  if (compressed > static_cast<uint32_t>(kLz4MaxCompressedBlockSize) ||
+      compressed > packed_limit_ - packed_read_) {
+    return Fail();
+  }
+  // A block the stream holds in memory is decoded in place; any other is read into the input
+  // buffer, where a short read would leave bytes of an earlier block.
+  const auto* input = reinterpret_cast<const char*>(stream_.Peek(compressed));
+  if (input != nullptr) {
+    stream_.Skip(compressed);
+  } else if (stream_.Read(buffers_->input, compressed) == compressed) {
+    input = buffers_->input;
+  } else {
+    return Fail();
+  }
+  packed_read_ += compressed;
+  const int produced = LZ4_decompress_safe_continue(&buffers_->decoder, input, output,
+                                                    static_cast<int>(compressed), share);
+  if (produced != share) return Fail();
+  undecoded_ -= produced;
+  last_block_seen_ = (header & kLz4LastBlockFlag) != 0;
+  if (last_block_seen_ && undecoded_ != 0) return Fail();
+  return true;
+}
+
+bool Lz4BlockReader::DecodeIntoWindow() {
+  const int32_t share = std::min(undecoded_, kLz4BlockSize);
+  half_ ^= 1;
+  char* output = buffers_->window + static_cast<ptrdiff_t>(half_) * kLz4BlockSize;
+  if (!DecodeNextBlock(output, share)) return false;
+  pending_ = reinterpret_cast<const uint8_t*>(output);
+  pending_size_ = static_cast<size_t>(share);
+  return true;
+}
+
+bool Lz4BlockReader::Read(void* destination, size_t count) {
+  if (failed_) return false;
+  auto* out = static_cast<uint8_t*>(destination);
+  while (count > 0) {
+    if (pending_size_ == 0) {
+      const int32_t share = std::min(undecoded_, kLz4BlockSize);
+      if (share == kLz4BlockSize && count >= static_cast<size_t>(share)) {
+        // A full block straight into the destination: the window copy is saved.
+        if (!DecodeNextBlock(reinterpret_cast<char*>(out), share)) return false;
+        out += share;
+        count -= static_cast<size_t>(share);
+      } else if (!DecodeIntoWindow()) {
+        return false;
+      }
+      continue;
+    }
+    const size_t n = std::min(count, pending_size_);
+    std::memcpy(out, pending_, n);
+    out += n;
+    count -= n;
+    pending_ += n;
+    pending_size_ -= n;
+  }
+  return true;
+}
+
+bool Lz4BlockReader::Finish() {
+  while (!failed_ && !last_block_seen_) DecodeIntoWindow();
+  return !failed_ && undecoded_ == 0;
 }
 
 }  // namespace tsr

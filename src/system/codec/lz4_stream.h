@@ -8,7 +8,9 @@
 // the compressed size C) and C bytes of LZ4 block data. Block k may copy from the 64 KB of
 // output before it, so blocks decode only in order.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tsr {
 
@@ -45,5 +47,56 @@ int32_t Lz4DecompressBlock(const void* block, int32_t block_size, void* destinat
 // before `size` bytes, or a block would go past them. The destination may be partly written on
 // failure. Uses about 66 KB of stack and no heap.
 int32_t Lz4ReadBlocks(CInputStream& stream, void* destination, int32_t size);
+
+// Reads a block stream piece by piece, for readers that scatter its bytes: each block is
+// decoded into one half of a window of two blocks (the other half, the block before, is its
+// dictionary) and copied out from there, so only the window, never the whole output, is held.
+// Accepts exactly the streams Lz4ReadBlocks accepts, once Finish() is called.
+//
+//   Lz4BlockReader reader(stream, packed_size, unpacked_size);
+//   bool ok = reader.Read(header, sizeof header) && reader.Read(items, bytes) && reader.Finish();
+class Lz4BlockReader {
+ public:
+  // The stream decodes to exactly `size` bytes and takes at most `packed_limit` bytes of
+  // `stream`.
+  Lz4BlockReader(CInputStream& stream, uint64_t packed_limit, int32_t size);
+  ~Lz4BlockReader();
+  Lz4BlockReader(const Lz4BlockReader&) = delete;
+  Lz4BlockReader& operator=(const Lz4BlockReader&) = delete;
+
+  // Copies the next `count` decoded bytes to `destination`. False when a block is malformed,
+  // the stream ends first, or fewer than `count` of the `size` bytes are left; the reader then
+  // stays failed. A full block that falls inside `destination` is decoded there instead of
+  // through the window: as the next block may copy from it, the caller keeps those bytes where
+  // they are, unchanged, until it is done with the reader.
+  bool Read(void* destination, size_t count);
+  // Decodes the rest of the stream: true when it ends with its last block exactly at `size`
+  // bytes and nothing failed before.
+  bool Finish();
+  // Bytes taken from the stream so far.
+  uint64_t PackedBytesRead() const { return packed_read_; }
+
+ private:
+  struct Buffers;
+
+  // Decodes the next block, whose share of the output is `share` bytes, into `output`.
+  bool DecodeNextBlock(char* output, int32_t share);
+  // Decodes the next block into the window half the block before does not use.
+  bool DecodeIntoWindow();
+  bool Fail();
+
+  CInputStream& stream_;
+  uint64_t packed_limit_;
+  uint64_t packed_read_ = 0;
+  // Decoded bytes not yet produced by a block.
+  int32_t undecoded_;
+  std::unique_ptr<Buffers> buffers_;
+  // The decoded bytes of the current block not yet copied out.
+  const uint8_t* pending_ = nullptr;
+  size_t pending_size_ = 0;
+  int half_ = 1;
+  bool last_block_seen_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace tsr

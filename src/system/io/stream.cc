@@ -49,4 +49,10 @@ uint64_t CBufferInputStream::Skip(uint64_t count) {
   return n;
 }
 
+const uint8_t* CBufferInputStream::Peek(uint64_t count) const {
+  // A position past the end (a seek may leave it there) shows nothing, not even 0 bytes.
+  if (data_ == nullptr || position_ > size_ || count > size_ - position_) return nullptr;
+  return data_ + position_;
+}
+
 }  // namespace tsr

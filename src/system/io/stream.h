@@ -29,6 +29,10 @@ class CInputStream : public CStream {
   virtual uint64_t GetRemaining() const = 0;
   // Returns the bytes skipped.
   virtual uint64_t Skip(uint64_t count) = 0;
+  // The next `count` bytes in place, for streams that hold them in memory, without moving the
+  // position (a reader that uses them moves on with Skip). Null when the stream does not keep
+  // its bytes in memory or has fewer than `count` left.
+  virtual const uint8_t* Peek(uint64_t count) const { return nullptr; }
 };
 
 class COutputStream : public CStream {
@@ -72,6 +76,7 @@ class CBufferInputStream final : public CInputStream {
   // 0 once the position is at or past the end.
   uint64_t GetRemaining() const override;
   uint64_t Skip(uint64_t count) override;
+  const uint8_t* Peek(uint64_t count) const override;
 
  private:
   const uint8_t* data_;

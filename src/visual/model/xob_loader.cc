@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "system/codec/lz4_stream.h"
@@ -12,6 +14,7 @@
 #include "system/log/log.h"
 #include "visual/model/bsp_tree.h"
 #include "visual/model/iff.h"
+#include "visual/model/index_check.h"
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component_data.h"
@@ -155,103 +158,198 @@ uint32_t VertexStride(const MeshGeometry& g) {
   return stream0 + stream1;
 }
 
-bool ReadIndices(XobCursor& in, std::vector<uint16_t>& out, uint64_t count, uint32_t limit) {
-  const uint8_t* at = in.Take(count * 2);
-  if (at == nullptr) return false;
+// A LOD's data as its geometries read it: straight from the file when stored, through the LZ4
+// block reader when packed. No more than the LOD's stored size is taken from the stream.
+class LODDataReader {
+ public:
+  LODDataReader(CInputStream& stream, const MeshLOD& lod)
+      : stream_(stream), stored_size_(lod.storedSize), stored_left_(lod.storedSize) {
+    if (lod.blockKind == kLODBlockLz4) {
+      lz4_.emplace(stream, lod.storedSize, static_cast<int32_t>(lod.unpackedSize));
+      size_ = lod.unpackedSize;
+    } else {
+      size_ = lod.storedSize;
+    }
+  }
+
+  // Bytes the geometries may take.
+  uint64_t Size() const { return size_; }
+
+  bool Read(void* destination, size_t count) {
+    if (lz4_) return lz4_->Read(destination, count);
+    if (count > stored_left_ || stream_.Read(destination, count) != count) return false;
+    stored_left_ -= count;
+    return true;
+  }
+
+  // Checks the rest of the data (a packed block must decode to exactly its unpacked size) and
+  // leaves the stream at the LOD's end, where the next LOD of the file starts.
+  bool Finish() {
+    uint64_t rest = stored_left_;
+    if (lz4_) {
+      if (!lz4_->Finish()) return false;
+      rest = stored_size_ - lz4_->PackedBytesRead();
+    }
+    return stream_.Skip(rest) == rest;
+  }
+
+ private:
+  CInputStream& stream_;
+  uint64_t stored_size_;
+  uint64_t stored_left_;
+  uint64_t size_ = 0;
+  std::optional<Lz4BlockReader> lz4_;
+};
+
+// Arrays kept as stored are read in pieces of this many bytes: each is checked while it is
+// still in the second-level cache, and holds whole LZ4 blocks, which decode straight into it.
+constexpr size_t kPieceBytes = 256 * 1024;
+// Arrays that are widened go through a staging piece of this many bytes in the first-level
+// cache.
+constexpr size_t kStagedPieceBytes = 16384;
+
+// Reads `count` elements into `out` (one allocation, not zeroed first) in pieces of whole
+// records of `record` elements, and hands each piece to `check`. False when the data ends
+// first or a piece fails its check.
+template <class T, class Check>
+bool ReadChecked(LODDataReader& in, MeshArray<T>& out, size_t count, size_t record, Check check) {
   out.resize(count);
-  if (count > 0) std::memcpy(out.data(), at, count * 2);
-  // One pass for the largest: a damaged index fails the whole LOD anyway.
-  uint16_t largest = 0;
-  for (uint16_t i : out) largest = std::max(largest, i);
-  return count == 0 || largest < limit;
+  const size_t piece = kPieceBytes / sizeof(T) / record * record;
+  for (size_t done = 0; done < count; done += piece) {
+    const size_t n = std::min(piece, count - done);
+    T* at = out.data() + done;
+    if (!in.Read(at, n * sizeof(T)) || !check(at, n)) return false;
+  }
+  return true;
 }
 
 template <class T>
-bool ReadArray(XobCursor& in, std::vector<T>& out, uint64_t count) {
-  const uint8_t* at = in.Take(count * sizeof(T));
-  if (at == nullptr) return false;
+bool ReadAll(LODDataReader& in, MeshArray<T>& out, size_t count) {
   out.resize(count);
-  if (count > 0) std::memcpy(out.data(), at, count * sizeof(T));
-  return true;
+  return in.Read(out.data(), count * sizeof(T));
 }
 
-bool ReadPositions(XobCursor& in, MeshGeometry& g) {
-  const uint32_t file_size = g.skinned ? 16 : 12;
-  const uint8_t* at = in.Take(uint64_t{g.vertex_count} * file_size);
-  if (at == nullptr) return false;
-  g.positions.resize(g.vertex_count);
-  for (uint32_t i = 0; i < g.vertex_count; ++i) {
-    MeshPosition& p = g.positions[i];
-    std::memcpy(&p, at + i * file_size, 12);
-    uint32_t record = 0;
-    if (g.skinned) {
-      std::memcpy(&record, at + i * file_size + 12, 4);
-      if (record >= g.skin_weight_count) return false;
-    }
-    std::memcpy(&p.w, &record, 4);
+// Reads `count` file records of `file_words` 32-bit words through a cache-sized staging piece
+// and hands each piece to `widen(records, n, first)`, which fills records first .. first + n - 1.
+// One word after the piece may be read (and ignored) so that records load whole.
+template <class Widen>
+bool ReadStaged(LODDataReader& in, size_t count, size_t file_words, Widen widen) {
+  uint32_t staged[kStagedPieceBytes / 4 + 1] = {};
+  const size_t piece = (std::size(staged) - 1) / file_words;
+  for (size_t done = 0; done < count; done += piece) {
+    const size_t n = std::min(piece, count - done);
+    if (!in.Read(staged, n * file_words * 4) || !widen(staged, n, done)) return false;
   }
   return true;
 }
 
-bool ReadRenderVertices(XobCursor& in, MeshGeometry& g) {
+bool ReadIndices(LODDataReader& in, MeshArray<uint16_t>& out, size_t count, uint32_t limit) {
+  return ReadChecked(in, out, count, 1, [limit](const uint16_t* indices, size_t n) {
+    return AllIndicesBelow(indices, n, limit);
+  });
+}
+
+bool ReadPositions(LODDataReader& in, MeshGeometry& g) {
+  if (g.skinned) {
+    // Kept as stored: x, y, z and the skin weight record index, which must name a record.
+    return ReadChecked(in, g.positions, g.vertex_count, 1,
+                       [&g](const MeshPosition* positions, size_t n) {
+                         uint32_t above = 0;
+                         for (size_t i = 0; i < n; ++i) {
+                           uint32_t record;
+                           std::memcpy(&record, &positions[i].w, 4);
+                           above |= record >= g.skin_weight_count ? 1u : 0u;
+                         }
+                         return above == 0;
+                       });
+  }
+  // x, y, z widened by a w of 0.
+  g.positions.resize(g.vertex_count);
+  return ReadStaged(in, g.vertex_count, 3, [&g](const uint32_t* words, size_t n, size_t first) {
+    MeshPosition* out = g.positions.data() + first;
+    for (size_t i = 0; i < n; ++i) {
+      // Loaded and stored 16 bytes at once.
+      MeshPosition p;
+      std::memcpy(&p, words + 3 * i, sizeof p);
+      p.w = 0.0f;
+      out[i] = p;
+    }
+    return true;
+  });
+}
+
+bool ReadRenderVertices(LODDataReader& in, MeshGeometry& g) {
   const bool wide_file = (g.attribute_flags & kXobWideRenderVertices) != 0;
-  const uint32_t file_words = wide_file ? 5 : 3;
+  const size_t file_words = wide_file ? 5 : 3;
   // Wide entries are kept wide; two UV sets need the second frame.
   g.render_vertex_words = wide_file || g.uv_set_count == 2 ? 5 : 3;
-  const uint8_t* at = in.Take(uint64_t{g.render_vertex_count} * file_words * 4);
-  if (at == nullptr) return false;
-  g.render_vertices.resize(size_t{g.render_vertex_count} * g.render_vertex_words);
+  const uint32_t limit = g.vertex_count;
   if (file_words == g.render_vertex_words) {
-    // Kept as stored: one copy, then the position indices are checked in place.
-    if (!g.render_vertices.empty()) {
-      std::memcpy(g.render_vertices.data(), at, g.render_vertices.size() * 4);
-    }
-    uint32_t largest = 0;
-    for (size_t k = 0; k < g.render_vertices.size(); k += file_words) {
-      largest = std::max(largest, g.render_vertices[k]);
-    }
-    return g.render_vertex_count == 0 || largest < g.vertex_count;
+    // Kept as stored; the position index leads each entry.
+    return ReadChecked(in, g.render_vertices, size_t{g.render_vertex_count} * file_words,
+                       file_words, [limit, file_words](const uint32_t* words, size_t n) {
+                         uint32_t above = 0;
+                         for (size_t k = 0; k < n; k += file_words) {
+                           above |= words[k] >= limit ? 1u : 0u;
+                         }
+                         return above == 0;
+                       });
   }
-  for (uint32_t i = 0; i < g.render_vertex_count; ++i) {
-    uint32_t words[5];
-    std::memcpy(words, at + size_t{i} * file_words * 4, file_words * 4);
-    if (words[0] >= g.vertex_count) return false;
-    // Two UV sets without their second frame: the first serves both.
-    if (!wide_file) {
-      words[3] = words[1];
-      words[4] = words[2];
-    }
-    std::memcpy(&g.render_vertices[size_t{i} * g.render_vertex_words], words,
-                g.render_vertex_words * 4);
-  }
-  return true;
+  // Two UV sets without their second frame: the first serves both.
+  g.render_vertices.resize(size_t{g.render_vertex_count} * 5);
+  return ReadStaged(in, g.render_vertex_count, 3,
+                    [&g, limit](const uint32_t* words, size_t n, size_t first) {
+                      uint32_t* out = g.render_vertices.data() + first * 5;
+                      uint32_t above = 0;
+                      for (size_t i = 0; i < n; ++i, words += 3, out += 5) {
+                        above |= words[0] >= limit ? 1u : 0u;
+                        out[0] = words[0];
+                        out[1] = out[3] = words[1];
+                        out[2] = out[4] = words[2];
+                      }
+                      return above == 0;
+                    });
 }
 
-bool ReadSkinWeights(XobCursor& in, MeshGeometry& g) {
-  if (!ReadArray(in, g.skin_weights, g.skin_weight_count)) return false;
-  for (const MeshSkinWeight& s : g.skin_weights) {
-    for (uint32_t k = 0; k < g.max_influences; ++k) {
-      if (s.bones[k] >= g.skin_bone_count) return false;
-    }
-  }
-  return true;
+bool ReadSkinWeights(LODDataReader& in, MeshGeometry& g) {
+  return ReadChecked(in, g.skin_weights, g.skin_weight_count, 1,
+                     [&g](const MeshSkinWeight* weights, size_t n) {
+                       uint32_t above = 0;
+                       for (size_t i = 0; i < n; ++i) {
+                         for (uint32_t k = 0; k < g.max_influences; ++k) {
+                           above |= weights[i].bones[k] >= g.skin_bone_count ? 1u : 0u;
+                         }
+                       }
+                       return above == 0;
+                     });
 }
 
-bool ReadGeometryData(XobCursor& in, MeshGeometry& g, const char* path, const char* part) {
-  const uint64_t indices = uint64_t{g.triangle_count} * 3;
+bool ReadMorphDeltas(LODDataReader& in, MeshMorphRef& ref, uint32_t vertex_count) {
+  return ReadChecked(in, ref.deltas, ref.delta_count, 1,
+                     [vertex_count](const MeshMorphDelta* deltas, size_t n) {
+                       uint32_t above = 0;
+                       for (size_t i = 0; i < n; ++i) {
+                         above |= deltas[i].position >= vertex_count ? 1u : 0u;
+                       }
+                       return above == 0;
+                     });
+}
+
+bool ReadGeometryData(LODDataReader& in, MeshGeometry& g, const char* path, const char* part) {
+  const size_t indices = size_t{g.triangle_count} * 3;
   if (!ReadIndices(in, g.indices, indices, g.vertex_count)) return false;
   if (!ReadIndices(in, g.vertex_indices, indices, g.render_vertex_count)) return false;
   g.flags |= kGeomPositionTrianglesChanged | kGeomVertexTrianglesChanged;
   const uint8_t f = g.attribute_flags;
   if ((f & kXobPositions) && !ReadPositions(in, g)) return false;
-  if ((f & kXobNormals) && !ReadArray(in, g.packed_normals, g.vertex_count)) return false;
-  if ((f & kXobColours) && !ReadArray(in, g.colours, g.vertex_count)) return false;
+  if ((f & kXobNormals) && !ReadAll(in, g.packed_normals, g.vertex_count)) return false;
+  if ((f & kXobColours) && !ReadAll(in, g.colours, g.vertex_count)) return false;
   if (f & kXobUVs) {
     if (g.uv_set_count == 0) {
       LogPrintf(WARNING, RESOURCES, "MeshObject @\"%s\" mesh: %s has no texture coordinates!", path,
                 part);
     }
-    if (!ReadArray(in, g.uvs, uint64_t{g.vertex_count} * g.uv_set_count)) return false;
+    if (!ReadAll(in, g.uvs, size_t{g.vertex_count} * g.uv_set_count)) return false;
   }
   if (f & (kXobPositions | kXobNormals | kXobColours | kXobUVs)) g.flags |= kGeomVertexDataChanged;
   if (f & kXobRenderVertices) {
@@ -260,15 +358,12 @@ bool ReadGeometryData(XobCursor& in, MeshGeometry& g, const char* path, const ch
   }
   if ((f & kXobSkinned) && !ReadSkinWeights(in, g)) return false;
   for (MeshMorphRef& ref : g.morph_refs) {
-    if (!ReadArray(in, ref.deltas, ref.delta_count)) return false;
-    for (const MeshMorphDelta& d : ref.deltas) {
-      if (d.position >= g.vertex_count) return false;
-    }
+    if (!ReadMorphDeltas(in, ref, g.vertex_count)) return false;
   }
   return true;
 }
 
-bool ReadGeometries(MeshLOD& lod, XobCursor& in, const char* path,
+bool ReadGeometries(MeshLOD& lod, LODDataReader& in, const char* path,
                     const std::vector<std::string>& parts) {
   for (uint32_t i = 0; i < lod.GetGeomCount(); ++i) {
     MeshGeometry& g = lod.GetGeomForLoad(i);
@@ -285,31 +380,22 @@ void FreeGeometries(MeshLOD& lod) {
   }
 }
 
-// Bytes of a LOD block, not zeroed first: every byte is written by the read or the decoder.
-struct LODBlock {
-  std::unique_ptr<uint8_t[]> bytes;
-  size_t size = 0;
-
-  void Allocate(size_t n) {
-    bytes.reset(n > 0 ? new uint8_t[n] : nullptr);
-    size = n;
-  }
-};
-
-// The LOD's block as it is after unpacking.
-bool UnpackLOD(const MeshLOD& lod, LODBlock& stored, LODBlock& out) {
-  if (lod.blockKind != kLODBlockLz4) {
-    std::swap(out, stored);
-    return true;
-  }
-  if (lod.unpackedSize > static_cast<uint32_t>(INT32_MAX) ||
-      lod.unpackedSize > kMaxLz4Expansion * stored.size + kLz4BlockSize) {
+// The LOD's geometry data, read and checked; false leaves arrays for the caller to free.
+bool ReadLODData(MeshLOD& lod, CInputStream& stream, const char* path,
+                 const std::vector<std::string>& parts) {
+  // The sizes come from the file: nothing is read or allocated beyond what it can hold.
+  if (lod.storedSize > stream.GetRemaining()) return false;
+  if (lod.blockKind == kLODBlockLz4 &&
+      (lod.unpackedSize > static_cast<uint32_t>(INT32_MAX) ||
+       lod.unpackedSize > kMaxLz4Expansion * lod.storedSize + kLz4BlockSize)) {
     return false;
   }
-  out.Allocate(lod.unpackedSize);
-  CBufferInputStream packed(stored.bytes.get(), stored.size);
-  const auto size = static_cast<int32_t>(lod.unpackedSize);
-  return Lz4ReadBlocks(packed, out.bytes.get(), size) == size;
+  LODDataReader in(stream, lod);
+  uint64_t needed = 0;
+  for (const MeshGeometry& g : lod.Geoms()) {
+    if (g.share_source < 0) needed += GeometryFileSize(g);
+  }
+  return needed <= in.Size() && ReadGeometries(lod, in, path, parts) && in.Finish();
 }
 
 }  // namespace
@@ -820,23 +906,8 @@ bool XobLoader::ReadLODsNow(IffInput& iff) {
 
 bool XobLoader::ReadLOD(const MeshObject& mesh, MeshLOD& lod, CInputStream& stream) {
   lod.BeginLoad();
-  // The stored size comes from the file: nothing is allocated for more than the file holds.
-  bool read = lod.storedSize <= stream.GetRemaining();
-  LODBlock stored;
-  stored.Allocate(read ? lod.storedSize : 0);
-  LODBlock data;
-  read = read &&
-         (stored.size == 0 || stream.Read(stored.bytes.get(), stored.size) == stored.size) &&
-         UnpackLOD(lod, stored, data);
-  if (read) {
-    uint64_t needed = 0;
-    for (const MeshGeometry& g : lod.Geoms()) {
-      if (g.share_source < 0) needed += GeometryFileSize(g);
-    }
-    XobCursor in(data.bytes.get(), data.size);
-    read = needed <= data.size &&
-           ReadGeometries(lod, in, ResourceName::GetPath(mesh.GetName()).c_str(), mesh.part_names_);
-  }
+  const bool read =
+      ReadLODData(lod, stream, ResourceName::GetPath(mesh.GetName()).c_str(), mesh.part_names_);
   if (read) {
     lod.SetLoaded();
   } else {

@@ -34,6 +34,12 @@ void ForEachValidTriangle(const MeshGeometry& geom, Body body) {
   }
 }
 
+// Swapping with an empty array gives the memory back; clear() would keep it.
+template <class T>
+void FreeArray(MeshArray<T>& array) {
+  MeshArray<T>().swap(array);
+}
+
 }  // namespace
 
 void MeshLOD::InitGeom(uint32_t g, uint32_t vertex_count, uint32_t index_count,
@@ -63,16 +69,15 @@ uint64_t MeshGeometry::DataSize() const {
 }
 
 void MeshGeometry::FreeLoadedArrays() {
-  // Swapping with empty vectors gives the memory back; clear() would keep it.
-  std::vector<uint16_t>().swap(indices);
-  std::vector<uint16_t>().swap(vertex_indices);
-  std::vector<MeshPosition>().swap(positions);
-  std::vector<uint32_t>().swap(packed_normals);
-  std::vector<uint32_t>().swap(colours);
-  std::vector<MeshUV>().swap(uvs);
-  std::vector<uint32_t>().swap(render_vertices);
-  std::vector<MeshSkinWeight>().swap(skin_weights);
-  for (MeshMorphRef& ref : morph_refs) std::vector<MeshMorphDelta>().swap(ref.deltas);
+  FreeArray(indices);
+  FreeArray(vertex_indices);
+  FreeArray(positions);
+  FreeArray(packed_normals);
+  FreeArray(colours);
+  FreeArray(uvs);
+  FreeArray(render_vertices);
+  FreeArray(skin_weights);
+  for (MeshMorphRef& ref : morph_refs) FreeArray(ref.deltas);
 }
 
 MeshLOD::~MeshLOD() {
@@ -171,7 +176,7 @@ MeshLock<MeshUV> MeshLOD::LockUVs(uint32_t g, uint32_t set) {
 
 MeshLock<uint16_t> MeshLOD::LockIndices(uint32_t g, uint32_t first, uint32_t count) {
   if (g >= geoms_.size()) return {this, {}};
-  std::vector<uint16_t>& indices = geoms_[g].indices;
+  MeshArray<uint16_t>& indices = geoms_[g].indices;
   if (first >= indices.size()) return {this, {}};
   const size_t taken = std::min<size_t>(count, indices.size() - first);
   return {this, std::span<uint16_t>(indices).subspan(first, taken)};

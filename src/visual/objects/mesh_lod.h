@@ -18,11 +18,18 @@
 #include <utility>
 #include <vector>
 
+#include "system/containers/default_init_allocator.h"
 #include "system/math/math_types.h"
 #include "system/resources/resource_ref.h"
 #include "system/threads/spin_lock.h"
 
 namespace tsr {
+
+// The arrays a model load fills: resize(n) allocates without zeroing, as the load writes every
+// element at once. Give a value (assign(n, v), resize(n, v)) wherever the contents must start
+// defined.
+template <class T>
+using MeshArray = std::vector<T, DefaultInitAllocator<T>>;
 
 // A vertex position record. w is 1 for meshes built at run time; a loaded model keeps in its bits
 // the position's skin weight record index (0 without one).
@@ -76,7 +83,7 @@ static_assert(sizeof(MeshMorphDelta) == 20);
 struct MeshMorphRef {
   uint32_t target = 0;
   uint32_t delta_count = 0;
-  std::vector<MeshMorphDelta> deltas;
+  MeshArray<MeshMorphDelta> deltas;
 };
 
 struct MeshOrientedBox {
@@ -101,10 +108,10 @@ struct MeshGeometry {
   // Kept in 8 bits: slot numbers repeat after 256.
   uint8_t material_slot = 0;
   MeshUVRange uv_range{0, 0, 1, 1};
-  std::vector<MeshPosition> positions;
+  MeshArray<MeshPosition> positions;
   // Interleaved: set s of vertex i is element i * uv_set_count + s.
-  std::vector<MeshUV> uvs;
-  std::vector<uint16_t> indices;
+  MeshArray<MeshUV> uvs;
+  MeshArray<uint16_t> indices;
   std::vector<Vector3> normals;
   // Unit tangent in x, y, z; w is the handedness of the bitangent (1 or -1).
   std::vector<Vector4> tangents;
@@ -132,14 +139,14 @@ struct MeshGeometry {
   std::unique_ptr<MeshOrientedBox> oriented_box;
   std::vector<MeshMorphRef> morph_refs;
   // Triangles over the render vertices (`indices` are over the positions).
-  std::vector<uint16_t> vertex_indices;
-  std::vector<uint32_t> packed_normals;
-  std::vector<uint32_t> colours;
+  MeshArray<uint16_t> vertex_indices;
+  MeshArray<uint32_t> packed_normals;
+  MeshArray<uint32_t> colours;
   // render_vertex_words words per render vertex: the position index, then the packed frame of
   // UV set 0 (and of set 1 with five words).
-  std::vector<uint32_t> render_vertices;
+  MeshArray<uint32_t> render_vertices;
   uint32_t render_vertex_words = 3;
-  std::vector<MeshSkinWeight> skin_weights;
+  MeshArray<MeshSkinWeight> skin_weights;
 
   // Bytes of the CPU arrays (what a release gives back).
   uint64_t DataSize() const;

@@ -199,9 +199,9 @@ TEST_F(MeshObjectApiTest, UpdateIndicesWritesTheLowBitsOfWhatTheArrayHolds) {
   Call(RA::UpdateIndices, {handle, values_.Int(0), Ints({1, 2, 0x10003, 4, 5, 6, 7, 8})}, nullptr);
   const MeshGeometry& geom = mesh->GetLOD(0)->GetGeom(0);
   // Two triangles: six indices; the seventh slot is beyond them.
-  EXPECT_EQ(geom.indices, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 0}));
+  EXPECT_EQ(geom.indices, (MeshArray<uint16_t>{1, 2, 3, 4, 5, 6, 0}));
   Call(RA::UpdateIndices, {handle, values_.Int(0), Ints({9})}, nullptr);
-  EXPECT_EQ(geom.indices, (std::vector<uint16_t>{9, 2, 3, 4, 5, 6, 0}));
+  EXPECT_EQ(geom.indices, (MeshArray<uint16_t>{9, 2, 3, 4, 5, 6, 0}));
   Call(RA::UpdateIndices, {handle, values_.Int(1), Ints({8, 8, 8})}, nullptr);
   Call(RA::UpdateIndices, {handle, values_.Int(-1), Ints({8, 8, 8})}, nullptr);
   EXPECT_EQ(geom.indices[0], 9);

@@ -146,6 +146,99 @@ TEST(Lz4ReadBlocksTest, BrokenStreamsFail) {
   }
 }
 
+// A stream that does not show its bytes in place: blocks go through the reader's input buffer.
+class CopyingInputStream final : public CInputStream {
+ public:
+  CopyingInputStream(const void* data, uint64_t size) : bytes_(data, size) {}
+  uint64_t Seek(uint64_t position) override { return bytes_.Seek(position); }
+  uint64_t Tell() const override { return bytes_.Tell(); }
+  void Close() override { bytes_.Close(); }
+  uint64_t Read(void* destination, uint64_t count) override {
+    return bytes_.Read(destination, count);
+  }
+  uint64_t GetRemaining() const override { return bytes_.GetRemaining(); }
+  uint64_t Skip(uint64_t count) override { return bytes_.Skip(count); }
+
+ private:
+  CBufferInputStream bytes_;
+};
+
+// Reads `size` bytes from `input` through Lz4BlockReader in pieces of the given sizes, in turn.
+bool ReadInPieces(CInputStream& input, int32_t size, std::vector<uint8_t>& out,
+                  uint64_t packed_limit, const std::vector<size_t>& pieces) {
+  const uint64_t stream_size = input.GetRemaining();
+  Lz4BlockReader reader(input, packed_limit, size);
+  out.assign(static_cast<size_t>(std::max(size, 0)), 0);
+  size_t done = 0;
+  for (size_t k = 0; done < out.size(); ++k) {
+    const size_t n = std::min(pieces[k % pieces.size()], out.size() - done);
+    if (!reader.Read(out.data() + done, n)) return false;
+    done += n;
+  }
+  return reader.Finish() && reader.PackedBytesRead() == std::min(packed_limit, stream_size);
+}
+
+// Reads `size` bytes of `stream` through Lz4BlockReader in pieces of the given sizes, in turn,
+// once in place and once through the input buffer; both must agree.
+bool ReadInPieces(const std::vector<uint8_t>& stream, int32_t size, std::vector<uint8_t>& out,
+                  uint64_t packed_limit, const std::vector<size_t>& pieces) {
+  std::vector<uint8_t> copied;
+  CopyingInputStream copying(stream.data(), stream.size());
+  const bool copied_ok = ReadInPieces(copying, size, copied, packed_limit, pieces);
+  CBufferInputStream in_place(stream.data(), stream.size());
+  const bool ok = ReadInPieces(in_place, size, out, packed_limit, pieces);
+  EXPECT_EQ(ok, copied_ok);
+  if (ok) {
+    EXPECT_EQ(out, copied);
+  }
+  return ok;
+}
+
+TEST_P(Lz4ReadBlocksRoundTrip, ThePieceReaderDecodesTheSameBytes) {
+  const std::vector<uint8_t> data = SampleWords(GetParam().size);
+  const std::vector<uint8_t> stream = WriteLz4BlockStream(data, GetParam().mode);
+  std::vector<uint8_t> out;
+  // Pieces within a block, across a block's end, and of more than a block.
+  ASSERT_TRUE(ReadInPieces(stream, GetParam().size, out, stream.size(), {7, 4096, 70001, 1}));
+  EXPECT_EQ(out, data);
+}
+
+TEST(Lz4BlockReaderTest, BrokenStreamsFail) {
+  for (const BrokenCase& c : BrokenStreams()) {
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(ReadInPieces(c.stream, c.size, out, c.stream.size(), {5000})) << c.name;
+  }
+}
+
+TEST(Lz4BlockReaderTest, FinishChecksWhatWasNotRead) {
+  const std::vector<uint8_t> data = SampleWords(200000);
+  const std::vector<uint8_t> stream = WriteLz4BlockStream(data, Lz4Mode::kFast);
+  std::vector<uint8_t> head(100);
+  {
+    CBufferInputStream input(stream.data(), stream.size());
+    Lz4BlockReader reader(input, stream.size(), 200000);
+    ASSERT_TRUE(reader.Read(head.data(), head.size()));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), data.begin()));
+    EXPECT_TRUE(reader.Finish());
+    EXPECT_EQ(reader.PackedBytesRead(), stream.size());
+  }
+  // The stream cut inside its last block: the head still reads, the rest does not decode.
+  const std::vector<uint8_t> cut(stream.begin(), stream.end() - 10);
+  CBufferInputStream input(cut.data(), cut.size());
+  Lz4BlockReader reader(input, cut.size(), 200000);
+  ASSERT_TRUE(reader.Read(head.data(), head.size()));
+  EXPECT_FALSE(reader.Finish());
+  EXPECT_FALSE(reader.Read(head.data(), 1));
+}
+
+TEST(Lz4BlockReaderTest, NoMoreThanThePackedLimitIsRead) {
+  const std::vector<uint8_t> data = SampleWords(200000);
+  const std::vector<uint8_t> stream = WriteLz4BlockStream(data, Lz4Mode::kFast);
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(ReadInPieces(stream, 200000, out, stream.size() - 1, {65536}));
+  EXPECT_FALSE(ReadInPieces(stream, 200000, out, 3, {65536}));
+}
+
 TEST(Lz4BlockTest, CompressBound) {
   const struct {
     int32_t size;

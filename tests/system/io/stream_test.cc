@@ -82,6 +82,19 @@ TEST(BufferInputStreamTest, SeekPastTheEndLeavesNothingToRead) {
   EXPECT_EQ(std::memcmp(out, "cd", 2), 0);
 }
 
+TEST(BufferInputStreamTest, PeekShowsWhatIsLeftInPlace) {
+  const char data[] = "abcd";
+  CBufferInputStream stream(data, 4);
+  stream.Skip(1);
+  EXPECT_EQ(stream.Peek(3), reinterpret_cast<const uint8_t*>(data + 1));
+  EXPECT_EQ(stream.Tell(), 1u);
+  EXPECT_EQ(stream.Peek(4), nullptr);
+  stream.Seek(100);
+  EXPECT_EQ(stream.Peek(0), nullptr);
+  stream.Close();
+  EXPECT_EQ(stream.Peek(0), nullptr);
+}
+
 TEST(BufferInputStreamTest, CloseClearsTheRange) {
   const char data[] = "abcd";
   CBufferInputStream stream(data, 4);

@@ -3,8 +3,11 @@
 
 #include "visual/model/xob_loader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -31,6 +34,7 @@ namespace tsr {
 namespace {
 
 using test::LoadXobBytes;
+using testing::ElementsAreArray;
 
 std::string ResourcePath(const ResourceName& name) {
   return ResourceName::GetPath(name).c_str();
@@ -48,9 +52,9 @@ void ExpectCubeData(MeshObject& mesh, const XobModelSource& source) {
     EXPECT_EQ(g.positions[i].y, written.positions[i][1]);
     EXPECT_EQ(g.positions[i].z, written.positions[i][2]);
   }
-  EXPECT_EQ(g.indices, written.position_triangles);
-  EXPECT_EQ(g.vertex_indices, written.vertex_triangles);
-  EXPECT_EQ(g.packed_normals, written.normals);
+  EXPECT_THAT(g.indices, ElementsAreArray(written.position_triangles));
+  EXPECT_THAT(g.vertex_indices, ElementsAreArray(written.vertex_triangles));
+  EXPECT_THAT(g.packed_normals, ElementsAreArray(written.normals));
   EXPECT_EQ(g.render_vertices.size(), 24u * 3);
 }
 
@@ -352,6 +356,122 @@ TEST(XobLoaderTest, RenderVerticesKeepOrWidenTheirFrames) {
       EXPECT_EQ(first[3], c.wide ? 7u : first[1]);
       EXPECT_EQ(first[4], c.wide ? 9u : first[2]);
     }
+  }
+}
+
+// A geometry of `positions` positions and `triangles` triangles with every array filled with
+// varied values: large enough that each array spans several LZ4 blocks and read pieces.
+XobGeometrySource LargeGeometry(uint32_t positions, uint32_t triangles, bool skinned,
+                                uint32_t uv_sets, uint32_t seed) {
+  uint32_t state = seed;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  auto float_of = [](uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  XobGeometrySource g;
+  g.part_name = "large";
+  g.attribute_flags = kXobPositions | kXobNormals | kXobColours | kXobUVs | kXobRenderVertices;
+  g.material_index = 0;
+  g.uv_records.assign(uv_sets, {0, 1, 0, 1, 1});
+  const uint32_t vertices = positions + positions / 2;
+  const uint32_t weights = skinned ? positions / 3 : 0;
+  if (skinned) {
+    g.attribute_flags |= kXobSkinned;
+    g.skin_bones = {0, 1, 2};
+    g.max_influences = 2;
+    for (uint32_t i = 0; i < weights; ++i) {
+      g.skin_weights.push_back({(next() % 3) | (next() % 3) << 8, next(), next(), next()});
+    }
+  }
+  for (uint32_t i = 0; i < positions; ++i) {
+    const float w = skinned ? float_of(next() % weights) : 0.0f;
+    g.positions.push_back({float_of(next()), float_of(next()), float_of(next()), w});
+    g.normals.push_back(next());
+    g.colours.push_back(next());
+    for (uint32_t k = 0; k < uv_sets; ++k) g.uvs.push_back(next());
+  }
+  for (uint32_t i = 0; i < vertices; ++i) {
+    g.render_vertices.push_back({next() % positions, next(), next(), 0, 0});
+  }
+  for (uint32_t i = 0; i < 3 * triangles; ++i) {
+    g.position_triangles.push_back(static_cast<uint16_t>(next() % positions));
+    g.vertex_triangles.push_back(static_cast<uint16_t>(next() % vertices));
+  }
+  XobMorphRefSource morph;
+  for (uint32_t i = 0; i < positions / 4; ++i) {
+    morph.deltas.push_back({next() % positions, next(), next(), next(), next()});
+  }
+  g.morph_refs.push_back(morph);
+  return g;
+}
+
+template <class Loaded, class Written>
+void ExpectSameBytes(const Loaded& loaded, const Written& written, const char* what) {
+  const size_t bytes = loaded.size() * sizeof(loaded[0]);
+  ASSERT_EQ(bytes, written.size() * sizeof(written[0])) << what;
+  if (bytes > 0) {
+    EXPECT_EQ(0, std::memcmp(loaded.data(), written.data(), bytes)) << what;
+  }
+}
+
+void ExpectLargeGeometry(const MeshGeometry& g, const XobGeometrySource& written) {
+  ExpectSameBytes(g.indices, written.position_triangles, "position triangles");
+  ExpectSameBytes(g.vertex_indices, written.vertex_triangles, "vertex triangles");
+  ExpectSameBytes(g.positions, written.positions, "positions");
+  ExpectSameBytes(g.packed_normals, written.normals, "normals");
+  ExpectSameBytes(g.colours, written.colours, "colours");
+  ExpectSameBytes(g.uvs, written.uvs, "uvs");
+  // Narrow entries with two UV sets are widened by repeating their frame.
+  const bool widened = written.uv_records.size() == 2;
+  std::vector<uint32_t> render_vertices;
+  for (const auto& v : written.render_vertices) {
+    render_vertices.insert(render_vertices.end(), {v[0], v[1], v[2]});
+    if (widened) render_vertices.insert(render_vertices.end(), {v[1], v[2]});
+  }
+  ExpectSameBytes(g.render_vertices, render_vertices, "render vertices");
+  ExpectSameBytes(g.skin_weights, written.skin_weights, "skin weights");
+  ASSERT_EQ(g.morph_refs.size(), 1u);
+  ExpectSameBytes(g.morph_refs[0].deltas, written.morph_refs[0].deltas, "morph deltas");
+}
+
+XobModelSource LargeModel(bool lz4) {
+  XobModelSource source = MakeCubeXob();
+  source.morph_names = {"smile"};
+  XobLODSource& lod = source.lods[0];
+  lod.lz4 = lz4;
+  lod.geometries = {LargeGeometry(9000, 21000, true, 2, 1),
+                    LargeGeometry(7001, 20001, false, 1, 2)};
+  return source;
+}
+
+// Geometries whose arrays span several LZ4 blocks and read pieces load exactly as written,
+// stored or packed; an index past its limit at the very end of its list is refused.
+TEST(XobLoaderTest, LargeGeometriesLoadExactlyAsWritten) {
+  for (const bool lz4 : {false, true}) {
+    SCOPED_TRACE(lz4 ? "packed" : "stored");
+    const XobModelSource source = LargeModel(lz4);
+    bool loaded = false;
+    RefPtr<MeshObject> mesh = LoadXobBytes(WriteXob(source), kMeshLoadLODsNow, &loaded);
+    ASSERT_TRUE(loaded);
+    const MeshLOD* lod = mesh->GetLOD(0);
+    ASSERT_TRUE(lod->IsLoaded());
+    ASSERT_EQ(lod->GetGeomCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      ExpectLargeGeometry(lod->GetGeom(i), source.lods[0].geometries[i]);
+    }
+
+    XobModelSource damaged = source;
+    XobGeometrySource& last = damaged.lods[0].geometries[1];
+    last.vertex_triangles.back() = static_cast<uint16_t>(last.render_vertices.size());
+    mesh = LoadXobBytes(WriteXob(damaged), kMeshLoadLODsNow, &loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(mesh->GetLODCount(), 0u);
   }
 }
 

@@ -201,7 +201,7 @@ TEST_F(MeshLODStreamingTest, ReleaseRacingAReaderNeverFreesUnderIt) {
   std::thread reader([&] {
     while (!stop.load()) {
       if (lod->TryLockData()) {
-        const std::vector<MeshPosition>& positions = lod->GetGeom(0).positions;
+        const MeshArray<MeshPosition>& positions = lod->GetGeom(0).positions;
         float sum = 0;
         for (size_t i = 0; i < positions.size(); ++i) sum += positions[i].y;
         if (positions.size() != expected || sum > 1e9f) torn.fetch_add(1);
