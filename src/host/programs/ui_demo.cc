@@ -125,22 +125,30 @@ class ChangePrinter : public WidgetEventHandler {
  public:
   bool OnEvent(WidgetEvent& event) override {
     if (!event.IsA(WidgetEventChange::kClassHash) || event.widget == nullptr) return false;
+    // The console's own filter boxes have no name and change as it is built: only the sample's
+    // controls are reported.
+    const char* name = event.widget->GetName();
+    if (name == nullptr || name[0] == '\0') return false;
     std::string value;
     if (auto* edit = ItemCast<EditBoxWidget>(event.widget)) {
-      const std::u16string& text = edit->GetInputText();
-      value.resize(text.size() * 3);
-      value.resize(EncodeUtf8(text.data(), text.size(), value.data()));
+      value = Utf8Of(edit->GetInputText());
     } else if (auto* check = ItemCast<CheckBoxWidget>(event.widget)) {
       value = check->IsChecked() ? "1" : "0";
     } else if (auto* notes = ItemCast<MultilineEditBoxWidget>(event.widget)) {
-      const std::u16string_view text = notes->GetText().sv();
-      std::string utf8(text.size() * 3, '\0');
-      utf8.resize(EncodeUtf8(text.data(), text.size(), utf8.data()));
       // One change, one line: line feeds print as "\n".
-      for (char c : utf8) value += c == '\n' ? std::string("\\n") : std::string(1, c);
+      for (char c : Utf8Of(notes->GetText().sv())) {
+        value += c == '\n' ? std::string("\\n") : std::string(1, c);
+      }
     }
-    PrintLine(std::string("change: ") + event.widget->GetName() + " " + value);
+    PrintLine(std::string("change: ") + name + " " + value);
     return false;
+  }
+
+ private:
+  static std::string Utf8Of(std::u16string_view text) {
+    std::string utf8(text.size() * 3, '\0');
+    utf8.resize(EncodeUtf8(text.data(), text.size(), utf8.data()));
+    return utf8;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "widgets/library/checkbox_widget.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "config/support/config_variable_table.h"
 #include "reflection/base_container.h"
@@ -31,8 +32,13 @@ bool IsFocused(Widget& widget) {
   return workspace != nullptr && workspace->GetFocusedWidget() == &widget;
 }
 
-void TranslateInto(UnicodeString& out, const Widget& widget, const char* text) {
-  TranslateWidgetText(out, widget, text != nullptr ? text : "");
+// The caption becomes the translation of `text`; answers whether it changed.
+bool SetCaption(UnicodeString& caption, const Widget& widget, const char* text) {
+  UnicodeString shown;
+  TranslateWidgetText(shown, widget, text != nullptr ? text : "");
+  if (shown.sv() == caption.sv()) return false;
+  caption = std::move(shown);
+  return true;
 }
 
 void DrawCaption(WidgetDrawContext& context, const FontProperties& properties,
@@ -64,13 +70,9 @@ void CheckBoxWidget::LoadFromSource(BaseContainer* source) {
   if (source_class == nullptr || !source_class->IsA(CheckBoxWidgetClass::kClassHash)) return;
   using C = CheckBoxWidgetClass;
   SetText(source->GetValue<VariableType::kString>(C::text_index));
-  const BaseContainer* font_source =
-      source->GetValue<VariableType::kObject>(C::font_properties_index);
-  if (font_source != nullptr && font_source->GetClass() != nullptr &&
-      font_source->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
-    FontProperties& properties = GetFontProperties();
-    ApplyFontProperties(properties, font_source, GetWidgetManager(), properties.font_name);
-  }
+  ApplyLayoutFontProperties(GetFontProperties(),
+                            source->GetValue<VariableType::kObject>(C::font_properties_index),
+                            GetWidgetManager());
   checked_ = source->GetValue<VariableType::kBoolean>(C::checked_index);
   BindSourceCallback(WidgetEventChange::kClassHash, source, C::on_change_index);
 }
@@ -83,11 +85,7 @@ void CheckBoxWidget::SetChecked(bool checked) {
 }
 
 void CheckBoxWidget::SetText(const char* text) {
-  UnicodeString shown;
-  TranslateInto(shown, *this, text);
-  if (shown.sv() == text_.sv()) return;
-  text_ = std::move(shown);
-  InvalidateLayout();
+  if (SetCaption(text_, *this, text)) InvalidateLayout();
 }
 
 bool CheckBoxWidget::OnClick(WidgetEventClick& event) {
@@ -207,11 +205,7 @@ void ThreeStateCheckboxWidget::SetValue(int32_t value) {
 }
 
 void ThreeStateCheckboxWidget::SetText(const char* text) {
-  UnicodeString shown;
-  TranslateInto(shown, *this, text);
-  if (shown.sv() == text_.sv()) return;
-  text_ = std::move(shown);
-  InvalidateLayout();
+  if (SetCaption(text_, *this, text)) InvalidateLayout();
 }
 
 bool ThreeStateCheckboxWidget::OnClick(WidgetEventClick& event) {

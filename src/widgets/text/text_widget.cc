@@ -60,13 +60,9 @@ void TextWidget::LoadFromSource(BaseContainer* source) {
   SetFlags(flags & (WidgetFlags::CENTER | WidgetFlags::RALIGN | WidgetFlags::VCENTER |
                     WidgetFlags::WRAP_TEXT | WidgetFlags::NO_LOCALIZATION));
 
-  const BaseContainer* font_source =
-      source->GetValue<VariableType::kObject>(C::font_properties_index);
-  if (font_source != nullptr && font_source->GetClass() != nullptr &&
-      font_source->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
-    FontProperties& properties = GetFontProperties();
-    ApplyFontProperties(properties, font_source, GetWidgetManager(), properties.font_name);
-  }
+  ApplyLayoutFontProperties(GetFontProperties(),
+                            source->GetValue<VariableType::kObject>(C::font_properties_index),
+                            GetWidgetManager());
 
   SetText(source->GetValue<VariableType::kString>(C::text_index));
   SetOffset(*source->GetValue<VariableType::kVector2>(C::offset_index));

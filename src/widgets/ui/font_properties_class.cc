@@ -166,4 +166,13 @@ void ApplyFontProperties(FontProperties& record, const BaseContainer* container,
   SetStyleBit(style.style_bits, kTextItalic, container->GetValue<VT::kBoolean>(C::italic_index));
 }
 
+void ApplyLayoutFontProperties(FontProperties& record, const BaseContainer* container,
+                               WidgetManager* manager) {
+  if (container == nullptr || container->GetClass() == nullptr ||
+      !container->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
+    return;
+  }
+  ApplyFontProperties(record, container, manager, record.font_name);
+}
+
 }  // namespace tsr

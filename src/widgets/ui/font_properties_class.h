@@ -51,5 +51,10 @@ WidgetFont* FontOrDefault(WidgetFont* font, WidgetManager* manager);
 // container without a "Font" takes `default_font_name` when that is set, else keeps its name.
 void ApplyFontProperties(FontProperties& record, const BaseContainer* container,
                          WidgetManager* manager, const ResourceName& default_font_name);
+// A widget's "FontProperties" value from its layout: a FontProperties container fills the
+// record (which keeps its font name when the container names none); anything else, or nothing,
+// leaves the record as it is.
+void ApplyLayoutFontProperties(FontProperties& record, const BaseContainer* container,
+                               WidgetManager* manager);
 
 }  // namespace tsr

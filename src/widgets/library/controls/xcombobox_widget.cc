@@ -50,13 +50,9 @@ void XComboBoxWidget::LoadFromSource(BaseContainer* source) {
   }
   font_size_ =
       std::clamp(source->GetValue<VariableType::kInteger>(C::font_size_index), 1, kMaxFontSize);
-  const BaseContainer* font_source =
-      source->GetValue<VariableType::kObject>(C::font_properties_index);
-  if (font_source != nullptr && font_source->GetClass() != nullptr &&
-      font_source->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
-    FontProperties& properties = GetFontProperties();
-    ApplyFontProperties(properties, font_source, GetWidgetManager(), properties.font_name);
-  }
+  ApplyLayoutFontProperties(GetFontProperties(),
+                            source->GetValue<VariableType::kObject>(C::font_properties_index),
+                            GetWidgetManager());
   if (GetFontProperties().font == nullptr) {
     if (WidgetManager* manager = GetWidgetManager()) {
       GetFontProperties().SetFont(manager->GetDefaultFont());

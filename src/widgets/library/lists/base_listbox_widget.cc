@@ -149,13 +149,9 @@ void BaseListboxWidget::LoadFromSource(BaseContainer* source) {
   const auto count = static_cast<uint32_t>(parsed.size());
   SetColumnCount(count);
   columns_ = std::move(parsed);
-  const BaseContainer* font_source =
-      source->GetValue<VariableType::kObject>(C::font_properties_index);
-  if (font_source != nullptr && font_source->GetClass() != nullptr &&
-      font_source->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
-    FontProperties& properties = GetFontProperties();
-    ApplyFontProperties(properties, font_source, GetWidgetManager(), properties.font_name);
-  }
+  ApplyLayoutFontProperties(GetFontProperties(),
+                            source->GetValue<VariableType::kObject>(C::font_properties_index),
+                            GetWidgetManager());
   if (GetFontProperties().font == nullptr) {
     if (WidgetManager* manager = GetWidgetManager()) {
       GetFontProperties().SetFont(manager->GetDefaultFont());

@@ -134,13 +134,9 @@ void WindowWidget::LoadFromSource(BaseContainer* source) {
   }
   title_size_ = source->GetValue<VariableType::kScalar>(C::title_size_index);
   SetCollapsible(source->GetValue<VariableType::kBoolean>(C::collapsible_index));
-  const BaseContainer* font_source =
-      source->GetValue<VariableType::kObject>(C::font_properties_index);
-  if (font_source != nullptr && font_source->GetClass() != nullptr &&
-      font_source->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
-    FontProperties& properties = GetFontProperties();
-    ApplyFontProperties(properties, font_source, GetWidgetManager(), properties.font_name);
-  }
+  ApplyLayoutFontProperties(GetFontProperties(),
+                            source->GetValue<VariableType::kObject>(C::font_properties_index),
+                            GetWidgetManager());
 }
 
 Vector2 WindowWidget::Measure(Vector2 available, uint32_t constraint_flags) {

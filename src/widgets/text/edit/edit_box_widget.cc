@@ -74,13 +74,9 @@ void EditBoxWidget::LoadFromSource(BaseContainer* source) {
   vertical_align_ = source->GetValue<VariableType::kInteger>(C::vertical_align_index);
   SetEditFlag(kLimitVisible, source->GetValue<VariableType::kBoolean>(C::limit_visible_index));
   font_size_ = std::clamp(source->GetValue<VariableType::kInteger>(C::font_size_index), 1, 1000);
-  const BaseContainer* font_source =
-      source->GetValue<VariableType::kObject>(C::font_properties_index);
-  if (font_source != nullptr && font_source->GetClass() != nullptr &&
-      font_source->GetClass()->IsA(FontPropertiesClass::kClassHash)) {
-    FontProperties& properties = GetFontProperties();
-    ApplyFontProperties(properties, font_source, GetWidgetManager(), properties.font_name);
-  }
+  ApplyLayoutFontProperties(GetFontProperties(),
+                            source->GetValue<VariableType::kObject>(C::font_properties_index),
+                            GetWidgetManager());
   BindSourceCallback(WidgetEventChange::kClassHash, source, C::on_change_index);
 }
 
