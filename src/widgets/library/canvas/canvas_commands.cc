@@ -23,20 +23,20 @@ constexpr uint32_t kPrefetchDistance = 4;
 
 enum class MemberType : uint8_t { kInt, kFloat, kBool, kVector, kString, kObject };
 
-struct MemberSpec {
+struct CommandMember {
   const char* name;
   MemberType type;
 };
 
-struct KindSpec {
+struct CommandKind {
   const char* class_name;
   Kind kind;
   int32_t member_count;
-  MemberSpec members[CanvasCommandDrawer::kMaxMembers];
+  CommandMember members[CanvasCommandDrawer::kMaxMembers];
 };
 
 // Each kind's members in the order its drawing below names them.
-constexpr KindSpec kKinds[] = {
+constexpr CommandKind kKinds[] = {
     {"TextDrawCommand",
      Kind::kText,
      7,
@@ -201,20 +201,20 @@ const CanvasCommandDrawer::Layout& CanvasCommandDrawer::LayoutOf(const Class* ty
   }
   Layout layout;
   layout.type = type;
-  for (const KindSpec& spec : kKinds) {
-    if (type->name == nullptr || std::strcmp(type->name, spec.class_name) != 0) continue;
-    layout.kind = spec.kind;
+  for (const CommandKind& command : kKinds) {
+    if (type->name == nullptr || std::strcmp(type->name, command.class_name) != 0) continue;
+    layout.kind = command.kind;
     layout.complete = true;
-    for (int32_t m = 0; m < spec.member_count; ++m) {
+    for (int32_t m = 0; m < command.member_count; ++m) {
       // The last member of that name wins, as a derived class's redeclaration would.
       const Variable* found = nullptr;
       for (const Variable* variable : type->variables) {
         if (variable != nullptr && variable->name != nullptr &&
-            std::strcmp(variable->name, spec.members[m].name) == 0) {
+            std::strcmp(variable->name, command.members[m].name) == 0) {
           found = variable;
         }
       }
-      if (found != nullptr && found->memberIndex >= 0 && HasType(*found, spec.members[m].type)) {
+      if (found != nullptr && found->memberIndex >= 0 && HasType(*found, command.members[m].type)) {
         layout.members[m] = found->memberIndex;
       } else {
         layout.complete = false;
