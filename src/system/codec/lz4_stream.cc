@@ -59,32 +59,6 @@ bool ReadBlockHeader(CInputStream& stream, uint32_t& header) {
 
 }  // namespace
 
-int32_t Lz4ReadBlocks(CInputStream& stream, void* destination, int32_t size) {
-  if (size < 0) return -1;
-  LZ4_streamDecode_t decoder;
-  LZ4_setStreamDecode(&decoder, nullptr, 0);
-  // The decoder's dictionary is the output already written, so one input buffer serves every
-  // block.
-  char input[kLz4MaxCompressedBlockSize];
-  char* output = static_cast<char*>(destination);
-  int32_t remaining = size;
-  for (;;) {
-    uint32_t header;
-    if (!ReadBlockHeader(stream, header)) return -1;
-    const uint32_t compressed = header & kLz4CompressedSizeMask;
-    if (compressed > static_cast<uint32_t>(kLz4MaxCompressedBlockSize)) return -1;
-    // A short read would leave bytes of an earlier block in the buffer.
-    if (stream.Read(input, compressed) != compressed) return -1;
-    const int32_t wanted = std::min(remaining, kLz4BlockSize);
-    const int produced =
-        LZ4_decompress_safe_continue(&decoder, input, output, static_cast<int>(compressed), wanted);
-    if (produced != wanted) return -1;
-    output += produced;
-    remaining -= produced;
-    if ((header & kLz4LastBlockFlag) != 0) return remaining == 0 ? size : -1;
-  }
-}
-
 struct Lz4BlockReader::Buffers {
   LZ4_streamDecode_t decoder;
   char input[kLz4MaxCompressedBlockSize];
@@ -181,6 +155,14 @@ bool Lz4BlockReader::Read(void* destination, size_t count) {
 bool Lz4BlockReader::Finish() {
   while (!failed_ && !last_block_seen_) DecodeIntoWindow();
   return !failed_ && undecoded_ == 0;
+}
+
+int32_t Lz4ReadBlocks(CInputStream& stream, void* destination, int32_t size) {
+  if (size < 0) return -1;
+  // The whole output is the destination, so every full block decodes straight into it.
+  Lz4BlockReader reader(stream, UINT64_MAX, size);
+  const bool read = reader.Read(destination, static_cast<size_t>(size)) && reader.Finish();
+  return read ? size : -1;
 }
 
 }  // namespace tsr

@@ -45,7 +45,7 @@ int32_t Lz4DecompressBlock(const void* block, int32_t block_size, void* destinat
 // Reads a block stream that decodes to exactly `size` bytes into `destination`. Returns `size`,
 // or -1 when a header or block is malformed, a read comes up short, the last block comes
 // before `size` bytes, or a block would go past them. The destination may be partly written on
-// failure. Uses about 66 KB of stack and no heap.
+// failure. A one-piece read through Lz4BlockReader.
 int32_t Lz4ReadBlocks(CInputStream& stream, void* destination, int32_t size);
 
 // Reads a block stream piece by piece, for readers that scatter its bytes: each block is
