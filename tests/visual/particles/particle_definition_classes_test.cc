@@ -100,6 +100,25 @@ TEST(ParticleDefinitionClassesTest, AnOldEffectWithoutEmittersOnlyGetsTheVersion
   EXPECT_EQ(log.find("outdated"), std::string::npos);
 }
 
+TEST(ParticleDefinitionClassesTest, TheUpgradeLeavesInheritedEmittersInherited) {
+  RefPtr<BaseContainer> base = test::ReadEffectContainer(EffectWith(1, "   Velocity 3\n"));
+  ASSERT_TRUE(base);
+  *base->GetWritableValue<VariableType::kInteger>(ParticleEffectClass::version_index) = 0;
+  BaseClass* effect_class = GetParticleDefinitionClasses().FindByName("EffectDef");
+  ASSERT_NE(effect_class, nullptr);
+  RefPtr<BaseContainer> derived = effect_class->CreateContainer(ResourceName());
+  ASSERT_TRUE(derived);
+  SetAncestor(derived.Get(), base.Get());
+  ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+  effect_class->OnObjectLoaded(adapter, derived.Get(), nullptr);
+
+  EXPECT_EQ(derived->GetInt(ParticleEffectClass::version_index), 1);
+  EXPECT_FALSE(derived->IsSetHere(ParticleEffectClass::emitters_index));
+  BaseContainer* emitter = FirstEmitter(*derived);
+  ASSERT_NE(emitter, nullptr);
+  EXPECT_FLOAT_EQ(emitter->GetFloat(C::index.Velocity), 3.0f);
+}
+
 TEST(ParticleDefinitionClassesTest, WrittenEffectsCarryNoLegacyVariables) {
   // Read as a current effect, so that the legacy values stay set in memory.
   RefPtr<BaseContainer> effect =
