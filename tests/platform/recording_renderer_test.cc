@@ -69,7 +69,7 @@ TEST(RecordingRendererTest, StaticBuffersHoldTheirBytesAndName) {
   EXPECT_TRUE(renderer.static_buffer_requests[0].index);
   EXPECT_EQ(renderer.static_buffer_requests[0].count, 6u);
   EXPECT_EQ(renderer.static_buffer_requests[1].count, 5u);
-  EXPECT_EQ(renderer.static_buffer_requests[1].buffer, vertex);
+  EXPECT_EQ(renderer.static_buffer_requests[1].buffer, vertex.get());
   EXPECT_EQ(renderer.static_buffer_requests[2].buffer, nullptr);
   EXPECT_FALSE(renderer.KeepsCpuData());
 }

@@ -71,7 +71,7 @@ GpuBufferRef RecordingRenderer::CreateIndexBuffer(uint32_t kind, uint32_t elemen
                                                   const char* debug_name) {
   GpuBufferRef buffer = Renderer::CreateIndexBuffer(kind, element_size, count, data, debug_name);
   static_buffer_requests.push_back(
-      {true, kind, element_size, count, debug_name != nullptr ? debug_name : "", buffer});
+      {true, kind, element_size, count, debug_name != nullptr ? debug_name : "", buffer.get()});
   return buffer;
 }
 
@@ -80,7 +80,7 @@ GpuBufferRef RecordingRenderer::CreateVertexBuffer(uint32_t kind, uint32_t size,
                                                    const char* debug_name) {
   GpuBufferRef buffer = Renderer::CreateVertexBuffer(kind, size, element_size, data, debug_name);
   static_buffer_requests.push_back(
-      {false, kind, element_size, size, debug_name != nullptr ? debug_name : "", buffer});
+      {false, kind, element_size, size, debug_name != nullptr ? debug_name : "", buffer.get()});
   return buffer;
 }
 

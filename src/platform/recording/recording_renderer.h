@@ -57,7 +57,9 @@ class RecordingRenderer : public Renderer {
     uint32_t flags = 0;
   };
 
-  // A static buffer made with its contents; the bytes are the buffer's own (GetData).
+  // A static buffer made with its contents; the bytes are the buffer's own (GetData). The
+  // record names the buffer without holding it: the software renderer records too, and its
+  // buffers must go with their models.
   struct StaticBufferRequest {
     bool index = false;
     uint32_t kind = 0;
@@ -65,7 +67,7 @@ class RecordingRenderer : public Renderer {
     // Elements for an index buffer, bytes for a vertex buffer, as asked.
     uint32_t count = 0;
     std::string debug_name;
-    GpuBufferRef buffer;
+    const GpuBuffer* buffer = nullptr;
   };
 
   std::vector<Adapter> adapters;

@@ -116,6 +116,8 @@ bool MeshLOD::TryLockData() {
 
 bool MeshLOD::CanRelease() const {
   if (pendingLoad != nullptr || !IsLoaded() || GetLockCount() > 0) return false;
+  // A run-time mesh's data has no file to come back from.
+  if (mesh_ != nullptr && (mesh_->GetFlags() & kMeshFlagCustom) != 0) return false;
   return static_cast<uint32_t>(GetGlobalFrameNumber() - lastUseFrame) > 1;
 }
 

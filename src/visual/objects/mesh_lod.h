@@ -243,7 +243,7 @@ class MeshLOD : public ResourceRef {
   void UnlockData() { lock_count_.fetch_sub(1, std::memory_order_acq_rel); }
 
   // A loaded LOD whose last use was neither this frame nor the one before, with no load pending
-  // and no lock open.
+  // and no lock open; never one of a mesh built at run time.
   bool CanRelease() const;
   bool CanUnload() const override { return CanRelease(); }
   // The LOD index while the model has more than one LOD loaded, else index + 25: the last LOD

@@ -15,6 +15,7 @@
 
 #include "platform/recording/recording_renderer.h"
 #include "support/vector_near.h"
+#include "system/resources/resource_manager.h"
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh_recompute.h"
 #include "visual/objects/mesh_upload.h"
@@ -128,6 +129,11 @@ TEST(MeshObjectTest, AllocationMakesLoadedLODsAndRunTimeGeometries) {
   EXPECT_TRUE(mesh.GetLOD(1)->GetGeom(0).positions.empty());
   const uint32_t most[] = {65535, 3};
   EXPECT_TRUE(mesh.InitLODGeoms(1, most, std::vector<uint32_t>(2, 3), {}, {}, {}, nullptr));
+
+  // Nothing could load the data again: it is never released, however long unused.
+  lod->MarkUsed(0);
+  SetGlobalFrameNumber(GetGlobalFrameNumber() + 5);
+  EXPECT_FALSE(lod->CanRelease());
 
   const uint32_t too_many_lods[kMaxVObjectLODs + 1] = {};
   EXPECT_FALSE(mesh.AllocateLODs(too_many_lods, 1, 0, 0));

@@ -68,7 +68,7 @@ TEST_F(MeshUploadTest, LODBecomesIndexBufferAndTwoStreams) {
   EXPECT_EQ(index_request.element_size, 2u);
   EXPECT_EQ(index_request.count, geom.triangle_count * 3);
   EXPECT_EQ(index_request.debug_name, "models/sphere.xob");
-  ASSERT_EQ(lod.indexBuffer, index_request.buffer);
+  ASSERT_EQ(lod.indexBuffer.get(), index_request.buffer);
   // Loaded geometry draws its triangles over the render vertices.
   EXPECT_EQ(std::memcmp(lod.indexBuffer->GetData(), before.vertex_indices.data(),
                         before.vertex_indices.size() * 2),
@@ -79,7 +79,7 @@ TEST_F(MeshUploadTest, LODBecomesIndexBufferAndTwoStreams) {
   EXPECT_EQ(vertex_request.kind, 2u);
   EXPECT_EQ(vertex_request.count, 28 * vertices);
   EXPECT_EQ(vertex_request.debug_name, "models/sphere.xob");
-  ASSERT_EQ(lod.vertexBuffer, vertex_request.buffer);
+  ASSERT_EQ(lod.vertexBuffer.get(), vertex_request.buffer);
   EXPECT_EQ(geom.stream_offsets[0], 0u);
   EXPECT_EQ(geom.stream_offsets[1], 20 * vertices);
 
