@@ -82,16 +82,23 @@ class MeshObject : public VObject {
   MeshObject();
   ~MeshObject() override;
 
-  // One LOD per entry of geom_counts with that many (empty) geometries, and the number of
-  // material slots; the flags gain CUSTOM and the DYNAMIC_VERTEXES bit of `flags` (its other
-  // bits are not taken). Replaces earlier LODs.
-  void AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t material_slot_count,
-                    uint32_t flags);
-  // Makes the storage of geometry i of the LOD from the i-th entry of each list, for the
-  // geometries all three lists reach; every geometry gets the same UV range.
-  void InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_counts,
+  // A mesh built at run time: one LOD per entry of `geom_counts` with that many geometries (for
+  // InitLODGeoms), each LOD counting as loaded, its threshold 0; room for
+  // `material_slot_capacity` material names; a new skeleton of `bone_count` bones (0 keeps the
+  // skeleton the mesh has). The flags gain
+  // CUSTOM and the DYNAMIC_VERTEXES bit of `flags` (its other bits are not taken). Replaces
+  // earlier LODs. False (nothing replaced) for more LODs than a visual object has thresholds or
+  // more bones than a skeleton holds.
+  bool AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t material_slot_capacity,
+                    uint32_t bone_count, uint32_t flags);
+  // MeshLOD::InitGeometry for every geometry of the LOD with the i-th entry of each list; the
+  // skin and material lists may be empty (0 for each), `uv_range` null. False when the counts
+  // do not cover the geometries or a geometry is refused (the ones before it are made).
+  bool InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_counts,
                     std::span<const uint32_t> index_counts,
-                    std::span<const uint32_t> material_slots, const MeshUVRange& uv_range);
+                    std::span<const uint32_t> skin_weight_counts,
+                    std::span<const uint32_t> skin_bone_counts,
+                    std::span<const uint32_t> material_usages, const MeshUVRange* uv_range);
 
   uint32_t GetLODCount() const { return static_cast<uint32_t>(lods_.size()); }
   // Null past the end.
@@ -184,9 +191,11 @@ class MeshObject : public VObject {
   // without a skeleton.
   bool FindBonePivot(const char* name, uint32_t& pivot) const override;
 
-  // Sets the bounds to the box around every vertex of every LOD; the zero box without
-  // vertices.
-  void RecomputeBounds();
+  // Once positions were written (kMeshFlagBoundsOutOfDate): the bounds become the union of
+  // every geometry's bounds (GeometryBounds) with the radius around their centre, and `entity`,
+  // when given, is marked to follow with its world bounds. Otherwise nothing changes.
+  void RecomputeBounds(Entity* entity = nullptr);
+  void MarkBoundsOutOfDate() { flags_ |= kMeshFlagBoundsOutOfDate; }
 
   // True when LOD 0 has triangles to trace against.
   bool CanTrace() const override;
