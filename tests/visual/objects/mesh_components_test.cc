@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "entity/runtime/entities/entity.h"
@@ -61,7 +61,8 @@ class MeshComponentsTest : public ::testing::Test {
 
 TEST_F(MeshComponentsTest, BonesOrMorphsMakeAnAnimatedComponentWithItsOptionalPartsHidden) {
   RefPtr<MeshObject> cube = Load(BonelessCube());
-  std::unique_ptr<VObjectComponent> plain = cube->CreateAnimatedComponent(nullptr, nullptr, nullptr);
+  std::unique_ptr<VObjectComponent> plain =
+      cube->CreateAnimatedComponent(nullptr, nullptr, nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_TRUE(plain->IsA(MeshObjectComponent::kClassHash));
   EXPECT_FALSE(plain->IsA(MeshObjectAnimatedComponent::kClassHash));

@@ -389,3 +389,65 @@ TEST_F(MeshDrawTest, MorphWeightsMoveVerticesInTheDynamicPool) {
 
 }  // namespace
 }  // namespace tsr
+
+namespace tsr {
+namespace {
+
+// One triangle built at run time, with or without the dynamic-vertices flag.
+RefPtr<MeshObject> RuntimeTriangle(uint32_t flags) {
+  RefPtr<MeshObject> mesh(new MeshObject);
+  const uint32_t geoms[] = {1};
+  EXPECT_TRUE(mesh->AllocateLODs(geoms, 1, 0, flags));
+  mesh->FindOrAddMaterialName("models/cube.tmat", 0);
+  const uint32_t vertices[] = {3}, indices[] = {3}, usage[] = {0};
+  EXPECT_TRUE(mesh->InitLODGeoms(0, vertices, indices, {}, {}, usage, nullptr));
+  MeshLOD& lod = *mesh->GetLOD(0);
+  {
+    MeshLock<MeshPosition> positions = lod.LockPositions(0, 0, false);
+    const MeshPosition corners[3] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    std::copy(corners, corners + 3, positions.data().begin());
+    MeshLock<uint16_t> triangle = lod.LockIndices(0, 0, 3, false);
+    const uint16_t order[3] = {0, 1, 2};
+    std::copy(order, order + 3, triangle.data().begin());
+  }
+  mesh->EnsureDefaultComponentData();
+  return mesh;
+}
+
+TEST_F(MeshDrawTest, DynamicModelsWriteTheStaticLayoutIntoTransientVertices) {
+  MaterialFor("models/cube.tmat", 0, 0);
+  RefPtr<MeshObject> fixed = RuntimeTriangle(0);
+  RefPtr<MeshObject> dynamic = RuntimeTriangle(kMeshFlagDynamicVertexes);
+  meshes_.push_back(fixed);
+  meshes_.push_back(dynamic);
+  Entity* a = Show(*fixed, At(0, 0, 5));
+  Entity* b = Show(*dynamic, At(0, 0, 5));
+  const MeshInstanceEntry entries[] = {{a, kInstanceNear | kInstancePlaneBits, 0, 0, 0, 0, 200},
+                                       {b, kInstanceNear | kInstancePlaneBits, 0, 0, 0, 0, 200}};
+  fixed->Render({entries, 1}, 0, Group(1, *fixed), view_);
+  dynamic->Render({entries + 1, 1}, 0, Group(1, *dynamic), view_);
+  EXPECT_EQ(dynamic->GetLOD(0)->vertexBuffer, nullptr);
+  EXPECT_NE(dynamic->GetLOD(0)->indexBuffer, nullptr);
+
+  const std::vector<DrawItem> items = view_.ItemsIn(1);
+  ASSERT_EQ(items.size(), 2u);
+  const GeometryDrawRecord& uploaded = *items[0].record;
+  const GeometryDrawRecord& transient = *items[1].record;
+  EXPECT_EQ(uploaded.vertex_buffers[0], fixed->GetLOD(0)->vertexBuffer.get());
+  EXPECT_NE(transient.vertex_buffers[0], nullptr);
+  EXPECT_NE(transient.vertex_buffers[0], uploaded.vertex_buffers[0]);
+  EXPECT_GT(view_.transient_bytes, 0u);
+  ASSERT_EQ(transient.vertex_count, 3u);
+  for (uint32_t s = 0; s < 2; ++s) {
+    ASSERT_EQ(transient.strides[s], uploaded.strides[s]);
+    const size_t bytes = size_t{3} * uploaded.strides[s];
+    EXPECT_EQ(
+        std::memcmp(transient.vertex_buffers[s]->GetData() + transient.stream_offsets[s],
+                    uploaded.vertex_buffers[s]->GetData() + uploaded.stream_offsets[s], bytes),
+        0)
+        << "stream " << s;
+  }
+}
+
+}  // namespace
+}  // namespace tsr
