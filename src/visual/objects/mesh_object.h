@@ -30,9 +30,15 @@ inline constexpr uint32_t kMeshFlagCustom = 4;
 // The vertices are rewritten after creation.
 inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
 
+class BaseContainer;
 class BspTree;
+class MeshObjectAnimatedComponent;
+class RenderView;
 class Skeleton;
 class XobLoader;
+struct GeometryDrawRecord;
+struct MeshDrawGroup;
+struct MeshInstanceEntry;
 
 // FindLoadedLOD's answer when no LOD is loaded.
 inline constexpr uint32_t kNoLoadedLOD = 255;
@@ -144,6 +150,33 @@ class MeshObject : public VObject {
   uint32_t GetFileVersion() const { return file_version_; }
   uint32_t GetFlags() const { return flags_; }
   uint32_t GetMaterialSlotCount() const { return material_slot_count_; }
+
+  // Files the draw items of instances first .. group.end - 1 (entities whose visual component
+  // shows this mesh) into the view's lists: LOD choice and cross-fade, upload, draw and
+  // instance records, passes, culling and sort keys (mesh_draw.cc). Nothing while the mesh is
+  // loading or no LOD is loaded.
+  void Render(std::span<const MeshInstanceEntry> instances, uint32_t first,
+              const MeshDrawGroup& group, RenderView& view);
+  // The component for `entity`: animated (bind pose, hidden parts, morph weights, the source's
+  // InheritSkeleton) when the mesh has bones or morph targets, else plain; null without
+  // material slots. `data` null takes the mesh's own; a visible entity's component takes its
+  // use of the materials at once.
+  std::unique_ptr<VObjectComponent> CreateAnimatedComponent(Entity* entity,
+                                                            RefPtr<VObjectComponentData> data,
+                                                            const BaseContainer* source);
+  // The world transform of the bone with name hash `bone` of the component on `entity`; false
+  // (out unchanged) without such a bone.
+  bool GetBoneTransform(const Entity& entity, const MeshObjectAnimatedComponent& component,
+                        uint32_t bone, Matrix34& out) const;
+  // The bone matrices the component draws with: an ancestor's when it inherits the skeleton
+  // and the nearest animated ancestor that does not has the same bone count, else its own.
+  static const Matrix34* GetPoseSource(const MeshObjectAnimatedComponent& component,
+                                       const Entity* entity);
+  // Writes the morphed stream 0 of geometry `g` into the view's dynamic vertex pool and points
+  // the record at it; false (record unchanged) when no target has a weight or no room.
+  static bool ApplyMorphTargets(const MeshObject& mesh, RenderView& view,
+                                GeometryDrawRecord& record, MeshLOD& lod, uint32_t g,
+                                const MeshObjectAnimatedComponent& component);
 
   // Null when the mesh has none.
   // Shared with the bodies built from it.
