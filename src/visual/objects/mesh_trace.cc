@@ -17,6 +17,8 @@ namespace {
 
 // Below this the segment runs in the triangle's plane.
 constexpr float kParallelDeterminant = 1e-7f;
+// Material flag: triangles are hit from their front only.
+constexpr uint32_t kOneSidedTraceFlag = 0x10000;
 
 struct Segment {
   Vector3 start;
@@ -183,7 +185,7 @@ bool MeshObject::TraceLine(const MeshTraceSource& source, const Vector3& start, 
         material->GetClass()->DeclinesTraces()) {
       continue;
     }
-    const bool one_sided = material != nullptr && (material->GetFlags() & kMaterialOneSided) != 0;
+    const bool one_sided = material != nullptr && (material->GetFlags() & kOneSidedTraceFlag) != 0;
     const MeshGeometry& arrays = lod.DataOf(g);
     std::span<const MeshPosition> positions;
     if (geom.skinned) {

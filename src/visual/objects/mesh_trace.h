@@ -21,8 +21,6 @@ struct TraceLineResult;
 
 // Component flag: the world transform scales or shears, so traces take its full inverse.
 inline constexpr uint32_t kComponentScaledTransform = 0x8000000;
-// Material flag: triangles are hit from their front only.
-inline constexpr uint32_t kMaterialOneSided = 0x10000;
 
 struct MeshTraceSource {
   // The materials per slot; the mesh's own (its entry 0) when null.
