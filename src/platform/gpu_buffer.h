@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tsr {
@@ -19,6 +20,9 @@ class GpuBuffer {
  public:
   // A buffer of `size` bytes in memory, `stride` bytes per element.
   GpuBuffer(uint32_t kind, uint32_t size, uint32_t stride, uint32_t access_flags);
+  // A static buffer made with its contents: `size` bytes copied from `data`, not CPU-writable.
+  GpuBuffer(uint32_t kind, uint32_t size, uint32_t stride, const void* data,
+            std::string debug_name);
   GpuBuffer(const GpuBuffer&) = delete;
   GpuBuffer& operator=(const GpuBuffer&) = delete;
   virtual ~GpuBuffer() = default;
@@ -31,6 +35,8 @@ class GpuBuffer {
   uint32_t GetKind() const { return kind_; }
   uint32_t GetSize() const { return static_cast<uint32_t>(memory_.size()); }
   const uint8_t* GetData() const { return memory_.data(); }
+  // What tools show the buffer as; empty when it was made without a name.
+  const std::string& GetDebugName() const { return debug_name_; }
 
   uint8_t* mapped = nullptr;
   uint32_t access_flags = 0;
@@ -42,6 +48,7 @@ class GpuBuffer {
  private:
   uint32_t kind_;
   std::vector<uint8_t> memory_;
+  std::string debug_name_;
 };
 
 using GpuBufferRef = std::shared_ptr<GpuBuffer>;

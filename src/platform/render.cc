@@ -34,6 +34,21 @@ GpuBufferRef Renderer::CreateBuffer(uint32_t kind, uint32_t size, uint32_t eleme
   return std::make_shared<GpuBuffer>(kind, size, element_size, kGpuBufferCpuWritable);
 }
 
+GpuBufferRef Renderer::CreateIndexBuffer(uint32_t kind, uint32_t element_size, uint32_t count,
+                                         const void* data, const char* debug_name) {
+  const uint64_t size = uint64_t{element_size} * count;
+  if (element_size == 0 || size > UINT32_MAX || (size != 0 && data == nullptr)) return nullptr;
+  return std::make_shared<GpuBuffer>(kind, static_cast<uint32_t>(size), element_size, data,
+                                     debug_name != nullptr ? debug_name : "");
+}
+
+GpuBufferRef Renderer::CreateVertexBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
+                                          const void* data, const char* debug_name) {
+  if (element_size == 0 || (size != 0 && data == nullptr)) return nullptr;
+  return std::make_shared<GpuBuffer>(kind, size, element_size, data,
+                                     debug_name != nullptr ? debug_name : "");
+}
+
 bool Renderer::IsBufferIdle(const GpuBuffer& buffer) const {
   // Frames in flight: the one being recorded and the one before it.
   const uint32_t last_used = buffer.last_used_frame.load(std::memory_order_acquire);

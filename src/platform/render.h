@@ -77,6 +77,19 @@ class Renderer {
   virtual GpuBufferRef CreateBuffer(uint32_t element_count, uint32_t flags);
   virtual GpuBufferRef CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
                                     uint32_t flags);
+  // Static buffers made with their contents, for geometry drawn many times: `count` indices of
+  // `element_size` bytes, or a vertex buffer of `size` bytes in elements of `element_size`,
+  // copied from `data` and named `debug_name` for tools. Null when the device cannot make it.
+  // By default the buffer keeps its bytes in memory.
+  virtual GpuBufferRef CreateIndexBuffer(uint32_t kind, uint32_t element_size, uint32_t count,
+                                         const void* data, const char* debug_name);
+  virtual GpuBufferRef CreateVertexBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
+                                          const void* data, const char* debug_name);
+  // Whether geometry keeps its CPU copies after its buffers are made (a renderer that reads
+  // them back, for instance); off by default.
+  bool KeepsCpuData() const { return keep_cpu_data_.load(std::memory_order_relaxed); }
+  void SetKeepCpuData(bool keep) { keep_cpu_data_.store(keep, std::memory_order_relaxed); }
+
   // Whether the GPU is done with the buffer: by default, unused in this frame and the last.
   virtual bool IsBufferIdle(const GpuBuffer& buffer) const;
   // Called when the CPU has finished writing a mapped buffer; memory buffers need nothing.
@@ -96,12 +109,16 @@ class Renderer {
 
  private:
   std::atomic<uint32_t> frame_counter_{0};
+  std::atomic<bool> keep_cpu_data_{false};
   mutable std::mutex usage_lock_;
   std::vector<uint32_t> usage_counts_;
 };
 
 // The structured buffer kind: 16-byte elements, made by element count.
 inline constexpr uint32_t kStructuredBufferKind = 2;
+// The kinds of the static geometry buffers.
+inline constexpr uint32_t kIndexBufferKind = 1;
+inline constexpr uint32_t kVertexBufferKind = 2;
 
 // The installed renderer, or null.
 Renderer* GetRenderer();

@@ -66,6 +66,24 @@ GpuBufferRef RecordingRenderer::CreateBuffer(uint32_t kind, uint32_t size, uint3
   return Renderer::CreateBuffer(kind, size, element_size, flags);
 }
 
+GpuBufferRef RecordingRenderer::CreateIndexBuffer(uint32_t kind, uint32_t element_size,
+                                                  uint32_t count, const void* data,
+                                                  const char* debug_name) {
+  GpuBufferRef buffer = Renderer::CreateIndexBuffer(kind, element_size, count, data, debug_name);
+  static_buffer_requests.push_back(
+      {true, kind, element_size, count, debug_name != nullptr ? debug_name : "", buffer});
+  return buffer;
+}
+
+GpuBufferRef RecordingRenderer::CreateVertexBuffer(uint32_t kind, uint32_t size,
+                                                   uint32_t element_size, const void* data,
+                                                   const char* debug_name) {
+  GpuBufferRef buffer = Renderer::CreateVertexBuffer(kind, size, element_size, data, debug_name);
+  static_buffer_requests.push_back(
+      {false, kind, element_size, size, debug_name != nullptr ? debug_name : "", buffer});
+  return buffer;
+}
+
 bool RecordingRenderer::IsBufferIdle(const GpuBuffer& buffer) const {
   auto found = idle_buffers_.find(&buffer);
   return found != idle_buffers_.end() ? found->second : buffers_idle;

@@ -42,6 +42,10 @@ class RecordingRenderer : public Renderer {
   GpuBufferRef CreateBuffer(uint32_t element_count, uint32_t flags) override;
   GpuBufferRef CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
                             uint32_t flags) override;
+  GpuBufferRef CreateIndexBuffer(uint32_t kind, uint32_t element_size, uint32_t count,
+                                 const void* data, const char* debug_name) override;
+  GpuBufferRef CreateVertexBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
+                                  const void* data, const char* debug_name) override;
   bool IsBufferIdle(const GpuBuffer& buffer) const override;
   void UnmapBuffer(GpuBuffer& buffer) override;
   void SetBufferIdle(const GpuBuffer& buffer, bool idle) { idle_buffers_[&buffer] = idle; }
@@ -53,6 +57,17 @@ class RecordingRenderer : public Renderer {
     uint32_t flags = 0;
   };
 
+  // A static buffer made with its contents; the bytes are the buffer's own (GetData).
+  struct StaticBufferRequest {
+    bool index = false;
+    uint32_t kind = 0;
+    uint32_t element_size = 0;
+    // Elements for an index buffer, bytes for a vertex buffer, as asked.
+    uint32_t count = 0;
+    std::string debug_name;
+    GpuBufferRef buffer;
+  };
+
   std::vector<Adapter> adapters;
   // The per-output records, indexed by output number.
   std::vector<RenderOutputSize> output_sizes;
@@ -62,6 +77,7 @@ class RecordingRenderer : public Renderer {
   uint32_t copy_requests = 0;
   bool last_copy_wait = false;
   std::vector<BufferRequest> buffer_requests;
+  std::vector<StaticBufferRequest> static_buffer_requests;
   bool buffers_idle = false;
   uint32_t unmap_calls = 0;
 

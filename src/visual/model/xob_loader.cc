@@ -18,6 +18,7 @@
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component_data.h"
+#include "visual/objects/mesh_upload.h"
 #include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component_data.h"
 
@@ -112,24 +113,6 @@ uint32_t VersionOf(char c) {
 float LengthOrZero(const Vector3& v) {
   const float sq = v.x * v.x + v.y * v.y + v.z * v.z;
   return sq > FLT_MIN ? std::sqrt(sq) : 0.0f;
-}
-
-uint32_t RenderVertexBytes(const MeshGeometry& g) {
-  return g.uv_set_count < 2 ? 12 : 20;
-}
-
-// Bytes the geometry's arrays take once read.
-uint64_t GeometryDataSize(const MeshGeometry& g) {
-  const uint64_t positions = g.vertex_count;
-  uint64_t size = 12ull * g.triangle_count;
-  if (g.attribute_flags & kXobPositions) size += 16 * positions;
-  if (g.attribute_flags & kXobNormals) size += 4 * positions;
-  if (g.attribute_flags & kXobColours) size += 4 * positions;
-  if (g.attribute_flags & kXobUVs) size += 4ull * g.uv_set_count * positions;
-  if (g.attribute_flags & kXobRenderVertices) size += RenderVertexBytes(g) * g.render_vertex_count;
-  if (g.attribute_flags & kXobSkinned) size += 16ull * g.skin_weight_count;
-  for (const MeshMorphRef& ref : g.morph_refs) size += 20ull * ref.delta_count;
-  return size;
 }
 
 // Bytes the geometry's data takes in the file's block.

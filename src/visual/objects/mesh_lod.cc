@@ -34,12 +34,6 @@ void ForEachValidTriangle(const MeshGeometry& geom, Body body) {
   }
 }
 
-// Swapping with an empty array gives the memory back; clear() would keep it.
-template <class T>
-void FreeArray(MeshArray<T>& array) {
-  MeshArray<T>().swap(array);
-}
-
 }  // namespace
 
 void MeshLOD::InitGeom(uint32_t g, uint32_t vertex_count, uint32_t index_count,
@@ -69,15 +63,15 @@ uint64_t MeshGeometry::DataSize() const {
 }
 
 void MeshGeometry::FreeLoadedArrays() {
-  FreeArray(indices);
-  FreeArray(vertex_indices);
-  FreeArray(positions);
-  FreeArray(packed_normals);
-  FreeArray(colours);
-  FreeArray(uvs);
-  FreeArray(render_vertices);
-  FreeArray(skin_weights);
-  for (MeshMorphRef& ref : morph_refs) FreeArray(ref.deltas);
+  FreeMeshArray(indices);
+  FreeMeshArray(vertex_indices);
+  FreeMeshArray(positions);
+  FreeMeshArray(packed_normals);
+  FreeMeshArray(colours);
+  FreeMeshArray(uvs);
+  FreeMeshArray(render_vertices);
+  FreeMeshArray(skin_weights);
+  for (MeshMorphRef& ref : morph_refs) FreeMeshArray(ref.deltas);
 }
 
 MeshLOD::~MeshLOD() {
@@ -117,7 +111,15 @@ uint64_t MeshLOD::MemorySize() const {
 
 uint64_t MeshLOD::Release() {
   const uint64_t size = MemorySize();
-  return ReleaseGeometryData() ? size : 0;
+  if (!ReleaseGeometryData()) return 0;
+  DropBuffers();
+  return size;
+}
+
+void MeshLOD::DropBuffers() {
+  SpinLockGuard guard(upload_lock_);
+  indexBuffer.reset();
+  vertexBuffer.reset();
 }
 
 bool MeshLOD::ReleaseGeometryData() {
@@ -140,6 +142,7 @@ void MeshLOD::Clear() {
   // the model's last reference.
   if (pendingLoad != nullptr) delete pendingLoad;
   ReleaseGeometryData();
+  DropBuffers();
   geoms_.clear();
   bone_boxes_.clear();
   bone_list_.clear();

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpu_buffer.h"
 #include "system/containers/default_init_allocator.h"
 #include "system/math/math_types.h"
 #include "system/resources/resource_ref.h"
@@ -30,6 +31,12 @@ namespace tsr {
 // defined.
 template <class T>
 using MeshArray = std::vector<T, DefaultInitAllocator<T>>;
+
+// Gives the array's memory back (clear() would keep it).
+template <class T>
+void FreeMeshArray(MeshArray<T>& array) {
+  MeshArray<T>().swap(array);
+}
 
 // A vertex position record. w is 1 for meshes built at run time; a loaded model keeps in its bits
 // the position's skin weight record index (0 without one).
@@ -55,11 +62,17 @@ struct MeshUVRange {
 };
 
 // Geometry flags.
+inline constexpr uint16_t kGeomBoundsOutOfDate = 0x01;
 inline constexpr uint16_t kGeomVertexDataChanged = 0x08;
 inline constexpr uint16_t kGeomRenderVerticesChanged = 0x10;
 inline constexpr uint16_t kGeomPositionTrianglesChanged = 0x20;
 inline constexpr uint16_t kGeomVertexTrianglesChanged = 0x40;
+// Built at run time: positionTriangles are the only triangles and the positions are the render
+// vertices.
+inline constexpr uint16_t kGeomBuiltAtRunTime = 0x80;
 inline constexpr uint16_t kGeomOrientedBox = 0x100;
+// The CPU copies the GPU buffers made redundant were released.
+inline constexpr uint16_t kGeomCpuCopiesReleased = 0x200;
 // The geometry draws an optional part of the model, hidden until shown.
 inline constexpr uint16_t kGeomHiddenPart = 0x800;
 inline constexpr uint16_t kGeomPassVariant = 0x1000;
@@ -130,6 +143,8 @@ struct MeshGeometry {
   int16_t share_source = -1;
   uint32_t index_start = 0;
   uint32_t vertex_offset = 0;
+  // Byte offsets of the geometry's elements in vertex stream 0 and stream 1.
+  uint32_t stream_offsets[2] = {0, 0};
   uint32_t skin_bone_count = 0;
   uint8_t max_influences = 0;
   std::vector<uint16_t> skin_bones;
@@ -226,8 +241,10 @@ class MeshLOD : public ResourceRef {
   // dataSize when loaded, else 0.
   uint64_t MemorySize() const;
   uint64_t GetMemorySize() const override { return MemorySize(); }
-  // Frees the geometry data; answers the bytes freed (0 when nothing could be).
+  // Frees the geometry data and drops the GPU buffers; answers the bytes freed (0 when nothing
+  // could be).
   uint64_t Release();
+  void DropBuffers();
   uint64_t ReleaseData() override { return Release(); }
   // Frees the CPU arrays under the LOD lock, unless a lock is open; false when they stay.
   bool ReleaseGeometryData();
@@ -236,6 +253,8 @@ class MeshLOD : public ResourceRef {
   const ResourceName& GetResourceName() const override;
 
   SpinLock& LodLock() { return lod_lock_; }
+  // Guards making the GPU buffers (and the draw side's per-view records).
+  SpinLock& UploadLock() { return upload_lock_; }
   // What a load adds on the arrays it fills: they are not released under it.
   void BeginLoad() { lock_count_.fetch_add(1, std::memory_order_acq_rel); }
   void EndLoad() { lock_count_.fetch_sub(1, std::memory_order_acq_rel); }
@@ -250,6 +269,9 @@ class MeshLOD : public ResourceRef {
   uint32_t dataPosition = 0;
   uint32_t storedSize = 0;
   uint32_t unpackedSize = 0;
+  // Made by the first draw (Upload); dropped with the data.
+  GpuBufferRef indexBuffer;
+  GpuBufferRef vertexBuffer;
 
   // Makes geometry g's storage: zeroed positions (w 1), UVs, indices, normals and tangents;
   // the triangle count is index_count / 3. Ignored for g past the end.
@@ -292,6 +314,7 @@ class MeshLOD : public ResourceRef {
   MeshObject* mesh_ = nullptr;
   uint16_t index_ = 0;
   SpinLock lod_lock_;
+  SpinLock upload_lock_;
   std::atomic<int32_t> lock_count_{0};
   std::atomic<uint32_t> loaded_{0};
 };
