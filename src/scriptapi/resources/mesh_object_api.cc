@@ -24,6 +24,7 @@
 #include "system/resources/resource_name.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component_data.h"
+#include "visual/objects/mesh_recompute.h"
 
 namespace tsr::API::ResourcesAPI {
 namespace {
@@ -111,18 +112,23 @@ void Create(ScriptArgs* args, Funct* funct) {
 
   RefPtr<MeshObject> mesh(new MeshObject);
   const uint32_t geom_counts[] = {static_cast<uint32_t>(n)};
-  mesh->AllocateLODs(geom_counts, static_cast<uint32_t>(n), flags);
+  mesh->AllocateLODs(geom_counts, static_cast<uint32_t>(n), 0, flags);
   for (const ResourceName& name : names) {
     mesh->FindOrAddMaterialName(ResourceName::GetPath(name).c_str(), kScriptMaterialFlags);
   }
-  auto* data = new MeshObjectComponentData(*mesh, names);
   std::vector<uint32_t> vertices(count), indices(count), slots(count);
   for (uint32_t i = 0; i < count; ++i) {
     vertices[i] = static_cast<uint32_t>(vertex_counts[i]);
     indices[i] = static_cast<uint32_t>(index_counts[i]);
     slots[i] = i;
   }
-  mesh->InitLODGeoms(0, vertices, indices, slots, kUnitUVRange);
+  if (!mesh->InitLODGeoms(0, vertices, indices, {}, {}, slots, &kUnitUVRange)) {
+    LogPrintf(ERROR, SCRIPT, "MeshObject.Create: a geometry has more than %u vertices",
+              kMaxGeometryVertices);
+    SetNullObjectResult(funct->result);
+    return;
+  }
+  auto* data = new MeshObjectComponentData(*mesh, names);
   // Slots whose material does not load get a default one.
   data->BindMaterials("ScriptCreateXOB");
   mesh->AddComponentData(data);
@@ -140,8 +146,8 @@ void UpdateVerts(ScriptArgs* args, Funct* /*funct*/) {
   const uint32_t vertex_count = lod->GetGeomVertexCount(geom);
   const uint32_t stride = lod->GetGeomUVSetCount(geom);
   {
-    MeshLock<MeshPosition> position_lock = lod->LockPositions(geom);
-    MeshLock<MeshUV> uv_lock = lod->LockUVs(geom, 0);
+    MeshLock<MeshPosition> position_lock = lod->LockPositions(geom, 0, false);
+    MeshLock<MeshUV> uv_lock = lod->LockUVs(geom, 0, false);
     const std::span<MeshPosition> to_positions = position_lock.data();
     const std::span<MeshUV> to_uvs = uv_lock.data();
     // Only the vertices the arrays hold change.
@@ -154,8 +160,8 @@ void UpdateVerts(ScriptArgs* args, Funct* /*funct*/) {
       to_uvs[i * stride] = {QuantizeUV(uvs[2 * i]), QuantizeUV(uvs[2 * i + 1])};
     }
   }
-  lod->RecomputeNormals(geom);
-  lod->RecomputeTangents(geom);
+  RecomputeNormals(*lod, geom);
+  RecomputeTangents(*lod, geom);
   mesh->RecomputeBounds();
 }
 
@@ -166,7 +172,7 @@ void UpdateIndices(ScriptArgs* args, Funct* /*funct*/) {
   const auto indices = GetScriptArrayElements<ScriptInt>(args, 2, ElementForm::kInt);
   MeshLOD* lod = mesh->GetLOD(0);
   const auto geom = static_cast<uint32_t>(g);
-  MeshLock<uint16_t> lock = lod->LockIndices(geom, 0, lod->GetGeomTriangleCount(geom) * 3);
+  MeshLock<uint16_t> lock = lod->LockIndices(geom, 0, lod->GetGeomTriangleCount(geom) * 3, false);
   const std::span<uint16_t> to = lock.data();
   // Only the indices the array holds change.
   const size_t count = std::min(to.size(), indices.size());

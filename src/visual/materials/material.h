@@ -42,6 +42,10 @@ inline constexpr uint32_t kMaterialNotifyChange = 0x2000;
 inline constexpr uint32_t kMaterialObjectInvariant = 0x200000;
 inline constexpr uint32_t kMaterialPacked = 0x40000000;
 inline constexpr uint32_t kMaterialDetailed = 0x80000000;
+// The bits above the material manages itself; SetDrawFlags leaves them alone.
+inline constexpr uint32_t kMaterialOwnFlags = kMaterialObjectTexture | kMaterialViewTexture |
+                                              kMaterialLayerArray | kMaterialPacked |
+                                              kMaterialDetailed;
 
 // Texture flags.
 inline constexpr uint32_t kTextureLoadable = 0x80000;
@@ -176,6 +180,20 @@ class Material : public RefCountObject {
   const MaterialBinding* FindBinding(const void* cell) const;
 
   uint32_t GetFlags() const { return flags_; }
+  // Sets the draw flags the class derives from its technique (shadow casting, passes, lists);
+  // the bits the material keeps for itself are not taken.
+  void SetDrawFlags(uint32_t set, uint32_t clear) {
+    flags_ = (flags_ & ~(clear & ~kMaterialOwnFlags)) | (set & ~kMaterialOwnFlags);
+  }
+  // The technique pass the material draws in; without a technique nothing is drawn.
+  bool HasTechnique() const { return has_technique_; }
+  uint32_t GetPassIndex() const { return pass_index_; }
+  void SetTechniquePass(bool has_technique, uint32_t pass) {
+    has_technique_ = has_technique;
+    pass_index_ = pass;
+  }
+  int16_t GetSortOrder() const { return sort_first_; }
+  uint16_t GetSortId() const { return sort_second_; }
   // The draw-order ids the class gives: draws sort by the first, then the second, then the pass.
   void SetSortIds(int16_t first, uint16_t second) {
     sort_first_ = first;
@@ -236,6 +254,8 @@ class Material : public RefCountObject {
   uint32_t state_word_ = 0;
   int16_t sort_first_ = 0;
   uint16_t sort_second_ = 0;
+  bool has_technique_ = false;
+  uint32_t pass_index_ = 0;
   std::vector<MaterialBinding> bindings_;  // sorted by cell address
   MaterialLayer* layers_ = nullptr;
   uint32_t layer_count_ = 0;

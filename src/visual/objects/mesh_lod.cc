@@ -1,56 +1,75 @@
 #include "visual/objects/mesh_lod.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 #include "system/resources/resource_manager.h"
+#include "visual/model/xob_format.h"
 #include "visual/objects/mesh_object.h"
 
 namespace tsr {
-namespace {
 
-Vector3 PositionOf(const MeshPosition& p) {
-  return {p.x, p.y, p.z};
-}
+bool MeshLOD::InitGeometry(uint32_t g, uint32_t vertex_count, uint32_t index_count,
+                           uint32_t skin_weight_count, uint32_t skin_bone_count,
+                           uint32_t material_usage, const MeshUVRange* uv_range) {
+  // Triangles name positions with 16-bit indices: more positions could not be reached.
+  if (g >= geoms_.size() || vertex_count > kMaxGeometryVertices) return false;
+  const bool skinned = skin_bone_count != 0 && skin_weight_count != 0;
+  const uint32_t vertex_bytes = skinned ? 36 : 28;
+  const uint64_t index_total = uint64_t{indexTotal} + index_count;
+  const uint64_t vertex_total = vertexBufferSize + uint64_t{vertex_bytes} * vertex_count;
+  if (index_total > UINT32_MAX || vertex_total > UINT32_MAX) return false;
 
-// The UV pair back in the geometry's UV range.
-Vector2 UnpackUV(const MeshUV& uv, const MeshUVRange& range) {
-  const float u = (static_cast<float>(uv.u) + 32767.0f) / 65534.0f;
-  const float v = (static_cast<float>(uv.v) + 32767.0f) / 65534.0f;
-  return {range.min_u + u * (range.max_u - range.min_u),
-          range.min_v + v * (range.max_v - range.min_v)};
-}
-
-// Calls body(a, b, c) for each triangle whose three indices name vertices of the geometry:
-// the indices come from scripts and may name any vertex.
-template <class Body>
-void ForEachValidTriangle(const MeshGeometry& geom, Body body) {
-  const size_t count = std::min<size_t>(geom.triangle_count * size_t{3}, geom.indices.size());
-  for (size_t k = 0; k + 2 < count; k += 3) {
-    const uint32_t a = geom.indices[k];
-    const uint32_t b = geom.indices[k + 1];
-    const uint32_t c = geom.indices[k + 2];
-    if (a < geom.vertex_count && b < geom.vertex_count && c < geom.vertex_count) body(a, b, c);
-  }
-}
-
-}  // namespace
-
-void MeshLOD::InitGeom(uint32_t g, uint32_t vertex_count, uint32_t index_count,
-                       uint32_t material_slot, const MeshUVRange& uv_range) {
-  if (g >= geoms_.size()) return;
   MeshGeometry& geom = geoms_[g];
-  geom.vertex_count = vertex_count;
+  geom.skinned = skinned;
+  geom.index_start = indexTotal;
   geom.index_count = index_count;
   geom.triangle_count = index_count / 3;
-  geom.material_slot = static_cast<uint8_t>(material_slot);
-  geom.uv_range = uv_range;
-  geom.positions.assign(vertex_count, MeshPosition{0, 0, 0, 1});
-  geom.uvs.assign(size_t{vertex_count} * geom.uv_set_count, MeshUV{0, 0});
+  geom.vertex_count = vertex_count;
+  geom.render_vertex_count = vertex_count;
+  geom.uv_set_count = 1;
+  geom.bounds = Aabb{{0, 0, 0}, {0, 0, 0}};
+  geom.flags |= kGeomBuiltAtRunTime;
+  geom.material_usage = static_cast<uint8_t>(material_usage);
+  geom.material_slot = static_cast<uint8_t>(material_usage);
+  geom.positions.assign(vertex_count, MeshPosition{0, 0, 0, 0});
+  geom.uvs.assign(vertex_count, MeshUV{0, 0});
   geom.indices.assign(index_count, 0);
-  geom.normals.assign(vertex_count, Vector3{0, 1, 0});
-  geom.tangents.assign(vertex_count, Vector4{1, 0, 0, 1});
-  SetLoaded();
+  geom.vertex_offset = vertexBufferSize;
+  if (skinned) {
+    geom.max_influences = 4;
+    geom.skin_bone_count = skin_bone_count;
+    skinBoneTotal += skin_bone_count;
+    maxInfluences = 4;
+    geom.skin_bones.resize(skin_bone_count);
+    for (uint32_t bone = 0; bone < skin_bone_count; ++bone) {
+      geom.skin_bones[bone] = static_cast<uint16_t>(bone);
+    }
+    geom.skin_weight_count = skin_weight_count;
+    geom.skin_weights.assign(skin_weight_count, MeshSkinWeight{{0, 0, 0, 0}, {0, 0, 0}});
+    geom.attribute_flags = kXobPositions | kXobNormals | kXobUVs | kXobRenderVertices | kXobSkinned;
+  } else {
+    geom.attribute_flags = kXobPositions | kXobNormals | kXobUVs | kXobRenderVertices;
+  }
+  vertexBufferSize = static_cast<uint32_t>(vertex_total);
+  geom.render_vertex_words = 3;
+  geom.render_vertices.resize(size_t{vertex_count} * 3);
+  for (uint32_t v = 0; v < vertex_count; ++v) {
+    uint32_t* words = &geom.render_vertices[size_t{v} * 3];
+    words[0] = v;
+    words[1] = kPackedZeroVector;
+    words[2] = kPackedZeroVector;
+  }
+  geom.packed_normals.assign(vertex_count, kPackedZeroVector);
+  // A range of 1/1024 around 0 when none is given.
+  constexpr float kHalfWidth = 1.0f / 2048.0f;
+  geom.uv_ranges[0] = uv_range != nullptr
+                          ? *uv_range
+                          : MeshUVRange{-kHalfWidth, -kHalfWidth, kHalfWidth, kHalfWidth};
+  geom.uv_range = geom.uv_ranges[0];
+  geom.uv_scales[0] = 1.0f;
+  indexTotal = static_cast<uint32_t>(index_total);
+  return true;
 }
 
 uint64_t MeshGeometry::DataSize() const {
@@ -167,79 +186,62 @@ uint32_t MeshLOD::GetGeomUVSetCount(uint32_t g) const {
   return g < geoms_.size() ? geoms_[g].uv_set_count : 0;
 }
 
-MeshLock<MeshPosition> MeshLOD::LockPositions(uint32_t g) {
-  if (g >= geoms_.size()) return {this, {}};
-  return {this, std::span<MeshPosition>(geoms_[g].positions)};
-}
-
-MeshLock<MeshUV> MeshLOD::LockUVs(uint32_t g, uint32_t set) {
-  if (g >= geoms_.size() || set >= geoms_[g].uv_set_count) return {this, {}};
-  return {this, std::span<MeshUV>(geoms_[g].uvs).subspan(set)};
-}
-
-MeshLock<uint16_t> MeshLOD::LockIndices(uint32_t g, uint32_t first, uint32_t count) {
-  if (g >= geoms_.size()) return {this, {}};
-  MeshArray<uint16_t>& indices = geoms_[g].indices;
-  if (first >= indices.size()) return {this, {}};
-  const size_t taken = std::min<size_t>(count, indices.size() - first);
-  return {this, std::span<uint16_t>(indices).subspan(first, taken)};
-}
-
-void MeshLOD::RecomputeNormals(uint32_t g) {
-  if (g >= geoms_.size()) return;
+template <class T>
+MeshLock<T> MeshLOD::LockArray(uint32_t g, MeshArray<T> MeshGeometry::*array, size_t first,
+                               size_t count, bool read_only, uint16_t changes) {
+  if (g >= geoms_.size()) return {};
   MeshGeometry& geom = geoms_[g];
-  std::vector<Vector3> sums(geom.vertex_count, Vector3{0, 0, 0});
-  ForEachValidTriangle(geom, [&](uint32_t a, uint32_t b, uint32_t c) {
-    const Vector3 pa = PositionOf(geom.positions[a]);
-    // Twice the triangle's area in length: larger triangles weigh more.
-    const Vector3 face =
-        Cross(PositionOf(geom.positions[b]) - pa, PositionOf(geom.positions[c]) - pa);
-    for (uint32_t v : {a, b, c}) sums[v] = sums[v] + face;
-  });
-  for (uint32_t v = 0; v < geom.vertex_count; ++v) {
-    Vector3 n = sums[v];
-    if (LengthSq(n) <= kSmallLengthSq) {
-      n = {0, 1, 0};
-    } else {
-      n.Normalize();
-    }
-    geom.normals[v] = n;
+  const auto source = static_cast<size_t>(geom.share_source);
+  MeshArray<T>& data =
+      geom.share_source >= 0 && source < geoms_.size() ? geoms_[source].*array : geom.*array;
+  if (first >= data.size()) return {};
+  if (!read_only) {
+    geom.flags |= changes;
+    if ((changes & kGeomBoundsOutOfDate) != 0 && mesh_ != nullptr) mesh_->MarkBoundsOutOfDate();
   }
+  return {this, std::span<T>(data).subspan(first, std::min(count, data.size() - first))};
 }
 
-void MeshLOD::RecomputeTangents(uint32_t g) {
-  if (g >= geoms_.size()) return;
-  MeshGeometry& geom = geoms_[g];
-  std::vector<Vector3> tangents(geom.vertex_count, Vector3{0, 0, 0});
-  std::vector<Vector3> bitangents(geom.vertex_count, Vector3{0, 0, 0});
-  const uint32_t stride = geom.uv_set_count;
-  ForEachValidTriangle(geom, [&](uint32_t a, uint32_t b, uint32_t c) {
-    const Vector3 pa = PositionOf(geom.positions[a]);
-    const Vector3 e1 = PositionOf(geom.positions[b]) - pa;
-    const Vector3 e2 = PositionOf(geom.positions[c]) - pa;
-    const Vector2 ta = UnpackUV(geom.uvs[size_t{a} * stride], geom.uv_range);
-    const Vector2 tb = UnpackUV(geom.uvs[size_t{b} * stride], geom.uv_range);
-    const Vector2 tc = UnpackUV(geom.uvs[size_t{c} * stride], geom.uv_range);
-    const float du1 = tb.x - ta.x, dv1 = tb.y - ta.y;
-    const float du2 = tc.x - ta.x, dv2 = tc.y - ta.y;
-    const float det = du1 * dv2 - du2 * dv1;
-    if (std::fabs(det) <= 1e-12f) return;  // the UVs do not span the triangle
-    const float r = 1.0f / det;
-    const Vector3 t = (e1 * dv2 - e2 * dv1) * r;
-    const Vector3 bt = (e2 * du1 - e1 * du2) * r;
-    for (uint32_t v : {a, b, c}) {
-      tangents[v] = tangents[v] + t;
-      bitangents[v] = bitangents[v] + bt;
-    }
-  });
-  for (uint32_t v = 0; v < geom.vertex_count; ++v) {
-    const Vector3& n = geom.normals[v];
-    Vector3 t = tangents[v] - n * Dot(n, tangents[v]);
-    if (LengthSq(t) <= 1e-12f) Vector3::Perpendicular(n, t);
-    t.Normalize();
-    const float w = Dot(Cross(n, t), bitangents[v]) < 0.0f ? -1.0f : 1.0f;
-    geom.tangents[v] = {t.x, t.y, t.z, w};
+MeshLock<MeshPosition> MeshLOD::LockPositions(uint32_t g, uint32_t first, bool read_only) {
+  uint16_t changes = kGeomVertexDataChanged | kGeomBoundsOutOfDate;
+  if (g < geoms_.size() && (geoms_[g].attribute_flags & kXobRenderVertices) != 0) {
+    changes |= kGeomRenderVerticesChanged;
   }
+  return LockArray(g, &MeshGeometry::positions, first, SIZE_MAX, read_only, changes);
+}
+
+MeshLock<uint16_t> MeshLOD::LockIndices(uint32_t g, uint32_t first, uint32_t count,
+                                        bool read_only) {
+  return LockArray(g, &MeshGeometry::indices, first, count, read_only,
+                   kGeomPositionTrianglesChanged);
+}
+
+MeshLock<uint16_t> MeshLOD::LockVertexTriangles(uint32_t g, uint32_t first, uint32_t count,
+                                                bool read_only) {
+  return LockArray(g, &MeshGeometry::vertex_indices, first, count, read_only,
+                   kGeomVertexTrianglesChanged);
+}
+
+MeshLock<uint32_t> MeshLOD::LockNormals(uint32_t g, uint32_t first, bool read_only) {
+  return LockArray(g, &MeshGeometry::packed_normals, first, SIZE_MAX, read_only,
+                   kGeomVertexDataChanged);
+}
+
+MeshLock<MeshSkinWeight> MeshLOD::LockSkinWeights(uint32_t g, uint32_t first, bool read_only) {
+  return LockArray(g, &MeshGeometry::skin_weights, first, SIZE_MAX, read_only,
+                   kGeomVertexDataChanged | kGeomRenderVerticesChanged);
+}
+
+MeshLock<MeshUV> MeshLOD::LockUVs(uint32_t g, uint32_t vertex, bool read_only) {
+  const size_t sets = g < geoms_.size() ? geoms_[g].uv_set_count : 0;
+  return LockArray(g, &MeshGeometry::uvs, size_t{vertex} * sets, SIZE_MAX, read_only,
+                   kGeomVertexDataChanged);
+}
+
+MeshLock<uint32_t> MeshLOD::LockRenderVertices(uint32_t g, uint32_t first, bool read_only) {
+  const size_t words = g < geoms_.size() ? geoms_[g].render_vertex_words : 0;
+  return LockArray(g, &MeshGeometry::render_vertices, size_t{first} * words, SIZE_MAX, read_only,
+                   kGeomRenderVerticesChanged);
 }
 
 }  // namespace tsr

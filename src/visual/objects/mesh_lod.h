@@ -1,15 +1,17 @@
 #pragma once
-// MeshLOD: one level of detail of a mesh, CPU side: its geometries (vertex positions, UV sets,
-// 16-bit indices, normals and tangents, and for loaded models the render vertices, skin weights
-// and morph deltas), its bone boxes, and the count of locks open on its data. A loaded model's
-// LOD is its own ResourceRef: it is loaded on request (MeshObject::RequestLODs) and released
-// again by the resource manager when nobody drew it for two frames and nobody holds a lock.
+// MeshLOD: one level of detail of a mesh, CPU side: its geometries (positions, UV sets, 16-bit
+// triangles over the positions and over the render vertices, packed normals and tangent frames,
+// skin weights and morph deltas), its bone boxes, the count of locks open on its data, and the
+// GPU buffers its first draw makes (mesh_upload.h). A loaded model's LOD is its own
+// ResourceRef: it is loaded on request (MeshObject::RequestLODs) and released again by the
+// resource manager when nobody drew it for two frames and nobody holds a lock. A LOD built at
+// run time gets its geometries from InitGeometry.
 //
 //   {
-//     MeshLock<MeshPosition> positions = lod.LockPositions(g);
+//     MeshLock<MeshPosition> positions = lod.LockPositions(g, 0, /*read_only=*/false);
 //     for (MeshPosition& p : positions.data()) ...
-//   }  // unlocked here
-//   lod.RecomputeNormals(g);
+//   }  // unlocked here; the geometry and the model know their bounds are out of date
+//   RecomputeNormals(lod, g);
 
 #include <atomic>
 #include <cstdint>
@@ -38,8 +40,8 @@ void FreeMeshArray(MeshArray<T>& array) {
   MeshArray<T>().swap(array);
 }
 
-// A vertex position record. w is 1 for meshes built at run time; a loaded model keeps in its bits
-// the position's skin weight record index (0 without one).
+// A vertex position record. w holds in its bits the position's skin weight record index (0
+// without one).
 struct MeshPosition {
   float x;
   float y;
@@ -112,6 +114,12 @@ struct MeshBoneBox {
   int32_t bone = -1;
 };
 
+// The packed form of the zero vector (see XobPackVector): what normals and tangent frames of
+// new run-time geometry start as.
+inline constexpr uint32_t kPackedZeroVector = 0x7FEFFDFF;
+// Positions a geometry may have: triangles name them with 16-bit indices.
+inline constexpr uint32_t kMaxGeometryVertices = 65535;
+
 struct MeshGeometry {
   // Positions (the position count).
   uint32_t vertex_count = 0;
@@ -124,10 +132,8 @@ struct MeshGeometry {
   MeshArray<MeshPosition> positions;
   // Interleaved: set s of vertex i is element i * uv_set_count + s.
   MeshArray<MeshUV> uvs;
+  // Triangles over the positions.
   MeshArray<uint16_t> indices;
-  std::vector<Vector3> normals;
-  // Unit tangent in x, y, z; w is the handedness of the bitangent (1 or -1).
-  std::vector<Vector4> tangents;
 
   // What a loaded model adds. A geometry that shares (share_source >= 0) has no arrays of its
   // own: MeshLOD::DataOf gives the source's.
@@ -180,6 +186,9 @@ inline constexpr uint8_t kLODBlockLz4 = 2;
 template <class T>
 class MeshLock {
  public:
+  // Holds nothing and counts nothing.
+  MeshLock() : lod_(nullptr) {}
+  // Counts on `lod` until it goes.
   MeshLock(MeshLOD* lod, std::span<T> data);
   ~MeshLock();
   MeshLock(MeshLock&& other) noexcept
@@ -188,8 +197,9 @@ class MeshLock {
   MeshLock& operator=(const MeshLock&) = delete;
   MeshLock& operator=(MeshLock&&) = delete;
 
-  // Empty when the request named nothing that exists.
+  // Empty when the request named nothing that exists (and then nothing was counted).
   std::span<T> data() const { return data_; }
+  explicit operator bool() const { return lod_ != nullptr; }
 
  private:
   MeshLOD* lod_;
@@ -198,15 +208,16 @@ class MeshLock {
 
 class MeshLOD : public ResourceRef {
  public:
-  explicit MeshLOD(uint32_t geom_count) : geoms_(geom_count) {}
-  // A LOD of a loaded model: its geometries come from the model file.
-  MeshLOD(MeshObject* mesh, uint16_t index) : mesh_(mesh), index_(index) {}
+  // A LOD of `mesh`: a loaded model's geometries come from the model file, a run-time mesh's
+  // `geom_count` geometries from InitGeometry.
+  MeshLOD(MeshObject* mesh, uint16_t index, uint32_t geom_count = 0)
+      : geoms_(geom_count), mesh_(mesh), index_(index) {}
   // The file handle is the model's: it is not given back here.
   ~MeshLOD() override;
 
   uint32_t GetGeomCount() const { return static_cast<uint32_t>(geoms_.size()); }
-  // Nonzero once the geometry data is present (InitGeom, or a finished load); the update paths
-  // need it.
+  // Nonzero once the geometry data is present (a run-time LOD from its allocation, a loaded one
+  // once its load finished); the update paths need it.
   uint32_t GetGeometryDataWord() const { return loaded_.load(std::memory_order_acquire); }
   bool HasGeometryData() const { return GetGeometryDataWord() != 0; }
   bool IsLoaded() const { return HasGeometryData(); }
@@ -273,10 +284,15 @@ class MeshLOD : public ResourceRef {
   GpuBufferRef indexBuffer;
   GpuBufferRef vertexBuffer;
 
-  // Makes geometry g's storage: zeroed positions (w 1), UVs, indices, normals and tangents;
-  // the triangle count is index_count / 3. Ignored for g past the end.
-  void InitGeom(uint32_t g, uint32_t vertex_count, uint32_t index_count, uint32_t material_slot,
-                const MeshUVRange& uv_range);
+  // Makes run-time geometry g: zeroed positions, UVs and triangles, render vertices one to one
+  // with the positions, zero normals and frames, and for a skinned geometry (both skin counts
+  // set) zeroed skin weights over bones 0 .. skin_bone_count - 1. The LOD's index and vertex
+  // buffer totals grow by the geometry's. `uv_range` null gives the default narrow range.
+  // False, and nothing made, for g past the end, more than kMaxGeometryVertices vertices or
+  // totals past 32 bits.
+  bool InitGeometry(uint32_t g, uint32_t vertex_count, uint32_t index_count,
+                    uint32_t skin_weight_count, uint32_t skin_bone_count, uint32_t material_usage,
+                    const MeshUVRange* uv_range);
 
   // 0 for g past the end.
   uint32_t GetGeomTriangleCount(uint32_t g) const;
@@ -285,26 +301,31 @@ class MeshLOD : public ResourceRef {
   // Geometry g; g must be below GetGeomCount().
   const MeshGeometry& GetGeom(uint32_t g) const { return geoms_[g]; }
 
-  // Each lock counts on the LOD until it goes. Past the end the data is empty.
-  MeshLock<MeshPosition> LockPositions(uint32_t g);
-  // From set `set` of the first vertex on: the set's pair of vertex i is element
-  // i * GetGeomUVSetCount(g).
-  MeshLock<MeshUV> LockUVs(uint32_t g, uint32_t set);
-  // Indices first .. first + count - 1, cut at the geometry's index count.
-  MeshLock<uint16_t> LockIndices(uint32_t g, uint32_t first, uint32_t count);
+  // Locks on geometry g's arrays from element `first` on (a geometry that shares another's
+  // arrays locks those). Each lock counts on the LOD until it goes; one on an array the geometry
+  // does not have, or past its end, is empty and counts nothing. A lock that may write marks
+  // what changed in the geometry's flags (positions also mark the model's bounds out of date).
+  MeshLock<MeshPosition> LockPositions(uint32_t g, uint32_t first = 0, bool read_only = true);
+  // Indices first .. first + count - 1, cut at the end of the triangles over the positions.
+  MeshLock<uint16_t> LockIndices(uint32_t g, uint32_t first, uint32_t count, bool read_only = true);
+  MeshLock<uint32_t> LockNormals(uint32_t g, uint32_t first = 0, bool read_only = true);
+  MeshLock<MeshSkinWeight> LockSkinWeights(uint32_t g, uint32_t first = 0, bool read_only = true);
+  // From vertex `vertex` on: the pairs of all UV sets of a vertex lie together.
+  MeshLock<MeshUV> LockUVs(uint32_t g, uint32_t vertex = 0, bool read_only = true);
+  // Triangles over the render vertices (a loaded geometry's), as LockIndices.
+  MeshLock<uint16_t> LockVertexTriangles(uint32_t g, uint32_t first, uint32_t count,
+                                         bool read_only = true);
+  // The words of render vertices `first` on (render_vertex_words each).
+  MeshLock<uint32_t> LockRenderVertices(uint32_t g, uint32_t first = 0, bool read_only = true);
   int32_t GetLockCount() const { return lock_count_.load(std::memory_order_acquire); }
-
-  // Area-weighted vertex normals from the triangles; triangles naming a vertex the geometry
-  // does not have are left out, and a vertex no triangle reaches gets +Y.
-  void RecomputeNormals(uint32_t g);
-  // Tangents along +U from the triangles' UVs, made orthogonal to the normals; where the UVs
-  // give no direction, any unit vector at right angles to the normal.
-  void RecomputeTangents(uint32_t g);
 
  private:
   template <class T>
   friend class MeshLock;
 
+  template <class T>
+  MeshLock<T> LockArray(uint32_t g, MeshArray<T> MeshGeometry::*array, size_t first, size_t count,
+                        bool read_only, uint16_t changes);
   void Lock() { lock_count_.fetch_add(1, std::memory_order_acq_rel); }
   void Unlock() { lock_count_.fetch_sub(1, std::memory_order_acq_rel); }
 
@@ -321,7 +342,7 @@ class MeshLOD : public ResourceRef {
 
 template <class T>
 MeshLock<T>::MeshLock(MeshLOD* lod, std::span<T> data) : lod_(lod), data_(data) {
-  lod_->Lock();
+  if (lod_ != nullptr) lod_->Lock();
 }
 
 template <class T>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_visual.h"
+#include "entity/runtime/entities/entity.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
 #include "visual/materials/material.h"
@@ -15,6 +16,7 @@
 #include "visual/objects/mesh_load_jobs.h"
 #include "visual/objects/mesh_object_component.h"
 #include "visual/objects/mesh_object_component_data.h"
+#include "visual/objects/mesh_recompute.h"
 #include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component.h"
 
@@ -29,26 +31,47 @@ MeshObject::MeshObject() {
 }
 MeshObject::~MeshObject() = default;
 
-void MeshObject::AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t material_slot_count,
+bool MeshObject::AllocateLODs(std::span<const uint32_t> geom_counts,
+                              uint32_t material_slot_capacity, uint32_t bone_count,
                               uint32_t flags) {
+  if (geom_counts.size() > kMaxVObjectLODs || bone_count > kMaxBones) return false;
+  if (bone_count != 0) {
+    if (skeleton_ == nullptr) skeleton_ = std::make_unique<Skeleton>();
+    skeleton_->Allocate(bone_count);
+  }
   lods_.clear();
   lods_.reserve(geom_counts.size());
-  for (uint32_t count : geom_counts) lods_.push_back(std::make_unique<MeshLOD>(count));
-  material_slot_count_ = material_slot_count;
+  for (uint32_t count : geom_counts) {
+    auto lod = std::make_unique<MeshLOD>(this, static_cast<uint16_t>(lods_.size()), count);
+    lod->SetLoaded();
+    lods_.push_back(std::move(lod));
+  }
+  SetLODValues(std::vector<int32_t>(geom_counts.size(), 0));
+  material_slot_count_ = std::max(material_slot_count_, material_slot_capacity);
   flags_ |= kMeshFlagCustom | (flags & kMeshFlagDynamicVertexes);
+  return true;
 }
 
-void MeshObject::InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_counts,
+bool MeshObject::InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_counts,
                               std::span<const uint32_t> index_counts,
-                              std::span<const uint32_t> material_slots,
-                              const MeshUVRange& uv_range) {
+                              std::span<const uint32_t> skin_weight_counts,
+                              std::span<const uint32_t> skin_bone_counts,
+                              std::span<const uint32_t> material_usages,
+                              const MeshUVRange* uv_range) {
   MeshLOD* target = GetLOD(lod);
-  if (target == nullptr) return;
-  const size_t count = std::min({vertex_counts.size(), index_counts.size(), material_slots.size(),
-                                 size_t{target->GetGeomCount()}});
+  if (target == nullptr) return false;
+  const uint32_t count = target->GetGeomCount();
+  if (vertex_counts.size() < count || index_counts.size() < count) return false;
+  auto entry = [](std::span<const uint32_t> list, uint32_t i) {
+    return i < list.size() ? list[i] : 0u;
+  };
   for (uint32_t i = 0; i < count; ++i) {
-    target->InitGeom(i, vertex_counts[i], index_counts[i], material_slots[i], uv_range);
+    if (!target->InitGeometry(i, vertex_counts[i], index_counts[i], entry(skin_weight_counts, i),
+                              entry(skin_bone_counts, i), entry(material_usages, i), uv_range)) {
+      return false;
+    }
   }
+  return true;
 }
 
 MeshLOD* MeshObject::GetLOD(uint32_t index) {
@@ -217,23 +240,29 @@ bool MeshObject::FindBonePivot(const char* name, uint32_t& pivot) const {
   return true;
 }
 
-void MeshObject::RecomputeBounds() {
+void MeshObject::RecomputeBounds(Entity* entity) {
+  if ((flags_ & kMeshFlagBoundsOutOfDate) == 0) return;
+  flags_ &= ~kMeshFlagBoundsOutOfDate;
   bool any = false;
   Aabb box{{0, 0, 0}, {0, 0, 0}};
   for (const auto& lod : lods_) {
-    for (uint32_t g = 0; g < lod->GetGeomCount(); ++g) {
-      for (const MeshPosition& p : lod->GetGeom(g).positions) {
-        if (!any) {
-          box = {{p.x, p.y, p.z}, {p.x, p.y, p.z}};
-          any = true;
-          continue;
-        }
-        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
-        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+    for (MeshGeometry& geom : lod->Geoms()) {
+      const Aabb& bounds = GeometryBounds(geom);
+      if (!any) {
+        box = bounds;
+        any = true;
+        continue;
       }
+      box.min = {std::min(box.min.x, bounds.min.x), std::min(box.min.y, bounds.min.y),
+                 std::min(box.min.z, bounds.min.z)};
+      box.max = {std::max(box.max.x, bounds.max.x), std::max(box.max.y, bounds.max.y),
+                 std::max(box.max.z, bounds.max.z)};
     }
   }
-  SetBounds(box, GetRadius());
+  const Vector3 centre = (box.min + box.max) * 0.5f;
+  const Vector3 extent = box.max - box.min;
+  SetBounds(box, centre.Length() + extent.Length() * 0.5f);
+  if (entity != nullptr) entity->MarkTransformDirty(0, true);
 }
 
 void MeshObject::MakeDefaultComponentData() {

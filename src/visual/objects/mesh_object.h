@@ -30,10 +30,16 @@ inline constexpr uint32_t kMeshFlagCustom = 4;
 // The vertices are rewritten after creation.
 inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
 
+class BaseContainer;
 class BspTree;
+class MeshObjectAnimatedComponent;
+class RenderView;
 class Skeleton;
 class XobLoader;
 struct BoneMatrix;
+struct GeometryDrawRecord;
+struct MeshDrawGroup;
+struct MeshInstanceEntry;
 struct MeshTraceHit;
 struct MeshTraceSource;
 
@@ -79,16 +85,23 @@ class MeshObject : public VObject {
   MeshObject();
   ~MeshObject() override;
 
-  // One LOD per entry of geom_counts with that many (empty) geometries, and the number of
-  // material slots; the flags gain CUSTOM and the DYNAMIC_VERTEXES bit of `flags` (its other
-  // bits are not taken). Replaces earlier LODs.
-  void AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t material_slot_count,
-                    uint32_t flags);
-  // Makes the storage of geometry i of the LOD from the i-th entry of each list, for the
-  // geometries all three lists reach; every geometry gets the same UV range.
-  void InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_counts,
+  // A mesh built at run time: one LOD per entry of `geom_counts` with that many geometries (for
+  // InitLODGeoms), each LOD counting as loaded, its threshold 0; room for
+  // `material_slot_capacity` material names; a new skeleton of `bone_count` bones (0 keeps the
+  // skeleton the mesh has). The flags gain
+  // CUSTOM and the DYNAMIC_VERTEXES bit of `flags` (its other bits are not taken). Replaces
+  // earlier LODs. False (nothing replaced) for more LODs than a visual object has thresholds or
+  // more bones than a skeleton holds.
+  bool AllocateLODs(std::span<const uint32_t> geom_counts, uint32_t material_slot_capacity,
+                    uint32_t bone_count, uint32_t flags);
+  // MeshLOD::InitGeometry for every geometry of the LOD with the i-th entry of each list; the
+  // skin and material lists may be empty (0 for each), `uv_range` null. False when the counts
+  // do not cover the geometries or a geometry is refused (the ones before it are made).
+  bool InitLODGeoms(uint32_t lod, std::span<const uint32_t> vertex_counts,
                     std::span<const uint32_t> index_counts,
-                    std::span<const uint32_t> material_slots, const MeshUVRange& uv_range);
+                    std::span<const uint32_t> skin_weight_counts,
+                    std::span<const uint32_t> skin_bone_counts,
+                    std::span<const uint32_t> material_usages, const MeshUVRange* uv_range);
 
   uint32_t GetLODCount() const { return static_cast<uint32_t>(lods_.size()); }
   // Null past the end.
@@ -141,6 +154,33 @@ class MeshObject : public VObject {
   uint32_t GetFlags() const { return flags_; }
   uint32_t GetMaterialSlotCount() const { return material_slot_count_; }
 
+  // Files the draw items of instances first .. group.end - 1 (entities whose visual component
+  // shows this mesh) into the view's lists: LOD choice and cross-fade, upload, draw and
+  // instance records, passes, culling and sort keys (mesh_draw.cc). Nothing while the mesh is
+  // loading or no LOD is loaded.
+  void Render(std::span<const MeshInstanceEntry> instances, uint32_t first,
+              const MeshDrawGroup& group, RenderView& view);
+  // The component for `entity`: animated (bind pose, hidden parts, morph weights, the source's
+  // InheritSkeleton) when the mesh has bones or morph targets, else plain; null without
+  // material slots. `data` null takes the mesh's own; a visible entity's component takes its
+  // use of the materials at once.
+  std::unique_ptr<VObjectComponent> CreateAnimatedComponent(Entity* entity,
+                                                            RefPtr<VObjectComponentData> data,
+                                                            const BaseContainer* source);
+  // The world transform of the bone with name hash `bone` of the component on `entity`; false
+  // (out unchanged) without such a bone.
+  bool GetBoneTransform(const Entity& entity, const MeshObjectAnimatedComponent& component,
+                        uint32_t bone, Matrix34& out) const;
+  // The bone matrices the component draws with: an ancestor's when it inherits the skeleton
+  // and the nearest animated ancestor that does not has the same bone count, else its own.
+  static const Matrix34* GetPoseSource(const MeshObjectAnimatedComponent& component,
+                                       const Entity* entity);
+  // Writes the morphed stream 0 of geometry `g` into the view's dynamic vertex pool and points
+  // the record at it; false (record unchanged) when no target has a weight or no room.
+  static bool ApplyMorphTargets(const MeshObject& mesh, RenderView& view,
+                                GeometryDrawRecord& record, MeshLOD& lod, uint32_t g,
+                                const MeshObjectAnimatedComponent& component);
+
   // Null when the mesh has none.
   // Shared with the bodies built from it.
   MeshCollisionGeometry* GetCollisionGeometry() const { return collision_.Get(); }
@@ -154,9 +194,11 @@ class MeshObject : public VObject {
   // without a skeleton.
   bool FindBonePivot(const char* name, uint32_t& pivot) const override;
 
-  // Sets the bounds to the box around every vertex of every LOD; the zero box without
-  // vertices.
-  void RecomputeBounds();
+  // Once positions were written (kMeshFlagBoundsOutOfDate): the bounds become the union of
+  // every geometry's bounds (GeometryBounds) with the radius around their centre, and `entity`,
+  // when given, is marked to follow with its world bounds. Otherwise nothing changes.
+  void RecomputeBounds(Entity* entity = nullptr);
+  void MarkBoundsOutOfDate() { flags_ |= kMeshFlagBoundsOutOfDate; }
 
   // Skinning (mesh_skinning.cc). One matrix per bone of the geometry's bone list into `out`:
   // the bone's transform from `bone_transforms` (indexed by skeleton bone) after the skeleton's

@@ -20,7 +20,9 @@ inline constexpr uint16_t kDrawIndexedTriangles = 4;
 struct GeometryDrawRecord {
   uint16_t kind = kDrawIndexedTriangles;
   uint8_t strides[2] = {0, 0};
-  uint32_t reserved0 = 0;
+  // What stream 0 holds beyond position and UV set 0: the geometry's attribute flags (0x02
+  // normal, 0x20 colour) and 0x10 for the skin words.
+  uint32_t vertex_format = 0;
   const GpuBuffer* index_buffer = nullptr;
   const GpuBuffer* vertex_buffers[2] = {nullptr, nullptr};
   uint32_t stream_offsets[2] = {0, 0};

@@ -25,6 +25,7 @@
 
 namespace tsr {
 
+class DynamicGeometryPool;
 class GpuBuffer;
 class RenderView;
 
@@ -131,6 +132,9 @@ class RenderView {
   const LocalLightFaceTest* face_test = nullptr;
   // Shadow bits 0-3 of every instance filed into the cascaded shadow list.
   uint32_t shadow_summary = 0;
+  // The renderer's dynamic vertex pool, which morphed vertices are written into; none
+  // without one.
+  DynamicGeometryPool* vertex_pool = nullptr;
 
  private:
   void* AllocateFrameBytes(size_t bytes);

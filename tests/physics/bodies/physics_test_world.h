@@ -94,18 +94,19 @@ class PhysicsTestWorld : public EntityWorld {
 inline RefPtr<MeshObject> Triangle() {
   RefPtr<MeshObject> mesh(new MeshObject);
   const uint32_t geoms[] = {1};
-  mesh->AllocateLODs(geoms, 1, 0);
+  mesh->AllocateLODs(geoms, 1, 0, 0);
   const uint32_t vertices[] = {3};
   const uint32_t indices[] = {3};
   const uint32_t slots[] = {0};
-  mesh->InitLODGeoms(0, vertices, indices, slots, MeshUVRange{0, 0, 1, 1});
+  const MeshUVRange unit{0, 0, 1, 1};
+  mesh->InitLODGeoms(0, vertices, indices, {}, {}, slots, &unit);
   MeshLOD* lod = mesh->GetLOD(0);
   {
-    auto positions = lod->LockPositions(0);
-    positions.data()[0] = {0, 0, 0, 1};
-    positions.data()[1] = {1, 0, 0, 1};
-    positions.data()[2] = {0, 1, 0, 1};
-    auto index_lock = lod->LockIndices(0, 0, 3);
+    auto positions = lod->LockPositions(0, 0, false);
+    positions.data()[0] = {0, 0, 0, 0};
+    positions.data()[1] = {1, 0, 0, 0};
+    positions.data()[2] = {0, 1, 0, 0};
+    auto index_lock = lod->LockIndices(0, 0, 3, false);
     for (uint16_t k = 0; k < 3; ++k) index_lock.data()[k] = k;
   }
   mesh->RecomputeBounds();

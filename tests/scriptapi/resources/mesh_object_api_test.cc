@@ -149,13 +149,10 @@ TEST_F(MeshObjectApiTest, UVsQuantiseOverTheUnitRange) {
     float x;
     int16_t q;
   };
-  const Case cases[] = {{0.0f, -32767},
-                        {0.5f, 0},
-                        {1.0f, 32767},
-                        {2.0f, 32767},
-                        {-1.0f, -32767},
-                        {0.25f, -16383},
-                        {std::numeric_limits<float>::quiet_NaN(), -32767}};
+  const Case cases[] = {
+      {0.0f, -32767},  {0.5f, 0},       {1.0f, 32767},
+      {1.5f, 32767},   {2.0f, 32767},   {-0.5f, -32767},
+      {-1.0f, -32767}, {0.25f, -16383}, {std::numeric_limits<float>::quiet_NaN(), -32767}};
   for (const Case& c : cases) EXPECT_EQ(RA::QuantizeUV(c.x), c.q) << c.x;
 }
 
@@ -182,7 +179,7 @@ TEST_F(MeshObjectApiTest, UpdateVertsChangesOnlyTheVerticesTheArraysHold) {
   EXPECT_EQ(geom.uvs[2].u, 0);  // untouched
   EXPECT_EQ(lod->GetLockCount(), 0);
   // Normals, tangents and bounds follow the new positions.
-  EXPECT_NEAR(geom.normals[0].y, 1.0f, 1e-4f);
+  EXPECT_EQ(geom.packed_normals[0], 0x7FFFF9FFu);  // +Y
   EXPECT_EQ(mesh->GetBounds().min.x, 0.0f);
   EXPECT_EQ(mesh->GetBounds().max.x, 7.0f);
 

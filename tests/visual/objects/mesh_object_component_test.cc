@@ -168,7 +168,7 @@ TEST(MeshComponentTest, ALeafOverrideAppliesAtOnceAndAParentOverrideWaitsForTheP
 TEST(MeshComponentTest, BoundsFollowTheBoneBoxesOfLODZeroWhenAsked) {
   RefPtr<MeshObject> mesh = SkinnedMesh();
   const uint32_t geoms[] = {1, 1};
-  mesh->AllocateLODs(geoms, 1, 0);
+  mesh->AllocateLODs(geoms, 1, 0, 0);
   std::unique_ptr<MeshObjectAnimatedComponent> c = Animated(*mesh);
   const Matrix34 none = Translation(0, 0, 0);
   // Without boxes bound to bones the mesh bounds serve, asked or not.
@@ -200,7 +200,7 @@ TEST(MeshComponentTest, BoundsFollowTheBoneBoxesOfLODZeroWhenAsked) {
 TEST(MeshComponentTest, ALODWithItsOwnBoneListPosesOnlyThoseBones) {
   RefPtr<MeshObject> mesh = SkinnedMesh();
   const uint32_t geoms[] = {1, 1};
-  mesh->AllocateLODs(geoms, 1, 0);
+  mesh->AllocateLODs(geoms, 1, 0, 0);
   // Bone 40 is none of the skeleton's: passed over.
   mesh->GetLOD(1)->SetBoneList({0, 1, 40});
   std::unique_ptr<MeshObjectAnimatedComponent> c = Animated(*mesh);

@@ -18,18 +18,19 @@ namespace {
 RefPtr<MeshObject> Mesh(const std::vector<Vector3>& points, const std::vector<uint16_t>& indices) {
   RefPtr<MeshObject> mesh(new MeshObject);
   const uint32_t geoms[] = {1};
-  mesh->AllocateLODs(geoms, 2, 0);
+  mesh->AllocateLODs(geoms, 2, 0, 0);
   const uint32_t v[] = {static_cast<uint32_t>(points.size())};
   const uint32_t i[] = {static_cast<uint32_t>(indices.size())};
   const uint32_t slot[] = {0};
-  mesh->InitLODGeoms(0, v, i, slot, MeshUVRange{0, 0, 1, 1});
+  const MeshUVRange unit{0, 0, 1, 1};
+  mesh->InitLODGeoms(0, v, i, {}, {}, slot, &unit);
   MeshLOD* lod = mesh->GetLOD(0);
   {
-    auto positions = lod->LockPositions(0);
+    auto positions = lod->LockPositions(0, 0, false);
     for (size_t k = 0; k < points.size(); ++k) {
-      positions.data()[k] = {points[k].x, points[k].y, points[k].z, 1};
+      positions.data()[k] = {points[k].x, points[k].y, points[k].z, 0};
     }
-    auto index_lock = lod->LockIndices(0, 0, static_cast<uint32_t>(indices.size()));
+    auto index_lock = lod->LockIndices(0, 0, static_cast<uint32_t>(indices.size()), false);
     for (size_t k = 0; k < indices.size(); ++k) index_lock.data()[k] = indices[k];
   }
   mesh->RecomputeBounds();
