@@ -35,9 +35,9 @@ Rig MakeRig() {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f), weight(0.0f, 0.33f);
   rig.mesh = tsr::RefPtr<tsr::MeshObject>(new tsr::MeshObject);
   const uint32_t geoms[] = {1};
-  rig.mesh->AllocateLODs(geoms, 1, 0);
+  rig.mesh->AllocateLODs(geoms, 1, 0, 0);
   const uint32_t vertices[] = {kVertices}, indices[] = {0}, slot[] = {0};
-  rig.mesh->InitLODGeoms(0, vertices, indices, slot, tsr::MeshUVRange{0, 0, 1, 1});
+  rig.mesh->InitLODGeoms(0, vertices, indices, {}, {}, slot, nullptr);
   auto skeleton = std::make_unique<tsr::Skeleton>();
   skeleton->Allocate(kBones);
   skeleton->InvertBindPose();

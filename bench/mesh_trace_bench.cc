@@ -24,9 +24,9 @@ constexpr uint32_t kSide = kQuads + 1;
 tsr::RefPtr<tsr::MeshObject> MakeGrid() {
   tsr::RefPtr<tsr::MeshObject> mesh(new tsr::MeshObject);
   const uint32_t geoms[] = {1};
-  mesh->AllocateLODs(geoms, 1, 0);
+  mesh->AllocateLODs(geoms, 1, 0, 0);
   const uint32_t vertices[] = {kSide * kSide}, indices[] = {kQuads * kQuads * 6}, slot[] = {0};
-  mesh->InitLODGeoms(0, vertices, indices, slot, tsr::MeshUVRange{0, 0, 1, 1});
+  mesh->InitLODGeoms(0, vertices, indices, {}, {}, slot, nullptr);
   tsr::MeshGeometry& geom = mesh->GetLOD(0)->GetGeomForLoad(0);
   for (uint32_t z = 0; z < kSide; ++z) {
     for (uint32_t x = 0; x < kSide; ++x) {

@@ -9,16 +9,46 @@
 //       CommonLightSourceVisualizationObjectHolder::Get().Acquire();
 //   gizmo->Render(entries, 0, count, view, frame, slot);
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "system/core/ref_count.h"
 #include "system/threads/critical_section.h"
+#include "system/threads/spin_lock.h"
 #include "visual/objects/vobject.h"
+#include "visual/render/draw_records.h"
 #include "visual/render/render_frame.h"
 
 namespace tsr {
+
+class Material;
+class RenderView;
+struct MeshInstanceEntry;
+
+// The material class gizmos draw with; the renderer declares it.
+inline constexpr uint32_t kLightSourceMaterialClassHash = ClassHash("LightSourceMaterialClass");
+
+// One gizmo drawn: filed as the instance of a draw item whose record is the gizmo's
+// (LightGizmoInstanceOf reads it back).
+struct LightGizmoInstance {
+  uint32_t reserved[2] = {0, 0};
+  const Entity* entity = nullptr;
+  // Row i: the i-th components of the right, up and forward axes and of the position relative
+  // to the camera.
+  float rows[3][4] = {};
+  // 0xAARRGGBB.
+  uint32_t colour = 0;
+  float brightness = 0.0f;
+  // The billboard's edge.
+  float intensity = 0.0f;
+  const Material* material = nullptr;
+  uint64_t reserved2 = 0;
+};
+static_assert(sizeof(LightGizmoInstance) == sizeof(InstanceDrawRecord));
+
+// The gizmo instance of a draw item, or null when the item draws something else.
+const LightGizmoInstance* LightGizmoInstanceOf(const DrawItem& item);
 
 // The holder of one shared visual object of kind T, made when first asked for and destroyed when
 // its last reference goes (or with the holder).
@@ -65,10 +95,21 @@ class LightSourceVisualizationObject : public VObject {
   // The holder's, or destroyed as any resource.
   void Delete() override;
 
+  // The draw record every gizmo of the view's frame shares, made by the first caller of the
+  // frame (render threads may ask together); `material` receives the data's material. Null when
+  // the data has no material of the light-source class that accepts the view.
+  const GeometryDrawRecord* GetDrawRecord(RenderView& view, RenderFrame& frame, uint32_t slot,
+                                          const VObjectComponentData* data, Material*& material);
+  // Files one instance per visible gizmo of items [first, end) into the view's list of the
+  // material's pass, sorted by depth; gizmos too small, too dark, or seen from behind their
+  // cone are left out.
+  void Render(std::span<const MeshInstanceEntry> items, uint32_t first, uint32_t end,
+              RenderView& view, RenderFrame& frame, uint32_t slot);
+
  private:
   CommonVObjectHolder<LightSourceVisualizationObject>* holder_;
-  // Writers of the frame's draw record take it (see Render).
-  std::atomic<uint32_t> spin_word_{0};
+  // Guards the frame's draw record.
+  SpinLock record_lock_;
   FrameArrayHolder frame_array_;
 };
 

@@ -110,12 +110,6 @@ bool SegmentMayMeetBox(const Segment& segment, const Aabb& box) {
          IntersectSegmentAabbFaces(segment.start, segment.end, box.min, box.max, start_code);
 }
 
-// The component data slot of a geometry: loaded models name their material usage, meshes built
-// at run time their slot.
-uint32_t MaterialSlotOf(const MeshObject& mesh, const MeshGeometry& geom) {
-  return (mesh.GetFlags() & kMeshFlagCustom) != 0 ? geom.material_slot : geom.material_usage;
-}
-
 Material* MaterialOf(const VObjectComponentData* data, uint32_t slot) {
   return data != nullptr ? data->GetMaterial(slot) : nullptr;
 }
@@ -178,7 +172,7 @@ bool MeshObject::TraceLine(const MeshTraceSource& source, const Vector3& start, 
   for (uint32_t g = 0; g < lod.GetGeomCount(); ++g) {
     const MeshGeometry& geom = lod.GetGeom(g);
     if (geom.kept_index >= 0) continue;  // only geometries that stand for themselves
-    const uint32_t slot = MaterialSlotOf(*this, geom);
+    const uint32_t slot = geom.material_usage;
     Material* material = MaterialOf(data, slot);
     if (material == nullptr) material = MaterialOf(own, slot);
     if (material != nullptr && material->GetClass() != nullptr &&
@@ -209,7 +203,7 @@ bool MeshObject::TraceLine(const MeshTraceSource& source, const Vector3& start, 
   if (best.geometry < 0) return false;
 
   const MeshGeometry& geom = lod.GetGeom(static_cast<uint32_t>(best.geometry));
-  const uint32_t slot = MaterialSlotOf(*this, geom);
+  const uint32_t slot = geom.material_usage;
   hit.fraction = best.t;
   hit.reserved = 0;
   hit.mesh_material = MaterialOf(own, slot);

@@ -58,9 +58,9 @@ SkinnedFixture MakeFixture(std::mt19937& random, uint32_t vertices, uint32_t rec
   SkinnedFixture made;
   made.mesh = RefPtr<MeshObject>(new MeshObject);
   const uint32_t geoms[] = {1};
-  made.mesh->AllocateLODs(geoms, 1, 0);
+  made.mesh->AllocateLODs(geoms, 1, 0, 0);
   const uint32_t v[] = {vertices}, i[] = {0}, slot[] = {0};
-  made.mesh->InitLODGeoms(0, v, i, slot, MeshUVRange{0, 0, 1, 1});
+  made.mesh->InitLODGeoms(0, v, i, {}, {}, slot, nullptr);
 
   auto skeleton = std::make_unique<Skeleton>();
   skeleton->Allocate(kBones);

@@ -28,11 +28,11 @@ using test::ExpectNear;
 RefPtr<MeshObject> Mesh(const std::vector<Vector3>& points, const std::vector<uint16_t>& indices) {
   RefPtr<MeshObject> mesh(new MeshObject);
   const uint32_t geoms[] = {1};
-  mesh->AllocateLODs(geoms, 1, 0);
+  mesh->AllocateLODs(geoms, 1, 0, 0);
   const uint32_t v[] = {static_cast<uint32_t>(points.size())};
   const uint32_t i[] = {static_cast<uint32_t>(indices.size())};
   const uint32_t slot[] = {0};
-  mesh->InitLODGeoms(0, v, i, slot, MeshUVRange{0, 0, 1, 1});
+  mesh->InitLODGeoms(0, v, i, {}, {}, slot, nullptr);
   MeshGeometry& geom = mesh->GetLOD(0)->GetGeomForLoad(0);
   for (size_t k = 0; k < points.size(); ++k) {
     geom.positions[k] = {points[k].x, points[k].y, points[k].z, 1};
