@@ -9,6 +9,10 @@
 //   tsr_render_model OUTPUT.png [WIDTH HEIGHT]
 //   tsr_render_model MODEL.xob OUTPUT.png [--lod N] [--wire]
 //   tsr_render_model --write-samples FOLDER
+//   tsr_render_model --scene OUTPUT.png [--distance D] [--wire]
+//
+// The scene draws through the real path (render_model_scene.h): upload, Render, the view's lists
+// and the scene renderer.
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "host/png_file.h"
+#include "host/programs/render_model_scene.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
@@ -388,8 +393,28 @@ bool EndsWith(const char* text, const char* suffix) {
   return n >= m && std::strcmp(text + n - m, suffix) == 0;
 }
 
+int RunScene(int argc, char** argv) {
+  ModelSceneOptions options;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--wire") == 0) {
+      options.wire = true;
+    } else if (std::strcmp(argv[i], "--distance") == 0 && i + 1 < argc) {
+      options.distance = std::strtof(argv[++i], nullptr);
+    } else {
+      std::fprintf(stderr, "usage: tsr_render_model --scene OUTPUT.png [--distance D] [--wire]\n");
+      return 2;
+    }
+  }
+  if (!std::isfinite(options.distance) || options.distance < 0.0f) {
+    std::fprintf(stderr, "tsr_render_model: --distance takes a distance of 0 or more\n");
+    return 2;
+  }
+  return RenderModelScene(argv[2], options);
+}
+
 int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-samples") == 0) return WriteSamples(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "--scene") == 0) return RunScene(argc, argv);
   if (argc >= 3 && EndsWith(argv[1], ".xob")) return RunModel(argc, argv);
   if (argc != 2 && argc != 4) {
     std::fprintf(stderr, "usage: tsr_render_model OUTPUT.png [WIDTH HEIGHT]\n");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/render/software_texture.h"
 #include "reflection/variable_decl.h"
@@ -11,6 +13,15 @@
 
 namespace tsr {
 namespace {
+
+// Every host material draws in the first pass and casts shadows: the host has one technique.
+constexpr uint32_t kHostPass = 0;
+constexpr uint32_t kHostDrawFlags = 0x1;  // casts shadow
+
+void PrepareForDrawing(Material& material) {
+  material.SetTechniquePass(true, kHostPass);
+  material.SetDrawFlags(kHostDrawFlags, 0);
+}
 
 const HostMaterialClassRow kClassRows[] = {
     {"ColorMaterial", true, false, false},
@@ -131,6 +142,7 @@ RefPtr<Material> HostMaterialRenderer::GetDefaultMaterial(const ResourceName& na
   // Loading takes the manager lock itself.
   guard.Leave();
   material->LoadFromSource(*source);
+  PrepareForDrawing(*material);
   return material;
 }
 
@@ -148,7 +160,15 @@ RefPtr<Material> HostMaterialRenderer::MakeMaterial(const char* class_name,
   if (material_class == nullptr) return nullptr;
   RefPtr<Material> material(new Material(this, material_class, name));
   material->LoadFromSource(source);
+  PrepareForDrawing(*material);
   return material;
+}
+
+void HostMaterialRenderer::Register(const ResourceName& name, RefPtr<Material> material) {
+  const std::string path = name ? ResourceName::GetPath(name).c_str() : "";
+  if (path.empty() || material == nullptr) return;
+  CriticalSectionGuard guard(GetManagerLock());
+  materials_[path] = std::move(material);
 }
 
 uint32_t HostMaterialRenderer::GetDrawColor(const Material& material) {

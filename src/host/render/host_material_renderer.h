@@ -54,6 +54,8 @@ class HostMaterialRenderer : public MaterialRenderer {
   // A material of class `class_name` loaded from `source`; null for an unknown class.
   RefPtr<Material> MakeMaterial(const char* class_name, const MaterialSource& source,
                                 const ResourceName& name);
+  // `material` answers LoadMaterial for `name` from now on (a program's own materials).
+  void Register(const ResourceName& name, RefPtr<Material> material);
   // The colour a material draws with: its Color parameter, else its first texture's colour.
   static uint32_t GetDrawColor(const Material& material);
 

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/render/draw_item_reader.h"
+#include "host/render/host_material_renderer.h"
 #include "platform/render/software_rasterizer.h"
 #include "platform/render/software_renderer.h"
+#include "visual/render/draw_lists.h"
 #include "visual/render/dynamic_geometry_pool.h"
+#include "visual/render/render_view.h"
 #include "visual/shapes/shape.h"
 #include "visual/shapes/shape_manager.h"
 
@@ -15,6 +19,10 @@ namespace {
 
 // A batch larger than this is drawn in parts, so each fits a pool buffer.
 constexpr uint32_t kBatchVertices = 3 * 1024;
+// Material passes whose lists (pass + 1, and the near lists) the host draws.
+constexpr uint32_t kDrawnPasses = 9;
+constexpr uint32_t kMeshColor = 0xFFC8C8C8;
+const Vector3 kLight{0.3f, 0.8f, -0.5f};
 
 Vector3 Transform(const Matrix34& m, const Vector3& p) {
   return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
@@ -97,11 +105,10 @@ void SceneRenderer::Submit(const std::vector<PoolVertex>& vertices, bool triangl
 void SceneRenderer::DrawTriangles(const std::vector<Vector3>& points, uint32_t color) {
   std::vector<PoolVertex> vertices;
   vertices.reserve(points.size());
-  const Vector3 light{0.3f, 0.8f, -0.5f};
   for (size_t i = 0; i + 2 < points.size(); i += 3) {
     Vector3 normal = Cross(points[i + 1] - points[i], points[i + 2] - points[i]);
     normal.Normalize();
-    const uint32_t shaded = Shade(color, 0.35f + 0.65f * std::fabs(Dot(normal, light)));
+    const uint32_t shaded = Shade(color, 0.35f + 0.65f * std::fabs(Dot(normal, kLight)));
     for (int j = 0; j < 3; ++j) vertices.push_back({points[i + j], shaded});
   }
   Submit(vertices, true);
@@ -183,5 +190,61 @@ void SceneRenderer::DrawShape(const Shape& shape) {
   if (!triangles.empty()) DrawTriangles(triangles, color);
   if (!lines.empty()) DrawLines(lines, color);
 }
+
+void SceneRenderer::DrawView(const RenderView& view) {
+  const DrawLists& lists = view.Lists();
+  for (uint32_t pass = 0; pass < kDrawnPasses; ++pass) {
+    for (uint32_t list : {pass + 1, pass + kNearPassListBase}) {
+      for (const tsr::DrawItem& item : lists.List(0, list)) DrawItem(view, item);
+    }
+  }
+  DrawGizmos(view);
+}
+
+void SceneRenderer::DrawItem(const RenderView& view, const tsr::DrawItem& item) {
+  if (item.record == nullptr || item.instance == nullptr) return;
+  const uint32_t color = item.record->material != nullptr
+                             ? HostMaterialRenderer::GetDrawColor(*item.record->material)
+                             : kMeshColor;
+  std::vector<WorldVertex> triangles;
+  // A batched item holds its instances' records one after the other.
+  for (uint32_t i = 0; i < item.Count(); ++i) {
+    const InstanceDrawRecord& instance = item.instance[i];
+    if (instance.component == nullptr) continue;
+    if (!ReadDrawItemTriangles(*item.record, instance, view.camera_position, triangles)) {
+      ++failed_items_;
+    }
+  }
+  std::vector<RasterVertex> projected;
+  projected.reserve(wire_ ? triangles.size() * 2 : triangles.size());
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    const WorldVertex* corner = &triangles[t];
+    Vector3 normal = corner[0].normal + corner[1].normal + corner[2].normal;
+    if (LengthSq(normal) < 1e-12f) {
+      normal =
+          Cross(corner[1].position - corner[0].position, corner[2].position - corner[0].position);
+    }
+    normal.Normalize();
+    const uint32_t base = corner[0].color != 0 ? corner[0].color : color;
+    const uint32_t shaded = Shade(base, 0.35f + 0.65f * std::fabs(Dot(normal, kLight)));
+    RasterVertex v[3];
+    bool visible = true;
+    for (int j = 0; j < 3; ++j) visible = visible && Project(corner[j].position, shaded, v[j]);
+    if (!visible) continue;
+    if (wire_) {
+      projected.insert(projected.end(), {v[0], v[1], v[1], v[2], v[2], v[0]});
+    } else {
+      projected.insert(projected.end(), v, v + 3);
+    }
+  }
+  const auto count = static_cast<uint32_t>(projected.size());
+  if (wire_) {
+    renderer_.DrawLines(projected.data(), count);
+  } else {
+    renderer_.DrawTriangles(projected.data(), count);
+  }
+}
+
+void SceneRenderer::DrawGizmos(const RenderView& /*view*/) {}
 
 }  // namespace tsr

@@ -1,12 +1,14 @@
 #pragma once
-// SceneRenderer: draws debug shapes and flat geometry with the software renderer through a
-// perspective camera. The world-space vertices of each batch are written into the dynamic
-// vertex pool first (as a GPU renderer would upload them) and drawn from there: solid faces
-// shaded by their facing, wireframes and strips as lines.
+// SceneRenderer: draws debug shapes, flat geometry and a render view's mesh lists with the
+// software renderer through a perspective camera. The world-space vertices of each shape batch
+// are written into the dynamic vertex pool first (as a GPU renderer would upload them) and
+// drawn from there: solid faces shaded by their facing, wireframes and strips as lines. Meshes
+// are drawn from their own index and vertex buffers.
 //
 //   SceneRenderer scene(renderer, vertex_pool);
 //   scene.SetCamera(camera);
 //   scene.DrawShapes(shapes);
+//   scene.DrawView(view);  // after the meshes filed their items into it
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,8 @@
 namespace tsr {
 
 class DynamicGeometryPool;
+class RenderView;
+struct DrawItem;
 class Shape;
 class ShapeManager;
 class SoftwareRenderer;
@@ -48,8 +52,20 @@ class SceneRenderer {
   // Batches that could not get room in the vertex pool.
   uint32_t GetFailedBatches() const { return failed_batches_; }
 
+  // Meshes as the edges of their triangles.
+  void SetWireframe(bool wire) { wire_ = wire; }
+  // The view's main-pass lists (material pass + 1, and the near lists): each item's triangles
+  // read from its buffers, skinned by its palette, shaded by their normals in the material's
+  // colour and depth-tested. Shadow, rain, wetness and light lists are left undrawn.
+  void DrawView(const RenderView& view);
+  // Draw items whose buffers could not be read.
+  uint32_t GetFailedItems() const { return failed_items_; }
+
  private:
   void Submit(const std::vector<PoolVertex>& vertices, bool triangles);
+  void DrawItem(const RenderView& view, const tsr::DrawItem& item);
+  // Light gizmos: their records drawn as camera-facing quads.
+  void DrawGizmos(const RenderView& view);
   bool Project(const Vector3& world, uint32_t color, RasterVertex& out) const;
 
   SoftwareRenderer& renderer_;
@@ -57,6 +73,8 @@ class SceneRenderer {
   SceneCamera camera_;
   Matrix34 view_;
   uint32_t failed_batches_ = 0;
+  uint32_t failed_items_ = 0;
+  bool wire_ = false;
 };
 
 }  // namespace tsr

@@ -451,3 +451,35 @@ TEST_F(MeshDrawTest, DynamicModelsWriteTheStaticLayoutIntoTransientVertices) {
 
 }  // namespace
 }  // namespace tsr
+
+namespace tsr {
+namespace {
+
+TEST_F(MeshDrawTest, NearInstancesCrossFadeBetweenTheDrawnAndTheWantedLOD) {
+  // A material that cross-fades makes its component data allow it.
+  MaterialFor("models/sphere.tmat", 0, kMaterialCrossFades);
+  RefPtr<MeshObject> sphere = Load(MakeSphereXob());
+  ASSERT_NE(sphere->GetDefaultComponentData()->GetFlags() & kDataCrossFade, 0u);
+  Entity* entity = Show(*sphere, At(0, 0, 5));
+  const MeshInstanceEntry entry{entity, kInstanceNear | kInstancePlaneBits, 1, 0, 0x0F, 0, 200};
+  MeshDrawGroup group = Group(1, *sphere);
+  group.flags = kGroupCrossFade;
+  sphere->Render({&entry, 1}, 0, group, view_);
+
+  const std::vector<DrawItem> items = view_.ItemsIn(1);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].record->index_buffer, sphere->GetLOD(0)->indexBuffer.get());
+  EXPECT_EQ(items[1].record->index_buffer, sphere->GetLOD(1)->indexBuffer.get());
+  EXPECT_EQ(items[0].instance->fade_mask, 0x0F);
+  EXPECT_EQ(items[1].instance->fade_mask, 0xF0);
+
+  // Without the group's permission only the drawn LOD is filed.
+  view_.BeginFrame(2);
+  group.flags = 0;
+  sphere->Render({&entry, 1}, 0, group, view_);
+  ASSERT_EQ(view_.ItemsIn(1).size(), 1u);
+  EXPECT_EQ(view_.ItemsIn(1)[0].instance->fade_mask, 0);
+}
+
+}  // namespace
+}  // namespace tsr

@@ -1,0 +1,16 @@
+#pragma once
+// The model viewer's scene through the real draw path: models are uploaded, file their draw
+// items into a render view and the scene renderer draws the view's lists.
+
+namespace tsr {
+
+struct ModelSceneOptions {
+  // The sphere's distance from the camera: its LOD follows it.
+  float distance = 8.0f;
+  bool wire = false;
+};
+
+// Draws the scene into a PNG at `out`; 0 on success, else 1 with a message on stderr.
+int RenderModelScene(const char* out, const ModelSceneOptions& options);
+
+}  // namespace tsr
