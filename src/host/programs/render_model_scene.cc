@@ -1,7 +1,8 @@
 // The scene: a sphere of three LODs at the asked distance, a row of instanced cubes filed as one
 // group, the skinned arm bent at its elbow by a bone override, and a cube whose corner a morph
 // target lifts. Each model is drawn through upload, Render, the view's lists and the scene
-// renderer.
+// renderer. Above them glow three light gizmos; a fourth, a spot light facing away from the
+// camera, is filed by nobody.
 
 #include "host/programs/render_model_scene.h"
 
@@ -20,10 +21,13 @@
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
+#include "reflection/base_container.h"
 #include "system/io/stream.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_source.h"
 #include "visual/model/xob_samples.h"
+#include "visual/objects/light_source_visualization_component.h"
+#include "visual/objects/light_source_visualization_object.h"
 #include "visual/objects/mesh_draw.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
@@ -160,6 +164,62 @@ bool BuildModels(HostMaterialRenderer& materials, float distance, std::vector<Sc
   return true;
 }
 
+struct GizmoPlace {
+  Vector3 at;
+  const char* size;
+  const char* color;
+  const char* lv;
+  const char* cone;
+  // Its forward axis: toward the camera, or away for the spot seen from behind.
+  float forward_z;
+};
+
+// The light gizmos, made as a gizmo component source would make them, filed into the view.
+// Returns how many gizmos were filed.
+uint32_t SubmitGizmos(HostMaterialRenderer& materials, HostRenderView& view, uint32_t frame,
+                      std::vector<Entity*>& entities) {
+  ResourceName name;
+  ResourceNameFromText(name, kDefaultLightSourceMaterial);
+  MaterialClass* gizmo_class = materials.FindClass("LightSourceMaterial");
+  RefPtr<MaterialSource> source(new MaterialSource(gizmo_class));
+  materials.Register(name, materials.MakeMaterial("LightSourceMaterial", *source, name));
+
+  LightSourceVisualizationComponentClass component_class;
+  component_class.RegisterVariables(nullptr, nullptr);
+  const GizmoPlace places[] = {
+      {{-3.0f, 3.2f, 3.0f}, "0.7", "1 0.35 0.2 1", "0.5", "360", -1.0f},
+      {{0.0f, 3.6f, 3.0f}, "0.9", "1 1 0.85 1", "0", "360", -1.0f},
+      {{3.0f, 3.2f, 3.0f}, "0.7", "0.3 0.7 1 1", "0.5", "120", -1.0f},
+      {{1.5f, 0.2f, -2.0f}, "0.9", "1 1 1 1", "1", "60", 1.0f},  // a spot seen from behind
+  };
+  std::vector<MeshInstanceEntry> entries;
+  for (const GizmoPlace& place : places) {
+    RefPtr<BaseContainer> props = component_class.CreateContainer(ResourceName());
+    props->SetValueText(component_class.FindVariable("Size"), place.size);
+    props->SetValueText(component_class.FindVariable("Color"), place.color);
+    props->SetValueText(component_class.FindVariable("LV"), place.lv);
+    props->SetValueText(component_class.FindVariable("ConeAngle"), place.cone);
+    auto* entity = new Entity();
+    entities.push_back(entity);
+    Matrix34 world;
+    world.axes.FromDirectionAndUp({0, 0, place.forward_z}, {0, 1, 0});
+    world.position = place.at;
+    entity->SetWorldTransformFromMatrix(world, false);
+    EntityComponentCreateContext context;
+    context.entity = entity;
+    if (component_class.CreateComponent(props.Get(), nullptr, context) == nullptr) continue;
+    entries.push_back({entity, kInstanceNear | kInstancePlaneBits, 0, 0, 0, 0, 0});
+  }
+  RefPtr<LightSourceVisualizationObject> gizmo =
+      CommonLightSourceVisualizationObjectHolder::Get().Acquire();
+  if (gizmo == nullptr || entries.empty()) return 0;
+  RenderFrame render_frame;
+  render_frame.Begin(frame);
+  const size_t before = view.Lists().List(0, 1).size();
+  gizmo->Render(entries, 0, static_cast<uint32_t>(entries.size()), view, render_frame, 0);
+  return static_cast<uint32_t>(view.Lists().List(0, 1).size() - before);
+}
+
 }  // namespace
 
 int RenderModelScene(const char* out, const ModelSceneOptions& options) {
@@ -193,6 +253,7 @@ int RenderModelScene(const char* out, const ModelSceneOptions& options) {
   view.BeginFrame(renderer.GetFrameCounter());
 
   std::vector<SceneModel> models;
+  std::vector<Entity*> gizmo_entities;
   uint8_t sphere_lod = 0;
   int status = 0;
   if (!BuildModels(materials, options.distance, models, sphere_lod)) {
@@ -201,6 +262,8 @@ int RenderModelScene(const char* out, const ModelSceneOptions& options) {
   } else {
     Submit(models[0], sphere_lod, view);
     for (size_t i = 1; i < models.size(); ++i) Submit(models[i], 0, view);
+    const uint32_t gizmos =
+        SubmitGizmos(materials, view, renderer.GetFrameCounter(), gizmo_entities);
     scene.DrawView(view);
     std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
     std::string error;
@@ -212,13 +275,15 @@ int RenderModelScene(const char* out, const ModelSceneOptions& options) {
       std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
       status = 1;
     } else {
-      std::printf("sphere LOD %u at distance %.1f\n", sphere_lod, options.distance);
+      std::printf("sphere LOD %u at distance %.1f, %u light gizmos\n", sphere_lod, options.distance,
+                  gizmos);
     }
   }
   for (SceneModel& model : models) {
     for (Entity* entity : model.entities) entity->Delete();
     model.mesh->Unload();
   }
+  for (Entity* entity : gizmo_entities) entity->Delete();
   SetMaterialRenderer(previous_materials);
   SetRenderer(previous_renderer);
   return status;

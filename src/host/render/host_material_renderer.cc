@@ -9,6 +9,7 @@
 #include "reflection/variable_decl.h"
 #include "system/io/file_system.h"
 #include "visual/materials/material.h"
+#include "visual/objects/light_source_visualization_object.h"
 #include "widgets/manager/container_file.h"
 
 namespace tsr {
@@ -27,7 +28,10 @@ const HostMaterialClassRow kClassRows[] = {
     {"ColorMaterial", true, false, false},
     {"TextureMaterial", false, true, false},
     {"TwoSidedMaterial", true, false, true},
+    {"LightSourceMaterial", false, false, false, true},
 };
+
+static_assert(LightSourceMaterialClass::kClassHash == kLightSourceMaterialClassHash);
 
 // Default textures by slot: flat colours a person can tell apart.
 constexpr uint32_t kDefaultColors[kDefaultTextureSlotCount] = {0xFFC0C0C0, 0xFF808080, 0xFF8080FF,
@@ -62,7 +66,8 @@ uint8_t ToByte(float v) {
 
 HostMaterialRenderer::HostMaterialRenderer(const Renderer& device) : device_(device) {
   for (const HostMaterialClassRow& row : kClassRows) {
-    auto material_class = std::make_unique<MaterialClass>(row.name, nullptr);
+    auto material_class = row.light_source ? std::make_unique<LightSourceMaterialClass>(row.name)
+                                           : std::make_unique<MaterialClass>(row.name, nullptr);
     if (row.has_color) Declare(*material_class, VariableType::kColor, "Color");
     if (row.has_texture) Declare(*material_class, VariableType::kTexture, "Albedo");
     if (row.two_sided) Declare(*material_class, VariableType::kBoolean, "TwoSided");

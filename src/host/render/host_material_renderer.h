@@ -24,6 +24,16 @@ struct HostMaterialClassRow {
   bool has_color;
   bool has_texture;
   bool two_sided;
+  // The class light gizmos draw with (LightSourceMaterialClass).
+  bool light_source = false;
+};
+
+// The material class of light gizmos: the gizmo's drawing looks for it by its class hash.
+class LightSourceMaterialClass : public MaterialClass {
+  TSR_TYPED_ITEM(LightSourceMaterialClass, MaterialClass);
+
+ public:
+  explicit LightSourceMaterialClass(const char* name) : MaterialClass(name, nullptr) {}
 };
 
 class HostMaterialRenderer : public MaterialRenderer {

@@ -8,6 +8,7 @@
 #include "host/render/host_material_renderer.h"
 #include "platform/render/software_rasterizer.h"
 #include "platform/render/software_renderer.h"
+#include "visual/objects/light_source_visualization_object.h"
 #include "visual/render/draw_lists.h"
 #include "visual/render/dynamic_geometry_pool.h"
 #include "visual/render/render_view.h"
@@ -202,7 +203,10 @@ void SceneRenderer::DrawView(const RenderView& view) {
 }
 
 void SceneRenderer::DrawItem(const RenderView& view, const tsr::DrawItem& item) {
-  if (item.record == nullptr || item.instance == nullptr) return;
+  // Gizmo instances are no mesh instances: DrawGizmos draws them.
+  if (item.record == nullptr || item.instance == nullptr || LightGizmoInstanceOf(item) != nullptr) {
+    return;
+  }
   const uint32_t color = item.record->material != nullptr
                              ? HostMaterialRenderer::GetDrawColor(*item.record->material)
                              : kMeshColor;
@@ -245,6 +249,31 @@ void SceneRenderer::DrawItem(const RenderView& view, const tsr::DrawItem& item) 
   }
 }
 
-void SceneRenderer::DrawGizmos(const RenderView& /*view*/) {}
+void SceneRenderer::DrawGizmos(const RenderView& view) {
+  const Vector3& right = camera_.world.axes.right;
+  const Vector3& up = camera_.world.axes.up;
+  std::vector<RasterVertex> quads;
+  for (uint32_t pass = 0; pass < kDrawnPasses; ++pass) {
+    for (const tsr::DrawItem& item : view.Lists().List(0, pass + 1)) {
+      const LightGizmoInstance* gizmo = LightGizmoInstanceOf(item);
+      if (gizmo == nullptr) continue;
+      // The instance keeps its position relative to the camera.
+      const Vector3 centre =
+          Vector3{gizmo->rows[0][3], gizmo->rows[1][3], gizmo->rows[2][3]} + view.camera_position;
+      const float half = 0.5f * gizmo->intensity;
+      const uint32_t color = Shade(gizmo->colour | 0xFF000000u, gizmo->brightness);
+      const Vector3 corners[4] = {
+          centre - right * half - up * half, centre + right * half - up * half,
+          centre + right * half + up * half, centre - right * half + up * half};
+      RasterVertex v[4];
+      bool visible = true;
+      for (int i = 0; i < 4; ++i) visible = visible && Project(corners[i], color, v[i]);
+      if (visible) quads.insert(quads.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+    }
+  }
+  if (!quads.empty()) {
+    renderer_.DrawTriangles(quads.data(), static_cast<uint32_t>(quads.size()));
+  }
+}
 
 }  // namespace tsr

@@ -64,7 +64,7 @@ class SceneRenderer {
  private:
   void Submit(const std::vector<PoolVertex>& vertices, bool triangles);
   void DrawItem(const RenderView& view, const tsr::DrawItem& item);
-  // Light gizmos: their records drawn as camera-facing quads.
+  // Light gizmos: camera-facing quads of their size in their colour times their brightness.
   void DrawGizmos(const RenderView& view);
   bool Project(const Vector3& world, uint32_t color, RasterVertex& out) const;
 

@@ -10,6 +10,7 @@
 namespace tsr {
 
 class Material;
+class RenderView;
 
 class MaterialClass : public MaterialSourceClass {
   TSR_TYPED_ITEM(MaterialClass, MaterialSourceClass);
@@ -30,6 +31,8 @@ class MaterialClass : public MaterialSourceClass {
   }
   // True for classes whose surfaces line traces pass through.
   virtual bool DeclinesTraces() const { return false; }
+  // Whether the class draws into `view` at all.
+  virtual bool AcceptsView(const RenderView& /*view*/) const { return true; }
 };
 
 }  // namespace tsr

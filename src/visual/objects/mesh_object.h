@@ -36,9 +36,12 @@ class MeshObjectAnimatedComponent;
 class RenderView;
 class Skeleton;
 class XobLoader;
+struct BoneMatrix;
 struct GeometryDrawRecord;
 struct MeshDrawGroup;
 struct MeshInstanceEntry;
+struct MeshTraceHit;
+struct MeshTraceSource;
 
 // FindLoadedLOD's answer when no LOD is loaded.
 inline constexpr uint32_t kNoLoadedLOD = 255;
@@ -197,12 +200,32 @@ class MeshObject : public VObject {
   void RecomputeBounds(Entity* entity = nullptr);
   void MarkBoundsOutOfDate() { flags_ |= kMeshFlagBoundsOutOfDate; }
 
-  // True when LOD 0 has triangles to trace against.
+  // Skinning (mesh_skinning.cc). One matrix per bone of the geometry's bone list into `out`:
+  // the bone's transform from `bone_transforms` (indexed by skeleton bone) after the skeleton's
+  // inverse bind matrix. False, with nothing written, when the mesh has no skeleton, `out` is
+  // shorter than the bone list or the list names a bone that neither the skeleton nor
+  // `bone_transforms` has.
+  bool ComputeSkinningTransforms(const MeshGeometry& geom,
+                                 std::span<const Matrix34> bone_transforms,
+                                 std::span<BoneMatrix> out) const;
+  // Geometry `g` of `lod` posed by `transforms` (from ComputeSkinningTransforms): one record per
+  // vertex into `out` with the posed x, y, z (w kept). Each skin record is blended once, not
+  // once per vertex. Returns the vertex count written; 0 when the LOD has no data for it, `out`
+  // or `transforms` are too short, or (for meshes built at run time) a vertex names a skin
+  // record that does not exist or a record names a bone outside the bone list.
+  uint32_t ComputeSkinnedPositions(MeshLOD& lod, uint32_t g, std::span<const BoneMatrix> transforms,
+                                   std::span<MeshPosition> out) const;
+
+  // Tracing (mesh_trace.cc). True when LOD 0 has triangles to trace against.
   bool CanTrace() const override;
-  // The line from `start` to `end` (model space) against the triangles of LOD 0; true when it
-  // meets one, with the nearest meeting in `result` (fraction along the line first). Triangles
-  // naming vertices the geometry does not have are skipped. `entity` is the one showing the
-  // mesh, or null; the mesh itself does not need it.
+  // The segment from `start` to `end` against the triangles of the LOD `source` draws (posed by
+  // its bones when skinned); true on a hit nearer than the segment's end, with the nearest one
+  // in `hit`. `start` and `end` are in world space when `source` gives a transform, else in
+  // model space. Triangles naming vertices the geometry does not have are skipped.
+  bool TraceLine(const MeshTraceSource& source, const Vector3& start, const Vector3& end,
+                 MeshTraceHit& hit) const;
+  // The same for LOD 0 with the mesh's own materials, `start` and `end` in model space; the
+  // normal in `result` faces the start. `entity` is the one showing the mesh, or null.
   bool TraceLine(const Entity* entity, const Vector3& start, const Vector3& end,
                  TraceLineResult& result) const override;
 

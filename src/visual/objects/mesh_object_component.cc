@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
+#include "visual/objects/mesh_trace.h"
 #include "visual/render/render_target_texture_source.h"
 
 namespace tsr {
@@ -38,11 +39,12 @@ bool MeshObjectComponent::TraceAgainst(const Entity* entity, const VisualTrace& 
                                        TraceLineResult& hit, uint32_t extra) {
   const MeshObject* mesh = GetMeshObject();
   if (mesh == nullptr || !mesh->CanTrace()) return false;
-  TraceLineResult found;
-  if (!mesh->TraceLine(entity, trace.start, trace.end, found) || found.fraction >= hit.fraction) {
+  MeshTraceHit found;
+  if (!mesh->TraceLine(TraceSourceOf(this), trace.start, trace.end, found) ||
+      found.fraction >= hit.fraction) {
     return false;
   }
-  hit = found;
+  ToTraceLineResult(found, trace.start, trace.end, hit);
   return true;
 }
 

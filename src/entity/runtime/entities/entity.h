@@ -176,6 +176,9 @@ class Entity : public ManagedNativeInstance,
   EntityVisualObject* GetVObject() const;
   // The component in the visual slot, or null.
   EntityVisual* GetVisualComponent() const { return visual_; }
+  // The colour visuals that follow their entity's tint take (packed 0xAARRGGBB); white for an
+  // entity that keeps none.
+  virtual uint32_t GetColor() const { return 0xFFFFFFFFu; }
   // Takes ownership of the component.
   void SetPhysics(EntityPhysics* component);
   // Empties the physics slot and hands its component to the caller (a ragdoll that stops
