@@ -13,13 +13,25 @@ namespace tsr {
 namespace {
 
 constexpr uint32_t kNoWaterParam = 0xFFFFFFFFu;
+// Set once at start-up, before any world registers water.
+const MaterialClass* g_water_class = nullptr;
 uint32_t g_water_param_index = kNoWaterParam;
 
 }  // namespace
 
-void SetWaterMaterialParamIndex(uint32_t index) {
-  g_water_param_index = index;
+void SetWaterMaterialClass(const MaterialClass* water_class, uint32_t param_index) {
+  g_water_class = water_class;
+  g_water_param_index = water_class != nullptr ? param_index : kNoWaterParam;
 }
+
+const MaterialClass* GetWaterMaterialClass() {
+  return g_water_class;
+}
+
+bool IsWaterMaterial(const Material& material) {
+  return g_water_class != nullptr && material.GetClass() == g_water_class;
+}
+
 uint32_t GetWaterMaterialParamIndex() {
   return g_water_param_index;
 }
@@ -73,7 +85,7 @@ bool WaterBodyPlane::ContainsPoint(const Vector3& point, float y) const {
                        point.z - frame.position.z};
   const float along_x = Dot(offset, frame.axes.right);
   const float along_z = Dot(offset, frame.axes.forward);
-  const Aabb& box = mesh->GetModelBounds();
+  const Aabb& box = mesh->GetBounds();
   return box.min.x < along_x && along_x < box.max.x && box.min.z < along_z && along_z < box.max.z;
 }
 

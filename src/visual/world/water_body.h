@@ -12,11 +12,15 @@ namespace tsr {
 
 class Entity;
 class Material;
+class MaterialClass;
 class WeakPtrTracker;
 
-// The index of the material parameter that names a water material's second material; the host
-// sets it when it declares its water material class. Until then no second material is loaded.
-void SetWaterMaterialParamIndex(uint32_t index);
+// The renderer's water material class and the index of its parameter that names a water
+// material's second material; the renderer sets them when it declares the class. Until then no
+// material is a water material and no second material is loaded.
+void SetWaterMaterialClass(const MaterialClass* water_class, uint32_t param_index);
+const MaterialClass* GetWaterMaterialClass();
+bool IsWaterMaterial(const Material& material);
 uint32_t GetWaterMaterialParamIndex();
 
 class WaterBodyBase {

@@ -5,9 +5,12 @@
 #include "entity/runtime/components/entity_visual.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
+#include "system/log/log.h"
 #include "visual/materials/material.h"
+#include "visual/materials/material_class.h"
 #include "visual/objects/mesh_lod.h"
 #include "visual/objects/mesh_object.h"
+#include "visual/render/material_renderer.h"
 #include "visual/world/water_body.h"
 
 namespace tsr {
@@ -48,6 +51,20 @@ void WorldVisualRecord::RegisterWaterBody(Entity* entity, RefPtr<Material> mater
     ClampWaterCells(*tile, bounds, kWaterCellValue);
   }
   water.Add(std::move(body));
+}
+
+void WorldVisualRecord::RegisterWaterBodyByName(Entity* entity, const ResourceName& material_name,
+                                                bool as_plane) {
+  MaterialRenderer* renderer = GetMaterialRenderer();
+  RefPtr<Material> material = renderer != nullptr ? renderer->LoadMaterial(material_name) : nullptr;
+  if (material && !IsWaterMaterial(*material)) {
+    const MaterialClass* material_class = material->GetClass();
+    LogPrintf(ERROR, MATERIAL, "Invalid material class (%s) for water body entity material %s",
+              material_class != nullptr ? material_class->GetName() : "",
+              ResourceName::GetPath(material_name).c_str());
+    return;
+  }
+  RegisterWaterBody(entity, std::move(material), as_plane);
 }
 
 void WorldVisualRecord::RemoveWaterBody(const Entity* entity) {

@@ -11,6 +11,7 @@
 #include "entity/runtime/world/entity_visual_world.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
+#include "system/resources/resource_name.h"
 #include "visual/world/ocean.h"
 #include "visual/world/terrain_height_field.h"
 #include "visual/world/terrain_tile.h"
@@ -31,6 +32,10 @@ class WorldVisualRecord : public EntityVisualWorld {
   // geometry), replacing the body it had; without a material or such a mesh only the old body
   // goes. Lowers the terrain cells under the body.
   void RegisterWaterBody(Entity* entity, RefPtr<Material> material, bool as_plane);
+  // What a script's "RegisterWaterBody" asks: loads the material `material_name` names and
+  // registers the body with it. A material of another class than the water material's is logged
+  // and registers nothing; one that does not load only removes the entity's old body.
+  void RegisterWaterBodyByName(Entity* entity, const ResourceName& material_name, bool as_plane);
   // Removes the first body of `entity`.
   void RemoveWaterBody(const Entity* entity);
 
