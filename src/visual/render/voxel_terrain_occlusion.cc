@@ -43,7 +43,9 @@ struct VoxelRenderParams {
 
 uint16_t DepthOf(float distance, float far_distance) {
   const float scaled = 65535.0f * std::min(distance, far_distance) / far_distance;
-  return static_cast<uint16_t>(std::clamp(scaled, 0.0f, 65535.0f));
+  // Not a number (no far distance): nearest, which hides nothing behind it.
+  if (!(scaled > 0.0f)) return 0;
+  return static_cast<uint16_t>(std::min(scaled, 65535.0f));
 }
 
 // Draws column `column` of level 0: marching out along the column's ray, each terrain texel met
@@ -73,6 +75,7 @@ void RenderColumn(const VoxelRenderParams& p, uint32_t column) {
     float y = Dot(p.rotation.up, offset) * p.projection_y;
     if (m > 1.0f) y /= m;
     const float row = static_cast<float>(level.height) - (y + 1.0f) * p.half_height;
+    if (!(row < static_cast<float>(top))) continue;
     const uint32_t r = row > 0.0f ? static_cast<uint32_t>(row) : 0;
     if (r >= top) continue;
     const uint16_t depth = DepthOf(m, p.far_distance);
@@ -152,8 +155,8 @@ void VoxelTerrainOcclusionMethod::Rebuild(uint32_t width, uint32_t height) {
   screen_height_ = height;
   aspect_ = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   levels_.clear();
+  // a: the columns of the level being added; a level is added while it has at least eight.
   uint32_t a = width / kDownscale;
-  uint32_t b = height / kDownscale;
   for (uint32_t i = 0; a >= 8; ++i) {
     DepthLevel& level = levels_.emplace_back();
     level.width = (width / kDownscale) >> i;
@@ -161,7 +164,6 @@ void VoxelTerrainOcclusionMethod::Rebuild(uint32_t width, uint32_t height) {
     level.depths.assign(size_t{level.width} * level.height, 0);
     if (a < 16) break;
     a /= 2;
-    b /= 2;
   }
   // Until the first render, level 0 holds nothing near: no box counts as hidden.
   if (!levels_.empty()) std::fill(levels_[0].depths.begin(), levels_[0].depths.end(), kFarDepth);
