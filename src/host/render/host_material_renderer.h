@@ -1,6 +1,6 @@
 #pragma once
 // HostMaterialRenderer: the material face of the program's software renderer. Its material
-// classes are rows: a flat colour, one texture, and a two-sided colour. Default textures are
+// classes are rows: a flat colour, one texture, a two-sided colour and water. Default textures are
 // flat colours; textures load from PNG or JPEG files through the engine file system. The
 // special names are "$object" and "$view0" to "$view3"; the program has no views, so they
 // resolve to the fallback texture.
@@ -26,6 +26,9 @@ struct HostMaterialClassRow {
   bool two_sided;
   // The class light gizmos draw with (LightSourceMaterialClass).
   bool light_source = false;
+  // The water class: its "UnderwaterMaterial" names the material a water body draws from
+  // below the surface.
+  bool water = false;
 };
 
 // The material class of light gizmos: the gizmo's drawing looks for it by its class hash.
