@@ -1,0 +1,445 @@
+// The particle walk: particles are aged and culled one by one, then moved four at a time in
+// vector lanes (the particle records transpose into lanes row by row). Collisions, which trace
+// segments against the world, are handled lane by lane.
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "entity/runtime/components/entity_events.h"
+#include "entity/runtime/entities/entity.h"
+#include "script/instances/weak_ptr.h"
+#include "visual/particles/internal/emitter_step.h"
+#include "visual/particles/particle_emitter.h"
+#include "visual/world/particle_world_query.h"
+#include "visual/world/world_render_scene.h"
+
+namespace tsr::particles_internal {
+namespace {
+
+// Segment traces are no longer than this.
+constexpr float kMaxTraceLength = 70.0f;
+constexpr float kTraceExtension = 0.01f;
+constexpr float kContactOffset = 0.001f;
+
+// What stays the same for every batch of one emitter update.
+struct BatchConstants {
+  float step = 0.0f;
+  float spring = 0.0f;  // 0: no spring
+  float slidingDamping = 1.0f;
+  bool collisions = false;
+  float normalRestitution = 0.0f;
+  float tangentialRestitution = 0.0f;
+  float friction = 1.0f;
+  Vector3 emitterOrigin{};
+  float suppressDistanceSq = 0.0f;
+  float lifetimeShortening = 0.0f;
+  bool wind = false;
+  bool rotate = false;
+  bool prefab = false;
+};
+
+// Up to four particles in lanes.
+struct Batch {
+  uint32_t slots[4] = {};
+  float ages[4] = {};
+  uint32_t count = 0;
+};
+
+__m128 Rcp(__m128 x) {
+  return _mm_rcp_ps(x);
+}
+
+// v' = (v + dt (a + (0, g, 0))) / (1 + air dt), at most kParticleMaxSpeed long.
+void Integrate4(__m128& vx, __m128& vy, __m128& vz, __m128 ax, __m128 ay, __m128 az, __m128 g,
+                __m128 air, __m128 dt) {
+  const __m128 damping = Rcp(_mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(air, dt)));
+  vx = _mm_mul_ps(_mm_add_ps(vx, _mm_mul_ps(dt, ax)), damping);
+  vy = _mm_mul_ps(_mm_add_ps(vy, _mm_mul_ps(dt, _mm_add_ps(ay, g))), damping);
+  vz = _mm_mul_ps(_mm_add_ps(vz, _mm_mul_ps(dt, az)), damping);
+  const __m128 speed_sq =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
+  const __m128 limit_sq = _mm_set1_ps(kParticleMaxSpeed * kParticleMaxSpeed);
+  const __m128 over = _mm_cmpgt_ps(speed_sq, limit_sq);
+  if (_mm_movemask_ps(over) != 0) {
+    const __m128 scale = _mm_div_ps(_mm_set1_ps(kParticleMaxSpeed), _mm_sqrt_ps(speed_sq));
+    const __m128 factor = _mm_or_ps(_mm_and_ps(over, scale), _mm_andnot_ps(over, _mm_set1_ps(1)));
+    vx = _mm_mul_ps(vx, factor);
+    vy = _mm_mul_ps(vy, factor);
+    vz = _mm_mul_ps(vz, factor);
+  }
+}
+
+// The same for one particle (collision sub-steps).
+Vector3 Integrate1(const Vector3& v, const Vector3& acceleration, float gravity, float air,
+                   float dt) {
+  __m128 vx = _mm_set1_ps(v.x), vy = _mm_set1_ps(v.y), vz = _mm_set1_ps(v.z);
+  Integrate4(vx, vy, vz, _mm_set1_ps(acceleration.x), _mm_set1_ps(acceleration.y),
+             _mm_set1_ps(acceleration.z), _mm_set1_ps(gravity), _mm_set1_ps(air), _mm_set1_ps(dt));
+  return {_mm_cvtss_f32(vx), _mm_cvtss_f32(vy), _mm_cvtss_f32(vz)};
+}
+
+bool IsUnitNormal(const Vector3& n) {
+  const float length_sq = LengthSq(n);
+  return std::isfinite(length_sq) && length_sq >= 0.998001f && length_sq <= 1.002001f;
+}
+
+// Traces `delta` from `start` against what the effect gathered.
+bool Trace(EmitterUpdateContext& context, const Vector3& start, const Vector3& delta,
+           ParticleSegmentTrace& trace) {
+  if (context.query == nullptr) return false;
+  trace = ParticleSegmentTrace{};
+  trace.start = start;
+  trace.delta = delta;
+  trace.queryHandle = context.queryHandle;
+  trace.objects = context.collision.objects;
+  trace.objectCount = context.collision.count;
+  trace.layerMask = context.collision.layerMask;
+  trace.queryFlags = context.collision.queryFlags;
+  return context.query->TraceSegment(trace);
+}
+
+// Queues a contact when the particle is a prefab whose entity listens for CONTACT.
+void QueueContact(ParticleEmitter& emitter, EmitterUpdateContext& context, uint32_t slot,
+                  const ParticleSegmentTrace& trace, const Vector3& position, const Vector3& normal,
+                  const Vector3& velocity) {
+  if (emitter.prefabSlots == nullptr || context.scene == nullptr) return;
+  WeakPtrTracker* tracker = emitter.prefabSlots[slot].entity.Get();
+  WeakPtrBase* target = tracker != nullptr ? tracker->target : nullptr;
+  if (target == nullptr) return;
+  auto* entity = static_cast<Entity*>(ManagedInstance::FromWeakBase(target));
+  if (((entity->GetComponentMask() | entity->GetOwnEventMask()) & EntityEvents::CONTACT) == 0)
+    return;
+  ParticleContact contact;
+  contact.component = context.component;
+  contact.emitter = &emitter;
+  contact.particleEntity = RefPtr<WeakPtrTracker>(tracker);
+  if (trace.hitEntity != nullptr) {
+    contact.hitEntity = RefPtr<WeakPtrTracker>(trace.hitEntity->GetWeakRef());
+  }
+  contact.hitObject = trace.hitObject;
+  contact.particleIndex = slot;
+  contact.position = position;
+  contact.normal = normal;
+  contact.velocity = velocity;
+  context.scene->QueueContact(std::move(contact));
+}
+
+// One particle's collision step; false when nothing was hit (the particle then moves freely).
+// `v` is the freely integrated velocity, `acceleration` the lane's wind.
+bool CollideParticle(ParticleEmitter& emitter, EmitterUpdateContext& context,
+                     const BatchConstants& k, uint32_t slot, float& age, Vector3& position,
+                     Vector3& velocity, const Vector3& v, const Vector3& acceleration) {
+  Particle& p = emitter.particles[slot];
+  if (p.collisionSuppressed != 0) {
+    if (LengthSq(position - k.emitterOrigin) < k.suppressDistanceSq) return false;
+    p.collisionSuppressed = 0;
+  }
+  const float dt = k.step;
+  const Vector3 d = v * dt;
+  const float length = std::sqrt(LengthSq(d));
+  if (length == 0.0f) return false;
+  const Vector3 u = d * (1.0f / length);
+  const float l = std::min(length, kMaxTraceLength);
+  ParticleSegmentTrace trace;
+  if (!Trace(context, position, u * (l + kTraceExtension), trace)) return false;
+  const Vector3 n = trace.hitNormal;
+  if (!IsUnitNormal(n)) return false;
+  const float c = -Dot(n, u);
+  const float numerator = trace.fraction * (l + kTraceExtension) * c - kContactOffset;
+  if (!(numerator < c * l)) return false;
+
+  const bool grazing = c < 0.01f;
+  float f =
+      grazing ? trace.fraction * (l + kTraceExtension) / l : std::max(0.0f, numerator / (c * l));
+  if (numerator < 0.0f || grazing) position = position + n * kContactOffset;
+  position = position + u * (l * f);
+
+  const Vector3 w = Integrate1(velocity, acceleration, p.gravity, p.airResistance, f * dt);
+  const float wn = Dot(n, w);
+  const bool sliding = -wn < 0.1f;
+  const Vector3 wt = w - n * wn;
+  const Vector3 response =
+      sliding ? wt * k.friction : wt * k.tangentialRestitution + n * (wn * -k.normalRestitution);
+  if (k.prefab) QueueContact(emitter, context, slot, trace, position, n, response);
+
+  Vector3 after = response;
+  if (!sliding) {
+    const Vector3 rest =
+        Integrate1(response, acceleration, p.gravity, p.airResistance, (1.0f - f) * dt);
+    const auto between = [](float value, float bound) {
+      return std::clamp(value, std::min(0.0f, bound), std::max(0.0f, bound));
+    };
+    after = {between(rest.x, response.x), between(rest.y, response.y), between(rest.z, response.z)};
+  }
+  velocity = after;
+
+  const Vector3 r = after * ((1.0f - f) * dt);
+  if (f < 0.95f && LengthSq(r) > 1e-8f) {
+    const Vector3 direction = r * (1.0f / std::sqrt(LengthSq(r)));
+    const Vector3 extended = r + direction * kTraceExtension;
+    ParticleSegmentTrace second;
+    const float f2 = Trace(context, position, extended, second) ? second.fraction : 1.0f;
+    position = position + extended * f2 - direction * kTraceExtension;
+  }
+  if (k.lifetimeShortening != 0.0f && !sliding) age += (1.0f - age) * k.lifetimeShortening;
+  if (k.slidingDamping < 1.0f && sliding) {
+    p.rotationSpeed *= k.slidingDamping;
+    if (emitter.prefabSlots != nullptr) {
+      emitter.prefabSlots[slot].angularSpeed =
+          emitter.prefabSlots[slot].angularSpeed * k.slidingDamping;
+    }
+  }
+  return true;
+}
+
+float Lane(__m128 v, uint32_t i) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return f[i];
+}
+
+void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const EmitterStep& step,
+                 const BatchConstants& k, Batch& batch, __m128& box_min, __m128& box_max) {
+  const ParticleEmitterDefinition& definition = *context.definition;
+  Particle* particles = emitter.particles.get();
+  // Missing lanes repeat the first particle; they are left out of the bounds and not stored.
+  const uint32_t s0 = batch.slots[0];
+  const uint32_t s1 = batch.count > 1 ? batch.slots[1] : s0;
+  const uint32_t s2 = batch.count > 2 ? batch.slots[2] : s0;
+  const uint32_t s3 = batch.count > 3 ? batch.slots[3] : s0;
+  const auto row = [&](uint32_t slot, int r) {
+    return _mm_load_ps(reinterpret_cast<const float*>(&particles[slot]) + 4 * r);
+  };
+  __m128 px = row(s0, 0), py = row(s1, 0), pz = row(s2, 0), inv_life = row(s3, 0);
+  _MM_TRANSPOSE4_PS(px, py, pz, inv_life);
+  __m128 vx = row(s0, 1), vy = row(s1, 1), vz = row(s2, 1), angle = row(s3, 1);
+  _MM_TRANSPOSE4_PS(vx, vy, vz, angle);
+  __m128 gravity = row(s0, 2), air = row(s1, 2), spin = row(s2, 2), birth = row(s3, 2);
+  _MM_TRANSPOSE4_PS(gravity, air, spin, birth);
+  const uint32_t lanes[4] = {s0, s1, s2, s3};
+
+  // Half-extents from the size curves.
+  alignas(16) float half[4];
+  alignas(16) float spin_curve[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t b = i < batch.count ? i : 0;
+    const Particle& p = particles[lanes[i]];
+    half[i] = p.size * SampleCurve(definition.Size, batch.ages[b]) *
+              SampleCurve(definition.SizeMast, p.birthFraction) *
+              PerspectiveFactor(context, p.position);
+    spin_curve[i] = k.rotate ? SampleCurve(definition.RotationSpeed, batch.ages[b]) : 0.0f;
+  }
+
+  // Wind.
+  __m128 ax = _mm_setzero_ps(), ay = _mm_setzero_ps(), az = _mm_setzero_ps();
+  if (k.wind) {
+    __m128 speed;
+    __m128 direction[3];
+    if (context.windMask != 0 && context.wind != nullptr) {
+      SampleWind4(*context.wind, speed, context.windMask, px, py, pz, context.globalWind, 0.0f,
+                  direction, kParticleWindFlags);
+    } else {
+      speed = _mm_set1_ps(context.globalWind.speed);
+      direction[0] = _mm_set1_ps(context.globalWind.dirX);
+      direction[1] = _mm_setzero_ps();
+      direction[2] = _mm_set1_ps(context.globalWind.dirY);
+    }
+    const __m128 strength = _mm_mul_ps(_mm_mul_ps(air, _mm_set1_ps(definition.WindInfluence)),
+                                       _mm_min_ps(speed, _mm_set1_ps(20.0f)));
+    ax = _mm_mul_ps(strength, direction[0]);
+    ay = _mm_mul_ps(strength, direction[1]);
+    az = _mm_mul_ps(strength, direction[2]);
+  }
+
+  const __m128 dt = _mm_set1_ps(k.step);
+  __m128 nvx = vx, nvy = vy, nvz = vz;
+  Integrate4(nvx, nvy, nvz, ax, ay, az, gravity, air, dt);
+  // Free motion for every lane; colliding lanes replace theirs below.
+  __m128 qx = _mm_add_ps(px, _mm_mul_ps(nvx, dt));
+  __m128 qy = _mm_add_ps(py, _mm_mul_ps(nvy, dt));
+  __m128 qz = _mm_add_ps(pz, _mm_mul_ps(nvz, dt));
+  if (k.collisions) {
+    alignas(16) float out[6][4];
+    _mm_store_ps(out[0], qx);
+    _mm_store_ps(out[1], qy);
+    _mm_store_ps(out[2], qz);
+    _mm_store_ps(out[3], nvx);
+    _mm_store_ps(out[4], nvy);
+    _mm_store_ps(out[5], nvz);
+    for (uint32_t i = 0; i < batch.count; ++i) {
+      Vector3 position{Lane(px, i), Lane(py, i), Lane(pz, i)};
+      Vector3 velocity{Lane(vx, i), Lane(vy, i), Lane(vz, i)};
+      const Vector3 free{out[3][i], out[4][i], out[5][i]};
+      const Vector3 wind{Lane(ax, i), Lane(ay, i), Lane(az, i)};
+      if (CollideParticle(emitter, context, k, batch.slots[i], batch.ages[i], position, velocity,
+                          free, wind)) {
+        out[0][i] = position.x;
+        out[1][i] = position.y;
+        out[2][i] = position.z;
+        out[3][i] = velocity.x;
+        out[4][i] = velocity.y;
+        out[5][i] = velocity.z;
+      }
+    }
+    qx = _mm_load_ps(out[0]);
+    qy = _mm_load_ps(out[1]);
+    qz = _mm_load_ps(out[2]);
+    nvx = _mm_load_ps(out[3]);
+    nvy = _mm_load_ps(out[4]);
+    nvz = _mm_load_ps(out[5]);
+  }
+
+  if (k.spring != 0.0f) {
+    // Pulled toward the line through the emitter origin along the frame's third axis.
+    const Vector3& n = step.worldRotation.forward;
+    const Vector3& o = step.origin;
+    const __m128 nx = _mm_set1_ps(n.x), ny = _mm_set1_ps(n.y), nz = _mm_set1_ps(n.z);
+    const __m128 along = _mm_sub_ps(
+        _mm_set1_ps(Dot(n, o)),
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, qx), _mm_mul_ps(ny, qy)), _mm_mul_ps(nz, qz)));
+    const __m128 a = _mm_set1_ps(k.spring);
+    qx = _mm_add_ps(
+        qx, _mm_mul_ps(a, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(o.x), _mm_mul_ps(nx, along)), qx)));
+    qy = _mm_add_ps(
+        qy, _mm_mul_ps(a, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(o.y), _mm_mul_ps(ny, along)), qy)));
+    qz = _mm_add_ps(
+        qz, _mm_mul_ps(a, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(o.z), _mm_mul_ps(nz, along)), qz)));
+  }
+
+  // Bounds: lanes past the batch repeat lane 0, which is already counted.
+  const __m128 h = _mm_load_ps(half);
+  __m128 lo_x = _mm_sub_ps(qx, h), lo_y = _mm_sub_ps(qy, h), lo_z = _mm_sub_ps(qz, h);
+  __m128 hi_x = _mm_add_ps(qx, h), hi_y = _mm_add_ps(qy, h), hi_z = _mm_add_ps(qz, h);
+  __m128 lo_w = _mm_setzero_ps(), hi_w = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(lo_x, lo_y, lo_z, lo_w);
+  _MM_TRANSPOSE4_PS(hi_x, hi_y, hi_z, hi_w);
+  const __m128 lows[4] = {lo_x, lo_y, lo_z, lo_w};
+  const __m128 highs[4] = {hi_x, hi_y, hi_z, hi_w};
+  for (uint32_t i = 0; i < batch.count; ++i) {
+    box_min = _mm_min_ps(box_min, lows[i]);
+    box_max = _mm_max_ps(box_max, highs[i]);
+  }
+
+  if (k.rotate) {
+    angle = _mm_add_ps(angle, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(spin_curve), spin), dt));
+  }
+
+  // Write back rows 0 and 1; the age array takes the new ages.
+  _MM_TRANSPOSE4_PS(qx, qy, qz, inv_life);
+  _MM_TRANSPOSE4_PS(nvx, nvy, nvz, angle);
+  const __m128 rows0[4] = {qx, qy, qz, inv_life};
+  const __m128 rows1[4] = {nvx, nvy, nvz, angle};
+  for (uint32_t i = 0; i < batch.count; ++i) {
+    float* record = reinterpret_cast<float*>(&particles[batch.slots[i]]);
+    _mm_store_ps(record, rows0[i]);
+    _mm_store_ps(record + 4, rows1[i]);
+    emitter.ages[batch.slots[i]] = batch.ages[i];
+  }
+  if (k.prefab && context.async == 0 && context.scene != nullptr) {
+    context.scene->DispatchParticleContacts();
+  }
+}
+
+}  // namespace
+
+void KillParticle(ParticleEmitter& emitter, EmitterUpdateContext& context, uint32_t slot) {
+  --emitter.liveCount;
+  emitter.ages[slot] = -1.0f;
+  if (emitter.prefabSlots != nullptr) {
+    RefPtr<WeakPtrTracker> tracker = std::move(emitter.prefabSlots[slot].entity);
+    WeakPtrBase* target = tracker ? tracker->target : nullptr;
+    if (target != nullptr) {
+      auto* entity = static_cast<Entity*>(ManagedInstance::FromWeakBase(target));
+      if (context.async != 0) {
+        // Entities are not deleted on a worker: the world deletes them after the jobs.
+        if (context.scene != nullptr) context.scene->QueueEntityDelete(entity);
+      } else if (!entity->IsDying()) {
+        entity->Delete();
+      }
+    }
+  }
+  if (slot == emitter.ringStart) {
+    uint32_t next = slot;
+    while (next != emitter.ringEnd && emitter.ages[next] < 0.0f) {
+      next = next + 1 == emitter.capacity ? 0 : next + 1;
+    }
+    emitter.ringStart = next;
+  }
+}
+
+void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
+                     const EmitterStep& step) {
+  if (emitter.ringStart == emitter.ringEnd) return;
+  const ParticleEmitterDefinition& definition = *context.definition;
+  const uint32_t flags = emitter.emitterFlags;
+  BatchConstants k;
+  k.step = step.step;
+  if (emitter.spring != 0.0f) k.spring = std::min(1.0f, emitter.spring / (step.step + 1.0f));
+  k.slidingDamping = std::pow(1.0f - definition.RotDampBySliding, step.step);
+  k.collisions = (flags & kEmitterCollisions) != 0;
+  if (k.collisions) {
+    k.normalRestitution = definition.NormalRestitution;
+    k.tangentialRestitution = definition.TagentialRestitution;
+    k.friction = std::pow(1.0f - definition.Friction, step.step);
+    k.emitterOrigin = step.origin;
+    k.suppressDistanceSq = definition.CollisionDistThresh * definition.CollisionDistThresh;
+    k.lifetimeShortening = definition.LifetimeShortening;
+  }
+  k.wind = (flags & kEmitterWind) != 0;
+  k.rotate = (flags & kEmitterNoSpriteRotation) == 0;
+  k.prefab = emitter.prefabSlots != nullptr;
+  const bool local = (flags & kEmitterLocalTransform) != 0;
+  const Vector3 owner = context.ownerMatrix.position;
+
+  constexpr float kMax = 3.402823466e+38f;
+  __m128 box_min = _mm_set1_ps(kMax);
+  __m128 box_max = _mm_set1_ps(-kMax);
+  Batch batch;
+  uint32_t slot = emitter.ringStart;
+  const uint32_t end = emitter.ringEnd;
+  while (slot != end) {
+    const uint32_t current = slot;
+    slot = slot + 1 == emitter.capacity ? 0 : slot + 1;
+    float age = emitter.ages[current];
+    if (age < 0.0f) continue;
+    const Particle& p = emitter.particles[current];
+    age += p.invLifetime * step.step;
+    const float distance_sq = local ? LengthSq(p.position) : LengthSq(p.position - owner);
+    if (age >= 1.0f || distance_sq > kParticleMaxDistanceSq) {
+      KillParticle(emitter, context, current);
+      continue;
+    }
+    batch.slots[batch.count] = current;
+    batch.ages[batch.count] = age;
+    if (++batch.count == 4) {
+      UpdateBatch(emitter, context, step, k, batch, box_min, box_max);
+      batch.count = 0;
+    }
+  }
+  if (batch.count != 0) UpdateBatch(emitter, context, step, k, batch, box_min, box_max);
+
+  if (emitter.liveCount == 0) {
+    emitter.ringStart = 0;
+    emitter.ringEnd = 0;
+    return;
+  }
+  alignas(16) float lo[4];
+  alignas(16) float hi[4];
+  _mm_store_ps(lo, box_min);
+  _mm_store_ps(hi, box_max);
+  Aabb box{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+  if (local) {
+    if ((flags & kEmitterHasOffset) != 0) {
+      box.min = box.min + emitter.offset;
+      box.max = box.max + emitter.offset;
+    }
+    GrowBox(*context.localBounds, box.min, box.max);
+  } else {
+    GrowBox(*context.worldBounds, box.min, box.max);
+  }
+  emitter.emitterBounds = box;
+}
+
+}  // namespace tsr::particles_internal
