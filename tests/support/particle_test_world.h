@@ -6,8 +6,6 @@
 //   auto component = world.MakeComponent({PointEmitter()});
 //   component->Simulate(30, 1.0f / 60.0f, kUpdateSynchronous);
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <memory>
 #include <vector>
