@@ -7,15 +7,17 @@
 #include "reflection/variable_decl.h"
 #include "system/io/file_system.h"
 #include "visual/materials/material.h"
+#include "visual/world/water_body.h"
 #include "widgets/manager/container_file.h"
 
 namespace tsr {
 namespace {
 
 const HostMaterialClassRow kClassRows[] = {
-    {"ColorMaterial", true, false, false},
-    {"TextureMaterial", false, true, false},
-    {"TwoSidedMaterial", true, false, true},
+    {"ColorMaterial", true, false, false, false},
+    {"TextureMaterial", false, true, false, false},
+    {"TwoSidedMaterial", true, false, true, false},
+    {"WaterMaterial", true, false, false, true},
 };
 
 // Default textures by slot: flat colours a person can tell apart.
@@ -55,6 +57,10 @@ HostMaterialRenderer::HostMaterialRenderer(const Renderer& device) : device_(dev
     if (row.has_color) Declare(*material_class, VariableType::kColor, "Color");
     if (row.has_texture) Declare(*material_class, VariableType::kTexture, "Albedo");
     if (row.two_sided) Declare(*material_class, VariableType::kBoolean, "TwoSided");
+    if (row.water) {
+      Declare(*material_class, VariableType::kResourceName, "UnderwaterMaterial");
+      SetWaterMaterialClass(material_class.get(), material_class->GetVariableCount() - 1);
+    }
     material_classes_.AddClass(material_class.get());
     classes_.push_back(std::move(material_class));
   }
@@ -68,7 +74,10 @@ HostMaterialRenderer::HostMaterialRenderer(const Renderer& device) : device_(dev
   }
 }
 
-HostMaterialRenderer::~HostMaterialRenderer() = default;
+HostMaterialRenderer::~HostMaterialRenderer() {
+  // Water bodies must not test against a class that is gone.
+  if (GetWaterMaterialClass() == FindClass("WaterMaterial")) SetWaterMaterialClass(nullptr, 0);
+}
 
 RefPtr<Texture> HostMaterialRenderer::GetDefaultTexture(uint32_t slot) {
   return defaults_[slot < kDefaultTextureSlotCount ? slot : kGenericTextureSlot];

@@ -1,6 +1,6 @@
 #pragma once
 // HostMaterialRenderer: the material face of the program's software renderer. Its material
-// classes are rows: a flat colour, one texture, and a two-sided colour. Default textures are
+// classes are rows: a flat colour, one texture, a two-sided colour and water. Default textures are
 // flat colours; textures load from PNG or JPEG files through the engine file system. The
 // special names are "$object" and "$view0" to "$view3"; the program has no views, so they
 // resolve to the fallback texture.
@@ -24,6 +24,9 @@ struct HostMaterialClassRow {
   bool has_color;
   bool has_texture;
   bool two_sided;
+  // The water class: its "UnderwaterMaterial" names the material a water body draws from
+  // below the surface.
+  bool water;
 };
 
 class HostMaterialRenderer : public MaterialRenderer {

@@ -1,5 +1,9 @@
 #include "visual/render/terrain_occlusion.h"
 
+#include "visual/render/hybrid_terrain_occlusion.h"
+#include "visual/render/raytrace_terrain_occlusion.h"
+#include "visual/render/voxel_terrain_occlusion.h"
+
 namespace tsr {
 
 const char* TerrainOcclusionMethod::GetName() const {
@@ -15,10 +19,9 @@ const char* TerrainOcclusionMethod::GetName() const {
 }
 
 void TerrainOcclusion::CreateMethods(Methods& holder) {
-  holder.voxel = std::make_unique<TerrainOcclusionMethod>(TerrainOcclusionMethod::Kind::kVoxel);
-  holder.raytrace =
-      std::make_unique<TerrainOcclusionMethod>(TerrainOcclusionMethod::Kind::kRaytrace);
-  holder.hybrid = std::make_unique<TerrainOcclusionMethod>(TerrainOcclusionMethod::Kind::kHybrid);
+  holder.voxel = std::make_unique<VoxelTerrainOcclusionMethod>();
+  holder.raytrace = std::make_unique<RaytraceTerrainOcclusionMethod>();
+  holder.hybrid = std::make_unique<HybridVoxelTerrainOcclusionMethod>();
 }
 
 }  // namespace tsr

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/render/software_renderer.h"
+#include "support/capture_log.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_system.h"
+#include "visual/world/water_body.h"
+#include "visual/world/world_visual_record.h"
 
 namespace tsr {
 namespace {
@@ -78,6 +83,52 @@ TEST(HostMaterialRendererTest, MaterialFilesAreReadOnceByResourceName) {
   EXPECT_FALSE(load(folder + "missing.tmat"));
   EXPECT_FALSE(load(folder + "small_bsp.xob"));  // not a material file
   EXPECT_FALSE(load(folder + "lamp.tmat"));      // a class the renderer does not have
+  SetFileSystem(previous);
+}
+
+TEST(HostMaterialRendererTest, AWaterMaterialNamesTheMaterialItsBodiesDrawFromBelow) {
+  DiskFileSystem files;
+  FileSystem* previous = SetFileSystem(&files);
+  SoftwareRenderer device;
+  auto renderer = std::make_unique<HostMaterialRenderer>(device);
+  MaterialRenderer* previous_renderer = SetMaterialRenderer(renderer.get());
+  test::TempDir dir("water");
+  const std::string below = dir.Write("below.tmat", "ColorMaterial {\n Color 0 0 0.5 1\n}\n");
+  const std::string lake =
+      dir.Write("lake.tmat", "WaterMaterial {\n Color 0.1 0.3 0.6 0.8\n UnderwaterMaterial \"" +
+                                 below + "\"\n}\n");
+  auto load = [&](const std::string& path) {
+    ResourceName name;
+    ResourceNameFromText(name, path.c_str());
+    return renderer->LoadMaterial(name);
+  };
+  RefPtr<Material> water = load(lake);
+  ASSERT_TRUE(water);
+  EXPECT_TRUE(IsWaterMaterial(*water));
+  {
+    WaterBodyGeometry body(nullptr);
+    body.SetWaterMaterial({{0, 0, 0}, {1, 1, 1}}, water);
+    ASSERT_NE(body.GetMaterialInstance(), nullptr);
+    EXPECT_EQ(body.GetMaterialInstance(), load(below).Get());
+    EXPECT_EQ(body.GetMaterialInstance()->GetUseCount(), 1u);
+  }
+  EXPECT_EQ(load(below)->GetUseCount(), 0u);  // the body's use went with it
+
+  // A script registering water with a material of another class is told so.
+  WorldVisualRecord record;
+  ResourceName name;
+  ResourceNameFromText(name, below.c_str());
+  const std::string log =
+      test::CaptureLog([&] { record.RegisterWaterBodyByName(nullptr, name, true); });
+  EXPECT_NE(
+      log.find("Invalid material class (ColorMaterial) for water body entity material " + below),
+      std::string::npos)
+      << log;
+
+  water.Release();  // materials go before the classes they use
+  SetMaterialRenderer(previous_renderer);
+  renderer.reset();
+  EXPECT_EQ(GetWaterMaterialClass(), nullptr);
   SetFileSystem(previous);
 }
 

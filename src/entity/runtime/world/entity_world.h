@@ -10,6 +10,7 @@ namespace tsr {
 
 class Entity;
 class EntityPhysicsWorld;
+class EntityVisualWorld;
 
 class EntityWorld {
  public:
@@ -48,6 +49,8 @@ class EntityWorld {
 
   // The world's physics, or null when it has none.
   virtual EntityPhysicsWorld* GetPhysicsWorld() { return nullptr; }
+  // The world's visual record, or null when it has none.
+  virtual EntityVisualWorld* GetVisualWorld() { return nullptr; }
 };
 
 }  // namespace tsr

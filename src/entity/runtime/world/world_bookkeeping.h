@@ -13,9 +13,12 @@
 //   world.InitEntities(creator.init_entities, &progress);
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "entity/runtime/entities/entity_transform.h"
 #include "entity/runtime/prefabs/entity_spawn.h"
+#include "entity/runtime/world/entity_visual_world.h"
 #include "entity/runtime/world/entity_world.h"
 #include "entity/runtime/world/world_camera.h"
 #include "entity/runtime/world/world_entity_registry.h"
@@ -117,6 +120,11 @@ class WorldBookkeeping : public EntityWorld {
                           const EntityTransform& local_transform, BaseContainer* owning_source,
                           Entity* parent);
 
+  // --- Visual slot ------------------------------------------------------
+  // The world owns its visual record; setting one destroys the previous.
+  EntityVisualWorld* GetVisualWorld() override { return visual_.get(); }
+  void SetVisualWorld(std::unique_ptr<EntityVisualWorld> visual) { visual_ = std::move(visual); }
+
   // --- Cameras ------------------------------------------------------------
   // The camera of the slot when it is in use, else null.
   WorldCamera* GetCamera(int32_t slot);
@@ -163,6 +171,7 @@ class WorldBookkeeping : public EntityWorld {
   CameraSlot cameras_[kCameraSlotCount];
   // The children holders being expanded on the current CreateEntities path.
   GenericArray<BaseContainer*> expanding_;
+  std::unique_ptr<EntityVisualWorld> visual_;
 };
 
 // Walks the entities that need per-frame work: the registered roots from
