@@ -14,6 +14,7 @@
 #include "visual/world/particle_world_query.h"
 #include "visual/world/wind.h"
 #include "visual/world/world_render_scene.h"
+#include "visual/world/world_visual_record.h"
 
 namespace tsr {
 
@@ -54,11 +55,21 @@ class MyQuery final : public QueryEntityIterator {
 
 }  // namespace
 
+std::unique_ptr<VObjectComponent> ParticleEffect::CreateEntityComponent(
+    Entity* entity, RefPtr<VObjectComponentData> data, uint32_t extra) {
+  if (entity == nullptr || RefCount() <= 0) return nullptr;
+  return std::make_unique<ParticleEffectComponent>(RefPtr<ParticleEffect>(this), std::move(data),
+                                                   entity);
+}
+
 ParticleEffectComponent::ParticleEffectComponent(RefPtr<ParticleEffect> effect,
                                                  RefPtr<VObjectComponentData> data, Entity* owner)
     : VObjectComponent(RefPtr<VObject>(effect.Get()), std::move(data)), owner_(owner) {
   world_bounds_ = EmptyBox();
   local_bounds_ = EmptyBox();
+  if (WorldVisualRecord* record = GetWorldVisualRecord(owner->GetWorld())) {
+    world_ = {&record->render_scene, &record->wind, record->particle_query.get()};
+  }
   if (effect) {
     min_fps_ = effect->MinFPS;
     emitters_.resize(effect->GetEmitterCount());

@@ -8,10 +8,13 @@
 #include <numbers>
 #include <string>
 
+#include "entity/runtime/entity_test_support.h"
+#include "entity/runtime/world/world_bookkeeping.h"
 #include "support/capture_log.h"
 #include "support/particle_test_world.h"
 #include "visual/particles/emitter_param.h"
 #include "visual/particles/particle_effect_update_job.h"
+#include "visual/world/world_visual_record.h"
 
 namespace tsr {
 namespace {
@@ -267,6 +270,49 @@ TEST(ParticleEffectComponentTest, TheEffectLightFollowsItsEmitters) {
   component->Simulate(1, kStep, kUpdateSynchronous);
   EXPECT_FALSE(component->IsLightRegistered());
   EXPECT_EQ(world.scene.effectLights.Count(), 0u);
+}
+
+// A world with a visual record whose entities never need linking.
+class VisualWorld final : public WorldBookkeeping {
+ public:
+  VisualWorld() : WorldBookkeeping("particles") {
+    SetVisualWorld(std::make_unique<WorldVisualRecord>());
+  }
+  ~VisualWorld() override { test::DestroyQueuedEntities(delete_queue); }
+  void LinkEntity(Entity* entity) override {}
+  void UnlinkEntity(Entity* entity) override {}
+  void UpdateEntityLink(Entity* entity) override {}
+  void OnEntityDeleted(Entity* entity) override {}
+  WorldVisualRecord& Record() { return *GetWorldVisualRecord(this); }
+};
+
+TEST(ParticleEffectComponentTest, AnEntityShowsTheEffectInItsWorld) {
+  VisualWorld world;
+  Entity* entity = new Entity();
+  entity->SetWorld(&world);
+  RefPtr<ParticleEffect> effect(new ParticleEffect());
+  effect->emitterDefinitions = {PointEmitter()};
+  effect->MinFPS = 60;
+  EntityVisual* visual = entity->SetVObject(effect.Get(), nullptr, 0);
+  ASSERT_NE(visual, nullptr);
+  ASSERT_TRUE(visual->IsA(ParticleEffectComponent::kClassHash));
+  auto* component = static_cast<ParticleEffectComponent*>(visual);
+  EXPECT_EQ(component->GetWorld().scene, &world.Record().render_scene);
+
+  // A job update waits for the end of the frame.
+  component->Simulate(30, kStep, 0);
+  EXPECT_EQ(component->GetNumParticles(), 0u);
+  world.Record().FinishParticleFrame();
+  EXPECT_EQ(component->GetNumParticles(), 48u);
+  EXPECT_FALSE(component->IsJobPending());
+
+  // An entity deleted with a job queued takes the job along.
+  component->Simulate(1, kStep, 0);
+  EXPECT_EQ(world.Record().render_scene.GetQueuedJobCount(), 1u);
+  entity->Delete();
+  test::DestroyQueuedEntities(world.delete_queue);
+  EXPECT_EQ(world.Record().render_scene.GetQueuedJobCount(), 0u);
+  world.Record().FinishParticleFrame();
 }
 
 }  // namespace
