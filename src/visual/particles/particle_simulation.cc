@@ -2,7 +2,7 @@
 // vector lanes (the particle records transpose into lanes row by row). Collisions, which trace
 // segments against the world, are handled lane by lane.
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +38,16 @@ struct BatchConstants {
   bool wind = false;
   bool rotate = false;
   bool prefab = false;
+  bool perspective = false;
+  // Distances are measured from here: the owner, or the emitter frame's origin (0) for
+  // local-transform particles.
+  Vector3 owner{};
 };
 
 // Up to four particles in lanes.
 struct Batch {
   uint32_t slots[4] = {};
-  float ages[4] = {};
+  alignas(16) float ages[4] = {};
   uint32_t count = 0;
 };
 
@@ -200,36 +204,102 @@ float Lane(__m128 v, uint32_t i) {
   return f[i];
 }
 
+__m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Where four points fall on a 128-sample curve: the first sample of each lane's pair and the
+// fraction between the pair.
+struct CurveLanes {
+  alignas(16) int32_t index[4];
+  __m128 fraction;
+};
+
+inline __attribute__((always_inline)) CurveLanes CurvePositions(__m128 t) {
+  // max(NaN, 0) gives 0, as the one-point form does.
+  t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  const __m128 x = _mm_mul_ps(t, _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 1)));
+  const __m128 index = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)),
+                                  _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 2)));
+  CurveLanes lanes;
+  lanes.fraction = _mm_sub_ps(x, index);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.index), _mm_cvttps_epi32(index));
+  return lanes;
+}
+
+inline __attribute__((always_inline)) __m128 SampleCurve4(const ParticleCurve& curve,
+                                                          const CurveLanes& at) {
+  if (curve.samples.size() != kParticleCurveSampleCount) return _mm_set1_ps(curve.constant);
+  const float* s = curve.samples.data();
+  const int32_t* i = at.index;
+  const __m128 a = _mm_setr_ps(s[i[0]], s[i[1]], s[i[2]], s[i[3]]);
+  const __m128 b = _mm_setr_ps(s[i[0] + 1], s[i[1] + 1], s[i[2] + 1], s[i[3] + 1]);
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), at.fraction));
+}
+
+// The running bounds of an emitter's particles, one lane per particle slot of a batch; folded
+// into one box at the end.
+struct LaneBounds {
+  __m128 min[3];
+  __m128 max[3];
+};
+
 void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const EmitterStep& step,
-                 const BatchConstants& k, Batch& batch, __m128& box_min, __m128& box_max) {
+                 const BatchConstants& k, const Batch& batch, LaneBounds& bounds) {
   const ParticleEmitterDefinition& definition = *context.definition;
   Particle* particles = emitter.particles.get();
   // Missing lanes repeat the first particle; they are left out of the bounds and not stored.
   const uint32_t s0 = batch.slots[0];
-  const uint32_t s1 = batch.count > 1 ? batch.slots[1] : s0;
-  const uint32_t s2 = batch.count > 2 ? batch.slots[2] : s0;
-  const uint32_t s3 = batch.count > 3 ? batch.slots[3] : s0;
-  const auto row = [&](uint32_t slot, int r) {
-    return _mm_load_ps(reinterpret_cast<const float*>(&particles[slot]) + 4 * r);
+  const uint32_t lanes[4] = {s0, batch.count > 1 ? batch.slots[1] : s0,
+                             batch.count > 2 ? batch.slots[2] : s0,
+                             batch.count > 3 ? batch.slots[3] : s0};
+  const auto row = [&](uint32_t lane, int r) {
+    return _mm_load_ps(reinterpret_cast<const float*>(&particles[lanes[lane]]) + 4 * r);
   };
-  __m128 px = row(s0, 0), py = row(s1, 0), pz = row(s2, 0), inv_life = row(s3, 0);
+  __m128 px = row(0, 0), py = row(1, 0), pz = row(2, 0), inv_life = row(3, 0);
   _MM_TRANSPOSE4_PS(px, py, pz, inv_life);
-  __m128 vx = row(s0, 1), vy = row(s1, 1), vz = row(s2, 1), angle = row(s3, 1);
+  __m128 vx = row(0, 1), vy = row(1, 1), vz = row(2, 1), angle = row(3, 1);
   _MM_TRANSPOSE4_PS(vx, vy, vz, angle);
-  __m128 gravity = row(s0, 2), air = row(s1, 2), spin = row(s2, 2), birth = row(s3, 2);
+  __m128 gravity = row(0, 2), air = row(1, 2), spin = row(2, 2), birth = row(3, 2);
   _MM_TRANSPOSE4_PS(gravity, air, spin, birth);
-  const uint32_t lanes[4] = {s0, s1, s2, s3};
+  const __m128 size = _mm_setr_ps(particles[lanes[0]].size, particles[lanes[1]].size,
+                                  particles[lanes[2]].size, particles[lanes[3]].size);
+
+  __m128 live = _mm_castsi128_ps(_mm_cmplt_epi32(
+      _mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int32_t>(batch.count))));
+  const __m128 dt = _mm_set1_ps(k.step);
+
+  // Ages, and death by age or distance from the owner.
+  __m128 age = _mm_add_ps(_mm_load_ps(batch.ages), _mm_mul_ps(inv_life, dt));
+  {
+    const __m128 dx = _mm_sub_ps(px, _mm_set1_ps(k.owner.x));
+    const __m128 dy = _mm_sub_ps(py, _mm_set1_ps(k.owner.y));
+    const __m128 dz = _mm_sub_ps(pz, _mm_set1_ps(k.owner.z));
+    const __m128 distance_sq =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 dead =
+        _mm_and_ps(live, _mm_or_ps(_mm_cmpge_ps(age, _mm_set1_ps(1.0f)),
+                                   _mm_cmpgt_ps(distance_sq, _mm_set1_ps(kParticleMaxDistanceSq))));
+    const int dead_lanes = _mm_movemask_ps(dead);
+    if (dead_lanes != 0) {
+      for (uint32_t i = 0; i < batch.count; ++i) {
+        if ((dead_lanes >> i) & 1) KillParticle(emitter, context, batch.slots[i]);
+      }
+      live = _mm_andnot_ps(dead, live);
+      if (_mm_movemask_ps(live) == 0) return;
+    }
+  }
 
   // Half-extents from the size curves.
-  alignas(16) float half[4];
-  alignas(16) float spin_curve[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t b = i < batch.count ? i : 0;
-    const Particle& p = particles[lanes[i]];
-    half[i] = p.size * SampleCurve(definition.Size, batch.ages[b]) *
-              SampleCurve(definition.SizeMast, p.birthFraction) *
-              PerspectiveFactor(context, p.position);
-    spin_curve[i] = k.rotate ? SampleCurve(definition.RotationSpeed, batch.ages[b]) : 0.0f;
+  const CurveLanes at_age = CurvePositions(age);
+  __m128 half = _mm_mul_ps(_mm_mul_ps(size, SampleCurve4(definition.Size, at_age)),
+                           SampleCurve4(definition.SizeMast, CurvePositions(birth)));
+  if (k.perspective) {
+    alignas(16) float factor[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+      factor[i] = PerspectiveFactor(context, particles[lanes[i]].position);
+    }
+    half = _mm_mul_ps(half, _mm_load_ps(factor));
   }
 
   // Wind.
@@ -253,7 +323,6 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
     az = _mm_mul_ps(strength, direction[2]);
   }
 
-  const __m128 dt = _mm_set1_ps(k.step);
   __m128 nvx = vx, nvy = vy, nvz = vz;
   Integrate4(nvx, nvy, nvz, ax, ay, az, gravity, air, dt);
   // Free motion for every lane; colliding lanes replace theirs below.
@@ -261,20 +330,23 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
   __m128 qy = _mm_add_ps(py, _mm_mul_ps(nvy, dt));
   __m128 qz = _mm_add_ps(pz, _mm_mul_ps(nvz, dt));
   if (k.collisions) {
-    alignas(16) float out[6][4];
+    alignas(16) float out[7][4];
     _mm_store_ps(out[0], qx);
     _mm_store_ps(out[1], qy);
     _mm_store_ps(out[2], qz);
     _mm_store_ps(out[3], nvx);
     _mm_store_ps(out[4], nvy);
     _mm_store_ps(out[5], nvz);
+    _mm_store_ps(out[6], age);
+    const int live_lanes = _mm_movemask_ps(live);
     for (uint32_t i = 0; i < batch.count; ++i) {
+      if (((live_lanes >> i) & 1) == 0) continue;
       Vector3 position{Lane(px, i), Lane(py, i), Lane(pz, i)};
       Vector3 velocity{Lane(vx, i), Lane(vy, i), Lane(vz, i)};
       const Vector3 free{out[3][i], out[4][i], out[5][i]};
       const Vector3 wind{Lane(ax, i), Lane(ay, i), Lane(az, i)};
-      if (CollideParticle(emitter, context, k, batch.slots[i], batch.ages[i], position, velocity,
-                          free, wind)) {
+      if (CollideParticle(emitter, context, k, batch.slots[i], out[6][i], position, velocity, free,
+                          wind)) {
         out[0][i] = position.x;
         out[1][i] = position.y;
         out[2][i] = position.z;
@@ -289,6 +361,7 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
     nvx = _mm_load_ps(out[3]);
     nvy = _mm_load_ps(out[4]);
     nvz = _mm_load_ps(out[5]);
+    age = _mm_load_ps(out[6]);
   }
 
   if (k.spring != 0.0f) {
@@ -300,42 +373,45 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
         _mm_set1_ps(Dot(n, o)),
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, qx), _mm_mul_ps(ny, qy)), _mm_mul_ps(nz, qz)));
     const __m128 a = _mm_set1_ps(k.spring);
-    qx = _mm_add_ps(
-        qx, _mm_mul_ps(a, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(o.x), _mm_mul_ps(nx, along)), qx)));
-    qy = _mm_add_ps(
-        qy, _mm_mul_ps(a, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(o.y), _mm_mul_ps(ny, along)), qy)));
-    qz = _mm_add_ps(
-        qz, _mm_mul_ps(a, _mm_sub_ps(_mm_add_ps(_mm_set1_ps(o.z), _mm_mul_ps(nz, along)), qz)));
+    const auto pull = [&](__m128 q, float origin, __m128 axis) {
+      const __m128 target = _mm_add_ps(_mm_set1_ps(origin), _mm_mul_ps(axis, along));
+      return _mm_add_ps(q, _mm_mul_ps(a, _mm_sub_ps(target, q)));
+    };
+    qx = pull(qx, o.x, nx);
+    qy = pull(qy, o.y, ny);
+    qz = pull(qz, o.z, nz);
   }
 
-  // Bounds: lanes past the batch repeat lane 0, which is already counted.
-  const __m128 h = _mm_load_ps(half);
-  __m128 lo_x = _mm_sub_ps(qx, h), lo_y = _mm_sub_ps(qy, h), lo_z = _mm_sub_ps(qz, h);
-  __m128 hi_x = _mm_add_ps(qx, h), hi_y = _mm_add_ps(qy, h), hi_z = _mm_add_ps(qz, h);
-  __m128 lo_w = _mm_setzero_ps(), hi_w = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(lo_x, lo_y, lo_z, lo_w);
-  _MM_TRANSPOSE4_PS(hi_x, hi_y, hi_z, hi_w);
-  const __m128 lows[4] = {lo_x, lo_y, lo_z, lo_w};
-  const __m128 highs[4] = {hi_x, hi_y, hi_z, hi_w};
-  for (uint32_t i = 0; i < batch.count; ++i) {
-    box_min = _mm_min_ps(box_min, lows[i]);
-    box_max = _mm_max_ps(box_max, highs[i]);
+  // Bounds of the live lanes.
+  const __m128 far = _mm_set1_ps(3.402823466e+38f);
+  const __m128 near = _mm_set1_ps(-3.402823466e+38f);
+  const __m128 q[3] = {qx, qy, qz};
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_min_ps(bounds.min[c], Select(live, _mm_sub_ps(q[c], half), far));
+    bounds.max[c] = _mm_max_ps(bounds.max[c], Select(live, _mm_add_ps(q[c], half), near));
   }
 
   if (k.rotate) {
-    angle = _mm_add_ps(angle, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(spin_curve), spin), dt));
+    // Collisions may have moved the age on; the curve is read where it now stands.
+    const CurveLanes at = k.collisions ? CurvePositions(age) : at_age;
+    angle = _mm_add_ps(
+        angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at), spin), dt));
   }
 
-  // Write back rows 0 and 1; the age array takes the new ages.
+  // Write back rows 0 and 1 of the live lanes, and their ages.
   _MM_TRANSPOSE4_PS(qx, qy, qz, inv_life);
   _MM_TRANSPOSE4_PS(nvx, nvy, nvz, angle);
   const __m128 rows0[4] = {qx, qy, qz, inv_life};
   const __m128 rows1[4] = {nvx, nvy, nvz, angle};
+  alignas(16) float ages[4];
+  _mm_store_ps(ages, age);
+  const int live_lanes = _mm_movemask_ps(live);
   for (uint32_t i = 0; i < batch.count; ++i) {
+    if (((live_lanes >> i) & 1) == 0) continue;
     float* record = reinterpret_cast<float*>(&particles[batch.slots[i]]);
     _mm_store_ps(record, rows0[i]);
     _mm_store_ps(record + 4, rows1[i]);
-    emitter.ages[batch.slots[i]] = batch.ages[i];
+    emitter.ages[batch.slots[i]] = ages[i];
   }
   if (k.prefab && context.async == 0 && context.scene != nullptr) {
     context.scene->DispatchParticleContacts();
@@ -390,46 +466,51 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
   k.wind = (flags & kEmitterWind) != 0;
   k.rotate = (flags & kEmitterNoSpriteRotation) == 0;
   k.prefab = emitter.prefabSlots != nullptr;
+  k.perspective = definition.PerspCompFactor != 0.0f && context.scene != nullptr;
   const bool local = (flags & kEmitterLocalTransform) != 0;
-  const Vector3 owner = context.ownerMatrix.position;
+  k.owner = local ? Vector3{} : context.ownerMatrix.position;
 
-  constexpr float kMax = 3.402823466e+38f;
-  __m128 box_min = _mm_set1_ps(kMax);
-  __m128 box_max = _mm_set1_ps(-kMax);
+  LaneBounds bounds;
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
+    bounds.max[c] = _mm_set1_ps(-3.402823466e+38f);
+  }
+  // Live slots are gathered four at a time; ageing and death are decided in the batch.
   Batch batch;
   uint32_t slot = emitter.ringStart;
   const uint32_t end = emitter.ringEnd;
+  const float* ages = emitter.ages.get();
   while (slot != end) {
     const uint32_t current = slot;
     slot = slot + 1 == emitter.capacity ? 0 : slot + 1;
-    float age = emitter.ages[current];
-    if (age < 0.0f) continue;
-    const Particle& p = emitter.particles[current];
-    age += p.invLifetime * step.step;
-    const float distance_sq = local ? LengthSq(p.position) : LengthSq(p.position - owner);
-    if (age >= 1.0f || distance_sq > kParticleMaxDistanceSq) {
-      KillParticle(emitter, context, current);
-      continue;
-    }
+    if (ages[current] < 0.0f) continue;
     batch.slots[batch.count] = current;
-    batch.ages[batch.count] = age;
+    batch.ages[batch.count] = ages[current];
     if (++batch.count == 4) {
-      UpdateBatch(emitter, context, step, k, batch, box_min, box_max);
+      UpdateBatch(emitter, context, step, k, batch, bounds);
       batch.count = 0;
     }
   }
-  if (batch.count != 0) UpdateBatch(emitter, context, step, k, batch, box_min, box_max);
+  if (batch.count != 0) {
+    for (uint32_t i = batch.count; i < 4; ++i) batch.ages[i] = batch.ages[0];
+    UpdateBatch(emitter, context, step, k, batch, bounds);
+  }
 
   if (emitter.liveCount == 0) {
     emitter.ringStart = 0;
     emitter.ringEnd = 0;
     return;
   }
-  alignas(16) float lo[4];
-  alignas(16) float hi[4];
-  _mm_store_ps(lo, box_min);
-  _mm_store_ps(hi, box_max);
-  Aabb box{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+  const auto fold_min = [](__m128 v) {
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_min_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+  };
+  const auto fold_max = [](__m128 v) {
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+  };
+  Aabb box{{fold_min(bounds.min[0]), fold_min(bounds.min[1]), fold_min(bounds.min[2])},
+           {fold_max(bounds.max[0]), fold_max(bounds.max[1]), fold_max(bounds.max[2])}};
   if (local) {
     if ((flags & kEmitterHasOffset) != 0) {
       box.min = box.min + emitter.offset;
