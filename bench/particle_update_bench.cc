@@ -56,8 +56,7 @@ ParticleEmitterDefinition SmokeEmitter(bool wind) {
 void Deal(ParticleEmitter& emitter, std::mt19937& random) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   for (uint32_t i = 0; i < kParticles; ++i) {
-    Particle& p = emitter.particles[i];
-    p = Particle{};
+    Particle p;
     p.position = {10.0f * unit(random), 10.0f * unit(random), 10.0f * unit(random)};
     p.velocity = {unit(random), unit(random), unit(random)};
     p.invLifetime = 1e-7f;
@@ -65,6 +64,7 @@ void Deal(ParticleEmitter& emitter, std::mt19937& random) {
     p.rotationSpeed = unit(random);
     p.birthFraction = 0.5f * (unit(random) + 1.0f);
     p.size = 0.3f;
+    emitter.particles.Set(i, p);
     emitter.ages[i] = 0.0f;
   }
   emitter.liveCount = kParticles;
@@ -190,7 +190,8 @@ void BM_ParticleUpdate_ScalarLoop(benchmark::State& state) {
       state.PauseTiming();
       for (ScalarEmitter& e : emitters) {
         Deal(dealer, random);
-        e.particles.assign(dealer.particles.get(), dealer.particles.get() + kParticles);
+        e.particles.clear();
+        for (uint32_t i = 0; i < kParticles; ++i) e.particles.push_back(dealer.particles.Get(i));
         e.ages.assign(dealer.ages.get(), dealer.ages.get() + kParticles);
       }
       state.ResumeTiming();

@@ -265,6 +265,8 @@ bool ParticleEffectComponent::UpdateAllEmitters(Entity* owner, float step_durati
   }
   std::vector<Entity*> objects;
   GatherCollisionObjects(owner, context, step_duration, objects);
+  std::vector<RefPtr<WeakPtrTracker>> entities_to_delete;
+  if (!async) context.entitiesToDelete = &entities_to_delete;
 
   world_bounds_ = EmptyBox();
   local_bounds_ = EmptyBox();
@@ -276,6 +278,10 @@ bool ParticleEffectComponent::UpdateAllEmitters(Entity* owner, float step_durati
   prev_position_ = owner->GetWorldTransform().matrix.position;
   last_update_time_ = world_.query != nullptr ? world_.query->GetWorldTime() : 0.0;
   prev_position_valid_ = 1;
+  // Last: the handlers these deletions run may destroy this component.
+  for (const RefPtr<WeakPtrTracker>& tracker : entities_to_delete) {
+    if (Entity* entity = TrackedEntity(tracker.Get())) DeleteParticleEntity(entity);
+  }
   return ended;
 }
 
@@ -286,6 +292,8 @@ bool ParticleEffectComponent::Simulate(uint32_t steps, float step_duration, uint
   if (finished_ != 0) return true;
 
   if ((update_flags & kUpdateSynchronous) != 0) {
+    // Deleting prefab entities runs handlers: the owner, and so this component, stays.
+    Entity::Hold hold(owner_);
     if (world_.scene != nullptr) world_.scene->RefreshCameraPlanes();
     CheckParentVelocity();
     for (uint32_t i = 0; i < steps && finished_ == 0; ++i) {

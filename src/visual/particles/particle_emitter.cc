@@ -156,7 +156,7 @@ bool SpawnParticle(ParticleEmitter& emitter, const ParticleEmitterDefinition& de
   }
 
   const uint32_t slot = emitter.ringEnd;
-  emitter.particles[slot] = p;
+  emitter.particles.Set(slot, p);
   emitter.ages[slot] = 0.0f;
   uint32_t next = slot + 1 == emitter.capacity ? 0 : slot + 1;
   if (next == emitter.ringStart) {
@@ -194,8 +194,8 @@ ParticleEmitter& ParticleEmitter::operator=(ParticleEmitter&&) noexcept = defaul
 
 void ParticleEmitter::Init(const ParticleEmitterDefinition& definition) {
   capacity = std::clamp<uint32_t>(definition.MaxNum, 1, kParticleMaxNumLimit);
-  particles = std::make_unique<Particle[]>(capacity);
-  ages = std::make_unique<float[]>(capacity);
+  particles.Allocate(capacity);
+  ages = std::make_unique<float[]>(particles.PaddedCapacity());
   if ((definition.definitionFlags & kEmitterPrefab) != 0) {
     prefabSlots = std::make_unique<PrefabParticleSlot[]>(capacity);
   }
@@ -246,7 +246,7 @@ void ResetEmitter(ParticleEmitter& emitter) {
   emitter.emitRemainder = std::numeric_limits<float>::infinity();
   emitter.ringEnd = 0;
   emitter.liveCount = 0;
-  std::fill_n(emitter.ages.get(), emitter.capacity, -1.0f);
+  std::fill_n(emitter.ages.get(), emitter.particles.PaddedCapacity(), -1.0f);
 }
 
 bool UpdateEmitter(ParticleEmitter& emitter, EmitterUpdateContext& context, float dt) {

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "visual/particles/particle_emitter_definition.h"
+#include "visual/particles/particle_store.h"
 #include "visual/world/wind.h"
 
 namespace tsr {
@@ -28,24 +30,6 @@ struct WorldWind;
 inline constexpr float kParticleMaxDistanceSq = 10000.0f;
 // No particle moves faster than this (m/s).
 inline constexpr float kParticleMaxSpeed = 2058.0f;
-
-// Four rows of four floats, so that four particles transpose into lanes with one shuffle each.
-struct alignas(16) Particle {
-  Vector3 position{};  // world, or the emitter frame for local-transform emitters
-  float invLifetime = 0.0f;
-  Vector3 velocity{};
-  float angle = 0.0f;
-  float gravity = 0.0f;  // m/s², negative is down
-  float airResistance = 0.0f;
-  float rotationSpeed = 0.0f;
-  float birthFraction = 0.0f;
-  float size = 0.0f;
-  uint16_t frame = 0;
-  uint8_t uFlip = 0;
-  uint8_t collisionSuppressed = 0;
-  uint32_t unused[2] = {};
-};
-static_assert(sizeof(Particle) == 64);
 
 // The entity a prefab particle shows (held weakly) and its spin.
 struct PrefabParticleSlot {
@@ -63,8 +47,8 @@ struct ParticleEmitter {
   void Init(const ParticleEmitterDefinition& definition);
 
   uint32_t liveCount = 0;
-  std::unique_ptr<Particle[]> particles;
-  // Normalised age per slot; negative = free.
+  ParticleStore particles;
+  // Normalised age per slot (particles.PaddedCapacity() of them); negative = free.
   std::unique_ptr<float[]> ages;
   // Prefab emitters only.
   std::unique_ptr<PrefabParticleSlot[]> prefabSlots;
@@ -146,7 +130,13 @@ struct EmitterUpdateContext {
   bool prevPositionValid = false;
   Aabb* worldBounds = nullptr;
   Aabb* localBounds = nullptr;
+  // Prefab entities killed by a synchronous update, deleted once the update is over: deleting
+  // runs handlers, which must not meet the emitters half way through.
+  std::vector<RefPtr<WeakPtrTracker>>* entitiesToDelete = nullptr;
 };
+
+// Deletes `entity`'s descendants, then the entity, unless it is already being destroyed.
+void DeleteParticleEntity(Entity* entity);
 
 // A curve at t, t clamped to [0, 1] (NaN: 0); a curve without samples gives its constant.
 float SampleCurve(const ParticleCurve& curve, float t);

@@ -1,11 +1,12 @@
-// The particle walk: particles are aged and culled one by one, then moved four at a time in
-// vector lanes (the particle records transpose into lanes row by row). Collisions, which trace
-// segments against the world, are handled lane by lane.
+// The particle walk: the slots of the ring are taken four at a time, each field of the four
+// straight from its stream into vector lanes; free slots ride along masked out. Collisions,
+// which trace segments against the world, are handled lane by lane.
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "entity/runtime/components/entity_events.h"
 #include "entity/runtime/entities/entity.h"
@@ -42,13 +43,6 @@ struct BatchConstants {
   // Distances are measured from here: the owner, or the emitter frame's origin (0) for
   // local-transform particles.
   Vector3 owner{};
-};
-
-// Up to four particles in lanes.
-struct Batch {
-  uint32_t slots[4] = {};
-  alignas(16) float ages[4] = {};
-  uint32_t count = 0;
 };
 
 __m128 Rcp(__m128 x) {
@@ -135,11 +129,14 @@ void QueueContact(ParticleEmitter& emitter, EmitterUpdateContext& context, uint3
 bool CollideParticle(ParticleEmitter& emitter, EmitterUpdateContext& context,
                      const BatchConstants& k, uint32_t slot, float& age, Vector3& position,
                      Vector3& velocity, const Vector3& v, const Vector3& acceleration) {
-  Particle& p = emitter.particles[slot];
-  if (p.collisionSuppressed != 0) {
+  ParticleStore& store = emitter.particles;
+  uint8_t& suppressed = store.CollisionSuppressed(slot);
+  if (suppressed != 0) {
     if (LengthSq(position - k.emitterOrigin) < k.suppressDistanceSq) return false;
-    p.collisionSuppressed = 0;
+    suppressed = 0;
   }
+  const float gravity = store.Field(ParticleStore::kGravity, slot);
+  const float air = store.Field(ParticleStore::kAirResistance, slot);
   const float dt = k.step;
   const Vector3 d = v * dt;
   const float length = std::sqrt(LengthSq(d));
@@ -160,7 +157,7 @@ bool CollideParticle(ParticleEmitter& emitter, EmitterUpdateContext& context,
   if (numerator < 0.0f || grazing) position = position + n * kContactOffset;
   position = position + u * (l * f);
 
-  const Vector3 w = Integrate1(velocity, acceleration, p.gravity, p.airResistance, f * dt);
+  const Vector3 w = Integrate1(velocity, acceleration, gravity, air, f * dt);
   const float wn = Dot(n, w);
   const bool sliding = -wn < 0.1f;
   const Vector3 wt = w - n * wn;
@@ -170,8 +167,7 @@ bool CollideParticle(ParticleEmitter& emitter, EmitterUpdateContext& context,
 
   Vector3 after = response;
   if (!sliding) {
-    const Vector3 rest =
-        Integrate1(response, acceleration, p.gravity, p.airResistance, (1.0f - f) * dt);
+    const Vector3 rest = Integrate1(response, acceleration, gravity, air, (1.0f - f) * dt);
     const auto between = [](float value, float bound) {
       return std::clamp(value, std::min(0.0f, bound), std::max(0.0f, bound));
     };
@@ -189,7 +185,7 @@ bool CollideParticle(ParticleEmitter& emitter, EmitterUpdateContext& context,
   }
   if (k.lifetimeShortening != 0.0f && !sliding) age += (1.0f - age) * k.lifetimeShortening;
   if (k.slidingDamping < 1.0f && sliding) {
-    p.rotationSpeed *= k.slidingDamping;
+    store.Field(ParticleStore::kRotationSpeed, slot) *= k.slidingDamping;
     if (emitter.prefabSlots != nullptr) {
       emitter.prefabSlots[slot].angularSpeed =
           emitter.prefabSlots[slot].angularSpeed * k.slidingDamping;
@@ -244,33 +240,34 @@ struct LaneBounds {
   __m128 max[3];
 };
 
-void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const EmitterStep& step,
-                 const BatchConstants& k, const Batch& batch, LaneBounds& bounds) {
-  const ParticleEmitterDefinition& definition = *context.definition;
-  Particle* particles = emitter.particles.get();
-  // Missing lanes repeat the first particle; they are left out of the bounds and not stored.
-  const uint32_t s0 = batch.slots[0];
-  const uint32_t lanes[4] = {s0, batch.count > 1 ? batch.slots[1] : s0,
-                             batch.count > 2 ? batch.slots[2] : s0,
-                             batch.count > 3 ? batch.slots[3] : s0};
-  const auto row = [&](uint32_t lane, int r) {
-    return _mm_load_ps(reinterpret_cast<const float*>(&particles[lanes[lane]]) + 4 * r);
-  };
-  __m128 px = row(0, 0), py = row(1, 0), pz = row(2, 0), inv_life = row(3, 0);
-  _MM_TRANSPOSE4_PS(px, py, pz, inv_life);
-  __m128 vx = row(0, 1), vy = row(1, 1), vz = row(2, 1), angle = row(3, 1);
-  _MM_TRANSPOSE4_PS(vx, vy, vz, angle);
-  __m128 gravity = row(0, 2), air = row(1, 2), spin = row(2, 2), birth = row(3, 2);
-  _MM_TRANSPOSE4_PS(gravity, air, spin, birth);
-  const __m128 size = _mm_setr_ps(particles[lanes[0]].size, particles[lanes[1]].size,
-                                  particles[lanes[2]].size, particles[lanes[3]].size);
+// Slots base ... base + 3.
+inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
+                                                       EmitterUpdateContext& context,
+                                                       const EmitterStep& step,
+                                                       const BatchConstants& k, uint32_t base,
+                                                       LaneBounds& bounds) {
+  float* ages = emitter.ages.get() + base;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 old_age = _mm_loadu_ps(ages);
+  __m128 live = _mm_cmpge_ps(old_age, zero);
+  if (_mm_movemask_ps(live) == 0) return;
 
-  __m128 live = _mm_castsi128_ps(_mm_cmplt_epi32(
-      _mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int32_t>(batch.count))));
+  const ParticleEmitterDefinition& definition = *context.definition;
+  ParticleStore& store = emitter.particles;
+  const auto load = [&](ParticleStore::StreamIndex index) {
+    return _mm_load_ps(store.Stream(index) + base);
+  };
+  const __m128 px = load(ParticleStore::kPositionX);
+  const __m128 py = load(ParticleStore::kPositionY);
+  const __m128 pz = load(ParticleStore::kPositionZ);
+  const __m128 vx = load(ParticleStore::kVelocityX);
+  const __m128 vy = load(ParticleStore::kVelocityY);
+  const __m128 vz = load(ParticleStore::kVelocityZ);
+  const __m128 air = load(ParticleStore::kAirResistance);
   const __m128 dt = _mm_set1_ps(k.step);
 
   // Ages, and death by age or distance from the owner.
-  __m128 age = _mm_add_ps(_mm_load_ps(batch.ages), _mm_mul_ps(inv_life, dt));
+  __m128 age = _mm_add_ps(old_age, _mm_mul_ps(load(ParticleStore::kInvLifetime), dt));
   {
     const __m128 dx = _mm_sub_ps(px, _mm_set1_ps(k.owner.x));
     const __m128 dy = _mm_sub_ps(py, _mm_set1_ps(k.owner.y));
@@ -282,8 +279,8 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
                                    _mm_cmpgt_ps(distance_sq, _mm_set1_ps(kParticleMaxDistanceSq))));
     const int dead_lanes = _mm_movemask_ps(dead);
     if (dead_lanes != 0) {
-      for (uint32_t i = 0; i < batch.count; ++i) {
-        if ((dead_lanes >> i) & 1) KillParticle(emitter, context, batch.slots[i]);
+      for (uint32_t i = 0; i < 4; ++i) {
+        if ((dead_lanes >> i) & 1) KillParticle(emitter, context, base + i);
       }
       live = _mm_andnot_ps(dead, live);
       if (_mm_movemask_ps(live) == 0) return;
@@ -292,18 +289,19 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
 
   // Half-extents from the size curves.
   const CurveLanes at_age = CurvePositions(age);
-  __m128 half = _mm_mul_ps(_mm_mul_ps(size, SampleCurve4(definition.Size, at_age)),
-                           SampleCurve4(definition.SizeMast, CurvePositions(birth)));
+  __m128 half = _mm_mul_ps(
+      _mm_mul_ps(load(ParticleStore::kSize), SampleCurve4(definition.Size, at_age)),
+      SampleCurve4(definition.SizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
   if (k.perspective) {
     alignas(16) float factor[4];
     for (uint32_t i = 0; i < 4; ++i) {
-      factor[i] = PerspectiveFactor(context, particles[lanes[i]].position);
+      factor[i] = PerspectiveFactor(context, store.Position(base + i));
     }
     half = _mm_mul_ps(half, _mm_load_ps(factor));
   }
 
   // Wind.
-  __m128 ax = _mm_setzero_ps(), ay = _mm_setzero_ps(), az = _mm_setzero_ps();
+  __m128 ax = zero, ay = zero, az = zero;
   if (k.wind) {
     __m128 speed;
     __m128 direction[3];
@@ -313,7 +311,7 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
     } else {
       speed = _mm_set1_ps(context.globalWind.speed);
       direction[0] = _mm_set1_ps(context.globalWind.dirX);
-      direction[1] = _mm_setzero_ps();
+      direction[1] = zero;
       direction[2] = _mm_set1_ps(context.globalWind.dirY);
     }
     const __m128 strength = _mm_mul_ps(_mm_mul_ps(air, _mm_set1_ps(definition.WindInfluence)),
@@ -324,7 +322,7 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
   }
 
   __m128 nvx = vx, nvy = vy, nvz = vz;
-  Integrate4(nvx, nvy, nvz, ax, ay, az, gravity, air, dt);
+  Integrate4(nvx, nvy, nvz, ax, ay, az, load(ParticleStore::kGravity), air, dt);
   // Free motion for every lane; colliding lanes replace theirs below.
   __m128 qx = _mm_add_ps(px, _mm_mul_ps(nvx, dt));
   __m128 qy = _mm_add_ps(py, _mm_mul_ps(nvy, dt));
@@ -339,13 +337,13 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
     _mm_store_ps(out[5], nvz);
     _mm_store_ps(out[6], age);
     const int live_lanes = _mm_movemask_ps(live);
-    for (uint32_t i = 0; i < batch.count; ++i) {
+    for (uint32_t i = 0; i < 4; ++i) {
       if (((live_lanes >> i) & 1) == 0) continue;
-      Vector3 position{Lane(px, i), Lane(py, i), Lane(pz, i)};
-      Vector3 velocity{Lane(vx, i), Lane(vy, i), Lane(vz, i)};
+      Vector3 position = store.Position(base + i);
+      Vector3 velocity = store.Velocity(base + i);
       const Vector3 free{out[3][i], out[4][i], out[5][i]};
       const Vector3 wind{Lane(ax, i), Lane(ay, i), Lane(az, i)};
-      if (CollideParticle(emitter, context, k, batch.slots[i], out[6][i], position, velocity, free,
+      if (CollideParticle(emitter, context, k, base + i, out[6][i], position, velocity, free,
                           wind)) {
         out[0][i] = position.x;
         out[1][i] = position.y;
@@ -391,28 +389,27 @@ void UpdateBatch(ParticleEmitter& emitter, EmitterUpdateContext& context, const 
     bounds.max[c] = _mm_max_ps(bounds.max[c], Select(live, _mm_add_ps(q[c], half), near));
   }
 
+  // Written back for the live lanes only: free and killed slots keep what they hold.
+  const auto store_lanes = [&](ParticleStore::StreamIndex index, __m128 value, __m128 old) {
+    _mm_store_ps(store.Stream(index) + base, Select(live, value, old));
+  };
   if (k.rotate) {
     // Collisions may have moved the age on; the curve is read where it now stands.
     const CurveLanes at = k.collisions ? CurvePositions(age) : at_age;
-    angle = _mm_add_ps(
-        angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at), spin), dt));
+    const __m128 angle = load(ParticleStore::kAngle);
+    store_lanes(ParticleStore::kAngle,
+                _mm_add_ps(angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at),
+                                                        load(ParticleStore::kRotationSpeed)),
+                                             dt)),
+                angle);
   }
-
-  // Write back rows 0 and 1 of the live lanes, and their ages.
-  _MM_TRANSPOSE4_PS(qx, qy, qz, inv_life);
-  _MM_TRANSPOSE4_PS(nvx, nvy, nvz, angle);
-  const __m128 rows0[4] = {qx, qy, qz, inv_life};
-  const __m128 rows1[4] = {nvx, nvy, nvz, angle};
-  alignas(16) float ages[4];
-  _mm_store_ps(ages, age);
-  const int live_lanes = _mm_movemask_ps(live);
-  for (uint32_t i = 0; i < batch.count; ++i) {
-    if (((live_lanes >> i) & 1) == 0) continue;
-    float* record = reinterpret_cast<float*>(&particles[batch.slots[i]]);
-    _mm_store_ps(record, rows0[i]);
-    _mm_store_ps(record + 4, rows1[i]);
-    emitter.ages[batch.slots[i]] = ages[i];
-  }
+  store_lanes(ParticleStore::kPositionX, qx, px);
+  store_lanes(ParticleStore::kPositionY, qy, py);
+  store_lanes(ParticleStore::kPositionZ, qz, pz);
+  store_lanes(ParticleStore::kVelocityX, nvx, vx);
+  store_lanes(ParticleStore::kVelocityY, nvy, vy);
+  store_lanes(ParticleStore::kVelocityZ, nvz, vz);
+  _mm_storeu_ps(ages, Select(live, age, _mm_set1_ps(-1.0f)));
   if (k.prefab && context.async == 0 && context.scene != nullptr) {
     context.scene->DispatchParticleContacts();
   }
@@ -431,8 +428,10 @@ void KillParticle(ParticleEmitter& emitter, EmitterUpdateContext& context, uint3
       if (context.async != 0) {
         // Entities are not deleted on a worker: the world deletes them after the jobs.
         if (context.scene != nullptr) context.scene->QueueEntityDelete(entity);
-      } else if (!entity->IsDying()) {
-        entity->Delete();
+      } else if (context.entitiesToDelete != nullptr) {
+        context.entitiesToDelete->push_back(std::move(tracker));
+      } else {
+        DeleteParticleEntity(entity);
       }
     }
   }
@@ -475,25 +474,16 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
     bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
     bounds.max[c] = _mm_set1_ps(-3.402823466e+38f);
   }
-  // Live slots are gathered four at a time; ageing and death are decided in the batch.
-  Batch batch;
-  uint32_t slot = emitter.ringStart;
-  const uint32_t end = emitter.ringEnd;
-  const float* ages = emitter.ages.get();
-  while (slot != end) {
-    const uint32_t current = slot;
-    slot = slot + 1 == emitter.capacity ? 0 : slot + 1;
-    if (ages[current] < 0.0f) continue;
-    batch.slots[batch.count] = current;
-    batch.ages[batch.count] = ages[current];
-    if (++batch.count == 4) {
-      UpdateBatch(emitter, context, step, k, batch, bounds);
-      batch.count = 0;
-    }
-  }
-  if (batch.count != 0) {
-    for (uint32_t i = batch.count; i < 4; ++i) batch.ages[i] = batch.ages[0];
-    UpdateBatch(emitter, context, step, k, batch, bounds);
+  // The chunks of four slots that the ring [ringStart, ringEnd) covers: one run, or two when
+  // the ring wraps (the chunk of ringStart is not taken twice when the ring ends in it too).
+  const uint32_t first = emitter.ringStart / 4;
+  const uint32_t last = (emitter.ringEnd + 3) / 4;  // one past
+  const bool wraps = emitter.ringStart >= emitter.ringEnd;
+  const uint32_t runs[2][2] = {{first, wraps ? emitter.particles.PaddedCapacity() / 4 : last},
+                               {0, wraps ? std::min(last, first) : 0}};
+  for (const auto& run : runs) {
+    for (uint32_t c = run[0]; c < run[1]; ++c)
+      UpdateChunk(emitter, context, step, k, 4 * c, bounds);
   }
 
   if (emitter.liveCount == 0) {
@@ -524,3 +514,22 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
 }
 
 }  // namespace tsr::particles_internal
+
+namespace tsr {
+
+void DeleteParticleEntity(Entity* entity) {
+  if (entity->IsDying()) return;
+  // The children first, each looked up again after every deletion: handlers may delete more.
+  std::vector<RefPtr<WeakPtrTracker>> children;
+  for (Entity* child = entity->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    children.emplace_back(child->GetWeakRef());
+  }
+  for (const RefPtr<WeakPtrTracker>& child : children) {
+    if (child->target != nullptr) {
+      DeleteParticleEntity(static_cast<Entity*>(ManagedInstance::FromWeakBase(child->target)));
+    }
+  }
+  if (!entity->IsDying()) entity->Delete();
+}
+
+}  // namespace tsr

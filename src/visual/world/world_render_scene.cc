@@ -133,7 +133,7 @@ void WorldRenderScene::DispatchParticleContacts() {
     data.normal = contact.normal;
     data.position = contact.position;
     data.velocityAfter[0] = contact.velocity;
-    data.velocityBefore[0] = contact.emitter->particles[contact.particleIndex].velocity;
+    data.velocityBefore[0] = contact.emitter->particles.Velocity(contact.particleIndex);
     if (hit != nullptr && hit->GetPhysics() != nullptr) {
       const Vector3 other = hit->GetPhysics()->GetVelocityAt(contact.position);
       data.velocityBefore[1] = other;
@@ -164,8 +164,7 @@ void WorldRenderScene::DeleteQueuedEntities() {
   }
   for (const RefPtr<WeakPtrTracker>& tracker : entities) {
     // Deleting one may delete another (its child, say): each is looked up afresh.
-    Entity* entity = TrackedEntity(tracker.Get());
-    if (entity != nullptr && !entity->IsDying()) entity->Delete();
+    if (Entity* entity = TrackedEntity(tracker.Get())) DeleteParticleEntity(entity);
   }
 }
 

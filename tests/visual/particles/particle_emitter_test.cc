@@ -17,8 +17,8 @@ using test::PointEmitter;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-const Particle& Oldest(const ParticleEmitter& emitter) {
-  return emitter.particles[emitter.ringStart];
+Particle Oldest(const ParticleEmitter& emitter) {
+  return emitter.particles.Get(emitter.ringStart);
 }
 
 TEST(ParticleEmitterTest, PointEmitterFallsUnderGravity) {
@@ -80,6 +80,32 @@ TEST(ParticleEmitterTest, EdgeCasesOfEmissionAndMotion) {
   }
 }
 
+TEST(ParticleEmitterTest, AWrappingRingKeepsItsCount) {
+  ParticleTestWorld world;
+  ParticleEmitterDefinition definition = PointEmitter();
+  definition.MaxNum = 10;
+  definition.Lifetime = 0.07f;
+  definition.BirthRate = 90.0f;
+  ParticleEffectComponent* effect = world.MakeComponent({definition});
+  const ParticleEmitter& emitter = effect->GetEmitter(0);
+  bool wrapped = false;
+  for (int i = 0; i < 200; ++i) {
+    effect->Simulate(1, kStep, kUpdateSynchronous);
+    wrapped = wrapped || emitter.ringEnd < emitter.ringStart;
+    uint32_t live = 0;
+    for (uint32_t slot = 0; slot < emitter.particles.PaddedCapacity(); ++slot) {
+      live += emitter.ages[slot] >= 0.0f ? 1 : 0;
+    }
+    ASSERT_EQ(live, emitter.liveCount) << "update " << i;
+    ASSERT_LE(emitter.liveCount, 9u);
+    // The oldest live particle starts the ring.
+    if (emitter.liveCount != 0) {
+      ASSERT_GE(emitter.ages[emitter.ringStart], 0.0f);
+    }
+  }
+  EXPECT_TRUE(wrapped);
+}
+
 TEST(ParticleEmitterTest, DistantAndFastParticles) {
   ParticleTestWorld world;
   ParticleEmitterDefinition definition = PointEmitter();
@@ -91,14 +117,17 @@ TEST(ParticleEmitterTest, DistantAndFastParticles) {
   ASSERT_EQ(emitter.liveCount, 1u);
 
   // 5000 m/s is limited to 2058 m/s within the step.
-  emitter.particles[0].velocity = {5000.0f, 0.0f, 0.0f};
+  Particle p = emitter.particles.Get(0);
+  p.velocity = {5000.0f, 0.0f, 0.0f};
+  emitter.particles.Set(0, p);
   effect->Simulate(1, 0.001f, kUpdateSynchronous);
-  EXPECT_NEAR(emitter.particles[0].velocity.x, kParticleMaxSpeed, 0.5f);
-  EXPECT_NEAR(emitter.particles[0].position.x, kParticleMaxSpeed * 0.001f, 0.01f);
+  EXPECT_NEAR(emitter.particles.Velocity(0).x, kParticleMaxSpeed, 0.5f);
+  EXPECT_NEAR(emitter.particles.Position(0).x, kParticleMaxSpeed * 0.001f, 0.01f);
 
   // 100.01 m from the owner it dies, with most of its life left.
-  emitter.particles[0].velocity = {};
-  emitter.particles[0].position = {100.01f, 0.0f, 0.0f};
+  p.velocity = {};
+  p.position = {100.01f, 0.0f, 0.0f};
+  emitter.particles.Set(0, p);
   effect->Simulate(1, 0.001f, kUpdateSynchronous);
   EXPECT_EQ(emitter.liveCount, 0u);
 }
@@ -117,7 +146,7 @@ TEST(ParticleEmitterTest, SphereUsesOnlyTheFirstSizeComponent) {
   float farthest = 0.0f;
   for (uint32_t i = 0; i < emitter.capacity; ++i) {
     if (emitter.ages[i] >= 0.0f) {
-      farthest = std::max(farthest, std::sqrt(LengthSq(emitter.particles[i].position)));
+      farthest = std::max(farthest, std::sqrt(LengthSq(emitter.particles.Position(i))));
     }
   }
   // Within the radius (the reciprocal square root is a 12-bit estimate).
@@ -223,7 +252,7 @@ TEST(ParticleEmitterTest, CollisionsBounceOffPlanesWithUnitNormals) {
     effect->collisionLayerMask = 1;
     ParticleEffectComponent* component = world.MakeComponent(effect);
     component->Simulate(10, kStep, kUpdateSynchronous);
-    const Particle& p = component->GetEmitter(0).particles[0];
+    const Particle p = component->GetEmitter(0).particles.Get(0);
     if (c.bounces) {
       // Reflected at half speed and above the plane.
       EXPECT_NEAR(p.velocity.y, 1.5f, 0.01f);

@@ -190,5 +190,20 @@ TEST(WorldRenderSceneTest, JobsLeavePrefabDeletionsToTheWorld) {
   EXPECT_EQ(other_tracker->target, nullptr);
 }
 
+TEST(WorldRenderSceneTest, SynchronousUpdatesDeletePrefabsWithTheirChildren) {
+  ParticleTestWorld world;
+  Entity* prefab = new Entity();
+  Entity* child = new Entity();
+  ASSERT_TRUE(prefab->AddChild(child, -1, false, nullptr, false));
+  RefPtr<WeakPtrTracker> prefab_tracker(prefab->GetWeakRef());
+  RefPtr<WeakPtrTracker> child_tracker(child->GetWeakRef());
+  ParticleEffectComponent* effect = PrefabEffectWithOneParticle(world, prefab);
+  effect->GetEmitter(0).ages[0] = 0.999f;
+  effect->Simulate(1, kStep, kUpdateSynchronous);
+  EXPECT_EQ(prefab_tracker->target, nullptr);
+  EXPECT_EQ(child_tracker->target, nullptr);
+  EXPECT_EQ(world.scene.GetQueuedDeleteCount(), 0u);
+}
+
 }  // namespace
 }  // namespace tsr
