@@ -51,6 +51,8 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(xob_loader_fuzz tsr_visual)
   # Material files read into runtime materials.
   tsr_add_fuzz_target(material_text_fuzz tsr_visual tsr_formats)
+  # Particle effect files read into effects, upgraded and written back.
+  tsr_add_fuzz_target(particle_effect_fuzz tsr_visual tsr_formats)
   # Animation expression texts, compiled and run.
   tsr_add_fuzz_target(anim_expr_fuzz tsr_animation)
   # Animation graphs, graph files and anim sets read from a container file, then compiled.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <vector>
 
 #include "reflection/base_class.h"
 #include "reflection/base_container.h"
@@ -61,20 +63,36 @@ class EmitterReader {
   const VariableDecl& Declaration(uint32_t index) const {
     return emitter_.GetClass()->GetVariable(index);
   }
-  // The declared default keys; a constant 1 should the declaration have none.
+  // The declared default text read as keys (the declaration keeps no parsed array).
+  std::vector<float> DefaultNumbers(uint32_t index) const {
+    std::vector<float> numbers;
+    const char* text = Declaration(index).default_text;
+    if (text == nullptr) return numbers;
+    char* end = nullptr;
+    for (float value = std::strtof(text, &end); end != text; value = std::strtof(text, &end)) {
+      numbers.push_back(value);
+      text = end;
+    }
+    return numbers;
+  }
+  // The declared default keys; a constant 1 (white) should they give none.
   ParticleCurve DefaultCurve(uint32_t index) const {
-    const auto* keys = static_cast<const GenericArray<Vector2>*>(Declaration(index).default_value);
+    const std::vector<float> numbers = DefaultNumbers(index);
+    std::vector<Vector2> keys;
+    for (size_t k = 0; k + 1 < numbers.size(); k += 2) keys.push_back({numbers[k], numbers[k + 1]});
     ParticleCurve constant_one;
     constant_one.constant = 1.0f;
-    if (keys == nullptr) return constant_one;
-    return ResampleParticleCurve({keys->Data(), keys->Count()}, constant_one);
+    return ResampleParticleCurve(keys, constant_one);
   }
   ParticleColorCurve DefaultColorCurve(uint32_t index) const {
-    const auto* keys = static_cast<const GenericArray<Vector4>*>(Declaration(index).default_value);
+    const std::vector<float> numbers = DefaultNumbers(index);
+    std::vector<Vector4> keys;
+    for (size_t k = 0; k + 3 < numbers.size(); k += 4) {
+      keys.push_back({numbers[k], numbers[k + 1], numbers[k + 2], numbers[k + 3]});
+    }
     ParticleColorCurve constant_white;
     constant_white.constant = {1.0f, 1.0f, 1.0f};
-    if (keys == nullptr) return constant_white;
-    return ResampleParticleColorCurve({keys->Data(), keys->Count()}, constant_white);
+    return ResampleParticleColorCurve(keys, constant_white);
   }
 
   const BaseContainer& emitter_;

@@ -1,0 +1,80 @@
+// libFuzzer target: any bytes as a particle effect file ("TBIN" first: the binary reader, else
+// the text reader). The container goes through the upgrade of old effects and the definition
+// records; an effect that reads is written back as TBIN and read again, which gives the binary
+// reader well-formed effects too. Bounded: the readers consume a token per step, an emitter's
+// capacity is clamped to 4096 and its curves are resampled to a fixed number of samples.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "formats/containers/container_input_adapter.h"
+#include "formats/containers/container_output_adapter.h"
+#include "formats/containers/load_container.h"
+#include "reflection/base_container.h"
+#include "system/io/stream.h"
+#include "system/log/log.h"
+#include "system/memory/memory_buffer.h"
+#include "visual/particles/particle_definition_classes.h"
+#include "visual/particles/particle_effect.h"
+
+namespace {
+
+tsr::RefPtr<tsr::BaseContainer> ReadContainer(const uint8_t* data, size_t size) {
+  tsr::ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+  tsr::CBufferInputStream stream(data, size);
+  tsr::RefPtr<tsr::BaseContainer> root;
+  tsr::LoadContainer(&adapter, root, tsr::ResourceName(), &stream,
+                     &tsr::GetParticleDefinitionClasses(), nullptr);
+  return adapter.Succeeded() ? root : nullptr;
+}
+
+std::string WriteBinary(const tsr::BaseContainer& effect) {
+  tsr::MemoryBuffer buffer;
+  tsr::CMemoryOutputStream stream(buffer);
+  {
+    tsr::ContainerSerializeOutputAdapter adapter(&stream, tsr::ResourceName(), nullptr, true);
+    adapter.WriteContainer(&effect);
+  }
+  return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+}
+
+// Everything a definition record holds must be usable as it is.
+void CheckRecords(const tsr::ParticleEffect& effect) {
+  for (const tsr::ParticleEmitterDefinition& def : effect.emitterDefinitions) {
+    if (def.MaxNum < 1 || def.MaxNum > 4096 || def.LodMin < 0 || def.LodMax > 2) __builtin_trap();
+    if (def.Size.HasSamples() && def.Size.samples.size() != tsr::kParticleCurveSampleCount) {
+      __builtin_trap();
+    }
+  }
+}
+
+// Runs an effect that loaded. Simulation steps of the loaded effect belong here.
+void Exercise(tsr::ParticleEffect& effect) {
+  CheckRecords(effect);
+  const char* names[8];
+  effect.GetEmitterNames(names, 8);
+  float value[3];
+  for (int32_t code = 0; code <= 36; ++code) effect.GetOriginalEmitterParam(0, code, value);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = (tsr::SetLogMinimumLevel(tsr::FATAL + 1), true);
+  (void)quiet;
+  tsr::RefPtr<tsr::ParticleEffect> effect(new tsr::ParticleEffect());
+  tsr::CBufferInputStream stream(data, size);
+  if (effect->LoadFromStream(stream, 0)) Exercise(*effect);
+
+  // The same bytes as a container, written back as TBIN and read again.
+  tsr::RefPtr<tsr::BaseContainer> container = ReadContainer(data, size);
+  if (!container || tsr::ItemCast<tsr::ParticleEffectClass>(container->GetClass()) == nullptr) {
+    return 0;
+  }
+  const std::string binary = WriteBinary(*container);
+  tsr::RefPtr<tsr::ParticleEffect> reread(new tsr::ParticleEffect());
+  tsr::CBufferInputStream binary_stream(binary.data(), binary.size());
+  if (reread->LoadFromStream(binary_stream, 0)) Exercise(*reread);
+  return 0;
+}
