@@ -9,6 +9,7 @@
 //   tsr_render_model OUTPUT.png [WIDTH HEIGHT]
 //   tsr_render_model MODEL.xob OUTPUT.png [--lod N] [--wire]
 //   tsr_render_model --write-samples FOLDER
+//   tsr_render_model --particles OUTPUT.png EFFECT.ptc...
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 
 #include "host/png_file.h"
 #include "host/render/host_material_renderer.h"
+#include "host/render/particle_drawing.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
@@ -390,6 +392,9 @@ bool EndsWith(const char* text, const char* suffix) {
 
 int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-samples") == 0) return WriteSamples(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "--particles") == 0) {
+    return RenderParticleEffects(argv[2], argv + 3, argc - 3);
+  }
   if (argc >= 3 && EndsWith(argv[1], ".xob")) return RunModel(argc, argv);
   if (argc != 2 && argc != 4) {
     std::fprintf(stderr, "usage: tsr_render_model OUTPUT.png [WIDTH HEIGHT]\n");

@@ -30,7 +30,7 @@ struct ParticleEmitter;
 
 inline constexpr uint32_t kSceneCameraSlots = 32;
 
-struct SceneCamera {
+struct SceneCameraRecord {
   uint32_t enabled = 0;
   Vector3 position{};
   Vector3 forward{0.0f, 0.0f, 1.0f};
@@ -109,7 +109,7 @@ class WorldRenderScene {
   // A component that goes takes its jobs (not yet run) and contacts out of the scene.
   void ForgetComponent(const ParticleEffectComponent* component);
 
-  SceneCamera cameras[kSceneCameraSlots];
+  SceneCameraRecord cameras[kSceneCameraSlots];
   CameraPlane cameraPlanes[kSceneCameraSlots];
   uint32_t frameStamp = 0;
   // Differs from any frame stamp until the first refresh.
