@@ -1,13 +1,15 @@
 // libFuzzer target: any bytes as a particle effect file ("TBIN" first: the binary reader, else
 // the text reader). The container goes through the upgrade of old effects and the definition
-// records; an effect that reads is written back as TBIN and read again, which gives the binary
-// reader well-formed effects too. Bounded: the readers consume a token per step, an emitter's
-// capacity is clamped to 4096 and its curves are resampled to a fixed number of samples.
+// records, then a few simulation steps; an effect that reads is written back as TBIN and read
+// again, which gives the binary reader well-formed effects too. Bounded: the readers consume a
+// token per step, an emitter's capacity is clamped to 4096 and its curves are resampled to a fixed
+// number of samples.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "entity/runtime/entities/entity.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_output_adapter.h"
 #include "formats/containers/load_container.h"
@@ -17,6 +19,9 @@
 #include "system/memory/memory_buffer.h"
 #include "visual/particles/particle_definition_classes.h"
 #include "visual/particles/particle_effect.h"
+#include "visual/particles/particle_effect_component.h"
+#include "visual/world/wind.h"
+#include "visual/world/world_render_scene.h"
 
 namespace {
 
@@ -49,13 +54,44 @@ void CheckRecords(const tsr::ParticleEffect& effect) {
   }
 }
 
-// Runs an effect that loaded. Simulation steps of the loaded effect belong here.
+// A few synchronous steps of the effect on an entity, in wind, with a camera for the levels of
+// detail; then the same through an update job run by the scene.
+void Simulate(tsr::ParticleEffect& effect) {
+  tsr::WorldRenderScene scene;
+  scene.cameras[0].enabled = 1;
+  scene.cameras[0].position = {0.0f, 1.0f, -20.0f};
+  scene.cameraPlanes[0].lodWeight = 10000.0f;
+  tsr::WorldWind wind;
+  wind.globalDirX = 1.0f;
+  wind.globalSpeed = 4.0f;
+  wind.sources[0].type = tsr::kWindPoint;
+  wind.sources[0].radiusSq = 400.0f;
+  wind.sources[0].invRadius = 0.05f;
+  wind.sources[0].invRadiusSq = 0.0025f;
+  wind.sources[0].speed3D = 6.0f;
+  wind.sourceCount = 1;
+  tsr::Entity* owner = new tsr::Entity();
+  {
+    tsr::ParticleEffectComponent component(tsr::RefPtr<tsr::ParticleEffect>(&effect), nullptr,
+                                           owner);
+    component.SetWorld({&scene, &wind, nullptr});
+    component.SetFlags(component.GetFlags() | tsr::kComponentParticleWind);
+    component.Simulate(8, 1.0f / 30.0f, tsr::kUpdateSynchronous);
+    component.SimulateMultiStep(0.25f, 30.0f, 0);
+    scene.RunUpdateJobs();
+    if (component.GetNumParticles() > 4096u * component.GetNumEmitters()) __builtin_trap();
+  }
+  owner->Delete();
+}
+
+// Runs an effect that loaded.
 void Exercise(tsr::ParticleEffect& effect) {
   CheckRecords(effect);
   const char* names[8];
   effect.GetEmitterNames(names, 8);
   float value[3];
   for (int32_t code = 0; code <= 36; ++code) effect.GetOriginalEmitterParam(0, code, value);
+  Simulate(effect);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 //   tsr_render_model --write-samples FOLDER
 //   tsr_render_model --scene OUTPUT.png [--distance D] [--wire]
 //   tsr_render_model --occlusion OUTPUT.png [voxel|hybrid|raytrace]
+//   tsr_render_model --particles OUTPUT.png EFFECT.ptc...
 //
 // The scene draws through the real path (render_model_scene.h): upload, Render, the view's lists
 // and the scene renderer.
@@ -30,6 +31,7 @@
 #include "host/programs/render_model_scene.h"
 #include "host/programs/render_occlusion.h"
 #include "host/render/host_material_renderer.h"
+#include "host/render/particle_drawing.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
@@ -418,6 +420,9 @@ int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-samples") == 0) return WriteSamples(argv[2]);
   if (argc >= 3 && std::strcmp(argv[1], "--scene") == 0) return RunScene(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "--occlusion") == 0) return RunOcclusionPicture(argc, argv);
+  if (argc >= 4 && std::strcmp(argv[1], "--particles") == 0) {
+    return RenderParticleEffects(argv[2], argv + 3, argc - 3);
+  }
   if (argc >= 3 && EndsWith(argv[1], ".xob")) return RunModel(argc, argv);
   if (argc != 2 && argc != 4) {
     std::fprintf(stderr, "usage: tsr_render_model OUTPUT.png [WIDTH HEIGHT]\n");

@@ -25,9 +25,6 @@ class SurfaceProperties;
 struct CollisionGeometryEntry;
 struct PhysicsGeomDesc;
 
-// 0 not in the physics world, 1 static or kinematic, 2 dynamic.
-enum class SimulationState : uint8_t { kNone = 0, kStatic = 1, kDynamic = 2 };
-
 // Where an animated body's bones are: a bone's transform applied to a local transform.
 class GeometryPoseSource {
  public:
@@ -45,7 +42,7 @@ class PhysicsComponent : public EntityPhysics {
   // --- Dynamics (a static body has none) ------------------------------------------
   virtual Entity* GetOwnerEntity() const = 0;
   virtual Vector3 GetVelocity() const { return {}; }
-  virtual Vector3 GetVelocityAt(const Vector3& world_point) const { return {}; }
+  Vector3 GetVelocityAt(const Vector3& world_point) const override { return {}; }
   virtual Vector3 GetVelocityAtOffset(const Vector3& offset) const { return {}; }
   virtual void SetVelocity(const Vector3& velocity, bool activate) {}
   virtual void AddVelocity(const Vector3& velocity, bool activate) {}
@@ -82,7 +79,7 @@ class PhysicsComponent : public EntityPhysics {
   // --- State -----------------------------------------------------------------------
   virtual bool IsActive() const { return false; }
   bool IsDynamic() const override { return false; }
-  virtual SimulationState GetSimulationState() const = 0;
+  SimulationState GetSimulationState() const override = 0;
   virtual void ChangeSimulationState(SimulationState state) {}
   virtual void SetResponseIndex(uint8_t index) {}
   virtual uint8_t GetResponseIndex() const { return 0; }
@@ -145,7 +142,7 @@ class PhysicsComponent : public EntityPhysics {
 
   // --- Layers, queries --------------------------------------------------------------
   virtual void SetInteractionLayer(uint32_t mask, int32_t index) {}
-  virtual uint32_t GetInteractionLayer(int32_t index) const { return 0xFFFFFFFFu; }
+  uint32_t GetInteractionLayer(int32_t index) const override { return 0xFFFFFFFFu; }
   virtual float GetCCDRadius() const { return 0.0f; }
   // The base answers "hit" without filling anything, as the interface always has.
   bool TraceAgainst(Entity* entity, BaseTrace& trace, TraceResult& hit, uint32_t extra) override {

@@ -56,6 +56,11 @@ class ParticleEffect : public VObject {
   // Reads an "EffectDef" container file from `stream` and builds from it. False, with no
   // emitters, when the stream holds no readable effect.
   bool LoadFromStream(CInputStream& stream, uint32_t argument) override;
+  // The component that shows the effect on `entity`: a ParticleEffectComponent with live
+  // emitters of these records.
+  std::unique_ptr<VObjectComponent> CreateEntityComponent(Entity* entity,
+                                                          RefPtr<VObjectComponentData> data,
+                                                          uint32_t extra) override;
   void ResetData() override;
 
   // The emitters' records, in the order of the effect's "Emitters" array.

@@ -31,6 +31,12 @@ bool IsWaterMesh(const EntityVisual* visual) {
 WorldVisualRecord::WorldVisualRecord() = default;
 WorldVisualRecord::~WorldVisualRecord() = default;
 
+void WorldVisualRecord::FinishParticleFrame() {
+  render_scene.RunUpdateJobs();
+  render_scene.DispatchParticleContacts();
+  render_scene.DeleteQueuedEntities();
+}
+
 void WorldVisualRecord::RegisterWaterBody(Entity* entity, RefPtr<Material> material,
                                           bool as_plane) {
   if (entity == nullptr) return;

@@ -13,9 +13,12 @@
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
 #include "visual/world/ocean.h"
+#include "visual/world/particle_world_query.h"
 #include "visual/world/terrain_height_field.h"
 #include "visual/world/terrain_tile.h"
 #include "visual/world/water_body_registry.h"
+#include "visual/world/wind.h"
+#include "visual/world/world_render_scene.h"
 
 namespace tsr {
 
@@ -45,6 +48,18 @@ class WorldVisualRecord : public EntityVisualWorld {
   WaterBodyRegistry water;
   // The ocean, or null for a world without one.
   std::unique_ptr<Ocean> ocean;
+
+  // The end of a frame's particle work, after the effects have updated: runs the queued update
+  // jobs (clearing their effects' jobPending), sends the particle contacts and deletes the
+  // prefab entities the jobs left.
+  void FinishParticleFrame();
+
+  // What particle effects share with the renderer, and the wind they feel.
+  WorldRenderScene render_scene;
+  WorldWind wind;
+  // What particles ask of the world: its time, its edit mode, collision queries. The world
+  // installs its own; the default has time 0 and nothing to hit.
+  std::unique_ptr<ParticleWorldQuery> particle_query = std::make_unique<ParticleWorldQuery>();
 };
 
 // The visual record of `world`, or null (no world, or none in its slot).

@@ -22,8 +22,17 @@ class EntityPhysicsWorld {
   virtual ~EntityPhysicsWorld() = default;
 };
 
+// 0 not in the physics world, 1 static or kinematic, 2 dynamic.
+enum class SimulationState : uint8_t { kNone = 0, kStatic = 1, kDynamic = 2 };
+
 class EntityPhysics : public EntityComponent {
  public:
+  // What visual objects read of a body (particle effects inherit velocities and collide by
+  // layer); the defaults are a body outside the simulation that every layer sees.
+  virtual SimulationState GetSimulationState() const { return SimulationState::kNone; }
+  virtual Vector3 GetVelocityAt(const Vector3& world_point) const { return {}; }
+  virtual uint32_t GetInteractionLayer(int32_t index) const { return 0xFFFFFFFFu; }
+
   virtual bool IsDynamic() const = 0;
   // Only a body with a compound shape takes children's bodies.
   virtual bool HasCompoundShape() const = 0;

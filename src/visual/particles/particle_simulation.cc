@@ -1,0 +1,535 @@
+// The particle walk: the slots of the ring are taken four at a time, each field of the four
+// straight from its stream into vector lanes; free slots ride along masked out. Collisions,
+// which trace segments against the world, are handled lane by lane.
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "entity/runtime/components/entity_events.h"
+#include "entity/runtime/entities/entity.h"
+#include "script/instances/weak_ptr.h"
+#include "visual/particles/internal/emitter_step.h"
+#include "visual/particles/particle_emitter.h"
+#include "visual/world/particle_world_query.h"
+#include "visual/world/world_render_scene.h"
+
+namespace tsr::particles_internal {
+namespace {
+
+// Segment traces are no longer than this.
+constexpr float kMaxTraceLength = 70.0f;
+constexpr float kTraceExtension = 0.01f;
+constexpr float kContactOffset = 0.001f;
+
+// What stays the same for every batch of one emitter update.
+struct BatchConstants {
+  float step = 0.0f;
+  float spring = 0.0f;  // 0: no spring
+  float slidingDamping = 1.0f;
+  bool collisions = false;
+  float normalRestitution = 0.0f;
+  float tangentialRestitution = 0.0f;
+  float friction = 1.0f;
+  Vector3 emitterOrigin{};
+  float suppressDistanceSq = 0.0f;
+  float lifetimeShortening = 0.0f;
+  bool wind = false;
+  bool rotate = false;
+  bool prefab = false;
+  bool perspective = false;
+  // Distances are measured from here: the owner, or the emitter frame's origin (0) for
+  // local-transform particles.
+  Vector3 owner{};
+};
+
+__m128 Rcp(__m128 x) {
+  return _mm_rcp_ps(x);
+}
+
+// v' = (v + dt (a + (0, g, 0))) / (1 + air dt), at most kParticleMaxSpeed long.
+void Integrate4(__m128& vx, __m128& vy, __m128& vz, __m128 ax, __m128 ay, __m128 az, __m128 g,
+                __m128 air, __m128 dt) {
+  const __m128 damping = Rcp(_mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(air, dt)));
+  vx = _mm_mul_ps(_mm_add_ps(vx, _mm_mul_ps(dt, ax)), damping);
+  vy = _mm_mul_ps(_mm_add_ps(vy, _mm_mul_ps(dt, _mm_add_ps(ay, g))), damping);
+  vz = _mm_mul_ps(_mm_add_ps(vz, _mm_mul_ps(dt, az)), damping);
+  const __m128 speed_sq =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
+  const __m128 limit_sq = _mm_set1_ps(kParticleMaxSpeed * kParticleMaxSpeed);
+  const __m128 over = _mm_cmpgt_ps(speed_sq, limit_sq);
+  if (_mm_movemask_ps(over) != 0) {
+    const __m128 scale = _mm_div_ps(_mm_set1_ps(kParticleMaxSpeed), _mm_sqrt_ps(speed_sq));
+    const __m128 factor = _mm_or_ps(_mm_and_ps(over, scale), _mm_andnot_ps(over, _mm_set1_ps(1)));
+    vx = _mm_mul_ps(vx, factor);
+    vy = _mm_mul_ps(vy, factor);
+    vz = _mm_mul_ps(vz, factor);
+  }
+}
+
+// The same for one particle (collision sub-steps).
+Vector3 Integrate1(const Vector3& v, const Vector3& acceleration, float gravity, float air,
+                   float dt) {
+  __m128 vx = _mm_set1_ps(v.x), vy = _mm_set1_ps(v.y), vz = _mm_set1_ps(v.z);
+  Integrate4(vx, vy, vz, _mm_set1_ps(acceleration.x), _mm_set1_ps(acceleration.y),
+             _mm_set1_ps(acceleration.z), _mm_set1_ps(gravity), _mm_set1_ps(air), _mm_set1_ps(dt));
+  return {_mm_cvtss_f32(vx), _mm_cvtss_f32(vy), _mm_cvtss_f32(vz)};
+}
+
+bool IsUnitNormal(const Vector3& n) {
+  const float length_sq = LengthSq(n);
+  return std::isfinite(length_sq) && length_sq >= 0.998001f && length_sq <= 1.002001f;
+}
+
+// Traces `delta` from `start` against what the effect gathered.
+bool Trace(EmitterUpdateContext& context, const Vector3& start, const Vector3& delta,
+           ParticleSegmentTrace& trace) {
+  if (context.query == nullptr) return false;
+  trace = ParticleSegmentTrace{};
+  trace.start = start;
+  trace.delta = delta;
+  trace.queryHandle = context.queryHandle;
+  trace.objects = context.collision.objects;
+  trace.objectCount = context.collision.count;
+  trace.layerMask = context.collision.layerMask;
+  trace.queryFlags = context.collision.queryFlags;
+  return context.query->TraceSegment(trace);
+}
+
+// Queues a contact when the particle is a prefab whose entity listens for CONTACT.
+void QueueContact(ParticleEmitter& emitter, EmitterUpdateContext& context, uint32_t slot,
+                  const ParticleSegmentTrace& trace, const Vector3& position, const Vector3& normal,
+                  const Vector3& velocity) {
+  if (emitter.prefabSlots == nullptr || context.scene == nullptr) return;
+  WeakPtrTracker* tracker = emitter.prefabSlots[slot].entity.Get();
+  WeakPtrBase* target = tracker != nullptr ? tracker->target : nullptr;
+  if (target == nullptr) return;
+  auto* entity = static_cast<Entity*>(ManagedInstance::FromWeakBase(target));
+  if (((entity->GetComponentMask() | entity->GetOwnEventMask()) & EntityEvents::CONTACT) == 0)
+    return;
+  ParticleContact contact;
+  contact.component = context.component;
+  contact.emitter = &emitter;
+  contact.particleEntity = RefPtr<WeakPtrTracker>(tracker);
+  if (trace.hitEntity != nullptr) {
+    contact.hitEntity = RefPtr<WeakPtrTracker>(trace.hitEntity->GetWeakRef());
+  }
+  contact.hitObject = trace.hitObject;
+  contact.particleIndex = slot;
+  contact.position = position;
+  contact.normal = normal;
+  contact.velocity = velocity;
+  context.scene->QueueContact(std::move(contact));
+}
+
+// One particle's collision step; false when nothing was hit (the particle then moves freely).
+// `v` is the freely integrated velocity, `acceleration` the lane's wind.
+bool CollideParticle(ParticleEmitter& emitter, EmitterUpdateContext& context,
+                     const BatchConstants& k, uint32_t slot, float& age, Vector3& position,
+                     Vector3& velocity, const Vector3& v, const Vector3& acceleration) {
+  ParticleStore& store = emitter.particles;
+  uint8_t& suppressed = store.CollisionSuppressed(slot);
+  if (suppressed != 0) {
+    if (LengthSq(position - k.emitterOrigin) < k.suppressDistanceSq) return false;
+    suppressed = 0;
+  }
+  const float gravity = store.Field(ParticleStore::kGravity, slot);
+  const float air = store.Field(ParticleStore::kAirResistance, slot);
+  const float dt = k.step;
+  const Vector3 d = v * dt;
+  const float length = std::sqrt(LengthSq(d));
+  if (length == 0.0f) return false;
+  const Vector3 u = d * (1.0f / length);
+  const float l = std::min(length, kMaxTraceLength);
+  ParticleSegmentTrace trace;
+  if (!Trace(context, position, u * (l + kTraceExtension), trace)) return false;
+  const Vector3 n = trace.hitNormal;
+  if (!IsUnitNormal(n)) return false;
+  const float c = -Dot(n, u);
+  const float numerator = trace.fraction * (l + kTraceExtension) * c - kContactOffset;
+  if (!(numerator < c * l)) return false;
+
+  const bool grazing = c < 0.01f;
+  float f =
+      grazing ? trace.fraction * (l + kTraceExtension) / l : std::max(0.0f, numerator / (c * l));
+  if (numerator < 0.0f || grazing) position = position + n * kContactOffset;
+  position = position + u * (l * f);
+
+  const Vector3 w = Integrate1(velocity, acceleration, gravity, air, f * dt);
+  const float wn = Dot(n, w);
+  const bool sliding = -wn < 0.1f;
+  const Vector3 wt = w - n * wn;
+  const Vector3 response =
+      sliding ? wt * k.friction : wt * k.tangentialRestitution + n * (wn * -k.normalRestitution);
+  if (k.prefab) QueueContact(emitter, context, slot, trace, position, n, response);
+
+  Vector3 after = response;
+  if (!sliding) {
+    const Vector3 rest = Integrate1(response, acceleration, gravity, air, (1.0f - f) * dt);
+    const auto between = [](float value, float bound) {
+      return std::clamp(value, std::min(0.0f, bound), std::max(0.0f, bound));
+    };
+    after = {between(rest.x, response.x), between(rest.y, response.y), between(rest.z, response.z)};
+  }
+  velocity = after;
+
+  const Vector3 r = after * ((1.0f - f) * dt);
+  if (f < 0.95f && LengthSq(r) > 1e-8f) {
+    const Vector3 direction = r * (1.0f / std::sqrt(LengthSq(r)));
+    const Vector3 extended = r + direction * kTraceExtension;
+    ParticleSegmentTrace second;
+    const float f2 = Trace(context, position, extended, second) ? second.fraction : 1.0f;
+    position = position + extended * f2 - direction * kTraceExtension;
+  }
+  if (k.lifetimeShortening != 0.0f && !sliding) age += (1.0f - age) * k.lifetimeShortening;
+  if (k.slidingDamping < 1.0f && sliding) {
+    store.Field(ParticleStore::kRotationSpeed, slot) *= k.slidingDamping;
+    if (emitter.prefabSlots != nullptr) {
+      emitter.prefabSlots[slot].angularSpeed =
+          emitter.prefabSlots[slot].angularSpeed * k.slidingDamping;
+    }
+  }
+  return true;
+}
+
+float Lane(__m128 v, uint32_t i) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return f[i];
+}
+
+__m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Where four points fall on a 128-sample curve: the first sample of each lane's pair and the
+// fraction between the pair.
+struct CurveLanes {
+  alignas(16) int32_t index[4];
+  __m128 fraction;
+};
+
+inline __attribute__((always_inline)) CurveLanes CurvePositions(__m128 t) {
+  // max(NaN, 0) gives 0, as the one-point form does.
+  t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  const __m128 x = _mm_mul_ps(t, _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 1)));
+  const __m128 index = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)),
+                                  _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 2)));
+  CurveLanes lanes;
+  lanes.fraction = _mm_sub_ps(x, index);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.index), _mm_cvttps_epi32(index));
+  return lanes;
+}
+
+inline __attribute__((always_inline)) __m128 SampleCurve4(const ParticleCurve& curve,
+                                                          const CurveLanes& at) {
+  if (curve.samples.size() != kParticleCurveSampleCount) return _mm_set1_ps(curve.constant);
+  const float* s = curve.samples.data();
+  const int32_t* i = at.index;
+  const __m128 a = _mm_setr_ps(s[i[0]], s[i[1]], s[i[2]], s[i[3]]);
+  const __m128 b = _mm_setr_ps(s[i[0] + 1], s[i[1] + 1], s[i[2] + 1], s[i[3] + 1]);
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), at.fraction));
+}
+
+// The running bounds of an emitter's particles, one lane per particle slot of a batch; folded
+// into one box at the end.
+struct LaneBounds {
+  __m128 min[3];
+  __m128 max[3];
+};
+
+// Slots base ... base + 3.
+inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
+                                                       EmitterUpdateContext& context,
+                                                       const EmitterStep& step,
+                                                       const BatchConstants& k, uint32_t base,
+                                                       LaneBounds& bounds) {
+  float* ages = emitter.ages.get() + base;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 old_age = _mm_loadu_ps(ages);
+  __m128 live = _mm_cmpge_ps(old_age, zero);
+  if (_mm_movemask_ps(live) == 0) return;
+
+  const ParticleEmitterDefinition& definition = *context.definition;
+  ParticleStore& store = emitter.particles;
+  const auto load = [&](ParticleStore::StreamIndex index) {
+    return _mm_load_ps(store.Stream(index) + base);
+  };
+  const __m128 px = load(ParticleStore::kPositionX);
+  const __m128 py = load(ParticleStore::kPositionY);
+  const __m128 pz = load(ParticleStore::kPositionZ);
+  const __m128 vx = load(ParticleStore::kVelocityX);
+  const __m128 vy = load(ParticleStore::kVelocityY);
+  const __m128 vz = load(ParticleStore::kVelocityZ);
+  const __m128 air = load(ParticleStore::kAirResistance);
+  const __m128 dt = _mm_set1_ps(k.step);
+
+  // Ages, and death by age or distance from the owner.
+  __m128 age = _mm_add_ps(old_age, _mm_mul_ps(load(ParticleStore::kInvLifetime), dt));
+  {
+    const __m128 dx = _mm_sub_ps(px, _mm_set1_ps(k.owner.x));
+    const __m128 dy = _mm_sub_ps(py, _mm_set1_ps(k.owner.y));
+    const __m128 dz = _mm_sub_ps(pz, _mm_set1_ps(k.owner.z));
+    const __m128 distance_sq =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 dead =
+        _mm_and_ps(live, _mm_or_ps(_mm_cmpge_ps(age, _mm_set1_ps(1.0f)),
+                                   _mm_cmpgt_ps(distance_sq, _mm_set1_ps(kParticleMaxDistanceSq))));
+    const int dead_lanes = _mm_movemask_ps(dead);
+    if (dead_lanes != 0) {
+      for (uint32_t i = 0; i < 4; ++i) {
+        if ((dead_lanes >> i) & 1) KillParticle(emitter, context, base + i);
+      }
+      live = _mm_andnot_ps(dead, live);
+      if (_mm_movemask_ps(live) == 0) return;
+    }
+  }
+
+  // Half-extents from the size curves.
+  const CurveLanes at_age = CurvePositions(age);
+  __m128 half = _mm_mul_ps(
+      _mm_mul_ps(load(ParticleStore::kSize), SampleCurve4(definition.Size, at_age)),
+      SampleCurve4(definition.SizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
+  if (k.perspective) {
+    alignas(16) float factor[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+      factor[i] = PerspectiveFactor(context, store.Position(base + i));
+    }
+    half = _mm_mul_ps(half, _mm_load_ps(factor));
+  }
+
+  // Wind.
+  __m128 ax = zero, ay = zero, az = zero;
+  if (k.wind) {
+    __m128 speed;
+    __m128 direction[3];
+    if (context.windMask != 0 && context.wind != nullptr) {
+      SampleWind4(*context.wind, speed, context.windMask, px, py, pz, context.globalWind, 0.0f,
+                  direction, kParticleWindFlags);
+    } else {
+      speed = _mm_set1_ps(context.globalWind.speed);
+      direction[0] = _mm_set1_ps(context.globalWind.dirX);
+      direction[1] = zero;
+      direction[2] = _mm_set1_ps(context.globalWind.dirY);
+    }
+    const __m128 strength = _mm_mul_ps(_mm_mul_ps(air, _mm_set1_ps(definition.WindInfluence)),
+                                       _mm_min_ps(speed, _mm_set1_ps(20.0f)));
+    ax = _mm_mul_ps(strength, direction[0]);
+    ay = _mm_mul_ps(strength, direction[1]);
+    az = _mm_mul_ps(strength, direction[2]);
+  }
+
+  __m128 nvx = vx, nvy = vy, nvz = vz;
+  Integrate4(nvx, nvy, nvz, ax, ay, az, load(ParticleStore::kGravity), air, dt);
+  // Free motion for every lane; colliding lanes replace theirs below.
+  __m128 qx = _mm_add_ps(px, _mm_mul_ps(nvx, dt));
+  __m128 qy = _mm_add_ps(py, _mm_mul_ps(nvy, dt));
+  __m128 qz = _mm_add_ps(pz, _mm_mul_ps(nvz, dt));
+  if (k.collisions) {
+    alignas(16) float out[7][4];
+    _mm_store_ps(out[0], qx);
+    _mm_store_ps(out[1], qy);
+    _mm_store_ps(out[2], qz);
+    _mm_store_ps(out[3], nvx);
+    _mm_store_ps(out[4], nvy);
+    _mm_store_ps(out[5], nvz);
+    _mm_store_ps(out[6], age);
+    const int live_lanes = _mm_movemask_ps(live);
+    for (uint32_t i = 0; i < 4; ++i) {
+      if (((live_lanes >> i) & 1) == 0) continue;
+      Vector3 position = store.Position(base + i);
+      Vector3 velocity = store.Velocity(base + i);
+      const Vector3 free{out[3][i], out[4][i], out[5][i]};
+      const Vector3 wind{Lane(ax, i), Lane(ay, i), Lane(az, i)};
+      if (CollideParticle(emitter, context, k, base + i, out[6][i], position, velocity, free,
+                          wind)) {
+        out[0][i] = position.x;
+        out[1][i] = position.y;
+        out[2][i] = position.z;
+        out[3][i] = velocity.x;
+        out[4][i] = velocity.y;
+        out[5][i] = velocity.z;
+      }
+    }
+    qx = _mm_load_ps(out[0]);
+    qy = _mm_load_ps(out[1]);
+    qz = _mm_load_ps(out[2]);
+    nvx = _mm_load_ps(out[3]);
+    nvy = _mm_load_ps(out[4]);
+    nvz = _mm_load_ps(out[5]);
+    age = _mm_load_ps(out[6]);
+  }
+
+  if (k.spring != 0.0f) {
+    // Pulled toward the line through the emitter origin along the frame's third axis.
+    const Vector3& n = step.worldRotation.forward;
+    const Vector3& o = step.origin;
+    const __m128 nx = _mm_set1_ps(n.x), ny = _mm_set1_ps(n.y), nz = _mm_set1_ps(n.z);
+    const __m128 along = _mm_sub_ps(
+        _mm_set1_ps(Dot(n, o)),
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, qx), _mm_mul_ps(ny, qy)), _mm_mul_ps(nz, qz)));
+    const __m128 a = _mm_set1_ps(k.spring);
+    const auto pull = [&](__m128 q, float origin, __m128 axis) {
+      const __m128 target = _mm_add_ps(_mm_set1_ps(origin), _mm_mul_ps(axis, along));
+      return _mm_add_ps(q, _mm_mul_ps(a, _mm_sub_ps(target, q)));
+    };
+    qx = pull(qx, o.x, nx);
+    qy = pull(qy, o.y, ny);
+    qz = pull(qz, o.z, nz);
+  }
+
+  // Bounds of the live lanes.
+  const __m128 far = _mm_set1_ps(3.402823466e+38f);
+  const __m128 near = _mm_set1_ps(-3.402823466e+38f);
+  const __m128 q[3] = {qx, qy, qz};
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_min_ps(bounds.min[c], Select(live, _mm_sub_ps(q[c], half), far));
+    bounds.max[c] = _mm_max_ps(bounds.max[c], Select(live, _mm_add_ps(q[c], half), near));
+  }
+
+  // Written back for the live lanes only: free and killed slots keep what they hold.
+  const auto store_lanes = [&](ParticleStore::StreamIndex index, __m128 value, __m128 old) {
+    _mm_store_ps(store.Stream(index) + base, Select(live, value, old));
+  };
+  if (k.rotate) {
+    // Collisions may have moved the age on; the curve is read where it now stands.
+    const CurveLanes at = k.collisions ? CurvePositions(age) : at_age;
+    const __m128 angle = load(ParticleStore::kAngle);
+    store_lanes(ParticleStore::kAngle,
+                _mm_add_ps(angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at),
+                                                        load(ParticleStore::kRotationSpeed)),
+                                             dt)),
+                angle);
+  }
+  store_lanes(ParticleStore::kPositionX, qx, px);
+  store_lanes(ParticleStore::kPositionY, qy, py);
+  store_lanes(ParticleStore::kPositionZ, qz, pz);
+  store_lanes(ParticleStore::kVelocityX, nvx, vx);
+  store_lanes(ParticleStore::kVelocityY, nvy, vy);
+  store_lanes(ParticleStore::kVelocityZ, nvz, vz);
+  _mm_storeu_ps(ages, Select(live, age, _mm_set1_ps(-1.0f)));
+  if (k.prefab && context.async == 0 && context.scene != nullptr) {
+    context.scene->DispatchParticleContacts();
+  }
+}
+
+}  // namespace
+
+void KillParticle(ParticleEmitter& emitter, EmitterUpdateContext& context, uint32_t slot) {
+  --emitter.liveCount;
+  emitter.ages[slot] = -1.0f;
+  if (emitter.prefabSlots != nullptr) {
+    RefPtr<WeakPtrTracker> tracker = std::move(emitter.prefabSlots[slot].entity);
+    WeakPtrBase* target = tracker ? tracker->target : nullptr;
+    if (target != nullptr) {
+      auto* entity = static_cast<Entity*>(ManagedInstance::FromWeakBase(target));
+      if (context.async != 0) {
+        // Entities are not deleted on a worker: the world deletes them after the jobs.
+        if (context.scene != nullptr) context.scene->QueueEntityDelete(entity);
+      } else if (context.entitiesToDelete != nullptr) {
+        context.entitiesToDelete->push_back(std::move(tracker));
+      } else {
+        DeleteParticleEntity(entity);
+      }
+    }
+  }
+  if (slot == emitter.ringStart) {
+    uint32_t next = slot;
+    while (next != emitter.ringEnd && emitter.ages[next] < 0.0f) {
+      next = next + 1 == emitter.capacity ? 0 : next + 1;
+    }
+    emitter.ringStart = next;
+  }
+}
+
+void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
+                     const EmitterStep& step) {
+  if (emitter.ringStart == emitter.ringEnd) return;
+  const ParticleEmitterDefinition& definition = *context.definition;
+  const uint32_t flags = emitter.emitterFlags;
+  BatchConstants k;
+  k.step = step.step;
+  if (emitter.spring != 0.0f) k.spring = std::min(1.0f, emitter.spring / (step.step + 1.0f));
+  k.slidingDamping = std::pow(1.0f - definition.RotDampBySliding, step.step);
+  k.collisions = (flags & kEmitterCollisions) != 0;
+  if (k.collisions) {
+    k.normalRestitution = definition.NormalRestitution;
+    k.tangentialRestitution = definition.TagentialRestitution;
+    k.friction = std::pow(1.0f - definition.Friction, step.step);
+    k.emitterOrigin = step.origin;
+    k.suppressDistanceSq = definition.CollisionDistThresh * definition.CollisionDistThresh;
+    k.lifetimeShortening = definition.LifetimeShortening;
+  }
+  k.wind = (flags & kEmitterWind) != 0;
+  k.rotate = (flags & kEmitterNoSpriteRotation) == 0;
+  k.prefab = emitter.prefabSlots != nullptr;
+  k.perspective = definition.PerspCompFactor != 0.0f && context.scene != nullptr;
+  const bool local = (flags & kEmitterLocalTransform) != 0;
+  k.owner = local ? Vector3{} : context.ownerMatrix.position;
+
+  LaneBounds bounds;
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
+    bounds.max[c] = _mm_set1_ps(-3.402823466e+38f);
+  }
+  // The chunks of four slots that the ring [ringStart, ringEnd) covers: one run, or two when
+  // the ring wraps (the chunk of ringStart is not taken twice when the ring ends in it too).
+  const uint32_t first = emitter.ringStart / 4;
+  const uint32_t last = (emitter.ringEnd + 3) / 4;  // one past
+  const bool wraps = emitter.ringStart >= emitter.ringEnd;
+  const uint32_t runs[2][2] = {{first, wraps ? emitter.particles.PaddedCapacity() / 4 : last},
+                               {0, wraps ? std::min(last, first) : 0}};
+  for (const auto& run : runs) {
+    for (uint32_t c = run[0]; c < run[1]; ++c)
+      UpdateChunk(emitter, context, step, k, 4 * c, bounds);
+  }
+
+  if (emitter.liveCount == 0) {
+    emitter.ringStart = 0;
+    emitter.ringEnd = 0;
+    return;
+  }
+  const auto fold_min = [](__m128 v) {
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_min_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+  };
+  const auto fold_max = [](__m128 v) {
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+  };
+  Aabb box{{fold_min(bounds.min[0]), fold_min(bounds.min[1]), fold_min(bounds.min[2])},
+           {fold_max(bounds.max[0]), fold_max(bounds.max[1]), fold_max(bounds.max[2])}};
+  if (local) {
+    if ((flags & kEmitterHasOffset) != 0) {
+      box.min = box.min + emitter.offset;
+      box.max = box.max + emitter.offset;
+    }
+    GrowBox(*context.localBounds, box.min, box.max);
+  } else {
+    GrowBox(*context.worldBounds, box.min, box.max);
+  }
+  emitter.emitterBounds = box;
+}
+
+}  // namespace tsr::particles_internal
+
+namespace tsr {
+
+void DeleteParticleEntity(Entity* entity) {
+  if (entity->IsDying()) return;
+  // The children first, each looked up again after every deletion: handlers may delete more.
+  std::vector<RefPtr<WeakPtrTracker>> children;
+  for (Entity* child = entity->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    children.emplace_back(child->GetWeakRef());
+  }
+  for (const RefPtr<WeakPtrTracker>& child : children) {
+    if (child->target != nullptr) {
+      DeleteParticleEntity(static_cast<Entity*>(ManagedInstance::FromWeakBase(child->target)));
+    }
+  }
+  if (!entity->IsDying()) entity->Delete();
+}
+
+}  // namespace tsr
