@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/render/software_texture.h"
 #include "reflection/base_container.h"
+#include "support/camera_world.h"
 #include "support/temp_dir.h"
 #include "widgets/console/console_widget.h"
 #include "widgets/dbgui/dbgui.h"
@@ -20,6 +21,7 @@
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/image/image_widget.h"
+#include "widgets/library/render/render_target_widget.h"
 #include "widgets/render_target/render_target_texture.h"
 #include "widgets/render_target/rt_texture_widget.h"
 #include "widgets/slots/widget_tooltip_class.h"
@@ -248,6 +250,37 @@ TEST_F(UiHostTest, ARenderTargetShownByAnImageAppearsInThePng) {
   label->SetFont(nullptr);
   image->RemoveFromHierarchy();
   screen->RemoveFromHierarchy();
+}
+
+// The host paints a world camera's view: sky at the top, the ground grid below the horizon only,
+// nothing outside the widget.
+TEST_F(UiHostTest, AWorldViewShowsTheCamerasSkyAndGroundGrid) {
+  test::CameraWorld world;
+  WorldCamera camera = test::PerspectiveCamera({0.0f, 2.0f, 0.0f});
+  world.SetCamera(0, &camera);
+  RefPtr<RenderTargetWidget> view(new RenderTargetWidget());
+  view->SetFlags(WidgetFlags::VISIBLE);
+  view->SetWorld(&world, 0);
+  WidgetSlotPtr slot(new FrameWidgetSlot(800, 800, 400, 200));  // (400, 400) 200 x 100 pixels
+  ui_.GetWorkspace().AddChild(view.Get(), slot);
+  ui_.OnFrame();
+
+  const platform::UiImage frame = ui_.GetImage();
+  ASSERT_NE(frame.pixels, nullptr);
+  EXPECT_EQ(PixelAt(frame, 400, 400), WorldCameraPainter::kSkyTop);
+  EXPECT_EQ(PixelAt(frame, 399, 400), UiHost::kBackground);
+  const auto grid_pixels = [&](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 380; x < 620; ++x)
+        count += PixelAt(frame, x, y) == WorldCameraPainter::kGridColour;
+    }
+    return count;
+  };
+  EXPECT_EQ(grid_pixels(380, 450), 0) << "above the horizon";
+  EXPECT_GT(grid_pixels(450, 500), 100) << "the ground";
+  EXPECT_EQ(grid_pixels(500, 520), 0) << "below the widget";
+  view->RemoveFromHierarchy();
 }
 
 TEST_F(UiHostTest, ArrowsMoveTheFocusByTheNavigationRules) {

@@ -31,6 +31,7 @@
 #include "widgets/library/lists/text_listbox_widget.h"
 #include "widgets/library/lists/universal_listbox_widget.h"
 #include "widgets/library/render/blur_widget.h"
+#include "widgets/library/render/render_target_widget.h"
 #include "widgets/library/render/render_widget_natives.h"
 #include "widgets/library/script/canvas_natives.h"
 #include "widgets/library/script/control_natives.h"
@@ -82,6 +83,7 @@ TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetOldClass);
 // Render widgets.
 TSR_WIDGET_CLASS_REGISTRATOR(BlurWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(RenderTargetWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -128,5 +130,6 @@ LibraryKindRegistrator CanvasWidgetRegistrator("CanvasWidget", kCanvasWidgetNati
 LibraryKindRegistrator CanvasWidgetOldRegistrator("CanvasWidgetOld");
 // Render widgets.
 LibraryKindRegistrator BlurWidgetRegistrator("BlurWidget", kBlurNatives);
+LibraryKindRegistrator RenderTargetWidgetRegistrator("RenderTargetWidget", kRenderTargetNatives);
 
 }  // namespace tsr

@@ -196,6 +196,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &CanvasWidgetRegistrator,
       &CanvasWidgetOldRegistrator,
       &BlurWidgetRegistrator,
+      &RenderTargetWidgetRegistrator,
       &TextWidgetRegistrator,
       &RichTextWidgetRegistrator,
       &EditBoxWidgetRegistrator,

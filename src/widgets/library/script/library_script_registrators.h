@@ -40,5 +40,6 @@ extern LibraryKindRegistrator CanvasWidgetRegistrator;
 extern LibraryKindRegistrator CanvasWidgetOldRegistrator;
 // Render widgets.
 extern LibraryKindRegistrator BlurWidgetRegistrator;
+extern LibraryKindRegistrator RenderTargetWidgetRegistrator;
 
 }  // namespace tsr
