@@ -18,6 +18,8 @@ namespace tsr {
 namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
+constexpr double kMinFrameSeconds = 1.0 / 1000.0;
+constexpr double kMaxFrameSeconds = 60.0;
 // Only these pictures are decoded, in this one container.
 constexpr const char* kContainer = "asf";
 constexpr const char* kCodecList = "wmv1,wmv2,wmv3,vc1";
@@ -234,7 +236,11 @@ bool VideoDecoder::Start(std::string* error) {
   }
   const AVRational rate =
       av_guess_frame_rate(state->format, state->format->streams[state->stream], nullptr);
-  if (rate.num > 0 && rate.den > 0) state->frame_seconds = av_q2d(av_inv_q(rate));
+  // A damaged header may claim any rate: outside a sane range the default holds.
+  if (rate.num > 0 && rate.den > 0) {
+    const double seconds = av_q2d(av_inv_q(rate));
+    if (seconds >= kMinFrameSeconds && seconds <= kMaxFrameSeconds) state->frame_seconds = seconds;
+  }
   state_ = std::move(state);
   failed_ = false;
   return true;
@@ -246,6 +252,10 @@ uint32_t VideoDecoder::GetWidth() const {
 
 uint32_t VideoDecoder::GetHeight() const {
   return state_ != nullptr ? static_cast<uint32_t>(state_->codec->height) : 0;
+}
+
+double VideoDecoder::GetFrameDuration() const {
+  return state_ != nullptr ? state_->frame_seconds : 0.04;
 }
 
 bool VideoDecoder::Rewind(std::string* error) {

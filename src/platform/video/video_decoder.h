@@ -56,6 +56,8 @@ class VideoDecoder {
 
   uint32_t GetWidth() const;
   uint32_t GetHeight() const;
+  // How long each frame shows, in seconds (from the file's frame rate; 1/25 without one).
+  double GetFrameDuration() const;
   // The next frame into `frame`; kEnd after the last, kError (with the reason) when the file
   // is damaged: the decoder gives no frame after an error.
   Result DecodeNext(VideoFrame& frame, std::string* error);

@@ -40,6 +40,8 @@
 #include "widgets/library/script/listbox_natives.h"
 #include "widgets/library/script/scroll_layout_natives.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
+#include "widgets/library/video/video_widget.h"
+#include "widgets/library/video/video_widget_natives.h"
 #include "widgets/library/window/window_widget.h"
 
 namespace tsr {
@@ -84,6 +86,7 @@ TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetOldClass);
 // Render widgets.
 TSR_WIDGET_CLASS_REGISTRATOR(BlurWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(RenderTargetWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(VideoWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -131,5 +134,6 @@ LibraryKindRegistrator CanvasWidgetOldRegistrator("CanvasWidgetOld");
 // Render widgets.
 LibraryKindRegistrator BlurWidgetRegistrator("BlurWidget", kBlurNatives);
 LibraryKindRegistrator RenderTargetWidgetRegistrator("RenderTargetWidget", kRenderTargetNatives);
+LibraryKindRegistrator VideoWidgetRegistrator("VideoWidget", kVideoNatives);
 
 }  // namespace tsr

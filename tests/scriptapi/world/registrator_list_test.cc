@@ -197,6 +197,7 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &CanvasWidgetOldRegistrator,
       &BlurWidgetRegistrator,
       &RenderTargetWidgetRegistrator,
+      &VideoWidgetRegistrator,
       &TextWidgetRegistrator,
       &RichTextWidgetRegistrator,
       &EditBoxWidgetRegistrator,

@@ -122,6 +122,15 @@ const KindRow kKinds[] = {
       "Use clear color", "Clear Color", "Blend mode"},
      {"SetRefresh", "GetRefreshPeriod", "SetResolutionScale", "SetClearColor", "SetBlendMode",
       "SetFormat", "SetWorld"}},
+    {"VideoWidget",
+     {},
+     3,
+     "Special",
+     "",
+     0,
+     "VideoWidget",
+     {"video", "mode", "src alpha", "no wrap", "stretch", "flip u", "flip v", "filter"},
+     {"LoadVideo", "Play"}},
     {"ScaleWidget",
      {},
      3,
@@ -206,7 +215,8 @@ const LibraryKindRegistrator* FindScriptRegistrator(const char* class_name) {
                                          &CanvasWidgetBaseRegistrator,
                                          &CanvasWidgetRegistrator,
                                          &CanvasWidgetOldRegistrator,
-                                         &RenderTargetWidgetRegistrator};
+                                         &RenderTargetWidgetRegistrator,
+                                         &VideoWidgetRegistrator};
   for (const LibraryKindRegistrator* registrator : all) {
     if (std::string(registrator->class_name()) == class_name) return registrator;
   }

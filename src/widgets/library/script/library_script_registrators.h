@@ -41,5 +41,6 @@ extern LibraryKindRegistrator CanvasWidgetOldRegistrator;
 // Render widgets.
 extern LibraryKindRegistrator BlurWidgetRegistrator;
 extern LibraryKindRegistrator RenderTargetWidgetRegistrator;
+extern LibraryKindRegistrator VideoWidgetRegistrator;
 
 }  // namespace tsr
