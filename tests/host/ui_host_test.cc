@@ -205,13 +205,14 @@ TEST_F(UiHostTest, ARenderTargetShownByAnImageAppearsInThePng) {
   screen->SetColor({0, 0, 0, 1});
   WidgetSlotPtr screen_slot(new FrameWidgetSlot(0, 0, 400, 120));
   ui_.GetWorkspace().AddChild(screen.Get(), screen_slot);
-  RefPtr<ConsoleWidget> label(new ConsoleWidget());
+  RefPtr<TextWidget> label(new TextWidget());
   label->SetFlags(WidgetFlags::VISIBLE);
   label->SetColor({1, 1, 1, 1});
   WidgetSlotPtr label_slot(new FrameWidgetSlot(0, 0, 400, 120));
   screen->AddChild(label.Get(), label_slot);
-  label->SetFont(ui_.GetDefaultFont());
-  label->AddText(DynStringBase("WWWWWWWW"), 16);
+  label->SetFont(ui_.GetDefaultFont(), ResourceName());
+  label->SetExactFontSize(80);
+  label->SetText("LABEL");
   // The first frame makes the target; the image shows it from the second on.
   ui_.OnFrame();
   RefPtr<ImageWidget> image(new ImageWidget());
@@ -236,18 +237,24 @@ TEST_F(UiHostTest, ARenderTargetShownByAnImageAppearsInThePng) {
   std::unique_ptr<SoftwareTexture> png =
       DecodeTextureImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   ASSERT_NE(png, nullptr);
-  // The image's place (400, 200) in pixels shows the target's black (the workspace's
-  // background is not black).
-  int black = 0;
-  for (uint32_t y = 200; y < 260; ++y) {
-    for (uint32_t x = 400; x < 600; ++x) {
-      const uint32_t pixel = png->GetPixels()[y * png->GetWidth() + x] & 0xFFFFFF;
-      black += pixel == 0;
+  std::remove(path.c_str());
+  // The image's place (400, 200) in pixels shows the target pixel for pixel: its black and the
+  // label's white letters.
+  RenderTarget* target = screen->GetRenderTarget();
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(target->GetWidth(), 200);
+  ASSERT_EQ(target->GetHeight(), 60);
+  int white = 0;
+  int differing = 0;
+  for (int32_t y = 0; y < 60; ++y) {
+    for (int32_t x = 0; x < 200; ++x) {
+      const uint32_t shown = png->GetPixels()[(200 + y) * png->GetWidth() + 400 + x] & 0xFFFFFF;
+      white += shown == 0xFFFFFF;
+      differing += shown != (target->GetPixel(x, y) & 0xFFFFFF);
     }
   }
-  EXPECT_GT(black, 10000);
-  std::remove(path.c_str());
-  label->SetFont(nullptr);
+  EXPECT_GT(white, 150) << "the label's letters";
+  EXPECT_EQ(differing, 0);
   image->RemoveFromHierarchy();
   screen->RemoveFromHierarchy();
 }
