@@ -13,8 +13,9 @@ bool IsSeparator(char c) {
 // An engine root such as "$profile:" names a place of the engine's own file system.
 bool IsEngineRoot(std::string_view name, size_t colon) {
   if (colon < 2 || name[0] != '$') return false;
-  return std::all_of(name.begin() + 1, name.begin() + static_cast<std::ptrdiff_t>(colon),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(
+      name.begin() + 1, name.begin() + static_cast<std::ptrdiff_t>(colon),
+      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 bool HasParentComponent(std::string_view name) {
@@ -54,7 +55,8 @@ bool DeriveVideoPath(std::string_view name, std::string& path, const char** reas
     if (IsSeparator(name[i]) || name[i] == ':') file_start = i + 1;
   }
   const size_t dot = name.rfind('.');
-  path.assign(name.substr(0, dot != std::string_view::npos && dot >= file_start ? dot : name.size()));
+  path.assign(
+      name.substr(0, dot != std::string_view::npos && dot >= file_start ? dot : name.size()));
   path += ".wmv";
   if (path.size() > kMaxVideoNameLength) {
     path.clear();

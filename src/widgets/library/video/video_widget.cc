@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "config/support/config_variable_table.h"
 #include "platform/render/software_texture.h"
@@ -119,8 +120,7 @@ int32_t VideoWidget::Play(int32_t command) {
 
 void VideoWidget::StopOnError(const std::string& reason) {
   // Logged once: the player goes, so nothing decodes (or logs) again until a new LoadVideo.
-  LogPrintf(ERROR, GUI, "VideoWidget: playback of '%s' stopped: %s", path_.c_str(),
-            reason.c_str());
+  LogPrintf(ERROR, GUI, "VideoWidget: playback of '%s' stopped: %s", path_.c_str(), reason.c_str());
   player_.reset();
   playing_ = false;
 }
@@ -155,12 +155,10 @@ void VideoWidget::Advance() {
     next_frame_time_ = decoded.time + player_->GetFrameDuration();
   }
   if (!have) return;
-  if (frame_ == nullptr) {
-    frame_ = std::make_unique<SoftwareTexture>(decoded.width, decoded.height,
-                                               std::move(decoded.pixels));
-  } else {
-    frame_->SetPixels(decoded.width, decoded.height, std::move(decoded.pixels));
-  }
+  // Every picture, the first too, takes a change stamp of its own: a renderer's copy of another
+  // texture that lived at the same address is never taken for it.
+  if (frame_ == nullptr) frame_ = std::make_unique<SoftwareTexture>(0, 0, std::vector<uint32_t>());
+  frame_->SetPixels(decoded.width, decoded.height, std::move(decoded.pixels));
 }
 
 void VideoWidget::Draw(WidgetDrawContext* context) {

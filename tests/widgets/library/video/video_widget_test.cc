@@ -125,9 +125,9 @@ TEST(VideoPathTest, NamesBecomeWmvFilesOfTheEngineFileSystemOrAreRefused) {
 }
 
 TEST_F(VideoWidgetTest, RefusedNamesOpenNothingAndAreLoggedAsErrors) {
-  for (std::string_view name : {std::string_view("../x"), std::string_view("/x/v"),
-                                std::string_view("C:\\v"), std::string_view("http://h/v"),
-                                std::string_view("a\0b", 3)}) {
+  for (std::string_view name :
+       {std::string_view("../x"), std::string_view("/x/v"), std::string_view("C:\\v"),
+        std::string_view("http://h/v"), std::string_view("a\0b", 3)}) {
     const std::string log = test::CaptureLog([&] { EXPECT_EQ(video_.LoadVideo(name), 1); });
     EXPECT_NE(log.find("(E): VideoWidget: video name refused"), std::string::npos) << log;
   }
@@ -227,7 +227,8 @@ TEST_F(VideoWidgetTest, DamagedFilesStopPlaybackCleanly) {
     // A file that does not open leaves no player (PLAY only sets the script's flag then).
     EXPECT_FALSE(video_.HasPlayer() && video_.IsPlaying()) << i;
     size_t errors = 0;
-    for (size_t at = log.find("stopped"); at != std::string::npos; at = log.find("stopped", at + 1)) {
+    for (size_t at = log.find("stopped"); at != std::string::npos;
+         at = log.find("stopped", at + 1)) {
       ++errors;
     }
     EXPECT_LE(errors, 1u) << i;
