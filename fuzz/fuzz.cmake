@@ -31,6 +31,8 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(rich_text_layout_fuzz tsr_widgets_text)
   # Font files opened, measured and drawn.
   tsr_add_fuzz_target(font_file_fuzz tsr_platform_font)
+  # Video files opened and decoded as the video widget plays them.
+  tsr_add_fuzz_target(video_decoder_fuzz tsr_platform_video)
   # Canvas draw commands built as scripts build them, nested and cycling.
   tsr_add_fuzz_target(canvas_commands_fuzz tsr_widgets_library tsr_widgets)
   # Tiled image draws of any size and clip.

@@ -13,7 +13,8 @@ TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmoc
   libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
   libpango1.0-dev
   libsdl2-dev
-  liblua5.4-dev libbullet-dev libmeshoptimizer-dev)
+  liblua5.4-dev libbullet-dev libmeshoptimizer-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 
 tsr_install_packages() {
   local missing=()

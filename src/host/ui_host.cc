@@ -60,6 +60,8 @@ UiHost::UiHost(int width, int height)
       widget_renderer_(renderer_),
       device_(renderer_),
       previous_device_(SetRenderTargetDevice(&device_)),
+      camera_painter_(renderer_),
+      previous_camera_renderer_(SetWorldCameraRenderer(&camera_painter_)),
       font_(SoftwareWidgetFont::CreateDefault(kFontNativeHeight, renderer_)) {
   // Text goes through the widget renderer's transform, as geometry does.
   if (font_.Get() != nullptr) {
@@ -109,6 +111,8 @@ bool UiHost::MakeTarget(int width, int height) {
       GetRenderContext().GetTargetFormat(), 0, 0, kRenderTargetOrdinary, "Workspace", clear);
   if (!target) return false;
   target_ = target;
+  // The window shows this target: render widgets compose onto it as onto the screen.
+  device_.SetOutputTarget(device_.GetOutputContext(), target);
   workspace_->SetRenderTarget(target);
   return true;
 }
@@ -122,6 +126,8 @@ UiHost::~UiHost() {
   // The workspace goes with the manager's roots, before the font and the renderer it used.
   workspace_holder_.Release();
   target_.Release();
+  device_.SetOutputTarget(device_.GetOutputContext(), nullptr);
+  SetWorldCameraRenderer(previous_camera_renderer_);
   SetRenderTargetDevice(previous_device_);
 }
 

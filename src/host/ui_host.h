@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/host_input_manager.h"
+#include "host/render/world_camera_painter.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
 #include "platform/render_target_copy.h"
@@ -147,6 +148,8 @@ class UiHost final : public platform::UiWindowClient {
   SoftwareWidgetRenderer widget_renderer_;
   SoftwareRendererDevice device_;
   RenderTargetDevice* previous_device_ = nullptr;
+  WorldCameraPainter camera_painter_;
+  WorldCameraRenderer* previous_camera_renderer_ = nullptr;
   HostInputManager input_;
   FontReference font_;
   WidgetManager manager_;

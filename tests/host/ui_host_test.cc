@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/render/software_texture.h"
 #include "reflection/base_container.h"
+#include "support/camera_world.h"
 #include "support/temp_dir.h"
 #include "widgets/console/console_widget.h"
 #include "widgets/dbgui/dbgui.h"
@@ -20,6 +21,7 @@
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/image/image_widget.h"
+#include "widgets/library/render/render_target_widget.h"
 #include "widgets/render_target/render_target_texture.h"
 #include "widgets/render_target/rt_texture_widget.h"
 #include "widgets/slots/widget_tooltip_class.h"
@@ -203,13 +205,14 @@ TEST_F(UiHostTest, ARenderTargetShownByAnImageAppearsInThePng) {
   screen->SetColor({0, 0, 0, 1});
   WidgetSlotPtr screen_slot(new FrameWidgetSlot(0, 0, 400, 120));
   ui_.GetWorkspace().AddChild(screen.Get(), screen_slot);
-  RefPtr<ConsoleWidget> label(new ConsoleWidget());
+  RefPtr<TextWidget> label(new TextWidget());
   label->SetFlags(WidgetFlags::VISIBLE);
   label->SetColor({1, 1, 1, 1});
   WidgetSlotPtr label_slot(new FrameWidgetSlot(0, 0, 400, 120));
   screen->AddChild(label.Get(), label_slot);
-  label->SetFont(ui_.GetDefaultFont());
-  label->AddText(DynStringBase("WWWWWWWW"), 16);
+  label->SetFont(ui_.GetDefaultFont(), ResourceName());
+  label->SetExactFontSize(80);
+  label->SetText("LABEL");
   // The first frame makes the target; the image shows it from the second on.
   ui_.OnFrame();
   RefPtr<ImageWidget> image(new ImageWidget());
@@ -234,20 +237,57 @@ TEST_F(UiHostTest, ARenderTargetShownByAnImageAppearsInThePng) {
   std::unique_ptr<SoftwareTexture> png =
       DecodeTextureImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   ASSERT_NE(png, nullptr);
-  // The image's place (400, 200) in pixels shows the target's black (the workspace's
-  // background is not black).
-  int black = 0;
-  for (uint32_t y = 200; y < 260; ++y) {
-    for (uint32_t x = 400; x < 600; ++x) {
-      const uint32_t pixel = png->GetPixels()[y * png->GetWidth() + x] & 0xFFFFFF;
-      black += pixel == 0;
+  std::remove(path.c_str());
+  // The image's place (400, 200) in pixels shows the target pixel for pixel: its black and the
+  // label's white letters.
+  RenderTarget* target = screen->GetRenderTarget();
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(target->GetWidth(), 200);
+  ASSERT_EQ(target->GetHeight(), 60);
+  int white = 0;
+  int differing = 0;
+  for (int32_t y = 0; y < 60; ++y) {
+    for (int32_t x = 0; x < 200; ++x) {
+      const uint32_t shown = png->GetPixels()[(200 + y) * png->GetWidth() + 400 + x] & 0xFFFFFF;
+      white += shown == 0xFFFFFF;
+      differing += shown != (target->GetPixel(x, y) & 0xFFFFFF);
     }
   }
-  EXPECT_GT(black, 10000);
-  std::remove(path.c_str());
-  label->SetFont(nullptr);
+  EXPECT_GT(white, 150) << "the label's letters";
+  EXPECT_EQ(differing, 0);
   image->RemoveFromHierarchy();
   screen->RemoveFromHierarchy();
+}
+
+// The host paints a world camera's view: sky at the top, the ground grid below the horizon only,
+// nothing outside the widget.
+TEST_F(UiHostTest, AWorldViewShowsTheCamerasSkyAndGroundGrid) {
+  test::CameraWorld world;
+  WorldCamera camera = test::PerspectiveCamera({0.0f, 2.0f, 0.0f});
+  world.SetCamera(0, &camera);
+  RefPtr<RenderTargetWidget> view(new RenderTargetWidget());
+  view->SetFlags(WidgetFlags::VISIBLE);
+  view->SetWorld(&world, 0);
+  WidgetSlotPtr slot(new FrameWidgetSlot(800, 800, 400, 200));  // (400, 400) 200 x 100 pixels
+  ui_.GetWorkspace().AddChild(view.Get(), slot);
+  ui_.OnFrame();
+
+  const platform::UiImage frame = ui_.GetImage();
+  ASSERT_NE(frame.pixels, nullptr);
+  EXPECT_EQ(PixelAt(frame, 400, 400), WorldCameraPainter::kSkyTop);
+  EXPECT_EQ(PixelAt(frame, 399, 400), UiHost::kBackground);
+  const auto grid_pixels = [&](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 380; x < 620; ++x)
+        count += PixelAt(frame, x, y) == WorldCameraPainter::kGridColour;
+    }
+    return count;
+  };
+  EXPECT_EQ(grid_pixels(380, 450), 0) << "above the horizon";
+  EXPECT_GT(grid_pixels(450, 500), 100) << "the ground";
+  EXPECT_EQ(grid_pixels(500, 520), 0) << "below the widget";
+  view->RemoveFromHierarchy();
 }
 
 TEST_F(UiHostTest, ArrowsMoveTheFocusByTheNavigationRules) {

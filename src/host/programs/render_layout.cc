@@ -23,6 +23,8 @@
 #include "host/layout_styles.h"
 #include "host/png_file.h"
 #include "host/programs/sample_lists.h"
+#include "host/programs/sample_world.h"
+#include "host/render/world_camera_painter.h"
 #include "platform/font/software_font.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
@@ -32,6 +34,7 @@
 #include "reflection/class_registrator.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
+#include "visual/render/software_renderer_device.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_draw.h"
 #include "widgets/draw/draw_context.h"
@@ -165,7 +168,34 @@ struct FontHold {
   SoftwareWidgetFont* font;
 };
 
+// The render device over the renderer, with the host's camera painter and the sample world, so
+// that render targets and world views draw as in a program; installed while it lives.
+class SampleRendering {
+ public:
+  explicit SampleRendering(SoftwareRenderer& renderer)
+      : device_(renderer),
+        painter_(renderer),
+        previous_device_(SetRenderTargetDevice(&device_)),
+        previous_painter_(SetWorldCameraRenderer(&painter_)) {}
+  ~SampleRendering() {
+    SetWorldCameraRenderer(previous_painter_);
+    SetRenderTargetDevice(previous_device_);
+  }
+  SampleRendering(const SampleRendering&) = delete;
+  SampleRendering& operator=(const SampleRendering&) = delete;
+
+  SampleWorld& World() { return world_; }
+
+ private:
+  SoftwareRendererDevice device_;
+  WorldCameraPainter painter_;
+  SampleWorld world_;
+  RenderTargetDevice* previous_device_;
+  WorldCameraRenderer* previous_painter_;
+};
+
 bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidgetFont* font) {
+  SampleRendering rendering(renderer);
   // Before the manager, whose fonts follow its transform.
   SoftwareWidgetRenderer widgets(renderer);
   WidgetManager manager;
@@ -196,6 +226,7 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidg
   const float height = static_cast<float>(options.height);
   for (const RefPtr<Widget>& top : manager.GetRootWidgets()) {
     FillSampleLists(manager, top.Get(), font);
+    StartSampleViews(top.Get(), rendering.World());
     if (font != nullptr) GiveFonts(top.Get(), font);
     top->SetScreenRect({0.0f, 0.0f, width, height});
     top->UpdateLayoutRecursive();

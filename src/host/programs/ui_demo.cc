@@ -24,6 +24,7 @@
 
 #include "host/layout_styles.h"
 #include "host/programs/sample_lists.h"
+#include "host/programs/sample_world.h"
 #include "host/ui_host.h"
 #include "platform/ui_window.h"
 #include "reflection/base_container.h"
@@ -265,6 +266,20 @@ class GraphFeed : public Widget {
   int64_t ring_x_ = 0;
 };
 
+// ---- The sample's world view and video ----
+
+// Turns the sample world's camera each time it is drawn (once a frame).
+class CameraTurner : public Widget {
+  TSR_TYPED_ITEM(CameraTurner, Widget);
+
+ public:
+  explicit CameraTurner(SampleWorld& world) : world_(world) {}
+  void Draw(WidgetDrawContext* context) override { world_.MoveCamera(GetElapsedTime(1)); }
+
+ private:
+  SampleWorld& world_;
+};
+
 // In this demo the console takes the focus like an edit box, so the arrow keys reach it.
 class SampleConsole : public ConsoleWidget {
   TSR_TYPED_ITEM(SampleConsole, ConsoleWidget);
@@ -448,6 +463,14 @@ class UiDemo : public ConsoleCommandListener {
     GiveFonts(root.Get());
     sample_.Set(root.Get());
     WatchWindowAndGraphs(root.Get());
+    ShowWorldAndVideo(root.Get());
+  }
+
+  // The sample's world views show a world whose camera turns; its videos play, repeating.
+  void ShowWorldAndVideo(Widget* sample) {
+    StartSampleViews(sample, world_);
+    Place(&ui_.GetWorkspace(), RefPtr<CameraTurner>(new CameraTurner(world_)), "CameraTurner", 0, 0,
+          1, 1, Colour(0.0f, 0.0f, 0.0f));
   }
 
   // The sample's window prints its drags; a feeder of the workspace fills its graphs.
@@ -494,8 +517,9 @@ class UiDemo : public ConsoleCommandListener {
     return true;
   }
 
-  // The sample's files, and the printers, outlive the widgets.
+  // The sample's files, its world and the printers outlive the widgets.
   SampleFiles files_;
+  SampleWorld world_;
   ClickPrinter click_printer_;
   ScrollPrinter scroll_printer_;
   ChangePrinter change_printer_;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,14 @@ std::unique_ptr<SoftwareTexture> DecodeJpeg(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+void SoftwareTexture::SetPixels(uint32_t width, uint32_t height, std::vector<uint32_t> pixels) {
+  static std::atomic<uint64_t> last_stamp{0};
+  width_ = width;
+  height_ = height;
+  pixels_ = std::move(pixels);
+  change_stamp_ = last_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::unique_ptr<SoftwareTexture> DecodeTextureImage(const uint8_t* data, size_t size) {
   if (data == nullptr) return nullptr;

@@ -20,10 +20,17 @@ class SoftwareTexture : public WidgetTexture {
   uint32_t GetHeight() const override { return height_; }
   const uint32_t* GetPixels() const { return pixels_.data(); }
 
+  // New pictures for a texture that changes (a video's frames). Each change takes a stamp no
+  // other change of any texture had, so renderers that keep a copy know when it is stale.
+  void SetPixels(uint32_t width, uint32_t height, std::vector<uint32_t> pixels);
+  // 0 until the pixels were changed.
+  uint64_t GetChangeStamp() const { return change_stamp_; }
+
  private:
   uint32_t width_;
   uint32_t height_;
   std::vector<uint32_t> pixels_;
+  uint64_t change_stamp_ = 0;
 };
 
 // Null for contents that are neither PNG nor JPEG, or that do not decode.

@@ -172,8 +172,8 @@ SoftwareWidgetRenderer::~SoftwareWidgetRenderer() {
   for (auto& [key, pattern] : tile_patterns_) {
     cairo_pattern_destroy(static_cast<cairo_pattern_t*>(pattern));
   }
-  for (auto& [texture, surface] : surfaces_) {
-    cairo_surface_destroy(static_cast<cairo_surface_t*>(surface));
+  for (auto& [texture, copy] : surfaces_) {
+    cairo_surface_destroy(static_cast<cairo_surface_t*>(copy.surface));
   }
 }
 
@@ -191,7 +191,11 @@ void* SoftwareWidgetRenderer::SurfaceOf(const WidgetTexture* texture) {
   const auto* software = dynamic_cast<const SoftwareTexture*>(texture);
   if (software == nullptr) return nullptr;
   auto found = surfaces_.find(texture);
-  if (found != surfaces_.end()) return found->second;
+  if (found != surfaces_.end()) {
+    if (found->second.change_stamp == software->GetChangeStamp()) return found->second.surface;
+    cairo_surface_destroy(static_cast<cairo_surface_t*>(found->second.surface));
+    surfaces_.erase(found);
+  }
   const int width = static_cast<int>(software->GetWidth());
   const int height = static_cast<int>(software->GetHeight());
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -214,15 +218,19 @@ void* SoftwareWidgetRenderer::SurfaceOf(const WidgetTexture* texture) {
     }
   }
   cairo_surface_mark_dirty(surface);
-  surfaces_.emplace(texture, surface);
+  surfaces_.emplace(texture, TextureCopy{surface, software->GetChangeStamp()});
   return surface;
 }
 
 void* SoftwareWidgetRenderer::TilePattern(const WidgetTexture* texture, int x, int y, int width,
                                           int height) {
   const TexelTile tile{x, y, width, height};
-  // Tiles are cached copies: a target's pixels would go stale in them.
+  // Tiles are cached copies: a target's pixels, or a changing texture's, would go stale in them.
   if (dynamic_cast<const SoftwareTargetTexture*>(texture) != nullptr) return nullptr;
+  if (const auto* software = dynamic_cast<const SoftwareTexture*>(texture);
+      software != nullptr && software->GetChangeStamp() != 0) {
+    return nullptr;
+  }
   const TileKey key{texture, x, y, width, height};
   auto found = tile_patterns_.find(key);
   if (found != tile_patterns_.end()) return found->second;

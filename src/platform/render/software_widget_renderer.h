@@ -57,11 +57,17 @@ class SoftwareWidgetRenderer : public WidgetRenderInterface {
   void DrawTriangles(uint32_t count, const WidgetVertex* vertices);
   // A repeating pattern of a texel rectangle of a texture, made once per rectangle.
   void* TilePattern(const WidgetTexture* texture, int x, int y, int width, int height);
-  // A premultiplied cairo copy of a software texture, made once per texture.
+  // A premultiplied cairo copy of a software texture, made once per texture and again after
+  // its pixels changed.
   void* SurfaceOf(const WidgetTexture* texture);
 
+  struct TextureCopy {
+    void* surface;
+    uint64_t change_stamp;
+  };
+
   SoftwareRenderer& target_;
-  std::unordered_map<const WidgetTexture*, void*> surfaces_;
+  std::unordered_map<const WidgetTexture*, TextureCopy> surfaces_;
   using TileKey = std::tuple<const WidgetTexture*, int, int, int, int>;
   std::map<TileKey, void*> tile_patterns_;
   const WidgetTexture* texture_ = nullptr;

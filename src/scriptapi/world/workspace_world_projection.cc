@@ -31,7 +31,7 @@ Vector3 ProjectWorkspaceToWorld(Instance* world, float x, float y, float width, 
 
 void InstallWorkspaceWorldProjection() {
   SetWorkspaceWorldProjection(
-      WorkspaceWorldProjection{ProjectWorldToWorkspace, ProjectWorkspaceToWorld});
+      WorkspaceWorldProjection{ProjectWorldToWorkspace, ProjectWorkspaceToWorld, BookkeepingOf});
 }
 
 }  // namespace tsr

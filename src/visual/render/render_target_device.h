@@ -67,6 +67,10 @@ class RenderTargetDevice {
   virtual uint32_t GetOutputContext() const { return 0; }
   virtual int32_t GetDefaultDepthFormat() const { return kDefaultDepthFormat; }
   virtual int32_t GetSecondOutputSetting() const { return 0; }
+  // The engine's resolution scale for views that follow it, and whether the engine's upscaler
+  // may enlarge their pictures.
+  virtual float GetResolutionScale() const { return 1.0f; }
+  virtual bool AllowsUpscaling() const { return false; }
 
   // A target of that size and formats, cleared to its clear values; null when a side is 0 or
   // above kMaxRenderTargetSide.

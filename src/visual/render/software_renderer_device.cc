@@ -111,6 +111,7 @@ void SoftwareRendererDevice::UnbindRenderTarget(uint32_t context) {
 
 RenderTarget* SoftwareRendererDevice::GetOutputTarget(uint32_t context) const {
   if (context != GetOutputContext()) return nullptr;
+  if (RenderTarget* given = RecordingRenderTargetDevice::GetOutputTarget(context)) return given;
   const RenderOutputSize size = renderer_.GetOutputSize(renderer_.currentOutput);
   if (size.width == 0 || size.height == 0) return nullptr;
   if (back_buffer_ == nullptr || back_buffer_->GetWidth() != size.width ||

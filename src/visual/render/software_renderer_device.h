@@ -36,7 +36,8 @@ class SoftwareRendererDevice : public RecordingRenderTargetDevice {
   // widgets draw into between targets.
   bool BindRenderTarget(uint32_t context, RenderTarget* target) override;
   void UnbindRenderTarget(uint32_t context) override;
-  // For the output context, the current back buffer (its size followed); null for the others.
+  // For the output context, the target given with SetOutputTarget (the one a host shows), else
+  // the current back buffer (its size followed); null for the others.
   RenderTarget* GetOutputTarget(uint32_t context) const override;
   bool CopyTarget(uint32_t context, const RenderTargetCopyRecord& copy) override;
   bool UpscaleTarget(uint32_t context, const RenderTargetCopyRecord& copy, float sharpness,

@@ -31,6 +31,7 @@
 #include "widgets/library/lists/text_listbox_widget.h"
 #include "widgets/library/lists/universal_listbox_widget.h"
 #include "widgets/library/render/blur_widget.h"
+#include "widgets/library/render/render_target_widget.h"
 #include "widgets/library/render/render_widget_natives.h"
 #include "widgets/library/script/canvas_natives.h"
 #include "widgets/library/script/control_natives.h"
@@ -39,6 +40,8 @@
 #include "widgets/library/script/listbox_natives.h"
 #include "widgets/library/script/scroll_layout_natives.h"
 #include "widgets/library/scroll/scroll_layout_widget.h"
+#include "widgets/library/video/video_widget.h"
+#include "widgets/library/video/video_widget_natives.h"
 #include "widgets/library/window/window_widget.h"
 
 namespace tsr {
@@ -82,6 +85,8 @@ TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetClass);
 TSR_WIDGET_CLASS_REGISTRATOR(CanvasWidgetOldClass);
 // Render widgets.
 TSR_WIDGET_CLASS_REGISTRATOR(BlurWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(RenderTargetWidgetClass);
+TSR_WIDGET_CLASS_REGISTRATOR(VideoWidgetClass);
 
 TSR_CLASS_REGISTRATOR(LayoutSlotClass, kWidgetManagerModule);
 TSR_CLASS_REGISTRATOR(GridWidgetSlotClass, kWidgetManagerModule);
@@ -128,5 +133,7 @@ LibraryKindRegistrator CanvasWidgetRegistrator("CanvasWidget", kCanvasWidgetNati
 LibraryKindRegistrator CanvasWidgetOldRegistrator("CanvasWidgetOld");
 // Render widgets.
 LibraryKindRegistrator BlurWidgetRegistrator("BlurWidget", kBlurNatives);
+LibraryKindRegistrator RenderTargetWidgetRegistrator("RenderTargetWidget", kRenderTargetNatives);
+LibraryKindRegistrator VideoWidgetRegistrator("VideoWidget", kVideoNatives);
 
 }  // namespace tsr

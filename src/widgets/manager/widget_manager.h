@@ -27,6 +27,7 @@
 #include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/unicode_string.h"
+#include "visual/render/screen_view.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_weak_ref.h"
@@ -194,6 +195,9 @@ class WidgetManager : public EngineModule {
   WidgetRenderInterface* GetDrawRenderer() const { return draw_renderer_; }
   // Draws every visible root workspace, lowest z-order first, through the draw renderer.
   void DrawWorkspaces();
+  // Where world cameras are shown: it draws a target into a screen rectangle through the
+  // render device.
+  ScreenView& GetScreenView() { return screen_view_; }
   // Frame updates that drew, and widgets drawn by the last one (for tools and tests).
   uint64_t GetDrawnFrameCount() const { return drawn_frames_; }
   uint32_t GetLastDrawnWidgetCount() const { return last_drawn_widgets_; }
@@ -235,6 +239,7 @@ class WidgetManager : public EngineModule {
   WidgetWeakRef tooltip_widget_;
   WidgetTooltip* tooltip_ = nullptr;
   WidgetRenderInterface* draw_renderer_ = nullptr;
+  ScreenView screen_view_;
   uint32_t draw_context_id_ = 0;
   uint64_t drawn_frames_ = 0;
   uint32_t last_drawn_widgets_ = 0;

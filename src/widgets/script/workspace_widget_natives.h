@@ -13,6 +13,7 @@ namespace tsr {
 class Class;
 class Instance;
 class ScriptContext;
+class WorldBookkeeping;
 
 // The world's screen projections, in pixels of a screen of the given size; camera -1 is the
 // world's current camera. The world's script API stands above the widgets and installs these
@@ -22,6 +23,8 @@ struct WorkspaceWorldProjection {
                              int32_t camera) = nullptr;
   Vector3 (*screen_to_world)(Instance* world, float x, float y, float width, float height,
                              Vector3& direction, int32_t camera) = nullptr;
+  // The entity world a world object stands for, or null.
+  WorldBookkeeping* (*resolve_world)(Instance* world) = nullptr;
 };
 void SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection);
 const WorkspaceWorldProjection& GetWorkspaceWorldProjection();

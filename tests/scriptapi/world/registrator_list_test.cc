@@ -196,6 +196,8 @@ TEST(RegistratorListTest, EveryRegistratorOnceInAscendingPriority) {
       &CanvasWidgetRegistrator,
       &CanvasWidgetOldRegistrator,
       &BlurWidgetRegistrator,
+      &RenderTargetWidgetRegistrator,
+      &VideoWidgetRegistrator,
       &TextWidgetRegistrator,
       &RichTextWidgetRegistrator,
       &EditBoxWidgetRegistrator,

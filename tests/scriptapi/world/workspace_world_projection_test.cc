@@ -78,6 +78,7 @@ TEST_F(WorkspaceWorldProjectionTest, AWorldWithACameraProjectsThroughItsBookkeep
   BaseWorld world(world_class_);
   world.entities = &entities_;
 
+  EXPECT_EQ(GetWorkspaceWorldProjection().resolve_world(&world), &entities_);
   const Vector3 screen = ToScreen(&world);
   ExpectVector(screen, entities_.ProjectWorldToScreen(Vector3{1, 2, 10}, 960, 540, -1));
   EXPECT_NE(screen.x, 0.0f);
@@ -97,6 +98,7 @@ TEST_F(WorkspaceWorldProjectionTest, NoWorldNoBookkeepingOrAnotherObjectIsTheOri
   for (Instance* world :
        {static_cast<Instance*>(nullptr), static_cast<Instance*>(&bare), &not_a_world}) {
     ExpectVector(ToScreen(world), Vector3{0, 0, 0});
+    EXPECT_EQ(GetWorkspaceWorldProjection().resolve_world(world), nullptr);
   }
 }
 

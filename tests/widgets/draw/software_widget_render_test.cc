@@ -247,5 +247,17 @@ TEST_F(SoftwareWidgetRenderTest, ImagesFlipAndAdd) {
   EXPECT_EQ(ours[1 * kSize + 9], 0u);
 }
 
+// A texture whose pixels change (a video's frame) is drawn with its new pixels, not a copy kept
+// from before.
+TEST_F(SoftwareWidgetRenderTest, ATextureDrawsItsChangedPixels) {
+  SoftwareTexture frame(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
+  const float white[4] = {1, 1, 1, 1};
+  context_.DrawImage(&frame, nullptr, {0, 0, 4, 4}, white, 0, nullptr, kIdentityMatrix, false);
+  EXPECT_EQ(Drawn()[1 * kSize + 1], 0xFFFF0000u);
+  frame.SetPixels(2, 2, std::vector<uint32_t>(4, 0xFF0000FFu));
+  context_.DrawImage(&frame, nullptr, {0, 0, 4, 4}, white, 0, nullptr, kIdentityMatrix, false);
+  EXPECT_EQ(Drawn()[1 * kSize + 1], 0xFF0000FFu);
+}
+
 }  // namespace
 }  // namespace tsr

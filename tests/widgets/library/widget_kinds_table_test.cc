@@ -111,6 +111,26 @@ const KindRow kKinds[] = {
       "FontProperties"},
      {"SetDrawCommands", "LoadTexture"}},
     {"CanvasWidgetOld", {}, 3, "Special", "", 0, "CanvasWidgetOld", {}, {}},
+    {"RenderTargetWidget",
+     {},
+     3,
+     "Special",
+     "",
+     0,
+     "RenderTargetWidget",
+     {"camera", "refresh", "offset", "Use Engine Scale", "xscale", "yscale", "Filter", "Format",
+      "Use clear color", "Clear Color", "Blend mode"},
+     {"SetRefresh", "GetRefreshPeriod", "SetResolutionScale", "SetClearColor", "SetBlendMode",
+      "SetFormat", "SetWorld"}},
+    {"VideoWidget",
+     {},
+     3,
+     "Special",
+     "",
+     0,
+     "VideoWidget",
+     {"video", "mode", "src alpha", "no wrap", "stretch", "flip u", "flip v", "filter"},
+     {"LoadVideo", "Play"}},
     {"ScaleWidget",
      {},
      3,
@@ -194,7 +214,9 @@ const LibraryKindRegistrator* FindScriptRegistrator(const char* class_name) {
                                          &BasicGraphWidgetRegistrator,
                                          &CanvasWidgetBaseRegistrator,
                                          &CanvasWidgetRegistrator,
-                                         &CanvasWidgetOldRegistrator};
+                                         &CanvasWidgetOldRegistrator,
+                                         &RenderTargetWidgetRegistrator,
+                                         &VideoWidgetRegistrator};
   for (const LibraryKindRegistrator* registrator : all) {
     if (std::string(registrator->class_name()) == class_name) return registrator;
   }

@@ -51,7 +51,14 @@ WorldBookkeeping::WorldBookkeeping(const char* name) : name_(name) {
   }
 }
 
-WorldBookkeeping::~WorldBookkeeping() = default;
+WorldBookkeeping::~WorldBookkeeping() {
+  if (weak_ref_ != nullptr) weak_ref_->world_ = nullptr;
+}
+
+WorldWeakRef* WorldBookkeeping::GetWeakRef() {
+  if (weak_ref_ == nullptr) weak_ref_ = RefPtr<WorldWeakRef>(new WorldWeakRef(this));
+  return weak_ref_.Get();
+}
 
 // --- Event registry -----------------------------------------------------------
 

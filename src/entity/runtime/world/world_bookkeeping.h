@@ -22,6 +22,7 @@
 #include "entity/runtime/world/entity_world.h"
 #include "entity/runtime/world/world_camera.h"
 #include "entity/runtime/world/world_entity_registry.h"
+#include "entity/runtime/world/world_weak_ref.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
 #include "system/strings/dyn_string.h"
@@ -67,6 +68,11 @@ class WorldBookkeeping : public EntityWorld {
   ~WorldBookkeeping() override;
 
   const DynStringBase& GetName() const { return name_; }
+
+  // The world's weak handle, made on first need; it reads null once the world is destroyed.
+  WorldWeakRef* GetWeakRef();
+  // Drawing of the world is skipped while either lock is held.
+  bool IsDrawable() const { return update_lock == 0 && hierarchy_lock == 0; }
 
   // --- Event registry ---------------------------------------------------
   bool IsUpdateLocked() const override { return update_lock != 0; }
@@ -163,6 +169,7 @@ class WorldBookkeeping : public EntityWorld {
   static uint32_t FindInList(const IdList& list, uint64_t id, bool* found);
 
   DynStringBase name_;
+  RefPtr<WorldWeakRef> weak_ref_;
   WorldEntityRegistry registry_;
   // Guards the name map and the ID lists (always taken as a writer here).
   SpinLock spin_;

@@ -9,5 +9,8 @@
 namespace tsr {
 
 extern const std::span<const LibraryNative> kBlurNatives;
+// "RenderTargetWidget": SetRefresh, GetRefreshPeriod, SetResolutionScale, SetClearColor,
+// SetBlendMode, SetFormat, SetWorld.
+extern const std::span<const LibraryNative> kRenderTargetNatives;
 
 }  // namespace tsr

@@ -40,5 +40,7 @@ extern LibraryKindRegistrator CanvasWidgetRegistrator;
 extern LibraryKindRegistrator CanvasWidgetOldRegistrator;
 // Render widgets.
 extern LibraryKindRegistrator BlurWidgetRegistrator;
+extern LibraryKindRegistrator RenderTargetWidgetRegistrator;
+extern LibraryKindRegistrator VideoWidgetRegistrator;
 
 }  // namespace tsr
