@@ -19,8 +19,6 @@ using lanes::Sqrt4;
 using lanes::Store4;
 using lanes::StoreHalves;
 
-typedef float Float2 __attribute__((vector_size(8)));
-
 // The helpers below divide by 1 where nothing is to be divided: exact, and no branch in the
 // line writer's loops.
 Vector2 NormalisedOrZero(Vector2 v) {
@@ -244,7 +242,7 @@ void WriteThickLine(WidgetVertex* out, const Vector2* points, uint32_t count, bo
                     uint32_t colour, float half_width, float scale, const Vector2& offset,
                     const float (&uv)[2]) {
   const uint32_t segments = closed ? count : count - 1;
-  if (segments <= kShortLineSegments) {
+  if (segments <= kShortLineSegments && HasWideVectors()) {
     WriteShortThickLine(out, points, count, closed, colour, half_width, scale, offset, uv);
   } else {
     WriteLongThickLine(out, points, count, closed, colour, half_width, scale, offset, uv);
@@ -278,9 +276,11 @@ void WriteLongThickLine(WidgetVertex* out, const Vector2* p, uint32_t count, boo
 
 // The long writer's steps with the lanes held in registers. Lane k stands for segment k, or
 // for point k; the lanes past the last segment carry values that are never stored.
-void WriteShortThickLine(WidgetVertex* out, const Vector2* p, uint32_t count, bool closed,
-                         uint32_t colour, float half_width, float scale, const Vector2& offset,
-                         const float (&uv)[2]) {
+__attribute__((target("avx2"))) void WriteShortThickLine(WidgetVertex* out, const Vector2* p,
+                                                         uint32_t count, bool closed,
+                                                         uint32_t colour, float half_width,
+                                                         float scale, const Vector2& offset,
+                                                         const float (&uv)[2]) {
   const uint32_t segments = closed ? count : count - 1;
   const Int4 lane = {0, 1, 2, 3};
   // Point k, the first again past the last; every index stays inside the points.
@@ -297,21 +297,13 @@ void WriteShortThickLine(WidgetVertex* out, const Vector2* p, uint32_t count, bo
   const Float4 length = Sqrt4(dx * dx + dy * dy);
 
   // Segment normals, divided in double precision as the long writer divides them.
-  auto unit_normals = [](const Float2& x2, const Float2& y2, Float2& sx, Float2& sy) {
-    const Double2 x = __builtin_convertvector(x2, Double2);
-    const Double2 y = __builtin_convertvector(y2, Double2);
-    const Double2 length_sq = x * x + y * y;
-    const Double2 divisor = length_sq > 0.0 ? Sqrt2(length_sq) : Double2{1.0, 1.0};
-    sx = __builtin_convertvector(y / divisor, Float2);
-    sy = __builtin_convertvector(-(x / divisor), Float2);
-  };
-  Float2 sx01, sy01, sx23, sy23;
-  unit_normals(__builtin_shufflevector(dx, dx, 0, 1), __builtin_shufflevector(dy, dy, 0, 1), sx01,
-               sy01);
-  unit_normals(__builtin_shufflevector(dx, dx, 2, 3), __builtin_shufflevector(dy, dy, 2, 3), sx23,
-               sy23);
-  const Float4 sx = __builtin_shufflevector(sx01, sx23, 0, 1, 2, 3);
-  const Float4 sy = __builtin_shufflevector(sy01, sy23, 0, 1, 2, 3);
+  const Double4 x = __builtin_convertvector(dx, Double4);
+  const Double4 y = __builtin_convertvector(dy, Double4);
+  const Double4 length_sq = x * x + y * y;
+  const Double4 unit_divisor =
+      length_sq > 0.0 ? Double4(_mm256_sqrt_pd(length_sq)) : Double4{1.0, 1.0, 1.0, 1.0};
+  const Float4 sx = __builtin_convertvector(y / unit_divisor, Float4);
+  const Float4 sy = __builtin_convertvector(-(x / unit_divisor), Float4);
 
   // Vertex normals: the sum of the normals on either side, normalised unless zero; point 0 of
   // a closed line takes the last segment's as the one before it.

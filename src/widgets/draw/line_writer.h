@@ -24,9 +24,10 @@ void WriteThickLine(WidgetVertex* out, const Vector2* points, uint32_t count, bo
                     const float (&uv)[2]);
 
 // The two ways WriteThickLine takes, which write the same vertices to the bit: any line through
-// arrays of four-lane steps in memory, and lines of at most kShortLineSegments segments in
-// registers (through memory, every step would read back what the step before had just stored,
-// across store boundaries the processor cannot forward from).
+// arrays of four-lane steps in memory, and, where the processor has 256-bit vectors
+// (lanes::HasWideVectors), lines of at most kShortLineSegments segments in registers (through
+// memory, every step would read back what the step before had just stored, across store
+// boundaries the processor cannot forward from).
 void WriteLongThickLine(WidgetVertex* out, const Vector2* points, uint32_t count, bool closed,
                         uint32_t colour, float half_width, float scale, const Vector2& offset,
                         const float (&uv)[2]);

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "widgets/draw/vector_lanes.h"
+
 namespace tsr {
 namespace {
 
@@ -57,6 +59,7 @@ void ExpectBothWritersAgree(const Line& line) {
 }
 
 TEST(LineWriterTest, ShortLinesAreWrittenAsTheLongWriterWritesThem) {
+  if (!lanes::HasWideVectors()) GTEST_SKIP() << "the short writer needs 256-bit vectors";
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
   // Joints that meet the corner limit, lines that fold back, repeated points (zero-length
