@@ -159,13 +159,20 @@ __attribute__((target("avx2"))) uint64_t CountCornersWide(CornerCounts& counts, 
 // every extra winding of a star. Repeated points, straight corners and NaN say false and are
 // left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
 // k - 1 and edge k, edge k runs into point k, and indices wrap.
+constexpr uint64_t kScalarCornerCount = 8;
+
 bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
   CornerCounts counts;
   // Only the first two corners wrap: their earlier points are given by index, as a 64-bit
   // remainder per corner would cost more than the test of a small polygon.
   CountCorner(counts, p[n - 2], p[n - 1], p[0]);
   CountCorner(counts, p[n - 1], p[0], p[1]);
-  uint64_t k = HasWideVectors() ? CountCornersWide(counts, p, n) : CountCornersNarrow(counts, p, n);
+  // A small outline is counted a corner at a time: its points have mostly just been written,
+  // and the vector loads, which straddle those writes, would wait for them to retire.
+  uint64_t k = 2;
+  if (n > kScalarCornerCount) {
+    k = HasWideVectors() ? CountCornersWide(counts, p, n) : CountCornersNarrow(counts, p, n);
+  }
   for (; k < n; ++k) CountCorner(counts, p[k - 2], p[k - 1], p[k]);
   return counts.finite && (counts.left == n || counts.right == n) && counts.crossings <= 2;
 }
