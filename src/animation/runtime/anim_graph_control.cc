@@ -103,13 +103,19 @@ bool AnimGraphControl::IsSlotUsed(int16_t handle) const {
 }
 
 void AnimGraphControl::ReclaimUnusedStates() {
-  for (uint32_t i = 0; i < slot_count_; ++i) {
-    SlotRecord& slot = slots_[i];
-    if (slot.flags & kFreeFlag) continue;
-    if (slot.flags & kUsedFlag) {
-      slot.flags &= static_cast<uint8_t>(~kUsedFlag);
+  // In locals: the byte-wide flag writes could alias the members, which would be read again
+  // for every slot.
+  SlotRecord* const slots = slots_;
+  const uint32_t count = slot_count_;
+  for (uint32_t i = 0; i < count; ++i) {
+    SlotRecord& slot = slots[i];
+    const uint8_t flags = slot.flags;
+    // Live and used, as most are: the slot starts the next update unused.
+    if ((flags & (kFreeFlag | kUsedFlag)) == kUsedFlag) {
+      slot.flags = static_cast<uint8_t>(flags & ~kUsedFlag);
       continue;
     }
+    if (flags & kFreeFlag) continue;
     slot.flags = kFreeFlag;
     slot.next_free = free_head_[slot.size_words];
     free_head_[slot.size_words] = static_cast<int16_t>(i);

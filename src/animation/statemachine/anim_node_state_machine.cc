@@ -200,17 +200,29 @@ void AnimNodeStateMachine::Evaluate(AnimEvalContext& context) {
 int32_t AnimNodeStateMachine::TryTransitions(Run& run, bool post) const {
   const int16_t current = run.Slot().currentState;
   const std::vector<StateMachineRange>& ranges = post ? postRanges : preRanges;
-  // Most states have no candidates of one kind (post-evaluation ones especially): an empty
-  // range costs no call.
-  if (current >= 0 && static_cast<size_t>(current) < ranges.size() &&
-      ranges[current].first < ranges[current].end) {
-    const int32_t fired = TryRange(run, ranges[current]);
-    if (fired >= 0) return fired;
+  // The current state's candidates, then the any-state ones, in one loop: every update of
+  // every instance walks them. A machine that only just started stays in its start state for
+  // this update and tries no any-state candidate.
+  const StateMachineRange walks[2] = {current >= 0 && static_cast<size_t>(current) < ranges.size()
+                                          ? ranges[current]
+                                          : StateMachineRange{},
+                                      post ? anyPostRange : anyPreRange};
+  const uint32_t walk_count = run.firstUpdate ? 1 : 2;
+  const auto limit = static_cast<uint32_t>(std::min(transitionTests.size(), transitions.size()));
+  for (uint32_t w = 0; w < walk_count; ++w) {
+    const uint32_t end = std::min(static_cast<uint32_t>(walks[w].end), limit);
+    for (uint32_t i = walks[w].first; i < end; ++i) {
+      const StateMachineTransitionTest& test = transitionTests[i];
+      if (test.reentering != 2) {
+        if (test.to == run.Slot().currentState) continue;
+        if (test.reentering == 0 && IsBlendingOut(run, test.to)) continue;
+      }
+      if (EvaluateShaped(transitions[i].condition, test.condition, run.context) == 0) continue;
+      FireTransition(run, i);
+      return static_cast<int32_t>(i);
+    }
   }
-  // A machine that only just started stays in its start state for this update.
-  if (run.firstUpdate) return -1;
-  const StateMachineRange any = post ? anyPostRange : anyPreRange;
-  return any.first < any.end ? TryRange(run, any) : -1;
+  return -1;
 }
 
 bool AnimNodeStateMachine::IsBlendingOut(Run& run, int16_t state) const {
@@ -225,31 +237,18 @@ bool AnimNodeStateMachine::IsBlendingOut(Run& run, int16_t state) const {
   return false;
 }
 
-int32_t AnimNodeStateMachine::TryRange(Run& run, StateMachineRange range) const {
+void AnimNodeStateMachine::FireTransition(Run& run, uint32_t index) const {
   AnimEvalContext& context = run.context;
-  const uint32_t end =
-      std::min({static_cast<uint32_t>(range.end), static_cast<uint32_t>(transitionTests.size()),
-                static_cast<uint32_t>(transitions.size())});
-  for (uint32_t i = range.first; i < end; ++i) {
-    const StateMachineTransitionTest& test = transitionTests[i];
-    if (test.reentering != 2) {
-      if (test.to == run.Slot().currentState) continue;
-      if (test.reentering == 0 && IsBlendingOut(run, test.to)) continue;
-    }
-    const StateMachineTransition& transition = transitions[i];
-    if (EvaluateShaped(transition.condition, test.condition, context) == 0) continue;
-    if (context.output != nullptr) {
-      for (const TransitionEvent& event : transition.events) {
-        if (EvaluateInt(event.condition, context) != 0) {
-          context.output->AddEvent(event.event, 0.0f, 0.0f, context.mainPath, false);
-        }
+  const StateMachineTransition& transition = transitions[index];
+  if (context.output != nullptr) {
+    for (const TransitionEvent& event : transition.events) {
+      if (EvaluateInt(event.condition, context) != 0) {
+        context.output->AddEvent(event.event, 0.0f, 0.0f, context.mainPath, false);
       }
-      for (int32_t tag : transition.tags) context.output->mainPathTags.AddUnique(tag);
     }
-    StartTransition(run, static_cast<int32_t>(i));
-    return static_cast<int32_t>(i);
+    for (int32_t tag : transition.tags) context.output->mainPathTags.AddUnique(tag);
   }
-  return -1;
+  StartTransition(run, static_cast<int32_t>(index));
 }
 
 void AnimNodeStateMachine::StartTransition(Run& run, int32_t index) const {

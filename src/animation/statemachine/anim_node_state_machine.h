@@ -114,7 +114,8 @@ class AnimNodeStateMachine : public AnimNode {
   // Set by FinishTransitions.
   bool hasPostTransitions_ = false;
   int32_t TryTransitions(Run& run, bool post) const;
-  int32_t TryRange(Run& run, StateMachineRange range) const;
+  // The transition's events and tags, then StartTransition.
+  void FireTransition(Run& run, uint32_t index) const;
   void StartTransition(Run& run, int32_t index) const;
   void EvaluateBlendOuts(Run& run, uint32_t fired) const;
   bool IsBlendingOut(Run& run, int16_t state) const;

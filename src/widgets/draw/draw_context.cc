@@ -13,6 +13,8 @@
 #include "system/log/log.h"
 #include "system/math/transform_math.h"
 #include "visual/render/render_context.h"
+#include "widgets/draw/line_writer.h"
+#include "widgets/draw/vector_lanes.h"
 #include "widgets/imageset/image_set.h"
 
 namespace tsr {
@@ -54,164 +56,11 @@ Vector2 Place(const Vector2& p, float scale, const Vector2& offset) {
   return {p.x * scale + offset.x, p.y * scale + offset.y};
 }
 
-// Vector lanes: each lane's sum, product, quotient or square root is the IEEE result that the
-// scalar operation gives, so the writers below keep every bit of the one-value formulas.
-typedef double Double2 __attribute__((vector_size(16)));
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-
-// The helpers below divide by 1 where nothing is to be divided: exact, and no branch in the
-// line writer's loops.
-Vector2 NormalisedOrZero(Vector2 v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y);
-  const float divisor = length > 0.0f ? length : 1.0f;
-  const Float4 q = Float4{v.x, v.y, 1.0f, 1.0f} / Float4{divisor, divisor, 1.0f, 1.0f};
-  return {q[0], q[1]};
-}
-
-Float4 Load4(const float* from) {
-  Float4 value;
-  std::memcpy(&value, from, sizeof value);
-  return value;
-}
-
-void Store4(float* to, const Float4& value) {
-  std::memcpy(to, &value, sizeof value);
-}
-
-// sqrtps and sqrtpd round each lane as sqrtf and sqrt round one value.
-Float4 Sqrt4(const Float4& value) {
-  return _mm_sqrt_ps(value);
-}
-Double2 Sqrt2(const Double2& value) {
-  return _mm_sqrt_pd(value);
-}
-
-// The numbers of a thick line, one array per kind, so that four segments or points are worked
-// out at once. Beyond the last real entry the lanes carry zeros and are never stored.
-struct LineLanes {
-  // At most 399 segments fit the batch; room for the closing normal and a full last step.
-  static constexpr uint32_t kCapacity = kWidgetBatchVertices / 6 + 8;
-  float dx[kCapacity];
-  float dy[kCapacity];
-  float sx[kCapacity];
-  float sy[kCapacity];
-  float length[kCapacity];
-  float mx[kCapacity];
-  float my[kCapacity];
-  float ki[kCapacity];
-  float kj[kCapacity];
-  float px[kCapacity];  // placed points, point 0 again after the last
-  float py[kCapacity];
-  float v_start[kCapacity];  // running distance at the start of each segment
-};
-
-// The unit normals (d.y, -d.x) / |d| of segments [0, count), count a multiple of 4, each
-// division in double precision and its result rounded to float; a zero-length segment is
-// divided by 1. Two segments a step with 128-bit vectors.
-void UnitNormalsNarrow(LineLanes& lanes, uint32_t count) {
-  for (uint32_t i = 0; i < count; i += 2) {
-    const Double2 x = {lanes.dx[i], lanes.dx[i + 1]};
-    const Double2 y = {lanes.dy[i], lanes.dy[i + 1]};
-    const Double2 length_sq = x * x + y * y;
-    const Double2 divisor = length_sq > 0.0 ? Sqrt2(length_sq) : Double2{1.0, 1.0};
-    const Double2 ux = x / divisor;
-    const Double2 uy = y / divisor;
-    lanes.sx[i] = static_cast<float>(uy[0]);
-    lanes.sx[i + 1] = static_cast<float>(uy[1]);
-    lanes.sy[i] = static_cast<float>(-ux[0]);
-    lanes.sy[i + 1] = static_cast<float>(-ux[1]);
-  }
-}
-
-// The same four segments a step, where 256-bit vectors are there: the divisions and square
-// roots, which bound the line writer, then take half the instructions.
-typedef double Double4 __attribute__((vector_size(32)));
-__attribute__((target("avx2"))) void UnitNormalsWide(LineLanes& lanes, uint32_t count) {
-  for (uint32_t i = 0; i < count; i += 4) {
-    const Double4 x = __builtin_convertvector(Load4(lanes.dx + i), Double4);
-    const Double4 y = __builtin_convertvector(Load4(lanes.dy + i), Double4);
-    const Double4 length_sq = x * x + y * y;
-    const Double4 divisor =
-        length_sq > 0.0 ? Double4(_mm256_sqrt_pd(length_sq)) : Double4{1.0, 1.0, 1.0, 1.0};
-    Store4(lanes.sx + i, __builtin_convertvector(y / divisor, Float4));
-    Store4(lanes.sy + i, __builtin_convertvector(-(x / divisor), Float4));
-  }
-}
-
-bool HasWideVectors() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-// Segment i runs from point i to the next one, the last of a closed line back to point 0.
-// Its right-hand normal is the unit direction (divided in double precision) turned, zero for a
-// zero-length segment, which is divided by 1 instead; its length is taken in float, where the
-// square root of 0 and of 1 is exact.
-void SegmentNormals(LineLanes& lanes, const Vector2* p, uint32_t points, uint32_t segments) {
-  for (uint32_t i = 0; i < segments; ++i) {
-    const uint32_t j = i + 1 < points ? i + 1 : 0;
-    lanes.dx[i] = p[j].x - p[i].x;
-    lanes.dy[i] = p[j].y - p[i].y;
-  }
-  for (uint32_t i = segments; i < segments + 8; ++i) lanes.dx[i] = lanes.dy[i] = 0.0f;
-  const uint32_t padded = (segments + 7) & ~3u;
-  for (uint32_t i = 0; i < padded; i += 4) {
-    const Float4 x = Load4(lanes.dx + i);
-    const Float4 y = Load4(lanes.dy + i);
-    Store4(lanes.length + i, Sqrt4(x * x + y * y));
-  }
-  if (HasWideVectors()) {
-    UnitNormalsWide(lanes, padded);
-  } else {
-    UnitNormalsNarrow(lanes, padded);
-  }
-}
-
-// Vertex normal i is the sum of the normals of the segments on either side, normalised unless
-// it is zero; the ends of an open line take their one segment's normal.
-void VertexNormals(LineLanes& lanes, uint32_t points, bool closed) {
-  const uint32_t last = points - 1;
-  for (uint32_t i = 1; i < last; i += 4) {
-    const Float4 x = Load4(lanes.sx + i - 1) + Load4(lanes.sx + i);
-    const Float4 y = Load4(lanes.sy + i - 1) + Load4(lanes.sy + i);
-    const Float4 length = Sqrt4(x * x + y * y);
-    const Float4 divisor = length > 0.0f ? length : Float4{1.0f, 1.0f, 1.0f, 1.0f};
-    Store4(lanes.mx + i, x / divisor);
-    Store4(lanes.my + i, y / divisor);
-  }
-  const auto set = [&lanes](uint32_t i, Vector2 normal) {
-    lanes.mx[i] = normal.x;
-    lanes.my[i] = normal.y;
-  };
-  if (closed) {
-    set(0, NormalisedOrZero({lanes.sx[last] + lanes.sx[0], lanes.sy[last] + lanes.sy[0]}));
-    set(last, NormalisedOrZero(
-                  {lanes.sx[last - 1] + lanes.sx[last], lanes.sy[last - 1] + lanes.sy[last]}));
-    // The closing segment ends at point 0: one more entry spares a branch per segment.
-    set(points, {lanes.mx[0], lanes.my[0]});
-  } else {
-    set(0, {lanes.sx[0], lanes.sy[0]});
-    set(last, {lanes.sx[last - 1], lanes.sy[last - 1]});
-  }
-}
-
-// The corner offsets of each segment's two ends: the half width over the cosine between the
-// vertex normal and the segment normal, at least 0.1, so a sharp joint is at most ten half
-// widths long.
-void CornerFactors(LineLanes& lanes, uint32_t segments, float half_width) {
-  for (uint32_t i = segments + 1; i < segments + 5; ++i) lanes.mx[i] = lanes.my[i] = 0.0f;
-  const Float4 h = {half_width, half_width, half_width, half_width};
-  for (uint32_t i = 0; i < segments; i += 4) {
-    const Float4 sx = Load4(lanes.sx + i);
-    const Float4 sy = Load4(lanes.sy + i);
-    const Float4 dot_i = Load4(lanes.mx + i) * sx + Load4(lanes.my + i) * sy;
-    const Float4 dot_j = Load4(lanes.mx + i + 1) * sx + Load4(lanes.my + i + 1) * sy;
-    const Float4 least = {0.1f, 0.1f, 0.1f, 0.1f};
-    Store4(lanes.ki + i, h / (dot_i < 0.1f ? least : dot_i));
-    Store4(lanes.kj + i, h / (dot_j < 0.1f ? least : dot_j));
-  }
-}
+using lanes::Float4;
+using lanes::HasWideVectors;
+using lanes::Int4;
+using lanes::Load4;
+using lanes::StoreHalves;
 
 void SetQuadVertex(WidgetVertex& v, float x, float y, uint32_t colour, float u, float tv) {
   v.x = x;
@@ -310,23 +159,22 @@ __attribute__((target("avx2"))) uint64_t CountCornersWide(CornerCounts& counts, 
 // every extra winding of a star. Repeated points, straight corners and NaN say false and are
 // left to ear clipping. Counted without branches, corner by corner: corner k lies between edge
 // k - 1 and edge k, edge k runs into point k, and indices wrap.
+constexpr uint64_t kScalarCornerCount = 8;
+
 bool IsStrictlyConvex(const Vector2* p, uint64_t n) {
   CornerCounts counts;
   // Only the first two corners wrap: their earlier points are given by index, as a 64-bit
   // remainder per corner would cost more than the test of a small polygon.
   CountCorner(counts, p[n - 2], p[n - 1], p[0]);
   CountCorner(counts, p[n - 1], p[0], p[1]);
-  uint64_t k = HasWideVectors() ? CountCornersWide(counts, p, n) : CountCornersNarrow(counts, p, n);
+  // A small outline is counted a corner at a time: its points have mostly just been written,
+  // and the vector loads, which straddle those writes, would wait for them to retire.
+  uint64_t k = 2;
+  if (n > kScalarCornerCount) {
+    k = HasWideVectors() ? CountCornersWide(counts, p, n) : CountCornersNarrow(counts, p, n);
+  }
   for (; k < n; ++k) CountCorner(counts, p[k - 2], p[k - 1], p[k]);
   return counts.finite && (counts.left == n || counts.right == n) && counts.crossings <= 2;
-}
-
-// A vertex is stored as two 16-byte halves with two wide writes: built field by field in
-// memory it would be read back through partial stores, which stalls the writers' loops.
-void StoreHalves(WidgetVertex* to, const Float4& low, const Float4& high) {
-  auto* bytes = reinterpret_cast<unsigned char*>(to);
-  std::memcpy(bytes, &low, sizeof low);
-  std::memcpy(bytes + sizeof low, &high, sizeof high);
 }
 
 // Writes the triangles (0, k, k + 1) of a convex outline as the mesh writer would write them.
@@ -360,73 +208,6 @@ void WriteFan(WidgetVertex* out, const Vector2* p, uint64_t n, uint32_t c, const
     StoreHalves(v + 1, second.low, second.high);
     StoreHalves(v + 2, third.low, third.high);
     second = third;
-  }
-}
-
-// Four segments a step. Their corners are worked out lane by lane, A = Pi + m[i] × ki and
-// D = Pi - m[i] × ki at the start, B and C likewise at the end, then each segment's six vertices
-// are put together by shuffles as two 16-byte halves, {x, y, colour, u} and {v, 0, 0, edge}.
-// The colour only travels through shuffles, so its bits are kept.
-void WriteLineSegments(WidgetVertex* out, const LineLanes& lanes, uint32_t segments, uint32_t c,
-                       float h, float u_across) {
-  float colour_bits;
-  std::memcpy(&colour_bits, &c, sizeof colour_bits);
-  const Float4 outer_tail = {0.0f, 0.0f, colour_bits, u_across};
-  const Float4 inner_tail = {0.0f, 0.0f, colour_bits, 0.0f};
-  const Float4 outer_edge = {0.0f, 0.0f, 0.0f, h};
-  const Float4 inner_edge = {0.0f, 0.0f, 0.0f, -h};
-  for (uint32_t i = 0; i < segments; i += 4) {
-    const Float4 ki = Load4(lanes.ki + i);
-    const Float4 kj = Load4(lanes.kj + i);
-    const Float4 oix = Load4(lanes.mx + i) * ki;
-    const Float4 oiy = Load4(lanes.my + i) * ki;
-    const Float4 ojx = Load4(lanes.mx + i + 1) * kj;
-    const Float4 ojy = Load4(lanes.my + i + 1) * kj;
-    const Float4 pix = Load4(lanes.px + i);
-    const Float4 piy = Load4(lanes.py + i);
-    const Float4 pjx = Load4(lanes.px + i + 1);
-    const Float4 pjy = Load4(lanes.py + i + 1);
-    const Float4 ax = pix + oix, ay = piy + oiy;
-    const Float4 dx = pix - oix, dy = piy - oiy;
-    const Float4 bx = pjx + ojx, by = pjy + ojy;
-    const Float4 cx = pjx - ojx, cy = pjy - ojy;
-    // {x, y} of lanes 0-1 and of lanes 2-3.
-    const Float4 a01 = __builtin_shufflevector(ax, ay, 0, 4, 1, 5);
-    const Float4 a23 = __builtin_shufflevector(ax, ay, 2, 6, 3, 7);
-    const Float4 b01 = __builtin_shufflevector(bx, by, 0, 4, 1, 5);
-    const Float4 b23 = __builtin_shufflevector(bx, by, 2, 6, 3, 7);
-    const Float4 c01 = __builtin_shufflevector(cx, cy, 0, 4, 1, 5);
-    const Float4 c23 = __builtin_shufflevector(cx, cy, 2, 6, 3, 7);
-    const Float4 d01 = __builtin_shufflevector(dx, dy, 0, 4, 1, 5);
-    const Float4 d23 = __builtin_shufflevector(dx, dy, 2, 6, 3, 7);
-    const Float4 vs = Load4(lanes.v_start + i);
-    const Float4 ve = Load4(lanes.v_start + i + 1);
-    const uint32_t remaining = segments - i;
-    WidgetVertex* v = out + 6 * i;
-    auto write = [&](auto lane, const Float4& a, const Float4& b, const Float4& c_pair,
-                     const Float4& d) {
-      constexpr int k = decltype(lane)::value;
-      constexpr int x = (k & 1) * 2;
-      const Float4 a_low = __builtin_shufflevector(a, outer_tail, x, x + 1, 6, 7);
-      const Float4 b_low = __builtin_shufflevector(b, outer_tail, x, x + 1, 6, 7);
-      const Float4 c_low = __builtin_shufflevector(c_pair, inner_tail, x, x + 1, 6, 7);
-      const Float4 d_low = __builtin_shufflevector(d, inner_tail, x, x + 1, 6, 7);
-      const Float4 start_outer = __builtin_shufflevector(vs, outer_edge, k, 5, 6, 7);
-      const Float4 end_outer = __builtin_shufflevector(ve, outer_edge, k, 5, 6, 7);
-      const Float4 end_inner = __builtin_shufflevector(ve, inner_edge, k, 5, 6, 7);
-      const Float4 start_inner = __builtin_shufflevector(vs, inner_edge, k, 5, 6, 7);
-      WidgetVertex* at = v + 6 * k;
-      StoreHalves(at, a_low, start_outer);
-      StoreHalves(at + 1, b_low, end_outer);
-      StoreHalves(at + 2, c_low, end_inner);
-      StoreHalves(at + 3, a_low, start_outer);
-      StoreHalves(at + 4, c_low, end_inner);
-      StoreHalves(at + 5, d_low, start_inner);
-    };
-    write(std::integral_constant<int, 0>(), a01, b01, c01, d01);
-    if (remaining > 1) write(std::integral_constant<int, 1>(), a01, b01, c01, d01);
-    if (remaining > 2) write(std::integral_constant<int, 2>(), a23, b23, c23, d23);
-    if (remaining > 3) write(std::integral_constant<int, 3>(), a23, b23, c23, d23);
   }
 }
 
@@ -888,29 +669,8 @@ void WidgetDrawContext::DrawLine(PointArrayView points, uint32_t c, float width,
   }
   WidgetVertex* out = TakeVertices(static_cast<uint32_t>(request));
   BindMaterial(line_material);
-  const Vector2* p = points.data;
-  const uint32_t count = static_cast<uint32_t>(n);
-  const uint32_t segments = static_cast<uint32_t>(request / 6);
-  const float h = width * scale * 0.5f;
-  // On the stack: the batch bounds the line, and drawing allocates nothing.
-  LineLanes lanes;
-  SegmentNormals(lanes, p, count, segments);
-  VertexNormals(lanes, count, closed);
-  CornerFactors(lanes, segments, h);
-  for (uint32_t i = 0; i < count; ++i) {
-    lanes.px[i] = p[i].x * scale + offset.x;
-    lanes.py[i] = p[i].y * scale + offset.y;
-  }
-  lanes.px[count] = lanes.px[0];
-  lanes.py[count] = lanes.py[0];
-  for (uint32_t i = count + 1; i < segments + 5; ++i) lanes.px[i] = lanes.py[i] = 0.0f;
-  float distance = 0.0f;
-  for (uint32_t i = 0; i < segments; ++i) {
-    lanes.v_start[i] = distance;
-    distance += lanes.length[i] * uv[1];
-  }
-  for (uint32_t i = segments; i < segments + 5; ++i) lanes.v_start[i] = distance;
-  WriteLineSegments(out, lanes, segments, c, h, uv[0]);
+  WriteThickLine(out, points.data, static_cast<uint32_t>(n), closed, c, width * scale * 0.5f, scale,
+                 offset, uv);
 }
 
 void WidgetDrawContext::WriteMesh(PointArrayView points, const uint32_t* indices,

@@ -121,9 +121,16 @@ void TextWidget::BuildDisplayText(UnicodeString& out, std::vector<TextSpan>* ins
 bool TextWidget::ReplaceText(UnicodeString&& shown) {
   if (shown.sv() == text_.sv()) return false;
   text_ = std::move(shown);
+  line_sizes_.Forget();
   SplitLines();
   InvalidateLayout();
   return true;
+}
+
+UnicodeString& TextWidget::MutableText(uint32_t at, uint32_t removed) {
+  line_sizes_.NoteEdit(at, removed, text_.Length());
+  lines_split_ = false;
+  return text_;
 }
 
 void TextWidget::SplitLines() {
@@ -132,6 +139,7 @@ void TextWidget::SplitLines() {
   lines_.Reserve(count);
   for (uint32_t i = 0; i < count; ++i) lines_.Push({nullptr, 0});
   SplitTextLines(text_.sv(), lines_.Data());
+  lines_split_ = true;
 }
 
 int32_t TextWidget::SetTextFormat(const char* text, const char* const* parameters) {
@@ -228,11 +236,12 @@ TextLayoutStyle TextWidget::GetLayoutStyle() const {
 }
 
 void TextWidget::BuildLines() {
-  SplitLines();
+  if (!lines_split_) SplitLines();
   const TextLayoutStyle style = GetLayoutStyle();
   const WidgetRect& rect = GetScreenRect();
   const float desired = static_cast<float>(desired_font_size_);
-  const WidgetTextSize measured = MeasureTextLines(style, lines_.Data(), lines_.Count(), desired);
+  const WidgetTextSize measured =
+      line_sizes_.MeasureLines(style, text_.sv(), lines_.Data(), lines_.Count(), desired);
   const WidgetTextSize limit{rect.width, rect.height};
   if ((GetFlags() & WidgetFlags::WRAP_TEXT) == 0) {
     current_font_size_ = FitMeasuredSize(style, measured, limit, kFitWidth | kFitHeight);
@@ -248,6 +257,7 @@ void TextWidget::BuildLines() {
   FitAndWrap(style, lines_.Data(), lines_.Count(),
              {rect.width - offset_.x, rect.height - offset_.y}, &fitted, nullptr);
   current_font_size_ = fitted.font_size;
+  lines_split_ = false;
   lines_.Clear();
   lines_.Reserve(fitted.lines.Count());
   for (const TextLine& line : fitted.lines) lines_.Push(line);

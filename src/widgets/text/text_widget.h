@@ -16,6 +16,7 @@
 #include "widgets/core/widget.h"
 #include "widgets/draw/font_properties.h"
 #include "widgets/manager/localize_text.h"
+#include "widgets/text/layout/line_size_cache.h"
 #include "widgets/text/layout/text_line.h"
 
 namespace tsr {
@@ -96,8 +97,11 @@ class TextWidget : public Widget {
   // Replaces the shown text when it differs and splits it into lines; true when it changed.
   bool ReplaceText(UnicodeString&& shown);
   // The shown text, for kinds that rewrite it in place; one that moves its units calls
-  // SplitLines before the lines are read again.
-  UnicodeString& MutableText() { return text_; }
+  // SplitLines before the lines are read again. With `at` and `removed` naming the units about
+  // to be replaced, the next layout measures again only the lines they touch; without, every
+  // line.
+  UnicodeString& MutableText(uint32_t at, uint32_t removed);
+  UnicodeString& MutableText() { return MutableText(0, text_.Length()); }
   // The lines at the text's line feeds, unwrapped.
   void SplitLines();
 
@@ -106,6 +110,9 @@ class TextWidget : public Widget {
   std::vector<char> format_;
   UnicodeString text_;
   TextLineArray lines_;
+  // The lines are the text's, split and not wrapped since: the layout need not split again.
+  bool lines_split_ = false;
+  LineSizeCache line_sizes_;
   FontProperties font_properties_;
   Vector2 offset_{0.0f, 0.0f};
   float line_spacing_ = kDefaultLineSpacing;

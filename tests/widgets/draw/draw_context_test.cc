@@ -320,24 +320,33 @@ TEST_F(DrawContextTest, PolygonsAndMeshes) {
 }
 
 TEST_F(DrawContextTest, ConvexPolygonsAreFannedFromTheirFirstPoint) {
+  // Small outlines are tested corner by corner, larger ones four corners at a time.
+  std::vector<Vector2> dodecagon;
+  for (int k = 0; k < 12; ++k) {
+    const float angle = 0.5235988f * static_cast<float>(k);
+    dodecagon.push_back({10 + 10 * std::cos(angle), 10 + 10 * std::sin(angle)});
+  }
   const std::vector<Vector2> hexagon = {{10, 0}, {20, 5}, {20, 15}, {10, 20}, {0, 15}, {0, 5}};
-  context_.FillPolygonTextured({hexagon.data(), hexagon.size()}, 0x80FFFFFF, {1, 2}, 2.0f, nullptr,
-                               0.5f);
-  context_.EndPrimitive();
-  ASSERT_EQ(renderer_.drawn.size(), 12u);
-  for (size_t t = 0; t < 4; ++t) {
-    const size_t corners[3] = {0, t + 1, t + 2};
-    for (size_t k = 0; k < 3; ++k) {
-      const Vector2& p = hexagon[corners[k]];
-      const WidgetVertex& got = renderer_.drawn[3 * t + k];
-      EXPECT_EQ(got.x, p.x * 2 + 1) << t << " " << k;
-      EXPECT_EQ(got.y, p.y * 2 + 2) << t << " " << k;
-      EXPECT_EQ(got.u, (p.x - 10) * 0.5f) << t << " " << k;
-      EXPECT_EQ(got.v, p.y * 0.5f) << t << " " << k;
-      EXPECT_EQ(got.color, 0x80FFFFFFu);
-      EXPECT_EQ(got.extra1, 0.0f);
-      EXPECT_EQ(got.extra2, 0.0f);
-      EXPECT_EQ(got.edge_distance, kMeshEdgeDistance);
+  for (const std::vector<Vector2>& outline : {hexagon, dodecagon}) {
+    renderer_.drawn.clear();
+    context_.FillPolygonTextured({outline.data(), outline.size()}, 0x80FFFFFF, {1, 2}, 2.0f,
+                                 nullptr, 0.5f);
+    context_.EndPrimitive();
+    ASSERT_EQ(renderer_.drawn.size(), 3 * (outline.size() - 2));
+    for (size_t t = 0; t + 2 < outline.size(); ++t) {
+      const size_t corners[3] = {0, t + 1, t + 2};
+      for (size_t k = 0; k < 3; ++k) {
+        const Vector2& p = outline[corners[k]];
+        const WidgetVertex& got = renderer_.drawn[3 * t + k];
+        EXPECT_EQ(got.x, p.x * 2 + 1) << t << " " << k;
+        EXPECT_EQ(got.y, p.y * 2 + 2) << t << " " << k;
+        EXPECT_EQ(got.u, (p.x - outline[0].x) * 0.5f) << t << " " << k;
+        EXPECT_EQ(got.v, (p.y - outline[0].y) * 0.5f) << t << " " << k;
+        EXPECT_EQ(got.color, 0x80FFFFFFu);
+        EXPECT_EQ(got.extra1, 0.0f);
+        EXPECT_EQ(got.extra2, 0.0f);
+        EXPECT_EQ(got.edge_distance, kMeshEdgeDistance);
+      }
     }
   }
 }
@@ -348,9 +357,13 @@ TEST_F(DrawContextTest, OutlinesThatOnlyLookConvexAreEarClipped) {
   const std::vector<Vector2> star = {{0, -10}, {6, 8}, {-9.5f, -3}, {9.5f, -3}, {-6, 8}};
   const std::vector<Vector2> twice_round = {{10, 0}, {0, 10}, {-10, 0}, {0, -10},
                                             {9, 1},  {1, 9},  {-9, 1},  {1, -9}};
-  for (const std::vector<Vector2>& outline : {star, twice_round}) {
+  // Long enough to be tested four corners at a time.
+  const std::vector<Vector2> twice_round_long = {
+      {10, 0}, {7, 7}, {0, 10}, {-7, 7}, {-10, 0}, {-7, -7}, {0, -10}, {7, -7},
+      {9, 1},  {6, 7}, {1, 9},  {-6, 7}, {-9, 1},  {-6, -6}, {1, -9},  {6, -6}};
+  for (const std::vector<Vector2>& outline : {star, twice_round, twice_round_long}) {
     renderer_.drawn.clear();
-    uint32_t indices[3 * 8];
+    uint32_t indices[3 * 16];
     TriangleIndexList expected{indices, 0};
     PolygonTriangulator triangulator;
     const bool triangulated =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,68 @@ TEST_F(MultilineEditBoxWidgetTest, CaretMappingCountsOneSeparatorPerLine) {
   EXPECT_EQ(box_->CaretIndexAt(25.0f, 60.0f), 6u);
   box_->GetFontProperties().SetFont(nullptr);
   EXPECT_EQ(box_->CaretIndexAt(25.0f, 60.0f), 0u);
+}
+
+// The layout after each kind of edit (and after a resize), with lines wrapping at 16 units,
+// matches the layout of the same text set anew: nothing of an earlier layout is left stale.
+TEST_F(MultilineEditBoxWidgetTest, EditsLaidOutMatchTheSameTextLaidOutAnew) {
+  float width = 200.0f;
+  auto prepare = [&](MultilineEditBoxWidget& box) {
+    box.GetFontProperties().SetFont(&font_);
+    box.SetLineSpacing(0.0f);
+    box.SetExactFontSize(24);
+    box.SetFlags(WidgetFlags::WRAP_TEXT);
+    box.SetScreenRect({0.0f, 0.0f, width, 200.0f});
+  };
+  auto lines_of = [](const MultilineEditBoxWidget& box) {
+    std::vector<std::u16string> out;
+    for (const TextLine& line : box.GetLines()) out.emplace_back(line.text, line.length);
+    return out;
+  };
+  prepare(*box_);
+  box_->SetText("short\nline two");
+  box_->ActivateWriteMode();
+  box_->OnKeyDown(Key(InputKey::kEnd), kKeyModifierCtrl);  // nothing selected
+  box_->OnLayoutUpdated();
+  const std::vector<std::function<void()>> edits = {
+      [&] {
+        for (int i = 0; i < 12; ++i) box_->OnChar('x');  // wraps the second line
+      },
+      [&] {
+        width = 400.0f;  // unwrapped again, with no edit
+        box_->SetScreenRect({0.0f, 0.0f, width, 200.0f});
+      },
+      [&] {
+        width = 200.0f;
+        box_->SetScreenRect({0.0f, 0.0f, width, 200.0f});
+      },
+      [&] {
+        box_->OnKeyDown(Key(InputKey::kHome), kKeyModifierCtrl);
+        box_->OnKeyDown(Key(InputKey::kRight), 0);
+        box_->OnChar('\n');
+      },
+      [&] { box_->OnKeyDown(Key(InputKey::kBackspace), 0); },
+      [&] { box_->OnKeyDown(Key(InputKey::kDelete), 0); },
+      [&] {
+        box_->OnKeyDown(Key(InputKey::kDown), kKeyModifierShift);
+        box_->OnChar('y');  // replaces a selection across lines
+      },
+      [&] { box_->OnTextInput(u"pasted words"); },
+      [&] { box_->OnClearText(); },
+      [&] { box_->OnChar('z'); },
+  };
+  for (size_t i = 0; i < edits.size(); ++i) {
+    edits[i]();
+    box_->OnLayoutUpdated();
+    RefPtr<MultilineEditBoxWidget> fresh(new MultilineEditBoxWidget());
+    prepare(*fresh);
+    const std::u16string_view text = box_->GetText().sv();
+    fresh->SetText(std::string(text.begin(), text.end()).c_str());
+    fresh->OnLayoutUpdated();
+    EXPECT_EQ(lines_of(*box_), lines_of(*fresh)) << "edit " << i;
+    EXPECT_EQ(box_->GetCurrentFontSize(), fresh->GetCurrentFontSize()) << "edit " << i;
+  }
+  EXPECT_EQ(box_->GetText().sv(), u"z");
 }
 
 }  // namespace

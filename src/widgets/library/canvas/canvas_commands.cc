@@ -107,33 +107,35 @@ bool HasType(const Variable& v, MemberType type) {
   return false;
 }
 
-// Member readers: the layout has checked each member's type.
-int32_t IntOf(Instance* command, int32_t member) {
+// Member readers, at the member's byte offset in the object: the layout has checked each
+// member's type.
+void* MemberAt(const Instance* command, uint32_t offset) {
+  return reinterpret_cast<char*>(const_cast<Instance*>(command)) + offset;
+}
+int32_t IntOf(const Instance* command, uint32_t offset) {
   int32_t value;
-  std::memcpy(&value, command->GetVariablePtr(static_cast<uint32_t>(member)), sizeof value);
+  std::memcpy(&value, MemberAt(command, offset), sizeof value);
   return value;
 }
-float FloatOf(Instance* command, int32_t member) {
+float FloatOf(const Instance* command, uint32_t offset) {
   float value;
-  std::memcpy(&value, command->GetVariablePtr(static_cast<uint32_t>(member)), sizeof value);
+  std::memcpy(&value, MemberAt(command, offset), sizeof value);
   return value;
 }
-bool BoolOf(Instance* command, int32_t member) {
-  return *static_cast<const uint8_t*>(command->GetVariablePtr(static_cast<uint32_t>(member))) != 0;
+bool BoolOf(const Instance* command, uint32_t offset) {
+  return *static_cast<const uint8_t*>(MemberAt(command, offset)) != 0;
 }
-Vector2 VectorOf(Instance* command, int32_t member) {
-  const float* v = CellFloats(command->GetVariablePtr(static_cast<uint32_t>(member)));
+Vector2 VectorOf(const Instance* command, uint32_t offset) {
+  const float* v = CellFloats(MemberAt(command, offset));
   return v != nullptr ? Vector2{v[0], v[1]} : Vector2{0.0f, 0.0f};
 }
-const char* TextOf(Instance* command, int32_t member) {
-  const char* text = CellText(command->GetVariablePtr(static_cast<uint32_t>(member)));
+const char* TextOf(const Instance* command, uint32_t offset) {
+  const char* text = CellText(MemberAt(command, offset));
   return text != nullptr ? text : "";
 }
-Instance* ObjectOf(Instance* command, int32_t member) {
-  const VariableRef ref = command->GetVariableRef(static_cast<uint32_t>(member));
-  void* stored = CellPointer(ref.cell);
+Instance* ObjectOf(const Instance* command, uint32_t offset, bool weak) {
+  void* stored = CellPointer(MemberAt(command, offset));
   if (stored == nullptr) return nullptr;
-  const bool weak = ref.variable->IsTrackedRef() && (ref.variable->flags & VAR_STRONG) == 0;
   if (weak) return GetTrackedInstance(static_cast<const WeakPtrTracker*>(stored));
   return static_cast<Instance*>(stored);
 }
@@ -149,6 +151,21 @@ Instance* ObjectElement(ScriptContainerInstance& array, uint32_t i) {
       return array.Elements<RawInstancePointer>()[i];
     default:
       return nullptr;
+  }
+}
+
+// The element count of an array of objects, read as ObjectElement reads the elements (the
+// container's generic count asks the class's name chain every time); 0 for other arrays.
+uint32_t ObjectCount(ScriptContainerInstance& array) {
+  switch (array.Form()) {
+    case ElementForm::kStrongRef:
+      return array.Elements<StrongInstancePointer>().Count();
+    case ElementForm::kWeakRef:
+      return array.Elements<WeakTrackerPointer>().Count();
+    case ElementForm::kRawPointer:
+      return array.Elements<RawInstancePointer>().Count();
+    default:
+      return 0;
   }
 }
 
@@ -215,7 +232,8 @@ const CanvasCommandDrawer::Layout& CanvasCommandDrawer::LayoutOf(const Class* ty
         }
       }
       if (found != nullptr && found->memberIndex >= 0 && HasType(*found, command.members[m].type)) {
-        layout.members[m] = found->memberIndex;
+        layout.offsets[m] = type->nativeSize + uint32_t{found->memberSlot} * 4u;
+        layout.weak[m] = found->IsTrackedRef() && (found->flags & VAR_STRONG) == 0;
       } else {
         layout.complete = false;
       }
@@ -242,7 +260,7 @@ void CanvasCommandDrawer::DrawArray(Instance* commands, const CanvasDrawInput& i
 // Commands and their vertex lists lie scattered over the heap: while command i draws, command
 // i + 2d is fetched into the cache, and the vertex list of command i + d, itself fetched by now.
 void CanvasCommandDrawer::FetchAhead(ScriptContainerInstance& array, uint32_t i) {
-  const uint32_t count = ScriptContainerCount(&array);
+  const uint32_t count = ObjectCount(array);
   if (i + 2 * kPrefetchDistance < count) {
     __builtin_prefetch(ObjectElement(array, i + 2 * kPrefetchDistance));
   }
@@ -253,14 +271,15 @@ void CanvasCommandDrawer::FetchAhead(ScriptContainerInstance& array, uint32_t i)
   const Layout& layout = LayoutOf(type);
   const bool has_vertices =
       layout.kind == Kind::kLine || layout.kind == Kind::kPolygon || layout.kind == Kind::kTriMesh;
-  if (layout.complete && has_vertices) __builtin_prefetch(ObjectOf(ahead, layout.members[1]));
+  if (layout.complete && has_vertices)
+    __builtin_prefetch(ObjectOf(ahead, layout.offsets[1], layout.weak[1]));
 }
 
 // Drawing runs no script and no handler, so nothing can release a command while it is drawn:
 // the arrays walked are held, their elements are not counted again one by one.
 void CanvasCommandDrawer::WalkArray(ScriptContainerInstance* array, int32_t depth) {
   // By index with the count read again each time: nothing may have been kept across elements.
-  for (uint32_t i = 0; i < ScriptContainerCount(array); ++i) {
+  for (uint32_t i = 0; i < ObjectCount(*array); ++i) {
     Instance* command = ObjectElement(*array, i);
     FetchAhead(*array, i);
     if (command == nullptr) continue;
@@ -305,8 +324,10 @@ void CanvasCommandDrawer::Draw(Instance* command, int32_t depth) {
   }
 }
 
-bool CanvasCommandDrawer::ReadPoints(Instance* command, int32_t member, bool& odd) {
-  ScriptContainerInstance* array = ArrayOf(ObjectOf(command, member));
+bool CanvasCommandDrawer::ReadPoints(Instance* command, const Layout& layout, int32_t member,
+                                     bool& odd) {
+  ScriptContainerInstance* array =
+      ArrayOf(ObjectOf(command, layout.offsets[member], layout.weak[member]));
   if (array == nullptr || array->Form() != ElementForm::kFloat) return false;
   const GenericArray<ScriptFloat>& floats = array->Elements<ScriptFloat>();
   const uint32_t count = floats.Count();
@@ -320,7 +341,7 @@ bool CanvasCommandDrawer::ReadPoints(Instance* command, int32_t member, bool& od
 
 void CanvasCommandDrawer::DrawText(Instance* command, const Layout& layout) {
   enum { kColour, kPosition, kText, kFontId, kSize, kPivot, kRotation };
-  const int32_t id = IntOf(command, layout.members[kFontId]);
+  const int32_t id = IntOf(command, layout.offsets[kFontId]);
   const FontProperties* font = input_.default_font;
   if (id >= 0 && static_cast<size_t>(id) < input_.fonts.size() &&
       input_.fonts[static_cast<size_t>(id)].font != nullptr) {
@@ -328,22 +349,22 @@ void CanvasCommandDrawer::DrawText(Instance* command, const Layout& layout) {
   }
   if (font == nullptr || font->font == nullptr) return;
   WidgetDrawContext& context = *input_.context;
-  const Vector2 at = VectorOf(command, layout.members[kPosition]);
+  const Vector2 at = VectorOf(command, layout.offsets[kPosition]);
   const Vector2 position{at.x + input_.origin.x, at.y + input_.origin.y};
-  const float rotation = FloatOf(command, layout.members[kRotation]);
+  const float rotation = FloatOf(command, layout.offsets[kRotation]);
   WidgetMatrix transform;
   if (rotation == 0.0f) {
     SetIdentity(transform);
   } else {
-    const Vector2 pivot = VectorOf(command, layout.members[kPivot]);
+    const Vector2 pivot = VectorOf(command, layout.offsets[kPivot]);
     BuildRotatedRectTransform(transform, {0.0f, 0.0f}, rotation,
                               {position.x, position.y, pivot.x, pivot.y});
   }
-  const char* text = TextOf(command, layout.members[kText]);
+  const char* text = TextOf(command, layout.offsets[kText]);
   context.BeginTextPrimitive(*font, 2, &context.clip_rect, transform);
-  context.DrawTextVariant(*font, position, FloatOf(command, layout.members[kSize]), text,
+  context.DrawTextVariant(*font, position, FloatOf(command, layout.offsets[kSize]), text,
                           static_cast<int32_t>(std::strlen(text)),
-                          static_cast<uint32_t>(IntOf(command, layout.members[kColour])), 0.0f);
+                          static_cast<uint32_t>(IntOf(command, layout.offsets[kColour])), 0.0f);
   // The text primitive stays open: the next text of the same font joins it, anything else
   // ends it.
 }
@@ -351,16 +372,17 @@ void CanvasCommandDrawer::DrawText(Instance* command, const Layout& layout) {
 void CanvasCommandDrawer::DrawLine(Instance* command, const Layout& layout) {
   enum { kColour, kVertices, kWidth, kOutlineWidth, kOutlineColour, kTexture, kUvScale, kEnclose };
   bool odd = false;
-  if (!ReadPoints(command, layout.members[kVertices], odd)) return;
+  if (!ReadPoints(command, layout, kVertices, odd)) return;
   if (odd) {
     LogPrintf(ERROR, SCRIPT, "Line must be an array of Vector2 - even number of floats");
     return;
   }
   WidgetDrawContext& context = *input_.context;
-  const WidgetTexture* texture = CanvasTextureOf(ObjectOf(command, layout.members[kTexture]));
+  const WidgetTexture* texture =
+      CanvasTextureOf(ObjectOf(command, layout.offsets[kTexture], layout.weak[kTexture]));
   float outline[4];
-  UnpackColour(static_cast<uint32_t>(IntOf(command, layout.members[kOutlineColour])), outline);
-  const float outline_width = FloatOf(command, layout.members[kOutlineWidth]);
+  UnpackColour(static_cast<uint32_t>(IntOf(command, layout.offsets[kOutlineColour])), outline);
+  const float outline_width = FloatOf(command, layout.offsets[kOutlineWidth]);
   if (context.renderer != nullptr) {
     float current[4];
     float current_width = 0.0f;
@@ -372,14 +394,14 @@ void CanvasCommandDrawer::DrawLine(Instance* command, const Layout& layout) {
     if (changed) context.EndPrimitive();
     context.renderer->SetLineOutline(outline, outline_width);
   }
-  const uint32_t colour = static_cast<uint32_t>(IntOf(command, layout.members[kColour]));
-  const float width = FloatOf(command, layout.members[kWidth]);
-  const bool closed = BoolOf(command, layout.members[kEnclose]);
+  const uint32_t colour = static_cast<uint32_t>(IntOf(command, layout.offsets[kColour]));
+  const float width = FloatOf(command, layout.offsets[kWidth]);
+  const bool closed = BoolOf(command, layout.offsets[kEnclose]);
   const PointArrayView points{points_.data(), points_.size()};
   if (texture != nullptr) {
     context.material = texture;
     context.BeginPrimitive(2, nullptr, Identity());
-    const Vector2 uv = VectorOf(command, layout.members[kUvScale]);
+    const Vector2 uv = VectorOf(command, layout.offsets[kUvScale]);
     const float uv_scale[2] = {uv.x, uv.y};
     context.DrawLine(points, colour, width, input_.origin, 1.0f, closed, texture, uv_scale);
     return;
@@ -392,18 +414,19 @@ void CanvasCommandDrawer::DrawLine(Instance* command, const Layout& layout) {
 void CanvasCommandDrawer::DrawPolygon(Instance* command, const Layout& layout) {
   enum { kColour, kVertices, kUvScale, kTexture };
   bool odd = false;
-  if (!ReadPoints(command, layout.members[kVertices], odd)) return;
+  if (!ReadPoints(command, layout, kVertices, odd)) return;
   if (odd) {
     LogPrintf(ERROR, SCRIPT,
               "Polygon vertices must be an array of Vector2 - even number of floats");
     return;
   }
   WidgetDrawContext& context = *input_.context;
-  const uint32_t colour = static_cast<uint32_t>(IntOf(command, layout.members[kColour]));
+  const uint32_t colour = static_cast<uint32_t>(IntOf(command, layout.offsets[kColour]));
   const PointArrayView points{points_.data(), points_.size()};
-  if (const WidgetTexture* texture = CanvasTextureOf(ObjectOf(command, layout.members[kTexture]))) {
+  if (const WidgetTexture* texture =
+          CanvasTextureOf(ObjectOf(command, layout.offsets[kTexture], layout.weak[kTexture]))) {
     context.FillPolygonTextured(points, colour, input_.origin, 1.0f, texture,
-                                FloatOf(command, layout.members[kUvScale]));
+                                FloatOf(command, layout.offsets[kUvScale]));
     return;
   }
   context.FillPolygon(points, colour, input_.origin, 1.0f);
@@ -412,8 +435,9 @@ void CanvasCommandDrawer::DrawPolygon(Instance* command, const Layout& layout) {
 void CanvasCommandDrawer::DrawTriMesh(Instance* command, const Layout& layout) {
   enum { kColour, kVertices, kIndices, kUvScale, kTexture };
   bool odd = false;
-  if (!ReadPoints(command, layout.members[kVertices], odd)) return;
-  ScriptContainerInstance* index_array = ArrayOf(ObjectOf(command, layout.members[kIndices]));
+  if (!ReadPoints(command, layout, kVertices, odd)) return;
+  ScriptContainerInstance* index_array =
+      ArrayOf(ObjectOf(command, layout.offsets[kIndices], layout.weak[kIndices]));
   if (index_array == nullptr || index_array->Form() != ElementForm::kInt) return;
   if (odd) {
     LogPrintf(ERROR, SCRIPT,
@@ -429,12 +453,13 @@ void CanvasCommandDrawer::DrawTriMesh(Instance* command, const Layout& layout) {
   indices_.resize(ints.Count());
   for (uint32_t i = 0; i < ints.Count(); ++i) indices_[i] = static_cast<uint32_t>(ints[i]);
   WidgetDrawContext& context = *input_.context;
-  const uint32_t colour = static_cast<uint32_t>(IntOf(command, layout.members[kColour]));
+  const uint32_t colour = static_cast<uint32_t>(IntOf(command, layout.offsets[kColour]));
   const PointArrayView points{points_.data(), points_.size()};
   const IndexArrayView indices{indices_.data(), indices_.size()};
-  if (const WidgetTexture* texture = CanvasTextureOf(ObjectOf(command, layout.members[kTexture]))) {
+  if (const WidgetTexture* texture =
+          CanvasTextureOf(ObjectOf(command, layout.offsets[kTexture], layout.weak[kTexture]))) {
     context.DrawTriMeshTextured(points, indices, colour, input_.origin, 1.0f, texture,
-                                FloatOf(command, layout.members[kUvScale]));
+                                FloatOf(command, layout.offsets[kUvScale]));
     return;
   }
   context.DrawTriMesh(points, indices, colour, input_.origin, 1.0f);
@@ -442,24 +467,25 @@ void CanvasCommandDrawer::DrawTriMesh(Instance* command, const Layout& layout) {
 
 void CanvasCommandDrawer::DrawImage(Instance* command, const Layout& layout) {
   enum { kColour, kRotation, kPivot, kTexture, kPosition, kSize, kFlags };
-  const WidgetTexture* texture = CanvasTextureOf(ObjectOf(command, layout.members[kTexture]));
+  const WidgetTexture* texture =
+      CanvasTextureOf(ObjectOf(command, layout.offsets[kTexture], layout.weak[kTexture]));
   if (texture == nullptr) return;
-  const Vector2 at = VectorOf(command, layout.members[kPosition]);
-  const Vector2 size = VectorOf(command, layout.members[kSize]);
+  const Vector2 at = VectorOf(command, layout.offsets[kPosition]);
+  const Vector2 size = VectorOf(command, layout.offsets[kSize]);
   const WidgetRect rect{at.x + input_.origin.x, at.y + input_.origin.y, size.x, size.y};
-  const Vector2 pivot = VectorOf(command, layout.members[kPivot]);
+  const Vector2 pivot = VectorOf(command, layout.offsets[kPivot]);
   WidgetMatrix transform;
-  BuildRotatedRectTransform(transform, {0.0f, 0.0f}, FloatOf(command, layout.members[kRotation]),
+  BuildRotatedRectTransform(transform, {0.0f, 0.0f}, FloatOf(command, layout.offsets[kRotation]),
                             {rect.x, rect.y, pivot.x, pivot.y});
   float colour[4];
-  UnpackColour(static_cast<uint32_t>(IntOf(command, layout.members[kColour])), colour);
+  UnpackColour(static_cast<uint32_t>(IntOf(command, layout.offsets[kColour])), colour);
   input_.context->DrawImage(texture, nullptr, rect, colour,
-                            static_cast<uint32_t>(IntOf(command, layout.members[kFlags])), nullptr,
+                            static_cast<uint32_t>(IntOf(command, layout.offsets[kFlags])), nullptr,
                             transform, false);
 }
 
 void CanvasCommandDrawer::DrawComposite(Instance* command, const Layout& layout, int32_t depth) {
-  ScriptContainerInstance* array = ArrayOf(ObjectOf(command, layout.members[0]));
+  ScriptContainerInstance* array = ArrayOf(ObjectOf(command, layout.offsets[0], layout.weak[0]));
   if (array == nullptr || !HoldsObjects(*array)) return;
   for (const Instance* open : open_composites_) {
     if (open == command) {

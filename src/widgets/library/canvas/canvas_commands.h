@@ -51,11 +51,14 @@ class CanvasCommandDrawer {
   void DrawArray(Instance* commands, const CanvasDrawInput& input);
 
  private:
-  // Where a command class keeps the members its kind reads; -1 for a missing one.
+  // Where a command class keeps the members its kind reads: each member's byte offset in an
+  // object of the class and whether it is a weak reference, worked out once per class so that
+  // reading a member costs one load; not complete when one is missing.
   struct Layout {
     const Class* type = nullptr;
     Kind kind = Kind::kUnknown;
-    int32_t members[kMaxMembers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    uint32_t offsets[kMaxMembers] = {};
+    bool weak[kMaxMembers] = {};
     bool complete = false;
   };
 
@@ -73,7 +76,7 @@ class CanvasCommandDrawer {
   void DrawComposite(Instance* command, const Layout& layout, int32_t depth);
   // The float pairs of an array member as points (into points_); false when the member holds
   // no array of floats. `odd` is set for an odd count.
-  bool ReadPoints(Instance* command, int32_t member, bool& odd);
+  bool ReadPoints(Instance* command, const Layout& layout, int32_t member, bool& odd);
 
   std::vector<Layout> layouts_;
   // Classes met in this draw and whether each is an array class.

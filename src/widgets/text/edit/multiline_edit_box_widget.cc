@@ -104,7 +104,7 @@ bool MultilineEditBoxWidget::FinishEdit(uint8_t finished) {
 bool MultilineEditBoxWidget::DeleteSelection() {
   if (anchor_ == caret_) return false;
   const UnitRange selected = SelectionOf(anchor_, caret_, TextLength());
-  EraseUnits(MutableText(), selected);
+  EraseUnits(MutableText(selected.lo, selected.Size()), selected);
   anchor_ = caret_ = selected.lo;
   return true;
 }
@@ -112,7 +112,9 @@ bool MultilineEditBoxWidget::DeleteSelection() {
 void MultilineEditBoxWidget::InsertAtCaret(std::u16string_view units) {
   caret_ = std::min(caret_, TextLength());
   units = units.substr(0, std::min<size_t>(units.size(), Room()));
-  if (InsertUnits(MutableText(), caret_, units)) caret_ += static_cast<uint32_t>(units.size());
+  if (InsertUnits(MutableText(caret_, 0), caret_, units)) {
+    caret_ += static_cast<uint32_t>(units.size());
+  }
   anchor_ = caret_;
 }
 
@@ -322,7 +324,7 @@ bool MultilineEditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
         caret_ = ScanBack(text, std::min(caret_, length - 1));
       if (!DeleteSelection() && caret_ > 0) {
         --caret_;
-        EraseUnits(MutableText(), {caret_, caret_ + 1});
+        EraseUnits(MutableText(caret_, 1), {caret_, caret_ + 1});
         anchor_ = caret_;
       }
       return FinishEdit(0);
@@ -370,7 +372,7 @@ bool MultilineEditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
       if (anchor_ == caret_ && words) caret_ = ScanForward(text, caret_);
       caret_ = std::min(caret_, length);
       if (!DeleteSelection() && caret_ < length) {
-        EraseUnits(MutableText(), {caret_, caret_ + 1});
+        EraseUnits(MutableText(caret_, 1), {caret_, caret_ + 1});
         anchor_ = caret_;
       }
       return FinishEdit(0);
