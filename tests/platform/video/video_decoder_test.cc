@@ -6,22 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/solid_video.h"
+
 namespace tsr {
 namespace {
 
-constexpr uint32_t kColours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-
-// Four solid frames, 64 x 48, as the WMV 8 encoder writes them.
-std::vector<uint8_t> SolidVideo() {
-  std::vector<VideoFrame> frames;
-  for (uint32_t colour : kColours) {
-    frames.push_back({64, 48, std::vector<uint32_t>(64 * 48, colour), 0.0});
-  }
-  std::vector<uint8_t> bytes;
-  std::string error;
-  EXPECT_TRUE(EncodeVideo(frames, 10, bytes, &error)) << error;
-  return bytes;
-}
+using test::SolidVideo;
+constexpr const auto& kColours = test::kSolidVideoColours;
 
 // Each channel within `tolerance` of the wanted colour's (the codec is lossy).
 bool Near(uint32_t got, uint32_t want, int tolerance = 40) {

@@ -7,6 +7,7 @@
 #include "entity/runtime/world/world_bookkeeping.h"
 #include "script/registration/script_registrator.h"
 #include "scriptapi/engine/base_world.h"
+#include "support/camera_world.h"
 #include "support/native_call.h"
 #include "widgets/script/widget_script_fixture.h"
 #include "widgets/script/workspace_widget_natives.h"
@@ -17,15 +18,7 @@ namespace {
 
 using test::NativeCall;
 
-// Bookkeeping without a spatial index: the projections only need its camera slots.
-class CameraWorld : public WorldBookkeeping {
- public:
-  CameraWorld() : WorldBookkeeping("camera world") {}
-  void LinkEntity(Entity*) override {}
-  void UnlinkEntity(Entity*) override {}
-  void UpdateEntityLink(Entity*) override {}
-  void OnEntityDeleted(Entity*) override {}
-};
+using test::CameraWorld;
 
 class WorkspaceWorldProjectionTest : public test::WidgetScriptTest {
  protected:

@@ -13,6 +13,7 @@
 #include "reflection/base_container.h"
 #include "support/capture_log.h"
 #include "support/memory_file.h"
+#include "support/solid_video.h"
 #include "widgets/library/video/video_path.h"
 
 namespace tsr {
@@ -41,19 +42,8 @@ class RecordingFileSystem final : public FileSystem {
   std::vector<std::string> opened;
 };
 
-constexpr uint32_t kColours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-
-// Four solid frames of 64 x 48 at 10 frames a second, as FFmpeg's WMV 8 encoder writes them.
-std::vector<uint8_t> SolidVideo() {
-  std::vector<VideoFrame> frames;
-  for (uint32_t colour : kColours) {
-    frames.push_back({64, 48, std::vector<uint32_t>(64 * 48, colour), 0.0});
-  }
-  std::vector<uint8_t> bytes;
-  std::string error;
-  EXPECT_TRUE(EncodeVideo(frames, 10, bytes, &error)) << error;
-  return bytes;
-}
+using test::SolidVideo;
+constexpr const auto& kColours = test::kSolidVideoColours;
 
 // Which of the four colours the centre of the shown frame is nearest to; -1 for none shown.
 int ShownColour(const VideoWidget& video) {
