@@ -127,9 +127,9 @@ class MeshPixelsTest : public ::testing::Test {
         }
       }
       cairo_close_path(cr);
+      // One fill per face: front and back faces wind opposite ways on screen and would cancel.
+      cairo_fill(cr);
     }
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_fill(cr);
     cairo_surface_flush(surface);
     std::vector<uint8_t> mask(size_t{kSize} * kSize);
     const int stride = cairo_image_surface_get_stride(surface);
