@@ -356,6 +356,11 @@ XobModelSource MorphingCube() {
 TEST_F(MeshDrawTest, MorphWeightsMoveVerticesInTheDynamicPool) {
   MaterialFor("models/cube.tmat", 0, 0);
   RefPtr<MeshObject> cube = Load(MorphingCube());
+  // A delta naming a position the geometry lacks, as a mesh built at run time may hold (files
+  // with one are refused): left out.
+  MeshMorphRef& lift = cube->GetLOD(0)->Geoms()[0].morph_refs[0];
+  lift.deltas.push_back({999, {5, 5, 5}, 0});
+  ++lift.delta_count;
   Entity* entity = Show(*cube, At(0, 0, 4));
   auto* component = ItemCast<MeshObjectAnimatedComponent>(entity->GetVisualComponent());
   ASSERT_NE(component, nullptr);
