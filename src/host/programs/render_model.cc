@@ -27,14 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "host/png_file.h"
 #include "host/programs/render_model_scene.h"
 #include "host/programs/render_occlusion.h"
 #include "host/render/host_material_renderer.h"
+#include "host/render/offscreen_picture.h"
 #include "host/render/particle_drawing.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
-#include "platform/render_target_copy.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_manager.h"
 #include "visual/materials/material.h"
@@ -330,15 +329,9 @@ int RenderModelFile(const char* model_path, const char* out, int32_t lod_index, 
     status = 1;
   }
 
-  SoftwareRenderer renderer;
-  const uint32_t width = 640, height = 480;
-  if (status == 0 && renderer.AddOutput(width, height) &&
-      renderer.SetRenderTarget(0, kBackBufferTarget)) {
-    renderer.currentWidth = width;
-    renderer.currentHeight = height;
-    Renderer* previous_renderer = SetRenderer(&renderer);
-    renderer.AdvanceFrame();
-    renderer.Clear(0, kClearColor | kClearDepth, &kBackground, nullptr);
+  OffscreenPicture picture(640, 480, kBackground);
+  if (status == 0 && picture.IsReady()) {
+    SoftwareRenderer& renderer = picture.GetRenderer();
     DynamicGeometryPool pool({kStructuredBufferKind, 1024 * 1024, 16, 16, 4, 0});
     SceneRenderer scene(renderer, pool);
     // The camera looks at the model bounds' centre from the front, above and to the left.
@@ -360,13 +353,11 @@ int RenderModelFile(const char* model_path, const char* out, int32_t lod_index, 
     std::vector<RefPtr<Shape>> held;
     if (mesh->GetSkeleton() != nullptr) AddBones(*mesh->GetSkeleton(), shapes, held);
     scene.DrawShapes(shapes);
-    std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
     std::string error;
-    if (copy == nullptr || scene.GetFailedBatches() != 0 || !WritePngFile(out, *copy, error)) {
+    if (scene.GetFailedBatches() != 0 || !picture.WritePng(out, error)) {
       std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
       status = 1;
     }
-    SetRenderer(previous_renderer);
   } else if (status == 0) {
     status = 1;
   }
@@ -432,18 +423,13 @@ int Run(int argc, char** argv) {
       argc == 4 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1024;
   const uint32_t height =
       argc == 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 640;
-  SoftwareRenderer renderer;
-  if (!renderer.AddOutput(width, height) || !renderer.SetRenderTarget(0, kBackBufferTarget)) {
+  OffscreenPicture picture(width, height, kBackground, OffscreenPicture::Materials::kHost);
+  if (!picture.IsReady()) {
     std::fprintf(stderr, "tsr_render_model: no %ux%u target\n", width, height);
     return 1;
   }
-  renderer.currentWidth = width;
-  renderer.currentHeight = height;
-  HostMaterialRenderer material_renderer(renderer);
-  Renderer* previous_renderer = SetRenderer(&renderer);
-  MaterialRenderer* previous_materials = SetMaterialRenderer(&material_renderer);
-  renderer.AdvanceFrame();
-  renderer.Clear(0, kClearColor | kClearDepth, &kBackground, nullptr);
+  SoftwareRenderer& renderer = picture.GetRenderer();
+  HostMaterialRenderer& material_renderer = picture.GetMaterials();
 
   DynamicGeometryPool pool({kStructuredBufferKind, 256 * 1024, 16, 16, 4, 0});
   SceneRenderer scene(renderer, pool);
@@ -463,18 +449,13 @@ int Run(int argc, char** argv) {
   scene.DrawShapes(shapes);
   const bool model = DrawModel(material_renderer, scene);
 
-  int status = 0;
-  std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
   std::string error;
-  if (!model || copy == nullptr || scene.GetFailedBatches() != 0 ||
-      !WritePngFile(argv[1], *copy, error)) {
+  if (!model || scene.GetFailedBatches() != 0 || !picture.WritePng(argv[1], error)) {
     std::fprintf(stderr, "tsr_render_model: %s\n",
                  model ? error.c_str() : "the model did not read");
-    status = 1;
+    return 1;
   }
-  SetMaterialRenderer(previous_materials);
-  SetRenderer(previous_renderer);
-  return status;
+  return 0;
 }
 
 }  // namespace

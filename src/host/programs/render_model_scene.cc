@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "entity/runtime/entities/entity.h"
-#include "host/png_file.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/host_render_view.h"
+#include "host/render/offscreen_picture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
-#include "platform/render_target_copy.h"
 #include "reflection/base_container.h"
 #include "system/io/stream.h"
 #include "visual/materials/material.h"
@@ -223,18 +222,13 @@ uint32_t SubmitGizmos(HostMaterialRenderer& materials, HostRenderView& view, uin
 }  // namespace
 
 int RenderModelScene(const char* out, const ModelSceneOptions& options) {
-  SoftwareRenderer renderer;
-  if (!renderer.AddOutput(kWidth, kHeight) || !renderer.SetRenderTarget(0, kBackBufferTarget)) {
+  OffscreenPicture picture(kWidth, kHeight, kBackground, OffscreenPicture::Materials::kHost);
+  if (!picture.IsReady()) {
     std::fprintf(stderr, "tsr_render_model: no %ux%u target\n", kWidth, kHeight);
     return 1;
   }
-  renderer.currentWidth = kWidth;
-  renderer.currentHeight = kHeight;
-  HostMaterialRenderer materials(renderer);
-  Renderer* previous_renderer = SetRenderer(&renderer);
-  MaterialRenderer* previous_materials = SetMaterialRenderer(&materials);
-  renderer.AdvanceFrame();
-  renderer.Clear(0, kClearColor | kClearDepth, &kBackground, nullptr);
+  SoftwareRenderer& renderer = picture.GetRenderer();
+  HostMaterialRenderer& materials = picture.GetMaterials();
 
   DynamicGeometryPool pool({kStructuredBufferKind, 1024 * 1024, 16, 16, 4, 0});
   SceneRenderer scene(renderer, pool);
@@ -265,13 +259,12 @@ int RenderModelScene(const char* out, const ModelSceneOptions& options) {
     const uint32_t gizmos =
         SubmitGizmos(materials, view, renderer.GetFrameCounter(), gizmo_entities);
     scene.DrawView(view);
-    std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
     std::string error;
     if (scene.GetFailedItems() != 0) {
       std::fprintf(stderr, "tsr_render_model: %u draw items did not read\n",
                    scene.GetFailedItems());
       status = 1;
-    } else if (copy == nullptr || !WritePngFile(out, *copy, error)) {
+    } else if (!picture.WritePng(out, error)) {
       std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
       status = 1;
     } else {
@@ -284,8 +277,6 @@ int RenderModelScene(const char* out, const ModelSceneOptions& options) {
     model.mesh->Unload();
   }
   for (Entity* entity : gizmo_entities) entity->Delete();
-  SetMaterialRenderer(previous_materials);
-  SetRenderer(previous_renderer);
   return status;
 }
 

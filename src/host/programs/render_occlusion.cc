@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/png_file.h"
+#include "host/render/offscreen_picture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
-#include "platform/render_target_copy.h"
 #include "visual/render/dynamic_geometry_pool.h"
 #include "visual/render/terrain_occlusion.h"
 #include "visual/world/terrain_height_field.h"
@@ -117,16 +116,12 @@ int RunOcclusionPicture(int argc, char** argv) {
                  "usage: tsr_render_model --occlusion OUTPUT.png [voxel|hybrid|raytrace]\n");
     return 2;
   }
-  SoftwareRenderer renderer;
-  if (!renderer.AddOutput(kWidth, kHeight) || !renderer.SetRenderTarget(0, kBackBufferTarget)) {
+  OffscreenPicture picture(kWidth, kHeight, kBackground);
+  if (!picture.IsReady()) {
     std::fprintf(stderr, "tsr_render_model: no %ux%u target\n", kWidth, kHeight);
     return 1;
   }
-  renderer.currentWidth = kWidth;
-  renderer.currentHeight = kHeight;
-  Renderer* previous_renderer = SetRenderer(&renderer);
-  renderer.AdvanceFrame();
-  renderer.Clear(0, kClearColor | kClearDepth, &kBackground, nullptr);
+  SoftwareRenderer& renderer = picture.GetRenderer();
 
   const TerrainHeightField field = MakeTerrain();
   // A level camera: the voxel buffer looks along the camera's yaw alone.
@@ -166,16 +161,13 @@ int RunOcclusionPicture(int argc, char** argv) {
   }
   std::printf("%s: %u of %zu boxes hidden\n", method->GetName(), hidden, boxes.size());
 
-  int status = 0;
-  std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
   std::string error;
-  if (copy == nullptr || scene.GetFailedBatches() != 0 || !WritePngFile(argv[2], *copy, error)) {
+  if (scene.GetFailedBatches() != 0 || !picture.WritePng(argv[2], error)) {
     std::fprintf(stderr, "tsr_render_model: %s\n",
                  scene.GetFailedBatches() != 0 ? "the vertex pool ran out" : error.c_str());
-    status = 1;
+    return 1;
   }
-  SetRenderer(previous_renderer);
-  return status;
+  return 0;
 }
 
 }  // namespace tsr

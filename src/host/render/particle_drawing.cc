@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "entity/runtime/entities/entity.h"
-#include "host/png_file.h"
+#include "host/render/offscreen_picture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
-#include "platform/render_target_copy.h"
 #include "system/io/stream.h"
 #include "visual/particles/particle_effect.h"
 #include "visual/particles/particle_effect_component.h"
@@ -151,16 +150,10 @@ int RenderParticleEffects(const char* out, const char* const* effect_paths, int 
   }
 
   if (status == 0) {
-    SoftwareRenderer renderer;
-    const uint32_t width = 960, height = 540;
-    if (renderer.AddOutput(width, height) && renderer.SetRenderTarget(0, kBackBufferTarget)) {
-      renderer.currentWidth = width;
-      renderer.currentHeight = height;
-      Renderer* previous_renderer = SetRenderer(&renderer);
-      renderer.AdvanceFrame();
-      renderer.Clear(0, kClearColor | kClearDepth, &kBackground, nullptr);
+    OffscreenPicture picture(960, 540, kBackground);
+    if (picture.IsReady()) {
       DynamicGeometryPool pool({kStructuredBufferKind, 4 * 1024 * 1024, 16, 16, 4, 0});
-      SceneRenderer scene(renderer, pool);
+      SceneRenderer scene(picture.GetRenderer(), pool);
       SceneCamera camera;
       Vector3 forward{0.0f, -0.25f, 1.0f};
       forward.Normalize();
@@ -180,13 +173,11 @@ int RenderParticleEffects(const char* out, const char* const* effect_paths, int 
       for (const auto& component : components) {
         DrawParticles(scene, camera.world, *component, kBackground);
       }
-      std::unique_ptr<RenderTargetCopy> copy = renderer.CopyRenderTarget(true);
       std::string error;
-      if (copy == nullptr || scene.GetFailedBatches() != 0 || !WritePngFile(out, *copy, error)) {
+      if (scene.GetFailedBatches() != 0 || !picture.WritePng(out, error)) {
         std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
         status = 1;
       }
-      SetRenderer(previous_renderer);
     } else {
       status = 1;
     }

@@ -129,6 +129,9 @@ uint8_t* GpuRingBuffer::Allocate(uint32_t size, uint32_t alignment, Allocation& 
   mapped_ = buffer;
   uint8_t* write = buffer->MapAt(write_offset_ / config_.element_size, CurrentFrame());
   if (write == nullptr) return nullptr;
+  // A range aligned to a stride that is not a whole number of elements starts inside one: the
+  // pointer must land where the record's byte offset says.
+  write += write_offset_ % config_.element_size;
   record = {buffer, static_cast<int32_t>(write_offset_), buffer->generation};
   write_offset_ += size;
   return write;

@@ -58,6 +58,18 @@ TEST_F(GpuRingBufferTest, RangesFollowEachOtherAndMoveOnWhenTheyDoNotFit) {
   EXPECT_EQ(third.buffer, second.buffer);
 }
 
+TEST_F(GpuRingBufferTest, ARangeAlignedToAStrideOfPartElementsIsWrittenAtItsOffset) {
+  GpuRingBuffer ring(Config());
+  GpuRingBuffer::Allocation first, second;
+  uint8_t* a = ring.Allocate(8, 4, first);
+  uint8_t* b = ring.Allocate(20, 20, second);  // a 20-byte stride on 16-byte elements
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(second.buffer, first.buffer);
+  EXPECT_EQ(second.offset, 20);
+  EXPECT_EQ(b - a, second.offset);
+}
+
 TEST_F(GpuRingBufferTest, ARequestLargerThanABufferIsRefused) {
   GpuRingBuffer ring(Config());
   GpuRingBuffer::Allocation record{nullptr, 5, 3};

@@ -47,7 +47,7 @@ std::vector<std::vector<const WaterBodyBase*>> ColumnBodies(const WaterGrid& gri
 RefPtr<MeshObject> WaterMesh(uint32_t lods, float half) {
   RefPtr<MeshObject> mesh(new MeshObject);
   const std::vector<uint32_t> geoms(lods, 1);
-  mesh->AllocateLODs(geoms, 1, 0);
+  mesh->AllocateLODs(geoms, 1, 0, 0);
   mesh->SetBounds({{-half, 0.0f, -half}, {half, 1.0f, half}}, half * 1.5f);
   return mesh;
 }
