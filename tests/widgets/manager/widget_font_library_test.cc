@@ -11,31 +11,17 @@
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/manager/widget_manager.h"
+#include "widgets/text/silent_font.h"
 
 namespace tsr {
 namespace {
 
-class CountedFont : public WidgetFont {
+class CountedFont : public test::SilentFont {
  public:
-  explicit CountedFont(int* deleted) : WidgetFont(24.0f), deleted_(deleted) {}
+  explicit CountedFont(int* deleted) : deleted_(deleted) {}
   void Delete() override {
     ++*deleted_;
     delete this;
-  }
-  void BeginText(uint32_t, int32_t, const WidgetRect*, int32_t, float,
-                 const WidgetTextStyle*) override {}
-  void DrawText(uint32_t, float, float, const char*, int32_t, uint32_t, float, float,
-                float) override {}
-  void DrawTextWide(uint32_t, float, float, const char16_t*, int32_t, uint32_t, float, float,
-                    float) override {}
-  void EndText(uint32_t) override {}
-  void MeasureText(const char*, int32_t, WidgetTextSize& out, float,
-                   const WidgetTextStyle*) override {
-    out = {0, 0};
-  }
-  void MeasureTextWide(const char16_t*, int32_t, WidgetTextSize& out, float,
-                       const WidgetTextStyle*) override {
-    out = {0, 0};
   }
 
  private:

@@ -7,27 +7,15 @@
 
 #include "widgets/text/layout/text_fit.h"
 #include "widgets/text/layout/text_split.h"
+#include "widgets/text/silent_font.h"
 
 namespace tsr {
 namespace {
 
 // Each unit as wide as its code times an uneven step, so that a size taken from another line's
 // text shows, and every measured text recorded.
-class ContentFont : public WidgetFont {
+class ContentFont : public test::SilentFont {
  public:
-  ContentFont() : WidgetFont(24.0f) {}
-  void Delete() override {}
-  void BeginText(uint32_t, int32_t, const WidgetRect*, int32_t, float,
-                 const WidgetTextStyle*) override {}
-  void DrawText(uint32_t, float, float, const char*, int32_t, uint32_t, float, float,
-                float) override {}
-  void DrawTextWide(uint32_t, float, float, const char16_t*, int32_t, uint32_t, float, float,
-                    float) override {}
-  void EndText(uint32_t) override {}
-  void MeasureText(const char*, int32_t, WidgetTextSize& out, float,
-                   const WidgetTextStyle*) override {
-    out = {0.0f, 0.0f};
-  }
   void MeasureTextWide(const char16_t* text, int32_t length, WidgetTextSize& out, float scale,
                        const WidgetTextStyle*) override {
     measured.emplace_back(text, static_cast<size_t>(length));
