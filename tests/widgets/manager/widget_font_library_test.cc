@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/widget_font.h"
+#include "support/silent_font.h"
 #include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/manager/widget_manager.h"
-#include "widgets/text/silent_font.h"
 
 namespace tsr {
 namespace {

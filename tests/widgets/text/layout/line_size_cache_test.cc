@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/silent_font.h"
 #include "widgets/text/layout/text_fit.h"
 #include "widgets/text/layout/text_split.h"
-#include "widgets/text/silent_font.h"
 
 namespace tsr {
 namespace {
