@@ -97,15 +97,10 @@ bool MeshObject::ApplyMorphTargets(const MeshObject& /*mesh*/, RenderView& view,
 
   std::lock_guard<std::mutex> lock(g_morph_lock);
   GpuRingBuffer::Allocation range;
-  // Asked for in whole 16-byte elements: the pool maps ranges at element boundaries, and a
-  // range aligned to a stride of 20 or 28 bytes would not start at one.
-  const uint64_t bytes = uint64_t{count} * stride;
-  if (bytes > UINT32_MAX - 15) return false;
-  const auto elements = static_cast<uint32_t>((bytes + 15) / 16);
   const DynamicGeometryPool::Result got =
-      view.vertex_pool->Allocate(kPoolAlwaysAllocate, elements, 16, range);
+      view.vertex_pool->Allocate(kPoolAlwaysAllocate, count, stride, range);
   if (got.status != DynamicGeometryPool::Status::kWrite) return false;
-  g_morphed_bytes.fetch_add(bytes, std::memory_order_relaxed);
+  g_morphed_bytes.fetch_add(uint64_t{count} * stride, std::memory_order_relaxed);
 
   std::vector<MeshPosition> moved(geom.positions.begin(),
                                   geom.positions.begin() + geom.vertex_count);
