@@ -11,6 +11,7 @@
 #include "system/log/log.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_effect_update_job.h"
+#include "visual/particles/prefab_particles.h"
 #include "visual/world/particle_world_query.h"
 #include "visual/world/wind.h"
 #include "visual/world/world_render_scene.h"
@@ -68,7 +69,8 @@ ParticleEffectComponent::ParticleEffectComponent(RefPtr<ParticleEffect> effect,
   world_bounds_ = EmptyBox();
   local_bounds_ = EmptyBox();
   if (WorldVisualRecord* record = GetWorldVisualRecord(owner->GetWorld())) {
-    world_ = {&record->render_scene, &record->wind, record->particle_query.get()};
+    world_ = {&record->render_scene, &record->wind, record->particle_query.get(),
+              record->prefab_spawner.get()};
   }
   if (effect) {
     min_fps_ = effect->MinFPS;
@@ -294,10 +296,14 @@ bool ParticleEffectComponent::Simulate(uint32_t steps, float step_duration, uint
   if ((update_flags & kUpdateSynchronous) != 0) {
     // Deleting prefab entities runs handlers: the owner, and so this component, stays.
     Entity::Hold hold(owner_);
+    const std::weak_ptr<const int> life = life_;
     if (world_.scene != nullptr) world_.scene->RefreshCameraPlanes();
     CheckParentVelocity();
     for (uint32_t i = 0; i < steps && finished_ == 0; ++i) {
-      finished_ = UpdateAllEmitters(owner_, step_duration, update_flags, false) ? 1 : 0;
+      const bool ended = UpdateAllEmitters(owner_, step_duration, update_flags, false);
+      // The prefab deletions that ended the update may have taken this component along.
+      if (life.expired() || !UpdatePrefabEntities()) return true;
+      finished_ = ended ? 1 : 0;
     }
     prev_position_ = owner_->GetWorldTransform().matrix.position;
     last_update_time_ = world_.query != nullptr ? world_.query->GetWorldTime() : 0.0;
@@ -329,6 +335,21 @@ bool ParticleEffectComponent::SimulateMultiStep(float duration, float steps_per_
   const uint32_t steps =
       wanted >= kMaxSimulateSteps ? kMaxSimulateSteps : static_cast<uint32_t>(wanted);
   return Simulate(steps, duration / static_cast<float>(steps), update_flags);
+}
+
+bool ParticleEffectComponent::UpdatePrefabEntities() {
+  if (updating_prefabs_) return true;
+  const ParticleEffect* effect = GetEffect();
+  if (effect == nullptr) return true;
+  updating_prefabs_ = true;
+  const PrefabWalk walk{world_.prefabs, OwnerMatrix(owner_), life_};
+  for (uint32_t i = 0; i < emitters_.size(); ++i) {
+    if (!tsr::UpdatePrefabEntities(emitters_[i], effect->GetEmitterDefinition(i), walk)) {
+      return false;
+    }
+  }
+  updating_prefabs_ = false;
+  return true;
 }
 
 void ParticleEffectComponent::UpdateLight() {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "system/core/ref_count.h"
@@ -23,6 +24,7 @@ namespace tsr {
 
 class Entity;
 class ParticleEffectUpdateJob;
+class ParticlePrefabSpawner;
 class ParticleWorldQuery;
 class WeakPtrTracker;
 class WorldRenderScene;
@@ -43,6 +45,8 @@ struct ParticleWorldLink {
   WorldRenderScene* scene = nullptr;
   const WorldWind* wind = nullptr;
   ParticleWorldQuery* query = nullptr;
+  // Makes the entities of prefab particles; without it they have none.
+  ParticlePrefabSpawner* prefabs = nullptr;
 };
 
 class ParticleEffectComponent : public VObjectComponent {
@@ -108,6 +112,9 @@ class ParticleEffectComponent : public VObjectComponent {
 
  private:
   Matrix34 OwnerMatrix(const Entity* owner) const;
+  // Moves and makes the entities of prefab particles; false when a handler this ran took the
+  // component along.
+  bool UpdatePrefabEntities();
   void UpdateLight();
   // Fills the context's collision objects; returns the heap part the caller frees.
   void GatherCollisionObjects(Entity* owner, EmitterUpdateContext& context, float step_duration,
@@ -128,6 +135,10 @@ class ParticleEffectComponent : public VObjectComponent {
   uint8_t prev_position_valid_ = 0;
   uint8_t light_registered_ = 0;
   std::atomic<int32_t> job_pending_{0};
+  // Expires with the component: walks that run handlers check it after each call.
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
+  // Entities made for prefab particles run handlers, which may simulate this effect again.
+  bool updating_prefabs_ = false;
 };
 
 }  // namespace tsr

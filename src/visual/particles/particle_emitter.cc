@@ -5,9 +5,11 @@
 #include <limits>
 #include <numbers>
 
+#include "reflection/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_random.h"
+#include "visual/particles/prefab_particles.h"
 #include "visual/world/world_render_scene.h"
 
 namespace tsr {
@@ -158,6 +160,7 @@ bool SpawnParticle(ParticleEmitter& emitter, const ParticleEmitterDefinition& de
   const uint32_t slot = emitter.ringEnd;
   emitter.particles.Set(slot, p);
   emitter.ages[slot] = 0.0f;
+  if (emitter.prefabSlots != nullptr) SpawnPrefabParticle(emitter, definition, slot);
   uint32_t next = slot + 1 == emitter.capacity ? 0 : slot + 1;
   if (next == emitter.ringStart) {
     // The ring has come round to its oldest particle: the new one takes its place, so the

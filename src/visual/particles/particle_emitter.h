@@ -19,6 +19,7 @@
 
 namespace tsr {
 
+class BaseContainer;
 class Entity;
 class ParticleEffectComponent;
 class ParticleWorldQuery;
@@ -31,10 +32,16 @@ inline constexpr float kParticleMaxDistanceSq = 10000.0f;
 // No particle moves faster than this (m/s).
 inline constexpr float kParticleMaxSpeed = 2058.0f;
 
-// The entity a prefab particle shows (held weakly) and its spin.
+// The entity a prefab particle shows (held weakly) and how it turns.
 struct PrefabParticleSlot {
   RefPtr<WeakPtrTracker> entity;
-  Vector3 angularSpeed{};
+  // The space the rotation axes turn in (random with kEmitterRandomRotationSpace).
+  Quaternion randomSpace{0.0f, 0.0f, 0.0f, 1.0f};
+  Quaternion randomOrientation{0.0f, 0.0f, 0.0f, 1.0f};
+  // Turns +y onto the velocity, catching up with it over time (kEmitterVelAngle).
+  Quaternion velocityOrientation{0.0f, 0.0f, 0.0f, 1.0f};
+  Vector3 rotationAngles{};  // radians, each in [0, 2 pi)
+  Vector3 angularSpeed{};    // radians/s per axis
 };
 
 struct ParticleEmitter {
@@ -50,8 +57,11 @@ struct ParticleEmitter {
   ParticleStore particles;
   // Normalised age per slot (particles.PaddedCapacity() of them); negative = free.
   std::unique_ptr<float[]> ages;
-  // Prefab emitters only.
+  // Prefab emitters only: a slot per particle slot, and the prefab's entity source, loaded
+  // when the first entity is made (null when the name loads none).
   std::unique_ptr<PrefabParticleSlot[]> prefabSlots;
+  RefPtr<BaseContainer> prefabSource;
+  bool prefabLoaded = false;
   uint32_t ringEnd = 0;
   uint32_t ringStart = 0;
   // Emission time not yet turned into particles; +inf right after a reset.

@@ -13,6 +13,7 @@
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_emitter.h"
+#include "visual/particles/prefab_particles.h"
 #include "visual/world/particle_world_query.h"
 #include "visual/world/world_render_scene.h"
 
@@ -410,6 +411,12 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
   store_lanes(ParticleStore::kVelocityY, nvy, vy);
   store_lanes(ParticleStore::kVelocityZ, nvz, vz);
   _mm_storeu_ps(ages, Select(live, age, _mm_set1_ps(-1.0f)));
+  if (k.prefab) {
+    const int live_lanes = _mm_movemask_ps(live);
+    for (uint32_t i = 0; i < 4; ++i) {
+      if ((live_lanes >> i) & 1) UpdatePrefabRotation(emitter, definition, k.step, base + i);
+    }
+  }
   if (k.prefab && context.async == 0 && context.scene != nullptr) {
     context.scene->DispatchParticleContacts();
   }

@@ -13,6 +13,7 @@
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
 #include "visual/world/ocean.h"
+#include "visual/world/particle_prefab_spawner.h"
 #include "visual/world/particle_world_query.h"
 #include "visual/world/terrain_height_field.h"
 #include "visual/world/terrain_tile.h"
@@ -60,6 +61,9 @@ class WorldVisualRecord : public EntityVisualWorld {
   // What particles ask of the world: its time, its edit mode, collision queries. The world
   // installs its own; the default has time 0 and nothing to hit.
   std::unique_ptr<ParticleWorldQuery> particle_query = std::make_unique<ParticleWorldQuery>();
+  // How prefab particles get their entities; the world installs it (WorldPrefabSpawner). Without
+  // one they fly without entities.
+  std::unique_ptr<ParticlePrefabSpawner> prefab_spawner;
 };
 
 // The visual record of `world`, or null (no world, or none in its slot).
