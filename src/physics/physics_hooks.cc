@@ -3,6 +3,7 @@
 #include "entity/runtime/world/default_trace_surface.h"
 #include "physics/settings/physics_settings.h"
 #include "visual/materials/material.h"
+#include "visual/particles/particle_collision_preset.h"
 
 namespace tsr {
 namespace {
@@ -17,11 +18,22 @@ RefPtr<RefCountObject> DefaultMaterialSurface() {
   return RefPtr<RefCountObject>(PhysicsSettings::GetDefaultSurfaceProperties().Get());
 }
 
+// Particle effects find their collision presets in the settings in use.
+bool FindParticleCollisionPreset(const char* name, ParticleCollisionPreset& out) {
+  const PhysicsSettings* settings = PhysicsSettings::Get();
+  const ParticleCollisionPreset* preset =
+      settings != nullptr ? settings->FindParticlePreset(name) : nullptr;
+  if (preset == nullptr) return false;
+  out = *preset;
+  return true;
+}
+
 }  // namespace
 
 void InstallPhysicsHooks() {
   SetDefaultTraceSurfaceSource(&DefaultTraceSurface);
   SetDefaultSurfacePropertiesProvider(&DefaultMaterialSurface);
+  SetParticleCollisionPresetResolver(&FindParticleCollisionPreset);
 }
 
 }  // namespace tsr

@@ -1,6 +1,7 @@
 #pragma once
 // What physics answers for the layers below it: the entity runtime's mesh traces report the
-// physics settings' default surface when a mesh names none.
+// physics settings' default surface when a mesh names none, and particle effects find their
+// collision presets in the physics settings.
 //
 //   InstallPhysicsHooks();  // once, at a program's start-up
 

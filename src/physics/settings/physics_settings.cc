@@ -132,6 +132,37 @@ uint32_t PhysicsSettings::FindResponseIndex(const char* name) const {
   return found < 0 ? 0 : responses_[found].value;
 }
 
+void PhysicsSettings::SetDefaultParticlePreset(const char* name,
+                                               const ParticleCollisionPreset& preset) {
+  default_particle_preset_ = {name != nullptr ? name : "", preset};
+  has_default_particle_preset_ = true;
+}
+
+bool PhysicsSettings::AddParticlePreset(const char* name, const ParticleCollisionPreset& preset) {
+  const char* key = name != nullptr ? name : "";
+  for (NamedParticlePreset& entry : particle_presets_) {
+    if (entry.name == key) {
+      entry.preset = preset;
+      return true;
+    }
+  }
+  if (particle_presets_.size() >= kMaxLayerPresets) return false;
+  particle_presets_.push_back({key, preset});
+  return true;
+}
+
+const ParticleCollisionPreset* PhysicsSettings::FindParticlePreset(const char* name) const {
+  const char* key = name != nullptr ? name : "";
+  if (has_default_particle_preset_ && (key[0] == '\0' || default_particle_preset_.name == key)) {
+    return &default_particle_preset_.preset;
+  }
+  if (key[0] == '\0') return nullptr;
+  for (const NamedParticlePreset& entry : particle_presets_) {
+    if (entry.name == key) return &entry.preset;
+  }
+  return nullptr;
+}
+
 void PhysicsSettings::SetLayerInteractions(uint32_t layer, uint32_t mask) {
   if (layer < kMaxLayers) matrix_[layer] = mask;
 }

@@ -19,6 +19,7 @@
 #include "physics/materials/surface_properties.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
+#include "visual/particles/particle_collision_preset.h"
 
 class btCollisionShape;
 
@@ -62,6 +63,14 @@ class PhysicsSettings {
   bool AddResponseIndex(const char* name, uint32_t index);
   // 0 for a name not in the table.
   uint32_t FindResponseIndex(const char* name) const;
+
+  // --- Particle collision presets -------------------------------------------
+  void SetDefaultParticlePreset(const char* name, const ParticleCollisionPreset& preset);
+  // A later entry of an existing name replaces it; false past the cap.
+  bool AddParticlePreset(const char* name, const ParticleCollisionPreset& preset);
+  // The preset named `name`: the default for an empty name or its own, else an additional
+  // one. Null when there is none.
+  const ParticleCollisionPreset* FindParticlePreset(const char* name) const;
 
   void SetLayerInteractions(uint32_t layer, uint32_t mask);
   const std::array<uint32_t, kMaxLayers>& GetLayerMatrix() const { return matrix_; }
@@ -109,6 +118,13 @@ class PhysicsSettings {
   uint32_t layer_count_ = 0;
   std::vector<NamedValue> presets_;
   std::vector<NamedValue> responses_;
+  struct NamedParticlePreset {
+    std::string name;
+    ParticleCollisionPreset preset;
+  };
+  bool has_default_particle_preset_ = false;
+  NamedParticlePreset default_particle_preset_;
+  std::vector<NamedParticlePreset> particle_presets_;
   std::array<uint32_t, kMaxLayers> matrix_{};
   float margin_ = kDefaultMargin;
   uint32_t ticks_ = 60;

@@ -31,6 +31,26 @@ const char* PathOf(const BaseContainer& container) {
   return path != nullptr ? path : "";
 }
 
+// `object` when it is a particle collision preset, else null.
+const BaseContainer* ParticlePresetOf(const BaseContainer* object) {
+  if (object == nullptr || object->GetClass() == nullptr ||
+      !object->GetClass()->IsA(ParticleCollisionPresetClass::kClassHash)) {
+    return nullptr;
+  }
+  return object;
+}
+
+const char* PresetName(const BaseContainer& preset) {
+  const char* name = preset.GetString(ParticleCollisionPresetClass::name_index);
+  return name != nullptr ? name : "";
+}
+
+ParticleCollisionPreset ReadParticlePreset(const BaseContainer& preset) {
+  using C = ParticleCollisionPresetClass;
+  return {static_cast<uint32_t>(preset.GetFlags(C::layer_mask_index)),
+          preset.GetBool(C::ocean_index)};
+}
+
 void ReadInteractions(const BaseContainer& def, PhysicsSettings& out) {
   using Def = PhysicsInteractionDefClass;
   if (def.GetClass() == nullptr || !def.GetClass()->IsA(Def::kClassHash)) return;
@@ -53,6 +73,17 @@ void ReadInteractions(const BaseContainer& def, PhysicsSettings& out) {
       out.AddResponseIndex(
           PathOf(*response),
           static_cast<uint32_t>(response->GetInt(PhysicsResponseActorClass::index_index)));
+    }
+  }
+  if (const BaseContainer* preset =
+          ParticlePresetOf(def.GetObject(Def::default_particle_preset_index))) {
+    out.SetDefaultParticlePreset(PresetName(*preset), ReadParticlePreset(*preset));
+  }
+  if (const auto* presets = ObjectsOf<Def>(def, Def::additional_particle_presets_index)) {
+    for (uint32_t i = 0; i < presets->Count(); ++i) {
+      const BaseContainer* preset = ElementOf<ParticleCollisionPresetClass>(*presets, i);
+      if (preset == nullptr) continue;
+      out.AddParticlePreset(PresetName(*preset), ReadParticlePreset(*preset));
     }
   }
   if (const auto* rows = ObjectsOf<Def>(def, Def::matrix_index)) {

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "entity/runtime/world/trace_result.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
+#include "system/log/log.h"
 #include "visual/particles/emitter_param.h"
+#include "visual/particles/particle_collision_preset.h"
 #include "visual/particles/particle_definition_builder.h"
 #include "visual/particles/particle_definition_classes.h"
 
@@ -151,6 +154,27 @@ void ParticleEffect::BuildFromContainer(const BaseContainer& effect) {
     if ((flags & kEmitterCollisions) != 0) effectFlags |= kEffectCollideWithPreset;
     if ((flags & kEmitterEnableLight) != 0) effectFlags |= kEffectHasLight;
   }
+  ResolveCollisionPreset();
+}
+
+void ParticleEffect::ResolveCollisionPreset() {
+  collisionLayerMask = 0;
+  collisionQueryFlags = 0;
+  const char* name =
+      CollisionPreset.Get() != nullptr ? ResourceName::GetPath(CollisionPreset).c_str() : nullptr;
+  if (name == nullptr) name = "";
+  ParticleCollisionPreset preset;
+  if (!ResolveParticleCollisionPreset(name, preset)) {
+    if ((effectFlags & kEffectCollideWithPreset) != 0 && name[0] != '\0') {
+      LogPrintf(WARNING, RESOURCES,
+                "Unknown particle collision preset '%s': the effect's particles "
+                "collide with nothing",
+                name);
+    }
+    return;
+  }
+  collisionLayerMask = preset.layerMask;
+  if (preset.ocean) collisionQueryFlags |= BaseTrace::OCEAN;
 }
 
 bool ParticleEffect::LoadFromStream(CInputStream& stream, uint32_t argument) {

@@ -62,6 +62,9 @@ class ParticleEffect : public VObject {
                                                           RefPtr<VObjectComponentData> data,
                                                           uint32_t extra) override;
   void ResetData() override;
+  // Sets the collision layer mask and query flags from the preset CollisionPreset names (the
+  // default preset when it names none). A name no preset has collides with nothing.
+  void ResolveCollisionPreset();
 
   // The emitters' records, in the order of the effect's "Emitters" array.
   std::vector<ParticleEmitterDefinition> emitterDefinitions;
@@ -71,7 +74,7 @@ class ParticleEffect : public VObject {
   Vector3 LightOffset = {0.0f, 0.0f, 0.0f};
   float LightClipEV = -8.0f;
   float LightRadius = 1.0f;
-  // The collision preset's name; the layers it stands for are set by whoever resolves it.
+  // The collision preset's name, and what it resolved to.
   ResourceName CollisionPreset;
   uint32_t collisionLayerMask = 0;
   uint32_t collisionQueryFlags = 0;

@@ -6,17 +6,22 @@
 #include <cstdint>
 #include <string>
 
+#include "entity/runtime/world/trace_result.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "physics/materials/physics_material.h"
+#include "physics/physics_hooks.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/settings/physics_settings_builder.h"
 #include "physics/settings/physics_settings_classes.h"
 #include "reflection/base_container.h"
 #include "reflection/variable_table.h"
 #include "support/declaration_dump.h"
+#include "support/resource_names.h"
 #include "support/test_paths.h"
 #include "system/io/stream.h"
+#include "visual/particles/particle_collision_preset.h"
+#include "visual/particles/particle_effect.h"
 
 namespace tsr {
 namespace {
@@ -66,6 +71,39 @@ TEST_F(PhysicsSettingsBuildTest, ASettingsFileGivesLayersPresetsResponsesAndTheM
   EXPECT_EQ(settings->GetLayerMatrix()[2], 0u);
   EXPECT_FLOAT_EQ(settings->GetMargin(), 0.05f);
   EXPECT_FLOAT_EQ(settings->GetGravity().y, -20.0f);
+}
+
+TEST_F(PhysicsSettingsBuildTest, ParticleEffectsResolveTheirCollisionPresets) {
+  RefPtr<BaseContainer> data =
+      Load(test::ReadFile(test::TestDataDir() + "/physics/physics_settings.txt"));
+  ASSERT_TRUE(data);
+  std::unique_ptr<PhysicsSettings> settings = BuildPhysicsSettings(data.Get());
+  PhysicsSettings::Set(settings.get());
+  InstallPhysicsHooks();
+  const struct {
+    const char* name;
+    bool found;
+    uint32_t mask;
+    uint32_t query_flags;
+  } cases[] = {
+      {"", true, 1, 0},  // no name: the default preset
+      {"Default", true, 1, 0}, {"Debris", true, 3, BaseTrace::OCEAN},
+      {"Sparks", true, 4, 0},  {"Nothing", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParticleCollisionPreset preset;
+    EXPECT_EQ(ResolveParticleCollisionPreset(c.name, preset), c.found);
+    RefPtr<ParticleEffect> effect(new ParticleEffect());
+    effect->CollisionPreset = test::MakeName(0, c.name);
+    effect->ResolveCollisionPreset();
+    EXPECT_EQ(effect->collisionLayerMask, c.mask);
+    EXPECT_EQ(effect->collisionQueryFlags, c.query_flags);
+  }
+  // Without settings nothing resolves.
+  PhysicsSettings::Set(nullptr);
+  ParticleCollisionPreset preset;
+  EXPECT_FALSE(ResolveParticleCollisionPreset("Debris", preset));
 }
 
 TEST_F(PhysicsSettingsBuildTest, AnEmptySettingsContainerKeepsTheClassDefaults) {

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "entity/runtime/world/trace_result.h"
 #include "particle_effect_files.h"
+#include "support/capture_log.h"
 #include "visual/particles/emitter_param.h"
+#include "visual/particles/particle_collision_preset.h"
 #include "visual/particles/particle_curve_resample.h"
 
 namespace tsr {
@@ -331,6 +334,48 @@ TEST(ParticleEffectTest, EmitterNamesAreCopiedUpToTheCapacity) {
   EXPECT_EQ(names[2], nullptr);
   EXPECT_EQ(effect->GetEmitterNames(names, 4), 3u);
   EXPECT_STREQ(names[2], "third");
+}
+
+// Two presets besides the default (layer 1): "Debris" on layers 1 and 2 with the ocean.
+bool TwoPresets(const char* name, ParticleCollisionPreset& out) {
+  const std::string key = name;
+  if (key.empty())
+    out = {1, false};
+  else if (key == "Debris")
+    out = {3, true};
+  else
+    return false;
+  return true;
+}
+
+TEST(ParticleEffectTest, TheCollisionPresetGivesLayersAndOcean) {
+  const auto collide = [](const std::string& preset) {
+    return OneEmitter("EnableCollisions 1\n",
+                      preset.empty() ? "" : " CollisionPreset \"" + preset + "\"\n");
+  };
+  struct Case {
+    const char* preset;
+    bool resolver;
+    uint32_t mask;
+    uint32_t query_flags;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"", true, 1, 0, false},  // none named: the default
+      {"Debris", true, 3, BaseTrace::OCEAN, false},
+      {"Dust", true, 0, 0, true},
+      {"Debris", false, 0, 0, true},  // no physics to ask
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.preset << " " << c.resolver);
+    SetParticleCollisionPresetResolver(c.resolver ? &TwoPresets : nullptr);
+    RefPtr<ParticleEffect> effect;
+    const std::string log = test::CaptureLog([&] { effect = test::LoadEffect(collide(c.preset)); });
+    EXPECT_EQ(effect->collisionLayerMask, c.mask);
+    EXPECT_EQ(effect->collisionQueryFlags, c.query_flags);
+    EXPECT_EQ(log.find("Unknown particle collision preset") != std::string::npos, c.warned) << log;
+  }
+  SetParticleCollisionPresetResolver(nullptr);
 }
 
 }  // namespace
