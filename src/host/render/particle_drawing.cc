@@ -12,6 +12,7 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "host/render/offscreen_picture.h"
+#include "host/render/particle_prefab_cubes.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "system/io/stream.h"
@@ -78,6 +79,12 @@ void DrawParticles(SceneRenderer& scene, const Matrix34& camera,
   for (uint32_t e = 0; e < component.GetNumEmitters(); ++e) {
     const ParticleEmitter& emitter = component.GetEmitter(e);
     const ParticleEmitterDefinition& definition = effect->GetEmitterDefinition(e);
+    if (emitter.prefabSlots != nullptr) {
+      const Vector3 c = SampleCurve(definition.Color, 0.0f);
+      const Vector3 m = SampleCurve(definition.ColorMast, 0.0f);
+      DrawPrefabCubes(scene, camera, emitter, Pack({c.x * m.x, c.y * m.y, c.z * m.z}));
+      continue;
+    }
     const bool local = (emitter.emitterFlags & kEmitterLocalTransform) != 0;
     for (uint32_t slot = 0; slot < emitter.capacity; ++slot) {
       const float age = emitter.ages[slot];
@@ -115,6 +122,7 @@ int RenderParticleEffects(const char* out, const char* const* effect_paths, int 
   wind.globalDirX = 1.0f;
   wind.globalSpeed = 3.0f;
   GroundQuery ground;
+  CubePrefabs cubes;
   std::vector<RefPtr<ParticleEffect>> effects;
   std::vector<Entity*> owners;
   std::vector<std::unique_ptr<ParticleEffectComponent>> components;
@@ -142,7 +150,7 @@ int RenderParticleEffects(const char* out, const char* const* effect_paths, int 
         {(static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f) * kSpacing, 0.5f, 0.0f});
     owners.push_back(owner);
     auto component = std::make_unique<ParticleEffectComponent>(effect, nullptr, owner);
-    component->SetWorld({&world_scene, &wind, &ground});
+    component->SetWorld({&world_scene, &wind, &ground, cubes.GetSpawner()});
     component->SetFlags(component->GetFlags() | kComponentParticleWind);
     component->Simulate(kSteps, kStep, kUpdateSynchronous);
     components.push_back(std::move(component));

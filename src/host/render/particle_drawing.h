@@ -1,7 +1,8 @@
 #pragma once
 // Particle drawing for the in-process renderer: the live particles of an effect as quads that
 // face the camera, sized by the Size curves and tinted by the Color and Alpha curves (over the
-// emitter's lifetime and its emitting time), blended over a plain background colour.
+// emitter's lifetime and its emitting time), blended over a plain background colour; prefab
+// particles as the cubes their entities are.
 //
 //   DrawParticles(scene, camera.world, *component, kBackground);
 //   tsr_render_model --particles OUTPUT.png EFFECT.ptc...

@@ -109,7 +109,8 @@ TEST(ParticleEffectTest, FixtureEffectsLoadFromTextAndBinary) {
       {"sparks.ptc", "sparks",
        kEmitterRepeat | kEmitterCollisions | kEmitterEnableLight | kEmitterNoSpriteRotation,
        kEffectCollideWithPreset | kEffectHasLight},
-      {"prefab.ptc", "cubes", kEmitterRepeat | kEmitterPrefab, 0},
+      {"prefab.ptc", "cubes", kEmitterRepeat | kEmitterPrefab | kEmitterCollisions,
+       kEffectCollideWithPreset},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
