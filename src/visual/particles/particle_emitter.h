@@ -145,7 +145,8 @@ struct EmitterUpdateContext {
   std::vector<RefPtr<WeakPtrTracker>>* entitiesToDelete = nullptr;
 };
 
-// Deletes `entity`'s descendants, then the entity, unless it is already being destroyed.
+// Deletes `entity`'s descendants, then the entity, unless it is already being destroyed
+// (prefab_particles.cc).
 void DeleteParticleEntity(Entity* entity);
 
 // A curve at t, t clamped to [0, 1] (NaN: 0); a curve without samples gives its constant.

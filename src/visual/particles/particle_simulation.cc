@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "entity/runtime/components/entity_events.h"
 #include "entity/runtime/entities/entity.h"
@@ -521,22 +520,3 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
 }
 
 }  // namespace tsr::particles_internal
-
-namespace tsr {
-
-void DeleteParticleEntity(Entity* entity) {
-  if (entity->IsDying()) return;
-  // The children first, each looked up again after every deletion: handlers may delete more.
-  std::vector<RefPtr<WeakPtrTracker>> children;
-  for (Entity* child = entity->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-    children.emplace_back(child->GetWeakRef());
-  }
-  for (const RefPtr<WeakPtrTracker>& child : children) {
-    if (child->target != nullptr) {
-      DeleteParticleEntity(static_cast<Entity*>(ManagedInstance::FromWeakBase(child->target)));
-    }
-  }
-  if (!entity->IsDying()) entity->Delete();
-}
-
-}  // namespace tsr

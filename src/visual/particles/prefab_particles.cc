@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entities/entity_transform.h"
@@ -138,6 +139,30 @@ bool CreateSlotEntity(ParticleEmitter& emitter, uint32_t slot, const Matrix34& t
 }
 
 }  // namespace
+
+void DeleteParticleEntity(Entity* root) {
+  if (root->IsDying()) return;
+  // Depth first with a stack of its own (a prefab's depth is the file's to choose), children
+  // before their parent. Entries are looked up afresh each time round: the handlers a deletion
+  // runs may delete or move others.
+  std::vector<RefPtr<WeakPtrTracker>> stack;
+  stack.emplace_back(root->GetWeakRef());
+  while (!stack.empty()) {
+    Entity* top = TrackedEntity(stack.back().Get());
+    if (top == nullptr || top->IsDying()) {
+      stack.pop_back();
+      continue;
+    }
+    Entity* child = top->GetFirstChild();
+    while (child != nullptr && child->IsDying()) child = child->GetNextSibling();
+    if (child != nullptr) {
+      stack.emplace_back(child->GetWeakRef());
+      continue;
+    }
+    stack.pop_back();
+    top->Delete();
+  }
+}
 
 void PrefabEmitterCreateContext::Decide(EntitySpawnDecision& out, BaseContainer* source,
                                         BaseContainer* owning_source, bool found_entity_source,

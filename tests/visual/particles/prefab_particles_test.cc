@@ -244,15 +244,19 @@ class RecordingBody : public EntityPhysics {
   Vector3 origin{};
 };
 
-// Runs `on_init` when the entity is initialised.
-class InitHandler : public EntityComponent {
+// Runs `act` when its entity is initialised (or, with `on_init` false, deleted).
+class Handler : public EntityComponent {
  public:
-  explicit InitHandler(std::function<void()> on_init) : on_init_(std::move(on_init)) {}
-  uint32_t GetEventMask() const override { return EntityEvents::INIT; }
-  void OnInit(Entity* entity) override { on_init_(); }
+  Handler(bool on_init, std::function<void()> act) : on_init_(on_init), act_(std::move(act)) {}
+  uint32_t GetEventMask() const override { return on_init_ ? EntityEvents::INIT : 0; }
+  void OnInit(Entity* entity) override { act_(); }
+  void OnDetach(Entity* entity) override {
+    if (!on_init_) act_();
+  }
 
  private:
-  std::function<void()> on_init_;
+  bool on_init_;
+  std::function<void()> act_;
 };
 
 // Makes plain entities in the world; the roots of prefab trees get a recording body.
@@ -267,15 +271,17 @@ class PrefabFactory : public EntityFactory {
     } else {
       entity->SetPhysics(new RecordingBody());
     }
-    if (on_init) {
-      entity->AddComponent(new InitHandler(on_init));
+    if (handler) {
+      entity->AddComponent(new Handler(handler_on_init, handler));
       entity->ComputeComponentMask();
     }
     made.emplace_back(entity->GetWeakRef());
     return entity;
   }
   std::vector<RefPtr<WeakPtrTracker>> made;
-  std::function<void()> on_init;
+  // Given to every entity made, to run on INIT or on deletion.
+  std::function<void()> handler;
+  bool handler_on_init = true;
 };
 
 // Prefabs by name from the test's sources; other names as the engine resolves them.
@@ -444,12 +450,23 @@ TEST_F(PrefabWorldTest, AnEntityBeingDestroyedIsNotDeletedAgain) {
 }
 
 TEST_F(PrefabWorldTest, HandlersThatRemoveTheEffectEndTheUpdate) {
-  // Under ASan: the update touches nothing of the effect once an INIT handler removed it.
-  factory_.on_init = [this] { owner_->SetVObject(nullptr, nullptr, 0); };
-  ParticleEffectComponent* effect = Show("crate");
-  effect->Simulate(5, kStep, kUpdateSynchronous);
-  EXPECT_EQ(owner_->GetVisualComponent(), nullptr);
-  EXPECT_EQ(factory_.made.size(), 4u);
+  // Under ASan: the update touches nothing of the effect once a handler removed it, whether
+  // the handler ran as the entity was made or as the dying particle deleted it.
+  bool armed = true;
+  factory_.handler = [&] {
+    if (armed) owner_->SetVObject(nullptr, nullptr, 0);
+  };
+  for (const bool on_init : {true, false}) {
+    SCOPED_TRACE(on_init ? "initialised" : "deleted");
+    factory_.handler_on_init = on_init;
+    const size_t made_before = factory_.made.size();
+    ParticleEffectComponent* effect = Show("crate", 2.0f / 60.0f);
+    effect->Simulate(5, kStep, kUpdateSynchronous);
+    EXPECT_EQ(owner_->GetVisualComponent(), nullptr);
+    // Made on the first step; an effect removed at once makes no more.
+    EXPECT_EQ(factory_.made.size() - made_before, 4u);
+  }
+  armed = false;
 }
 
 }  // namespace
