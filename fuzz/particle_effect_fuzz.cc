@@ -1,25 +1,33 @@
 // libFuzzer target: any bytes as a particle effect file ("TBIN" first: the binary reader, else
 // the text reader). The container goes through the upgrade of old effects and the definition
 // records, then a few simulation steps; an effect that reads is written back as TBIN and read
-// again, which gives the binary reader well-formed effects too. Bounded: the readers consume a
+// again, which gives the binary reader well-formed effects too. Prefab emitters make entities that
+// follow their particles. Bounded: the readers consume a
 // token per step, an emitter's capacity is clamped to 4096 and its curves are resampled to a fixed
 // number of samples.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "entity/runtime/entities/entity.h"
+#include "entity/runtime/entities/entity_class.h"
+#include "entity/runtime/entities/entity_transform.h"
+#include "entity/runtime/prefabs/entity_spawn.h"
+#include "entity/sources/entity_source.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_output_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/base_container.h"
+#include "script/instances/weak_ptr.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"
 #include "system/memory/memory_buffer.h"
 #include "visual/particles/particle_definition_classes.h"
 #include "visual/particles/particle_effect.h"
 #include "visual/particles/particle_effect_component.h"
+#include "visual/world/particle_prefab_spawner.h"
 #include "visual/world/wind.h"
 #include "visual/world/world_render_scene.h"
 
@@ -54,6 +62,34 @@ void CheckRecords(const tsr::ParticleEffect& effect) {
   }
 }
 
+// Prefab particles get plain entities outside any world, deleted when the run ends.
+class PlainPrefabs final : public tsr::ParticlePrefabSpawner {
+ public:
+  ~PlainPrefabs() override {
+    for (const tsr::RefPtr<tsr::WeakPtrTracker>& tracker : made_) {
+      if (tracker->target == nullptr) continue;
+      auto* entity = static_cast<tsr::Entity*>(tsr::ManagedInstance::FromWeakBase(tracker->target));
+      if (!entity->IsDying()) entity->Delete();
+    }
+  }
+  tsr::RefPtr<tsr::BaseContainer> LoadPrefab(const tsr::ResourceName&) override {
+    static tsr::EntityClass entity_class("FuzzPrefab", nullptr);
+    static const tsr::RefPtr<tsr::BaseContainer> source(
+        new tsr::EntitySource(&entity_class, tsr::ResourceName()));
+    return source;
+  }
+  void CreateEntities(tsr::EntitySpawnHandler& creator, tsr::BaseContainer* prefab,
+                      const tsr::EntityTransform& transform) override {
+    auto* entity = new tsr::Entity();
+    entity->AssignWorldTransform(transform, false);
+    made_.emplace_back(entity->GetWeakRef());
+    creator.OnEntityCreated(prefab, entity);
+  }
+
+ private:
+  std::vector<tsr::RefPtr<tsr::WeakPtrTracker>> made_;
+};
+
 // A few synchronous steps of the effect on an entity, in wind, with a camera for the levels of
 // detail; then the same through an update job run by the scene.
 void Simulate(tsr::ParticleEffect& effect) {
@@ -71,14 +107,16 @@ void Simulate(tsr::ParticleEffect& effect) {
   wind.sources[0].speed3D = 6.0f;
   wind.sourceCount = 1;
   tsr::Entity* owner = new tsr::Entity();
+  PlainPrefabs prefabs;
   {
     tsr::ParticleEffectComponent component(tsr::RefPtr<tsr::ParticleEffect>(&effect), nullptr,
                                            owner);
-    component.SetWorld({&scene, &wind, nullptr});
+    component.SetWorld({&scene, &wind, nullptr, &prefabs});
     component.SetFlags(component.GetFlags() | tsr::kComponentParticleWind);
     component.Simulate(8, 1.0f / 30.0f, tsr::kUpdateSynchronous);
     component.SimulateMultiStep(0.25f, 30.0f, 0);
     scene.RunUpdateJobs();
+    scene.DeleteQueuedEntities();
     if (component.GetNumParticles() > 4096u * component.GetNumEmitters()) __builtin_trap();
   }
   owner->Delete();
