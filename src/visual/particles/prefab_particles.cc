@@ -64,7 +64,7 @@ float WrapTurn(float angle) {
   return wrapped >= kTwoPi ? 0.0f : wrapped;
 }
 
-// The orientation that turns +y onto `v` (not zero).
+// The orientation that turns +y onto `v`; upright with a drawn yaw for a vertical or zero `v`.
 Quaternion TowardVelocity(const Vector3& v) {
   if (std::fabs(v.x) >= 1e-5f || std::fabs(v.z) >= 1e-5f) {
     float hx = v.x, hz = v.z;
@@ -201,9 +201,9 @@ void SpawnPrefabParticle(ParticleEmitter& emitter, const ParticleEmitterDefiniti
   s.angularSpeed = speed * SampleCurve(definition.RotationSpeedMast, birth);
   s.randomSpace = kIdentity;
   if ((flags & kEmitterRandomRotationSpace) != 0) s.randomSpace.Random();
-  const Vector3 velocity = emitter.particles.Velocity(slot);
-  if ((flags & kEmitterVelAngle) != 0 && !IsZero(velocity)) {
-    s.velocityOrientation = TowardVelocity(velocity);
+  // A particle born at rest counts as rising: it takes the upright orientation.
+  if ((flags & kEmitterVelAngle) != 0) {
+    s.velocityOrientation = TowardVelocity(emitter.particles.Velocity(slot));
   }
   if ((flags & kEmitterRandomAngle) != 0) s.randomOrientation.Random();
 }

@@ -70,11 +70,14 @@ struct OneParticle {
 TEST(PrefabParticleTest, VelocityOrientationTurnsUpOntoTheVelocity) {
   SeedParticleRandom(1);
   for (const Vector3 v : {Vector3{3, 4, 0}, Vector3{0, 1, -2}, Vector3{1, -1, 1},
-                          Vector3{-2, 0.5f, -3}, Vector3{0, 5, 0}, Vector3{0, -5, 0}}) {
+                          Vector3{-2, 0.5f, -3}, Vector3{0, 5, 0}, Vector3{0, -5, 0}, Vector3{}}) {
     SCOPED_TRACE(testing::Message() << v.x << " " << v.y << " " << v.z);
     OneParticle one(kEmitterVelAngle, v);
+    one.Slot().velocityOrientation = {1, 0, 0, 0};  // what an earlier particle left
     SpawnPrefabParticle(one.emitter, one.definition, 0);
-    ExpectNear(Turned(one.Slot().velocityOrientation, {0, 1, 0}), Unit(v), 2e-3f);
+    // At rest: upright.
+    const Vector3 up = LengthSq(v) > 0.0f ? Unit(v) : Vector3{0, 1, 0};
+    ExpectNear(Turned(one.Slot().velocityOrientation, {0, 1, 0}), up, 2e-3f);
   }
 
   // Straight down: upside down, the yaw drawn (x stays level, and differs between particles).
