@@ -218,7 +218,7 @@ void SceneRenderer::DrawDecals(const RenderView& view) {
   std::vector<WorldVertex> triangles;
   if (view.decal_renderer != nullptr) {
     const DecalRenderer& decals = *view.decal_renderer;
-    for (const QueuedDecalCommand& queued : decals.SortedCommands(kDecalMainPass)) {
+    for (const QueuedDecalCommand& queued : decals.SortedCommands(kDecalPassMain)) {
       const DecalDrawCommand& command = *queued.command;
       triangles.clear();
       if (!ReadDecalCommandTriangles(command, decals.PoolOf(command), triangles)) ++failed_items_;

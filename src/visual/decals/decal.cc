@@ -108,30 +108,4 @@ void TrackDecal::Reset(RefPtr<Material> new_material, Entity* new_owner, uint32_
   grid_cell = {};
 }
 
-// ---- Placeholders until the drawing lands: the drawing's own file replaces this block. ----
-
-// Nothing is drawn yet: every decal counts as culled.
-bool StaticDecal::Cull(const RenderView& /*view*/, const Vector3& /*camera*/,
-                       float /*max_distance*/, const Matrix34& /*transform*/, float& /*out_radius*/,
-                       float& /*out_distance*/) const {
-  return true;
-}
-
-// Nothing is drawn yet, so nothing is written.
-uint8_t* StaticDecal::WriteVertices(uint8_t* out) const {
-  return out;
-}
-
-bool TrackDecal::Cull(const RenderView& /*view*/, const Vector3& /*camera*/, float /*max_distance*/,
-                      const Matrix34& /*transform*/, float& /*out_radius*/,
-                      float& /*out_distance*/) const {
-  return true;
-}
-
-uint8_t* TrackDecal::WriteVertices(uint8_t* out) const {
-  return out;
-}
-
-// ---- End of the placeholders. ----
-
 }  // namespace tsr

@@ -9,8 +9,8 @@
 //   DecalRenderer decals;
 //   view.decal_renderer = &decals;
 //   decals.BeginFrame();
-//   DrawDecalList(view, kDecalMainPass, transform, list, 0);
-//   for (const QueuedDecalCommand& queued : decals.SortedCommands(kDecalMainPass)) ...
+//   DrawDecalList(view, kDecalPassMain, transform, list, 0);
+//   for (const QueuedDecalCommand& queued : decals.SortedCommands(kDecalPassMain)) ...
 
 #include <array>
 #include <atomic>
@@ -36,8 +36,8 @@ inline constexpr uint32_t kDecalVertexMainBytes = 24;
 inline constexpr uint32_t kDecalVertexFrameBytes = 8;
 inline constexpr uint32_t kDecalVertexBytes = kDecalVertexMainBytes + kDecalVertexFrameBytes;
 // The passes decal commands are queued in.
-inline constexpr uint32_t kDecalMainPass = 0;
-inline constexpr uint32_t kDecalSecondaryPass = 1;
+inline constexpr uint32_t kDecalPassMain = 0;
+inline constexpr uint32_t kDecalPassSecondary = 1;
 inline constexpr uint32_t kDecalPassCount = 2;
 
 struct DecalDrawCommand {

@@ -29,11 +29,12 @@ int32_t GpuBufferPool::MakeSlot(uint32_t block, uint32_t generation) {
   return static_cast<int32_t>((generation & kGenerationMask) << 8 | block);
 }
 
-bool GpuBufferPool::SlotIsCurrent(int32_t slot, uint32_t& block) const {
-  if (slot < 0) return false;
-  block = static_cast<uint32_t>(slot) & 0xFF;
+bool GpuBufferPool::IsCurrent(const GpuPoolHandle& handle, uint32_t& block) const {
+  if (handle.slot < 0) return false;
+  block = static_cast<uint32_t>(handle.slot) & 0xFF;
   if (block >= blocks_.size() || blocks_[block].buffer == nullptr) return false;
-  return (static_cast<uint32_t>(slot) >> 8) == (blocks_[block].generation & kGenerationMask);
+  return handle.address == reinterpret_cast<uintptr_t>(blocks_[block].buffer->GetData()) &&
+         (static_cast<uint32_t>(handle.slot) >> 8) == (blocks_[block].generation & kGenerationMask);
 }
 
 void GpuBufferPool::MoveToNextBlock() {
@@ -73,13 +74,13 @@ bool GpuBufferPool::Copy(const void* data, uint32_t bytes, GpuPoolHandle& handle
 bool GpuBufferPool::IsValid(const GpuPoolHandle& handle) const {
   std::lock_guard<std::mutex> guard(lock_);
   uint32_t block = 0;
-  return SlotIsCurrent(handle.slot, block);
+  return IsCurrent(handle, block);
 }
 
 const GpuBuffer* GpuBufferPool::Resolve(const GpuPoolHandle& handle) const {
   std::lock_guard<std::mutex> guard(lock_);
   uint32_t block = 0;
-  return SlotIsCurrent(handle.slot, block) ? blocks_[block].buffer.get() : nullptr;
+  return IsCurrent(handle, block) ? blocks_[block].buffer.get() : nullptr;
 }
 
 void GpuBufferPool::BeginFrame() {

@@ -71,7 +71,9 @@ class GpuBufferPool {
   };
   uint8_t* AllocateLocked(uint32_t bytes, GpuPoolHandle& handle);
   static int32_t MakeSlot(uint32_t block, uint32_t generation);
-  bool SlotIsCurrent(int32_t slot, uint32_t& block) const;
+  // The handle's block when the handle is current in this pool (slot and address both match,
+  // so a handle of another pool never passes).
+  bool IsCurrent(const GpuPoolHandle& handle, uint32_t& block) const;
   void MoveToNextBlock();
 
   Config config_;

@@ -4,7 +4,7 @@
 //
 //   RecordingDecalRenderer decals;
 //   view.decal_renderer = &decals;
-//   DrawDecalList(view, kDecalMainPass, transform, list, 0);
+//   DrawDecalList(view, kDecalPassMain, transform, list, 0);
 //   EXPECT_EQ(decals.queued[0].command.flags, kDecalCommandFlags);
 
 #include <cstdint>

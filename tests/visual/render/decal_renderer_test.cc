@@ -35,6 +35,12 @@ TEST(GpuBufferPoolTest, CopiesAreReadBackUntilTheirBlockIsReused) {
   // The static pool keeps its copies across frames.
   pool.BeginFrame();
   EXPECT_TRUE(pool.IsValid(c));
+  // Another pool's handle never passes here, though its slot may be the same.
+  GpuBufferPool other({64, 2, false});
+  GpuPoolHandle foreign;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(other.Copy(first, sizeof first, foreign));
+  EXPECT_EQ(foreign.slot, c.slot);
+  EXPECT_FALSE(pool.IsValid(foreign));
 }
 
 TEST(GpuBufferPoolTest, RefusesEmptyAndOversizedRequestsAndForgetsPerFrameCopies) {
@@ -54,26 +60,26 @@ TEST(GpuBufferPoolTest, RefusesEmptyAndOversizedRequestsAndForgetsPerFrameCopies
 
 TEST(DecalRendererTest, SortsEachPassByKeyKeepingFilingOrderAndEmptiesAtFrameStart) {
   DecalRenderer decals;
-  DecalDrawCommand* a = decals.AllocateCommand(kDecalMainPass);
-  DecalDrawCommand* b = decals.AllocateCommand(kDecalMainPass);
-  DecalDrawCommand* c = decals.AllocateCommand(kDecalMainPass);
+  DecalDrawCommand* a = decals.AllocateCommand(kDecalPassMain);
+  DecalDrawCommand* b = decals.AllocateCommand(kDecalPassMain);
+  DecalDrawCommand* c = decals.AllocateCommand(kDecalPassMain);
   ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
   EXPECT_EQ(decals.AllocateCommand(kDecalPassCount), nullptr);
-  decals.QueueCommand(kDecalMainPass, 7, a);
-  decals.QueueCommand(kDecalMainPass, 3, b);
-  decals.QueueCommand(kDecalMainPass, 7, c);
-  decals.QueueCommand(kDecalSecondaryPass, 1, a);
+  decals.QueueCommand(kDecalPassMain, 7, a);
+  decals.QueueCommand(kDecalPassMain, 3, b);
+  decals.QueueCommand(kDecalPassMain, 7, c);
+  decals.QueueCommand(kDecalPassSecondary, 1, a);
 
-  const auto sorted = decals.SortedCommands(kDecalMainPass);
+  const auto sorted = decals.SortedCommands(kDecalPassMain);
   ASSERT_EQ(sorted.size(), 3u);
   EXPECT_EQ(sorted[0].command, b);
   EXPECT_EQ(sorted[1].command, a);
   EXPECT_EQ(sorted[2].command, c);
-  EXPECT_EQ(decals.SortedCommands(kDecalSecondaryPass).size(), 1u);
+  EXPECT_EQ(decals.SortedCommands(kDecalPassSecondary).size(), 1u);
 
   decals.BeginFrame();
-  EXPECT_TRUE(decals.SortedCommands(kDecalMainPass).empty());
-  EXPECT_TRUE(decals.SortedCommands(kDecalSecondaryPass).empty());
+  EXPECT_TRUE(decals.SortedCommands(kDecalPassMain).empty());
+  EXPECT_TRUE(decals.SortedCommands(kDecalPassSecondary).empty());
 }
 
 }  // namespace
