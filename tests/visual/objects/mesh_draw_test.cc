@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entity_test_support.h"
-#include "entity/runtime/world/world_bookkeeping.h"
 #include "platform/recording/recording_renderer.h"
+#include "support/visual_test_world.h"
 #include "support/xob_files.h"
 #include "system/resources/resource_manager.h"
 #include "visual/decals/decal.h"
@@ -32,7 +31,6 @@
 #include "visual/render/recording_decal_renderer.h"
 #include "visual/render/recording_material_renderer.h"
 #include "visual/render/recording_render_view.h"
-#include "visual/world/world_visual_record.h"
 
 namespace tsr {
 namespace {
@@ -493,19 +491,6 @@ TEST_F(MeshDrawTest, NearInstancesCrossFadeBetweenTheDrawnAndTheWantedLOD) {
   EXPECT_EQ(view_.ItemsIn(1)[0].instance->fade_mask, 0);
 }
 
-// A world with a visual record (and so a decal lock) whose entities never need linking.
-class DecalWorld final : public WorldBookkeeping {
- public:
-  DecalWorld() : WorldBookkeeping("decals") {
-    SetVisualWorld(std::make_unique<WorldVisualRecord>());
-  }
-  ~DecalWorld() override { test::DestroyQueuedEntities(delete_queue); }
-  void LinkEntity(Entity* /*entity*/) override {}
-  void UnlinkEntity(Entity* /*entity*/) override {}
-  void UpdateEntityLink(Entity* /*entity*/) override {}
-  void OnEntityDeleted(Entity* /*entity*/) override {}
-};
-
 class MeshDecalDrawTest : public MeshDrawTest {
  protected:
   MeshDecalDrawTest() {
@@ -554,7 +539,7 @@ class MeshDecalDrawTest : public MeshDrawTest {
     return decal;
   }
 
-  DecalWorld world_;
+  test::VisualTestWorld world_;
   RecordingDecalRenderer decals_;
   RefPtr<Material> decal_material_;
   std::vector<std::unique_ptr<Decal>> made_;
