@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "decal_fixture.h"
+#include "decal_test_support.h"
 #include "support/vector_near.h"
 #include "visual/decals/decal_placement.h"
 #include "visual/objects/mesh_lod.h"
@@ -30,9 +30,9 @@ Vector3 Unpack(uint32_t packed) {
   return {component(0), component(10), component(20)};
 }
 
-class DecalGeometryTest : public test::DecalFixture {
+class DecalGeometryTest : public test::DecalTest {
  protected:
-  DecalGeometryTest() : material_(MakeMaterial("decals/hole.emat")) {
+  DecalGeometryTest() : material_(NewMaterial()) {
     // A decal of size 2 around the origin, projected along -z; u runs from 0 to 1 with x from
     // -1 to 1, v likewise with y.
     PlaceDecalProjector({0, 0, 0}, {0, 0, 1}, 2.0f, material_.Get(), nullptr, projector_);

@@ -10,9 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "decal_fixture.h"
+#include "decal_test_support.h"
 #include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/world/world_bookkeeping.h"
+#include "support/resource_names.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_placement.h"
 #include "visual/objects/mesh_decal_pass.h"
@@ -40,11 +41,13 @@ class DecalWorld final : public WorldBookkeeping {
   WorldDecals& Decals() { return GetWorldVisualRecord(this)->decals; }
 };
 
-class MeshDecalPassTest : public test::DecalFixture {
+class MeshDecalPassTest : public test::DecalTest {
  protected:
-  MeshDecalPassTest() : decal_material_(MakeMaterial("decals/hole.emat")) {
+  MeshDecalPassTest()
+      : decal_material_(NewMaterial()),
+        surface_(new Material(&renderer_, nullptr, test::MakeName(0, kSurfacePath))) {
     previous_renderer_ = SetMaterialRenderer(&renderer_);
-    surface_ = MakeMaterial(kSurfacePath);
+    surface_->SetTechniquePass(true, 0);
     renderer_.materials[kSurfacePath] = surface_;
   }
   ~MeshDecalPassTest() override {
@@ -97,7 +100,7 @@ class MeshDecalPassTest : public test::DecalFixture {
   MeshObjectComponent& Show(const RefPtr<MeshObject>& mesh) {
     auto* entity = new Entity();
     entities_.push_back(entity);
-    entity->SetWorld(&world_);
+    entity->SetWorld(&visual_world_);
     EntityVisual* visual = entity->SetVObject(mesh.Get(), mesh->GetDefaultComponentData(), 0);
     EXPECT_NE(visual, nullptr);
     return *static_cast<MeshObjectComponent*>(visual);
@@ -123,7 +126,7 @@ class MeshDecalPassTest : public test::DecalFixture {
   MaterialRenderer* previous_renderer_ = nullptr;
   std::vector<Entity*> entities_;
   // Goes first: its decals hold the materials' variants, which lean on the materials.
-  DecalWorld world_;
+  DecalWorld visual_world_;
 };
 
 TEST_F(MeshDecalPassTest, AProjectorFacingTheGridGivesAClippedStaticDecalOnListEntryOne) {
@@ -143,7 +146,7 @@ TEST_F(MeshDecalPassTest, AProjectorFacingTheGridGivesAClippedStaticDecalOnListE
   EXPECT_EQ(component.GetDecalListCount(), 2u);
   ASSERT_NE(component.GetDecalList(1), nullptr);
   EXPECT_EQ(component.GetDecalList(1)->Tail(), decal);
-  EXPECT_TRUE(world_.Decals().IsRegistered(decal));
+  EXPECT_TRUE(visual_world_.Decals().IsRegistered(decal));
   EXPECT_EQ(mesh->GetLOD(0)->GetLockCount(), 0);
 }
 
@@ -188,8 +191,8 @@ TEST_F(MeshDecalPassTest, TheFirstDecalOfAPassIsTheParentOfTheOthers) {
   EXPECT_EQ(other->parent, first);
   ASSERT_EQ(first->children.Count(), 1u);
   EXPECT_EQ(first->children[0], other);
-  EXPECT_TRUE(world_.Decals().IsRegistered(first));
-  EXPECT_FALSE(world_.Decals().IsRegistered(other));
+  EXPECT_TRUE(visual_world_.Decals().IsRegistered(first));
+  EXPECT_FALSE(visual_world_.Decals().IsRegistered(other));
 }
 
 TEST_F(MeshDecalPassTest, SkinnedGeometryGetsADynamicDecalUnlessItsPartIsHidden) {
@@ -261,7 +264,7 @@ TEST_F(MeshDecalPassTest, NoDecalWhereTheSurfaceOrTheProjectorRulesItOut) {
     surface_->SetTechniquePass(true, 0);
     c.Change(projector, *surface_, *mesh);
     EXPECT_EQ(mesh->BuildDecalGeometry(projector, component), nullptr);
-    EXPECT_EQ(world_.Decals().GetPlainCount(), 0u);
+    EXPECT_EQ(visual_world_.Decals().GetPlainCount(), 0u);
     surface_->SetDrawFlags(0, kMaterialNoDecals);
   }
   // Without a world to register it in, no decal is made either.
