@@ -141,7 +141,9 @@ Decal* BuildSkinned(const DecalPass& pass, std::span<const MeshPosition> positio
 
 Decal* MeshObject::BuildDecalGeometry(const DecalProjector& projector,
                                       MeshObjectComponent& component) {
-  if (!HasValidPlaneCount(projector) || lods_.empty() || projector.owner == nullptr) {
+  // The component's decal lists are counted by the geometries of the mesh it shows.
+  if (!HasValidPlaneCount(projector) || lods_.empty() || projector.owner == nullptr ||
+      component.GetMeshObject() != this) {
     return nullptr;
   }
   WorldVisualRecord* record = GetWorldVisualRecord(projector.owner->GetWorld());

@@ -273,6 +273,9 @@ TEST_F(MeshDecalPassTest, NoDecalWhereTheSurfaceOrTheProjectorRulesItOut) {
   DecalProjector projector = ProjectorAt(1.5f, 1.5f);
   projector.owner = nullptr;
   EXPECT_EQ(mesh->BuildDecalGeometry(projector, component), nullptr);
+  // Nor on a component showing another mesh, whose lists follow that mesh's geometries.
+  RefPtr<MeshObject> other = Grid(2, false);
+  EXPECT_EQ(other->BuildDecalGeometry(ProjectorAt(1.5f, 1.5f), component), nullptr);
 }
 
 }  // namespace
