@@ -101,7 +101,9 @@ uint32_t FacingColour(uint32_t colour, const Vector3& normal, const Vector3& dir
 }  // namespace
 
 StaticDecal* BuildStaticDecal(const DecalBuilder& builder, const DecalProjector& projector) {
-  if (builder.indices.empty() || builder.overflowed) return nullptr;
+  if (builder.indices.empty() || builder.overflowed || projector.material == nullptr) {
+    return nullptr;
+  }
   const auto vertex_count = static_cast<uint32_t>(builder.positions.size());
   const auto index_count = static_cast<uint32_t>(builder.indices.size());
   auto* decal = Acquire<StaticDecal>(DecalKind::kStatic, RefPtr<Material>(projector.material),

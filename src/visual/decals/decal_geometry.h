@@ -23,7 +23,8 @@ inline constexpr uint32_t kDynamicDecalVariant = 0x84;
 // A static decal of the builder's positions and triangles: per vertex the projector's colour
 // with alpha scaled by how squarely the surface faces the projection, texture coordinates from
 // the projector's planes, and the tangent frame summed over its triangles. Null when the
-// builder has no triangles or overflowed, or no decal can be acquired.
+// builder has no triangles or overflowed, the projector has no material, or no decal can be
+// acquired.
 StaticDecal* BuildStaticDecal(const DecalBuilder& builder, const DecalProjector& projector);
 
 // A dynamic decal over the triangles `indices` (three mesh vertex indices each) of a mesh whose

@@ -106,11 +106,14 @@ TEST_F(DecalGeometryTest, AlphaFollowsHowSquarelyTheSurfaceFacesTheProjection) {
   }
 }
 
-TEST_F(DecalGeometryTest, NoStaticDecalWithoutTrianglesPastSixteenBitsOrWithoutAPool) {
+TEST_F(DecalGeometryTest, NoStaticDecalWithoutTrianglesPastSixteenBitsWithoutMaterialOrPool) {
   EXPECT_EQ(BuildStaticDecal(DecalBuilder{}, projector_), nullptr);
   DecalBuilder overflowed = TiltedTriangle(1.0f);
   overflowed.overflowed = true;
   EXPECT_EQ(BuildStaticDecal(overflowed, projector_), nullptr);
+  DecalProjector no_material = projector_;
+  no_material.material = nullptr;
+  EXPECT_EQ(BuildStaticDecal(TiltedTriangle(1.0f), no_material), nullptr);
   SetDecalPool(nullptr);
   EXPECT_EQ(BuildStaticDecal(TiltedTriangle(1.0f), projector_), nullptr);
   SetDecalPool(&pool_);
