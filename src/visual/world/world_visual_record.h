@@ -12,6 +12,7 @@
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
+#include "visual/decals/world_decals.h"
 #include "visual/world/ocean.h"
 #include "visual/world/particle_world_query.h"
 #include "visual/world/terrain_height_field.h"
@@ -60,6 +61,9 @@ class WorldVisualRecord : public EntityVisualWorld {
   // What particles ask of the world: its time, its edit mode, collision queries. The world
   // installs its own; the default has time 0 and nothing to hit.
   std::unique_ptr<ParticleWorldQuery> particle_query = std::make_unique<ParticleWorldQuery>();
+
+  // Decals: the decal lock, the registered decals and the track decal grid.
+  WorldDecals decals;
 };
 
 // The visual record of `world`, or null (no world, or none in its slot).
