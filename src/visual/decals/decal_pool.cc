@@ -140,8 +140,8 @@ DecalPool* GetDecalPool() {
   return g_decal_pool.load(std::memory_order_acquire);
 }
 
-void SetDecalPool(DecalPool* pool) {
-  g_decal_pool.store(pool, std::memory_order_release);
+DecalPool* SetDecalPool(DecalPool* pool) {
+  return g_decal_pool.exchange(pool, std::memory_order_acq_rel);
 }
 
 }  // namespace tsr

@@ -57,8 +57,9 @@ void DestroyDecal(Decal* decal);
 // Releases to the process-wide pool, or destroys when there is none.
 void ReleaseDecalToPool(Decal* decal);
 
-// The process-wide pool, or null. The setter does not take ownership.
+// The process-wide pool, or null. The setter does not take ownership and answers the pool it
+// replaces.
 DecalPool* GetDecalPool();
-void SetDecalPool(DecalPool* pool);
+DecalPool* SetDecalPool(DecalPool* pool);
 
 }  // namespace tsr
