@@ -118,7 +118,8 @@ class TrackDecal : public StaticDecal {
   // --- Growing the strip -----------------------------------------------------------------------
   // A track on `entity` (usually the terrain) starting at world `point` with surface `normal`,
   // `width` wide in world units; null without a decal pool, without a terrain in the entity's
-  // world, or when a continuation point fails. With `previous` (a finished track with geometry)
+  // world, when a continuation point fails, or for a width that is not a positive number or a
+  // point or normal that is not finite. With `previous` (a finished track with geometry)
   // the new one continues it from just behind its end, its texture running on.
   static TrackDecal* Create(Entity* entity, const Vector3& point, const Vector3& normal,
                             float width, float lifetime, RefPtr<Material> material,
@@ -128,7 +129,8 @@ class TrackDecal : public StaticDecal {
   // Feeds the next point, in the owner's local space with `local`, else in world space. A point
   // too close to the last is ignored (true); short moves rebuild the open segment, longer ones
   // commit it. False when the track has stopped: too long, too many indices, a segment that
-  // could not be built, too many merged short moves, or already finished.
+  // could not be built, too many merged short moves, or already finished. A point or normal
+  // that is not finite is refused (false) and changes nothing.
   bool AddPoint(const Vector3& point, const Vector3& normal, float alpha, bool local);
   // Closes the track: a track with no geometry goes back to the pool (the handle is then dead);
   // `with_cap` first adds a point `cap_length` ahead that fades out. The finished track is

@@ -45,6 +45,10 @@ Vector3 Normalized(const Vector3& v) {
   return out;
 }
 
+bool IsFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 bool IsZero(const Vector3& v) {
   return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
@@ -110,6 +114,9 @@ TrackDecal* TrackDecal::Create(Entity* entity, const Vector3& point, const Vecto
                                const TrackDecal* previous, float alpha) {
   DecalPool* pool = GetDecalPool();
   if (pool == nullptr || entity == nullptr || !material) return nullptr;
+  if (!(width > 0.0f) || !std::isfinite(width) || !IsFinite(point) || !IsFinite(normal)) {
+    return nullptr;
+  }
   auto* track = static_cast<TrackDecal*>(
       pool->AcquireDecal(DecalKind::kTrack, std::move(material), entity, 0, 0, 0));
   if (track == nullptr) return nullptr;
@@ -117,9 +124,10 @@ TrackDecal* TrackDecal::Create(Entity* entity, const Vector3& point, const Vecto
   track->world_width = width;
   track->size = width / entity->GetWorldTransform().scale;
   track->lifetime = lifetime;
-  const bool started = previous == nullptr || previous->indices.IsEmpty()
-                           ? track->StartNew(point, normal, alpha)
-                           : track->StartAfter(*previous, point, normal, alpha);
+  const bool started =
+      previous == nullptr || previous->owner == nullptr || previous->indices.IsEmpty()
+          ? track->StartNew(point, normal, alpha)
+          : track->StartAfter(*previous, point, normal, alpha);
   if (started) return track;
   track->Discard();
   return nullptr;
@@ -191,7 +199,7 @@ void TrackDecal::RefreshUvScale(bool first) {
 }
 
 bool TrackDecal::AddPoint(const Vector3& point, const Vector3& normal, float alpha, bool local) {
-  if (HasFlag(kDecalBuilt) || !started) return false;
+  if (HasFlag(kDecalBuilt) || !started || !IsFinite(point) || !IsFinite(normal)) return false;
   const TrackDecalParams& params = GetTrackDecalParams();
   Vector3 p = point, n = normal;
   if (!local) {
@@ -353,10 +361,18 @@ void TrackDecal::Finalize(bool with_cap, float cap_length) {
              Normalized(RotateVector(world.axes, last_normal)), 0.0f, false);
     finalizing = 0;
   }
-  flags |= kDecalBuilt;
-  vertex_buffer.Clear();
   WorldVisualRecord* world = GetOwnerWorld();
-  if (world == nullptr) return;
+  if (world == nullptr) {
+    flags |= kDecalBuilt;
+    vertex_buffer.Clear();
+    return;
+  }
+  {
+    // The drawing reads both under the decal lock: a built track moves to the static pool.
+    CriticalSectionGuard guard(world->decals.GetLock());
+    flags |= kDecalBuilt;
+    vertex_buffer.Clear();
+  }
   DecalGrid& grid = world->decals.GetGrid();
   const Vector3 center = (box.min + box.max) * 0.5f;
   grid.GetCell(grid_cell, TransformPoint(owner->GetWorldTransform().matrix, center));

@@ -8,11 +8,13 @@
 #include <span>
 
 #include "entity/runtime/entities/entity.h"
+#include "system/threads/critical_section.h"
 #include "visual/decals/decal_clipper.h"
 #include "visual/decals/decal_projector.h"
 #include "visual/decals/track_decal.h"
 #include "visual/objects/triangle_texture.h"
 #include "visual/world/terrain.h"
+#include "visual/world/world_visual_record.h"
 
 namespace tsr {
 namespace {
@@ -142,6 +144,13 @@ bool TrackDecal::BuildSegment(const Vector3& p, const Vector3& n, const Vector3&
 
   if (builder.indices.empty() || builder.overflowed) return false;
   if (committed_vertex_count + builder.positions.size() > kMaxTrackVertices) return false;
+  // The drawing reads the arrays under the world's decal lock; growing them moves them.
+  WorldVisualRecord* world = GetOwnerWorld();
+  if (world == nullptr) {
+    WriteSegment(builder, p, d, alpha);
+    return true;
+  }
+  CriticalSectionGuard guard(world->decals.GetLock());
   WriteSegment(builder, p, d, alpha);
   return true;
 }

@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/world/world_bookkeeping.h"
+#include "system/threads/critical_section.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_pool.h"
 #include "visual/decals/track_decal_params.h"
+#include "visual/decals/world_decals.h"
 #include "visual/materials/material.h"
 #include "visual/objects/mesh_lod.h"
 #include "visual/objects/mesh_object.h"
@@ -32,6 +37,17 @@ constexpr float kGround = 1.0f;
 Vector3 Ground(float x, float z) {
   return {x, kGround, z};
 }
+
+// Sets the process-wide track parameters for its scope.
+class ScopedTrackParams {
+ public:
+  explicit ScopedTrackParams(const TrackDecalParams& params)
+      : saved_(SetTrackDecalParams(params)) {}
+  ~ScopedTrackParams() { SetTrackDecalParams(saved_); }
+
+ private:
+  TrackDecalParams saved_;
+};
 
 // A world with a visual record whose entities never need linking.
 class DecalWorld final : public WorldBookkeeping {
@@ -52,12 +68,14 @@ class TrackDecalTest : public ::testing::Test {
  protected:
   TrackDecalTest() : previous_pool_(GetDecalPool()) {
     SetDecalPool(&pool_);
-    auto field = std::make_unique<TerrainHeightField>();
-    field->Reset(65, 17, 1.0f, 1);
-    field->height_scale = 0.5f;
-    field->origin = {0.0f, 0.0f, 0.0f};
-    world_.Record().height_field = std::move(field);
     terrain_entity_ = NewEntity({0.0f, 0.0f, 0.0f});
+    MakeTerrain(64, 16);
+  }
+  void MakeTerrain(uint32_t cells_x, uint32_t cells_z) {
+    auto field = std::make_unique<TerrainHeightField>();
+    field->Reset(cells_x + 1, cells_z + 1, 1.0f, 1);
+    field->height_scale = 0.5f;
+    world_.Record().height_field = std::move(field);
     world_.Record().AttachTerrain(terrain_entity_);
   }
   ~TrackDecalTest() override {
@@ -271,6 +289,82 @@ TEST_F(TrackDecalTest, FinalizeHandsAFarTrackToTheGridsPendingList) {
     EXPECT_EQ(grid.GetPendingCount() - before, c.pending);
     EXPECT_TRUE(grid.ContainsTrackDecal(track));
   }
+}
+
+TEST_F(TrackDecalTest, PointsAndSizesThatAreNotNumbersAreRefused) {
+  const struct {
+    Vector3 point;
+    float width;
+  } creations[] = {
+      {Ground(2.0f, 2.0f), 0.0f},   {Ground(2.0f, 2.0f), -1.0f},       {Ground(2.0f, 2.0f), NAN},
+      {{NAN, kGround, 2.0f}, 1.0f}, {{2.0f, kGround, INFINITY}, 1.0f},
+  };
+  for (const auto& c : creations) {
+    EXPECT_EQ(
+        TrackDecal::Create(terrain_entity_, c.point, kUp, c.width, 60.0f, material_, nullptr, 1.0f),
+        nullptr);
+  }
+
+  TrackDecal* track = NewTrack(Ground(2.0f, 2.0f));
+  ASSERT_NE(track, nullptr);
+  ASSERT_TRUE(track->AddPoint(Ground(3.0f, 2.0f), kUp, 1.0f, false));
+  const uint32_t indices = track->draw_index_count;
+  EXPECT_FALSE(track->AddPoint({NAN, kGround, 2.0f}, kUp, 1.0f, false));
+  EXPECT_FALSE(track->AddPoint(Ground(4.0f, 2.0f), {0.0f, INFINITY, 0.0f}, 1.0f, false));
+  EXPECT_EQ(track->draw_index_count, indices);
+  EXPECT_FALSE(track->IsTrackFinalized());
+  EXPECT_TRUE(track->AddPoint(Ground(4.0f, 2.0f), kUp, 1.0f, false));
+}
+
+TEST_F(TrackDecalTest, ASegmentThatWouldPassSixteenBitIndicesStopsTheTrack) {
+  // A strip 280 cells wide welds to about 34000 vertices per 120 cells of length: the second
+  // such segment would name vertices past 65535. Long segments need a longer track limit.
+  TrackDecalParams params;
+  params.max_track_length = 1000.0f;
+  const ScopedTrackParams scoped(params);
+  MakeTerrain(300, 300);
+  TrackDecal* track = TrackDecal::Create(terrain_entity_, Ground(10.0f, 150.0f), kUp, 280.0f, 60.0f,
+                                         material_, nullptr, 1.0f);
+  ASSERT_NE(track, nullptr);
+  ASSERT_TRUE(track->AddPoint(Ground(11.0f, 150.0f), kUp, 1.0f, false));
+  ASSERT_TRUE(track->AddPoint(Ground(130.0f, 150.0f), kUp, 1.0f, false));
+  const uint32_t indices = track->draw_index_count;
+  const uint32_t vertices = track->draw_vertex_count;
+  ASSERT_GT(vertices, 30000u);
+  ASSERT_LT(vertices, 65536u - 30000u);
+
+  EXPECT_FALSE(track->AddPoint(Ground(250.0f, 150.0f), kUp, 1.0f, false));
+  EXPECT_TRUE(track->IsTrackFinalized());
+  EXPECT_EQ(track->draw_index_count, indices);
+  EXPECT_EQ(track->draw_vertex_count, vertices);
+  for (uint32_t i = 0; i < track->draw_index_count; ++i) {
+    ASSERT_LT(track->indices[i], track->draw_vertex_count);
+  }
+}
+
+TEST_F(TrackDecalTest, TheDrawingReadsTheStripWhilePointsAreAdded) {
+  TrackDecal* track = NewTrack(Ground(1.0f, 2.0f));
+  ASSERT_NE(track, nullptr);
+  WorldDecals& decals = world_.Record().decals;
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> reads{0};
+  // What the drawing does with a listed track: under the decal lock, read its vertices.
+  std::thread drawing([&] {
+    while (!done.load()) {
+      CriticalSectionGuard guard(decals.GetLock());
+      float sum = 0.0f;
+      for (uint32_t v = 0; v < track->GetVertexCount(); ++v) sum += track->vertices[v].position.x;
+      EXPECT_GE(sum, 0.0f);
+      reads.fetch_add(1);
+    }
+  });
+  for (float x = 1.5f; x < 40.0f; x += 0.5f) {
+    ASSERT_TRUE(track->AddPoint(Ground(x, 2.0f), kUp, 1.0f, false));
+  }
+  while (reads.load() < 2) std::this_thread::yield();
+  done.store(true);
+  drawing.join();
+  EXPECT_GT(track->vertices.Count(), kTrackDecalStartCapacity);
 }
 
 }  // namespace
