@@ -18,7 +18,7 @@
 
 namespace tsr {
 
-class DecalList;
+struct DecalList;
 class Entity;
 
 // Cells [min_x, max_x) × [min_z, max_z); empty when a maximum is not above its minimum.
