@@ -55,8 +55,18 @@ void TrimOldest(DecalList& list, uint64_t triangles, uint32_t max_decals, uint32
 
 }  // namespace
 
+Decal* DecalList::PopHead() {
+  Decal* decal = Head();
+  if (decal == nullptr) return nullptr;
+  decal->Unlink();
+  decal->owning_list = nullptr;
+  --count;
+  return decal;
+}
+
 DecalList::~DecalList() {
-  while (Decal* decal = Head()) Remove(decal);
+  while (PopHead() != nullptr) {
+  }
 }
 
 void DecalList::Append(Decal* decal) {
@@ -76,10 +86,7 @@ void DecalList::Remove(Decal* decal) {
 }
 
 void DecalList::FlagAndDetachAll() {
-  while (Decal* decal = Head()) {
-    Remove(decal);
-    decal->FlagForRemoval();
-  }
+  while (Decal* decal = PopHead()) decal->FlagForRemoval();
 }
 
 void AttachDecal(WorldDecals& world, Decal* decal, std::unique_ptr<DecalList>& slot,

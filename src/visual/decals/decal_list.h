@@ -44,6 +44,10 @@ struct DecalList {
   // Unlinks every decal and flags it for removal: what a geometry's list does when its
   // component leaves the world.
   void FlagAndDetachAll();
+
+ private:
+  // Unlinks the oldest decal, which forgets the list; null when the list is empty.
+  Decal* PopHead();
 };
 
 // Puts `decal` at the tail of the list in `slot` (made when empty) under the world's decal lock.

@@ -23,7 +23,9 @@ MeshObjectComponent::MeshObjectComponent(RefPtr<MeshObject> mesh, RefPtr<VObject
     : VObjectComponent(RefPtr<VObject>(mesh), std::move(data)) {}
 
 // Without a detach (a component dropped before it was placed) the lists still go.
-MeshObjectComponent::~MeshObjectComponent() { FreeDecalLists(nullptr); }
+MeshObjectComponent::~MeshObjectComponent() {
+  FreeDecalLists(nullptr);
+}
 
 void MeshObjectComponent::MakeDecalLists() {
   if (!decal_lists_.IsEmpty()) return;
@@ -41,8 +43,7 @@ void MeshObjectComponent::OnDetach(Entity* entity) {
 
 void MeshObjectComponent::FreeDecalLists(Entity* entity) {
   if (decal_lists_.IsEmpty()) return;
-  WorldVisualRecord* world =
-      entity != nullptr ? GetWorldVisualRecord(entity->GetWorld()) : nullptr;
+  WorldVisualRecord* world = entity != nullptr ? GetWorldVisualRecord(entity->GetWorld()) : nullptr;
   std::optional<CriticalSectionGuard> guard;
   if (world != nullptr) guard.emplace(world->decals.GetLock());
   for (std::unique_ptr<DecalList>& list : decal_lists_) {
