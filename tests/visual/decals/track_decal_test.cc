@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "decal_test_support.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/world/world_bookkeeping.h"
@@ -63,29 +64,28 @@ class DecalWorld final : public WorldBookkeeping {
   WorldVisualRecord& Record() { return *GetWorldVisualRecord(this); }
 };
 
-// A flat terrain of 64 × 16 cells of size 1 at y = kGround, its entity at `origin`, and a pool.
-class TrackDecalTest : public ::testing::Test {
+// A flat terrain of 64 × 16 cells of size 1 at y = kGround in an entity world, with the decal
+// tests' pool.
+class TrackDecalTest : public test::DecalTest {
  protected:
-  TrackDecalTest() : previous_pool_(GetDecalPool()) {
-    SetDecalPool(&pool_);
+  TrackDecalTest() {
     terrain_entity_ = NewEntity({0.0f, 0.0f, 0.0f});
     MakeTerrain(64, 16);
+  }
+  ~TrackDecalTest() override {
+    for (Entity* entity : entities_) entity->Delete();
   }
   void MakeTerrain(uint32_t cells_x, uint32_t cells_z) {
     auto field = std::make_unique<TerrainHeightField>();
     field->Reset(cells_x + 1, cells_z + 1, 1.0f, 1);
     field->height_scale = 0.5f;
-    world_.Record().height_field = std::move(field);
-    world_.Record().AttachTerrain(terrain_entity_);
-  }
-  ~TrackDecalTest() override {
-    for (Entity* entity : entities_) entity->Delete();
-    SetDecalPool(previous_pool_);
+    entity_world_.Record().height_field = std::move(field);
+    entity_world_.Record().AttachTerrain(terrain_entity_);
   }
 
   Entity* NewEntity(const Vector3& origin) {
     auto* entity = new Entity();
-    entity->SetWorld(&world_);
+    entity->SetWorld(&entity_world_);
     Matrix34 frame;
     frame.SetIdentity();
     frame.position = origin;
@@ -100,12 +100,10 @@ class TrackDecalTest : public ::testing::Test {
                               material_, previous, 1.0f);
   }
 
-  DecalPool pool_;
-  DecalPool* previous_pool_;
-  DecalWorld world_;
+  DecalWorld entity_world_;
   Entity* terrain_entity_ = nullptr;
   std::vector<Entity*> entities_;
-  RefPtr<Material> material_{new Material(nullptr, nullptr, {})};
+  RefPtr<Material> material_ = NewMaterial();
 };
 
 // Every drawn vertex lies on the ground inside the strip from x0 to x1, 1 wide about z = 2.
@@ -229,7 +227,7 @@ TEST_F(TrackDecalTest, FinalizingATrackWithoutGeometryGivesItBackToThePool) {
     ASSERT_NE(track, nullptr);
     track->Finalize(with_cap, 1.0f);
     EXPECT_EQ(pool_.GetFreeCount(DecalKind::kTrack), 1u);
-    EXPECT_EQ(world_.Record().decals.GetGrid().GetPendingCount(), 0u);
+    EXPECT_EQ(entity_world_.Record().decals.GetGrid().GetPendingCount(), 0u);
   }
 }
 
@@ -278,7 +276,7 @@ TEST_F(TrackDecalTest, FinalizeHandsAFarTrackToTheGridsPendingList) {
     frame.SetIdentity();
     frame.position = {c.terrain_x, 0.0f, 0.0f};
     terrain_entity_->SetWorldTransformFromMatrix(frame, false);
-    DecalGrid& grid = world_.Record().decals.GetGrid();
+    DecalGrid& grid = entity_world_.Record().decals.GetGrid();
     const uint32_t before = grid.GetPendingCount();
     TrackDecal* track = NewTrack(Ground(c.terrain_x + 2.0f, 2.0f));
     ASSERT_NE(track, nullptr);
@@ -345,7 +343,7 @@ TEST_F(TrackDecalTest, ASegmentThatWouldPassSixteenBitIndicesStopsTheTrack) {
 TEST_F(TrackDecalTest, TheDrawingReadsTheStripWhilePointsAreAdded) {
   TrackDecal* track = NewTrack(Ground(1.0f, 2.0f));
   ASSERT_NE(track, nullptr);
-  WorldDecals& decals = world_.Record().decals;
+  WorldDecals& decals = entity_world_.Record().decals;
   std::atomic<bool> done{false};
   std::atomic<uint32_t> reads{0};
   // What the drawing does with a listed track: under the decal lock, read its vertices.
