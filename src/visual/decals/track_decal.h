@@ -5,13 +5,21 @@
 // track is kept in the world's DecalGrid until a script removes it.
 
 #include <cstdint>
+#include <span>
 
 #include "system/containers/generic_array.h"
+#include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_grid.h"
 
 namespace tsr {
+
+class Entity;
+class Material;
+class Terrain;
+class WorldVisualRecord;
+struct DecalBuilder;
 
 // Room a new track is made with: vertices, indices and extras each.
 inline constexpr uint32_t kTrackDecalStartCapacity = 200;
@@ -106,6 +114,60 @@ class TrackDecal : public StaticDecal {
   GenericArray<TrackPoint> history;
   // Cell of the finished track in the world's DecalGrid.
   DecalCell grid_cell;
+
+  // --- Growing the strip -----------------------------------------------------------------------
+  // A track on `entity` (usually the terrain) starting at world `point` with surface `normal`,
+  // `width` wide in world units; null without a decal pool, without a terrain in the entity's
+  // world, when a continuation point fails, or for a width that is not a positive number or a
+  // point or normal that is not finite. With `previous` (a finished track with geometry)
+  // the new one continues it from just behind its end, its texture running on.
+  static TrackDecal* Create(Entity* entity, const Vector3& point, const Vector3& normal,
+                            float width, float lifetime, RefPtr<Material> material,
+                            const TrackDecal* previous, float alpha);
+  // Begins the strip at local `p`; false (and the track stopped) without a terrain.
+  bool Start(const Vector3& p, const Vector3& n, float alpha);
+  // Feeds the next point, in the owner's local space with `local`, else in world space. A point
+  // too close to the last is ignored (true); short moves rebuild the open segment, longer ones
+  // commit it. False when the track has stopped: too long, too many indices, a segment that
+  // could not be built, too many merged short moves, or already finished. A point or normal
+  // that is not finite is refused (false) and changes nothing.
+  bool AddPoint(const Vector3& point, const Vector3& normal, float alpha, bool local);
+  // Closes the track: a track with no geometry goes back to the pool (the handle is then dead);
+  // `with_cap` first adds a point `cap_length` ahead that fades out. The finished track is
+  // handed to the world's grid.
+  void Finalize(bool with_cap, float cap_length);
+  // The last committed point in world space.
+  Vector3 GetLastPoint() const;
+  // True when no more points may go on this track for `entity` and `with_material`.
+  bool CannotAddTo(const Entity* entity, const Material* with_material) const;
+  bool IsTrackFinalized() const { return HasFlag(kDecalBuilt); }
+
+ private:
+  bool StartNew(const Vector3& point, const Vector3& normal, float alpha);
+  bool StartAfter(const TrackDecal& previous, const Vector3& point, const Vector3& normal,
+                  float alpha);
+  // Frees a track that is no longer wanted: through the world when it is attached.
+  void Discard();
+  void RecordPoint(const Vector3& point, const Vector3& normal, float alpha, bool local);
+  bool AddFirstSegment(const Vector3& p, const Vector3& n, const Vector3& d, float alpha);
+  bool AddShortMove(Vector3 p, Vector3 n, const Vector3& d, float alpha, float s, bool reversed);
+  bool Commit(const Vector3& p, const Vector3& n, Vector3 d, float alpha, float s, bool reversed);
+  // Attaches the track to the decal list of what it lies on; false (the track registered but
+  // not drawn) when the owner has no such list.
+  bool AttachToOwner();
+  // Takes the texture's aspect into uv_scale; after the first time only once the material has a
+  // real texture.
+  void RefreshUvScale(bool first);
+  // The open segment from the last end edge to `p` (track_decal_segment.cc): false when it has
+  // no triangles or would pass the 16-bit indices.
+  bool BuildSegment(const Vector3& p, const Vector3& n, const Vector3& d, float alpha);
+  void WriteSegment(const DecalBuilder& builder, const Vector3& p, const Vector3& d, float alpha);
+  WorldVisualRecord* GetOwnerWorld() const;
+  const Terrain* GetOwnerTerrain() const;
+  void GrowBox(const Vector3& q);
+  // The cells holding `points`; CellsInRange limits them to the terrain's cell range.
+  static TrackCellRect CellsOf(const Terrain& terrain, std::span<const Vector3> points);
+  static TrackCellRect CellsInRange(const Terrain& terrain, std::span<const Vector3> points);
 };
 
 }  // namespace tsr
