@@ -52,6 +52,7 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   ResetSubsurfaceSlots();
   previous_anim_system_ = SetAnimSystem(&anim_system_);
   previous_pose_executor_ = SetPoseExecutor(&pose_executor_);
+  previous_decal_pool_ = SetDecalPool(&decal_pool_);
   // The physics classes come from registrators the host never names.
   LinkPhysicsClasses();
   LinkAnimationClasses();
@@ -67,6 +68,7 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
 }
 
 HostEngine::~HostEngine() {
+  SetDecalPool(previous_decal_pool_);
   SetPoseExecutor(previous_pose_executor_);
   SetAnimSystem(previous_anim_system_);
   SetMaterialRenderer(previous_material_renderer_);

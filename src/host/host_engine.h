@@ -26,6 +26,7 @@
 #include "platform/render/software_renderer.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"
+#include "visual/decals/decal_pool.h"
 
 namespace tsr {
 
@@ -78,6 +79,8 @@ class HostEngine final : public Engine {
   // Animation names and the pose evaluator, installed while the engine lives.
   AnimSystem anim_system_;
   ReferencePoseExecutor pose_executor_;
+  // The process's decal pool: decals can be made while the engine lives.
+  DecalPool decal_pool_;
 
   Engine* previous_engine_ = nullptr;
   AnimSystem* previous_anim_system_ = nullptr;
@@ -85,6 +88,7 @@ class HostEngine final : public Engine {
   FileSystem* previous_file_system_ = nullptr;
   Renderer* previous_renderer_ = nullptr;
   MaterialRenderer* previous_material_renderer_ = nullptr;
+  DecalPool* previous_decal_pool_ = nullptr;
 };
 
 }  // namespace tsr

@@ -12,9 +12,11 @@
 //   tsr_render_model --scene OUTPUT.png [--distance D] [--wire]
 //   tsr_render_model --occlusion OUTPUT.png [voxel|hybrid|raytrace]
 //   tsr_render_model --particles OUTPUT.png EFFECT.ptc...
+//   tsr_render_model --decals N OUTPUT.png
 //
 // The scene draws through the real path (render_model_scene.h): upload, Render, the view's lists
-// and the scene renderer.
+// and the scene renderer; so does the decal scene (render_model_decals.h), with N projectors on a
+// cube and the bent arm and a track on a terrain patch.
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "host/programs/render_model_decals.h"
 #include "host/programs/render_model_scene.h"
 #include "host/programs/render_occlusion.h"
 #include "host/render/host_material_renderer.h"
@@ -413,6 +416,15 @@ int Run(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--occlusion") == 0) return RunOcclusionPicture(argc, argv);
   if (argc >= 4 && std::strcmp(argv[1], "--particles") == 0) {
     return RenderParticleEffects(argv[2], argv + 3, argc - 3);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--decals") == 0) {
+    char* end = nullptr;
+    const unsigned long count = std::strtoul(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || count > 1000) {
+      std::fprintf(stderr, "usage: tsr_render_model --decals N OUTPUT.png (N up to 1000)\n");
+      return 2;
+    }
+    return RenderDecalScene(argv[3], static_cast<uint32_t>(count));
   }
   if (argc >= 3 && EndsWith(argv[1], ".xob")) return RunModel(argc, argv);
   if (argc != 2 && argc != 4) {

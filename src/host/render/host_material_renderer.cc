@@ -9,6 +9,7 @@
 #include "reflection/variable_decl.h"
 #include "system/io/file_system.h"
 #include "visual/materials/material.h"
+#include "visual/materials/material_source.h"
 #include "visual/objects/light_source_visualization_object.h"
 #include "visual/world/water_body.h"
 #include "widgets/manager/container_file.h"
@@ -104,7 +105,29 @@ const ResourceName& HostMaterialRenderer::GetSpecialName(SpecialTextureName whic
 }
 
 RefPtr<Material> HostMaterialRenderer::CreateVariant(const ResourceName& name, uint32_t /*key*/) {
-  return RefPtr<Material>(new Material(this, nullptr, name));
+  // A variant of a known colour material draws in its colour (decals on skinned meshes draw
+  // with a variant); anything else is made bare.
+  RefPtr<Material> base;
+  if (name) {
+    CriticalSectionGuard guard(GetManagerLock());
+    auto found = materials_.find(ResourceName::GetPath(name).c_str());
+    if (found != materials_.end()) base = found->second;
+  }
+  MaterialClass* base_class = base != nullptr ? base->GetClass() : nullptr;
+  const uint32_t color =
+      base_class != nullptr ? base_class->FindVariable("Color") : MaterialClass::kNotFound;
+  if (color == MaterialClass::kNotFound ||
+      base_class->GetVariable(color).type != VariableType::kColor) {
+    return RefPtr<Material>(new Material(this, nullptr, name));
+  }
+  const uint32_t argb = GetDrawColor(*base);
+  RefPtr<MaterialSource> source(new MaterialSource(base_class));
+  *source->GetWritableValue<VariableType::kColor>(color) = {
+      static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+      static_cast<float>((argb >> 8) & 0xFF) / 255.0f, static_cast<float>(argb & 0xFF) / 255.0f,
+      static_cast<float>(argb >> 24) / 255.0f};
+  RefPtr<Material> variant = MakeMaterial(base_class->GetName(), *source, name);
+  return variant != nullptr ? variant : RefPtr<Material>(new Material(this, nullptr, name));
 }
 
 RefPtr<Texture> HostMaterialRenderer::LoadTexture(const ResourceName& name, uint32_t kind) {

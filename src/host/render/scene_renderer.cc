@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/render/decal_command_reader.h"
 #include "host/render/draw_item_reader.h"
 #include "host/render/host_material_renderer.h"
 #include "platform/render/software_rasterizer.h"
 #include "platform/render/software_renderer.h"
 #include "visual/objects/light_source_visualization_object.h"
+#include "visual/render/decal_renderer.h"
 #include "visual/render/draw_lists.h"
 #include "visual/render/dynamic_geometry_pool.h"
 #include "visual/render/render_view.h"
@@ -24,6 +26,13 @@ constexpr uint32_t kBatchVertices = 3 * 1024;
 constexpr uint32_t kDrawnPasses = 9;
 constexpr uint32_t kMeshColor = 0xFFC8C8C8;
 const Vector3 kLight{0.3f, 0.8f, -0.5f};
+// How far decals are pulled towards the camera, in units: enough to win the depth test over
+// the surface they were cut from, too little to show.
+constexpr float kDecalDepthOffset = 0.005f;
+
+uint32_t ChannelProduct(uint32_t a, uint32_t b, uint32_t shift) {
+  return (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) + 127) / 255;
+}
 
 Vector3 Transform(const Matrix34& m, const Vector3& p) {
   return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
@@ -56,7 +65,8 @@ void SceneRenderer::SetCamera(const SceneCamera& camera) {
   Matrix34::Invert(camera.world, view_);
 }
 
-bool SceneRenderer::Project(const Vector3& world, uint32_t color, RasterVertex& out) const {
+bool SceneRenderer::Project(const Vector3& world, uint32_t color, RasterVertex& out,
+                            float depth_bias) const {
   const Vector3 v = Transform(view_, world);
   if (v.z < camera_.near_plane) return false;  // no clipping: such batches are left out
   const RenderOutputSize size = renderer_.GetCurrentOutputSize();
@@ -64,7 +74,7 @@ bool SceneRenderer::Project(const Vector3& world, uint32_t color, RasterVertex& 
   const float half_h = static_cast<float>(size.height) * 0.5f;
   const float focal = half_h / std::tan(camera_.vertical_fov * 0.5f);
   out = {half_w + v.x / v.z * focal, half_h - v.y / v.z * focal,
-         (v.z - camera_.near_plane) / (camera_.far_plane - camera_.near_plane), color};
+         (v.z - depth_bias - camera_.near_plane) / (camera_.far_plane - camera_.near_plane), color};
   return true;
 }
 
@@ -199,7 +209,62 @@ void SceneRenderer::DrawView(const RenderView& view) {
       for (const tsr::DrawItem& item : lists.List(0, list)) DrawItem(view, item);
     }
   }
+  DrawDecals(view);
   DrawGizmos(view);
+}
+
+void SceneRenderer::DrawDecals(const RenderView& view) {
+  std::vector<RasterVertex> projected;
+  std::vector<WorldVertex> triangles;
+  if (view.decal_renderer != nullptr) {
+    const DecalRenderer& decals = *view.decal_renderer;
+    for (const QueuedDecalCommand& queued : decals.SortedCommands(kDecalPassMain)) {
+      const DecalDrawCommand& command = *queued.command;
+      triangles.clear();
+      if (!ReadDecalCommandTriangles(command, decals.PoolOf(command), triangles)) ++failed_items_;
+      AddDecalTriangles(triangles, command.material.Get(), command.alpha, projected);
+    }
+  }
+  for (const tsr::DrawItem& item : view.Lists().List(0, kDecalList)) {
+    if (item.record == nullptr || item.instance == nullptr) continue;
+    triangles.clear();
+    if (!ReadDrawItemTriangles(*item.record, *item.instance, view.camera_position, triangles)) {
+      ++failed_items_;
+    }
+    AddDecalTriangles(triangles, item.record->material, item.record->decal_alpha, projected);
+  }
+  if (!projected.empty()) {
+    renderer_.DrawBlendedTriangles(projected.data(), static_cast<uint32_t>(projected.size()));
+  }
+}
+
+void SceneRenderer::AddDecalTriangles(const std::vector<WorldVertex>& triangles,
+                                      const Material* material, float alpha,
+                                      std::vector<RasterVertex>& out) const {
+  const uint32_t tint =
+      material != nullptr ? HostMaterialRenderer::GetDrawColor(*material) : kMeshColor;
+  const float fade = std::clamp(alpha, 0.0f, 1.0f);
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    const WorldVertex* corner = &triangles[t];
+    Vector3 normal =
+        Cross(corner[1].position - corner[0].position, corner[2].position - corner[0].position);
+    normal.Normalize();
+    const uint32_t vertex = corner[0].color != 0 ? corner[0].color : 0xFFFFFFFFu;
+    uint32_t color = 0;
+    for (uint32_t shift = 0; shift < 24; shift += 8) {
+      color |= ChannelProduct(tint, vertex, shift) << shift;
+    }
+    const auto a = static_cast<uint32_t>(
+        std::lround(static_cast<float>(ChannelProduct(tint, vertex, 24)) * fade));
+    color = Shade(color, 0.35f + 0.65f * std::fabs(Dot(normal, kLight))) & 0xFFFFFFu;
+    color |= a << 24;
+    RasterVertex v[3];
+    bool visible = true;
+    for (int j = 0; j < 3; ++j) {
+      visible = visible && Project(corner[j].position, color, v[j], kDecalDepthOffset);
+    }
+    if (visible) out.insert(out.end(), v, v + 3);
+  }
 }
 
 void SceneRenderer::DrawItem(const RenderView& view, const tsr::DrawItem& item) {

@@ -18,12 +18,14 @@
 namespace tsr {
 
 class DynamicGeometryPool;
+class Material;
 class RenderView;
 struct DrawItem;
 class Shape;
 class ShapeManager;
 class SoftwareRenderer;
 struct RasterVertex;
+struct WorldVertex;
 
 struct SceneCamera {
   Matrix34 world;             // camera to world: x right, y up, z forward
@@ -56,7 +58,8 @@ class SceneRenderer {
   void SetWireframe(bool wire) { wire_ = wire; }
   // The view's main-pass lists (material pass + 1, and the near lists): each item's triangles
   // read from its buffers, skinned by its palette, shaded by their normals in the material's
-  // colour and depth-tested. Shadow, rain, wetness and light lists are left undrawn.
+  // colour and depth-tested; then the view's decals (DrawDecals). Shadow, rain, wetness and
+  // light lists are left undrawn.
   void DrawView(const RenderView& view);
   // Draw items whose buffers could not be read.
   uint32_t GetFailedItems() const { return failed_items_; }
@@ -64,9 +67,18 @@ class SceneRenderer {
  private:
   void Submit(const std::vector<PoolVertex>& vertices, bool triangles);
   void DrawItem(const RenderView& view, const tsr::DrawItem& item);
+  // The decal renderer's main-pass commands in key order, read from its pools, and the view's
+  // decal list (decals drawn through their mesh's posed vertices): laid over their surfaces,
+  // pulled a little towards the camera, in the material's colour times the vertex colour and
+  // faded by the material's, the vertex's and the decal's alpha.
+  void DrawDecals(const RenderView& view);
+  void AddDecalTriangles(const std::vector<WorldVertex>& triangles, const Material* material,
+                         float alpha, std::vector<RasterVertex>& out) const;
   // Light gizmos: camera-facing quads of their size in their colour times their brightness.
   void DrawGizmos(const RenderView& view);
-  bool Project(const Vector3& world, uint32_t color, RasterVertex& out) const;
+  // `depth_bias` units nearer the camera than the point is.
+  bool Project(const Vector3& world, uint32_t color, RasterVertex& out,
+               float depth_bias = 0.0f) const;
 
   SoftwareRenderer& renderer_;
   DynamicGeometryPool& vertices_;

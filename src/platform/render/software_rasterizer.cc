@@ -23,14 +23,35 @@ void Plot(RasterTarget& target, int x, int y, float z, uint32_t color) {
   target.pixels[static_cast<size_t>(y) * target.stride + static_cast<size_t>(x)] = color;
 }
 
+// `color` over `under` by its alpha; the pixel stays opaque.
+uint32_t Blend(uint32_t under, uint32_t color) {
+  const uint32_t alpha = color >> 24;
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t top = (color >> shift) & 0xFF;
+    const uint32_t bottom = (under >> shift) & 0xFF;
+    out |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+void PlotBlended(RasterTarget& target, int x, int y, float z, uint32_t color) {
+  if (x < 0 || y < 0 || x >= static_cast<int>(target.width) || y >= static_cast<int>(target.height))
+    return;
+  const size_t at = static_cast<size_t>(y) * target.width + static_cast<size_t>(x);
+  if (!(z < target.depth[at])) return;
+  uint32_t& pixel = target.pixels[static_cast<size_t>(y) * target.stride + static_cast<size_t>(x)];
+  pixel = Blend(pixel, color);
+}
+
+using PlotFunction = void (*)(RasterTarget&, int, int, float, uint32_t);
+
 float Edge(const RasterVertex& a, const RasterVertex& b, float x, float y) {
   return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
 }
 
-}  // namespace
-
-void RasterizeTriangle(RasterTarget& target, const RasterVertex& a, const RasterVertex& b,
-                       const RasterVertex& c) {
+void Fill(RasterTarget& target, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+          PlotFunction plot) {
   if (!Finite(a) || !Finite(b) || !Finite(c)) return;
   const float area = Edge(a, b, c.x, c.y);
   if (area == 0.0f) return;
@@ -46,9 +67,21 @@ void RasterizeTriangle(RasterTarget& target, const RasterVertex& a, const Raster
       const float wb = Edge(c, a, px, py) / area;
       const float wc = Edge(a, b, px, py) / area;
       if (wa < 0.0f || wb < 0.0f || wc < 0.0f) continue;
-      Plot(target, x, y, wa * a.z + wb * b.z + wc * c.z, a.color);
+      plot(target, x, y, wa * a.z + wb * b.z + wc * c.z, a.color);
     }
   }
+}
+
+}  // namespace
+
+void RasterizeTriangle(RasterTarget& target, const RasterVertex& a, const RasterVertex& b,
+                       const RasterVertex& c) {
+  Fill(target, a, b, c, Plot);
+}
+
+void RasterizeBlendedTriangle(RasterTarget& target, const RasterVertex& a, const RasterVertex& b,
+                              const RasterVertex& c) {
+  Fill(target, a, b, c, PlotBlended);
 }
 
 void RasterizeLine(RasterTarget& target, const RasterVertex& a, const RasterVertex& b) {

@@ -27,6 +27,10 @@ struct RasterTarget {
 // Filled in the colour of `a`; both windings are drawn.
 void RasterizeTriangle(RasterTarget& target, const RasterVertex& a, const RasterVertex& b,
                        const RasterVertex& c);
+// The same, but the colour of `a` is laid over the pixels by its alpha and the depth buffer is
+// tested, not written: what lies on a surface (decals) neither hides nor replaces it.
+void RasterizeBlendedTriangle(RasterTarget& target, const RasterVertex& a, const RasterVertex& b,
+                              const RasterVertex& c);
 void RasterizeLine(RasterTarget& target, const RasterVertex& a, const RasterVertex& b);
 
 }  // namespace tsr

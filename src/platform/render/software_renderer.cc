@@ -171,6 +171,16 @@ bool SoftwareRenderer::DrawTriangles(const RasterVertex* vertices, uint32_t coun
                   });
 }
 
+bool SoftwareRenderer::DrawBlendedTriangles(const RasterVertex* vertices, uint32_t count) {
+  if (bound_ == nullptr || vertices == nullptr) return false;
+  return DrawInto(
+      bound_->surface, bound_->depth, bound_->width, bound_->height, [&](RasterTarget& target) {
+        for (uint32_t i = 0; i + 2 < count; i += 3) {
+          RasterizeBlendedTriangle(target, vertices[i], vertices[i + 1], vertices[i + 2]);
+        }
+      });
+}
+
 bool SoftwareRenderer::DrawLines(const RasterVertex* vertices, uint32_t count) {
   if (bound_ == nullptr || vertices == nullptr) return false;
   return DrawInto(bound_->surface, bound_->depth, bound_->width, bound_->height,

@@ -112,6 +112,8 @@ class SoftwareRenderer : public RecordingRenderer {
   // depth-tested against its depth buffer. False when nothing is bound.
   bool DrawTriangles(const RasterVertex* vertices, uint32_t count);
   bool DrawLines(const RasterVertex* vertices, uint32_t count);
+  // Triangles laid over what is drawn by their colour's alpha: depth-tested, depth not written.
+  bool DrawBlendedTriangles(const RasterVertex* vertices, uint32_t count);
 
   // An owned copy of the bound target's pixels (straight alpha, BGRA8); null when nothing is
   // bound or memory for the copy cannot be had. `resolve` is accepted for callers that ask for

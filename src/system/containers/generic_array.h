@@ -87,6 +87,16 @@ class GenericArray : private Policy {
     return items_[count_++];
   }
 
+  // Appends one item of all-zero bytes and returns its address, valid until the array next
+  // grows. For records that are plain bytes, filled in after the push.
+  T* PushZeroed() requires std::is_trivially_copyable_v<T> {
+    if (count_ == capacity_) Reallocate(GrowPolicy::NextCapacity(capacity_, count_ + 1));
+    T* item = items_ + count_;
+    std::memset(static_cast<void*>(item), 0, sizeof(T));
+    ++count_;
+    return item;
+  }
+
   // Inserts before `index` (appends when index >= count) and returns the new item's address.
   T* InsertPtrAt(uint32_t index, T item) {
     if (index >= count_) return &Push(std::move(item));

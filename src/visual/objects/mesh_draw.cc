@@ -12,13 +12,19 @@
 #include <vector>
 
 #include "entity/runtime/entities/transform_in_ancestor.h"
+#include "system/threads/critical_section.h"
 #include "system/threads/spin_lock.h"
+#include "visual/decals/decal_drawing.h"
+#include "visual/decals/decal_list.h"
 #include "visual/materials/material.h"
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
 #include "visual/objects/mesh_upload.h"
+#include "visual/objects/skinned_decal_draw.h"
+#include "visual/render/decal_renderer.h"
 #include "visual/render/render_view.h"
+#include "visual/world/world_visual_record.h"
 
 namespace tsr {
 
@@ -164,8 +170,13 @@ class MeshDrawPass {
                     const InstanceDrawRecord& instance, const MeshInstanceEntry& entry,
                     uint32_t flags, const ShadowFaceBits* faces);
   void SubmitFar();
+  // The decals on geometry `g` (list g + 1) of the instance's component.
+  void DrawGeometryDecals(const MeshGeometry& geom, uint32_t g, const GeometryDrawRecord& record,
+                          const InstanceDrawRecord& instance, WorldDecals& world);
   int64_t ViewDepth(const Matrix34& transform, const MeshGeometry& geom) const;
   Aabb WorldBox(const Matrix34& relative, const Aabb& local) const;
+  // A camera-relative transform back in world space.
+  Matrix34 WorldTransform(const Matrix34& relative) const;
 
   MeshObject& mesh_;
   std::span<const MeshInstanceEntry> entries_;
@@ -340,6 +351,10 @@ uint32_t MeshDrawPass::PassFlags(const MeshInstanceEntry& entry, const InstanceD
         lods_[0].lod->GetGeomCount() > 12) {
       flags |= kPassCull;
     }
+    if (component.GetDecalListCount() != 0 && distance < view_.decal_limit &&
+        lods_[0].lod->GetIndex() == 0) {
+      flags |= kPassDecals;
+    }
     if (view_.secondary_pass && (cf & (kDataClutterOccluder | kDataSortedMaterial)) != 0 &&
         distance < view_.secondary_limit) {
       flags |= kPassExtraMain;
@@ -370,10 +385,8 @@ uint32_t MeshDrawPass::PassFlags(const MeshInstanceEntry& entry, const InstanceD
 }
 
 Aabb MeshDrawPass::WorldBox(const Matrix34& relative, const Aabb& local) const {
-  Matrix34 world = relative;
-  world.position = world.position + view_.camera_position;
   Aabb out;
-  Aabb::Transform(world, local, out);
+  Aabb::Transform(WorldTransform(relative), local, out);
   return out;
 }
 
@@ -400,6 +413,10 @@ void MeshDrawPass::Submit(const DrawnLod& drawn, uint32_t flags, const MeshInsta
 
   ShadowFaceBits faces{};
   bool faces_known = false;
+  // Decals are drawn under their world's decal lock; an entity outside a world has none.
+  WorldVisualRecord* world = (flags & kPassDecals) != 0 && entry.entity != nullptr
+                                 ? GetWorldVisualRecord(entry.entity->GetWorld())
+                                 : nullptr;
   for (uint32_t g = 0; g < lod.GetGeomCount(); ++g) {
     const GeometryDrawRecord* shared = drawn.records[g];
     if (shared == nullptr) continue;
@@ -460,6 +477,36 @@ void MeshDrawPass::Submit(const DrawnLod& drawn, uint32_t flags, const MeshInsta
       faces_known = true;
     }
     FileGeometry(geom, *draw, record, entry, flags, faces_known ? &faces : nullptr);
+    if (world != nullptr) DrawGeometryDecals(geom, g, *draw, record, world->decals);
+  }
+  if (world != nullptr) {
+    const auto* component = static_cast<const MeshObjectComponent*>(record.component);
+    DrawDecalList(view_, kDecalPassMain, WorldTransform(record.transform),
+                  component->GetDecalList(0), 0, world->decals.GetLock());
+  }
+}
+
+Matrix34 MeshDrawPass::WorldTransform(const Matrix34& relative) const {
+  Matrix34 world = relative;
+  world.position = world.position + view_.camera_position;
+  return world;
+}
+
+void MeshDrawPass::DrawGeometryDecals(const MeshGeometry& geom, uint32_t g,
+                                      const GeometryDrawRecord& record,
+                                      const InstanceDrawRecord& instance, WorldDecals& world) {
+  const auto* component = static_cast<const MeshObjectComponent*>(instance.component);
+  DecalList* list = component->GetDecalList(g + 1);
+  if (list == nullptr) return;
+  const Matrix34 transform = WorldTransform(instance.transform);
+  if (geom.skin_bone_count == 0) {
+    DrawDecalList(view_, kDecalPassMain, transform, list, 0, world.GetLock());
+    return;
+  }
+  CriticalSectionGuard guard(world.GetLock());
+  for (Decal& decal : list->decals) {
+    if (decal.kind != DecalKind::kDynamic || decal.IsFlagged()) continue;
+    DrawSkinnedDecal(static_cast<DynamicDecal&>(decal), view_, record, instance, geom, transform);
   }
 }
 

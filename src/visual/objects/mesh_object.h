@@ -32,11 +32,14 @@ inline constexpr uint32_t kMeshFlagDynamicVertexes = 16;
 
 class BaseContainer;
 class BspTree;
+class Decal;
+class MeshObjectComponent;
 class MeshObjectAnimatedComponent;
 class RenderView;
 class Skeleton;
 class XobLoader;
 struct BoneMatrix;
+struct DecalProjector;
 struct GeometryDrawRecord;
 struct MeshDrawGroup;
 struct MeshInstanceEntry;
@@ -215,6 +218,13 @@ class MeshObject : public VObject {
   // record that does not exist or a record names a bone outside the bone list.
   uint32_t ComputeSkinnedPositions(MeshLOD& lod, uint32_t g, std::span<const BoneMatrix> transforms,
                                    std::span<MeshPosition> out) const;
+
+  // Decals (mesh_decal_pass.cc). Cuts the projector's volume (in the space of its owner, the
+  // entity `component` shows this mesh on) out of the geometries of LOD 0 it touches and attaches
+  // the decals to the component's decal lists. Answers the first decal made, which stands for
+  // the others, or null: LOD 0 not loaded, no owner in a world with a visual record, nothing
+  // touched, or a similar decal refreshed instead.
+  Decal* BuildDecalGeometry(const DecalProjector& projector, MeshObjectComponent& component);
 
   // Tracing (mesh_trace.cc). True when LOD 0 has triangles to trace against.
   bool CanTrace() const override;

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity/runtime/entities/entity.h"
 #include "visual/objects/mesh_trace.h"
 #include "visual/render/render_target_texture_source.h"
+#include "visual/world/world_visual_record.h"
 
 namespace tsr {
 
@@ -19,7 +22,35 @@ namespace tsr {
 MeshObjectComponent::MeshObjectComponent(RefPtr<MeshObject> mesh, RefPtr<VObjectComponentData> data)
     : VObjectComponent(RefPtr<VObject>(mesh), std::move(data)) {}
 
-MeshObjectComponent::~MeshObjectComponent() = default;
+// Without a detach (a component dropped before it was placed) the lists still go.
+MeshObjectComponent::~MeshObjectComponent() {
+  FreeDecalLists(nullptr);
+}
+
+void MeshObjectComponent::MakeDecalLists() {
+  if (!decal_lists_.IsEmpty()) return;
+  const MeshObject* mesh = GetMeshObject();
+  const uint32_t geometries =
+      mesh != nullptr && mesh->GetLODCount() > 0 ? mesh->GetLOD(0)->GetGeomCount() : 0;
+  decal_lists_.Reserve(geometries + 1);
+  for (uint32_t i = 0; i <= geometries; ++i) decal_lists_.Emplace();
+}
+
+void MeshObjectComponent::OnDetach(Entity* entity) {
+  FreeDecalLists(entity);
+  VObjectComponent::OnDetach(entity);
+}
+
+void MeshObjectComponent::FreeDecalLists(Entity* entity) {
+  if (decal_lists_.IsEmpty()) return;
+  WorldVisualRecord* world = entity != nullptr ? GetWorldVisualRecord(entity->GetWorld()) : nullptr;
+  std::optional<CriticalSectionGuard> guard;
+  if (world != nullptr) guard.emplace(world->decals.GetLock());
+  for (std::unique_ptr<DecalList>& list : decal_lists_) {
+    if (list) list->FlagAndDetachAll();
+  }
+  decal_lists_.FreeStorage();
+}
 
 MeshObject* MeshObjectComponent::GetMeshObject() const {
   // Made only from a mesh, so the object is one or null.

@@ -16,7 +16,9 @@
 #include <span>
 #include <vector>
 
+#include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
+#include "visual/decals/decal_list.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/skeleton.h"
 #include "visual/objects/vobject_component.h"
@@ -54,6 +56,20 @@ class MeshObjectComponent : public VObjectComponent {
   // A visible mesh takes one use of its data's materials (their textures load).
   void AddMaterialUse(bool take, Entity* entity) override;
 
+  // Decal lists of the mesh on this entity: entry 0 holds its track decals, entry g + 1 the
+  // decals on geometry g of LOD 0. None until MakeDecalLists; the lists themselves are made by
+  // AttachDecal. They change only under the world's decal lock.
+  void MakeDecalLists();
+  uint32_t GetDecalListCount() const { return decal_lists_.Count(); }
+  // The slot of entry `index` (below GetDecalListCount) for AttachDecal.
+  std::unique_ptr<DecalList>& GetDecalListSlot(uint32_t index) { return decal_lists_[index]; }
+  // The list of entry `index`, or null when there is none.
+  DecalList* GetDecalList(uint32_t index) const {
+    return index < decal_lists_.Count() ? decal_lists_[index].get() : nullptr;
+  }
+  // Leaving the world: the decals on the mesh are unlinked and flagged for the world to free.
+  void OnDetach(Entity* entity) override;
+
   // The render target whose texture the mesh shows; null detaches. The component holds it
   // weakly: a target that goes away leaves the component without a texture.
   void SetRenderTarget(RenderTargetTextureSource* source);
@@ -61,6 +77,11 @@ class MeshObjectComponent : public VObjectComponent {
   Texture* GetRenderTexture() override;
 
  private:
+  // Unlinks and flags every decal, then frees the lists, under the decal lock of `entity`'s
+  // world when it has one.
+  void FreeDecalLists(Entity* entity);
+
+  GenericArray<std::unique_ptr<DecalList>> decal_lists_;
   RenderTargetTextureSource* render_target_ = nullptr;
   // Clears its target when the render target goes.
   RefPtr<WeakPtrTracker> render_target_tracker_;

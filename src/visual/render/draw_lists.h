@@ -25,6 +25,8 @@ inline constexpr uint32_t kRainOcclusionList = 1987;
 inline constexpr uint32_t kFurtherPassList = 1988;
 inline constexpr uint32_t kFurtherPassAltList = 1989;
 inline constexpr uint32_t kWetnessList = 1990;
+// Decals drawn through their mesh's vertices (skinned decals).
+inline constexpr uint32_t kDecalList = 1991;
 inline constexpr uint32_t kExtraMainList = 1992;
 // Lists above this number are refused: list numbers come from code, not data, and this bounds
 // the per-face table.

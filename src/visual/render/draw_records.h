@@ -26,7 +26,8 @@ struct GeometryDrawRecord {
   const GpuBuffer* index_buffer = nullptr;
   const GpuBuffer* vertex_buffers[2] = {nullptr, nullptr};
   uint32_t stream_offsets[2] = {0, 0};
-  uint32_t reserved1 = 0;
+  // A decal record's alpha; 0 in the records of meshes.
+  float decal_alpha = 0.0f;
   // First index of the geometry in the index buffer.
   uint32_t index_start = 0;
   uint32_t vertex_count = 0;

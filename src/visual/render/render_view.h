@@ -25,6 +25,7 @@
 
 namespace tsr {
 
+class DecalRenderer;
 class DynamicGeometryPool;
 class GpuBuffer;
 class RenderView;
@@ -123,6 +124,8 @@ class RenderView {
   uint32_t wetness_limit = 0;
   bool secondary_pass = false;
   uint32_t secondary_limit = 0;
+  // The same limit in units, for decals (which know their distance, not a distance value).
+  float secondary_distance = 0.0f;
   // Group distances above this are drawn batched (the far path).
   uint32_t far_batch_distance = 0xFFFFFFFF;
   // Subtracted from depth keys (in hundredths of a unit).
@@ -135,6 +138,8 @@ class RenderView {
   // The renderer's dynamic vertex pool, which morphed vertices are written into; none
   // without one.
   DynamicGeometryPool* vertex_pool = nullptr;
+  // The renderer's decal pools and command memory; decals are not drawn without one.
+  DecalRenderer* decal_renderer = nullptr;
 
  private:
   void* AllocateFrameBytes(size_t bytes);

@@ -12,9 +12,11 @@
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
+#include "visual/decals/world_decals.h"
 #include "visual/world/ocean.h"
 #include "visual/world/particle_prefab_spawner.h"
 #include "visual/world/particle_world_query.h"
+#include "visual/world/terrain.h"
 #include "visual/world/terrain_height_field.h"
 #include "visual/world/terrain_tile.h"
 #include "visual/world/water_body_registry.h"
@@ -64,6 +66,17 @@ class WorldVisualRecord : public EntityVisualWorld {
   // How prefab particles get their entities; the world installs it (WorldPrefabSpawner). Without
   // one they fly without entities.
   std::unique_ptr<ParticlePrefabSpawner> prefab_spawner;
+
+  // Decals: the decal lock, the registered decals and the track decal grid.
+  WorldDecals decals;
+
+  // The terrain as decals lie on it, over height_field, or null for a world without one; made
+  // by AttachTerrain, which a new height_field needs again. Declared after height_field and
+  // decals, so that it and its decal list go before either.
+  std::unique_ptr<Terrain> terrain;
+  // Makes `terrain` over height_field for `entity`, the entity the terrain is; without heights
+  // the world has no terrain. The decals on a former terrain are flagged for removal.
+  Terrain* AttachTerrain(Entity* entity);
 };
 
 // The visual record of `world`, or null (no world, or none in its slot).

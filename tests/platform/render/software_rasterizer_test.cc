@@ -59,5 +59,27 @@ TEST_F(SoftwareRasterizerTest, WhatLiesOutsideOrIsNotFiniteIsClippedAway) {
   EXPECT_FALSE(unbound.DrawTriangles(huge, 3));
 }
 
+TEST_F(SoftwareRasterizerTest, BlendedTrianglesLayOverNearerSurfacesByAlphaWithoutWritingDepth) {
+  // A red floor at depth 0.5 over the left half, nothing (far) on the right.
+  const RasterVertex floor[3] = {{0, 0, 0.5f, 0xFFFF0000}, {16, 0, 0.5f, 0}, {0, 64, 0.5f, 0}};
+  ASSERT_TRUE(renderer_.DrawTriangles(floor, 3));
+  // Half-transparent blue slightly in front of the floor, across the whole target.
+  const RasterVertex decal[6] = {{0, 0, 0.49f, 0x800000FF},  {32, 0, 0.49f, 0},  {0, 32, 0.49f, 0},
+                                 {32, 0, 0.49f, 0x800000FF}, {32, 32, 0.49f, 0}, {0, 32, 0.49f, 0}};
+  ASSERT_TRUE(renderer_.DrawBlendedTriangles(decal, 6));
+  // Behind the floor: hidden there.
+  const RasterVertex behind[3] = {{0, 0, 0.9f, 0xFF00FF00}, {8, 0, 0.9f, 0}, {0, 8, 0.9f, 0}};
+  ASSERT_TRUE(renderer_.DrawBlendedTriangles(behind, 3));
+  // Depth was left alone: an opaque green at 0.495 still wins over the floor, under the decal.
+  const RasterVertex green[3] = {{0, 0, 0.495f, 0xFF00FF00}, {4, 0, 0.495f, 0}, {0, 4, 0.495f, 0}};
+  ASSERT_TRUE(renderer_.DrawTriangles(green, 3));
+  auto copy = renderer_.CopyRenderTarget(true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(PixelAt(*copy, 4, 8), 0xFF7F0080u);    // red floor, half blue over it
+  EXPECT_EQ(PixelAt(*copy, 2, 5), 0xFF7F0080u);    // the green behind the floor left it alone
+  EXPECT_EQ(PixelAt(*copy, 28, 28), 0xFF000080u);  // black, half blue over it
+  EXPECT_EQ(PixelAt(*copy, 1, 1), 0xFF00FF00u);
+}
+
 }  // namespace
 }  // namespace tsr

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -50,6 +52,39 @@ TEST(GenericArrayTest, PushGrowsFourNineNineteen) {
   std::vector<int> expected(40);
   std::iota(expected.begin(), expected.end(), 0);
   EXPECT_EQ(Contents(array), expected);
+}
+
+TEST(GenericArrayTest, PushZeroedAppendsZeroBytesAndGrowsByTheRule) {
+  struct Record {
+    uint32_t words[9];
+  };
+  static_assert(sizeof(Record) == 36);
+  const auto all_zero = [](const Record& r) {
+    return std::all_of(std::begin(r.words), std::end(r.words), [](uint32_t w) { return w == 0; });
+  };
+
+  GenericArray<Record> empty;
+  Record* first = empty.PushZeroed();
+  EXPECT_EQ(empty.Capacity(), 4u);
+  EXPECT_EQ(empty.Count(), 1u);
+  EXPECT_EQ(first, &empty[0]);
+  EXPECT_TRUE(all_zero(*first));
+
+  GenericArray<Record> full;
+  full.Reallocate(200);
+  for (uint32_t i = 0; i < 200; ++i) std::fill_n(full.PushZeroed()->words, 9, i + 1);
+  ASSERT_EQ(full.Capacity(), 200u);
+  Record* last = full.PushZeroed();
+  EXPECT_EQ(full.Capacity(), 401u);
+  EXPECT_EQ(full.Count(), 201u);
+  EXPECT_EQ(last, &full[200]);
+  EXPECT_TRUE(all_zero(*last));
+  EXPECT_EQ(full[199].words[8], 200u);  // the records moved with the block
+
+  // Storage that held a record before is cleared too.
+  std::fill_n(last->words, 9, 7u);
+  full.PopBack();
+  EXPECT_TRUE(all_zero(*full.PushZeroed()));
 }
 
 TEST(GenericArrayTest, RemovalKeepsTheBlock) {

@@ -16,14 +16,19 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "platform/recording/recording_renderer.h"
+#include "support/visual_test_world.h"
 #include "support/xob_files.h"
 #include "system/resources/resource_manager.h"
+#include "visual/decals/decal.h"
+#include "visual/decals/decal_list.h"
 #include "visual/materials/material.h"
 #include "visual/model/xob_samples.h"
 #include "visual/objects/mesh_morph.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
+#include "visual/objects/skinned_decal_draw.h"
 #include "visual/render/dynamic_geometry_pool.h"
+#include "visual/render/recording_decal_renderer.h"
 #include "visual/render/recording_material_renderer.h"
 #include "visual/render/recording_render_view.h"
 
@@ -484,6 +489,161 @@ TEST_F(MeshDrawTest, NearInstancesCrossFadeBetweenTheDrawnAndTheWantedLOD) {
   sphere->Render({&entry, 1}, 0, group, view_);
   ASSERT_EQ(view_.ItemsIn(1).size(), 1u);
   EXPECT_EQ(view_.ItemsIn(1)[0].instance->fade_mask, 0);
+}
+
+class MeshDecalDrawTest : public MeshDrawTest {
+ protected:
+  MeshDecalDrawTest() {
+    view_.decal_renderer = &decals_;
+    view_.decal_limit = 300;
+    view_.pixel_size_factor = 1000.0f;
+    decal_material_ = RefPtr<Material>(&MaterialFor("decals/hole.tmat", 0, 0));
+    decals_.BeginFrame();
+  }
+  ~MeshDecalDrawTest() override {
+    // The decals leave their lists before the entities (and their lists) go, and the
+    // entities before their world.
+    made_.clear();
+    decals_.BeginFrame();
+    for (Entity* entity : entities_) entity->Delete();
+    entities_.clear();
+  }
+
+  // An entity of `mesh` in the decal world, with its decal lists made when `lists` is set.
+  Entity* ShowInWorld(MeshObject& mesh, bool lists) {
+    Entity* entity = Show(mesh, At(0, 0, 5));
+    entity->SetWorld(&world_);
+    if (lists) static_cast<MeshObjectComponent*>(entity->GetVisualComponent())->MakeDecalLists();
+    return entity;
+  }
+
+  template <class T>
+  T& AddDecal(Entity* entity, uint32_t list_index) {
+    auto decal = std::make_unique<T>();
+    decal->Reset(decal_material_, entity, kDecalBuilt);
+    decal->radius = 0.5f;
+    for (uint16_t i = 0; i < 3; ++i) decal->indices.Push(i);
+    auto* component = static_cast<MeshObjectComponent*>(entity->GetVisualComponent());
+    std::unique_ptr<DecalList>& slot = component->GetDecalListSlot(list_index);
+    if (slot == nullptr) slot = std::make_unique<DecalList>();
+    slot->Append(decal.get());
+    made_.push_back(std::move(decal));
+    return static_cast<T&>(*made_.back());
+  }
+
+  StaticDecal& AddStatic(Entity* entity, uint32_t list_index) {
+    StaticDecal& decal = AddDecal<StaticDecal>(entity, list_index);
+    for (int i = 0; i < 3; ++i) {
+      decal.vertices.Push({{static_cast<float>(i), 0, 0}, 0xFFFFFFFF, 0, 0, 0, 0, 0});
+    }
+    return decal;
+  }
+
+  test::VisualTestWorld world_;
+  RecordingDecalRenderer decals_;
+  RefPtr<Material> decal_material_;
+  std::vector<std::unique_ptr<Decal>> made_;
+};
+
+TEST_F(MeshDecalDrawTest, NearLOD0InstancesWithDecalListsWithinTheLimitDrawTheirDecals) {
+  MaterialFor("models/sphere.tmat", 0, 0);
+  RefPtr<MeshObject> sphere = Load(MakeSphereXob());
+  Entity* with_lists = ShowInWorld(*sphere, true);
+  Entity* without_lists = ShowInWorld(*sphere, false);
+  AddStatic(with_lists, 1);  // on geometry 0
+  AddStatic(with_lists, 0);  // on no geometry
+
+  const struct {
+    const char* what;
+    Entity* entity;
+    uint16_t flags;
+    uint8_t lod;
+    uint16_t distance;
+    size_t commands;
+  } cases[] = {
+      {"near, LOD 0, within the limit", with_lists, kInstanceNear | kInstancePlaneBits, 0, 200, 2},
+      {"no decal lists", without_lists, kInstanceNear | kInstancePlaneBits, 0, 200, 0},
+      {"at the decal limit", with_lists, kInstanceNear | kInstancePlaneBits, 0, 300, 0},
+      {"drawn at LOD 1", with_lists, kInstanceNear | kInstancePlaneBits, 1, 200, 0},
+      {"not a near instance", with_lists, kInstancePlaneBits, 0, 200, 0},
+  };
+  uint32_t frame = 1;
+  const auto key = static_cast<uint64_t>(decal_material_->GetSortKey(0));
+  for (const auto& c : cases) {
+    view_.BeginFrame(++frame);
+    decals_.BeginFrame();
+    const MeshInstanceEntry entry{c.entity, c.flags, c.lod, c.lod, 0, 0, c.distance};
+    sphere->Render({&entry, 1}, 0, Group(1, *sphere), view_);
+    ASSERT_EQ(decals_.queued.size(), c.commands) << c.what;
+    for (const auto& queued : decals_.queued) {
+      EXPECT_EQ(queued.pass, kDecalPassMain);
+      EXPECT_EQ(queued.key, key);
+      EXPECT_EQ(queued.command.kind, 4u);
+      EXPECT_EQ(queued.command.flags, 0x818u);
+      // Placed where the entity is.
+      EXPECT_EQ(queued.command.transform.position.z, 5.0f);
+    }
+  }
+}
+
+TEST_F(MeshDecalDrawTest, SkinnedDecalsFollowTheMeshVerticesTheyName) {
+  MaterialFor("models/arm.tmat", 0, 0);
+  RefPtr<MeshObject> arm = Load(MakeArmXob(), true);
+  Entity* entity = ShowInWorld(*arm, true);
+  auto& decal = AddDecal<DynamicDecal>(entity, 1);
+  decal.uv_rect = {0.0f, 0.0f, 2.0f, 1.0f};
+  decal.frame.right = {1, 0, 0};
+  // Mesh vertices 4 and 9 lie on rings 1 and 2, which follow the elbow and the wrist.
+  decal.vertices.Push({4, 0.0f, 0.0f});
+  decal.vertices.Push({9, 1.0f, 0.5f});
+  decal.vertices.Push({5, 2.0f, 1.0f});
+  AddStatic(entity, 1);  // a static decal has no place on skinned geometry
+
+  const MeshInstanceEntry entry{entity, kInstanceNear | kInstancePlaneBits, 0, 0, 0, 0, 200};
+  arm->Render({&entry, 1}, 0, Group(1, *arm), view_);
+  EXPECT_TRUE(decals_.queued.empty());
+  const std::vector<DrawItem> geometry = view_.ItemsIn(1);
+  const std::vector<DrawItem> items = view_.ItemsIn(kDecalList);
+  ASSERT_EQ(geometry.size(), 1u);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].word, static_cast<uint64_t>(decal_material_->GetSortKey(0)) << 16 | 1);
+  // Skinned by the geometry's palette slice, from 40 bytes of transient memory per vertex.
+  EXPECT_EQ(items[0].instance, geometry[0].instance);
+  const GeometryDrawRecord& record = *items[0].record;
+  EXPECT_EQ(record.kind, 4u);
+  EXPECT_EQ(record.strides[0], 32u);
+  EXPECT_EQ(record.strides[1], 8u);
+  EXPECT_EQ(record.triangle_count, 1u);
+  EXPECT_EQ(record.skin_bone_count, geometry[0].record->skin_bone_count);
+  EXPECT_EQ(record.material, decal_material_.Get());
+  EXPECT_GT(record.decal_alpha, 0.0f);
+  EXPECT_EQ(record.stream_offsets[1], record.stream_offsets[0] + 3 * 32);
+
+  const MeshGeometry& geom = arm->GetLOD(0)->GetGeom(0);
+  const uint8_t* stream0 = record.vertex_buffers[0]->GetData() + record.stream_offsets[0];
+  const struct {
+    uint32_t mesh_vertex;
+    int16_t u;
+    int16_t v;
+  } expected[] = {{4, -32767, -32767}, {9, 0, 0}, {5, 32767, 32767}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint8_t* vertex = stream0 + i * 32;
+    float position[3];
+    std::memcpy(position, vertex, 12);
+    const MeshPosition& want = geom.positions[expected[i].mesh_vertex];
+    EXPECT_EQ(position[0], want.x) << i;
+    EXPECT_EQ(position[2], want.z) << i;
+    uint32_t words[2];
+    std::memcpy(words, vertex + 12, 8);
+    EXPECT_EQ(words[0], PackDecalVector({1, 0, 0}));
+    EXPECT_EQ(words[1], 0xFFFFFFFFu);
+    int16_t uv[2];
+    std::memcpy(uv, vertex + 20, 4);
+    EXPECT_EQ(uv[0], expected[i].u) << i;
+    EXPECT_EQ(uv[1], expected[i].v) << i;
+    // The bone byte of the vertex's skin record: its ring's bone.
+    EXPECT_EQ(vertex[28], expected[i].mesh_vertex / 4) << i;
+  }
 }
 
 }  // namespace

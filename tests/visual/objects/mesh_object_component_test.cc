@@ -13,6 +13,8 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "support/vector_near.h"
+#include "visual/decals/decal_list.h"
+#include "visual/decals/decal_test_support.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/skeleton.h"
 #include "visual/render/render_target_texture_source.h"
@@ -391,6 +393,45 @@ TEST(MeshComponentTest, TheRenderTargetIsHeldWeakly) {
   EXPECT_EQ(c->GetRenderTexture(), nullptr);
   c->SetRenderTarget(nullptr);
   EXPECT_EQ(c->GetRenderTexture(), nullptr);
+}
+
+using MeshDecalListTest = test::DecalTest;
+
+TEST_F(MeshDecalListTest, ListsAreOnePerGeometryPlusOneAndFlagTheirDecalsWhenTheComponentLeaves) {
+  RefPtr<MeshObject> mesh(new MeshObject);
+  const uint32_t geoms[] = {2, 1};
+  mesh->AllocateLODs(geoms, 1, 0, 0);
+  mesh->EnsureDefaultComponentData();
+  std::unique_ptr<VObjectComponent> made =
+      CreateMeshComponent(*mesh, nullptr, mesh->GetComponentData({}, nullptr), false);
+  auto* component = static_cast<MeshObjectComponent*>(made.get());
+  EXPECT_EQ(component->GetDecalListCount(), 0u);
+  component->MakeDecalLists();
+  ASSERT_EQ(component->GetDecalListCount(), 3u);  // tracks, then LOD 0's two geometries
+  EXPECT_EQ(component->GetDecalList(2), nullptr);
+
+  RefPtr<Material> material = NewMaterial();
+  StaticDecal* on_geometry = BuiltStatic(material, {}, 1.0f);
+  StaticDecal* child = BuiltStatic(material, {}, 1.0f);
+  StaticDecal* parent = BuiltStatic(material, {}, 1.0f);
+  AddChild(parent, child);
+  AttachDecal(world_, on_geometry, component->GetDecalListSlot(2), kMeshMaxDecals,
+              kMeshMaxTriangles);
+  AttachDecal(world_, child, component->GetDecalListSlot(1), kMeshMaxDecals, kMeshMaxTriangles);
+  EXPECT_EQ(component->GetDecalList(2)->count, 1u);
+
+  component->OnDetach(nullptr);
+  EXPECT_EQ(component->GetDecalListCount(), 0u);
+  EXPECT_TRUE(on_geometry->HasFlag(kDecalFlagged));
+  EXPECT_FALSE(on_geometry->IsLinked());
+  EXPECT_EQ(on_geometry->owning_list, nullptr);
+  EXPECT_TRUE(parent->HasFlag(kDecalFlagged));  // a child flags the decal it belongs to
+  EXPECT_EQ(child->owning_list, nullptr);
+  // The world frees what the component left behind.
+  world_.Register(parent);
+  world_.FreeFlaggedDecals();
+  EXPECT_EQ(world_.GetPlainCount(), 0u);
+  EXPECT_EQ(material->GetUseCount(), 0u);
 }
 
 }  // namespace
