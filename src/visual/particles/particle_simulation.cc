@@ -223,13 +223,21 @@ inline __attribute__((always_inline)) CurveLanes CurvePositions(__m128 t) {
   return lanes;
 }
 
+// Samples s[i] and s[i + 1] of one lane, side by side in the low half.
+inline __m128 LoadSamplePair(const float* s) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+}
+
 inline __attribute__((always_inline)) __m128 SampleCurve4(const ParticleCurve& curve,
                                                           const CurveLanes& at) {
   if (curve.samples.size() != kParticleCurveSampleCount) return _mm_set1_ps(curve.constant);
+  // Each lane's pair of samples comes in one load rather than two scalar ones.
   const float* s = curve.samples.data();
   const int32_t* i = at.index;
-  const __m128 a = _mm_setr_ps(s[i[0]], s[i[1]], s[i[2]], s[i[3]]);
-  const __m128 b = _mm_setr_ps(s[i[0] + 1], s[i[1] + 1], s[i[2] + 1], s[i[3] + 1]);
+  const __m128 pairs01 = _mm_movelh_ps(LoadSamplePair(s + i[0]), LoadSamplePair(s + i[1]));
+  const __m128 pairs23 = _mm_movelh_ps(LoadSamplePair(s + i[2]), LoadSamplePair(s + i[3]));
+  const __m128 a = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 b = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1));
   return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), at.fraction));
 }
 
