@@ -248,6 +248,58 @@ struct LaneBounds {
   __m128 max[3];
 };
 
+// One chunk moved: its positions, velocities and angles before and after, its new ages and the
+// half-extents of its particles.
+struct ChunkMotion {
+  __m128 position[3];
+  __m128 newPosition[3];
+  __m128 velocity[3];
+  __m128 newVelocity[3];
+  __m128 age;
+  __m128 half;
+  __m128 angle;
+  __m128 newAngle;
+};
+
+// `value` in the live lanes, `old` in the others.
+template <bool kAllLive>
+inline __attribute__((always_inline)) __m128 LiveLanes(__m128 live, __m128 value, __m128 old) {
+  if constexpr (kAllLive) {
+    return value;
+  } else {
+    return Select(live, value, old);
+  }
+}
+
+// Widens the bounds by the live lanes and writes them back: free and killed slots keep what they
+// hold.
+template <bool kAllLive>
+inline __attribute__((always_inline)) void WriteBack(ParticleStore& store, float* ages,
+                                                     uint32_t base, bool rotate, __m128 live,
+                                                     const ChunkMotion& m, LaneBounds& bounds) {
+  const __m128 far = _mm_set1_ps(3.402823466e+38f);
+  const __m128 near = _mm_set1_ps(-3.402823466e+38f);
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_min_ps(
+        bounds.min[c], LiveLanes<kAllLive>(live, _mm_sub_ps(m.newPosition[c], m.half), far));
+    bounds.max[c] = _mm_max_ps(
+        bounds.max[c], LiveLanes<kAllLive>(live, _mm_add_ps(m.newPosition[c], m.half), near));
+  }
+  const auto store_lanes = [&](ParticleStore::StreamIndex index, __m128 value, __m128 old) {
+    _mm_store_ps(store.Stream(index) + base, LiveLanes<kAllLive>(live, value, old));
+  };
+  if (rotate) store_lanes(ParticleStore::kAngle, m.newAngle, m.angle);
+  constexpr ParticleStore::StreamIndex kPositions[3] = {
+      ParticleStore::kPositionX, ParticleStore::kPositionY, ParticleStore::kPositionZ};
+  constexpr ParticleStore::StreamIndex kVelocities[3] = {
+      ParticleStore::kVelocityX, ParticleStore::kVelocityY, ParticleStore::kVelocityZ};
+  for (int c = 0; c < 3; ++c) {
+    store_lanes(kPositions[c], m.newPosition[c], m.position[c]);
+    store_lanes(kVelocities[c], m.newVelocity[c], m.velocity[c]);
+  }
+  _mm_storeu_ps(ages, LiveLanes<kAllLive>(live, m.age, _mm_set1_ps(-1.0f)));
+}
+
 // Slots base ... base + 3.
 inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
                                                        EmitterUpdateContext& context,
@@ -388,36 +440,25 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
     qz = pull(qz, o.z, nz);
   }
 
-  // Bounds of the live lanes.
-  const __m128 far = _mm_set1_ps(3.402823466e+38f);
-  const __m128 near = _mm_set1_ps(-3.402823466e+38f);
-  const __m128 q[3] = {qx, qy, qz};
-  for (int c = 0; c < 3; ++c) {
-    bounds.min[c] = _mm_min_ps(bounds.min[c], Select(live, _mm_sub_ps(q[c], half), far));
-    bounds.max[c] = _mm_max_ps(bounds.max[c], Select(live, _mm_add_ps(q[c], half), near));
-  }
-
-  // Written back for the live lanes only: free and killed slots keep what they hold.
-  const auto store_lanes = [&](ParticleStore::StreamIndex index, __m128 value, __m128 old) {
-    _mm_store_ps(store.Stream(index) + base, Select(live, value, old));
-  };
+  __m128 new_angle = zero;
+  __m128 old_angle = zero;
   if (k.rotate) {
     // Collisions may have moved the age on; the curve is read where it now stands.
     const CurveLanes at = k.collisions ? CurvePositions(age) : at_age;
-    const __m128 angle = load(ParticleStore::kAngle);
-    store_lanes(ParticleStore::kAngle,
-                _mm_add_ps(angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at),
-                                                        load(ParticleStore::kRotationSpeed)),
-                                             dt)),
-                angle);
+    old_angle = load(ParticleStore::kAngle);
+    new_angle =
+        _mm_add_ps(old_angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at),
+                                                    load(ParticleStore::kRotationSpeed)),
+                                         dt));
   }
-  store_lanes(ParticleStore::kPositionX, qx, px);
-  store_lanes(ParticleStore::kPositionY, qy, py);
-  store_lanes(ParticleStore::kPositionZ, qz, pz);
-  store_lanes(ParticleStore::kVelocityX, nvx, vx);
-  store_lanes(ParticleStore::kVelocityY, nvy, vy);
-  store_lanes(ParticleStore::kVelocityZ, nvz, vz);
-  _mm_storeu_ps(ages, Select(live, age, _mm_set1_ps(-1.0f)));
+  const ChunkMotion motion{{px, py, pz}, {qx, qy, qz}, {vx, vy, vz}, {nvx, nvy, nvz},
+                           age,          half,         old_angle,    new_angle};
+  // Most chunks are wholly live and need no masking.
+  if (_mm_movemask_ps(live) == 0xF) {
+    WriteBack<true>(store, ages, base, k.rotate, live, motion, bounds);
+  } else {
+    WriteBack<false>(store, ages, base, k.rotate, live, motion, bounds);
+  }
   if (k.prefab && context.async == 0 && context.scene != nullptr) {
     context.scene->DispatchParticleContacts();
   }
