@@ -215,11 +215,13 @@ inline __attribute__((always_inline)) CurveLanes CurvePositions(__m128 t) {
   // max(NaN, 0) gives 0, as the one-point form does.
   t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
   const __m128 x = _mm_mul_ps(t, _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 1)));
-  const __m128 index = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)),
-                                  _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 2)));
+  // The last pair is taken at its end (fraction 1) rather than past it; x is never negative, so
+  // truncation is the floor.
+  const __m128i index = _mm_cvttps_epi32(
+      _mm_min_ps(x, _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 2))));
   CurveLanes lanes;
-  lanes.fraction = _mm_sub_ps(x, index);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.index), _mm_cvttps_epi32(index));
+  lanes.fraction = _mm_sub_ps(x, _mm_cvtepi32_ps(index));
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.index), index);
   return lanes;
 }
 
@@ -240,6 +242,49 @@ inline __attribute__((always_inline)) __m128 SampleCurve4(const ParticleCurve& c
   const __m128 b = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1));
   return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), at.fraction));
 }
+
+// The two curves read at a particle's age, built once per update and laid out so that one
+// load per lane fetches both: entry i holds Size's s[i] and s[i + 1] - s[i], then the same of
+// RotationSpeed. A curve without samples is read as its constant.
+class AgeCurves {
+ public:
+  explicit AgeCurves(const ParticleEmitterDefinition& definition)
+      : size_(definition.Size), rotation_(definition.RotationSpeed) {
+    const bool size_sampled = Sampled(size_);
+    const bool rotation_sampled = Sampled(rotation_);
+    for (uint32_t i = 0; i + 1 < kParticleCurveSampleCount; ++i) {
+      float* entry = entries_[i];
+      entry[0] = size_sampled ? size_.samples[i] : 0.0f;
+      entry[1] = size_sampled ? size_.samples[i + 1] - size_.samples[i] : 0.0f;
+      entry[2] = rotation_sampled ? rotation_.samples[i] : 0.0f;
+      entry[3] = rotation_sampled ? rotation_.samples[i + 1] - rotation_.samples[i] : 0.0f;
+    }
+  }
+
+  // Size and RotationSpeed at four curve positions.
+  inline __attribute__((always_inline)) void Sample(const CurveLanes& at, __m128& size,
+                                                    __m128& rotation) const {
+    __m128 size_value = _mm_load_ps(entries_[at.index[0]]);
+    __m128 size_slope = _mm_load_ps(entries_[at.index[1]]);
+    __m128 rotation_value = _mm_load_ps(entries_[at.index[2]]);
+    __m128 rotation_slope = _mm_load_ps(entries_[at.index[3]]);
+    _MM_TRANSPOSE4_PS(size_value, size_slope, rotation_value, rotation_slope);
+    size = Sampled(size_) ? _mm_add_ps(size_value, _mm_mul_ps(size_slope, at.fraction))
+                          : _mm_set1_ps(size_.constant);
+    rotation = Sampled(rotation_)
+                   ? _mm_add_ps(rotation_value, _mm_mul_ps(rotation_slope, at.fraction))
+                   : _mm_set1_ps(rotation_.constant);
+  }
+
+ private:
+  static bool Sampled(const ParticleCurve& curve) {
+    return curve.samples.size() == kParticleCurveSampleCount;
+  }
+
+  const ParticleCurve& size_;
+  const ParticleCurve& rotation_;
+  alignas(16) float entries_[kParticleCurveSampleCount - 1][4];
+};
 
 // The running bounds of an emitter's particles, one lane per particle slot of a batch; folded
 // into one box at the end.
@@ -301,11 +346,9 @@ inline __attribute__((always_inline)) void WriteBack(ParticleStore& store, float
 }
 
 // Slots base ... base + 3.
-inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
-                                                       EmitterUpdateContext& context,
-                                                       const EmitterStep& step,
-                                                       const BatchConstants& k, uint32_t base,
-                                                       LaneBounds& bounds) {
+inline __attribute__((always_inline)) void UpdateChunk(
+    ParticleEmitter& emitter, EmitterUpdateContext& context, const EmitterStep& step,
+    const BatchConstants& k, const AgeCurves& curves, uint32_t base, LaneBounds& bounds) {
   float* ages = emitter.ages.get() + base;
   const __m128 zero = _mm_setzero_ps();
   const __m128 old_age = _mm_loadu_ps(ages);
@@ -348,9 +391,11 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
   }
 
   // Half-extents from the size curves.
-  const CurveLanes at_age = CurvePositions(age);
+  __m128 size_at_age;
+  __m128 rotation_at_age;
+  curves.Sample(CurvePositions(age), size_at_age, rotation_at_age);
   __m128 half = _mm_mul_ps(
-      _mm_mul_ps(load(ParticleStore::kSize), SampleCurve4(definition.Size, at_age)),
+      _mm_mul_ps(load(ParticleStore::kSize), size_at_age),
       SampleCurve4(definition.SizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
   if (k.perspective) {
     alignas(16) float factor[4];
@@ -444,12 +489,14 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
   __m128 old_angle = zero;
   if (k.rotate) {
     // Collisions may have moved the age on; the curve is read where it now stands.
-    const CurveLanes at = k.collisions ? CurvePositions(age) : at_age;
+    __m128 rotation = rotation_at_age;
+    if (k.collisions) {
+      __m128 unused_size;
+      curves.Sample(CurvePositions(age), unused_size, rotation);
+    }
     old_angle = load(ParticleStore::kAngle);
-    new_angle =
-        _mm_add_ps(old_angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at),
-                                                    load(ParticleStore::kRotationSpeed)),
-                                         dt));
+    new_angle = _mm_add_ps(
+        old_angle, _mm_mul_ps(_mm_mul_ps(rotation, load(ParticleStore::kRotationSpeed)), dt));
   }
   const ChunkMotion motion{{px, py, pz}, {qx, qy, qz}, {vx, vy, vz}, {nvx, nvy, nvz},
                            age,          half,         old_angle,    new_angle};
@@ -518,6 +565,7 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
   const bool local = (flags & kEmitterLocalTransform) != 0;
   k.owner = local ? Vector3{} : context.ownerMatrix.position;
 
+  const AgeCurves curves(definition);
   LaneBounds bounds;
   for (int c = 0; c < 3; ++c) {
     bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
@@ -532,7 +580,7 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
                                {0, wraps ? std::min(last, first) : 0}};
   for (const auto& run : runs) {
     for (uint32_t c = run[0]; c < run[1]; ++c)
-      UpdateChunk(emitter, context, step, k, 4 * c, bounds);
+      UpdateChunk(emitter, context, step, k, curves, 4 * c, bounds);
   }
 
   if (emitter.liveCount == 0) {
