@@ -345,7 +345,9 @@ inline __attribute__((always_inline)) void WriteBack(ParticleStore& store, float
   _mm_storeu_ps(ages, LiveLanes<kAllLive>(live, m.age, _mm_set1_ps(-1.0f)));
 }
 
-// Slots base ... base + 3.
+// Slots base ... base + 3. The plain form leaves out collisions, springs, perspective and
+// prefabs, which most emitters do without.
+template <bool kPlain>
 inline __attribute__((always_inline)) void UpdateChunk(
     ParticleEmitter& emitter, EmitterUpdateContext& context, const EmitterStep& step,
     const BatchConstants& k, const AgeCurves& curves, uint32_t base, LaneBounds& bounds) {
@@ -397,7 +399,7 @@ inline __attribute__((always_inline)) void UpdateChunk(
   __m128 half = _mm_mul_ps(
       _mm_mul_ps(load(ParticleStore::kSize), size_at_age),
       SampleCurve4(definition.SizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
-  if (k.perspective) {
+  if (!kPlain && k.perspective) {
     alignas(16) float factor[4];
     for (uint32_t i = 0; i < 4; ++i) {
       factor[i] = PerspectiveFactor(context, store.Position(base + i));
@@ -432,7 +434,7 @@ inline __attribute__((always_inline)) void UpdateChunk(
   __m128 qx = _mm_add_ps(px, _mm_mul_ps(nvx, dt));
   __m128 qy = _mm_add_ps(py, _mm_mul_ps(nvy, dt));
   __m128 qz = _mm_add_ps(pz, _mm_mul_ps(nvz, dt));
-  if (k.collisions) {
+  if (!kPlain && k.collisions) {
     alignas(16) float out[7][4];
     _mm_store_ps(out[0], qx);
     _mm_store_ps(out[1], qy);
@@ -467,7 +469,7 @@ inline __attribute__((always_inline)) void UpdateChunk(
     age = _mm_load_ps(out[6]);
   }
 
-  if (k.spring != 0.0f) {
+  if (!kPlain && k.spring != 0.0f) {
     // Pulled toward the line through the emitter origin along the frame's third axis.
     const Vector3& n = step.worldRotation.forward;
     const Vector3& o = step.origin;
@@ -490,7 +492,7 @@ inline __attribute__((always_inline)) void UpdateChunk(
   if (k.rotate) {
     // Collisions may have moved the age on; the curve is read where it now stands.
     __m128 rotation = rotation_at_age;
-    if (k.collisions) {
+    if (!kPlain && k.collisions) {
       __m128 unused_size;
       curves.Sample(CurvePositions(age), unused_size, rotation);
     }
@@ -506,7 +508,7 @@ inline __attribute__((always_inline)) void UpdateChunk(
   } else {
     WriteBack<false>(store, ages, base, k.rotate, live, motion, bounds);
   }
-  if (k.prefab && context.async == 0 && context.scene != nullptr) {
+  if (!kPlain && k.prefab && context.async == 0 && context.scene != nullptr) {
     context.scene->DispatchParticleContacts();
   }
 }
@@ -578,9 +580,15 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
   const bool wraps = emitter.ringStart >= emitter.ringEnd;
   const uint32_t runs[2][2] = {{first, wraps ? emitter.particles.PaddedCapacity() / 4 : last},
                                {0, wraps ? std::min(last, first) : 0}};
+  const bool plain = !k.collisions && !k.perspective && k.spring == 0.0f && !k.prefab;
   for (const auto& run : runs) {
-    for (uint32_t c = run[0]; c < run[1]; ++c)
-      UpdateChunk(emitter, context, step, k, curves, 4 * c, bounds);
+    for (uint32_t c = run[0]; c < run[1]; ++c) {
+      if (plain) {
+        UpdateChunk<true>(emitter, context, step, k, curves, 4 * c, bounds);
+      } else {
+        UpdateChunk<false>(emitter, context, step, k, curves, 4 * c, bounds);
+      }
+    }
   }
 
   if (emitter.liveCount == 0) {
