@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -230,11 +231,21 @@ inline __m128 LoadSamplePair(const float* s) {
   return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
 }
 
-inline __attribute__((always_inline)) __m128 SampleCurve4(const ParticleCurve& curve,
+// A curve's samples (null when it has none) and constant, read once per update: vector stores
+// may alias anything, so what is read through the definition would be read again after each.
+struct CurveSamples {
+  explicit CurveSamples(const ParticleCurve& curve)
+      : samples(curve.samples.size() == kParticleCurveSampleCount ? curve.samples.data() : nullptr),
+        constant(curve.constant) {}
+  const float* samples;
+  float constant;
+};
+
+inline __attribute__((always_inline)) __m128 SampleCurve4(const CurveSamples& curve,
                                                           const CurveLanes& at) {
-  if (curve.samples.size() != kParticleCurveSampleCount) return _mm_set1_ps(curve.constant);
+  if (curve.samples == nullptr) return _mm_set1_ps(curve.constant);
   // Each lane's pair of samples comes in one load rather than two scalar ones.
-  const float* s = curve.samples.data();
+  const float* s = curve.samples;
   const int32_t* i = at.index;
   const __m128 pairs01 = _mm_movelh_ps(LoadSamplePair(s + i[0]), LoadSamplePair(s + i[1]));
   const __m128 pairs23 = _mm_movelh_ps(LoadSamplePair(s + i[2]), LoadSamplePair(s + i[3]));
@@ -250,14 +261,14 @@ class AgeCurves {
  public:
   explicit AgeCurves(const ParticleEmitterDefinition& definition)
       : size_(definition.Size), rotation_(definition.RotationSpeed) {
-    const bool size_sampled = Sampled(size_);
-    const bool rotation_sampled = Sampled(rotation_);
+    const float* size = size_.samples;
+    const float* rotation = rotation_.samples;
     for (uint32_t i = 0; i + 1 < kParticleCurveSampleCount; ++i) {
       float* entry = entries_[i];
-      entry[0] = size_sampled ? size_.samples[i] : 0.0f;
-      entry[1] = size_sampled ? size_.samples[i + 1] - size_.samples[i] : 0.0f;
-      entry[2] = rotation_sampled ? rotation_.samples[i] : 0.0f;
-      entry[3] = rotation_sampled ? rotation_.samples[i + 1] - rotation_.samples[i] : 0.0f;
+      entry[0] = size != nullptr ? size[i] : 0.0f;
+      entry[1] = size != nullptr ? size[i + 1] - size[i] : 0.0f;
+      entry[2] = rotation != nullptr ? rotation[i] : 0.0f;
+      entry[3] = rotation != nullptr ? rotation[i + 1] - rotation[i] : 0.0f;
     }
   }
 
@@ -269,20 +280,16 @@ class AgeCurves {
     __m128 rotation_value = _mm_load_ps(entries_[at.index[2]]);
     __m128 rotation_slope = _mm_load_ps(entries_[at.index[3]]);
     _MM_TRANSPOSE4_PS(size_value, size_slope, rotation_value, rotation_slope);
-    size = Sampled(size_) ? _mm_add_ps(size_value, _mm_mul_ps(size_slope, at.fraction))
-                          : _mm_set1_ps(size_.constant);
-    rotation = Sampled(rotation_)
+    size = size_.samples != nullptr ? _mm_add_ps(size_value, _mm_mul_ps(size_slope, at.fraction))
+                                    : _mm_set1_ps(size_.constant);
+    rotation = rotation_.samples != nullptr
                    ? _mm_add_ps(rotation_value, _mm_mul_ps(rotation_slope, at.fraction))
                    : _mm_set1_ps(rotation_.constant);
   }
 
  private:
-  static bool Sampled(const ParticleCurve& curve) {
-    return curve.samples.size() == kParticleCurveSampleCount;
-  }
-
-  const ParticleCurve& size_;
-  const ParticleCurve& rotation_;
+  const CurveSamples size_;
+  const CurveSamples rotation_;
   alignas(16) float entries_[kParticleCurveSampleCount - 1][4];
 };
 
@@ -291,6 +298,22 @@ class AgeCurves {
 struct LaneBounds {
   __m128 min[3];
   __m128 max[3];
+};
+
+// The emitter's streams and ages, and the size curve over the emitting time, looked up once per
+// update (see CurveSamples).
+struct UpdateStreams {
+  UpdateStreams(ParticleEmitter& emitter, const ParticleEmitterDefinition& definition)
+      : ages(emitter.ages.get()), sizeMast(definition.SizeMast) {
+    for (uint32_t i = 0; i < ParticleStore::kStreamCount; ++i) {
+      streams[i] = emitter.particles.Stream(static_cast<ParticleStore::StreamIndex>(i));
+    }
+  }
+  float* Stream(ParticleStore::StreamIndex index) const { return streams[index]; }
+
+  float* streams[ParticleStore::kStreamCount];
+  float* ages;
+  CurveSamples sizeMast;
 };
 
 // One chunk moved: its positions, velocities and angles before and after, its new ages and the
@@ -319,7 +342,7 @@ inline __attribute__((always_inline)) __m128 LiveLanes(__m128 live, __m128 value
 // Widens the bounds by the live lanes and writes them back: free and killed slots keep what they
 // hold.
 template <bool kAllLive>
-inline __attribute__((always_inline)) void WriteBack(ParticleStore& store, float* ages,
+inline __attribute__((always_inline)) void WriteBack(const UpdateStreams& streams, float* ages,
                                                      uint32_t base, bool rotate, __m128 live,
                                                      const ChunkMotion& m, LaneBounds& bounds) {
   const __m128 far = _mm_set1_ps(3.402823466e+38f);
@@ -331,7 +354,7 @@ inline __attribute__((always_inline)) void WriteBack(ParticleStore& store, float
         bounds.max[c], LiveLanes<kAllLive>(live, _mm_add_ps(m.newPosition[c], m.half), near));
   }
   const auto store_lanes = [&](ParticleStore::StreamIndex index, __m128 value, __m128 old) {
-    _mm_store_ps(store.Stream(index) + base, LiveLanes<kAllLive>(live, value, old));
+    _mm_store_ps(streams.Stream(index) + base, LiveLanes<kAllLive>(live, value, old));
   };
   if (rotate) store_lanes(ParticleStore::kAngle, m.newAngle, m.angle);
   constexpr ParticleStore::StreamIndex kPositions[3] = {
@@ -350,8 +373,9 @@ inline __attribute__((always_inline)) void WriteBack(ParticleStore& store, float
 template <bool kPlain>
 inline __attribute__((always_inline)) void UpdateChunk(
     ParticleEmitter& emitter, EmitterUpdateContext& context, const EmitterStep& step,
-    const BatchConstants& k, const AgeCurves& curves, uint32_t base, LaneBounds& bounds) {
-  float* ages = emitter.ages.get() + base;
+    const BatchConstants& k, const UpdateStreams& streams, const AgeCurves& curves, uint32_t base,
+    LaneBounds& bounds) {
+  float* ages = streams.ages + base;
   const __m128 zero = _mm_setzero_ps();
   const __m128 old_age = _mm_loadu_ps(ages);
   __m128 live = _mm_cmpge_ps(old_age, zero);
@@ -360,7 +384,7 @@ inline __attribute__((always_inline)) void UpdateChunk(
   const ParticleEmitterDefinition& definition = *context.definition;
   ParticleStore& store = emitter.particles;
   const auto load = [&](ParticleStore::StreamIndex index) {
-    return _mm_load_ps(store.Stream(index) + base);
+    return _mm_load_ps(streams.Stream(index) + base);
   };
   const __m128 px = load(ParticleStore::kPositionX);
   const __m128 py = load(ParticleStore::kPositionY);
@@ -398,7 +422,7 @@ inline __attribute__((always_inline)) void UpdateChunk(
   curves.Sample(CurvePositions(age), size_at_age, rotation_at_age);
   __m128 half = _mm_mul_ps(
       _mm_mul_ps(load(ParticleStore::kSize), size_at_age),
-      SampleCurve4(definition.SizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
+      SampleCurve4(streams.sizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
   if (!kPlain && k.perspective) {
     alignas(16) float factor[4];
     for (uint32_t i = 0; i < 4; ++i) {
@@ -504,14 +528,42 @@ inline __attribute__((always_inline)) void UpdateChunk(
                            age,          half,         old_angle,    new_angle};
   // Most chunks are wholly live and need no masking.
   if (_mm_movemask_ps(live) == 0xF) {
-    WriteBack<true>(store, ages, base, k.rotate, live, motion, bounds);
+    WriteBack<true>(streams, ages, base, k.rotate, live, motion, bounds);
   } else {
-    WriteBack<false>(store, ages, base, k.rotate, live, motion, bounds);
+    WriteBack<false>(streams, ages, base, k.rotate, live, motion, bounds);
   }
   if (!kPlain && k.prefab && context.async == 0 && context.scene != nullptr) {
     context.scene->DispatchParticleContacts();
   }
 }
+
+// Chunk ranges [first, last) of one update.
+using ChunkRuns = std::array<std::array<uint32_t, 2>, 2>;
+
+// Every chunk of the runs; the bounds of their live particles. The constants and streams come by
+// value: copies no other code can reach stay in registers across the vector stores.
+template <bool kPlain>
+LaneBounds UpdateChunks(ParticleEmitter& emitter, EmitterUpdateContext& context,
+                        const EmitterStep& step, const BatchConstants k,
+                        const UpdateStreams streams, const AgeCurves& curves,
+                        const ChunkRuns& runs) {
+  LaneBounds bounds;
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
+    bounds.max[c] = _mm_set1_ps(-3.402823466e+38f);
+  }
+  for (const auto& run : runs) {
+    for (uint32_t c = run[0]; c < run[1]; ++c) {
+      UpdateChunk<kPlain>(emitter, context, step, k, streams, curves, 4 * c, bounds);
+    }
+  }
+  return bounds;
+}
+
+using ChunkLoop = LaneBounds (*)(ParticleEmitter&, EmitterUpdateContext&, const EmitterStep&,
+                                 BatchConstants, UpdateStreams, const AgeCurves&, const ChunkRuns&);
+// By plain.
+constexpr ChunkLoop kChunkLoops[2] = {UpdateChunks<false>, UpdateChunks<true>};
 
 }  // namespace
 
@@ -568,28 +620,16 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
   k.owner = local ? Vector3{} : context.ownerMatrix.position;
 
   const AgeCurves curves(definition);
-  LaneBounds bounds;
-  for (int c = 0; c < 3; ++c) {
-    bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
-    bounds.max[c] = _mm_set1_ps(-3.402823466e+38f);
-  }
   // The chunks of four slots that the ring [ringStart, ringEnd) covers: one run, or two when
   // the ring wraps (the chunk of ringStart is not taken twice when the ring ends in it too).
   const uint32_t first = emitter.ringStart / 4;
   const uint32_t last = (emitter.ringEnd + 3) / 4;  // one past
   const bool wraps = emitter.ringStart >= emitter.ringEnd;
-  const uint32_t runs[2][2] = {{first, wraps ? emitter.particles.PaddedCapacity() / 4 : last},
-                               {0, wraps ? std::min(last, first) : 0}};
+  const ChunkRuns runs = {{{first, wraps ? emitter.particles.PaddedCapacity() / 4 : last},
+                           {0, wraps ? std::min(last, first) : 0}}};
   const bool plain = !k.collisions && !k.perspective && k.spring == 0.0f && !k.prefab;
-  for (const auto& run : runs) {
-    for (uint32_t c = run[0]; c < run[1]; ++c) {
-      if (plain) {
-        UpdateChunk<true>(emitter, context, step, k, curves, 4 * c, bounds);
-      } else {
-        UpdateChunk<false>(emitter, context, step, k, curves, 4 * c, bounds);
-      }
-    }
-  }
+  const LaneBounds bounds = kChunkLoops[plain ? 1 : 0](
+      emitter, context, step, k, UpdateStreams(emitter, definition), curves, runs);
 
   if (emitter.liveCount == 0) {
     emitter.ringStart = 0;
