@@ -32,8 +32,6 @@ constexpr float kMaxExposure = 21.0f;
 // Cones narrower than this are not drawn; wider than the other end they are seen from anywhere.
 constexpr float kNarrowestCone = 0.99f;
 constexpr float kWidestCone = -0.99f;
-// Depth keys are 20 bits.
-constexpr int64_t kMaxDepthKey = 0xFFFFF;
 
 // The frame's draw record of the gizmo object, one 16-byte entry of its frame array.
 struct FrameRecordEntry {
@@ -86,15 +84,10 @@ int64_t GizmoDepth(const Vector3& position, const RenderView& view, float intens
       std::rint(std::floor(Dot(front, forward) * 100.0f - view.depth_offset + 0.001f)));
 }
 
-// Nearer gizmos sort later; then by the material's order and id. Each field is kept within its
-// bits: a depth behind the camera or an extreme order would otherwise spill into the next field
-// (or past the item word).
+// Nearer gizmos sort later; then by the material's order and id: the depth-sorted item key
+// without its low item word.
 uint64_t GizmoKey(int64_t depth, const Material& material) {
-  const uint64_t d =
-      static_cast<uint64_t>(std::clamp<int64_t>(kMaxDepthKey - depth, 0, kMaxDepthKey));
-  const uint32_t ids = static_cast<uint32_t>(material.GetSortId()) +
-                       static_cast<uint32_t>(int32_t{material.GetSortOrder()} * 0x4000) + 0x20000u;
-  return d << 18 | (ids & 0x3FFFFu);
+  return DepthSortKey(depth, material) >> 16;
 }
 
 }  // namespace

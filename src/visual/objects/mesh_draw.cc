@@ -20,6 +20,7 @@
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh_skinning.h"
 #include "visual/objects/mesh_upload.h"
 #include "visual/objects/skinned_decal_draw.h"
 #include "visual/render/decal_renderer.h"
@@ -466,7 +467,7 @@ void MeshDrawPass::Submit(const DrawnLod& drawn, uint32_t flags, const MeshInsta
           out.SetIdentity();
           continue;
         }
-        Matrix34::Multiply(out, pose[bone], FromBoneMatrix(inverse_bind[bone]));
+        out = FromBoneMatrix(BoneAfterInverseBind(pose[bone], inverse_bind[bone]));
       }
     }
     if ((flags & kPassCubeShadow) != 0 && !faces_known && view_.face_test != nullptr &&

@@ -29,22 +29,6 @@ Columns ColumnsOf(const BoneMatrix& m) {
   return {{r0, r1, r2, r3}};
 }
 
-// `bone` after `inverse_bind`, in the bone-matrix layout.
-BoneMatrix BoneAfterInverseBind(const Matrix34& bone, const BoneMatrix& inverse_bind) {
-  const Vector3* columns[4] = {&bone.axes.right, &bone.axes.up, &bone.axes.forward, &bone.position};
-  BoneMatrix out;
-  for (int i = 0; i < 3; ++i) {
-    const float b[4] = {(&columns[0]->x)[i], (&columns[1]->x)[i], (&columns[2]->x)[i],
-                        (&columns[3]->x)[i]};
-    for (int j = 0; j < 4; ++j) {
-      out.rows[i][j] = b[0] * inverse_bind.rows[0][j] + b[1] * inverse_bind.rows[1][j] +
-                       b[2] * inverse_bind.rows[2][j];
-    }
-    out.rows[i][3] += b[3];
-  }
-  return out;
-}
-
 // The weights of a record for `count` weights per vertex: with four, the fourth is what the
 // stored three leave.
 void RecordWeights(const MeshSkinWeight& record, uint32_t count, float (&out)[4]) {
@@ -139,6 +123,21 @@ uint32_t SkinGeometry(const MeshGeometry& geom, const MeshGeometry& data,
 }
 
 }  // namespace
+
+BoneMatrix BoneAfterInverseBind(const Matrix34& bone, const BoneMatrix& inverse_bind) {
+  const Vector3* columns[4] = {&bone.axes.right, &bone.axes.up, &bone.axes.forward, &bone.position};
+  BoneMatrix out;
+  for (int i = 0; i < 3; ++i) {
+    const float b[4] = {(&columns[0]->x)[i], (&columns[1]->x)[i], (&columns[2]->x)[i],
+                        (&columns[3]->x)[i]};
+    for (int j = 0; j < 4; ++j) {
+      out.rows[i][j] = b[0] * inverse_bind.rows[0][j] + b[1] * inverse_bind.rows[1][j] +
+                       b[2] * inverse_bind.rows[2][j];
+    }
+    out.rows[i][3] += b[3];
+  }
+  return out;
+}
 
 uint32_t SkinRecordIndex(const MeshPosition& position) {
   uint32_t record;

@@ -16,6 +16,10 @@
 
 namespace tsr {
 
+// A skeleton bone's transform `bone` after its inverse bind matrix, in the bone-matrix layout:
+// what a vertex bound to the bone is multiplied by.
+BoneMatrix BoneAfterInverseBind(const Matrix34& bone, const BoneMatrix& inverse_bind);
+
 // The skin record a vertex position names (the bits of its w).
 uint32_t SkinRecordIndex(const MeshPosition& position);
 

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "entity/runtime/components/entity_events.h"
@@ -215,23 +216,82 @@ inline __attribute__((always_inline)) CurveLanes CurvePositions(__m128 t) {
   // max(NaN, 0) gives 0, as the one-point form does.
   t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
   const __m128 x = _mm_mul_ps(t, _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 1)));
-  const __m128 index = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)),
-                                  _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 2)));
+  // The last pair is taken at its end (fraction 1) rather than past it; x is never negative, so
+  // truncation is the floor.
+  const __m128i index = _mm_cvttps_epi32(
+      _mm_min_ps(x, _mm_set1_ps(static_cast<float>(kParticleCurveSampleCount - 2))));
   CurveLanes lanes;
-  lanes.fraction = _mm_sub_ps(x, index);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.index), _mm_cvttps_epi32(index));
+  lanes.fraction = _mm_sub_ps(x, _mm_cvtepi32_ps(index));
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes.index), index);
   return lanes;
 }
 
-inline __attribute__((always_inline)) __m128 SampleCurve4(const ParticleCurve& curve,
+// Samples s[i] and s[i + 1] of one lane, side by side in the low half.
+inline __m128 LoadSamplePair(const float* s) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+}
+
+// A curve's samples (null when it has none) and constant, read once per update: vector stores
+// may alias anything, so what is read through the definition would be read again after each.
+struct CurveSamples {
+  explicit CurveSamples(const ParticleCurve& curve)
+      : samples(curve.samples.size() == kParticleCurveSampleCount ? curve.samples.data() : nullptr),
+        constant(curve.constant) {}
+  const float* samples;
+  float constant;
+};
+
+inline __attribute__((always_inline)) __m128 SampleCurve4(const CurveSamples& curve,
                                                           const CurveLanes& at) {
-  if (curve.samples.size() != kParticleCurveSampleCount) return _mm_set1_ps(curve.constant);
-  const float* s = curve.samples.data();
+  if (curve.samples == nullptr) return _mm_set1_ps(curve.constant);
+  // Each lane's pair of samples comes in one load rather than two scalar ones.
+  const float* s = curve.samples;
   const int32_t* i = at.index;
-  const __m128 a = _mm_setr_ps(s[i[0]], s[i[1]], s[i[2]], s[i[3]]);
-  const __m128 b = _mm_setr_ps(s[i[0] + 1], s[i[1] + 1], s[i[2] + 1], s[i[3] + 1]);
+  const __m128 pairs01 = _mm_movelh_ps(LoadSamplePair(s + i[0]), LoadSamplePair(s + i[1]));
+  const __m128 pairs23 = _mm_movelh_ps(LoadSamplePair(s + i[2]), LoadSamplePair(s + i[3]));
+  const __m128 a = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 b = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1));
   return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), at.fraction));
 }
+
+// The two curves read at a particle's age, built once per update and laid out so that one
+// load per lane fetches both: entry i holds Size's s[i] and s[i + 1] - s[i], then the same of
+// RotationSpeed. A curve without samples is read as its constant.
+class AgeCurves {
+ public:
+  explicit AgeCurves(const ParticleEmitterDefinition& definition)
+      : size_(definition.Size), rotation_(definition.RotationSpeed) {
+    const float* size = size_.samples;
+    const float* rotation = rotation_.samples;
+    for (uint32_t i = 0; i + 1 < kParticleCurveSampleCount; ++i) {
+      float* entry = entries_[i];
+      entry[0] = size != nullptr ? size[i] : 0.0f;
+      entry[1] = size != nullptr ? size[i + 1] - size[i] : 0.0f;
+      entry[2] = rotation != nullptr ? rotation[i] : 0.0f;
+      entry[3] = rotation != nullptr ? rotation[i + 1] - rotation[i] : 0.0f;
+    }
+  }
+
+  // Size and RotationSpeed at four curve positions.
+  inline __attribute__((always_inline)) void Sample(const CurveLanes& at, __m128& size,
+                                                    __m128& rotation) const {
+    __m128 size_value = _mm_load_ps(entries_[at.index[0]]);
+    __m128 size_slope = _mm_load_ps(entries_[at.index[1]]);
+    __m128 rotation_value = _mm_load_ps(entries_[at.index[2]]);
+    __m128 rotation_slope = _mm_load_ps(entries_[at.index[3]]);
+    _MM_TRANSPOSE4_PS(size_value, size_slope, rotation_value, rotation_slope);
+    size = size_.samples != nullptr ? _mm_add_ps(size_value, _mm_mul_ps(size_slope, at.fraction))
+                                    : _mm_set1_ps(size_.constant);
+    rotation = rotation_.samples != nullptr
+                   ? _mm_add_ps(rotation_value, _mm_mul_ps(rotation_slope, at.fraction))
+                   : _mm_set1_ps(rotation_.constant);
+  }
+
+ private:
+  const CurveSamples size_;
+  const CurveSamples rotation_;
+  alignas(16) float entries_[kParticleCurveSampleCount - 1][4];
+};
 
 // The running bounds of an emitter's particles, one lane per particle slot of a batch; folded
 // into one box at the end.
@@ -240,13 +300,82 @@ struct LaneBounds {
   __m128 max[3];
 };
 
-// Slots base ... base + 3.
-inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
-                                                       EmitterUpdateContext& context,
-                                                       const EmitterStep& step,
-                                                       const BatchConstants& k, uint32_t base,
-                                                       LaneBounds& bounds) {
-  float* ages = emitter.ages.get() + base;
+// The emitter's streams and ages, and the size curve over the emitting time, looked up once per
+// update (see CurveSamples).
+struct UpdateStreams {
+  UpdateStreams(ParticleEmitter& emitter, const ParticleEmitterDefinition& definition)
+      : ages(emitter.ages.get()), sizeMast(definition.SizeMast) {
+    for (uint32_t i = 0; i < ParticleStore::kStreamCount; ++i) {
+      streams[i] = emitter.particles.Stream(static_cast<ParticleStore::StreamIndex>(i));
+    }
+  }
+  float* Stream(ParticleStore::StreamIndex index) const { return streams[index]; }
+
+  float* streams[ParticleStore::kStreamCount];
+  float* ages;
+  CurveSamples sizeMast;
+};
+
+// One chunk moved: its positions, velocities and angles before and after, its new ages and the
+// half-extents of its particles.
+struct ChunkMotion {
+  __m128 position[3];
+  __m128 newPosition[3];
+  __m128 velocity[3];
+  __m128 newVelocity[3];
+  __m128 age;
+  __m128 half;
+  __m128 angle;
+  __m128 newAngle;
+};
+
+// `value` in the live lanes, `old` in the others.
+template <bool kAllLive>
+inline __attribute__((always_inline)) __m128 LiveLanes(__m128 live, __m128 value, __m128 old) {
+  if constexpr (kAllLive) {
+    return value;
+  } else {
+    return Select(live, value, old);
+  }
+}
+
+// Widens the bounds by the live lanes and writes them back: free and killed slots keep what they
+// hold.
+template <bool kAllLive>
+inline __attribute__((always_inline)) void WriteBack(const UpdateStreams& streams, float* ages,
+                                                     uint32_t base, bool rotate, __m128 live,
+                                                     const ChunkMotion& m, LaneBounds& bounds) {
+  const __m128 far = _mm_set1_ps(3.402823466e+38f);
+  const __m128 near = _mm_set1_ps(-3.402823466e+38f);
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_min_ps(
+        bounds.min[c], LiveLanes<kAllLive>(live, _mm_sub_ps(m.newPosition[c], m.half), far));
+    bounds.max[c] = _mm_max_ps(
+        bounds.max[c], LiveLanes<kAllLive>(live, _mm_add_ps(m.newPosition[c], m.half), near));
+  }
+  const auto store_lanes = [&](ParticleStore::StreamIndex index, __m128 value, __m128 old) {
+    _mm_store_ps(streams.Stream(index) + base, LiveLanes<kAllLive>(live, value, old));
+  };
+  if (rotate) store_lanes(ParticleStore::kAngle, m.newAngle, m.angle);
+  constexpr ParticleStore::StreamIndex kPositions[3] = {
+      ParticleStore::kPositionX, ParticleStore::kPositionY, ParticleStore::kPositionZ};
+  constexpr ParticleStore::StreamIndex kVelocities[3] = {
+      ParticleStore::kVelocityX, ParticleStore::kVelocityY, ParticleStore::kVelocityZ};
+  for (int c = 0; c < 3; ++c) {
+    store_lanes(kPositions[c], m.newPosition[c], m.position[c]);
+    store_lanes(kVelocities[c], m.newVelocity[c], m.velocity[c]);
+  }
+  _mm_storeu_ps(ages, LiveLanes<kAllLive>(live, m.age, _mm_set1_ps(-1.0f)));
+}
+
+// Slots base ... base + 3. The plain form leaves out collisions, springs, perspective and
+// prefabs, which most emitters do without.
+template <bool kPlain>
+inline __attribute__((always_inline)) void UpdateChunk(
+    ParticleEmitter& emitter, EmitterUpdateContext& context, const EmitterStep& step,
+    const BatchConstants& k, const UpdateStreams& streams, const AgeCurves& curves, uint32_t base,
+    LaneBounds& bounds) {
+  float* ages = streams.ages + base;
   const __m128 zero = _mm_setzero_ps();
   const __m128 old_age = _mm_loadu_ps(ages);
   __m128 live = _mm_cmpge_ps(old_age, zero);
@@ -255,7 +384,7 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
   const ParticleEmitterDefinition& definition = *context.definition;
   ParticleStore& store = emitter.particles;
   const auto load = [&](ParticleStore::StreamIndex index) {
-    return _mm_load_ps(store.Stream(index) + base);
+    return _mm_load_ps(streams.Stream(index) + base);
   };
   const __m128 px = load(ParticleStore::kPositionX);
   const __m128 py = load(ParticleStore::kPositionY);
@@ -288,11 +417,13 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
   }
 
   // Half-extents from the size curves.
-  const CurveLanes at_age = CurvePositions(age);
+  __m128 size_at_age;
+  __m128 rotation_at_age;
+  curves.Sample(CurvePositions(age), size_at_age, rotation_at_age);
   __m128 half = _mm_mul_ps(
-      _mm_mul_ps(load(ParticleStore::kSize), SampleCurve4(definition.Size, at_age)),
-      SampleCurve4(definition.SizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
-  if (k.perspective) {
+      _mm_mul_ps(load(ParticleStore::kSize), size_at_age),
+      SampleCurve4(streams.sizeMast, CurvePositions(load(ParticleStore::kBirthFraction))));
+  if (!kPlain && k.perspective) {
     alignas(16) float factor[4];
     for (uint32_t i = 0; i < 4; ++i) {
       factor[i] = PerspectiveFactor(context, store.Position(base + i));
@@ -327,7 +458,7 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
   __m128 qx = _mm_add_ps(px, _mm_mul_ps(nvx, dt));
   __m128 qy = _mm_add_ps(py, _mm_mul_ps(nvy, dt));
   __m128 qz = _mm_add_ps(pz, _mm_mul_ps(nvz, dt));
-  if (k.collisions) {
+  if (!kPlain && k.collisions) {
     alignas(16) float out[7][4];
     _mm_store_ps(out[0], qx);
     _mm_store_ps(out[1], qy);
@@ -362,7 +493,7 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
     age = _mm_load_ps(out[6]);
   }
 
-  if (k.spring != 0.0f) {
+  if (!kPlain && k.spring != 0.0f) {
     // Pulled toward the line through the emitter origin along the frame's third axis.
     const Vector3& n = step.worldRotation.forward;
     const Vector3& o = step.origin;
@@ -380,46 +511,65 @@ inline __attribute__((always_inline)) void UpdateChunk(ParticleEmitter& emitter,
     qz = pull(qz, o.z, nz);
   }
 
-  // Bounds of the live lanes.
-  const __m128 far = _mm_set1_ps(3.402823466e+38f);
-  const __m128 near = _mm_set1_ps(-3.402823466e+38f);
-  const __m128 q[3] = {qx, qy, qz};
-  for (int c = 0; c < 3; ++c) {
-    bounds.min[c] = _mm_min_ps(bounds.min[c], Select(live, _mm_sub_ps(q[c], half), far));
-    bounds.max[c] = _mm_max_ps(bounds.max[c], Select(live, _mm_add_ps(q[c], half), near));
-  }
-
-  // Written back for the live lanes only: free and killed slots keep what they hold.
-  const auto store_lanes = [&](ParticleStore::StreamIndex index, __m128 value, __m128 old) {
-    _mm_store_ps(store.Stream(index) + base, Select(live, value, old));
-  };
+  __m128 new_angle = zero;
+  __m128 old_angle = zero;
   if (k.rotate) {
     // Collisions may have moved the age on; the curve is read where it now stands.
-    const CurveLanes at = k.collisions ? CurvePositions(age) : at_age;
-    const __m128 angle = load(ParticleStore::kAngle);
-    store_lanes(ParticleStore::kAngle,
-                _mm_add_ps(angle, _mm_mul_ps(_mm_mul_ps(SampleCurve4(definition.RotationSpeed, at),
-                                                        load(ParticleStore::kRotationSpeed)),
-                                             dt)),
-                angle);
+    __m128 rotation = rotation_at_age;
+    if (!kPlain && k.collisions) {
+      __m128 unused_size;
+      curves.Sample(CurvePositions(age), unused_size, rotation);
+    }
+    old_angle = load(ParticleStore::kAngle);
+    new_angle = _mm_add_ps(
+        old_angle, _mm_mul_ps(_mm_mul_ps(rotation, load(ParticleStore::kRotationSpeed)), dt));
   }
-  store_lanes(ParticleStore::kPositionX, qx, px);
-  store_lanes(ParticleStore::kPositionY, qy, py);
-  store_lanes(ParticleStore::kPositionZ, qz, pz);
-  store_lanes(ParticleStore::kVelocityX, nvx, vx);
-  store_lanes(ParticleStore::kVelocityY, nvy, vy);
-  store_lanes(ParticleStore::kVelocityZ, nvz, vz);
-  _mm_storeu_ps(ages, Select(live, age, _mm_set1_ps(-1.0f)));
-  if (k.prefab) {
+  const ChunkMotion motion{{px, py, pz}, {qx, qy, qz}, {vx, vy, vz}, {nvx, nvy, nvz},
+                           age,          half,         old_angle,    new_angle};
+  // Most chunks are wholly live and need no masking.
+  if (_mm_movemask_ps(live) == 0xF) {
+    WriteBack<true>(streams, ages, base, k.rotate, live, motion, bounds);
+  } else {
+    WriteBack<false>(streams, ages, base, k.rotate, live, motion, bounds);
+  }
+  if (!kPlain && k.prefab) {
     const int live_lanes = _mm_movemask_ps(live);
     for (uint32_t i = 0; i < 4; ++i) {
       if ((live_lanes >> i) & 1) UpdatePrefabRotation(emitter, definition, k.step, base + i);
     }
   }
-  if (k.prefab && context.async == 0 && context.scene != nullptr) {
+  if (!kPlain && k.prefab && context.async == 0 && context.scene != nullptr) {
     context.scene->DispatchParticleContacts();
   }
 }
+
+// Chunk ranges [first, last) of one update.
+using ChunkRuns = std::array<std::array<uint32_t, 2>, 2>;
+
+// Every chunk of the runs; the bounds of their live particles. The constants and streams come by
+// value: copies no other code can reach stay in registers across the vector stores.
+template <bool kPlain>
+LaneBounds UpdateChunks(ParticleEmitter& emitter, EmitterUpdateContext& context,
+                        const EmitterStep& step, const BatchConstants k,
+                        const UpdateStreams streams, const AgeCurves& curves,
+                        const ChunkRuns& runs) {
+  LaneBounds bounds;
+  for (int c = 0; c < 3; ++c) {
+    bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
+    bounds.max[c] = _mm_set1_ps(-3.402823466e+38f);
+  }
+  for (const auto& run : runs) {
+    for (uint32_t c = run[0]; c < run[1]; ++c) {
+      UpdateChunk<kPlain>(emitter, context, step, k, streams, curves, 4 * c, bounds);
+    }
+  }
+  return bounds;
+}
+
+using ChunkLoop = LaneBounds (*)(ParticleEmitter&, EmitterUpdateContext&, const EmitterStep&,
+                                 BatchConstants, UpdateStreams, const AgeCurves&, const ChunkRuns&);
+// By plain.
+constexpr ChunkLoop kChunkLoops[2] = {UpdateChunks<false>, UpdateChunks<true>};
 
 }  // namespace
 
@@ -475,22 +625,17 @@ void UpdateParticles(ParticleEmitter& emitter, EmitterUpdateContext& context,
   const bool local = (flags & kEmitterLocalTransform) != 0;
   k.owner = local ? Vector3{} : context.ownerMatrix.position;
 
-  LaneBounds bounds;
-  for (int c = 0; c < 3; ++c) {
-    bounds.min[c] = _mm_set1_ps(3.402823466e+38f);
-    bounds.max[c] = _mm_set1_ps(-3.402823466e+38f);
-  }
+  const AgeCurves curves(definition);
   // The chunks of four slots that the ring [ringStart, ringEnd) covers: one run, or two when
   // the ring wraps (the chunk of ringStart is not taken twice when the ring ends in it too).
   const uint32_t first = emitter.ringStart / 4;
   const uint32_t last = (emitter.ringEnd + 3) / 4;  // one past
   const bool wraps = emitter.ringStart >= emitter.ringEnd;
-  const uint32_t runs[2][2] = {{first, wraps ? emitter.particles.PaddedCapacity() / 4 : last},
-                               {0, wraps ? std::min(last, first) : 0}};
-  for (const auto& run : runs) {
-    for (uint32_t c = run[0]; c < run[1]; ++c)
-      UpdateChunk(emitter, context, step, k, 4 * c, bounds);
-  }
+  const ChunkRuns runs = {{{first, wraps ? emitter.particles.PaddedCapacity() / 4 : last},
+                           {0, wraps ? std::min(last, first) : 0}}};
+  const bool plain = !k.collisions && !k.perspective && k.spring == 0.0f && !k.prefab;
+  const LaneBounds bounds = kChunkLoops[plain ? 1 : 0](
+      emitter, context, step, k, UpdateStreams(emitter, definition), curves, runs);
 
   if (emitter.liveCount == 0) {
     emitter.ringStart = 0;

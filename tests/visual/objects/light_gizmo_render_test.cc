@@ -138,9 +138,17 @@ TEST_F(LightGizmoRenderTest, DepthKeysAreQuantisedByDistance) {
   Gizmo({0, 0, 0.25f}, {0, 0, -1}, {{"Size", "0.5"}});
   struct Case {
     float depth;
-    uint64_t quantised;
+    uint64_t depth_field;
   };
-  for (const Case& c : {Case{2999, 2999}, Case{4567, 4560}, Case{6543, 6500}, Case{9950, 9900}}) {
+  const Case cases[] = {{2999, 0xFFFFF - 2999},
+                        {4567, 0xFFFFF - 4560},
+                        {6543, 0xFFFFF - 6500},
+                        {9950, 0xFFFFF - 9900},
+                        // Behind the camera and past the 20 bits the field is clamped rather
+                        // than spilling into the ids.
+                        {-500, 0xFFFFF},
+                        {2000000, 0}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     view_.depth_offset = -c.depth;
     view_.BeginFrame(view_.Frame() + 1);
@@ -148,9 +156,12 @@ TEST_F(LightGizmoRenderTest, DepthKeysAreQuantisedByDistance) {
     const std::vector<DrawItem> items = Items();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Count(), 1u);
-    EXPECT_EQ(items[0].Key() >> 18, 0xFFFFF - c.quantised);
+    EXPECT_EQ(items[0].Key() >> 18, c.depth_field);
     // Order -2 and id 5: 5 - 2 x 0x4000 + 0x20000.
     EXPECT_EQ(items[0].Key() & 0x3FFFF, 5u + 0x18000u);
+    // The same order as meshes of a depth-sorted pass, without their item word.
+    EXPECT_EQ(items[0].Key(),
+              DepthSortKey(QuantiseDepth(static_cast<int64_t>(c.depth)), *material_) >> 16);
   }
 }
 

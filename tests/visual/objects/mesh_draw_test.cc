@@ -26,6 +26,7 @@
 #include "visual/objects/mesh_morph.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh_skinning.h"
 #include "visual/objects/skinned_decal_draw.h"
 #include "visual/render/dynamic_geometry_pool.h"
 #include "visual/render/recording_decal_renderer.h"
@@ -342,6 +343,19 @@ TEST_F(MeshDrawTest, SkinnedInstancesCarryTheirPosedBonePalette) {
   }
   // The elbow's bend moves the wrist's points.
   EXPECT_GT(std::fabs(palette[2].position.y), 0.1f);
+  // Bit for bit the matrices that skinning on the processor poses the geometry with.
+  const MeshGeometry& geom = arm->GetLOD(0)->GetGeom(0);
+  std::vector<BoneMatrix> transforms(geom.skin_bones.size());
+  ASSERT_TRUE(arm->ComputeSkinningTransforms(geom, component->GetBoneTransforms(), transforms));
+  for (size_t j = 0; j < transforms.size(); ++j) {
+    const Matrix34& got = palette[items[0].record->first_skin_bone + j];
+    const Vector3* columns[4] = {&got.axes.right, &got.axes.up, &got.axes.forward, &got.position};
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_EQ(columns[column]->x, transforms[j].rows[0][column]) << j << " " << column;
+      EXPECT_EQ(columns[column]->y, transforms[j].rows[1][column]) << j << " " << column;
+      EXPECT_EQ(columns[column]->z, transforms[j].rows[2][column]) << j << " " << column;
+    }
+  }
 }
 
 XobModelSource MorphingCube() {

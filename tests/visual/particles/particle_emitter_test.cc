@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "support/particle_test_world.h"
 #include "visual/particles/emitter_param.h"
@@ -201,6 +203,91 @@ TEST(ParticleEmitterTest, SampleCurveClampsItsArgument) {
   ParticleCurve constant;
   constant.constant = 3.0f;
   EXPECT_EQ(SampleCurve(constant, 0.7f), 3.0f);
+}
+
+// Each lane reads the curves at its own particle's age and birth fraction: the update's angles
+// and bounds match the one-point curve sampling exactly, across curve ends, sample boundaries
+// and a free slot between live ones. Each live particle in turn lies outermost, so that its
+// half-extent alone sets two faces of the bounds.
+TEST(ParticleEmitterTest, BatchedUpdateSamplesEachParticlesCurves) {
+  const auto curve = [](float (*f)(float)) {
+    ParticleCurve c;
+    for (uint32_t i = 0; i < kParticleCurveSampleCount; ++i) {
+      c.samples.push_back(f(static_cast<float>(i) / 127.0f));
+    }
+    return c;
+  };
+  ParticleEmitterDefinition definition = PointEmitter();
+  definition.BirthRate = 0.0f;
+  definition.GravityMultiply = 0.0f;
+  definition.Size = curve([](float t) { return 0.2f + t * t; });
+  definition.SizeMast = curve([](float t) { return 2.0f - std::sqrt(t); });
+  definition.RotationSpeed = curve([](float t) { return std::cos(5.0f * t); });
+  // {age, birth fraction}; slot 5 stays free.
+  const float dealt[][2] = {
+      {0.0f, 1.0f},     {1.0f / 127.0f, 0.0f}, {0.5f, 0.25f},          {126.0f / 127.0f, 0.5f},
+      {0.999f, 0.999f}, {-1.0f, 0.0f},         {0.3f, 64.0f / 127.0f}, {0.71f, 0.02f},
+      {0.05f, 0.9f}};
+  constexpr uint32_t kFree = 5;
+  const uint32_t count = std::size(dealt);
+
+  for (uint32_t outer = 0; outer < count; ++outer) {
+    if (outer == kFree) continue;
+    SCOPED_TRACE(outer);
+    ParticleTestWorld world;
+    ParticleEffectComponent* effect = world.MakeComponent({definition});
+    ParticleEmitter& emitter = effect->GetEmitter(0);
+    std::vector<Particle> before;
+    for (uint32_t i = 0; i < count; ++i) {
+      const float f = static_cast<float>(i);
+      Particle p;
+      p.position = i == outer ? Vector3{5.0f, -5.0f, 0.3f} : Vector3{0.1f * f, -0.2f * f, 0.3f};
+      p.velocity = {1.0f, f - 4.0f, 0.5f};
+      p.invLifetime = 0.01f * f;
+      p.angle = f;
+      p.rotationSpeed = 1.0f + 0.5f * f;
+      p.birthFraction = dealt[i][1];
+      p.size = 0.5f + 0.25f * f;
+      emitter.particles.Set(i, p);
+      emitter.ages[i] = dealt[i][0];
+      before.push_back(p);
+    }
+    emitter.liveCount = count - 1;
+    emitter.ringStart = 0;
+    emitter.ringEnd = count;
+
+    effect->Simulate(1, kStep, kUpdateSynchronous);
+    ASSERT_EQ(emitter.liveCount, count - 1);
+    Aabb expected{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+    for (uint32_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(i);
+      const Particle p = emitter.particles.Get(i);
+      const float age = emitter.ages[i];
+      if (i == kFree) {
+        EXPECT_LT(age, 0.0f);
+        EXPECT_EQ(p.angle, before[i].angle);
+        continue;
+      }
+      ASSERT_EQ(age, dealt[i][0] + before[i].invLifetime * kStep);
+      EXPECT_EQ(p.angle, before[i].angle + SampleCurve(definition.RotationSpeed, age) *
+                                               before[i].rotationSpeed * kStep);
+      const float half = p.size * SampleCurve(definition.Size, age) *
+                         SampleCurve(definition.SizeMast, p.birthFraction);
+      expected.min = {std::min(expected.min.x, p.position.x - half),
+                      std::min(expected.min.y, p.position.y - half),
+                      std::min(expected.min.z, p.position.z - half)};
+      expected.max = {std::max(expected.max.x, p.position.x + half),
+                      std::max(expected.max.y, p.position.y + half),
+                      std::max(expected.max.z, p.position.z + half)};
+    }
+    const Aabb& bounds = emitter.emitterBounds;
+    EXPECT_EQ(bounds.min.x, expected.min.x);
+    EXPECT_EQ(bounds.min.y, expected.min.y);
+    EXPECT_EQ(bounds.min.z, expected.min.z);
+    EXPECT_EQ(bounds.max.x, expected.max.x);
+    EXPECT_EQ(bounds.max.y, expected.max.y);
+    EXPECT_EQ(bounds.max.z, expected.max.z);
+  }
 }
 
 TEST(ParticleEmitterTest, LightColourOfAnEmitterWithoutEmittingTime) {
