@@ -101,19 +101,10 @@ RefPtr<MeshObject> LoadModel(XobModelSource model, const char* path) {
   return mesh;
 }
 
-// The sample cube without bones, its triangles wound as the arm's are: the decal pass takes the
-// faces whose (p2 - p0) x (p1 - p0) runs along the projection, which the sample cube's
-// counter-clockwise faces do not.
+// The sample cube without its bones: a plain model, as a crate would be.
 XobModelSource DecalCube() {
   XobModelSource model = MakeCubeXob();
   model.bones.clear();
-  for (XobGeometrySource& g : model.lods[0].geometries) {
-    for (std::vector<uint16_t>* triangles : {&g.position_triangles, &g.vertex_triangles}) {
-      for (size_t k = 0; k + 2 < triangles->size(); k += 3) {
-        std::swap((*triangles)[k + 1], (*triangles)[k + 2]);
-      }
-    }
-  }
   return model;
 }
 

@@ -105,7 +105,8 @@ XobModelSource MakeCubeXob() {
     g.normals.push_back(XobPackVector(n.x, n.y, n.z));
     g.uvs.push_back(PackUV((i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f));
   }
-  // Each face: its axis, its side and four corners counter-clockwise seen from outside.
+  // Each face: its axis, its side and four corners; its triangles are wound so that
+  // (p1 - p0) x (p2 - p0) points out of the cube, the front side traces and decals take.
   const uint16_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                 {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   const Vector3 along_u[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {-1, 0, 0}};
@@ -115,7 +116,7 @@ XobModelSource MakeCubeXob() {
     for (uint16_t corner : faces[f]) {
       g.render_vertices.push_back(RenderVertex(corner, along_v[f], along_u[f]));
     }
-    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    const uint16_t quad[6] = {0, 2, 1, 0, 3, 2};
     for (uint16_t k : quad) {
       g.position_triangles.push_back(faces[f][k]);
       g.vertex_triangles.push_back(static_cast<uint16_t>(first + k));
