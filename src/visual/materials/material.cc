@@ -97,7 +97,14 @@ Material::Material(MaterialRenderer* owner, MaterialClass* material_class, Resou
 }
 
 Material::~Material() {
-  if (head_ == nullptr && use_count_.load() != 0) ReleaseTextures();
+  if (head_ == nullptr) {
+    if (use_count_.load() != 0) ReleaseTextures();
+    // Variants held elsewhere (a decal's, say) may outlive their head: they count their own
+    // uses from now on instead of reaching through a freed head.
+    for (Material* m = next_variant_.Get(); m != nullptr; m = m->next_variant_.Get()) {
+      m->head_ = nullptr;
+    }
+  }
   FreeParameters();
 }
 

@@ -141,6 +141,18 @@ TEST_F(MaterialTest, UseCountingLoadsNamedTexturesOnlyAndGatedKindsOnlyWhenAllow
   material_->ReleaseUse();
 }
 
+TEST_F(MaterialTest, AVariantOutlivingItsHeadCountsItsOwnUses) {
+  RefPtr<Material> variant(new Material(&renderer_, &class_, MakeName(0, "m.tmat")));
+  material_->AddVariant(variant);
+  EXPECT_EQ(variant->AddUse(), 1u);
+  EXPECT_EQ(material_->GetUseCount(), 1u);  // counted on the head
+  material_.Reset();                        // the head goes first
+  EXPECT_EQ(variant->ReleaseUse(), 0u);
+  EXPECT_EQ(variant->GetUseCount(), 0u);
+  EXPECT_EQ(variant->AddUse(), 1u);
+  EXPECT_EQ(variant->ReleaseUse(), 0u);
+}
+
 // A renderer that cannot read a texture says so; the line sits under the material's and the
 // texture's scopes.
 class ComplainingRenderer : public RecordingMaterialRenderer {
