@@ -18,6 +18,7 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/world_bookkeeping.h"
+#include "host/programs/render_model_scene.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/host_render_view.h"
 #include "host/render/offscreen_picture.h"
@@ -87,18 +88,6 @@ RefPtr<Material> Colour(HostMaterialRenderer& materials, const char* path, const
   RefPtr<Material> material = materials.MakeMaterial("ColorMaterial", *source, name);
   materials.Register(name, material);
   return material;
-}
-
-RefPtr<MeshObject> LoadModel(XobModelSource model, const char* path) {
-  const std::vector<uint8_t> bytes = WriteXob(model);
-  RefPtr<MeshObject> mesh(new MeshObject);
-  ResourceName name;
-  ResourceNameFromPath(name, DynStringBase(path));
-  mesh->SetResourceName(name);
-  CBufferInputStream stream(bytes.data(), bytes.size());
-  if (!mesh->LoadFromStream(stream, kMeshLoadLODsNow)) return nullptr;
-  mesh->EnsureDefaultComponentData();
-  return mesh;
 }
 
 // The sample cube without its bones: a plain model, as a crate would be.
@@ -247,8 +236,8 @@ int RenderDecalScene(const char* out, uint32_t count) {
     RefPtr<Material> stain = Colour(materials, "decals/stain.emat", ink);
     RefPtr<Material> track_material = Colour(materials, "decals/tyre.emat", tyre);
 
-    RefPtr<MeshObject> cube = LoadModel(DecalCube(), "models/cube.xob");
-    RefPtr<MeshObject> arm = LoadModel(MakeArmXob(), "models/arm.xob");
+    RefPtr<MeshObject> cube = LoadSampleModel(DecalCube(), "models/cube.xob");
+    RefPtr<MeshObject> arm = LoadSampleModel(MakeArmXob(), "models/arm.xob");
     auto scene_world = std::make_unique<DecalSceneWorld>();
     DecalSceneWorld& world = *scene_world;
     std::vector<Entity*> entities;

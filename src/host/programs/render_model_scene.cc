@@ -34,6 +34,19 @@
 #include "visual/render/dynamic_geometry_pool.h"
 
 namespace tsr {
+
+RefPtr<MeshObject> LoadSampleModel(const XobModelSource& model, const char* path) {
+  const std::vector<uint8_t> bytes = WriteXob(model);
+  RefPtr<MeshObject> mesh(new MeshObject);
+  ResourceName name;
+  ResourceNameFromPath(name, DynStringBase(path));
+  mesh->SetResourceName(name);
+  CBufferInputStream stream(bytes.data(), bytes.size());
+  if (!mesh->LoadFromStream(stream, kMeshLoadLODsNow)) return nullptr;
+  mesh->EnsureDefaultComponentData();
+  return mesh;
+}
+
 namespace {
 
 constexpr uint32_t kBackground = 0xFF202428;
@@ -47,18 +60,6 @@ struct SceneModel {
   RefPtr<MeshObject> mesh;
   std::vector<Entity*> entities;
 };
-
-RefPtr<MeshObject> LoadModel(const XobModelSource& model, const char* path) {
-  const std::vector<uint8_t> bytes = WriteXob(model);
-  RefPtr<MeshObject> mesh(new MeshObject);
-  ResourceName name;
-  ResourceNameFromPath(name, DynStringBase(path));
-  mesh->SetResourceName(name);
-  CBufferInputStream stream(bytes.data(), bytes.size());
-  if (!mesh->LoadFromStream(stream, kMeshLoadLODsNow)) return nullptr;
-  mesh->EnsureDefaultComponentData();
-  return mesh;
-}
 
 // A cube without bones (it is batched as plain instances) whose corner 7 a target "lift" raises.
 XobModelSource MorphCube() {
@@ -130,10 +131,10 @@ bool BuildModels(HostMaterialRenderer& materials, float distance, std::vector<Sc
   RegisterColour(materials, "models/arm.tmat", gold);
   RegisterColour(materials, "models/morph.tmat", red);
 
-  SceneModel sphere{LoadModel(MakeSphereXob(), "models/sphere.xob"), {}};
-  SceneModel cubes{LoadModel(PlainCube(), "models/cube.xob"), {}};
-  SceneModel arm{LoadModel(MakeArmXob(), "models/arm.xob"), {}};
-  SceneModel morph{LoadModel(MorphCube(), "models/morph.xob"), {}};
+  SceneModel sphere{LoadSampleModel(MakeSphereXob(), "models/sphere.xob"), {}};
+  SceneModel cubes{LoadSampleModel(PlainCube(), "models/cube.xob"), {}};
+  SceneModel arm{LoadSampleModel(MakeArmXob(), "models/arm.xob"), {}};
+  SceneModel morph{LoadSampleModel(MorphCube(), "models/morph.xob"), {}};
   if (!sphere.mesh || !cubes.mesh || !arm.mesh || !morph.mesh) return false;
 
   sphere_lod = static_cast<uint8_t>(std::min<float>(

@@ -2,7 +2,16 @@
 // The model viewer's scene through the real draw path: models are uploaded, file their draw
 // items into a render view and the scene renderer draws the view's lists.
 
+#include "system/core/ref_count.h"
+
 namespace tsr {
+
+class MeshObject;
+struct XobModelSource;
+
+// `model` written as a file and loaded with every LOD as the mesh named by `path`; null when it
+// does not load.
+RefPtr<MeshObject> LoadSampleModel(const XobModelSource& model, const char* path);
 
 struct ModelSceneOptions {
   // The sphere's distance from the camera: its LOD follows it.

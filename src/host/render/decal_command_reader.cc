@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gpu_buffer.h"
+#include "system/math/transform_math.h"
 
 namespace tsr {
 namespace {
@@ -12,14 +13,6 @@ T Read(const uint8_t* at) {
   T value;
   std::memcpy(&value, at, sizeof value);
   return value;
-}
-
-Vector3 Apply(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
-}
-
-Vector3 Rotate(const Matrix33& m, const Vector3& v) {
-  return m.right * v.x + m.up * v.y + m.forward * v.z;
 }
 
 // The bytes of a pool copy, or null when the copy is gone or shorter than `bytes`.
@@ -43,9 +36,9 @@ bool ReadDecalCommandTriangles(const DecalDrawCommand& command, const GpuBufferP
     if (v >= command.vertex_count) return false;
     const uint8_t* vertex = vertices + size_t{v} * kDecalVertexMainBytes;
     const Vector3 normal =
-        Rotate(command.transform.axes, UnpackGpuVector(Read<uint32_t>(vertex + 12)));
-    out.push_back(
-        {Apply(command.transform, Read<Vector3>(vertex)), normal, Read<uint32_t>(vertex + 16)});
+        TransformVector(command.transform.axes, UnpackGpuVector(Read<uint32_t>(vertex + 12)));
+    out.push_back({TransformPoint(command.transform, Read<Vector3>(vertex)), normal,
+                   Read<uint32_t>(vertex + 16)});
   }
   return true;
 }

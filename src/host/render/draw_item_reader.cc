@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gpu_buffer.h"
+#include "system/math/transform_math.h"
 
 namespace tsr {
 namespace {
@@ -17,14 +18,6 @@ T Read(const uint8_t* at) {
   T value;
   std::memcpy(&value, at, sizeof value);
   return value;
-}
-
-Vector3 Apply(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
-}
-
-Vector3 Rotate(const Matrix33& m, const Vector3& v) {
-  return m.right * v.x + m.up * v.y + m.forward * v.z;
 }
 
 void AddScaled(Matrix34& sum, const Matrix34& m, float w) {
@@ -97,11 +90,11 @@ bool ReadDrawItemTriangles(const GeometryDrawRecord& record, const InstanceDrawR
     if (skinned) {
       Matrix34 skin;
       if (!SkinMatrix(record, instance, vertex, stride, skin)) return false;
-      position = Apply(skin, position);
-      normal = Rotate(skin.axes, normal);
+      position = TransformPoint(skin, position);
+      normal = TransformVector(skin.axes, normal);
     }
-    normal = Rotate(world.axes, normal);
-    out.push_back({Apply(world, position), normal, color});
+    normal = TransformVector(world.axes, normal);
+    out.push_back({TransformPoint(world, position), normal, color});
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "entity/sources/entity_source.h"
 #include "host/render/scene_renderer.h"
 #include "script/instances/weak_ptr.h"
+#include "system/math/transform_math.h"
 #include "system/resources/resource_name.h"
 #include "visual/particles/particle_emitter.h"
 #include "visual/world/particle_prefab_spawner.h"
@@ -70,10 +71,6 @@ constexpr Face kFaces[6] = {
     {{0, 1, 5, 4}, {0, -1, 0}}, {{4, 5, 7, 6}, {0, 0, 1}},  {{0, 2, 3, 1}, {0, 0, -1}},
 };
 
-Vector3 Place(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
-}
-
 }  // namespace
 
 struct CubePrefabs::Parts {
@@ -118,8 +115,8 @@ void DrawPrefabCubes(SceneRenderer& scene, const Matrix34& camera, const Particl
     const Matrix34& m = cube->GetWorldTransform().matrix;
     Vector3 corners[8];
     for (int i = 0; i < 8; ++i) {
-      corners[i] =
-          Place(m, {i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHalf : -kHalf});
+      corners[i] = TransformPoint(
+          m, {i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHalf : -kHalf});
     }
     for (const Face& face : kFaces) {
       const Vector3 outward =

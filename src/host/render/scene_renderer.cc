@@ -9,6 +9,7 @@
 #include "host/render/host_material_renderer.h"
 #include "platform/render/software_rasterizer.h"
 #include "platform/render/software_renderer.h"
+#include "system/math/transform_math.h"
 #include "visual/objects/light_source_visualization_object.h"
 #include "visual/render/decal_renderer.h"
 #include "visual/render/draw_lists.h"
@@ -32,10 +33,6 @@ constexpr float kDecalDepthOffset = 0.005f;
 
 uint32_t ChannelProduct(uint32_t a, uint32_t b, uint32_t shift) {
   return (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) + 127) / 255;
-}
-
-Vector3 Transform(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
 }
 
 uint32_t Shade(uint32_t color, float light) {
@@ -67,7 +64,7 @@ void SceneRenderer::SetCamera(const SceneCamera& camera) {
 
 bool SceneRenderer::Project(const Vector3& world, uint32_t color, RasterVertex& out,
                             float depth_bias) const {
-  const Vector3 v = Transform(view_, world);
+  const Vector3 v = TransformPoint(view_, world);
   if (v.z < camera_.near_plane) return false;  // no clipping: such batches are left out
   const RenderOutputSize size = renderer_.GetCurrentOutputSize();
   const float half_w = static_cast<float>(size.width) * 0.5f;
@@ -153,7 +150,7 @@ void SceneRenderer::DrawShape(const Shape& shape) {
     case ShapeType::kBBox: {
       Vector3 c[8];
       BoxCorners(shape.GetMin(), shape.GetMax(), c);
-      for (Vector3& p : c) p = Transform(m, p);
+      for (Vector3& p : c) p = TransformPoint(m, p);
       const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
       for (const auto& f : faces) {
@@ -170,14 +167,15 @@ void SceneRenderer::DrawShape(const Shape& shape) {
     case ShapeType::kLineStrip: {
       const std::vector<Vector3>& p = shape.GetPoints();
       for (size_t i = 0; i + 1 < p.size(); ++i) {
-        lines.insert(lines.end(), {Transform(m, p[i]), Transform(m, p[i + 1])});
+        lines.insert(lines.end(), {TransformPoint(m, p[i]), TransformPoint(m, p[i + 1])});
       }
       break;
     }
     case ShapeType::kMesh: {
       const std::vector<Vector3>& p = shape.GetPoints();
       for (size_t i = 0; i + 2 < p.size(); i += 3) {
-        add_triangle(Transform(m, p[i]), Transform(m, p[i + 1]), Transform(m, p[i + 2]));
+        add_triangle(TransformPoint(m, p[i]), TransformPoint(m, p[i + 1]),
+                     TransformPoint(m, p[i + 2]));
       }
       break;
     }
@@ -187,7 +185,7 @@ void SceneRenderer::DrawShape(const Shape& shape) {
       const Vector3& size = shape.GetSize();
       auto place = [&](uint16_t index) {
         const Vector3& v = mesh->vertices[index];
-        return Transform(m, {v.x * size.x, v.y * size.y, v.z * size.z});
+        return TransformPoint(m, {v.x * size.x, v.y * size.y, v.z * size.z});
       };
       for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
         add_triangle(place(mesh->indices[i]), place(mesh->indices[i + 1]),

@@ -21,6 +21,16 @@ inline void MultiplyTransforms(const Matrix34& a, Matrix34& out, const Matrix34&
   out = result;
 }
 
+// p placed by m: its axes scaled by p's coordinates, then moved to m's position.
+inline Vector3 TransformPoint(const Matrix34& m, const Vector3& p) {
+  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
+}
+
+// v turned by m's axes, without a move.
+inline Vector3 TransformVector(const Matrix33& m, const Vector3& v) {
+  return m.right * v.x + m.up * v.y + m.forward * v.z;
+}
+
 // out = a * b for two affine row matrices taken as 4x4 with the last row (0, 0, 0, 1): the 2D
 // draw context composes its transforms this way. out may alias a or b.
 inline void Matrix3x4Multiply(RowMatrix34& out, const RowMatrix34& a, const RowMatrix34& b) {

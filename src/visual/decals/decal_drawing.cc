@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "system/math/transform_math.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_list.h"
@@ -28,10 +29,6 @@ constexpr float kFadeStart = 0.8f;
 // The size fade covers 5 pixels.
 constexpr float kSizeFadeRate = 0.2f;
 constexpr uint32_t kUvLimit = 32767;
-
-Vector3 TransformPoint(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
-}
 
 // A transform's uniform scale: the length of its first axis.
 float UniformScale(const Matrix34& m) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "entity/runtime/entities/transform_in_ancestor.h"
+#include "system/math/transform_math.h"
 #include "system/threads/critical_section.h"
 #include "system/threads/spin_lock.h"
 #include "visual/decals/decal_drawing.h"
@@ -62,14 +63,6 @@ struct DrawnLod {
 
 uint32_t RenderVertexCount(const MeshGeometry& geom) {
   return geom.render_vertex_count != 0 ? geom.render_vertex_count : geom.vertex_count;
-}
-
-Vector3 TransformPoint(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
-}
-
-Vector3 TransformVector(const Matrix33& m, const Vector3& v) {
-  return m.right * v.x + m.up * v.y + m.forward * v.z;
 }
 
 // The skinning layout's transposed rows back as a Matrix34.

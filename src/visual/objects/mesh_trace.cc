@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "system/geometry/intersect.h"
+#include "system/math/transform_math.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/objects/mesh_object.h"
@@ -41,10 +42,6 @@ Vector3 PositionOf(const MeshPosition& p) {
   return {p.x, p.y, p.z};
 }
 
-Vector3 PlacePoint(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
-}
-
 // `start` and `end` in the mesh's space: through the full inverse of a scaled transform, else by
 // projecting on the (unit) axes.
 Segment ToModelSpace(const MeshTraceSource& source, const Vector3& start, const Vector3& end) {
@@ -52,8 +49,8 @@ Segment ToModelSpace(const MeshTraceSource& source, const Vector3& start, const 
   if (source.world != nullptr && source.scaled) {
     Matrix34 inverse;
     Matrix34::Invert(*source.world, inverse);
-    segment.start = PlacePoint(inverse, start);
-    segment.end = PlacePoint(inverse, end);
+    segment.start = TransformPoint(inverse, start);
+    segment.end = TransformPoint(inverse, end);
   } else if (source.world != nullptr) {
     const Matrix33& axes = source.world->axes;
     auto project = [&](const Vector3& p) {

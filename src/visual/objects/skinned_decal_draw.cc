@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "system/math/transform_math.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_drawing.h"
 #include "visual/materials/material.h"
@@ -24,10 +25,6 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr float kMinDistance = 0.01f;
 constexpr float kMinAlpha = 0.0001f;
 constexpr float kUvLimit = 32767.0f;
-
-Vector3 TransformPoint(const Matrix34& m, const Vector3& p) {
-  return m.axes.right * p.x + m.axes.up * p.y + m.axes.forward * p.z + m.position;
-}
 
 template <class T>
 uint8_t* Put(uint8_t* out, const T& value) {
