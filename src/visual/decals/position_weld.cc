@@ -14,7 +14,8 @@ constexpr uint32_t kMaxReserve = 0x40000000;
 }  // namespace
 
 void PositionWeld::Clear() {
-  for (Slot& slot : slots_) slot.index = kEmpty;
+  std::fill(slots_.begin(), slots_.end(), kEmpty);
+  keys_.clear();
   count_ = 0;
   stored_ = 0;
 }
@@ -23,6 +24,7 @@ void PositionWeld::Reserve(uint32_t count) {
   // Kept at most half full: probes stay short.
   const uint32_t wanted = std::bit_ceil(std::max(std::min(count, kMaxReserve) * 2, kFirstCapacity));
   if (slots_.empty() || wanted > mask_ + 1) Rehash(wanted);
+  keys_.reserve(std::min(count, kMaxReserve));
 }
 
 void PositionWeld::Grow() {
@@ -30,17 +32,16 @@ void PositionWeld::Grow() {
 }
 
 void PositionWeld::Rehash(uint32_t capacity) {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(capacity, Slot{0, 0, 0, kEmpty});
+  slots_.assign(capacity, kEmpty);
   mask_ = capacity - 1;
   shift_ = 64 - static_cast<uint32_t>(std::countr_zero(capacity));
   grow_at_ = capacity / 2;
-  for (const Slot& slot : old) {
-    if (slot.index == kEmpty) continue;
-    uint32_t i = FirstSlot(slot.x, slot.y, slot.z);
-    while (slots_[i].index != kEmpty) i = (i + 1) & mask_;
-    slots_[i] = slot;
+  for (uint32_t index = 0; index < keys_.size(); ++index) {
+    const Key& key = keys_[index];
+    if (IsNaNBits(key.x) | IsNaNBits(key.y) | IsNaNBits(key.z)) continue;
+    uint32_t i = FirstSlot(key.x, key.y, key.z);
+    while (slots_[i] != kEmpty) i = (i + 1) & mask_;
+    slots_[i] = index;
   }
 }
 

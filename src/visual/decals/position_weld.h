@@ -32,13 +32,13 @@ class PositionWeld {
   void Reserve(uint32_t count);
 
  private:
-  // A position's coordinates as bit patterns with -0 made +0, and its index; `index` is kEmpty
-  // in a free slot.
-  struct Slot {
+  // A position's coordinates as bit patterns with -0 made +0: one per index given, in index
+  // order (a NaN position's key is never looked at). The table holds only indices into these, so
+  // that it stays small enough for the cache at large counts.
+  struct Key {
     uint32_t x;
     uint32_t y;
     uint32_t z;
-    uint32_t index;
   };
   static constexpr uint32_t kEmpty = 0xFFFFFFFF;
   static constexpr uint32_t kSignBit = 0x80000000;
@@ -65,12 +65,14 @@ class PositionWeld {
   // Doubles the table, or makes the first one.
   void Grow();
 
-  std::vector<Slot> slots_;
+  // Indices into keys_, kEmpty in a free slot.
+  std::vector<uint32_t> slots_;
+  std::vector<Key> keys_;
   uint32_t mask_ = 0;
   // 64 - log2 of the capacity.
   uint32_t shift_ = 63;
   uint32_t count_ = 0;
-  // Positions held (NaN ones are not) and the number that makes the table grow.
+  // Positions held in the table (NaN ones are not) and the number that makes the table grow.
   uint32_t stored_ = 0;
   uint32_t grow_at_ = 0;
 };
@@ -79,18 +81,23 @@ uint32_t PositionWeld::FindOrAdd(const Vector3& p, bool& added) {
   const uint32_t x = KeyBits(p.x), y = KeyBits(p.y), z = KeyBits(p.z);
   added = true;
   // A NaN matches nothing, not even itself: it is never stored.
-  if (IsNaNBits(x) | IsNaNBits(y) | IsNaNBits(z)) return count_++;
+  if (IsNaNBits(x) | IsNaNBits(y) | IsNaNBits(z)) {
+    keys_.push_back({x, y, z});
+    return count_++;
+  }
   if (stored_ >= grow_at_) Grow();
   for (uint32_t i = FirstSlot(x, y, z);; i = (i + 1) & mask_) {
-    Slot& slot = slots_[i];
-    if (slot.index == kEmpty) {
-      slot = {x, y, z, count_};
+    const uint32_t index = slots_[i];
+    if (index == kEmpty) {
+      slots_[i] = count_;
+      keys_.push_back({x, y, z});
       ++stored_;
       return count_++;
     }
-    if (((slot.x ^ x) | (slot.y ^ y) | (slot.z ^ z)) == 0) {
+    const Key& key = keys_[index];
+    if (((key.x ^ x) | (key.y ^ y) | (key.z ^ z)) == 0) {
       added = false;
-      return slot.index;
+      return index;
     }
   }
 }
