@@ -293,13 +293,7 @@ int RenderDecalScene(const char* out, uint32_t count) {
       DrawDecalList(view, kDecalPassMain, terrain_world, record.terrain->GetDecalList(), 0,
                     record.decals.GetLock());
       scene.DrawView(view);
-      std::string error;
-      if (scene.GetFailedItems() != 0) {
-        std::fprintf(stderr, "tsr_render_model: %u draw items did not read\n",
-                     scene.GetFailedItems());
-        status = 1;
-      } else if (!picture.WritePng(out, error)) {
-        std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
+      if (!WriteScenePicture(scene, picture, out)) {
         status = 1;
       } else {
         std::printf(

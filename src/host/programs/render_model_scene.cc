@@ -35,6 +35,19 @@
 
 namespace tsr {
 
+bool WriteScenePicture(const SceneRenderer& scene, OffscreenPicture& picture, const char* out) {
+  if (scene.GetFailedItems() != 0) {
+    std::fprintf(stderr, "tsr_render_model: %u draw items did not read\n", scene.GetFailedItems());
+    return false;
+  }
+  std::string error;
+  if (!picture.WritePng(out, error)) {
+    std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
 RefPtr<MeshObject> LoadSampleModel(const XobModelSource& model, const char* path) {
   const std::vector<uint8_t> bytes = WriteXob(model);
   RefPtr<MeshObject> mesh(new MeshObject);
@@ -260,13 +273,7 @@ int RenderModelScene(const char* out, const ModelSceneOptions& options) {
     const uint32_t gizmos =
         SubmitGizmos(materials, view, renderer.GetFrameCounter(), gizmo_entities);
     scene.DrawView(view);
-    std::string error;
-    if (scene.GetFailedItems() != 0) {
-      std::fprintf(stderr, "tsr_render_model: %u draw items did not read\n",
-                   scene.GetFailedItems());
-      status = 1;
-    } else if (!picture.WritePng(out, error)) {
-      std::fprintf(stderr, "tsr_render_model: %s\n", error.c_str());
+    if (!WriteScenePicture(scene, picture, out)) {
       status = 1;
     } else {
       std::printf("sphere LOD %u at distance %.1f, %u light gizmos\n", sphere_lod, options.distance,

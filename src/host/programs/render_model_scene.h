@@ -7,11 +7,17 @@
 namespace tsr {
 
 class MeshObject;
+class OffscreenPicture;
+class SceneRenderer;
 struct XobModelSource;
 
 // `model` written as a file and loaded with every LOD as the mesh named by `path`; null when it
 // does not load.
 RefPtr<MeshObject> LoadSampleModel(const XobModelSource& model, const char* path);
+
+// Writes `picture` to `out` when every draw item `scene` drew could be read; false, with a
+// message on stderr, when one could not or the file could not be written.
+bool WriteScenePicture(const SceneRenderer& scene, OffscreenPicture& picture, const char* out);
 
 struct ModelSceneOptions {
   // The sphere's distance from the camera: its LOD follows it.
