@@ -91,5 +91,5 @@ PY
 tsr_build() {
   local dir=$1; shift
   tsr_phase configure cmake -S "$TSR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  tsr_phase build cmake --build "$dir" -j "$(nproc)"
+  tsr_phase build cmake --build "$dir" -j "${TSR_JOBS:-$(nproc)}"
 }
