@@ -1,12 +1,9 @@
 #include "animation/compile/anim_compile_context.h"
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/runtime/anim_expr_store.h"
-#include "system/log/log.h"
 
 namespace tsr {
 
