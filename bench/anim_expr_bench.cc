@@ -14,9 +14,9 @@ extern "C" {
 
 #include <string>
 
-#include "animation/compile/anim_expr_store.h"
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_compiler.h"
+#include "animation/runtime/anim_expr_store.h"
 #include "support/anim_expr_world.h"
 
 namespace {

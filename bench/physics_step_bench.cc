@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "physics/bodies/body_factory.h"
 #include "physics/bodies/physics_test_world.h"
 
 namespace {
@@ -46,8 +47,7 @@ void AddFloor(tsr::test::PhysicsTestWorld& world, const tsr::PhysicsSettings& se
   place.matrix.position = {0, -0.5f, 0};
   floor->SetWorldTransform(place, false);
   tsr::PhysicsGeomDesc shape = tsr::test::Geom(settings.CreateBoxShape({40, 1, 40}));
-  floor->SetPhysics(
-      world.physics.CreateStaticBody(floor, &shape, 1, tsr::SimulationState::kStatic));
+  floor->SetPhysics(tsr::CreateStaticBody(floor, &shape, 1, tsr::SimulationState::kStatic));
   world.made.push_back(floor);
 }
 

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "audio/commands/audio_command_queue.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 #include "support/voice_commands.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "animation/compile/anim_expr_store.h"
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_compiler.h"
 #include "animation/expr/anim_expr_functions.h"
 #include "animation/expr/anim_expr_vm.h"
+#include "animation/runtime/anim_expr_store.h"
 #include "support/anim_expr_world.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "audio/commands/command_page_pool.h"
+#include "audio/engine/voice_engine.h"
 #include "audio/project/audio_output_state.h"
 #include "audio/project/audio_project_loader.h"
 #include "audio/system/audio_system.h"
-#include "audio/voices/voice_engine.h"
 #include "system/log/log.h"
 #include "system/resources/resource_manager.h"
 

@@ -16,7 +16,7 @@
 
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/voice_commands.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 #include "system/log/log.h"
 
 namespace tsr {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "animation/compile/anim_expr_store.h"
 #include "animation/expr/anim_expr_compiler.h"
-#include "animation/expr/anim_expr_function_row.h"
 #include "animation/expr/anim_expr_vm.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_eval_context.h"
+#include "animation/runtime/anim_expr_function_row.h"
+#include "animation/runtime/anim_expr_store.h"
 #include "animation/runtime/anim_graph_control.h"
 #include "animation/runtime/compiled_control_template.h"
 

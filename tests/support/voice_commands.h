@@ -18,7 +18,7 @@
 #include "audio/commands/command_page.h"
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_status.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 
 namespace tsr::test {
 

@@ -4,8 +4,8 @@
 
 #include "animation/animset/anim_ref.h"
 #include "animation/animset/anim_set_source_classes.h"
-#include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/anim_resource_container_class.h"
+#include "animation/messages/anim_compile_messages.h"
 #include "animation/names/anim_system.h"
 #include "reflection/typed_variable.h"
 #include "system/resources/resource_manager.h"
@@ -32,7 +32,7 @@ const char* PartOf(const BaseContainer& line, const char* variable, const std::s
 }  // namespace
 
 void AnimSetInstance::Build(const BaseContainer& source, const AnimSetTemplate& anim_set_template,
-                            AnimCompileContext& context) {
+                            AnimCompileMessages& context) {
   template_ = &anim_set_template;
   animations_.assign(anim_set_template.GetSlotCount(), nullptr);
   std::vector<const BaseContainer*> visited;
@@ -47,7 +47,7 @@ void AnimSetInstance::Build(const BaseContainer& source, const AnimSetTemplate& 
   }
 }
 
-void AnimSetInstance::AddLines(const BaseContainer& source, AnimCompileContext& context,
+void AnimSetInstance::AddLines(const BaseContainer& source, AnimCompileMessages& context,
                                uint32_t depth, std::vector<const BaseContainer*>& visited) {
   // Parents may name each other: each instance contributes once, down to a bounded depth.
   if (depth > kAnimMaxAncestorDepth ||
@@ -82,7 +82,7 @@ void AnimSetInstance::AddLines(const BaseContainer& source, AnimCompileContext& 
   }
 }
 
-void AnimSetInstance::AddLine(const BaseContainer& line, AnimCompileContext& context) {
+void AnimSetInstance::AddLine(const BaseContainer& line, AnimCompileMessages& context) {
   AnimRefParts from_name;
   SplitAnimRef(ResourceName::GetPath(line.GetName()).c_str(), from_name);
   const char* group = PartOf(line, "Group", from_name.group);

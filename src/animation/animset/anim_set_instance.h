@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/animation.h"
 #include "animation/animset/anim_set_template.h"
+#include "animation/resource/animation.h"
 #include "reflection/base_container.h"
 
 namespace tsr {
 
-class AnimCompileContext;
+class AnimCompileMessages;
 
 class AnimSetInstance {
  public:
@@ -21,7 +21,7 @@ class AnimSetInstance {
   // Group, Column and Animation values, where set, take precedence. Lines naming no slot of
   // the template are skipped with a warning.
   void Build(const BaseContainer& source, const AnimSetTemplate& anim_set_template,
-             AnimCompileContext& context);
+             AnimCompileMessages& context);
 
   const AnimSetTemplate* GetTemplate() const { return template_; }
   // The animation of a packed reference with its column given; null when the reference is
@@ -32,9 +32,9 @@ class AnimSetInstance {
   uint32_t GetAnimationCount() const { return static_cast<uint32_t>(table_.size()); }
 
  private:
-  void AddLines(const BaseContainer& source, AnimCompileContext& context, uint32_t depth,
+  void AddLines(const BaseContainer& source, AnimCompileMessages& context, uint32_t depth,
                 std::vector<const BaseContainer*>& visited);
-  void AddLine(const BaseContainer& line, AnimCompileContext& context);
+  void AddLine(const BaseContainer& line, AnimCompileMessages& context);
 
   const AnimSetTemplate* template_ = nullptr;
   std::vector<RefPtr<Animation>> animations_;

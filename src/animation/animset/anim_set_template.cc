@@ -5,7 +5,7 @@
 
 #include "animation/animset/anim_ref.h"
 #include "animation/animset/anim_set_source_classes.h"
-#include "animation/compile/anim_compile_context.h"
+#include "animation/messages/anim_compile_messages.h"
 #include "reflection/typed_variable.h"
 #include "system/strings/text.h"
 
@@ -54,7 +54,7 @@ const char* AnimSetTemplate::Keep(const char* text) {
   return texts_.back().c_str();
 }
 
-bool AnimSetTemplate::Build(const BaseContainer& source, AnimCompileContext& context) {
+bool AnimSetTemplate::Build(const BaseContainer& source, AnimCompileMessages& context) {
   groups_.clear();
   texts_.clear();
   slot_count_ = 0;

@@ -16,7 +16,7 @@
 
 namespace tsr {
 
-class AnimCompileContext;
+class AnimCompileMessages;
 
 // What packed references and the flat table can address.
 inline constexpr uint32_t kAnimSetMaxGroups = 256;
@@ -44,7 +44,7 @@ class AnimSetTemplate {
  public:
   // Compiles a template source; false, with a compile error in `context`, when it has more
   // groups, columns, animations or slots than references can address.
-  bool Build(const BaseContainer& source, AnimCompileContext& context);
+  bool Build(const BaseContainer& source, AnimCompileMessages& context);
 
   int32_t FindGroup(const char* name) const;
   // `group` must be a valid group index.

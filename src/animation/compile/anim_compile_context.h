@@ -1,15 +1,13 @@
 #pragma once
-// AnimCompileContext: what one compile of one graph shares: the cache of compiled expressions,
-// and the errors and warnings, which it logs as a report (with one header line naming the
-// graph) and keeps in lists for an editor. The counts grow even when neither is asked for,
-// so callers detect new messages by comparing counts.
+// AnimCompileContext: what one compile of one graph shares: the graph, the cache of compiled
+// expressions, and the errors and warnings (AnimCompileMessages).
 
-#include <cstdarg>
 #include <cstdint>
 #include <vector>
 
-#include "animation/expr/anim_expr.h"
 #include "animation/expr/anim_expr_compiler.h"
+#include "animation/messages/anim_compile_messages.h"
+#include "animation/runtime/anim_expr.h"
 #include "system/containers/hash_map.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
@@ -21,13 +19,6 @@ class AnimCompiledGraph;
 class AnimNode;
 class AnimSetTemplate;
 class AnimSrcNode;
-
-struct AnimCompileMessage {
-  DynStringBase location;
-  int32_t value = 0;
-  DynStringBase message;
-  RefPtr<RefCountObject> object;
-};
 
 // A compiled expression the graph compile already has, by (text, wanted type), with the
 // warnings it gave for each post-eval setting.
@@ -51,20 +42,9 @@ struct AnimExprCacheTraits {
   static bool Equal(const AnimExprCacheKey& a, const AnimExprCacheKey& b);
 };
 
-class AnimCompileContext {
+class AnimCompileContext : public AnimCompileMessages {
  public:
   explicit AnimCompileContext(AnimCompiledGraph* graph = nullptr) : graph(graph) {}
-  AnimCompileContext(const AnimCompileContext&) = delete;
-  AnimCompileContext& operator=(const AnimCompileContext&) = delete;
-
-  void ErrorF(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void WarningF(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void AddError(const char* text);
-  void AddWarning(const char* text);
-  void AppendToLastErrorF(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void AppendToLastError(const char* text);
-  void SetCurrentNode(const char* name, int32_t value, RefCountObject* object);
-  void SetCurrentNodeName(const char* name) { SetCurrentNode(name, 0, nullptr); }
 
   // Makes the definition's runtime node in the graph's arena and appends it; the definition's
   // status gets its runtime index with the invalid bit. Null, with an error, on failure.
@@ -80,26 +60,9 @@ class AnimCompileContext {
   bool CacheExpr(const AnimExprCacheKey& key, AnimExprCacheEntry entry);
 
   HashMap<AnimExprCacheKey, AnimExprCacheEntry, AnimExprCacheTraits> exprCache;
-  uint8_t logMessages = 0;
-  uint8_t keepMessages = 0;
-  int32_t errorCount = 0;
-  int32_t warningCount = 0;
   AnimCompiledGraph* graph = nullptr;
-  std::vector<AnimCompileMessage> errors;
-  std::vector<AnimCompileMessage> warnings;
-  int32_t messageValue = 0;
-  DynStringBase nodeName;
-  RefPtr<RefCountObject> messageObject;
-  const char* sheetName = "";
-  // The graph's resource, named in the report's header.
-  ResourceName graphName;
   // Expression texts compiled so far (cache misses and post-eval re-compiles).
   uint32_t exprCompiles = 0;
-
- private:
-  void Record(std::vector<AnimCompileMessage>& list, const char* text);
-  void LogMessage(uint32_t level, const char* text);
-  void FormatAndAdd(bool error, const char* format, va_list arguments);
 };
 
 // The runtime index of the node registered under `name`. An empty or unknown name is a warning

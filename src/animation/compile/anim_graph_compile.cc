@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "animation/compile/anim_compile_context.h"
+#include "animation/compile/anim_expression_table_compile.h"
 #include "animation/compile/control_template_build.h"
 #include "animation/definitions/anim_src_node.h"
 #include "animation/definitions/graph_classes.h"
 #include "animation/expr/anim_context_functions.h"
-#include "animation/expr/anim_expression_table_compile.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "reflection/typed_variable.h"

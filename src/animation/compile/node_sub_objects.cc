@@ -4,8 +4,8 @@
 #include <string>
 
 #include "animation/compile/anim_compile_context.h"
+#include "animation/compile/ik_config.h"
 #include "animation/definitions/control_template_classes.h"
-#include "animation/events/ik_config.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "reflection/typed_variable.h"

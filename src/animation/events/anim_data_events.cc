@@ -1,8 +1,8 @@
 // The events of an animation: collecting those a time step covers, and looking up their times.
 #include <cstddef>
 
-#include "animation/anim_data.h"
 #include "animation/names/anim_system.h"
+#include "animation/resource/anim_data.h"
 #include "animation/runtime/anim_eval_output.h"
 #include "system/log/log.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "animation/anim_data.h"
+#include "animation/resource/anim_data.h"
 
 namespace tsr {
 

@@ -5,13 +5,13 @@
 
 #include "animation/animset/anim_set_instance.h"
 #include "animation/events/anim_time.h"
-#include "animation/expr/anim_expr.h"
 #include "animation/expr/anim_expr_cells.h"
-#include "animation/expr/anim_expr_function_row.h"
 #include "animation/expr/anim_expr_functions.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_eval_context.h"
 #include "animation/runtime/anim_eval_output.h"
+#include "animation/runtime/anim_expr.h"
+#include "animation/runtime/anim_expr_function_row.h"
 #include "animation/runtime/anim_graph_control.h"
 #include "animation/runtime/anim_node_ref.h"
 

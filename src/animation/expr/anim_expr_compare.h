@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "animation/expr/anim_expr.h"
 #include "animation/expr/anim_expr_cells.h"
+#include "animation/runtime/anim_expr.h"
 
 namespace tsr {
 

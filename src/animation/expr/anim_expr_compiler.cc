@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "animation/compile/anim_expr_store.h"
 #include "animation/expr/anim_expr_functions.h"
 #include "animation/expr/anim_expr_listing.h"
 #include "animation/expr/anim_expr_math.h"
 #include "animation/expr/anim_expr_vm.h"
 #include "animation/names/anim_system.h"
+#include "animation/runtime/anim_expr_store.h"
 #include "animation/runtime/compiled_control_template.h"
 
 namespace tsr {

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/expr/anim_expr.h"
 #include "animation/expr/anim_expr_compile_result.h"
-#include "animation/expr/anim_expr_function_row.h"
 #include "animation/expr/anim_expr_token.h"
+#include "animation/runtime/anim_expr.h"
+#include "animation/runtime/anim_expr_function_row.h"
 #include "system/containers/local_array.h"
 #include "system/strings/dyn_string.h"
 

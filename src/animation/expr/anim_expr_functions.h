@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "animation/expr/anim_expr_function_row.h"
+#include "animation/runtime/anim_expr_function_row.h"
 #include "system/strings/string_view.h"
 
 namespace tsr {

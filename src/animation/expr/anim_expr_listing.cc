@@ -3,12 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "animation/expr/anim_expr.h"
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_compiler.h"
 #include "animation/expr/anim_expr_functions.h"
 #include "animation/expr/anim_expr_math.h"
 #include "animation/names/anim_system.h"
+#include "animation/runtime/anim_expr.h"
 #include "animation/runtime/compiled_control_template.h"
 #include "system/log/log.h"
 

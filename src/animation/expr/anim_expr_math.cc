@@ -3,8 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "animation/expr/anim_expr.h"
 #include "animation/expr/anim_expr_cells.h"
+#include "animation/runtime/anim_expr.h"
 
 namespace tsr {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "animation/expr/anim_expr_function_row.h"
+#include "animation/runtime/anim_expr_function_row.h"
 
 namespace tsr {
 

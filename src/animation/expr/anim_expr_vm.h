@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "animation/expr/anim_expr.h"
+#include "animation/runtime/anim_expr.h"
 
 namespace tsr {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "animation/animation.h"
+#include "animation/resource/animation.h"
 #include "system/core/ref_count.h"
 #include "system/strings/name_pool.h"
 

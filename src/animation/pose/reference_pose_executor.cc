@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/anim_data.h"
+#include "animation/resource/anim_data.h"
 #include "animation/stream/anim_command_stream.h"
 #include "visual/objects/skeleton.h"
 

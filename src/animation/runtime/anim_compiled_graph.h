@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "animation/compile/anim_expr_store.h"
+#include "animation/runtime/anim_expr_store.h"
 #include "animation/runtime/anim_node.h"
 #include "animation/runtime/compiled_control_template.h"
 #include "system/core/ref_count.h"

@@ -1,6 +1,6 @@
 #include "animation/runtime/anim_eval_output.h"
 
-#include "animation/anim_data.h"
+#include "animation/resource/anim_data.h"
 
 namespace tsr {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/expr/anim_expr.h"
-#include "animation/expr/anim_expr_function_row.h"
+#include "animation/runtime/anim_expr.h"
+#include "animation/runtime/anim_expr_function_row.h"
 
 namespace tsr {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/anim_data.h"
-#include "animation/expr/anim_expr.h"
 #include "animation/expr/anim_expr_compare.h"
+#include "animation/resource/anim_data.h"
+#include "animation/runtime/anim_expr.h"
 #include "animation/runtime/anim_node.h"
 
 namespace tsr {

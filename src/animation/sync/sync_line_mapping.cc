@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/anim_data.h"
+#include "animation/resource/anim_data.h"
 #include "animation/sync/anim_sync_table.h"
 
 namespace tsr {

@@ -7,13 +7,12 @@
 #include "audio/commands/command_page_pool.h"
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_handle.h"
-#include "audio/voices/voice_engine.h"
 #include "system/log/log.h"
 
 namespace tsr {
 
-AudioCommandQueue::AudioCommandQueue(VoiceEngine* engine, uint32_t key)
-    : engine_(engine), key_(key) {}
+AudioCommandQueue::AudioCommandQueue(AudioCommandSink* sink, uint32_t key)
+    : sink_(sink), key_(key) {}
 
 AudioCommandQueue::~AudioCommandQueue() {
   ReturnPages();
@@ -39,7 +38,7 @@ AudioCommandQueue* AudioCommandQueue::GetQueue(uint32_t key) {
   for (const auto& queue : sub_queues_) {
     if (queue->key_ == key) return queue.get();
   }
-  sub_queues_.push_back(std::make_unique<AudioCommandQueue>(engine_, key));
+  sub_queues_.push_back(std::make_unique<AudioCommandQueue>(sink_, key));
   return sub_queues_.back().get();
 }
 
@@ -105,16 +104,16 @@ bool AudioCommandQueue::PushOp33(VoiceHandle* handle, uint32_t key) {
 
 void AudioCommandQueue::Flush(int32_t key) {
   if (key == 0) {
-    if (engine_) engine_->SubmitQueue(this);
+    if (sink_) sink_->SubmitQueue(this);
     return;
   }
   if (key == -1) {
-    if (engine_) engine_->SubmitQueue(this);
+    if (sink_) sink_->SubmitQueue(this);
     // Moved out first: the engine's begin-submit may write into this queue again.
     std::vector<std::unique_ptr<AudioCommandQueue>> sub_queues = std::move(sub_queues_);
     sub_queues_.clear();
     for (const auto& queue : sub_queues) {
-      if (engine_) engine_->SubmitQueue(queue.get());
+      if (sink_) sink_->SubmitQueue(queue.get());
     }
     return;
   }
@@ -122,7 +121,7 @@ void AudioCommandQueue::Flush(int32_t key) {
     if (sub_queues_[i]->key_ != static_cast<uint32_t>(key)) continue;
     std::unique_ptr<AudioCommandQueue> queue = std::move(sub_queues_[i]);
     sub_queues_.erase(sub_queues_.begin() + static_cast<ptrdiff_t>(i));
-    if (engine_) engine_->SubmitQueue(queue.get());
+    if (sink_) sink_->SubmitQueue(queue.get());
     return;
   }
 }

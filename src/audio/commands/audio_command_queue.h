@@ -2,7 +2,7 @@
 // Where the game side records voice commands. A queue is the audio system's main queue (key 0)
 // or a keyed sub-queue that gathers the commands of one operation so they are handed over
 // together. Commands go into 1024-byte pages (from the page pool when it has some); Flush hands
-// the pages, in order, to the voice engine, whose audio thread runs them.
+// the pages, in order, to the queue's sink: the voice engine, whose audio thread runs them.
 //
 //   AudioCommandQueue queue(&engine);
 //   queue.PushSetGain(handle, 0.5f, 0);
@@ -16,8 +16,16 @@
 
 namespace tsr {
 
-class VoiceEngine;
+class AudioCommandQueue;
 class VoiceHandle;
+
+// Where a flushed queue goes (the voice engine, which stands above the commands): it takes the
+// queue's pages (TakePages).
+class AudioCommandSink {
+ public:
+  virtual ~AudioCommandSink() = default;
+  virtual void SubmitQueue(AudioCommandQueue* queue) = 0;
+};
 
 class AudioCommandQueue {
  public:
@@ -27,7 +35,7 @@ class AudioCommandQueue {
   // A gain closer than this to the last one sent is not sent again.
   static constexpr float kGainEpsilon = 0.0001f;
 
-  explicit AudioCommandQueue(VoiceEngine* engine, uint32_t key = 0);
+  explicit AudioCommandQueue(AudioCommandSink* sink, uint32_t key = 0);
   AudioCommandQueue(const AudioCommandQueue&) = delete;
   AudioCommandQueue& operator=(const AudioCommandQueue&) = delete;
   // Pages still listed go back to the pool.
@@ -66,13 +74,13 @@ class AudioCommandQueue {
   const std::vector<AudioCommandPage*>& pages() const { return pages_; }
   size_t sub_queue_count() const { return sub_queues_.size(); }
 
- private:
-  friend class VoiceEngine;
-  // Hands the pages over: the queue is empty afterwards.
+  // Hands the pages over (to the sink): the queue is empty afterwards.
   std::vector<AudioCommandPage*> TakePages();
+
+ private:
   void ReturnPages();
 
-  VoiceEngine* engine_;
+  AudioCommandSink* sink_;
   uint32_t key_;
   std::vector<AudioCommandPage*> pages_;
   uint16_t current_page_ = kNoPage;

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/voices/voice_engine.h"
+#include "audio/voices/voice.h"
+#include "platform/audio_output.h"
 
 namespace tsr {
 namespace {
@@ -54,17 +55,18 @@ VoiceMixer::VoiceMixer() : fade_block_(std::make_unique<FadeBlock>()) {}
 
 VoiceMixer::~VoiceMixer() = default;
 
-void VoiceMixer::Mix(VoiceEngine& engine, float* out, uint32_t frame_count) {
-  const uint32_t out_channels = engine.device().channels;
+void VoiceMixer::Mix(const VoiceLists& voices, const AudioOutputFormat& device, float* out,
+                     uint32_t frame_count) {
+  const uint32_t out_channels = device.channels;
   while (frame_count > 0) {
     const uint32_t frames = std::min(frame_count, kMaxBlockFrames);
-    MixPass(engine, out, frames);
+    MixPass(voices, device, out, frames);
     out += size_t{frames} * out_channels;
     frame_count -= frames;
   }
 }
 
-void VoiceMixer::OrderSubmixes(VoiceEngine& engine) {
+void VoiceMixer::OrderSubmixes(const VoiceLists& voices) {
   // Depth-first over the sends: each submix lands after every submix it sends to; reversed,
   // every submix comes after all that send to it.
   // The walk's lists are members: this runs on the audio thread every block, and kept
@@ -76,7 +78,7 @@ void VoiceMixer::OrderSubmixes(VoiceEngine& engine) {
   };
   std::vector<OrderFrame>& stack = order_stack_;
   stack.clear();
-  for (SubmixVoice* root : engine.submix_voices()) {
+  for (SubmixVoice* root : voices.submixes) {
     if (visited(root)) continue;
     visited_.push_back(root);
     stack.push_back({root, 0});
@@ -97,20 +99,19 @@ void VoiceMixer::OrderSubmixes(VoiceEngine& engine) {
   std::reverse(submix_order_.begin(), submix_order_.end());
 }
 
-void VoiceMixer::MixPass(VoiceEngine& engine, float* out, uint32_t frames) {
-  const OutputVoice* output =
-      engine.output_voices().empty() ? nullptr : engine.output_voices().front();
-  const uint32_t rate =
-      output && output->sample_rate ? output->sample_rate : engine.device().sample_rate;
-  for (SubmixVoice* voice : engine.submix_voices()) {
+void VoiceMixer::MixPass(const VoiceLists& voices, const AudioOutputFormat& device, float* out,
+                         uint32_t frames) {
+  const OutputVoice* output = voices.outputs.empty() ? nullptr : voices.outputs.front();
+  const uint32_t rate = output && output->sample_rate ? output->sample_rate : device.sample_rate;
+  for (SubmixVoice* voice : voices.submixes) {
     voice->mix_buffer.assign(size_t{voice->channels} * frames, 0.0f);
   }
-  for (OutputVoice* voice : engine.output_voices()) {
+  for (OutputVoice* voice : voices.outputs) {
     voice->mix_buffer.assign(size_t{voice->channels} * frames, 0.0f);
   }
   // By index with the size re-read: a buffer-end callback runs inside the render.
-  for (size_t i = 0; i < engine.source_voices().size(); ++i) {
-    SourceVoice& voice = *engine.source_voices()[i];
+  for (size_t i = 0; i < voices.sources.size(); ++i) {
+    SourceVoice& voice = *voices.sources[i];
     if (!voice.playing()) continue;
     RenderSource(voice, frames, rate);
     for (VoiceEffect* effect : voice.effects)
@@ -118,8 +119,8 @@ void VoiceMixer::MixPass(VoiceEngine& engine, float* out, uint32_t frames) {
     ApplyGains(voice, FadeGains(voice.playback, frames, rate), frames);
     SendOut(voice, frames);
   }
-  for (size_t i = 0; i < engine.generator_voices().size(); ++i) {
-    GeneratorVoice& voice = *engine.generator_voices()[i];
+  for (size_t i = 0; i < voices.generators.size(); ++i) {
+    GeneratorVoice& voice = *voices.generators[i];
     if (!voice.playing()) continue;
     RenderGenerator(voice, frames, rate);
     for (VoiceEffect* effect : voice.effects)
@@ -128,19 +129,19 @@ void VoiceMixer::MixPass(VoiceEngine& engine, float* out, uint32_t frames) {
     SendOut(voice, frames);
     PublishGeneratorActivity(voice);
   }
-  OrderSubmixes(engine);
+  OrderSubmixes(voices);
   for (Voice* voice : submix_order_) {
     for (VoiceEffect* effect : voice->effects)
       effect->Process(voice->mix_buffer.data(), voice->channels, frames);
     ApplyGains(*voice, nullptr, frames);
     SendOut(*voice, frames);
   }
-  const uint32_t out_channels = engine.device().channels;
+  const uint32_t out_channels = device.channels;
   if (output == nullptr) {
     std::fill(out, out + size_t{frames} * out_channels, 0.0f);
     return;
   }
-  OutputVoice& main = *engine.output_voices().front();
+  OutputVoice& main = *voices.outputs.front();
   for (VoiceEffect* effect : main.effects)
     effect->Process(main.mix_buffer.data(), main.channels, frames);
   ApplyGains(main, nullptr, frames);

@@ -1,5 +1,5 @@
 #pragma once
-// Mixes one block of the voice engine's voices: sources and generators render, run their
+// Mixes one block of the voices (the voice engine's): sources and generators render, run their
 // effects and take their fader and smoothed gains; every send adds level x matrix into its
 // destination; submixes then do the same in an order that puts each after everything sending
 // to it; the first output voice is the block the device plays.
@@ -12,10 +12,11 @@
 
 namespace tsr {
 
-class VoiceEngine;
 class Voice;
 class SourceVoice;
 class GeneratorVoice;
+struct AudioOutputFormat;
+struct VoiceLists;
 struct VoicePlayback;
 
 class VoiceMixer {
@@ -26,11 +27,14 @@ class VoiceMixer {
   VoiceMixer();
   ~VoiceMixer();
 
-  // Mixes `frame_count` frames into `out`, interleaved with the engine's device channels.
-  void Mix(VoiceEngine& engine, float* out, uint32_t frame_count);
+  // Mixes `frame_count` frames of the voices into `out`, interleaved with the device's
+  // channels. The lists are read anew as the mix goes: a buffer-end callback may change them.
+  void Mix(const VoiceLists& voices, const AudioOutputFormat& device, float* out,
+           uint32_t frame_count);
 
  private:
-  void MixPass(VoiceEngine& engine, float* out, uint32_t frames);
+  void MixPass(const VoiceLists& voices, const AudioOutputFormat& device, float* out,
+               uint32_t frames);
   void RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate);
   void RenderGenerator(GeneratorVoice& voice, uint32_t frames, uint32_t rate);
   // Tells the game side, through the voice's status block, whether the voice still sounds.
@@ -39,7 +43,7 @@ class VoiceMixer {
   const float* FadeGains(VoicePlayback& playback, uint32_t frames, uint32_t rate);
   void ApplyGains(Voice& voice, const float* fade, uint32_t frames);
   void SendOut(Voice& voice, uint32_t frames);
-  void OrderSubmixes(VoiceEngine& engine);
+  void OrderSubmixes(const VoiceLists& voices);
 
   std::unique_ptr<FadeBlock> fade_block_;
   struct OrderFrame {

@@ -12,35 +12,6 @@
 namespace tsr {
 namespace iop {
 
-float IOPProjectValues::GetValue(int32_t output_id, uint32_t instance_index) {
-  if (instance_index >= instances.size()) return 0.0f;
-  IOPInstance& instance = *instances[instance_index];
-  instance.EvaluateIfDirty();
-  return instance.GetOutputValue(static_cast<uint32_t>(output_id));
-}
-
-bool IOPProjectValues::SetInputValue(uint32_t instance_index, uint32_t input_id, float value) {
-  return StoreInput(instance_index, input_id, value, true, 0);
-}
-
-bool IOPProjectValues::SetInputValueLocked(uint32_t instance_index, uint32_t input_id, float value,
-                                           uint32_t lock) {
-  return StoreInput(instance_index, input_id, value, false, lock);
-}
-
-bool IOPProjectValues::StoreInput(uint32_t instance_index, uint32_t input_id, float value,
-                                  bool respect_lock, uint32_t lock) {
-  if (instance_index >= instances.size()) return false;
-  IOPInstance& instance = *instances[instance_index];
-  IOPInputSlot* slot = instance.FindInput(input_id);
-  if (!slot || (respect_lock && slot->locked)) return false;
-  // A NaN is no change; a number after a stored NaN is one.
-  if (!std::isnan(value) && value != slot->value) instance.MarkDirty();
-  slot->value = value;
-  if (!respect_lock) slot->locked = lock;
-  return instance.dirty();
-}
-
 bool BuildInstance(const AudioInstanceData& data, IOPInstance& instance, std::string* why) {
   instance.Reset();
   instance.inputs.resize(data.inputs.size());
@@ -75,7 +46,7 @@ bool BuildInstance(const AudioInstanceData& data, IOPInstance& instance, std::st
 
 }  // namespace iop
 
-AudioOutputState::AudioOutputState(AudioOutputStateRes* resource) : resource_(resource) {
+AudioOutputState::AudioOutputState(AudioOutputStateRes* resource) : AudioProjectBase(resource) {
   items_.reserve(kItemCapacity);
   if (!resource) return;
   for (size_t i = 0; i < resource->outputs.size(); ++i) {
@@ -118,7 +89,7 @@ float AudioOutputState::GetValueAtDepth(int32_t output_id, uint32_t instance_ind
                                         uint32_t depth) {
   if (instance_index >= instances.size()) return 0.0f;
   ResolveBindings(instance_index, depth);
-  return IOPProjectValues::GetValue(output_id, instance_index);
+  return IOPProject::GetValue(output_id, instance_index);
 }
 
 void AudioOutputState::ResolveBindings(uint32_t instance_index, uint32_t depth) {

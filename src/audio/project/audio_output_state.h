@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/project/audio_output_state_res.h"
+#include "audio/project/audio_project_base.h"
 #include "audio/signals/iop_instance.h"
 #include "system/core/ref_count.h"
 
@@ -17,26 +18,6 @@ namespace tsr {
 class VoiceHandle;
 
 namespace iop {
-
-// The instances of a project and the way values are set on their inputs.
-class IOPProjectValues {
- public:
-  virtual ~IOPProjectValues() = default;
-  // The output's value after evaluating the instance if it is dirty.
-  virtual float GetValue(int32_t output_id, uint32_t instance_index);
-
-  // Sets the first input serving `input_id`; a locked input is left alone (false). A changed
-  // value (NaN counts as none) dirties the instance. Answers the instance's dirty flag.
-  bool SetInputValue(uint32_t instance_index, uint32_t input_id, float value);
-  // The same without the lock test; stores `lock` in the input.
-  bool SetInputValueLocked(uint32_t instance_index, uint32_t input_id, float value, uint32_t lock);
-
-  std::vector<std::unique_ptr<IOPInstance>> instances;
-
- private:
-  bool StoreInput(uint32_t instance_index, uint32_t input_id, float value, bool respect_lock,
-                  uint32_t lock);
-};
 
 // Fills `instance` from compiled data: functions from the registries, then the checks of
 // IOPInstance::Validate. An unknown input function is refused; an unknown operation is kept
@@ -54,7 +35,7 @@ struct AudioStateItem {
   uint32_t id = 0;
 };
 
-class AudioOutputState : public RefCountObject, public iop::IOPProjectValues {
+class AudioOutputState : public audio::AudioProjectBase<AudioOutputStateRes> {
  public:
   // Bindings that read other outputs of the state stop at this depth: a cyclic project would
   // otherwise recurse without end.
@@ -77,7 +58,6 @@ class AudioOutputState : public RefCountObject, public iop::IOPProjectValues {
   // Releases the items' voices with `key`, drops their effects and empties the instances.
   void ReleaseItems(int32_t key);
 
-  AudioOutputStateRes* resource() const { return resource_.Get(); }
   std::vector<AudioStateItem>& items() { return items_; }
   // What the bindings last wrote into each output's inputs (output order, input order).
   const std::vector<std::vector<float>>& input_values() const { return input_values_; }
@@ -88,7 +68,6 @@ class AudioOutputState : public RefCountObject, public iop::IOPProjectValues {
   bool ReadBinding(const AudioBinding& binding, uint32_t depth, float* value);
 
   uint32_t spare0_ = 0;
-  RefPtr<AudioOutputStateRes> resource_;
   std::vector<AudioStateItem> items_;
   std::vector<std::vector<float>> input_values_;
   uint32_t spare1_ = 0;

@@ -12,7 +12,7 @@
 
 namespace tsr {
 
-AudioSystem::AudioSystem(VoiceEngine* engine, uint32_t sample_rate, uint8_t channels)
+AudioSystem::AudioSystem(AudioCommandSink* engine, uint32_t sample_rate, uint8_t channels)
     : sample_rate_(sample_rate), commands_(engine) {
   CreateOutputVoiceArgs output{};
   output.id = NewVoiceId();

@@ -28,7 +28,6 @@
 
 namespace tsr {
 
-class VoiceEngine;
 class VoiceHandle;
 
 // One (signal name, value) pair of an event.
@@ -50,7 +49,7 @@ class AudioSystem : public SoundOwner {
   };
 
   // Creates the output voice and the groups' submixes on `engine` (not owned), at its rate.
-  AudioSystem(VoiceEngine* engine, uint32_t sample_rate, uint8_t channels);
+  AudioSystem(AudioCommandSink* engine, uint32_t sample_rate, uint8_t channels);
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
   ~AudioSystem() override;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "audio/voices/voice_engine.h"
 #include "system/log/log.h"
 
 namespace tsr {
@@ -18,14 +17,14 @@ constexpr float kAudibleSendLevel = 0.001f;
 
 }  // namespace
 
-Voice::Voice(VoiceEngine* engine, VoiceKind kind, const VoiceCreation& creation)
+Voice::Voice(VoiceNotifier* notifier, VoiceKind kind, const VoiceCreation& creation)
     : client(creation.client),
       gains(creation.volume),
       id(creation.id),
       sample_rate(creation.sample_rate),
       frequency_ratio(creation.frequency_ratio),
       channels(creation.channels),
-      engine_(engine),
+      notifier_(notifier),
       kind_(kind) {
   if (client != nullptr) client_scratch = std::make_unique<uint64_t[]>(6);
   if (creation.flags & 1) flags_ |= kVoiceCreationBit0;
@@ -38,7 +37,7 @@ Voice::~Voice() {
 }
 
 void Voice::Notify(int32_t code, std::initializer_list<uint32_t> payload) const {
-  if (engine_ != nullptr) engine_->Notify(code, payload.begin());
+  if (notifier_ != nullptr) notifier_->Notify(code, payload.begin());
 }
 
 std::vector<const Voice*> Voice::Reachable(bool audible_submixes_only) const {
@@ -227,9 +226,9 @@ void Voice::SetProcessingMode(uint8_t mode) {
   processing_mode = mode;
 }
 
-SourceVoice::SourceVoice(VoiceEngine* engine, const VoiceCreation& creation,
+SourceVoice::SourceVoice(VoiceNotifier* notifier, const VoiceCreation& creation,
                          uint32_t period_frames_in, uint8_t format)
-    : Voice(engine, kSourceVoice, creation),
+    : Voice(notifier, kSourceVoice, creation),
       period_frames(static_cast<int32_t>(period_frames_in)),
       sample_size(SampleSizeOfFormat(format)),
       sample_format(format) {}
@@ -297,19 +296,19 @@ void SourceVoice::ExitLoop() {
             static_cast<int>(id), id);
 }
 
-GeneratorVoice::GeneratorVoice(VoiceEngine* engine, const VoiceCreation& creation, uint32_t param,
-                               uint8_t byte)
-    : Voice(engine, kGeneratorVoice, creation),
+GeneratorVoice::GeneratorVoice(VoiceNotifier* notifier, const VoiceCreation& creation,
+                               uint32_t param, uint8_t byte)
+    : Voice(notifier, kGeneratorVoice, creation),
       generator_position(creation.client ? creation.client->activity : 0),
       generator_param(param),
       generator_byte(byte),
       noise_state(0x9E3779B97F4A7C15ull ^ creation.id) {}
 
-SubmixVoice::SubmixVoice(VoiceEngine* engine, const VoiceCreation& creation)
-    : Voice(engine, kSubmixVoice, creation) {}
+SubmixVoice::SubmixVoice(VoiceNotifier* notifier, const VoiceCreation& creation)
+    : Voice(notifier, kSubmixVoice, creation) {}
 
-OutputVoice::OutputVoice(VoiceEngine* engine, const VoiceCreation& creation, uint8_t selector)
-    : Voice(engine, kOutputVoice, creation), device_selector(selector) {}
+OutputVoice::OutputVoice(VoiceNotifier* notifier, const VoiceCreation& creation, uint8_t selector)
+    : Voice(notifier, kOutputVoice, creation), device_selector(selector) {}
 
 uint8_t SampleSizeOfFormat(uint8_t sample_format) {
   switch (sample_format) {

@@ -17,8 +17,6 @@
 
 namespace tsr {
 
-class VoiceEngine;
-
 enum VoiceKind : uint8_t {
   kSourceVoice = 1,
   kSubmixVoice = 2,
@@ -83,7 +81,7 @@ struct VoiceCreation {
 
 class Voice {
  public:
-  Voice(VoiceEngine* engine, VoiceKind kind, const VoiceCreation& creation);
+  Voice(VoiceNotifier* notifier, VoiceKind kind, const VoiceCreation& creation);
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
   virtual ~Voice();
@@ -121,7 +119,6 @@ class Voice {
   // Empties the processing state when the mode changes.
   void SetProcessingMode(uint8_t mode);
 
-  VoiceEngine* engine() const { return engine_; }
   VoiceKind kind() const { return kind_; }
   bool IsSourceOrGenerator() const { return kind_ == kSourceVoice || kind_ == kGeneratorVoice; }
   bool playing() const { return (flags_ & kVoicePlaying) != 0; }
@@ -149,7 +146,7 @@ class Voice {
  private:
   void Notify(int32_t code, std::initializer_list<uint32_t> payload) const;
 
-  VoiceEngine* engine_;
+  VoiceNotifier* notifier_;
   VoiceKind kind_;
 };
 
@@ -157,7 +154,7 @@ class SourceVoice : public Voice {
  public:
   static constexpr uint32_t kMaxBuffers = 4;
 
-  SourceVoice(VoiceEngine* engine, const VoiceCreation& creation, uint32_t period_frames,
+  SourceVoice(VoiceNotifier* notifier, const VoiceCreation& creation, uint32_t period_frames,
               uint8_t sample_format);
 
   // Queues a buffer (command 20); refused past kMaxBuffers.
@@ -186,7 +183,7 @@ class SourceVoice : public Voice {
 
 class GeneratorVoice : public Voice {
  public:
-  GeneratorVoice(VoiceEngine* engine, const VoiceCreation& creation, uint32_t param,
+  GeneratorVoice(VoiceNotifier* notifier, const VoiceCreation& creation, uint32_t param,
                  uint8_t generator_byte);
 
   VoicePlayback playback;
@@ -198,14 +195,14 @@ class GeneratorVoice : public Voice {
 
 class SubmixVoice : public Voice {
  public:
-  SubmixVoice(VoiceEngine* engine, const VoiceCreation& creation);
+  SubmixVoice(VoiceNotifier* notifier, const VoiceCreation& creation);
 
   uint16_t tail_blocks = 0;
 };
 
 class OutputVoice : public Voice {
  public:
-  OutputVoice(VoiceEngine* engine, const VoiceCreation& creation, uint8_t device_selector);
+  OutputVoice(VoiceNotifier* notifier, const VoiceCreation& creation, uint8_t device_selector);
 
   uint8_t device_byte = 0;
   uint8_t device_selector = 0;
@@ -216,5 +213,13 @@ class OutputVoice : public Voice {
 uint8_t SampleSizeOfFormat(uint8_t sample_format);
 inline constexpr uint8_t kSampleFormatPcm16 = 3;
 inline constexpr uint8_t kSampleFormatFloat = 9;
+
+// The voices by kind, each list in creation order: what the engine keeps and a mix walks.
+struct VoiceLists {
+  std::vector<SourceVoice*> sources;
+  std::vector<GeneratorVoice*> generators;
+  std::vector<SubmixVoice*> submixes;
+  std::vector<OutputVoice*> outputs;
+};
 
 }  // namespace tsr

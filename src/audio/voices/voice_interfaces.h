@@ -1,6 +1,7 @@
 #pragma once
 // What the voice engine calls but does not implement: effects on a voice, callbacks of a voice's
-// client, and listeners of the engine's notifications.
+// client, and listeners of the engine's notifications; and where a voice sends its own
+// notifications (the engine, which stands above the voices).
 
 #include <cstdint>
 
@@ -32,6 +33,13 @@ class VoiceCallback {
 inline constexpr int32_t kNotifySendExists = 1000;   // {voice id, destination id}
 inline constexpr int32_t kNotifySendCycle = 1001;    // {voice id, id closing the loop}
 inline constexpr int32_t kNotifySendRateMix = 1002;  // {voice, destination, rate, other rate}
+
+// Where a voice reports what it refused (the engine, which passes it on to its listeners).
+class VoiceNotifier {
+ public:
+  virtual ~VoiceNotifier() = default;
+  virtual void Notify(int32_t code, const void* payload) = 0;
+};
 
 class VoiceEngineListener {
  public:

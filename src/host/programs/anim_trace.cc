@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "animation/anim_data.h"
 #include "animation/animation_module.h"
 #include "animation/animation_registrators.h"
 #include "animation/compile/anim_compile_context.h"
@@ -28,6 +27,7 @@
 #include "animation/definitions/anim_src_node.h"
 #include "animation/names/anim_system.h"
 #include "animation/pose/reference_pose_executor.h"
+#include "animation/resource/anim_data.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/runtime/anim_eval_context.h"
 #include "animation/runtime/anim_graph_control.h"

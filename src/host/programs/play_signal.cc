@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "audio/engine/voice_engine.h"
 #include "audio/project/audio_output_state.h"
 #include "audio/project/audio_project_loader.h"
 #include "audio/system/audio_system.h"
-#include "audio/voices/voice_engine.h"
 #include "host/audio_program_run.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"

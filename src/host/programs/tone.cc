@@ -15,7 +15,7 @@
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_status.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 #include "host/audio_program_run.h"
 
 namespace tsr {

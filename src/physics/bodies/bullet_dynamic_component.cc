@@ -8,7 +8,7 @@
 #include "entity/runtime/components/entity_hierarchy_component.h"
 #include "entity/runtime/entities/entity.h"
 #include "physics/bodies/internal/body_motion_state.h"
-#include "physics/merge/merged_physics.h"
+#include "physics/bodies/merged_physics.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/finite_values.h"
 #include "physics/world/physics_world.h"

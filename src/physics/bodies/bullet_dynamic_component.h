@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "physics/bodies/bullet_component.h"
+#include "physics/world/simulated_body.h"
 
 class btRigidBody;
 
@@ -17,7 +18,7 @@ namespace tsr {
 
 class BodyMotionState;
 
-class BulletDynamicComponent : public BulletComponent {
+class BulletDynamicComponent : public BulletComponent, public SimulatedBody {
   TSR_TYPED_ITEM(BulletDynamicComponent, BulletComponent);
 
  public:
@@ -93,7 +94,7 @@ class BulletDynamicComponent : public BulletComponent {
   bool TransformFromEntity(btTransform& out, float& scale, const EntityTransform& world) override;
   void OnSimulated(const btTransform& transform) override;
   // OnSimulated with the transform the library last gave the body's motion state.
-  void DeliverSimulated();
+  void DeliverSimulated() override;
 
  protected:
   // Joins or leaves the world's moving bodies; true when it changed.

@@ -6,6 +6,7 @@
 
 #include "config/support/config_variable_table.h"
 #include "entity/runtime/entities/entity.h"
+#include "physics/bodies/body_factory.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/geometry/geometry_definition.h"
@@ -252,10 +253,10 @@ EntityComponent* PhysicsRigidBodyComponentClass::CreateComponent(
     const uint32_t keep = layers == 0xFFFFFFFFu ? 0xFFFFFFFFu : 0;
     const uint32_t set = layers == 0xFFFFFFFFu ? 0 : layers;
     if (is_static) {
-      body = world->CreateStaticBodyFromGeometry(entity, geometry, keep, set, state);
+      body = CreateStaticBodyFromGeometry(entity, geometry, keep, set, state);
     } else {
-      body = world->CreateDynamicBodyFromGeometry(entity, geometry, offset,
-                                                  source->GetFloat(mass_index), keep, set, state);
+      body = CreateDynamicBodyFromGeometry(entity, geometry, offset, source->GetFloat(mass_index),
+                                           keep, set, state);
       if (body != nullptr) body->SetActive(source->GetInt(active_index));
     }
   } else {
@@ -266,9 +267,9 @@ EntityComponent* PhysicsRigidBodyComponentClass::CreateComponent(
     if (!descs.empty()) {
       const auto count = static_cast<int32_t>(descs.size());
       if (is_static) {
-        body = world->CreateStaticBody(entity, descs.data(), count, state);
+        body = CreateStaticBody(entity, descs.data(), count, state);
       } else {
-        body = world->CreateDynamicBody(entity, descs.data(), count, offset, mass, state);
+        body = CreateDynamicBody(entity, descs.data(), count, offset, mass, state);
         if (body != nullptr) body->SetActive(source->GetInt(active_index));
       }
       // A refused body took none of the shapes made for it.

@@ -1,6 +1,7 @@
 #include "physics/materials/physics_material.h"
 
 #include <new>
+#include <utility>
 
 #include "config/support/config_variable_table.h"
 #include "physics/materials/surface_properties.h"
@@ -9,6 +10,8 @@
 
 namespace tsr {
 namespace {
+
+const PhysicsMaterialDefaults* g_defaults = nullptr;
 
 void* GlobalAlloc(size_t size) {
   void* block = size <= ISmallBlockAllocator::kMaxBlockSize
@@ -104,10 +107,23 @@ PhysicsMaterialClass* PhysicsMaterialClass::Standalone() {
   return &descriptor;
 }
 
+const PhysicsMaterialDefaults* PhysicsMaterialDefaults::Installed() {
+  return g_defaults;
+}
+
+const PhysicsMaterialDefaults* PhysicsMaterialDefaults::Install(
+    const PhysicsMaterialDefaults* defaults) {
+  return std::exchange(g_defaults, defaults);
+}
+
+RefPtr<SharedItem> LoadPhysicsResourceItem(const ResourceName& name) {
+  ResourceManager* manager = g_resource_manager;
+  if (manager == nullptr || !HasResourcePath(name)) return nullptr;
+  return manager->LoadResource(name, 0);
+}
+
 RefPtr<PhysicsMaterial> LoadPhysicsMaterialResource(const ResourceName& name) {
-  if (!HasResourcePath(name) || g_resource_manager == nullptr) return nullptr;
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
-  return RefPtr<PhysicsMaterial>(ItemCast<PhysicsMaterial>(loaded.Get()));
+  return LoadPhysicsResource<PhysicsMaterial>(name);
 }
 
 bool HasResourcePath(const ResourceName& name) {

@@ -56,9 +56,35 @@ class PhysicsMaterialClass : public GlobalAllocatorDescriptor<BaseClass> {
   inline static uint32_t restitution_index = kNotFound;
 };
 
-// The loaded physics material of that resource name; null for an empty name, a failed load or
-// another kind of resource. Loads go through the resource manager, which keeps them to the
-// data roots.
+// The material a surface copies when the one it names does not load. The physics settings in
+// use hand it out; they sit above the materials, so the materials reach them only through this
+// interface, which the settings object implements and installs itself as.
+class PhysicsMaterialDefaults {
+ public:
+  virtual ~PhysicsMaterialDefaults() = default;
+  virtual PhysicsMaterial* GetDefaultPhysicsMaterial() const = 0;
+
+  // The defaults of the physics settings in use; null while none are.
+  static const PhysicsMaterialDefaults* Installed();
+
+ protected:
+  // For the settings object alone (PhysicsSettings::Set), which reads the slot back as itself.
+  // Returns the previous one.
+  static const PhysicsMaterialDefaults* Install(const PhysicsMaterialDefaults* defaults);
+};
+
+// The loaded resource of that name; null for an empty name or a failed load. Loads go through
+// the resource manager, which keeps them to the data roots.
+RefPtr<SharedItem> LoadPhysicsResourceItem(const ResourceName& name);
+
+// The same when the resource is a T (a physics material, surface properties); null for another
+// kind of resource.
+template <class T>
+RefPtr<T> LoadPhysicsResource(const ResourceName& name) {
+  RefPtr<SharedItem> loaded = LoadPhysicsResourceItem(name);
+  return RefPtr<T>(ItemCast<T>(loaded.Get()));
+}
+
 RefPtr<PhysicsMaterial> LoadPhysicsMaterialResource(const ResourceName& name);
 
 // False for a null name or an empty path: nothing to ask the resource manager for.

@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "config/support/config_variable_table.h"
-#include "physics/settings/physics_settings.h"
 #include "system/memory/small_block_allocator.h"
-#include "system/resources/resource_manager.h"
 
 namespace tsr {
 
@@ -50,8 +48,8 @@ void SurfaceProperties::ResolvePhysicsMaterial() {
     }
   }
   // Without settings there is no default to copy; the material stays as it is.
-  const PhysicsSettings* settings = GetPhysicsSettings();
-  PhysicsMaterial* fallback = settings != nullptr ? settings->GetDefaultPhysicsMaterial() : nullptr;
+  const PhysicsMaterialDefaults* defaults = PhysicsMaterialDefaults::Installed();
+  PhysicsMaterial* fallback = defaults != nullptr ? defaults->GetDefaultPhysicsMaterial() : nullptr;
   if (fallback == nullptr) return;
   RefPtr<PhysicsMaterial> copy = fallback->CloneMaterial();
   if (copy) copy->GetRecord()->surface = this;
@@ -92,9 +90,7 @@ SurfacePropertiesClass* SurfacePropertiesClass::Standalone() {
 }
 
 RefPtr<SurfaceProperties> LoadSurfacePropertiesResource(const ResourceName& name) {
-  if (!HasResourcePath(name) || g_resource_manager == nullptr) return nullptr;
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
-  return RefPtr<SurfaceProperties>(ItemCast<SurfaceProperties>(loaded.Get()));
+  return LoadPhysicsResource<SurfaceProperties>(name);
 }
 
 SurfaceProperties* GetProcessDefaultSurfaceProperties() {

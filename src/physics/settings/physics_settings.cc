@@ -17,8 +17,6 @@
 namespace tsr {
 namespace {
 
-const PhysicsSettings* g_settings = nullptr;
-
 bool NameLess(const std::string& a, const char* b) {
   return std::strcmp(a.c_str(), b) < 0;
 }
@@ -187,18 +185,20 @@ void PhysicsSettings::UnregisterShape(const btCollisionShape* shape) {
 }
 
 bool PhysicsSettings::IsDegenerateLayerMask(uint32_t mask) {
-  const uint32_t layers = g_settings != nullptr ? g_settings->GetLayerCount() : kMaxLayers;
+  const PhysicsSettings* settings = Get();
+  const uint32_t layers = settings != nullptr ? settings->GetLayerCount() : kMaxLayers;
   // Shifts by 32 are undefined: the full mask is spelled out.
   const uint32_t full = layers >= kMaxLayers ? ~0u : (1u << layers) - 1u;
   return mask == 0 || mask == ~0u || mask == full || (mask & ~full) != 0;
 }
 
 const PhysicsSettings* PhysicsSettings::Get() {
-  return g_settings;
+  // Only Set installs the slot, and only with settings.
+  return static_cast<const PhysicsSettings*>(Installed());
 }
 
 void PhysicsSettings::Set(const PhysicsSettings* settings) {
-  g_settings = settings;
+  Install(settings);
 }
 
 RefPtr<SurfaceProperties> PhysicsSettings::GetDefaultSurfaceProperties() {

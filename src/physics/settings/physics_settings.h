@@ -25,7 +25,7 @@ class btCollisionShape;
 
 namespace tsr {
 
-class PhysicsSettings {
+class PhysicsSettings : public PhysicsMaterialDefaults {
  public:
   static constexpr uint32_t kMaxLayers = 32;
   static constexpr float kDefaultMargin = 0.025f;
@@ -36,7 +36,7 @@ class PhysicsSettings {
   PhysicsSettings() = default;
   // Layers named "Layer0" .. for a count of layers; more than 32 count as 32.
   explicit PhysicsSettings(uint32_t layer_count);
-  virtual ~PhysicsSettings();
+  ~PhysicsSettings() override;
   PhysicsSettings(const PhysicsSettings&) = delete;
   PhysicsSettings& operator=(const PhysicsSettings&) = delete;
 
@@ -46,7 +46,7 @@ class PhysicsSettings {
   virtual btCollisionShape* CreateCylinderShape(float radius, float height) const;
   virtual btCollisionShape* CreateCapsuleShape(float radius, float height) const;
   virtual btCollisionShape* CreateConeShape(float radius, float height) const;
-  virtual PhysicsMaterial* GetDefaultPhysicsMaterial() const;
+  PhysicsMaterial* GetDefaultPhysicsMaterial() const override;
   virtual float GetCCDMargin() const { return 0.0f; }
 
   // --- Layers, presets, responses ------------------------------------------
@@ -97,7 +97,8 @@ class PhysicsSettings {
   // one with a bit beyond them. Asks the current settings (32 layers without any).
   static bool IsDegenerateLayerMask(uint32_t mask);
 
-  // The settings in use; null when no physics module has started.
+  // The settings in use; null when no physics module has started. They are the materials'
+  // installed defaults too.
   static const PhysicsSettings* Get();
   static void Set(const PhysicsSettings* settings);
 

@@ -8,7 +8,6 @@
 #include "entity/runtime/components/entity_events.h"
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
-#include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/jobs/physics_task_scheduler.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/single_object_query.h"
@@ -197,7 +196,7 @@ int PhysicsWorld::Step(float elapsed) {
   }
   // By index: a body that goes during a delivery leaves a null behind it.
   for (size_t i = 0; i < simulated_.size(); ++i) {
-    BulletDynamicComponent* body = simulated_[i];
+    SimulatedBody* body = simulated_[i];
     if (body == nullptr) continue;
     simulated_[i] = nullptr;
     body->DeliverSimulated();
@@ -208,13 +207,12 @@ int PhysicsWorld::Step(float elapsed) {
   return steps;
 }
 
-void PhysicsWorld::RecordSimulated(BulletDynamicComponent* body) {
+void PhysicsWorld::RecordSimulated(SimulatedBody* body) {
   simulated_.push_back(body);
 }
 
-void PhysicsWorld::ForgetSimulated(BulletDynamicComponent* body) {
-  std::replace(simulated_.begin(), simulated_.end(), body,
-               static_cast<BulletDynamicComponent*>(nullptr));
+void PhysicsWorld::ForgetSimulated(SimulatedBody* body) {
+  std::replace(simulated_.begin(), simulated_.end(), body, static_cast<SimulatedBody*>(nullptr));
 }
 
 void PhysicsWorld::AddJoint(btTypedConstraint* joint, bool no_collision) {

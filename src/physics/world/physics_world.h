@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "entity/runtime/components/entity_physics.h"
-#include "physics/bodies/physics_component.h"
 #include "physics/query/layer_matrix.h"
 #include "physics/world/physics_world_lock.h"
+#include "physics/world/simulated_body.h"
 
 class btCollisionObject;
 class btDiscreteDynamicsWorld;
@@ -25,9 +25,6 @@ class btVector3;
 
 namespace tsr {
 
-class BulletComponent;
-class BulletDynamicComponent;
-class CollisionGeometry;
 class Entity;
 class PhysicsSettings;
 class EngineDynamicsWorld;
@@ -57,22 +54,6 @@ class PhysicsWorld : public EntityPhysicsWorld {
   LayerMatrix& GetLayerMatrix();
   void SetDebugDrawer(btIDebugDraw* drawer);
   btIDebugDraw* GetDebugDrawer();
-
-  // --- Body factory --------------------------------------------------------------
-  // Bodies for `entity` at its world transform, put in the given simulation state; the caller
-  // installs them. Null when nothing gives a shape, or for a mass that is negative or not
-  // finite. (keep, set) change the model's layers as CollisionGeometry::ApplyLayerMask does.
-  BulletComponent* CreateStaticBodyFromGeometry(Entity* entity, CollisionGeometry* geometry,
-                                                uint32_t keep, uint32_t set, SimulationState state);
-  BulletComponent* CreateStaticBody(Entity* entity, PhysicsGeomDesc* descs, int32_t count,
-                                    SimulationState state);
-  BulletDynamicComponent* CreateDynamicBodyFromGeometry(Entity* entity, CollisionGeometry* geometry,
-                                                        const Vector3& center_of_mass, float mass,
-                                                        uint32_t keep, uint32_t set,
-                                                        SimulationState state);
-  BulletDynamicComponent* CreateDynamicBody(Entity* entity, PhysicsGeomDesc* descs, int32_t count,
-                                            const Vector3& center_of_mass, float mass,
-                                            SimulationState state);
 
   // --- Membership (callers hold the lock) ------------------------------------
   void AddObject(btCollisionObject* object, int group, int mask);
@@ -105,9 +86,9 @@ class PhysicsWorld : public EntityPhysicsWorld {
   // finite number runs none.
   int Step(float elapsed);
   // From a body's motion state during the step: the body has a new transform to deliver.
-  void RecordSimulated(BulletDynamicComponent* body);
+  void RecordSimulated(SimulatedBody* body);
   // A body that goes before its transform was delivered.
-  void ForgetSimulated(BulletDynamicComponent* body);
+  void ForgetSimulated(SimulatedBody* body);
 
   // --- Joints (the world owns the joints added to it) -------------------------------
   // Adds the joint under the lock; `no_collision` keeps its two bodies from colliding.
@@ -142,7 +123,7 @@ class PhysicsWorld : public EntityPhysicsWorld {
   std::vector<Entity*> post_simulate_;
   std::vector<btTypedConstraint*> joints_;
   // Bodies the library moved in the running step; a body that goes leaves a null.
-  std::vector<BulletDynamicComponent*> simulated_;
+  std::vector<SimulatedBody*> simulated_;
   uint32_t ticks_ = 60;
   uint32_t iterations_ = 10;
 };

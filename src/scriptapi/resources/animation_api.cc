@@ -1,6 +1,6 @@
 #include "scriptapi/resources/animation_api.h"
 
-#include "animation/animation.h"
+#include "animation/resource/animation.h"
 #include "script/context/script_context.h"
 #include "script/natives/resource_object_check.h"
 #include "script/natives/result_writers.h"

@@ -1,6 +1,6 @@
 #include "scriptapi/resources/base_resource_object_api.h"
 
-#include "animation/animation.h"
+#include "animation/resource/animation.h"
 #include "entity/resources/resource_object.h"
 #include "entity/sources/entity_source.h"
 #include "reflection/base_container.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "animation/compile/anim_expr_store.h"
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_functions.h"
 #include "animation/runtime/anim_compiled_graph.h"
+#include "animation/runtime/anim_expr_store.h"
 #include "support/anim_expr_world.h"
 #include "support/capture_log.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "animation/anim_data.h"
 #include "animation/anim_definition_world.h"
 #include "animation/animset/anim_set_instance.h"
 #include "animation/animset/anim_set_template.h"
 #include "animation/compile/anim_compile_context.h"
+#include "animation/compile/ik_config.h"
 #include "animation/events/anim_time.h"
-#include "animation/events/ik_config.h"
+#include "animation/resource/anim_data.h"
 #include "animation/runtime/anim_eval_output.h"
 #include "support/capture_log.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/expr/anim_expr.h"
+#include "animation/runtime/anim_expr.h"
 #include "support/anim_expr_world.h"
 
 namespace tsr {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/anim_data.h"
 #include "animation/pose/recording_pose_executor.h"
+#include "animation/resource/anim_data.h"
 #include "animation/stream/anim_command_stream.h"
 #include "visual/objects/skeleton.h"
 

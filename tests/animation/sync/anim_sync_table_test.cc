@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/anim_data.h"
 #include "animation/anim_definition_world.h"
 #include "animation/compile/anim_compile_context.h"
 #include "animation/names/anim_system.h"
+#include "animation/resource/anim_data.h"
 #include "animation/sync/anim_sync_table.h"
 
 namespace tsr {

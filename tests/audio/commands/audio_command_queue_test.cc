@@ -10,7 +10,7 @@
 #include "audio/commands/command_page_pool.h"
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_handle.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 #include "platform/process/process_heap.h"
 #include "support/capture_log.h"
 #include "system/memory/memory.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/commands/audio_command_queue.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 #include "platform/audio/audio_output_wav_file.h"
 #include "support/temp_dir.h"
 #include "support/voice_commands.h"

@@ -9,8 +9,8 @@
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/command_page_pool.h"
 #include "audio/commands/voice_handle.h"
+#include "audio/engine/voice_engine.h"
 #include "audio/signals/item_kinds.h"
-#include "audio/voices/voice_engine.h"
 #include "support/capture_log.h"
 #include "support/voice_commands.h"
 

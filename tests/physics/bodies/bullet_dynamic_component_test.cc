@@ -57,8 +57,8 @@ class BulletDynamicComponentTest : public ::testing::Test {
                                float mass = 1.0f) {
     Entity* entity = NewEntity(position);
     std::vector<PhysicsGeomDesc> descs{Geom(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)))};
-    BulletDynamicComponent* body = world_.physics.CreateDynamicBody(
-        entity, descs.data(), 1, center_of_mass, mass, SimulationState::kDynamic);
+    BulletDynamicComponent* body =
+        CreateDynamicBody(entity, descs.data(), 1, center_of_mass, mass, SimulationState::kDynamic);
     if (body != nullptr) {
       entity->SetPhysics(body);
     } else {

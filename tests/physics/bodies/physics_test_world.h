@@ -9,6 +9,7 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
+#include "physics/bodies/body_factory.h"
 #include "physics/bodies/bullet_component.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/physics_geom_desc.h"
@@ -69,8 +70,8 @@ class PhysicsTestWorld : public EntityWorld {
     place.matrix.position = position;
     entity->SetWorldTransform(place, false);
     BulletDynamicComponent* body =
-        physics.CreateDynamicBody(entity, descs.data(), static_cast<int32_t>(descs.size()),
-                                  center_of_mass, mass, SimulationState::kDynamic);
+        CreateDynamicBody(entity, descs.data(), static_cast<int32_t>(descs.size()), center_of_mass,
+                          mass, SimulationState::kDynamic);
     if (body != nullptr) {
       entity->SetPhysics(body);
     } else {

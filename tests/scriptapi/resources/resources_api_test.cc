@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/animation.h"
+#include "animation/resource/animation.h"
 #include "resource_api_fixture.h"
 #include "script/registration/registrator_walk.h"
 #include "scriptapi/resources/animation_api.h"

@@ -1,4 +1,4 @@
-#include "animation/anim_data.h"
+#include "animation/resource/anim_data.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/command_page_pool.h"
 #include "audio/commands/voice_commands.h"
-#include "audio/voices/command_handlers.h"
+#include "audio/engine/command_handlers.h"
 #include "system/log/log.h"
 
 namespace tsr {
@@ -40,10 +40,10 @@ VoiceEngine::VoiceEngine(const AudioOutputFormat& device) : device_(device) {}
 
 VoiceEngine::~VoiceEngine() {
   // Sources and generators first: nothing then sends into a destroyed voice.
-  while (!source_voices_.empty()) DestroyVoice(source_voices_.back());
-  while (!generator_voices_.empty()) DestroyVoice(generator_voices_.back());
-  while (!submix_voices_.empty()) DestroyVoice(submix_voices_.back());
-  while (!output_voices_.empty()) DestroyVoice(output_voices_.back());
+  while (!voices_by_kind_.sources.empty()) DestroyVoice(voices_by_kind_.sources.back());
+  while (!voices_by_kind_.generators.empty()) DestroyVoice(voices_by_kind_.generators.back());
+  while (!voices_by_kind_.submixes.empty()) DestroyVoice(voices_by_kind_.submixes.back());
+  while (!voices_by_kind_.outputs.empty()) DestroyVoice(voices_by_kind_.outputs.back());
   for (AudioCommandPage* page : pending_pages_) GetCommandPagePool().Return(page);
 }
 
@@ -124,7 +124,7 @@ void VoiceEngine::ExecutePage(AudioCommandPage* page) {
 
 void VoiceEngine::RenderBlock(float* out, uint32_t frame_count) {
   ExecutePendingPages();
-  mixer_.Mix(*this, out, frame_count);
+  mixer_.Mix(voices_by_kind_, device_, out, frame_count);
 }
 
 Voice* VoiceEngine::FindVoice(uint32_t id) const {
@@ -141,16 +141,16 @@ bool VoiceEngine::AddVoice(std::unique_ptr<Voice> voice) {
   Voice* raw = voice.get();
   switch (raw->kind()) {
     case kSourceVoice:
-      source_voices_.push_back(static_cast<SourceVoice*>(raw));
+      voices_by_kind_.sources.push_back(static_cast<SourceVoice*>(raw));
       break;
     case kGeneratorVoice:
-      generator_voices_.push_back(static_cast<GeneratorVoice*>(raw));
+      voices_by_kind_.generators.push_back(static_cast<GeneratorVoice*>(raw));
       break;
     case kSubmixVoice:
-      submix_voices_.push_back(static_cast<SubmixVoice*>(raw));
+      voices_by_kind_.submixes.push_back(static_cast<SubmixVoice*>(raw));
       break;
     case kOutputVoice:
-      output_voices_.push_back(static_cast<OutputVoice*>(raw));
+      voices_by_kind_.outputs.push_back(static_cast<OutputVoice*>(raw));
       break;
   }
   voices_.emplace(raw->id, std::move(voice));
@@ -162,10 +162,10 @@ void VoiceEngine::DestroyVoice(Voice* voice) {
   if (it == voices_.end() || it->second.get() != voice) return;
   std::unique_ptr<Voice> owned = std::move(it->second);
   voices_.erase(it);
-  EraseKeepingOrder(source_voices_, voice);
-  EraseKeepingOrder(generator_voices_, voice);
-  EraseKeepingOrder(submix_voices_, voice);
-  EraseKeepingOrder(output_voices_, voice);
+  EraseKeepingOrder(voices_by_kind_.sources, voice);
+  EraseKeepingOrder(voices_by_kind_.generators, voice);
+  EraseKeepingOrder(voices_by_kind_.submixes, voice);
+  EraseKeepingOrder(voices_by_kind_.outputs, voice);
   // Sends into the voice would be mixed into freed memory.
   for (auto& [id, other] : voices_) other->RemoveSend(voice);
   // Every callback hears it, a single one too: it must not keep the voice.

@@ -1,7 +1,7 @@
 // Merged physics: children's shapes in their ancestors' compounds, the stored state of a merged
 // body, refusals, chains of three, and the ancestors' entries after a split or a move.
 
-#include "physics/merge/merged_physics.h"
+#include "physics/bodies/merged_physics.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>

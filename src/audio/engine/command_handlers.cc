@@ -1,4 +1,4 @@
-#include "audio/voices/command_handlers.h"
+#include "audio/engine/command_handlers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "audio/commands/voice_commands.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 #include "system/log/log.h"
 
 namespace tsr {

@@ -1,4 +1,4 @@
-#include "physics/merge/merged_physics.h"
+#include "physics/bodies/merged_physics.h"
 
 #include <btBulletDynamicsCommon.h>
 

@@ -1,4 +1,4 @@
-#include "animation/events/ik_config.h"
+#include "animation/compile/ik_config.h"
 
 #include <cctype>
 #include <string>

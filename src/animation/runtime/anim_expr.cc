@@ -1,4 +1,4 @@
-#include "animation/expr/anim_expr.h"
+#include "animation/runtime/anim_expr.h"
 
 namespace tsr {
 

@@ -1,4 +1,4 @@
-#include "animation/animation.h"
+#include "animation/resource/animation.h"
 
 namespace tsr {
 

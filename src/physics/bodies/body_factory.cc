@@ -1,11 +1,10 @@
-// The body factory of PhysicsWorld: static and dynamic bodies from descriptors or a model's
-// collision geometry.
+#include "physics/bodies/body_factory.h"
+
 #include <cmath>
 
 #include "entity/runtime/entities/entity.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/collision_geometry.h"
-#include "physics/world/physics_world.h"
 
 namespace tsr {
 namespace {
@@ -28,10 +27,8 @@ Body* Finish(Body* body, Entity* entity, SimulationState state) {
 
 }  // namespace
 
-BulletComponent* PhysicsWorld::CreateStaticBodyFromGeometry(Entity* entity,
-                                                            CollisionGeometry* geometry,
-                                                            uint32_t keep, uint32_t set,
-                                                            SimulationState state) {
+BulletComponent* CreateStaticBodyFromGeometry(Entity* entity, CollisionGeometry* geometry,
+                                              uint32_t keep, uint32_t set, SimulationState state) {
   if (entity == nullptr || geometry == nullptr || geometry->GetGeometryCount() == 0) {
     return nullptr;
   }
@@ -41,8 +38,8 @@ BulletComponent* PhysicsWorld::CreateStaticBodyFromGeometry(Entity* entity,
   return Finish(body, entity, state);
 }
 
-BulletComponent* PhysicsWorld::CreateStaticBody(Entity* entity, PhysicsGeomDesc* descs,
-                                                int32_t count, SimulationState state) {
+BulletComponent* CreateStaticBody(Entity* entity, PhysicsGeomDesc* descs, int32_t count,
+                                  SimulationState state) {
   if (entity == nullptr || descs == nullptr || count <= 0) return nullptr;
   auto* body = new BulletComponent();
   body->AttachBody(entity, PhysicsBodyRecord::kStatic);
@@ -50,9 +47,10 @@ BulletComponent* PhysicsWorld::CreateStaticBody(Entity* entity, PhysicsGeomDesc*
   return Finish(body, entity, state);
 }
 
-BulletDynamicComponent* PhysicsWorld::CreateDynamicBodyFromGeometry(
-    Entity* entity, CollisionGeometry* geometry, const Vector3& center_of_mass, float mass,
-    uint32_t keep, uint32_t set, SimulationState state) {
+BulletDynamicComponent* CreateDynamicBodyFromGeometry(Entity* entity, CollisionGeometry* geometry,
+                                                      const Vector3& center_of_mass, float mass,
+                                                      uint32_t keep, uint32_t set,
+                                                      SimulationState state) {
   if (entity == nullptr || geometry == nullptr || geometry->GetGeometryCount() == 0 ||
       !IsUsableMass(mass)) {
     return nullptr;
@@ -66,10 +64,9 @@ BulletDynamicComponent* PhysicsWorld::CreateDynamicBodyFromGeometry(
   return Finish(body, entity, state);
 }
 
-BulletDynamicComponent* PhysicsWorld::CreateDynamicBody(Entity* entity, PhysicsGeomDesc* descs,
-                                                        int32_t count,
-                                                        const Vector3& center_of_mass, float mass,
-                                                        SimulationState state) {
+BulletDynamicComponent* CreateDynamicBody(Entity* entity, PhysicsGeomDesc* descs, int32_t count,
+                                          const Vector3& center_of_mass, float mass,
+                                          SimulationState state) {
   if (entity == nullptr || descs == nullptr || count <= 0 || !IsUsableMass(mass)) return nullptr;
   auto* body = new BulletDynamicComponent(center_of_mass);
   body->AttachRigidBody(entity, 0);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "animation/anim_data.h"
+#include "animation/resource/anim_data.h"
 #include "entity/resources/resource_object.h"
 
 namespace tsr {

@@ -1,4 +1,4 @@
-#include "audio/voices/command_handlers.h"
+#include "audio/engine/command_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/command_page_pool.h"
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 #include "support/capture_log.h"
 #include "support/voice_commands.h"
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/commands/audio_command_queue.h"
 #include "audio/commands/command_page.h"
 #include "audio/mixer/voice_mixer.h"
 #include "audio/voices/voice.h"
@@ -23,8 +24,6 @@
 #include "system/threads/spin_lock.h"
 
 namespace tsr {
-
-class AudioCommandQueue;
 
 // A listener record of the engine (command 30).
 struct ListenerRecord {
@@ -35,7 +34,7 @@ struct ListenerRecord {
   void Set(float yaw, float pitch, float roll, float x, float y, float z);
 };
 
-class VoiceEngine {
+class VoiceEngine : public AudioCommandSink, public VoiceNotifier {
  public:
   // Listener records; command 30 with a larger index is ignored.
   static constexpr uint32_t kListenerRecordCount = 4;
@@ -59,7 +58,7 @@ class VoiceEngine {
   virtual void ApplyOutputMode();
 
   // Appends the queue's pages to the pending pages (game side).
-  void SubmitQueue(AudioCommandQueue* queue);
+  void SubmitQueue(AudioCommandQueue* queue) override;
   // Runs every pending page's commands in order and returns the pages to the pool.
   void ExecutePendingPages();
   // Runs the commands of one page from its read offset; a page whose next opcode is unknown,
@@ -74,16 +73,18 @@ class VoiceEngine {
   // taken.
   bool AddVoice(std::unique_ptr<Voice> voice);
   void DestroyVoice(Voice* voice);
-  void Notify(int32_t code, const void* payload);
+  void Notify(int32_t code, const void* payload) override;
 
   void RegisterListener(VoiceEngineListener* listener);
   void UnregisterListener(VoiceEngineListener* listener);
 
   const AudioOutputFormat& device() const { return device_; }
-  const std::vector<SourceVoice*>& source_voices() const { return source_voices_; }
-  const std::vector<GeneratorVoice*>& generator_voices() const { return generator_voices_; }
-  const std::vector<SubmixVoice*>& submix_voices() const { return submix_voices_; }
-  const std::vector<OutputVoice*>& output_voices() const { return output_voices_; }
+  const std::vector<SourceVoice*>& source_voices() const { return voices_by_kind_.sources; }
+  const std::vector<GeneratorVoice*>& generator_voices() const {
+    return voices_by_kind_.generators;
+  }
+  const std::vector<SubmixVoice*>& submix_voices() const { return voices_by_kind_.submixes; }
+  const std::vector<OutputVoice*>& output_voices() const { return voices_by_kind_.outputs; }
   const std::vector<VoiceEngineListener*>& listeners() const { return listeners_; }
   ListenerRecord& listener_record(uint32_t index) { return listener_records_[index]; }
   AudioCommandPage* current_page() const { return current_page_; }
@@ -99,10 +100,7 @@ class VoiceEngine {
   std::vector<AudioCommandPage*> executing_pages_;
   AudioCommandPage* current_page_ = nullptr;
   std::unordered_map<uint32_t, std::unique_ptr<Voice>> voices_;
-  std::vector<SourceVoice*> source_voices_;
-  std::vector<GeneratorVoice*> generator_voices_;
-  std::vector<SubmixVoice*> submix_voices_;
-  std::vector<OutputVoice*> output_voices_;
+  VoiceLists voices_by_kind_;
   std::vector<VoiceEngineListener*> listeners_;
   ListenerRecord listener_records_[kListenerRecordCount];
   uint8_t output_mode_ = kSpeakers;

@@ -1,4 +1,4 @@
-#include "animation/compile/anim_expr_store.h"
+#include "animation/runtime/anim_expr_store.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "audio/voices/voice_engine.h"
+#include "audio/engine/voice_engine.h"
 
 #include <gtest/gtest.h>
 

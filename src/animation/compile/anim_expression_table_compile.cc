@@ -1,4 +1,4 @@
-#include "animation/expr/anim_expression_table_compile.h"
+#include "animation/compile/anim_expression_table_compile.h"
 
 #include <vector>
 
