@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace {
 

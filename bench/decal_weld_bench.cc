@@ -13,9 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include "system/math/math_types.h"
-#include "visual/decals/decal_clipper.h"
-#include "visual/decals/decal_placement.h"
-#include "visual/decals/position_weld.h"
+#include "visual/decals/geometry/decal_clipper.h"
+#include "visual/decals/geometry/decal_placement.h"
+#include "visual/decals/geometry/position_weld.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include "system/math/math_types.h"
 #include "visual/model/xob_format.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_recompute.h"
-#include "visual/objects/mesh_upload.h"
+#include "visual/objects/mesh/draw/mesh_upload.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_recompute.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "system/core/ref_count.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_skinning.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/mesh/draw/mesh_skinning.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace {
 

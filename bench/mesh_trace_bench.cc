@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "system/core/ref_count.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_trace.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_trace.h"
 
 namespace {
 

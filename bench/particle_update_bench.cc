@@ -13,7 +13,7 @@
 #include "entity/runtime/entities/entity.h"
 #include "support/particle_test_world.h"
 #include "visual/particles/particle_effect_component.h"
-#include "visual/world/wind.h"
+#include "visual/particles/scene/wind.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "system/io/stream.h"
 #include "visual/model/xob_format.h"
 #include "visual/model/xob_writer.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace {
 

@@ -98,10 +98,11 @@ endfunction()
 
 # Reads cmake/layers.txt: the folders under src/ in build order.
 function(tsr_read_layers out)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt rows REGEX "^[a-z/]+:")
+  # Area rows are indented under their layer's row.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt rows REGEX "^ *[a-z/]+:")
   set(folders)
   foreach(row ${rows})
-    string(REGEX REPLACE ":.*" "" folder "${row}")
+    string(REGEX REPLACE "^ *([a-z/]+):.*" "\\1" folder "${row}")
     list(APPEND folders ${folder})
   endforeach()
   set(${out} ${folders} PARENT_SCOPE)

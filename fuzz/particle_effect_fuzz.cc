@@ -27,9 +27,9 @@
 #include "visual/particles/particle_definition_classes.h"
 #include "visual/particles/particle_effect.h"
 #include "visual/particles/particle_effect_component.h"
-#include "visual/world/particle_prefab_spawner.h"
-#include "visual/world/wind.h"
-#include "visual/world/world_render_scene.h"
+#include "visual/particles/scene/particle_prefab_spawner.h"
+#include "visual/particles/scene/wind.h"
+#include "visual/particles/scene/world_render_scene.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "support/memory_file_system.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_manager.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace {
 

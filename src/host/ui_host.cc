@@ -13,7 +13,7 @@
 #include "reflection/class_registrator.h"
 #include "system/strings/utf.h"
 #include "system/time/timer.h"
-#include "visual/render/render_context.h"
+#include "visual/device/render_context.h"
 #include "widgets/dbgui/dbgui.h"
 #include "widgets/events/widget_event.h"
 

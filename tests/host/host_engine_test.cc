@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include "visual/render/material_renderer.h"
+#include "visual/materials/material_renderer.h"
 
 #include <filesystem>
 #include <set>
@@ -21,7 +21,7 @@
 #include "support/resource_names.h"
 #include "support/temp_dir.h"
 #include "system/io/file_system.h"
-#include "visual/render/material_renderer.h"
+#include "visual/materials/material_renderer.h"
 #include "widgets/script/workspace_widget_natives.h"
 
 namespace tsr {

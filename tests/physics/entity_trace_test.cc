@@ -13,8 +13,8 @@
 #include "support/resource_names.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/render/recording_material_renderer.h"
+#include "visual/materials/recording_material_renderer.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr {
 namespace {

@@ -14,9 +14,9 @@
 #include "visual/particles/particle_effect.h"
 #include "visual/particles/particle_effect_component.h"
 #include "visual/particles/particle_random.h"
-#include "visual/world/particle_world_query.h"
-#include "visual/world/wind.h"
-#include "visual/world/world_render_scene.h"
+#include "visual/particles/scene/particle_world_query.h"
+#include "visual/particles/scene/wind.h"
+#include "visual/particles/scene/world_render_scene.h"
 
 namespace tsr::test {
 

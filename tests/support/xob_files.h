@@ -6,7 +6,7 @@
 
 #include "system/io/stream.h"
 #include "system/resources/resource_name.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr::test {
 

@@ -70,6 +70,12 @@ BASE = {
     'tests/low/base_test.cc': '#include "low/internal/detail.h"\n#include "support/temp_dir.h"\n',
 }
 FORWARD_TOP = {'src/low/up.h': 'namespace tsr {\nclass Top;\n}\n'}
+# Areas of a layer: rows indented under its row.
+AREAS = {
+    'cmake/layers.txt': TABLE.replace('high: low\n', 'high: low\n  high/a: low\n  high/b: high/a low\n'),
+    'src/high/a/a.h': '#pragma once\n#include "low/base.h"\n',
+    'src/high/b/b.h': '#pragma once\n#include "high/a/a.h"\n',
+}
 
 
 class CheckLayersTest(unittest.TestCase):
@@ -101,6 +107,8 @@ class CheckLayersTest(unittest.TestCase):
             'tests are left out of the link check': {
                 'src/top/CMakeLists.txt': 'tsr_add_library(tsr_top)\n', 'src/top/t.cc': '\n',
                 'tests/top/t_test.cc': '#include "high/top.h"\n'},
+            'a row naming a layer includes its areas': {
+                **AREAS, 'src/top/areas.h': '#include "high/a/a.h"\n#include "high/b/b.h"\n'},
             'an exception in use': {**FORWARD_TOP, EXCEPTIONS: '# Kept:\nsrc/low/up.h: Top  # a reason\n'},
             'an exception for a link': {
                 'src/low/CMakeLists.txt': 'tsr_add_library(tsr_low PRIVATE tsr_high)\n',
@@ -122,6 +130,8 @@ class CheckLayersTest(unittest.TestCase):
             'internal header from another folder': ({'src/high/h.cc': '#include "low/internal/detail.h"\n'},
                                                     'internal to low'),
             'test reaching up': ({'tests/low/t.cc': '#include "high/top.h"\n'}, 'low may not include'),
+            'area including a later area': ({**AREAS, 'src/high/a/up.h': '#include "high/b/b.h"\n'},
+                                            'high/a may not include high/b/b.h'),
             'folder without a row': ({'src/stray/s.cc': '\n'}, 'has no row'),
             'row naming a later row': ({'cmake/layers.txt': 'low: high\nhigh: low\n'},
                                        'names high, which is not a row above it'),

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "animation/stream/anim_command_stream.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 

@@ -37,7 +37,7 @@
 #include "formats/containers/load_container.h"
 #include "reflection/variable_table.h"
 #include "system/io/stream.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 namespace {

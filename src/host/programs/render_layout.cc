@@ -34,7 +34,7 @@
 #include "reflection/class_registrator.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
-#include "visual/render/software_renderer_device.h"
+#include "visual/device/software_renderer_device.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_draw.h"
 #include "widgets/draw/draw_context.h"

@@ -22,16 +22,16 @@
 #include "platform/render/software_renderer.h"
 #include "reflection/base_container.h"
 #include "system/io/stream.h"
+#include "visual/device/dynamic_geometry_pool.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_source.h"
 #include "visual/model/xob_samples.h"
 #include "visual/objects/light_source_visualization_component.h"
 #include "visual/objects/light_source_visualization_object.h"
-#include "visual/objects/mesh_draw.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_object_component.h"
-#include "visual/objects/skeleton.h"
-#include "visual/render/dynamic_geometry_pool.h"
+#include "visual/objects/mesh/draw/mesh_draw.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_object_component.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 

@@ -10,9 +10,9 @@
 #include "host/render/offscreen_picture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
-#include "visual/render/dynamic_geometry_pool.h"
-#include "visual/render/terrain_occlusion.h"
-#include "visual/world/terrain_height_field.h"
+#include "visual/device/dynamic_geometry_pool.h"
+#include "visual/render/occlusion/terrain_height_field.h"
+#include "visual/render/occlusion/terrain_occlusion.h"
 
 namespace tsr {
 namespace {

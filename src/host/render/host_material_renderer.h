@@ -14,7 +14,7 @@
 #include "reflection/class_registry.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
-#include "visual/render/material_renderer.h"
+#include "visual/materials/material_renderer.h"
 
 namespace tsr {
 

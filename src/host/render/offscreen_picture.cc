@@ -3,7 +3,7 @@
 #include "host/png_file.h"
 #include "host/render/host_material_renderer.h"
 #include "platform/render_target_copy.h"
-#include "visual/render/material_renderer.h"
+#include "visual/materials/material_renderer.h"
 
 namespace tsr {
 

@@ -16,12 +16,12 @@
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "system/io/stream.h"
+#include "visual/device/dynamic_geometry_pool.h"
 #include "visual/particles/particle_effect.h"
 #include "visual/particles/particle_effect_component.h"
-#include "visual/render/dynamic_geometry_pool.h"
-#include "visual/world/particle_world_query.h"
-#include "visual/world/wind.h"
-#include "visual/world/world_render_scene.h"
+#include "visual/particles/scene/particle_world_query.h"
+#include "visual/particles/scene/wind.h"
+#include "visual/particles/scene/world_render_scene.h"
 
 namespace tsr {
 namespace {

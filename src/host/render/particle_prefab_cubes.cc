@@ -13,7 +13,7 @@
 #include "system/math/transform_math.h"
 #include "system/resources/resource_name.h"
 #include "visual/particles/particle_emitter.h"
-#include "visual/world/particle_prefab_spawner.h"
+#include "visual/particles/scene/particle_prefab_spawner.h"
 
 namespace tsr {
 namespace {

@@ -10,10 +10,10 @@
 #include "platform/render/software_rasterizer.h"
 #include "platform/render/software_renderer.h"
 #include "system/math/transform_math.h"
+#include "visual/device/dynamic_geometry_pool.h"
 #include "visual/objects/light_source_visualization_object.h"
 #include "visual/render/decal_renderer.h"
 #include "visual/render/draw_lists.h"
-#include "visual/render/dynamic_geometry_pool.h"
 #include "visual/render/render_view.h"
 #include "visual/shapes/shape.h"
 #include "visual/shapes/shape_manager.h"
@@ -80,7 +80,7 @@ void SceneRenderer::Submit(const std::vector<PoolVertex>& vertices, bool triangl
   for (size_t first = 0; first < vertices.size(); first += kBatchVertices) {
     const auto count =
         static_cast<uint32_t>(std::min<size_t>(kBatchVertices, vertices.size() - first));
-    GpuRingBuffer::Allocation range;
+    GPURingBufferBase::Allocation range;
     const DynamicGeometryPool::Result got =
         vertices_.Allocate(kPoolAlwaysAllocate, count, sizeof(PoolVertex), range);
     if (got.status != DynamicGeometryPool::Status::kWrite) {

@@ -6,7 +6,7 @@
 #include "entity/runtime/world/world_bookkeeping.h"
 #include "platform/render/software_rasterizer.h"
 #include "platform/render/software_renderer.h"
-#include "visual/render/render_context.h"
+#include "visual/device/render_context.h"
 
 namespace tsr {
 namespace {

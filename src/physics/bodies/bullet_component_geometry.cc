@@ -20,7 +20,7 @@
 #include "physics/query/single_object_query.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr {
 namespace {

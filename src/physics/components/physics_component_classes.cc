@@ -19,8 +19,8 @@
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
 #include "reflection/base_container.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_object_component.h"
 
 namespace tsr {
 namespace {

@@ -15,7 +15,7 @@
 #include "physics/materials/surface_properties.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
-#include "visual/objects/mesh_collision_geometry.h"
+#include "visual/model/mesh_collision_geometry.h"
 
 class btCollisionShape;
 

@@ -1,8 +1,8 @@
 #include "physics/ragdoll/animated_mesh_pose_source.h"
 
 #include "entity/runtime/entities/entity.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_object_component.h"
 
 namespace tsr {
 

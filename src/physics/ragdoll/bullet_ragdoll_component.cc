@@ -20,7 +20,7 @@
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
 #include "system/math/transform_math.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr {
 namespace {

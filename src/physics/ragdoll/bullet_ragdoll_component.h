@@ -17,7 +17,7 @@
 
 #include "physics/bodies/physics_component.h"
 #include "physics/world/physics_world.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 class btTypedConstraint;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "system/math/math_types.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "system/math/math_types.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 

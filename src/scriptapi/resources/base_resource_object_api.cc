@@ -9,7 +9,7 @@
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/vobject.h"
 
 namespace tsr::API::ResourcesAPI {

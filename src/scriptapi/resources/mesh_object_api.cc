@@ -22,9 +22,9 @@
 #include "system/log/log.h"
 #include "system/math/math_types.h"
 #include "system/resources/resource_name.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_object_component_data.h"
-#include "visual/objects/mesh_recompute.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_object_component_data.h"
+#include "visual/objects/mesh/mesh_recompute.h"
 
 namespace tsr::API::ResourcesAPI {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "visual/decals/decal_list.h"
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 #include "visual/materials/material.h"
 
 namespace tsr {

@@ -11,7 +11,7 @@
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_list.h"
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 #include "visual/materials/material.h"
 #include "visual/render/decal_renderer.h"
 #include "visual/render/render_view.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 
 namespace tsr {
 namespace {

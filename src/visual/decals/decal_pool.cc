@@ -3,7 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 
 namespace tsr {
 namespace {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "visual/decals/decal_pool.h"
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 
 namespace tsr {
 namespace {

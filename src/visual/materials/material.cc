@@ -20,7 +20,7 @@
 #include "visual/materials/growable_allocator.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/material_layer_class.h"
-#include "visual/render/material_renderer.h"
+#include "visual/materials/material_renderer.h"
 
 namespace tsr {
 namespace {

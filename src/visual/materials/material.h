@@ -21,7 +21,7 @@
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "system/resources/resource_name.h"
-#include "visual/render/texture.h"
+#include "visual/device/texture.h"
 
 namespace tsr {
 

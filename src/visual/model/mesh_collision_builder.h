@@ -13,7 +13,7 @@
 
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
-#include "visual/objects/mesh_collision_geometry.h"
+#include "visual/model/mesh_collision_geometry.h"
 
 namespace tsr {
 

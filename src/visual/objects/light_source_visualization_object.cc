@@ -10,7 +10,7 @@
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/objects/light_source_visualization_component.h"
-#include "visual/objects/mesh_draw.h"
+#include "visual/objects/mesh/draw/mesh_draw.h"
 #include "visual/render/draw_lists.h"
 #include "visual/render/render_view.h"
 

@@ -16,9 +16,9 @@
 #include "system/core/ref_count.h"
 #include "system/threads/critical_section.h"
 #include "system/threads/spin_lock.h"
+#include "visual/device/render_frame.h"
 #include "visual/objects/vobject.h"
 #include "visual/render/draw_records.h"
-#include "visual/render/render_frame.h"
 
 namespace tsr {
 

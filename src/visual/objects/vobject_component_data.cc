@@ -10,8 +10,8 @@
 #include "system/log/log.h"
 #include "system/resources/resource_path_hash.h"
 #include "visual/materials/material.h"
+#include "visual/materials/material_renderer.h"
 #include "visual/objects/vobject.h"
-#include "visual/render/material_renderer.h"
 
 namespace tsr {
 namespace {

@@ -12,10 +12,10 @@
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_effect_update_job.h"
 #include "visual/particles/prefab_particles.h"
-#include "visual/world/particle_world_query.h"
-#include "visual/world/wind.h"
-#include "visual/world/world_render_scene.h"
-#include "visual/world/world_visual_record.h"
+#include "visual/particles/scene/particle_world_query.h"
+#include "visual/particles/scene/particle_world_record.h"
+#include "visual/particles/scene/wind.h"
+#include "visual/particles/scene/world_render_scene.h"
 
 namespace tsr {
 
@@ -68,7 +68,7 @@ ParticleEffectComponent::ParticleEffectComponent(RefPtr<ParticleEffect> effect,
     : VObjectComponent(RefPtr<VObject>(effect.Get()), std::move(data)), owner_(owner) {
   world_bounds_ = EmptyBox();
   local_bounds_ = EmptyBox();
-  if (WorldVisualRecord* record = GetWorldVisualRecord(owner->GetWorld())) {
+  if (ParticleWorldRecord* record = GetParticleWorldRecord(owner->GetWorld())) {
     world_ = {&record->render_scene, &record->wind, record->particle_query.get(),
               record->prefab_spawner.get()};
   }

@@ -10,7 +10,7 @@
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_random.h"
 #include "visual/particles/prefab_particles.h"
-#include "visual/world/world_render_scene.h"
+#include "visual/particles/scene/world_render_scene.h"
 
 namespace tsr {
 

@@ -15,7 +15,7 @@
 #include "system/math/math_types.h"
 #include "visual/particles/particle_emitter_definition.h"
 #include "visual/particles/particle_store.h"
-#include "visual/world/wind.h"
+#include "visual/particles/scene/wind.h"
 
 namespace tsr {
 

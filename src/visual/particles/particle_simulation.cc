@@ -14,8 +14,8 @@
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_emitter.h"
 #include "visual/particles/prefab_particles.h"
-#include "visual/world/particle_world_query.h"
-#include "visual/world/world_render_scene.h"
+#include "visual/particles/scene/particle_world_query.h"
+#include "visual/particles/scene/world_render_scene.h"
 
 namespace tsr::particles_internal {
 namespace {

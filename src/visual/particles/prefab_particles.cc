@@ -11,7 +11,7 @@
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_random.h"
-#include "visual/world/particle_prefab_spawner.h"
+#include "visual/particles/scene/particle_prefab_spawner.h"
 
 namespace tsr {
 namespace {

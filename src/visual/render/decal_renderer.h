@@ -21,8 +21,8 @@
 
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
+#include "visual/device/gpu_buffer_pool.h"
 #include "visual/materials/material.h"
-#include "visual/render/gpu_buffer_pool.h"
 
 namespace tsr {
 

@@ -12,7 +12,7 @@ namespace tsr {
 
 class GpuBuffer;
 class Material;
-class VObjectComponent;
+class EntityVisual;
 
 // Draw record kinds.
 inline constexpr uint16_t kDrawIndexedTriangles = 4;
@@ -53,7 +53,8 @@ struct InstanceDrawRecord {
   // The entity transform with its position relative to the camera.
   Matrix34 transform;
   uint64_t reserved0 = 0;
-  const VObjectComponent* component = nullptr;
+  // The visual component drawn (a visual object's component).
+  const EntityVisual* component = nullptr;
   int32_t minus_one = -1;
   uint32_t mask24 = 0xFFFFFF;
   uint16_t one = 1;

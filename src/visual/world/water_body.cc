@@ -6,8 +6,8 @@
 #include "entity/runtime/entities/entity.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/materials/material.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/render/material_renderer.h"
+#include "visual/materials/material_renderer.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
+#include "visual/world/spatial_item_2d.h"
 
 namespace tsr {
 
@@ -23,14 +24,12 @@ const MaterialClass* GetWaterMaterialClass();
 bool IsWaterMaterial(const Material& material);
 uint32_t GetWaterMaterialParamIndex();
 
-class WaterBodyBase {
+class WaterBodyBase : public SpatialItem2D {
  public:
   enum Kind : uint32_t { kPlane = 1, kGeometry = 2 };
 
-  WaterBodyBase(const WaterBodyBase&) = delete;
-  WaterBodyBase& operator=(const WaterBodyBase&) = delete;
   // Releases the second material's use, then both references.
-  virtual ~WaterBodyBase();
+  ~WaterBodyBase() override;
 
   // Whether `point` lies inside the box in x and z and `y` is below the surface.
   virtual bool ContainsPoint(const Vector3& point, float y) const;

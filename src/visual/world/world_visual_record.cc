@@ -6,13 +6,11 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
 #include "system/log/log.h"
-#include "system/threads/critical_section.h"
-#include "visual/decals/decal_list.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
-#include "visual/objects/mesh_lod.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/render/material_renderer.h"
+#include "visual/materials/material_renderer.h"
+#include "visual/objects/mesh/mesh_lod.h"
+#include "visual/objects/mesh/mesh_object.h"
 #include "visual/world/water_body.h"
 
 namespace tsr {
@@ -32,24 +30,6 @@ bool IsWaterMesh(const EntityVisual* visual) {
 
 WorldVisualRecord::WorldVisualRecord() = default;
 WorldVisualRecord::~WorldVisualRecord() = default;
-
-Terrain* WorldVisualRecord::AttachTerrain(Entity* entity) {
-  if (terrain != nullptr) {
-    // The tracks on it stay registered (scripts hold them) but are no longer drawn.
-    CriticalSectionGuard guard(decals.GetLock());
-    if (DecalList* list = terrain->GetDecalList()) list->FlagAndDetachAll();
-  }
-  terrain.reset();
-  if (height_field == nullptr || !height_field->HasHeights()) return nullptr;
-  terrain = std::make_unique<Terrain>(*height_field, entity);
-  return terrain.get();
-}
-
-void WorldVisualRecord::FinishParticleFrame() {
-  render_scene.RunUpdateJobs();
-  render_scene.DispatchParticleContacts();
-  render_scene.DeleteQueuedEntities();
-}
 
 void WorldVisualRecord::RegisterWaterBody(Entity* entity, RefPtr<Material> material,
                                           bool as_plane) {

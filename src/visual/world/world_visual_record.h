@@ -1,6 +1,7 @@
 #pragma once
 // WorldVisualRecord: what a world keeps for drawing itself, carried in the world's visual slot:
-// the terrain (height field and renderer tiles), the water bodies and the ocean.
+// the terrain's renderer tiles, the water bodies and the ocean, over the parts particles and
+// decals keep (ParticleWorldRecord, DecalWorldRecord).
 //
 //   world.SetVisualWorld(std::make_unique<WorldVisualRecord>());
 //   WorldVisualRecord* visuals = GetWorldVisualRecord(entity->GetWorld());
@@ -8,20 +9,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "entity/runtime/world/entity_visual_world.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
-#include "visual/decals/world_decals.h"
+#include "visual/particles/scene/particle_world_record.h"
 #include "visual/world/ocean.h"
-#include "visual/world/particle_prefab_spawner.h"
-#include "visual/world/particle_world_query.h"
-#include "visual/world/terrain.h"
-#include "visual/world/terrain_height_field.h"
 #include "visual/world/terrain_tile.h"
 #include "visual/world/water_body_registry.h"
-#include "visual/world/wind.h"
-#include "visual/world/world_render_scene.h"
 
 namespace tsr {
 
@@ -29,7 +23,7 @@ class Entity;
 class EntityWorld;
 class Material;
 
-class WorldVisualRecord : public EntityVisualWorld {
+class WorldVisualRecord : public ParticleWorldRecord {
  public:
   WorldVisualRecord();
   ~WorldVisualRecord() override;
@@ -45,38 +39,10 @@ class WorldVisualRecord : public EntityVisualWorld {
   // Removes the first body of `entity`.
   void RemoveWaterBody(const Entity* entity);
 
-  // The terrain's heights, or null for a world without terrain.
-  std::unique_ptr<TerrainHeightField> height_field;
   GenericArray<std::unique_ptr<TerrainTile>> terrain_tiles;
   WaterBodyRegistry water;
   // The ocean, or null for a world without one.
   std::unique_ptr<Ocean> ocean;
-
-  // The end of a frame's particle work, after the effects have updated: runs the queued update
-  // jobs (clearing their effects' jobPending), sends the particle contacts and deletes the
-  // prefab entities the jobs left.
-  void FinishParticleFrame();
-
-  // What particle effects share with the renderer, and the wind they feel.
-  WorldRenderScene render_scene;
-  WorldWind wind;
-  // What particles ask of the world: its time, its edit mode, collision queries. The world
-  // installs its own; the default has time 0 and nothing to hit.
-  std::unique_ptr<ParticleWorldQuery> particle_query = std::make_unique<ParticleWorldQuery>();
-  // How prefab particles get their entities; the world installs it (WorldPrefabSpawner). Without
-  // one they fly without entities.
-  std::unique_ptr<ParticlePrefabSpawner> prefab_spawner;
-
-  // Decals: the decal lock, the registered decals and the track decal grid.
-  WorldDecals decals;
-
-  // The terrain as decals lie on it, over height_field, or null for a world without one; made
-  // by AttachTerrain, which a new height_field needs again. Declared after height_field and
-  // decals, so that it and its decal list go before either.
-  std::unique_ptr<Terrain> terrain;
-  // Makes `terrain` over height_field for `entity`, the entity the terrain is; without heights
-  // the world has no terrain. The decals on a former terrain are flagged for removal.
-  Terrain* AttachTerrain(Entity* entity);
 };
 
 // The visual record of `world`, or null (no world, or none in its slot).

@@ -12,7 +12,7 @@
 #include "system/geometry/polygon.h"
 #include "system/log/log.h"
 #include "system/math/transform_math.h"
-#include "visual/render/render_context.h"
+#include "visual/device/render_context.h"
 #include "widgets/draw/line_writer.h"
 #include "widgets/draw/vector_lanes.h"
 #include "widgets/imageset/image_set.h"

@@ -27,7 +27,7 @@
 #include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/unicode_string.h"
-#include "visual/render/screen_view.h"
+#include "visual/device/screen_view.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_draw.h"
 #include "widgets/core/widget_weak_ref.h"

@@ -11,7 +11,7 @@
 
 #include "platform/render/software_renderer.h"
 #include "system/core/ref_count.h"
-#include "visual/render/render_target.h"
+#include "visual/device/render_target.h"
 #include "widgets/imageset/texture_resource.h"
 
 namespace tsr {

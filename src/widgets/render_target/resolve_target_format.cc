@@ -1,7 +1,7 @@
 #include "widgets/render_target/resolve_target_format.h"
 
-#include "visual/render/render_context.h"
-#include "visual/render/render_target_device.h"
+#include "visual/device/render_context.h"
+#include "visual/device/render_target_device.h"
 
 namespace tsr {
 namespace {

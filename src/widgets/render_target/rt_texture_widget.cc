@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "reflection/base_container.h"
-#include "visual/render/render_target_device.h"
+#include "visual/device/render_target_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "system/core/ref_count.h"
-#include "visual/render/render_target.h"
+#include "visual/device/render_target.h"
 #include "widgets/core/widget.h"
 
 namespace tsr {

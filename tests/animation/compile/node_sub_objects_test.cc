@@ -11,7 +11,7 @@
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/statemachine/state_machine_classes.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 namespace {

@@ -8,7 +8,7 @@
 #include "animation/pose/recording_pose_executor.h"
 #include "animation/resource/anim_data.h"
 #include "animation/stream/anim_command_stream.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 namespace {

@@ -19,12 +19,12 @@
 #include "system/io/stream.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_list.h"
+#include "visual/device/dynamic_geometry_pool.h"
 #include "visual/model/xob_samples.h"
-#include "visual/objects/mesh_draw.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh/draw/mesh_draw.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_object_component.h"
 #include "visual/render/decal_renderer.h"
-#include "visual/render/dynamic_geometry_pool.h"
 
 namespace tsr {
 namespace {

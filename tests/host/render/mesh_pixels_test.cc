@@ -18,10 +18,10 @@
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
 #include "system/io/stream.h"
+#include "visual/device/dynamic_geometry_pool.h"
 #include "visual/model/xob_samples.h"
-#include "visual/objects/mesh_draw.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/render/dynamic_geometry_pool.h"
+#include "visual/objects/mesh/draw/mesh_draw.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr {
 namespace {

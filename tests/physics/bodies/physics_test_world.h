@@ -15,7 +15,7 @@
 #include "physics/geometry/physics_geom_desc.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr::test {
 

@@ -22,8 +22,8 @@
 #include "support/declaration_dump.h"
 #include "support/test_paths.h"
 #include "system/io/stream.h"
-#include "visual/objects/mesh_object_component.h"
-#include "visual/objects/skeleton.h"
+#include "visual/objects/mesh/mesh_object_component.h"
+#include "visual/objects/skeleton/skeleton.h"
 
 namespace tsr {
 namespace {

@@ -15,7 +15,7 @@
 #include "resource_api_fixture.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/vobject_component_data.h"
 
 namespace tsr {

@@ -20,7 +20,7 @@
 #include "support/resource_names.h"
 #include "support/script_test_tools.h"
 #include "system/log/log_history.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_object.h"
 
 namespace tsr {
 namespace {

@@ -14,10 +14,10 @@
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_list.h"
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 #include "visual/materials/material.h"
+#include "visual/materials/recording_material_renderer.h"
 #include "visual/render/recording_decal_renderer.h"
-#include "visual/render/recording_material_renderer.h"
 #include "visual/render/render_view.h"
 
 namespace tsr {

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 
 namespace tsr {
 namespace {

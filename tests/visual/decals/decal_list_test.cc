@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "decal_test_support.h"
+#include "visual/decals/decal_test_support.h"
 
 namespace tsr {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "decal_test_support.h"
 #include "visual/decals/decal_list.h"
+#include "visual/decals/decal_test_support.h"
 
 namespace tsr {
 namespace {

@@ -9,10 +9,10 @@
 #include "system/resources/resource_name.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_pool.h"
-#include "visual/decals/track_decal.h"
+#include "visual/decals/tracks/track_decal.h"
 #include "visual/decals/world_decals.h"
 #include "visual/materials/material.h"
-#include "visual/render/recording_material_renderer.h"
+#include "visual/materials/recording_material_renderer.h"
 
 namespace tsr::test {
 

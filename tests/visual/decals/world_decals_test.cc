@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
-#include "decal_test_support.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_list.h"
+#include "visual/decals/decal_test_support.h"
 
 namespace tsr {
 namespace {

@@ -16,7 +16,7 @@
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/material_source.h"
-#include "visual/render/recording_material_renderer.h"
+#include "visual/materials/recording_material_renderer.h"
 
 namespace tsr {
 namespace {

@@ -19,8 +19,9 @@
 #include "visual/materials/growable_allocator.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/material_layer_class.h"
+#include "visual/materials/material_renderer.h"
 #include "visual/materials/material_source.h"
-#include "visual/render/recording_material_renderer.h"
+#include "visual/materials/recording_material_renderer.h"
 
 namespace tsr {
 namespace {
@@ -428,6 +429,46 @@ TEST(MaterialBindingTest, ScriptVariablesFeedParametersOfTheirKind) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsParamTypeCompatible(c.type, c.kind, c.array), c.compatible)
         << static_cast<int>(c.type) << " " << c.kind << " " << c.array;
+  }
+}
+
+TEST(MaterialSortKeyTest, KeysOrderByFirstIdThenSecondThenPass) {
+  Material material(nullptr, nullptr, ResourceName());
+  const struct {
+    int16_t first;
+    uint16_t second;
+    uint32_t pass;
+    int64_t key;
+  } cases[] = {
+      {-1, 0, 0, -134217728},
+      {0, 0, 3, 3},
+      {0, 1, 0, 256},
+      {1, 0, 0, 134217728},
+      {0, 0xFFFF, 0xFF, 16777215},
+      {15, 0, 0, 2013265920},
+      {16, 0, 0, -2147483648LL},  // the key is 32 bits wide: larger first ids wrap
+  };
+  for (const auto& c : cases) {
+    material.SetSortIds(c.first, c.second);
+    EXPECT_EQ(material.GetSortKey(c.pass), c.key) << c.first << " " << c.second << " " << c.pass;
+  }
+}
+
+TEST(RenderUsageTest, SpecialNamesAreClassifiedByTheRenderersNames) {
+  RecordingMaterialRenderer renderer;
+  const struct {
+    const char* path;
+    uint32_t flag;
+  } cases[] = {{"$object", kSpecialObjectTextureFlag},
+               {"$view0", kSpecialViewTextureFlag},
+               {"$view3", kSpecialViewTextureFlag},
+               {"$view4", 0},
+               {"textures/a.png", 0}};
+  for (const auto& c : cases) {
+    ResourceName name;
+    ResourceNameFromText(name, c.path);
+    EXPECT_EQ(ClassifyKnownName(&renderer, name), c.flag) << c.path;
+    EXPECT_EQ(ClassifyKnownName(nullptr, name), 0u);
   }
 }
 

@@ -14,10 +14,10 @@
 #include "support/declaration_dump.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
+#include "visual/materials/recording_material_renderer.h"
 #include "visual/objects/light_source_visualization_component.h"
 #include "visual/objects/light_source_visualization_object.h"
-#include "visual/objects/mesh_draw.h"
-#include "visual/render/recording_material_renderer.h"
+#include "visual/objects/mesh/draw/mesh_draw.h"
 #include "visual/render/recording_render_view.h"
 
 namespace tsr {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "entity/runtime/entities/entity.h"
-#include "visual/objects/mesh_object.h"
-#include "visual/objects/mesh_object_component.h"
+#include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/mesh_object_component.h"
 
 namespace tsr {
 namespace {

@@ -16,8 +16,8 @@
 #include "support/capture_log.h"
 #include "support/resource_names.h"
 #include "visual/materials/material.h"
+#include "visual/materials/recording_material_renderer.h"
 #include "visual/objects/vobject_component_data.h"
-#include "visual/render/recording_material_renderer.h"
 
 namespace tsr {
 namespace {

@@ -14,7 +14,7 @@
 #include "support/particle_test_world.h"
 #include "visual/particles/emitter_param.h"
 #include "visual/particles/particle_effect_update_job.h"
-#include "visual/world/world_visual_record.h"
+#include "visual/particles/scene/particle_world_record.h"
 
 namespace tsr {
 namespace {
@@ -276,14 +276,14 @@ TEST(ParticleEffectComponentTest, TheEffectLightFollowsItsEmitters) {
 class VisualWorld final : public WorldBookkeeping {
  public:
   VisualWorld() : WorldBookkeeping("particles") {
-    SetVisualWorld(std::make_unique<WorldVisualRecord>());
+    SetVisualWorld(std::make_unique<ParticleWorldRecord>());
   }
   ~VisualWorld() override { test::DestroyQueuedEntities(delete_queue); }
   void LinkEntity(Entity* entity) override {}
   void UnlinkEntity(Entity* entity) override {}
   void UpdateEntityLink(Entity* entity) override {}
   void OnEntityDeleted(Entity* entity) override {}
-  WorldVisualRecord& Record() { return *GetWorldVisualRecord(this); }
+  ParticleWorldRecord& Record() { return *GetParticleWorldRecord(this); }
 };
 
 TEST(ParticleEffectComponentTest, AnEntityShowsTheEffectInItsWorld) {

@@ -18,8 +18,8 @@
 #include "support/particle_test_world.h"
 #include "support/resource_names.h"
 #include "visual/particles/particle_effect_component.h"
-#include "visual/world/particle_prefab_spawner.h"
-#include "visual/world/world_visual_record.h"
+#include "visual/particles/scene/particle_prefab_spawner.h"
+#include "visual/particles/scene/particle_world_record.h"
 
 namespace tsr {
 namespace {
@@ -311,7 +311,7 @@ class PrefabWorldTest : public test::EntityFilesTest {
  protected:
   PrefabWorldTest() {
     LoadPlaced("street.et");
-    world_.SetVisualWorld(std::make_unique<WorldVisualRecord>());
+    world_.SetVisualWorld(std::make_unique<ParticleWorldRecord>());
     auto spawner = std::make_unique<NamedPrefabs>(world_, &factory_);
     spawner->sources["crate"] = Placed("street");
     spawner_ = spawner.get();
@@ -329,7 +329,7 @@ class PrefabWorldTest : public test::EntityFilesTest {
     world_.DestroyQueued();
   }
 
-  WorldVisualRecord& Record() { return *GetWorldVisualRecord(&world_); }
+  ParticleWorldRecord& Record() { return *GetParticleWorldRecord(&world_); }
 
   // One particle a step (the first at once), living `lifetime`, falling.
   ParticleEffectComponent* Show(const char* prefab, float lifetime = 1.0f) {

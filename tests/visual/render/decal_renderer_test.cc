@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/gpu_buffer.h"
-#include "visual/render/gpu_buffer_pool.h"
+#include "visual/device/gpu_buffer_pool.h"
 
 namespace tsr {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "visual/device/render_frame.h"
 #include "visual/render/light.h"
-#include "visual/render/render_frame.h"
 #include "visual/render/shadow_faces.h"
 
 namespace tsr {

@@ -12,8 +12,8 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "visual/materials/material.h"
-#include "visual/objects/mesh_lod.h"
-#include "visual/objects/mesh_object.h"
+#include "visual/objects/mesh/mesh_lod.h"
+#include "visual/objects/mesh/mesh_object.h"
 #include "visual/world/terrain_tile.h"
 #include "visual/world/water_body_registry.h"
 #include "visual/world/water_grid.h"

@@ -12,7 +12,7 @@
 #include "platform/render.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
-#include "visual/render/software_renderer_device.h"
+#include "visual/device/software_renderer_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/draw_test_tools.h"
 #include "widgets/frame/frame_widget.h"

@@ -12,7 +12,7 @@
 #include "scriptapi/color/color_api.h"
 #include "support/capture_log.h"
 #include "support/native_call.h"
-#include "visual/render/render_target_device.h"
+#include "visual/device/render_target_device.h"
 #include "widget_script_fixture.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/image/image_widget.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "system/core/ref_count.h"
-#include "visual/render/render_target.h"
+#include "visual/device/render_target.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget.h"
 

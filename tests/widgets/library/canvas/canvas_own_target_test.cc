@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "visual/render/render_target_device.h"
+#include "visual/device/render_target_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/library/canvas/canvas_widget.h"

@@ -11,8 +11,8 @@
 
 #include "reflection/base_container.h"
 #include "support/camera_world.h"
-#include "visual/render/render_context.h"
-#include "visual/render/render_target_device.h"
+#include "visual/device/render_context.h"
+#include "visual/device/render_target_device.h"
 #include "visual/render/world_camera_renderer.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
