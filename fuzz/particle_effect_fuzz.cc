@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entities/entity_class.h"
-#include "entity/runtime/entities/entity_transform.h"
-#include "entity/runtime/prefabs/entity_spawn.h"
 #include "entity/sources/entity_source.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entities/entity_class.h"
+#include "entity_runtime/entities/entity_transform.h"
+#include "entity_runtime/prefabs/entity_spawn.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_output_adapter.h"
 #include "formats/containers/load_container.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/support/config_variable_table.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/geometry/geometry_definition.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "entity/runtime/components/entity_component_class.h"
+#include "entity_runtime/components/entity_component_class.h"
 #include "reflection/variable_decl.h"
 
 namespace tsr {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/joints/physics_joint.h"
 #include "physics/materials/physics_material_record.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/geometry/geometry_definition.h"
 #include "physics/geometry/physics_geom_desc.h"

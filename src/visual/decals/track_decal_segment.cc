@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_clipper.h"
 #include "visual/decals/decal_projector.h"

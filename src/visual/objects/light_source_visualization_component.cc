@@ -4,8 +4,8 @@
 #include <cmath>
 #include <new>
 
-#include "entity/runtime/components/entity_component_class.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_component_class.h"
+#include "entity_runtime/entities/entity.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registrator.h"
 #include "reflection/variable_table.h"

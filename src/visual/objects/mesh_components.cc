@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "reflection/base_container.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "entity/runtime/world/trace_result.h"
+#include "entity_runtime/world/trace_result.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/base_container.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "entity/runtime/world/entity_visual_world.h"
+#include "entity_runtime/world/entity_visual_world.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"

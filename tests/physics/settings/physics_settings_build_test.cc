@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "entity/runtime/world/trace_result.h"
+#include "entity_runtime/world/trace_result.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "physics/materials/physics_material.h"

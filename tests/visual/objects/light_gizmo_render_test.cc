@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "reflection/base_container.h"
 #include "support/declaration_dump.h"
 #include "visual/materials/material.h"

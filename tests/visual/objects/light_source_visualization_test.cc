@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "reflection/base_container.h"
 #include "reflection/class_registry.h"
 #include "support/declaration_dump.h"

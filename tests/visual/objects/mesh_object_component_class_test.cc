@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "reflection/base_container.h"
 #include "support/capture_log.h"
 #include "support/declaration_dump.h"

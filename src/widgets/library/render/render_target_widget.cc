@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "config/support/config_variable_table.h"
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "reflection/base_container.h"
 #include "system/geometry/camera.h"
 #include "visual/render/render_context.h"
