@@ -19,7 +19,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_output_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"

@@ -6,7 +6,7 @@
 #include "entity_runtime/components/entity_hierarchy_component_class.h"
 #include "entity_runtime/prefabs/entity_component_prefab_data_class.h"
 #include "entity_runtime/prefabs/entity_prefab_data_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 
 namespace tsr {
 namespace {

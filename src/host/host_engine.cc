@@ -11,7 +11,7 @@
 #include "physics/physics_hooks.h"
 #include "physics/physics_registrators.h"
 #include "platform/render.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 #include "visual/render/subsurface_profiles.h"

@@ -1,7 +1,7 @@
 #include "entity_runtime/components/entity_component_class.h"
 
 #include "entity/sources/entity_component_source.h"
-#include "reflection/variable_decl.h"
+#include "reflection/variables/variable_decl.h"
 
 #include <gtest/gtest.h>
 

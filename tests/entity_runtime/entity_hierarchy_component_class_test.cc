@@ -8,9 +8,9 @@
 #include "entity_runtime/components/entity_hierarchy_component.h"
 #include "entity_runtime/entities/entity.h"
 #include "entity_runtime/prefabs/entity_spawn_params.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registrator.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 
 namespace tsr {
 namespace {

@@ -10,7 +10,7 @@
 #include "entity/entity_file_loader.h"
 #include "entity/sources/entity_data.h"
 #include "entity_runtime/world_test_support.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 
 namespace tsr::test {
 

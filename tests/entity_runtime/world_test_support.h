@@ -19,7 +19,7 @@
 #include "entity_runtime/prefabs/entity_prefab_data.h"
 #include "entity_runtime/prefabs/entity_spawn.h"
 #include "entity_runtime/world/world_bookkeeping.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr::test {
 

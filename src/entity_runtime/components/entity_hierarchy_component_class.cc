@@ -5,8 +5,8 @@
 #include "entity_runtime/entities/entity.h"
 #include "entity_runtime/prefabs/entity_from_source.h"
 #include "entity_runtime/prefabs/entity_spawn_params.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 
 namespace tsr {
 

@@ -1,6 +1,6 @@
 #include "entity_runtime/prefabs/entity_component_prefab_data.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/instances/managed_alloc.h"
 #include "script/types/script_class.h"

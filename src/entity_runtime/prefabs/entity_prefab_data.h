@@ -11,7 +11,7 @@
 
 #include "entity/sources/entity_source.h"
 #include "entity_runtime/prefabs/entity_component_prefab_data.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/instance.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"

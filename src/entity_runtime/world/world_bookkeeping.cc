@@ -7,7 +7,7 @@
 #include "entity_runtime/components/entity_events.h"
 #include "entity_runtime/entities/entity.h"
 #include "entity_runtime/entities/entity_class.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/geometry/camera.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"

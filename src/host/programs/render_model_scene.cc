@@ -20,7 +20,7 @@
 #include "host/render/offscreen_picture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/stream.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_source.h"

@@ -17,7 +17,7 @@
 #include "physics/ragdoll/ragdoll_definition_classes.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
 

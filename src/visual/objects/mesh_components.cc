@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "entity_runtime/entities/entity.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "visual/objects/mesh_object.h"
 #include "visual/objects/mesh_object_component.h"
 

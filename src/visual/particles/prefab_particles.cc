@@ -7,7 +7,7 @@
 
 #include "entity_runtime/entities/entity.h"
 #include "entity_runtime/entities/entity_transform.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_random.h"

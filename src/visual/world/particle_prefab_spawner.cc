@@ -4,7 +4,7 @@
 #include "entity_runtime/entities/entity_transform.h"
 #include "entity_runtime/prefabs/entity_spawn.h"
 #include "entity_runtime/world/world_bookkeeping.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
 

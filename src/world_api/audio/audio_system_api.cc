@@ -5,20 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "audio/project/audio_output_state.h"
-#include "audio/system/audio_system.h"
 #include "script/containers/script_array_args.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"
 #include "scriptapi/basic_types/basic_values.h"
+#include "system/core/audio_service.h"
 #include "system/core/engine.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {
 namespace {
 
-AudioSystem* Audio() {
+AudioService* Audio() {
   Engine* engine = Engine::Get();
   return engine ? engine->audio_system : nullptr;
 }
@@ -39,19 +38,19 @@ bool IsEmpty(const char* text) {
 namespace AudioSystemNatives {
 
 void PlaySound(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   SetIntResult(funct->result, audio->PlaySound(NameArg(args, 0), 0));
 }
 
 void PlayEventInitialize(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   SetBoolResult(funct->result, audio->PlayEventInitialize(NameArg(args, 0)));
 }
 
 void PlayEvent(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   const char* resource = BasicValues::TextArg(args, 0);
   const char* event = BasicValues::TextArg(args, 1);
@@ -71,17 +70,17 @@ void PlayEvent(ScriptArgs* args, Funct* funct) {
 }
 
 void IsSoundPlayed(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   SetBoolResult(funct->result, audio->IsSoundPlayed(GetIntArg(args, 0)));
 }
 
 void TerminateSound(ScriptArgs* args, Funct*) {
-  if (AudioSystem* audio = Audio()) audio->TerminateSound(GetIntArg(args, 0), 1, -1.0f);
+  if (AudioService* audio = Audio()) audio->TerminateSound(GetIntArg(args, 0), 1, -1.0f);
 }
 
 void SetSoundTransformation(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   const Matrix34* transform = GetMatrix34Arg(args->values[1]);
   SetBoolResult(funct->result,
@@ -89,7 +88,7 @@ void SetSoundTransformation(ScriptArgs* args, Funct* funct) {
 }
 
 void IsAudible(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   const char* event = BasicValues::TextArg(args, 1);
   const Vector3* position = GetVectorArg(args->values[2]);
@@ -98,7 +97,7 @@ void IsAudible(ScriptArgs* args, Funct* funct) {
 }
 
 void SetBoundingVolumeParams(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   uint32_t values[3];
   for (uint32_t i = 0; i < 3; ++i) {
@@ -110,7 +109,7 @@ void SetBoundingVolumeParams(ScriptArgs* args, Funct* funct) {
 }
 
 void GetVariableValue(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   const char* name = BasicValues::TextArg(args, 0);
   const std::string copy = name ? name : "";
@@ -123,21 +122,21 @@ void OutputVolume(ScriptArgs*, Funct* funct) {
 }
 
 void SetMasterVolume(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   const auto group = static_cast<uint32_t>(GetIntArg(args, 0));
   // The system's answer, not a blanket true: a group without a voice refuses.
-  const bool set = group < AudioSystem::kGroupCount &&
+  const bool set = group < AudioService::kGroupCount &&
                    audio->SetMasterVolume(static_cast<uint8_t>(group), GetFloatArg(args, 1));
   SetBoolResult(funct->result, set);
 }
 
 void GetMasterVolume(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
   const auto group = static_cast<uint32_t>(GetIntArg(args, 0));
   float volume = 0.0f;
-  if (group >= AudioSystem::kGroupCount ||
+  if (group >= AudioService::kGroupCount ||
       !audio->GetMasterVolume(static_cast<uint8_t>(group), &volume)) {
     volume = 0.0f;
   }
@@ -145,28 +144,26 @@ void GetMasterVolume(ScriptArgs* args, Funct* funct) {
 }
 
 void CreateOutputState(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
-  AudioOutputState* state = audio->CreateOutputState(NameArg(args, 0));
-  SetIntResult(funct->result, state ? audio->FindOutputStateIndex(state) : -1);
+  SetIntResult(funct->result, audio->OpenOutputState(NameArg(args, 0)));
 }
 
 void GetOutputStateSignalIndex(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
-  AudioOutputState* state = audio->GetOutputState(static_cast<uint32_t>(GetIntArg(args, 0)));
-  SetIntResult(funct->result, state ? state->FindSignalIndex(BasicValues::TextArg(args, 1)) : -1);
+  SetIntResult(funct->result,
+               audio->FindOutputStateSignal(static_cast<uint32_t>(GetIntArg(args, 0)),
+                                            BasicValues::TextArg(args, 1)));
 }
 
 void SetOutputStateSignal(ScriptArgs* args, Funct* funct) {
-  AudioSystem* audio = Audio();
+  AudioService* audio = Audio();
   if (!audio) return;
-  AudioOutputState* state = audio->GetOutputState(static_cast<uint32_t>(GetIntArg(args, 0)));
+  const auto state = static_cast<uint32_t>(GetIntArg(args, 0));
   const auto signal = static_cast<uint32_t>(GetIntArg(args, 1));
   // Tells the script whether there was a signal to set.
-  const bool exists = state && state->resource() && signal < state->resource()->signals.size();
-  if (state) state->SetSignal(signal, GetFloatArg(args, 2));
-  SetBoolResult(funct->result, exists);
+  SetBoolResult(funct->result, audio->SetOutputStateSignal(state, signal, GetFloatArg(args, 2)));
 }
 
 }  // namespace AudioSystemNatives

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entity_runtime/entities/entity.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/declaration_dump.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entity_runtime/entities/entity.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/capture_log.h"
 #include "support/declaration_dump.h"
 #include "support/resource_names.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
-#include "reflection/class_registry.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"

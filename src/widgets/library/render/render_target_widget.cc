@@ -5,7 +5,7 @@
 
 #include "config/support/config_variable_table.h"
 #include "entity_runtime/world/world_bookkeeping.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/geometry/camera.h"
 #include "visual/render/render_context.h"
 #include "visual/render/render_target_device.h"
