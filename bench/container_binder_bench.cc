@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/containers/script_container.h"
 #include "support/script_module.h"

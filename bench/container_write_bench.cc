@@ -12,9 +12,9 @@
 #include <rapidjson/writer.h>
 
 #include "formats/containers/container_output_adapter.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
 #include "system/resources/resource_name.h"

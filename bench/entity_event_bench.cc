@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/components/entity_component.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_component.h"
+#include "entity_runtime/entities/entity.h"
 
 namespace {
 

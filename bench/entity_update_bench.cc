@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entities/transform_store.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entities/transform_store.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unicode/unistr.h>
 
 #include "config/strings/string_tables.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/manager/localization_table.h"
 #include "widgets/manager/localize_text.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "support/particle_test_world.h"
 #include "visual/particles/particle_effect_component.h"
 #include "visual/particles/scene/wind.h"

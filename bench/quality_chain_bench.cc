@@ -14,9 +14,9 @@
 #include "config/quality/display_settings.h"
 #include "config/quality/overall_setting_preset.h"
 #include "config/quality/pp_materials.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
 
 namespace {
 

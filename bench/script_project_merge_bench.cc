@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "config/project/script_project_settings.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
 #include "system/resources/resource_name.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "reflection/float_text.h"
-#include "reflection/value_text.h"
-#include "reflection/variable_type.h"
+#include "reflection/values/float_text.h"
+#include "reflection/values/value_text.h"
+#include "reflection/variables/variable_type.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include "gobject_peer_classes.h"
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
 
 namespace {
 

@@ -96,13 +96,14 @@ function(tsr_add_test_suite name)
     PROPERTIES ENVIRONMENT "TSR_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
-# Reads cmake/layers.txt: the folders under src/ in build order.
+# Reads cmake/layers.txt: the folders under src/ in build order, the layers with their areas
+# (the indented rows) where the table lists them.
 function(tsr_read_layers out)
-  # Area rows are indented under their layer's row.
-  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt rows REGEX "^ *[a-z/]+:")
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt rows REGEX "^[ \t]*[a-z_/]+:")
   set(folders)
   foreach(row ${rows})
-    string(REGEX REPLACE "^ *([a-z/]+):.*" "\\1" folder "${row}")
+    string(REGEX REPLACE ":.*" "" folder "${row}")
+    string(STRIP "${folder}" folder)
     list(APPEND folders ${folder})
   endforeach()
   set(${out} ${folders} PARENT_SCOPE)

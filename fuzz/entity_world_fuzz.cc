@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/components/entity_component.h"
-#include "entity/runtime/components/entity_component_container.h"
-#include "entity/runtime/components/entity_events.h"
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entity_test_support.h"
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/components/entity_component.h"
+#include "entity_runtime/components/entity_component_container.h"
+#include "entity_runtime/components/entity_events.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entity_test_support.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "system/log/log.h"
 
 namespace tsr {

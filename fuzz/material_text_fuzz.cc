@@ -9,8 +9,8 @@
 
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/class_registry.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"
 #include "visual/materials/material.h"

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entities/entity_class.h"
-#include "entity/runtime/entities/entity_transform.h"
-#include "entity/runtime/prefabs/entity_spawn.h"
 #include "entity/sources/entity_source.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entities/entity_class.h"
+#include "entity_runtime/entities/entity_transform.h"
+#include "entity_runtime/prefabs/entity_spawn.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_output_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "physics/bodies/bullet_component.h"
@@ -23,9 +23,9 @@
 #include "physics/settings/physics_settings.h"
 #include "physics/settings/physics_settings_builder.h"
 #include "physics/settings/physics_settings_classes.h"
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
 #include "system/io/stream.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "system/core/engine_services.h"
 
 namespace tsr {

@@ -17,8 +17,8 @@
 #include "animation/sync/sync_table_classes.h"
 #include "animation/workspace/edit_source_classes.h"
 #include "animation/workspace/workspace_classes.h"
-#include "reflection/class_registrator.h"
-#include "reflection/named_class_registrator.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/named_class_registrator.h"
 
 namespace tsr {
 namespace {

@@ -25,8 +25,8 @@
 #include "config/weather/lens_flares.h"
 #include "config/weather/weather_items.h"
 #include "config/weather/weather_parameters.h"
-#include "reflection/class_registrator.h"
-#include "reflection/named_class_registrator.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/named_class_registrator.h"
 
 namespace tsr {
 namespace {

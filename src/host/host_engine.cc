@@ -6,16 +6,16 @@
 
 #include "animation/animation_registrators.h"
 #include "animation/expr/anim_context_functions.h"
-#include "entity/runtime/entity_runtime_hooks.h"
+#include "entity_runtime/entity_runtime_hooks.h"
 #include "host/png_file.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_registrators.h"
 #include "platform/render.h"
-#include "reflection/class_registrator.h"
-#include "scriptapi/world/workspace_world_projection.h"
+#include "reflection/classes/class_registrator.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 #include "visual/render/subsurface_profiles.h"
+#include "world_api/workspace_world_projection.h"
 
 namespace tsr {
 namespace {

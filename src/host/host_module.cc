@@ -1,7 +1,7 @@
 #include "host/host_module.h"
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
 
 namespace tsr {
 

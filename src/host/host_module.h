@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "system/core/engine.h"
 
 namespace tsr {

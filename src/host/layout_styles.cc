@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/manager/container_file.h"

@@ -10,7 +10,7 @@
 #include "platform/font/software_font.h"
 #include "platform/render.h"
 #include "platform/threads/clock.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "system/strings/utf.h"
 #include "system/time/timer.h"
 #include "visual/device/render_context.h"

@@ -32,7 +32,7 @@
 #include "platform/render/software_widget_renderer.h"
 #include "platform/render_target_copy.h"
 #include "platform/ui_window.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "visual/device/render_target.h"
 #include "visual/device/software_renderer_device.h"
 #include "widgets/core/widget_weak_ref.h"

@@ -1,6 +1,6 @@
 #include "physics/physics_hooks.h"
 
-#include "entity/runtime/world/default_trace_surface.h"
+#include "entity_runtime/world/default_trace_surface.h"
 #include "physics/settings/physics_settings.h"
 #include "visual/materials/material.h"
 #include "visual/particles/particle_collision_preset.h"

@@ -9,7 +9,7 @@
 #include "physics/materials/surface_properties.h"
 #include "physics/ragdoll/ragdoll_definition_classes.h"
 #include "physics/settings/physics_settings_classes.h"
-#include "reflection/named_class_registrator.h"
+#include "reflection/classes/named_class_registrator.h"
 
 namespace tsr {
 namespace {

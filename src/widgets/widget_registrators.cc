@@ -6,7 +6,7 @@
 // their kinds in start-up files of their own.
 #include <iterator>
 
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/classes/widget_component_class.h"

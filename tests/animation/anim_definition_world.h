@@ -8,7 +8,7 @@
 #include "animation/names/anim_system.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/declaration_dump.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

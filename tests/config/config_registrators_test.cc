@@ -14,8 +14,8 @@
 #include "config/support/module_settings.h"
 #include "config/user/user_settings.h"
 #include "config/user/video_user_settings.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
 
 namespace tsr {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
 
 namespace tsr {
 namespace {

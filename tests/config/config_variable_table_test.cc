@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 
 namespace tsr {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/declared_variables.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 
 namespace tsr {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "reflection/base_container.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -7,7 +7,7 @@
 
 #include "config/declared_variables.h"
 #include "config/user/user_settings.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "reflection/base_container.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/containers/base_container.h"
 #include "support/declaration_dump.h"
 
 namespace tsr {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "config/weather/camera_lens_flare_sets.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "support/declaration_dump.h"
 #include "system/core/engine.h"
 

@@ -7,7 +7,7 @@
 
 #include "config/project/resource_manager_settings.h"
 #include "config/user/video_user_settings.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 namespace {

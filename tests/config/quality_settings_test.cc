@@ -14,7 +14,7 @@
 #include "config/quality/quality_profiles.h"
 #include "config/quality/shore_map_config.h"
 #include "config/support/module_settings.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/declaration_dump.h"
 #include "system/core/engine.h"
 #include "system/memory/memory.h"

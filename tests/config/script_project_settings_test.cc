@@ -9,8 +9,8 @@
 
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
 #include "support/declaration_dump.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

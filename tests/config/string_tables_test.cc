@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
 

@@ -7,7 +7,7 @@
 #include "config/project/game_project.h"
 #include "config/user/project_user_settings_reader.h"
 #include "formats/containers/container_input_adapter.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 
 namespace tsr {
 namespace {

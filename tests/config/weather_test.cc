@@ -10,7 +10,7 @@
 #include "config/support/config_variable_table.h"
 #include "config/weather/weather_items.h"
 #include "config/weather/weather_parameters.h"
-#include "reflection/graph_options.h"
+#include "reflection/variables/graph_options.h"
 #include "support/declaration_dump.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reflection/base_source.h"
+#include "reflection/containers/base_source.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {

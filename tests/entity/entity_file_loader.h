@@ -15,7 +15,7 @@
 #include "entity/sources/entity_data.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "support/resource_names.h"
 #include "support/test_paths.h"
 #include "system/io/stream.h"

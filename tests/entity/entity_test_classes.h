@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "entity/sources/entity_source.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 
 namespace tsr::test {
 

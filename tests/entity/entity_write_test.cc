@@ -8,7 +8,7 @@
 #include "entity/entity_test_classes.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "support/resource_names.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_stream.h"

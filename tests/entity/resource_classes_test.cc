@@ -12,7 +12,7 @@
 #include "entity/resources/meta_data.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "system/containers/generic_array.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_name.h"

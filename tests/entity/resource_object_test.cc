@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "entity/resources/resource_ref_ptr.h"
-#include "reflection/base_class.h"
-#include "reflection/property_set.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/property_set.h"
 #include "resource_test_support.h"
 #include "support/eventually.h"
 #include "support/resource_names.h"

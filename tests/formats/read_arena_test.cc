@@ -9,7 +9,7 @@
 
 #include "formats/containers/container_output_adapter.h"
 #include "formats/reader_test_support.h"
-#include "reflection/container_arena.h"
+#include "reflection/containers/container_arena.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr::reader_testing {

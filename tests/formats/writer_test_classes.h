@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "formats/containers/container_output_adapter.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
 #include "system/resources/resource_name.h"

@@ -9,20 +9,20 @@
 #include <set>
 #include <string>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/world/default_trace_surface.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/world/default_trace_surface.h"
 #include "physics/settings/physics_settings.h"
 #include "platform/render.h"
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
 #include "script/interpreter/script_break_state.h"
-#include "scriptapi/world/workspace_world_projection.h"
 #include "support/capture_log.h"
 #include "support/resource_names.h"
 #include "support/temp_dir.h"
 #include "system/io/file_system.h"
 #include "visual/materials/material_renderer.h"
 #include "widgets/script/workspace_widget_natives.h"
+#include "world_api/workspace_world_projection.h"
 
 namespace tsr {
 namespace {

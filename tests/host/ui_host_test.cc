@@ -10,7 +10,7 @@
 #include "platform/input_manager.h"
 #include "platform/render.h"
 #include "platform/render/software_texture.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/camera_world.h"
 #include "support/temp_dir.h"
 #include "widgets/console/console_widget.h"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/world/default_trace_surface.h"
-#include "entity/runtime/world/trace_result.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/world/default_trace_surface.h"
+#include "entity_runtime/world/trace_result.h"
 #include "physics/bodies/bullet_component.h"
 #include "physics/bodies/physics_test_world.h"
 #include "physics/physics_hooks.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/variables/variable_decl.h"
 #include "support/every_type_class.h"
 
 namespace tsr::test {

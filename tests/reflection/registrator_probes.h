@@ -2,7 +2,7 @@
 // Registrators that record their own order and a sequence id, for the tests of
 // the registrator list. Each test group uses its own group key.
 
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 
 namespace tsr::test {
 

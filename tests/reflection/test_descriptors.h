@@ -3,10 +3,10 @@
 // BaseClass, TestDerivedThingClass from it. Both have static registrators in
 // the group of "TestReflectionModule", in different translation units.
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/core/base_item.h"
 
 namespace tsr::test {

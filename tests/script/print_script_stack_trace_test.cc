@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/natives/resource_object_check.h"
 #include "script/script_stack_fixture.h"
 #include "support/script_module.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/instances/managed_alloc.h"

@@ -2,7 +2,7 @@
 // A world's entity bookkeeping without a spatial index, for tests that only need its camera
 // slots and locks, and a perspective camera to put into a slot.
 
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 
 namespace tsr::test {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
-#include "reflection/value_text.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/values/value_text.h"
+#include "reflection/variables/variable_decl.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "system/core/base_item.h"

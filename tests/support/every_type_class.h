@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type.h"
 
 namespace tsr::test {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "visual/particles/particle_effect.h"
 #include "visual/particles/particle_effect_component.h"
 #include "visual/particles/particle_random.h"

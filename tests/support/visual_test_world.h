@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "entity/runtime/entity_test_support.h"
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/entity_test_support.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "visual/world/world_visual_record.h"
 
 namespace tsr::test {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The layer check accepts a tree that keeps the layer table and refuses each kind of offence:
-upward includes, upward forward declarations, members defined outside their class's row, and
-link lines that do not match the table or the includes."""
+upward includes, upward forward declarations, members defined outside their class's row, link
+lines that do not match the table or the includes, and a table of the wrong shape."""
 import os
 import subprocess
 import sys
@@ -31,7 +31,7 @@ def run_checks(extras):
 
 
 IN_TSR = 'namespace tsr {{\n{}\n}}  // namespace tsr\n'.format
-TABLE = ('low:\nlow/net: low\nlow/gtk: low\nlow/headless: low\nhigh: low\n'
+TABLE = ('low:\n  low/net: low\n  low/gtk: low\n  low/headless: low\nhigh: low\n'
          'top: high low low/net low/gtk low/headless\n')
 BASE = {
     'cmake/layers.txt': TABLE,
@@ -125,7 +125,8 @@ class CheckLayersTest(unittest.TestCase):
                                'low may not include high/top.h'),
             'nested row is not its parent': ({'src/low/net/n.cc': '#include "high/top.h"\n'},
                                              'low/net may not include'),
-            'sibling reaches a nested row': ({'src/high/h.cc': '#include "low/net/n.h"\n'},
+            'sibling reaches a nested row': ({'cmake/layers.txt': TABLE.replace('high: low', 'high: low/gtk'),
+                                              'src/high/h.cc': '#include "low/net/n.h"\n'},
                                              'high may not include low/net/n.h'),
             'internal header from another folder': ({'src/high/h.cc': '#include "low/internal/detail.h"\n'},
                                                     'internal to low'),
@@ -135,6 +136,21 @@ class CheckLayersTest(unittest.TestCase):
             'folder without a row': ({'src/stray/s.cc': '\n'}, 'has no row'),
             'row naming a later row': ({'cmake/layers.txt': 'low: high\nhigh: low\n'},
                                        'names high, which is not a row above it'),
+            'area naming a later area of its layer': (
+                {'cmake/layers.txt': TABLE.replace('low/net: low', 'low/net: low/gtk low')},
+                'low/net names low/gtk, which is not a row above it'),
+            # The shape of the table: layers are top-level folders, areas lie under their layer.
+            'nested folder as a layer row': (
+                {'cmake/layers.txt': TABLE.replace('  low/headless', 'low/headless')},
+                'cmake/layers.txt:4: layer low/headless is a nested folder'),
+            'area outside its layer\'s folder': (
+                {'cmake/layers.txt': TABLE + '  side/net: top\n'},
+                'cmake/layers.txt:7: area side/net lies outside the folder of its layer top'),
+            'area away from its layer\'s rows': (
+                {'cmake/layers.txt': TABLE.replace('  low/headless: low\n', '') + '  low/headless: low\n'},
+                'cmake/layers.txt:6: area low/headless stands apart from the rows of its layer low'),
+            'folder with two rows': ({'cmake/layers.txt': TABLE + 'high: low\n'},
+                                     'cmake/layers.txt:7: high has a row already'),
             # Forward declarations.
             'forward declaration of a higher type': (
                 FORWARD_TOP, 'src/low/up.h:2: forward-declares Top, defined in high (src/high/top.h), '
@@ -190,7 +206,8 @@ class CheckLayersTest(unittest.TestCase):
                                              'tsr_link_whole(high_tool tsr_top)\n')},
                 'high_tool (high) links tsr_top of top'),
             'library of two folders': (
-                {'src/high/CMakeLists.txt': 'tsr_add_library(tsr_high PUBLIC tsr_low tsr_window)\n'},
+                {'cmake/layers.txt': TABLE.replace('high: low', 'high: low/net'),
+                 'src/high/CMakeLists.txt': 'tsr_add_library(tsr_high PUBLIC tsr_low tsr_window)\n'},
                 'tsr_high (high) links tsr_window of low/gtk, low/headless, which high may not include'),
             'library that no folder defines': (
                 {'src/top/CMakeLists.txt': 'tsr_add_library(tsr_top PUBLIC tsr_high tsr_nowhere)\n'},

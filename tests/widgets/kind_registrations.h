@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
 #include "widgets/classes/widget_class.h"
 
 namespace tsr::test {

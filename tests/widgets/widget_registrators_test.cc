@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
 #include "script/registration/script_registrator.h"
 #include "visual/diag/diag_draw_tool.h"
 #include "widgets/classes/widget_class.h"

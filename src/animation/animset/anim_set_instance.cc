@@ -7,7 +7,7 @@
 #include "animation/definitions/anim_resource_container_class.h"
 #include "animation/messages/anim_compile_messages.h"
 #include "animation/names/anim_system.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 #include "system/resources/resource_manager.h"
 
 namespace tsr {

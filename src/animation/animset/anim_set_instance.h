@@ -8,7 +8,7 @@
 
 #include "animation/animset/anim_set_template.h"
 #include "animation/resource/animation.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "animation/definitions/definition_rows.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 #include "system/containers/quick_sort.h"
 #include "system/strings/anim_file_extensions.h"
 #include "system/strings/text.h"

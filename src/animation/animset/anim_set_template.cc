@@ -6,7 +6,7 @@
 #include "animation/animset/anim_ref.h"
 #include "animation/animset/anim_set_source_classes.h"
 #include "animation/messages/anim_compile_messages.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 #include "system/strings/text.h"
 
 namespace tsr {

@@ -7,7 +7,7 @@
 #include "animation/definitions/anim_src_node.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 
 namespace tsr {
 namespace {

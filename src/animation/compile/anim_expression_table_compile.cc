@@ -6,7 +6,7 @@
 #include "animation/expr/anim_expression_table_classes.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 #include "system/strings/text.h"
 
 namespace tsr {

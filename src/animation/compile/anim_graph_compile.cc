@@ -10,7 +10,7 @@
 #include "animation/expr/anim_context_functions.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 #include "system/resources/resource_manager.h"
 
 namespace tsr {

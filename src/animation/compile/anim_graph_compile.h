@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 

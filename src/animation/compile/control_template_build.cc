@@ -3,7 +3,7 @@
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/control_template_classes.h"
 #include "animation/names/anim_system.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 
 namespace tsr {
 namespace {

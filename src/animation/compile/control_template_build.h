@@ -4,7 +4,7 @@
 // declaration order and the IK chains.
 
 #include "animation/runtime/compiled_control_template.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 

@@ -8,7 +8,7 @@
 #include "animation/definitions/control_template_classes.h"
 #include "animation/names/anim_system.h"
 #include "animation/runtime/anim_compiled_graph.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 
 namespace tsr {
 namespace {

@@ -7,7 +7,7 @@
 #include "animation/names/anim_system.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/file_stream.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"

@@ -9,9 +9,9 @@
 
 #include <new>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
 #include "system/core/base_item.h"
 
 namespace tsr {

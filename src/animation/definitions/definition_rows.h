@@ -2,7 +2,7 @@
 // Row makers for the animation definition tables: most variables differ only in type, name,
 // editor kind and element class.
 
-#include "reflection/variable_table.h"
+#include "reflection/variables/variable_table.h"
 
 namespace tsr::anim_rows {
 

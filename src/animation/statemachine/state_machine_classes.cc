@@ -2,7 +2,7 @@
 
 #include "animation/definitions/definition_rows.h"
 #include "animation/names/anim_system.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 
 namespace tsr {
 

@@ -10,7 +10,7 @@
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/statemachine/anim_node_state_machine.h"
 #include "animation/statemachine/state_machine_classes.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 #include "system/log/log.h"
 
 namespace tsr {

@@ -6,7 +6,7 @@
 #include "animation/compile/anim_compile_context.h"
 #include "animation/names/anim_system.h"
 #include "animation/sync/sync_table_classes.h"
-#include "reflection/typed_variable.h"
+#include "reflection/variables/typed_variable.h"
 
 namespace tsr {
 namespace {

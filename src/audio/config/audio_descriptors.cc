@@ -1,8 +1,8 @@
 #include "audio/config/audio_descriptors.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/named_class_registrator.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/named_class_registrator.h"
+#include "reflection/variables/variable_decl.h"
 
 namespace tsr {
 namespace {

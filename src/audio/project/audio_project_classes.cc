@@ -5,10 +5,10 @@
 
 #include "audio/config/audio_descriptors.h"
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registry.h"
-#include "reflection/container_serialize_adapter.h"
-#include "reflection/named_class_registrator.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/classes/named_class_registrator.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/container_serialize_adapter.h"
 #include "system/log/log.h"
 
 namespace tsr {

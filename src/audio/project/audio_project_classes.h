@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/core/base_item.h"
 
 namespace tsr {

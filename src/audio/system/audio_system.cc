@@ -114,6 +114,24 @@ AudioOutputState* AudioSystem::CreateOutputState(const ResourceName& name) {
   return state.Get();
 }
 
+int32_t AudioSystem::OpenOutputState(const ResourceName& name) {
+  AudioOutputState* state = CreateOutputState(name);
+  return state ? FindOutputStateIndex(state) : -1;
+}
+
+int32_t AudioSystem::FindOutputStateSignal(uint32_t state, const char* signal) const {
+  AudioOutputState* found = GetOutputState(state);
+  return found ? found->FindSignalIndex(signal) : -1;
+}
+
+bool AudioSystem::SetOutputStateSignal(uint32_t state, uint32_t signal, float value) {
+  AudioOutputState* found = GetOutputState(state);
+  if (!found) return false;
+  const bool exists = found->resource() && signal < found->resource()->signals.size();
+  found->SetSignal(signal, value);
+  return exists;
+}
+
 void AudioSystem::CreateItems(AudioOutputState& state) {
   for (const AudioItemData& data : state.resource()->items) {
     if (state.items().size() >= AudioOutputState::kItemCapacity) break;

@@ -21,6 +21,7 @@
 #include "audio/commands/audio_command_queue.h"
 #include "audio/project/audio_output_state.h"
 #include "audio/sounds/sound_instance.h"
+#include "system/core/audio_service.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "system/resources/resource_name.h"
@@ -30,15 +31,9 @@ namespace tsr {
 
 class VoiceHandle;
 
-// One (signal name, value) pair of an event.
-struct AudioEventSignal {
-  const char* name;
-  float value;
-};
-
-class AudioSystem : public SoundOwner {
+// The engine carries it as its AudioService, through which the script API reaches it.
+class AudioSystem : public SoundOwner, public AudioService {
  public:
-  static constexpr uint32_t kGroupCount = 5;
   static constexpr uint32_t kOutputVoiceId = 1;
   // A project's sound holds at most this many items.
   static constexpr uint32_t kMaxSoundEntries = 64;
@@ -54,30 +49,34 @@ class AudioSystem : public SoundOwner {
   AudioSystem& operator=(const AudioSystem&) = delete;
   ~AudioSystem() override;
 
-  bool GetMasterVolume(uint8_t group, float* out) const;
+  bool GetMasterVolume(uint8_t group, float* out) const override;
   // Clamps to 0..1 (NaN gives 1) and sends the groups' gains; false for a group past 4 or one
   // without a voice.
-  bool SetMasterVolume(uint8_t group, float volume);
+  bool SetMasterVolume(uint8_t group, float volume) override;
   AudioOutputState* GetOutputState(uint32_t index) const;
   int32_t FindOutputStateIndex(const AudioOutputState* state) const;
   // The state of the named project, made (with its items' voices) at the first request; null
   // for an empty name or a resource that is not a signal project.
   AudioOutputState* CreateOutputState(const ResourceName& name);
-  float GetVariableValue(const char* name, const ResourceName& owner) const;
-  float OutputVolume() const { return 0.0f; }
-  bool PlayEventInitialize(const ResourceName&) { return false; }
-  float GetAudibility(const ResourceName&, const char*, const Vector3&, bool) const {
+  int32_t OpenOutputState(const ResourceName& name) override;
+  int32_t FindOutputStateSignal(uint32_t state, const char* signal) const override;
+  bool SetOutputStateSignal(uint32_t state, uint32_t signal, float value) override;
+  float GetVariableValue(const char* name, const ResourceName& owner) const override;
+  float OutputVolume() const override { return 0.0f; }
+  bool PlayEventInitialize(const ResourceName&) override { return false; }
+  float GetAudibility(const ResourceName&, const char*, const Vector3&, bool) const override {
     return -1.0f;
   }
-  bool IsSoundPlayed(int32_t id);
+  bool IsSoundPlayed(int32_t id) override;
   // Sounds and events by resource are not started here (StartSound is): -1.
-  int32_t PlaySound(const ResourceName& name, int32_t flags);
-  // Virtual so a host (or a test) can see the signal list a script built.
-  virtual int32_t PlayEvent(const ResourceName& name, const char* event, const Matrix34& transform,
-                            std::span<const AudioEventSignal> signals, bool flag);
-  bool SetBoundingVolumeParams(int32_t id, uint8_t type, const uint32_t* values);
-  bool SetSoundTransformation(int32_t id, const Matrix34& transform, const Vector3& velocity);
-  virtual bool TerminateSound(int32_t id, uint8_t fade, float time);
+  int32_t PlaySound(const ResourceName& name, int32_t flags) override;
+  // A host (or a test) may override it to see the signal list a script built.
+  int32_t PlayEvent(const ResourceName& name, const char* event, const Matrix34& transform,
+                    std::span<const AudioEventSignal> signals, bool flag) override;
+  bool SetBoundingVolumeParams(int32_t id, uint8_t type, const uint32_t* values) override;
+  bool SetSoundTransformation(int32_t id, const Matrix34& transform,
+                              const Vector3& velocity) override;
+  bool TerminateSound(int32_t id, uint8_t fade, float time) override;
 
   // Starts the project sound named `sound_name` of `state`: one voice per item, fed into the
   // state's bus items. The sound's id, or -1 when the state has no such sound.

@@ -1,7 +1,7 @@
 #include "config/project/editor_links.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
-#include "reflection/property_set.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/containers/property_set.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"
 #include "system/core/disable_copy.h"

@@ -1,8 +1,8 @@
 #include "config/project/script_project_settings.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/string_hash_map.h"
 #include "system/resources/resource_name.h"

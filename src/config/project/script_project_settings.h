@@ -10,7 +10,7 @@
 #include <span>
 
 #include "config/support/module_settings.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/core/base_item.h"
 
 namespace tsr {

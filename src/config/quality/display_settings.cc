@@ -5,9 +5,9 @@
 
 #include "config/project/game_project.h"
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
-#include "reflection/property_set.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/containers/property_set.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {

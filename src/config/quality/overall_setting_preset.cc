@@ -3,8 +3,8 @@
 #include <string>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/class_registry.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/log/log.h"
 
 namespace tsr {

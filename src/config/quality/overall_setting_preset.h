@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"
 

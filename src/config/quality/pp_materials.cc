@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "config/support/global_allocator_descriptor.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/core/base_item.h"
 #include "system/resources/resource_name.h"
 

@@ -23,8 +23,8 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "reflection/base_class.h"
-#include "reflection/variable_table.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/variables/variable_table.h"
 
 namespace tsr {
 

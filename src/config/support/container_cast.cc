@@ -1,6 +1,6 @@
 #include "config/support/container_cast.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 

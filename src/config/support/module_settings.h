@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/core/base_item.h"
 
 namespace tsr {

@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/core/ref_count.h"
 #include "system/memory/memory.h"
 

@@ -2,8 +2,8 @@
 
 #include "config/project/game_project.h"
 #include "config/user/user_settings.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 

@@ -2,7 +2,7 @@
 
 #include "config/project/game_project.h"
 #include "config/support/new_container.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 namespace {

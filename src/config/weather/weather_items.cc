@@ -2,7 +2,7 @@
 
 #include "config/support/config_variable_table.h"
 #include "config/support/new_container.h"
-#include "reflection/graph_options.h"
+#include "reflection/variables/graph_options.h"
 
 namespace tsr {
 

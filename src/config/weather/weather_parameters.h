@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"

@@ -1,7 +1,7 @@
 #include "entity/resources/resource_classes.h"
 
 #include "entity/resources/meta_data.h"
-#include "reflection/variable_table.h"
+#include "reflection/variables/variable_table.h"
 
 namespace tsr {
 namespace {

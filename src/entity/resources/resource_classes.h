@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/core/base_item.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_ref.h"

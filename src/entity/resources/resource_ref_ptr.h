@@ -2,7 +2,7 @@
 // ResourceRefPtr: counted holding of resource objects where the holder is a
 // field of another object, such as a container's ancestor.
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 

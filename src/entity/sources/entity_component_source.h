@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "reflection/base_class.h"
-#include "reflection/property_set.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/property_set.h"
 #include "system/core/base_item.h"
 #include "system/resources/resource_name.h"
 

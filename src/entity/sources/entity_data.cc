@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "entity/sources/entity_prefab_base.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/memory/memory.h"
 

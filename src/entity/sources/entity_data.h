@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "entity/sources/entity_source.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
 #include "system/containers/string_hash_map.h"

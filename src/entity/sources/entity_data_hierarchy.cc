@@ -1,6 +1,6 @@
 #include "entity/sources/entity_data_hierarchy.h"
 
-#include "reflection/variable_table.h"
+#include "reflection/variables/variable_table.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {

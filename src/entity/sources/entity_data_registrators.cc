@@ -5,8 +5,8 @@
 #include "entity/resources/meta_data.h"
 #include "entity/resources/resource_classes.h"
 #include "entity/sources/entity_data_hierarchy.h"
-#include "reflection/class_registrator.h"
-#include "reflection/named_class_registrator.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/named_class_registrator.h"
 
 namespace tsr {
 namespace {

@@ -1,6 +1,6 @@
 #include "entity/sources/entity_source.h"
 
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_type.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <new>
 
-#include "reflection/base_class.h"
-#include "reflection/property_set.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/property_set.h"
 #include "system/core/base_item.h"
 #include "system/resources/resource_name.h"
 

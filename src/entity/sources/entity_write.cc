@@ -1,6 +1,6 @@
 #include "entity/sources/entity_write.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
 

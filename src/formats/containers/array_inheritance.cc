@@ -1,8 +1,8 @@
 #include "formats/containers/array_inheritance.h"
 
-#include "reflection/base_container.h"
-#include "reflection/value_compare.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/values/value_compare.h"
+#include "reflection/variables/variable_type_traits.h"
 
 namespace tsr {
 

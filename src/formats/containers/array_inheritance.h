@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {

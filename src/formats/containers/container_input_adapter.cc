@@ -1,9 +1,9 @@
 #include "formats/containers/container_input_adapter.h"
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registry.h"
-#include "reflection/container_arena.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/container_arena.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "reflection/container_serialize_adapter.h"
-#include "reflection/variable_decl.h"
+#include "reflection/containers/container_serialize_adapter.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"

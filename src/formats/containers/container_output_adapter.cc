@@ -2,10 +2,10 @@
 
 #include "formats/containers/array_inheritance.h"
 #include "formats/tbin/tokenizer_binary.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type_traits.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "formats/text/tokenizer.h"
-#include "reflection/container_serialize_adapter.h"
+#include "reflection/containers/container_serialize_adapter.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {

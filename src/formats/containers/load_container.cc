@@ -5,7 +5,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/tbin/tbin_reader.h"
 #include "formats/text/container_text_reader.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/stream.h"
 
 namespace tsr {

@@ -1,7 +1,7 @@
 #include "formats/containers/read_arena_lease.h"
 
 #include "formats/containers/container_input_adapter.h"
-#include "reflection/container_arena.h"
+#include "reflection/containers/container_arena.h"
 
 namespace tsr {
 

@@ -1,7 +1,7 @@
 #include "formats/containers/read_scope_stack.h"
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 

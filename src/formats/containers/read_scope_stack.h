@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {

@@ -1,7 +1,7 @@
 #include "formats/containers/scratch_value.h"
 
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type_traits.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {

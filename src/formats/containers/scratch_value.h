@@ -1,7 +1,7 @@
 #pragma once
 // A value read for a member that only a resolving class knows.
 
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_type.h"
 
 namespace tsr {
 

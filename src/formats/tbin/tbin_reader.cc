@@ -13,9 +13,9 @@
 #include "formats/lexer/text_scanner.h"
 #include "formats/tbin/binary_read_cursor.h"
 #include "formats/tbin/tokenizer_binary.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_type_traits.h"
 #include "system/log/log.h"
 
 namespace tsr {

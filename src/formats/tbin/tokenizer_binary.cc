@@ -4,9 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type_traits.h"
 #include "system/core/engine.h"
 #include "system/log/log.h"
 #include "system/resources/resource_name.h"

@@ -13,9 +13,9 @@
 #include "formats/containers/stream_contents.h"
 #include "formats/lexer/c_parser.h"
 #include "formats/lexer/text_scanner.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_type_traits.h"
 #include "system/log/log.h"
 
 namespace tsr {

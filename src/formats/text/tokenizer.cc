@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "formats/lexer/c_parser.h"
-#include "reflection/float_text.h"
-#include "reflection/value_text_append.h"
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/values/float_text.h"
+#include "reflection/values/value_text_append.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type_traits.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"

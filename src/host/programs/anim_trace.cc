@@ -35,7 +35,7 @@
 #include "animation/stream/anim_command_stream.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/variable_table.h"
+#include "reflection/variables/variable_table.h"
 #include "system/io/stream.h"
 #include "visual/objects/skeleton/skeleton.h"
 

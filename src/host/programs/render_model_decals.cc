@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "host/programs/render_model_scene.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/host_render_view.h"

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/host_render_view.h"
 #include "host/render/offscreen_picture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/stream.h"
 #include "visual/device/dynamic_geometry_pool.h"
 #include "visual/materials/material.h"

@@ -6,7 +6,7 @@
 //   StartSampleViews(root, world);
 //   world.MoveCamera(seconds);  // each frame
 
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 
 namespace tsr {
 

@@ -27,7 +27,7 @@
 #include "host/programs/sample_world.h"
 #include "host/ui_host.h"
 #include "platform/ui_window.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/disk_file_system.h"
 #include "system/log/log.h"
 #include "system/resources/resource_manager.h"

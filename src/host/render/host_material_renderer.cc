@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/render/software_texture.h"
-#include "reflection/variable_decl.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/io/file_system.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_source.h"

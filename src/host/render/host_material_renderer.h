@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/render.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/material_renderer.h"

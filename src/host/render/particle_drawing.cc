@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "host/render/offscreen_picture.h"
 #include "host/render/particle_prefab_cubes.h"
 #include "host/render/scene_renderer.h"

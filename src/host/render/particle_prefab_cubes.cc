@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entities/entity_class.h"
-#include "entity/runtime/prefabs/entity_spawn.h"
-#include "entity/runtime/world/world_bookkeeping.h"
 #include "entity/sources/entity_source.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entities/entity_class.h"
+#include "entity_runtime/prefabs/entity_spawn.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "host/render/scene_renderer.h"
 #include "script/instances/weak_ptr.h"
 #include "system/math/transform_math.h"

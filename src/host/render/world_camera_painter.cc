@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "platform/render/software_rasterizer.h"
 #include "platform/render/software_renderer.h"
 #include "visual/device/render_context.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/collision_geometry.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "entity/runtime/components/entity_physics.h"
+#include "entity_runtime/components/entity_physics.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

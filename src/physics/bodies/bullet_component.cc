@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/compound_shape.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/bodies/bullet_component.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/bodies/merged_physics.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/bodies/bullet_component.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/query/bullet_convert.h"

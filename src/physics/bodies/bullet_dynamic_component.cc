@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "entity/runtime/components/entity_hierarchy_component.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_hierarchy_component.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/bodies/internal/body_motion_state.h"
 #include "physics/bodies/merged_physics.h"
 #include "physics/query/bullet_convert.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/compound_shape.h"

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "entity/runtime/components/entity_physics.h"
-#include "entity/runtime/entities/entity_transform.h"
-#include "entity/runtime/world/trace_result.h"
+#include "entity_runtime/components/entity_physics.h"
+#include "entity_runtime/entities/entity_transform.h"
+#include "entity_runtime/world/trace_result.h"
 #include "system/containers/generic_array.h"
 #include "system/core/base_item.h"
 #include "system/core/ref_count.h"

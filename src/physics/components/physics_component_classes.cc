@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/support/config_variable_table.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/bodies/body_factory.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/collision_geometry.h"
@@ -18,7 +18,7 @@
 #include "physics/ragdoll/ragdoll_definition_classes.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_object_component.h"
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "entity/runtime/components/entity_component_class.h"
-#include "reflection/variable_decl.h"
+#include "entity_runtime/components/entity_component_class.h"
+#include "reflection/variables/variable_decl.h"
 
 namespace tsr {
 

@@ -6,7 +6,7 @@
 #include "physics/geometry/physics_geometry_classes.h"
 #include "physics/query/shape_tag.h"
 #include "physics/settings/physics_settings.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "config/support/global_allocator_descriptor.h"
 #include "physics/materials/physics_material_record.h"
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
 #include "system/core/ref_count.h"
 
 namespace tsr {

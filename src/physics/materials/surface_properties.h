@@ -8,8 +8,8 @@
 
 #include "config/support/global_allocator_descriptor.h"
 #include "physics/materials/physics_material.h"
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
 #include "system/core/disable_copy.h"
 #include "system/core/ref_count.h"
 

@@ -1,6 +1,6 @@
 #include "physics/ragdoll/animated_mesh_pose_source.h"
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_object_component.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/joints/physics_joint.h"
 #include "physics/materials/physics_material_record.h"
@@ -16,7 +16,7 @@
 #include "physics/ragdoll/bullet_bone_component.h"
 #include "physics/ragdoll/ragdoll_builder.h"
 #include "physics/ragdoll/ragdoll_pose_source.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
 #include "system/math/transform_math.h"

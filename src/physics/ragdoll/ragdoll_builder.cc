@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/geometry/geometry_definition.h"
 #include "physics/geometry/physics_geom_desc.h"
@@ -16,7 +16,7 @@
 #include "physics/ragdoll/bullet_ragdoll_component.h"
 #include "physics/ragdoll/ragdoll_definition_classes.h"
 #include "physics/settings/physics_settings.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/math/transform_math.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "physics/query/shape_tag.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 namespace {

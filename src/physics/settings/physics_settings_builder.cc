@@ -1,7 +1,7 @@
 #include "physics/settings/physics_settings_builder.h"
 
 #include "physics/settings/physics_settings_classes.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 namespace {

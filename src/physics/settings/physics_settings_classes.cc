@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/variable_table.h"
+#include "reflection/variables/variable_table.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

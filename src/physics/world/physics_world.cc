@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "entity/runtime/components/entity_events.h"
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/world/entity_world.h"
+#include "entity_runtime/components/entity_events.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/world/entity_world.h"
 #include "physics/jobs/physics_task_scheduler.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/single_object_query.h"

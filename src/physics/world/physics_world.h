@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/components/entity_physics.h"
+#include "entity_runtime/components/entity_physics.h"
 #include "physics/query/layer_matrix.h"
 #include "physics/world/physics_world_lock.h"
 #include "physics/world/simulated_body.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/binder/internal/binder_objects.h"
 #include "script/binder/internal/binder_rules.h"
 #include "script/callbacks/script_event.h"

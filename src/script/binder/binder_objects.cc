@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/binder/script_bound_class.h"
 #include "script/context/script_context.h"

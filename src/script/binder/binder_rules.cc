@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/binder/graph_dialog_range.h"
 #include "script/binder/internal/binder_objects.h"

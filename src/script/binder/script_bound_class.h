@@ -3,7 +3,7 @@
 // container-to-script binder recognises them by class hash and reads the script class from
 // them.
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "script/instances/instance.h"
 #include "script/types/script_class.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reflection/base_container.h"
-#include "reflection/variable_type.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_type.h"
 #include "script/callbacks/event_callback.h"
 #include "script/context/script_context.h"
 #include "script/types/funct.h"

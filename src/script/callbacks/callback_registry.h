@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
 #include "script/types/script_types.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"

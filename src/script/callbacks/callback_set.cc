@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
 #include "script/callbacks/callback_registry.h"
 #include "script/callbacks/script_callback.h"
 #include "script/instances/instance.h"

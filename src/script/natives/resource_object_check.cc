@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/interpreter/print_script_stack_trace.h"
 #include "system/log/log.h"
 

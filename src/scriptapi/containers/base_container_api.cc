@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
-#include "reflection/variable_type.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
+#include "reflection/variables/variable_type.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_array_args.h"

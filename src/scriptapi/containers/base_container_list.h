@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/instance.h"
 #include "script/natives/script_args.h"
 #include "script/registration/native_class_registrator.h"

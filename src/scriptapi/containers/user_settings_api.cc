@@ -2,7 +2,7 @@
 
 #include "config/project/game_project.h"
 #include "config/user/user_settings.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "script/context/script_context.h"
 #include "script/natives/resource_object_check.h"
 #include "script/natives/result_writers.h"

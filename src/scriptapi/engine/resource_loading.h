@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"

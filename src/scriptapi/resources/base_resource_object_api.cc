@@ -3,7 +3,7 @@
 #include "animation/resource/animation.h"
 #include "entity/resources/resource_object.h"
 #include "entity/sources/entity_source.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/context/script_context.h"
 #include "script/natives/resource_object_check.h"
 #include "script/natives/result_writers.h"

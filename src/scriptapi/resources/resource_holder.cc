@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
 #include "script/types/funct.h"

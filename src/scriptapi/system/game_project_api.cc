@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "config/project/game_project.h"
-#include "reflection/property_set.h"
+#include "reflection/containers/property_set.h"
 #include "script/containers/script_array_args.h"
 #include "script/containers/script_string.h"
 #include "script/context/script_context.h"

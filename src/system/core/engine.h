@@ -21,7 +21,7 @@
 
 namespace tsr {
 
-class AudioSystem;
+class AudioService;
 
 class Engine {
  public:
@@ -126,7 +126,7 @@ class Engine {
   ResourceService* resource_service = nullptr;
   UserSettingsReader* user_settings = nullptr;
   // The game side of audio; set by the host that made it (not owned), null without sound.
-  AudioSystem* audio_system = nullptr;
+  AudioService* audio_system = nullptr;
   // Diagnostic menu widgets in a user-interface tree now.
   uint32_t diag_menu_widget_count = 0;
   // Seeds new object ids (its CRC-32); null or empty counts as no text.

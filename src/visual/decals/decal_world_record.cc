@@ -1,6 +1,6 @@
 #include "visual/decals/decal_world_record.h"
 
-#include "entity/runtime/world/entity_world.h"
+#include "entity_runtime/world/entity_world.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_list.h"
 

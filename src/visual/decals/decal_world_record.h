@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "entity/runtime/world/entity_visual_world.h"
+#include "entity_runtime/world/entity_visual_world.h"
 #include "visual/decals/tracks/terrain.h"
 #include "visual/decals/world_decals.h"
 #include "visual/render/occlusion/terrain_height_field.h"

@@ -6,8 +6,8 @@
 #include <new>
 #include <utility>
 
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/types/script_class.h"

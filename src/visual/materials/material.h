@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "reflection/variable_type.h"
-#include "reflection/variable_type_traits.h"
+#include "reflection/variables/variable_type.h"
+#include "reflection/variables/variable_type_traits.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"

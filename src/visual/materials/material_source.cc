@@ -6,7 +6,7 @@
 #include "config/support/renderer_textures.h"
 #include "formats/lexer/c_parser.h"
 #include "formats/lexer/text_scanner.h"
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_type.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/property_set.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/property_set.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <new>
 
-#include "reflection/class_registrator.h"
-#include "reflection/variable_table.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/variables/variable_table.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr {

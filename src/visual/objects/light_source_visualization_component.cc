@@ -4,11 +4,11 @@
 #include <cmath>
 #include <new>
 
-#include "entity/runtime/components/entity_component_class.h"
-#include "entity/runtime/entities/entity.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registrator.h"
-#include "reflection/variable_table.h"
+#include "entity_runtime/components/entity_component_class.h"
+#include "entity_runtime/entities/entity.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_table.h"
 #include "system/resources/resource_name.h"
 #include "system/strings/dyn_string.h"
 #include "visual/objects/light_source_visualization_object.h"

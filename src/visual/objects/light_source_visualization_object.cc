@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/objects/light_source_visualization_component.h"

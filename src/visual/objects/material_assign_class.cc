@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "reflection/class_registrator.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/variables/variable_decl.h"
 
 namespace tsr {
 

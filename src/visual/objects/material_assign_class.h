@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 
 namespace tsr {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "entity/resources/resource_object.h"
-#include "entity/runtime/components/entity_visual.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_visual.h"
+#include "entity_runtime/entities/entity.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "visual/objects/vobject_component_data.h"

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "entity/runtime/components/entity_visual.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_visual.h"
+#include "entity_runtime/entities/entity.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "visual/objects/vobject.h"

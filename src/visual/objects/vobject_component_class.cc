@@ -1,6 +1,6 @@
 #include "visual/objects/vobject_component_class.h"
 
-#include "reflection/variable_decl.h"
+#include "reflection/variables/variable_decl.h"
 
 namespace tsr {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "entity/runtime/components/entity_component_class.h"
+#include "entity_runtime/components/entity_component_class.h"
 
 namespace tsr {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/typed_variable.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/typed_variable.h"
 #include "system/log/log.h"
 #include "system/resources/resource_path_hash.h"
 #include "visual/materials/material.h"

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "entity/runtime/components/entity_visual.h"
+#include "entity_runtime/components/entity_visual.h"
 #include "system/core/ref_count.h"
 #include "system/resources/resource_name.h"
 

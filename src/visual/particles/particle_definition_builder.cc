@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
 #include "visual/particles/particle_curve_resample.h"
 #include "visual/particles/particle_definition_classes.h"
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "reflection/base_container.h"
-#include "reflection/class_registrator.h"
-#include "reflection/class_registry.h"
-#include "reflection/named_class_registrator.h"
-#include "reflection/variable_table.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/classes/named_class_registrator.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_table.h"
 #include "system/log/log.h"
 
 namespace tsr {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "entity/runtime/world/trace_result.h"
+#include "entity_runtime/world/trace_result.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "visual/particles/emitter_param.h"
 #include "visual/particles/particle_collision_preset.h"

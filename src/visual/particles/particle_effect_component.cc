@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "entity/runtime/components/entity_physics.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_physics.h"
+#include "entity_runtime/entities/entity.h"
 #include "script/instances/weak_ptr.h"
 #include "system/log/log.h"
 #include "visual/particles/internal/emitter_step.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_random.h"

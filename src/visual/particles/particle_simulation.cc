@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 
-#include "entity/runtime/components/entity_events.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_events.h"
+#include "entity_runtime/entities/entity.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_emitter.h"

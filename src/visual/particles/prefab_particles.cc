@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entities/entity_transform.h"
-#include "reflection/base_container.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entities/entity_transform.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
 #include "visual/particles/particle_random.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "entity/runtime/prefabs/entity_spawn.h"
+#include "entity_runtime/prefabs/entity_spawn.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "visual/particles/particle_emitter.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 

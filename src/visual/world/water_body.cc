@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "entity/runtime/components/entity_visual.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_visual.h"
+#include "entity_runtime/entities/entity.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_renderer.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "entity/runtime/components/entity_visual.h"
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/world/entity_world.h"
+#include "entity_runtime/components/entity_visual.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/world/entity_world.h"
 #include "system/log/log.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"

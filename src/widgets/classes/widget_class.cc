@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/resources/resource_name.h"
 #include "widgets/classes/widget_source.h"
 #include "widgets/core/widget.h"

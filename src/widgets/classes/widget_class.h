@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 

@@ -5,7 +5,7 @@
 //
 //   TSR_WIDGET_CLASS_REGISTRATOR(FrameWidgetClass);
 
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 
 namespace tsr {
 

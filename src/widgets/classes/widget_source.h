@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "reflection/base_source.h"
+#include "reflection/containers/base_source.h"
 
 namespace tsr {
 

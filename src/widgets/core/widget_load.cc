@@ -1,5 +1,5 @@
 // Loading a widget's common properties from its widget source.
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/core/widget.h"
 #include "widgets/core/widget_tooltip.h"

@@ -1,5 +1,5 @@
 // Event dispatch, the handler list of a widget and the widget's own routing of events.
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/callbacks/callback_table.h"
 #include "widgets/core/widget.h"
 #include "widgets/events/callback_widget_event_handler.h"

@@ -1,6 +1,6 @@
 #include "widgets/frame/frame_widget_class.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/frame/frame_widget_slot_class.h"

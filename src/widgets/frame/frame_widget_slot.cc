@@ -1,6 +1,6 @@
 #include "widgets/frame/frame_widget_slot.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/core/widget.h"
 #include "widgets/frame/frame_widget_slot_class.h"

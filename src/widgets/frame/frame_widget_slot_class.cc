@@ -1,7 +1,7 @@
 #include "widgets/frame/frame_widget_slot_class.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_type.h"
 
 namespace tsr {
 

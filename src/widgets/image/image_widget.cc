@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/draw/draw_context.h"

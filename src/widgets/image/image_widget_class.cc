@@ -1,6 +1,6 @@
 #include "widgets/image/image_widget_class.h"
 
-#include "reflection/variable_table.h"
+#include "reflection/variables/variable_table.h"
 #include "widgets/image/image_widget.h"
 
 namespace tsr {

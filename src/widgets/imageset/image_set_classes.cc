@@ -1,6 +1,6 @@
 #include "widgets/imageset/image_set_classes.h"
 
-#include "reflection/variable_table.h"
+#include "reflection/variables/variable_table.h"
 
 namespace tsr {
 

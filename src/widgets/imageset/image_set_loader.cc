@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/imageset/image_set_classes.h"
 #include "widgets/manager/container_file.h"

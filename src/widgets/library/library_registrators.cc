@@ -3,7 +3,7 @@
 // The class registrators stand in the order of the library's kind table, kinds first, then the
 // slot kinds; the list sorts them by order number (a descriptor's depth), so every base
 // descriptor is made before the kinds on it. The script registrators follow.
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/library/button_widget.h"
 #include "widgets/library/canvas/canvas_widget.h"

@@ -5,7 +5,7 @@
 
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/file_system.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"

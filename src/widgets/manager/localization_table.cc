@@ -1,7 +1,7 @@
 #include "widgets/manager/localization_table.h"
 
 #include "config/strings/string_tables.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/strings/utf.h"
 
 namespace tsr {

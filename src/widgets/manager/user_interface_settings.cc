@@ -1,8 +1,8 @@
 #include "widgets/manager/user_interface_settings.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
-#include "reflection/base_source.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/containers/base_source.h"
 
 namespace tsr {
 

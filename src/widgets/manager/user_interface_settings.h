@@ -8,7 +8,7 @@
 
 #include "config/support/global_allocator_descriptor.h"
 #include "config/support/module_settings.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 
 namespace tsr {
 

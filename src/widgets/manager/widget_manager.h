@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/widget_render.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/hash_map.h"
 #include "system/core/engine.h"

@@ -2,7 +2,7 @@
 // language into the localization table. Files are read through the engine's file system.
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/strings/text.h"
 #include "widgets/classes/widget_class.h"

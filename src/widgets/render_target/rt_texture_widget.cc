@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "visual/device/render_target_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/frame/frame_widget.h"

@@ -1,7 +1,7 @@
 #include "widgets/render_target/rt_texture_widget_class.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_type.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 #include "widgets/render_target/rt_texture_widget.h"

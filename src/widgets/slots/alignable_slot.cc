@@ -1,6 +1,6 @@
 #include "widgets/slots/alignable_slot.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/slots/widget_slot_class.h"
 
 namespace tsr {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/manager/widget_manager.h"
 
 namespace tsr {

@@ -1,6 +1,6 @@
 #include "widgets/slots/widget_tooltip_class.h"
 
-#include "reflection/base_source.h"
+#include "reflection/containers/base_source.h"
 #include "widgets/core/widget_tooltip.h"
 
 namespace tsr {

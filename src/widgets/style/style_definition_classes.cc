@@ -1,7 +1,7 @@
 #include "widgets/style/style_definition_classes.h"
 
-#include "reflection/base_container.h"
-#include "reflection/variable_table.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_table.h"
 
 namespace tsr {
 

@@ -8,7 +8,7 @@
 //       WSState { Name "Normal" Items { WSItem { Name "Center" Image "button" } } } } } } }
 
 #include "config/support/global_allocator_descriptor.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 
 namespace tsr {
 

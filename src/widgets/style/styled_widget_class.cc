@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/strings/text.h"
 #include "widgets/imageset/image_set_loader.h"

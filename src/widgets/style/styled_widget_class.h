@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "reflection/variable_decl.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/containers/generic_array.h"
 #include "system/containers/generic_set.h"
 #include "system/strings/dyn_string.h"

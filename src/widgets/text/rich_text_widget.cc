@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/rich/markup_scanner.h"

@@ -1,7 +1,7 @@
 #include "widgets/text/rich_text_widget_class.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_type.h"
 #include "widgets/text/rich_text_widget.h"
 
 namespace tsr {

@@ -1,7 +1,7 @@
 // The static class registrators of the text widgets and the script registrator of their natives, in
 // the engine's start-up order (among registrators of equal order the list keeps the last
 // constructed first).
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/text/edit/edit_box_natives.h"
 #include "widgets/text/edit/edit_box_widget.h"

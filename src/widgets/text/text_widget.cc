@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/manager/localize_text.h"
 #include "widgets/manager/widget_manager.h"

@@ -1,7 +1,7 @@
 #include "widgets/text/text_widget_tooltip.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/library/layout/panel_widget.h"
 #include "widgets/manager/widget_manager.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reflection/base_container.h"
-#include "reflection/variable_table.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_table.h"
 #include "widgets/manager/widget_manager.h"
 
 namespace tsr {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/support/global_allocator_descriptor.h"
-#include "reflection/base_class.h"
+#include "reflection/classes/base_class.h"
 #include "system/math/math_types.h"
 #include "widgets/draw/font_properties.h"
 

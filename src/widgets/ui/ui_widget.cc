@@ -1,6 +1,6 @@
 #include "widgets/ui/ui_widget.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/style/styled_widget_class.h"
 #include "widgets/ui/font_properties_class.h"

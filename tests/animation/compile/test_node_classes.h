@@ -11,8 +11,8 @@
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/anim_src_node.h"
 #include "animation/runtime/anim_compiled_graph.h"
-#include "reflection/class_registry.h"
-#include "reflection/variable_table.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/variables/variable_table.h"
 
 namespace tsr::test {
 

@@ -15,7 +15,7 @@
 #include "animation/definitions/graph_classes.h"
 #include "animation/names/anim_system.h"
 #include "formats/containers/container_output_adapter.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/capture_log.h"
 #include "system/io/stream.h"
 

@@ -9,7 +9,7 @@
 
 #include "animation/anim_definition_world.h"
 #include "animation/workspace/edit_source_classes.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 
 namespace tsr {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/host_render_view.h"
 #include "host/render/scene_renderer.h"

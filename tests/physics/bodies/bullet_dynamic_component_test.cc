@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/components/entity_component.h"
-#include "entity/runtime/components/entity_events.h"
+#include "entity_runtime/components/entity_component.h"
+#include "entity_runtime/components/entity_events.h"
 #include "physics/bodies/physics_test_world.h"
 #include "support/capture_log.h"
 

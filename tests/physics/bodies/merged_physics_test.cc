@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/components/entity_hierarchy_component.h"
+#include "entity_runtime/components/entity_hierarchy_component.h"
 #include "physics/bodies/physics_test_world.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/query/compound_shape.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/world/entity_world.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/world/entity_world.h"
 #include "physics/bodies/body_factory.h"
 #include "physics/bodies/bullet_component.h"
 #include "physics/bodies/bullet_dynamic_component.h"

@@ -16,7 +16,7 @@
 #include "physics/bodies/physics_test_world.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/ragdoll/bullet_ragdoll_component.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/audio_resources.h"
 #include "support/capture_log.h"
 #include "support/declaration_dump.h"

@@ -15,7 +15,7 @@
 #include "physics/query/compound_shape.h"
 #include "physics/query/shape_tag.h"
 #include "physics/settings/physics_settings.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/declaration_dump.h"
 
 namespace tsr {

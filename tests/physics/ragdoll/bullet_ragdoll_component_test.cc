@@ -17,7 +17,7 @@
 #include "physics/bodies/physics_test_world.h"
 #include "physics/ragdoll/bullet_bone_component.h"
 #include "physics/ragdoll/ragdoll_pose_source.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/capture_log.h"
 #include "support/declaration_dump.h"
 #include "system/io/stream.h"

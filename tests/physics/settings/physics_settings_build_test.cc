@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "entity/runtime/world/trace_result.h"
+#include "entity_runtime/world/trace_result.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "physics/materials/physics_material.h"
@@ -14,8 +14,8 @@
 #include "physics/settings/physics_settings.h"
 #include "physics/settings/physics_settings_builder.h"
 #include "physics/settings/physics_settings_classes.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_table.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_table.h"
 #include "support/declaration_dump.h"
 #include "support/resource_names.h"
 #include "support/test_paths.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registry.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/binder/script_bound_class.h"
 #include "script/callbacks/script_event.h"
 #include "script/containers/element_array.h"

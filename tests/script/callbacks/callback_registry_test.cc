@@ -9,8 +9,8 @@
 #include <string>
 
 #include "callback_fixture.h"
-#include "reflection/base_source.h"
-#include "reflection/variable_type.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/variables/variable_type.h"
 #include "script/callbacks/callback_set.h"
 #include "script/callbacks/event_callback.h"
 #include "script/natives/script_args.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "callback_fixture.h"
-#include "reflection/base_class.h"
-#include "reflection/property_set.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/property_set.h"
 #include "script/callbacks/callback_table.h"
 #include "script/callbacks/event_callback.h"
 #include "script/natives/script_args.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "formats/lexer/c_parser.h"
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/context/script_context.h"
 #include "script/natives/result_writers.h"
 #include "script/registration/registrator_walk.h"

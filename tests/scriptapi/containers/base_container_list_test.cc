@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
 
 namespace tsr::API::ContainersAPI {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_string.h"
 #include "script/natives/script_args.h"

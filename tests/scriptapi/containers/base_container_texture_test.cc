@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/variable_decl.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"

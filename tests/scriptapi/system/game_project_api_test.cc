@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "config/project/game_project.h"
-#include "reflection/base_class.h"
-#include "reflection/base_source.h"
-#include "reflection/property_set.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/containers/property_set.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/containers/element_array.h"
 #include "script/containers/script_string.h"
 #include "script/registration/script_registrator.h"

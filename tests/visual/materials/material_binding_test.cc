@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "reflection/variable_decl.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"

@@ -11,9 +11,9 @@
 
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_source.h"
-#include "reflection/class_registry.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/io/stream.h"
 
 namespace tsr {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "reflection/variable_decl.h"
+#include "reflection/variables/variable_decl.h"
 #include "support/capture_log.h"
 #include "support/resource_names.h"
 #include "system/log/log.h"

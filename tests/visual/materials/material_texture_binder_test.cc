@@ -6,9 +6,9 @@
 #include <string>
 
 #include "config/support/renderer_textures.h"
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/context/script_context.h"
 #include "script/types/variable.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "reflection/base_container.h"
+#include "entity_runtime/entities/entity.h"
+#include "reflection/containers/base_container.h"
 #include "support/declaration_dump.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
-#include "entity/runtime/entities/entity.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registry.h"
+#include "entity_runtime/entities/entity.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
 #include "support/declaration_dump.h"
 #include "visual/objects/deferred_decal_component_class.h"
 #include "visual/objects/light_source_visualization_object.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_object_component.h"
 

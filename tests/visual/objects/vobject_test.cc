@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/variable_decl.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "support/capture_log.h"
 #include "support/resource_names.h"
 #include "visual/materials/material.h"

@@ -8,8 +8,8 @@
 #include <numbers>
 #include <string>
 
-#include "entity/runtime/entity_test_support.h"
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/entity_test_support.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "support/capture_log.h"
 #include "support/particle_test_world.h"
 #include "visual/particles/emitter_param.h"

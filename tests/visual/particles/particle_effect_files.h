@@ -9,7 +9,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_output_adapter.h"
 #include "formats/containers/load_container.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "system/io/stream.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/world/trace_result.h"
+#include "entity_runtime/world/trace_result.h"
 #include "particle_effect_files.h"
 #include "support/capture_log.h"
 #include "visual/particles/emitter_param.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/components/entity_physics.h"
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entity_runtime_fixture.h"
+#include "entity_runtime/components/entity_physics.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entity_runtime_fixture.h"
 #include "script/instances/weak_ptr.h"
 #include "support/job_scheduling.h"
 #include "support/particle_test_world.h"

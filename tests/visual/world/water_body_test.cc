@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "visual/materials/material.h"
 #include "visual/objects/mesh/mesh_lod.h"
 #include "visual/objects/mesh/mesh_object.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "reflection/base_container.h"
-#include "reflection/class_registry.h"
+#include "reflection/classes/class_registry.h"
+#include "reflection/containers/base_container.h"
 #include "support/resource_names.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_source.h"

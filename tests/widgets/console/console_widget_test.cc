@@ -11,7 +11,7 @@
 
 #include "platform/input_manager.h"
 #include "platform/widget_font.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "support/declaration_dump.h"
 #include "system/log/log_history.h"
 #include "widgets/draw/draw_context.h"

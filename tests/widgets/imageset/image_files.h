@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "system/io/disk_file_system.h"

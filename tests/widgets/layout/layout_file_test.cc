@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_source.h"
-#include "reflection/class_registrator.h"
-#include "reflection/property_set.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/containers/base_source.h"
+#include "reflection/containers/property_set.h"
 #include "script/callbacks/callback_registry.h"
 #include "support/test_paths.h"
 #include "system/io/disk_file_system.h"

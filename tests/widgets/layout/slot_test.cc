@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/script_test_tools.h"
 #include "system/resources/resource_name.h"
 #include "widgets/frame/frame_widget_slot.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/widget_test_kinds.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_class.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/classes/class_registrator.h"
 #include "widgets/core/widget.h"
 #include "widgets/imageset/image_set.h"
 #include "widgets/manager/widget_manager.h"

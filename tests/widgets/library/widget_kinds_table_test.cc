@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/bound_natives.h"
 #include "support/script_module.h"
 #include "widgets/classes/widget_class.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/strings/string_tables.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/capture_log.h"
 #include "widgets/manager/localization_table.h"
 #include "widgets/manager/widget_manager.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/strings/string_tables.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/resource_names.h"
 #include "support/temp_dir.h"
 #include "system/io/disk_file_system.h"

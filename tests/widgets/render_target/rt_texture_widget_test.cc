@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "visual/device/render_target_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/render_target/resolve_target_format.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/resource_names.h"
 #include "widgets/style/style_definition_classes.h"
 #include "widgets/style/widget_image_set_source.h"

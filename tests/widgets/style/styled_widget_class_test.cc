@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
 #include "support/capture_log.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/style/style_test_kinds.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/strings/string_tables.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/imageset/image_files.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_class.h"

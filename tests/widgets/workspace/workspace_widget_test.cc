@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
-#include "reflection/class_registrator.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/containers/base_container.h"
 #include "support/script_test_tools.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/frame/frame_widget.h"

@@ -1,6 +1,6 @@
 #include "visual/decals/geometry/decal_placement.h"
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 
 namespace tsr {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 
 namespace tsr {
 namespace {

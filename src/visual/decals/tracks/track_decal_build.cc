@@ -6,8 +6,8 @@
 #include <span>
 #include <utility>
 
-#include "entity/runtime/components/entity_visual.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_visual.h"
+#include "entity_runtime/entities/entity.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_pool.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_world_record.h"
 #include "visual/decals/geometry/decal_clipper.h"

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "entity/runtime/entities/entity.h"
-#include "reflection/base_container.h"
+#include "entity_runtime/entities/entity.h"
+#include "reflection/containers/base_container.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_object_component.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_pool.h"
 #include "visual/decals/decal_world_record.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/components/entity_visual.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_visual.h"
+#include "entity_runtime/entities/entity.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
 #include "visual/materials/material.h"

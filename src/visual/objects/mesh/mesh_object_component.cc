@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "entity/runtime/components/entity_hierarchy_component.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_hierarchy_component.h"
+#include "entity_runtime/entities/entity.h"
 #include "visual/decals/decal_world_record.h"
 #include "visual/device/render_target_texture_source.h"
 #include "visual/objects/mesh/mesh_trace.h"

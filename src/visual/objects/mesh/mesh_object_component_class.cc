@@ -3,11 +3,11 @@
 #include <new>
 #include <vector>
 
-#include "entity/runtime/components/entity_component_class.h"
-#include "entity/runtime/entities/entity.h"
-#include "reflection/base_container.h"
-#include "reflection/class_registrator.h"
-#include "reflection/variable_decl.h"
+#include "entity_runtime/components/entity_component_class.h"
+#include "entity_runtime/entities/entity.h"
+#include "reflection/classes/class_registrator.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/variable_decl.h"
 #include "system/log/log.h"
 #include "system/resources/resource_manager.h"
 #include "visual/objects/material_assign_class.h"

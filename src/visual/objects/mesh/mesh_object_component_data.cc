@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reflection/base_class.h"
-#include "reflection/base_container.h"
-#include "reflection/typed_variable.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/variables/typed_variable.h"
 
 namespace tsr {
 namespace {

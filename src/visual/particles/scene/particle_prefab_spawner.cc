@@ -1,10 +1,10 @@
 #include "visual/particles/scene/particle_prefab_spawner.h"
 
-#include "entity/runtime/entities/entity_transform.h"
-#include "entity/runtime/prefabs/entity_spawn.h"
-#include "entity/runtime/world/world_bookkeeping.h"
 #include "entity/sources/entity_source.h"
-#include "reflection/base_container.h"
+#include "entity_runtime/entities/entity_transform.h"
+#include "entity_runtime/prefabs/entity_spawn.h"
+#include "entity_runtime/world/world_bookkeeping.h"
+#include "reflection/containers/base_container.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
 

@@ -1,6 +1,6 @@
 #include "visual/particles/scene/particle_world_record.h"
 
-#include "entity/runtime/world/entity_world.h"
+#include "entity_runtime/world/entity_world.h"
 
 namespace tsr {
 

@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <utility>
 
-#include "entity/runtime/components/entity_events.h"
-#include "entity/runtime/components/entity_physics.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_events.h"
+#include "entity_runtime/components/entity_physics.h"
+#include "entity_runtime/entities/entity.h"
 #include "script/instances/weak_ptr.h"
 #include "system/jobs/job_scheduler.h"
 #include "visual/particles/particle_effect_component.h"

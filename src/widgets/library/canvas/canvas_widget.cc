@@ -1,7 +1,7 @@
 #include "widgets/library/canvas/canvas_widget.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "script/values/value_cells.h"
 #include "script/values/value_rules.h"

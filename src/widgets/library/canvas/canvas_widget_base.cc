@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "visual/device/render_target_device.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/library/layout/layout_slot_classes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/layout/layout_rect.h"
 #include "widgets/library/controls/bar_frame.h"

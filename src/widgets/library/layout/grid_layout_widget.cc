@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/containers/quick_sort.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/slots/slot_source.h"

@@ -1,8 +1,8 @@
 #include "widgets/library/layout/layout_slot_classes.h"
 
 #include "config/support/config_variable_table.h"
-#include "reflection/value_text.h"
-#include "reflection/variable_type.h"
+#include "reflection/values/value_text.h"
+#include "reflection/variables/variable_type.h"
 
 namespace tsr {
 namespace {

@@ -1,6 +1,6 @@
 #include "widgets/library/layout/layout_slots.h"
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/slots/slot_source.h"
 #include "widgets/slots/widget_slot_class.h"

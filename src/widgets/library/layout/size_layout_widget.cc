@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/library/layout/scale_widget.h"
 #include "widgets/slots/slot_source.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/imageset/image_set.h"
 #include "widgets/layout/layout_rect.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "reflection/base_class.h"
-#include "reflection/variable_table.h"
+#include "reflection/classes/base_class.h"
+#include "reflection/variables/variable_table.h"
 
 namespace tsr {
 

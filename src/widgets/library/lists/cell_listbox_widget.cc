@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/library/lists/base_listbox_widget_class.h"

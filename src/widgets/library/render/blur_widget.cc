@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/resources/resource_name.h"
 #include "widgets/draw/draw_context.h"
 

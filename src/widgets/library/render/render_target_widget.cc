@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "config/support/config_variable_table.h"
-#include "entity/runtime/world/world_bookkeeping.h"
-#include "reflection/base_container.h"
+#include "entity_runtime/world/world_bookkeeping.h"
+#include "reflection/containers/base_container.h"
 #include "system/geometry/camera.h"
 #include "visual/device/render_context.h"
 #include "visual/device/render_target_device.h"

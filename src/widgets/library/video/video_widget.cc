@@ -7,7 +7,7 @@
 #include "config/support/config_variable_table.h"
 #include "platform/render/software_texture.h"
 #include "platform/video/video_decoder.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 #include "system/time/timer.h"

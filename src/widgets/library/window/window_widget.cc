@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/support/config_variable_table.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/frame/frame_widget.h"

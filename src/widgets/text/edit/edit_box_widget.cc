@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/input.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/strings/utf.h"
 #include "widgets/draw/draw_context.h"

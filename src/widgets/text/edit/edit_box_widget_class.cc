@@ -1,5 +1,5 @@
 #include "config/support/config_variable_table.h"
-#include "reflection/variable_type.h"
+#include "reflection/variables/variable_type.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/text/edit/edit_box_widget.h"
 

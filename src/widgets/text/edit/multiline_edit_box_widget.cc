@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "support/xob_files.h"
 #include "visual/model/xob_samples.h"
 #include "visual/objects/mesh/mesh_object.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/entity_test_support.h"
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/entity_test_support.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "support/resource_names.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_test_support.h"

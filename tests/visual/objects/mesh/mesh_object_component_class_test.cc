@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "reflection/base_container.h"
+#include "entity_runtime/entities/entity.h"
+#include "reflection/containers/base_container.h"
 #include "support/capture_log.h"
 #include "support/declaration_dump.h"
 #include "support/resource_names.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "support/vector_near.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_test_support.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "entity/runtime/components/entity_hierarchy_component.h"
-#include "entity/runtime/components/entity_hierarchy_component_class.h"
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entity_runtime_fixture.h"
+#include "entity_runtime/components/entity_hierarchy_component.h"
+#include "entity_runtime/components/entity_hierarchy_component_class.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entity_runtime_fixture.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/skeleton/skeleton.h"
 #include "visual/objects/vobject_component.h"

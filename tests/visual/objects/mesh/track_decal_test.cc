@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
-#include "entity/runtime/entity_test_support.h"
-#include "entity/runtime/world/world_bookkeeping.h"
+#include "entity_runtime/entities/entity.h"
+#include "entity_runtime/entity_test_support.h"
+#include "entity_runtime/world/world_bookkeeping.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_pool.h"

@@ -5,9 +5,9 @@
 #include <cfloat>
 #include <vector>
 
-#include "entity/runtime/components/entity_component.h"
-#include "entity/runtime/components/entity_events.h"
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/components/entity_component.h"
+#include "entity_runtime/components/entity_events.h"
+#include "entity_runtime/entities/entity.h"
 #include "script/instances/weak_ptr.h"
 #include "support/job_scheduling.h"
 #include "support/particle_test_world.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/kind_registrations.h"

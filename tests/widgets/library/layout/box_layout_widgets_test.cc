@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/library/library_ui.h"
 

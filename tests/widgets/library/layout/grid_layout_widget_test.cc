@@ -5,8 +5,8 @@
 #include <climits>
 #include <vector>
 
-#include "reflection/base_container.h"
-#include "reflection/value_text.h"
+#include "reflection/containers/base_container.h"
+#include "reflection/values/value_text.h"
 #include "support/capture_log.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/library/library_ui.h"

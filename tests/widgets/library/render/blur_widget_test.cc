@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/draw/workspace_draw_fixture.h"
 
 namespace tsr {

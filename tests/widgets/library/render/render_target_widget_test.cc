@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/camera_world.h"
 #include "visual/device/render_context.h"
 #include "visual/device/render_target_device.h"

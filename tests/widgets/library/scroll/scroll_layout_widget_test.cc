@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/capture_log.h"
 #include "widgets/events/widget_event_handler.h"
 #include "widgets/frame/frame_widget_slot.h"

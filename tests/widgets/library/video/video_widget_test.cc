@@ -10,7 +10,7 @@
 
 #include "platform/render/software_texture.h"
 #include "platform/video/video_decoder.h"
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "support/capture_log.h"
 #include "support/memory_file.h"
 #include "support/solid_video.h"

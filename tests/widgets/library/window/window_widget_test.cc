@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reflection/base_container.h"
+#include "reflection/containers/base_container.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/library/library_ui.h"
 #include "widgets/widget_test_kinds.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "entity/runtime/entities/transform_in_ancestor.h"
+#include "entity_runtime/entities/transform_in_ancestor.h"
 #include "system/math/transform_math.h"
 #include "system/threads/critical_section.h"
 #include "system/threads/spin_lock.h"

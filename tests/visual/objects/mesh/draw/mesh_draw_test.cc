@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "entity/runtime/entities/entity.h"
+#include "entity_runtime/entities/entity.h"
 #include "platform/recording/recording_renderer.h"
 #include "support/visual_test_world.h"
 #include "support/xob_files.h"
