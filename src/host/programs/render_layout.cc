@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_engine.h"
 #include "host/layout_styles.h"
 #include "host/png_file.h"
 #include "host/programs/sample_lists.h"
@@ -261,7 +262,7 @@ int Run(const Options& options) {
   files.AddRoot("fonts", FolderOf(SoftwareWidgetFont::FindFontFile("DejaVu Sans")));
   FileSystem* previous_files = SetFileSystem(&files);
   FileTextureManager textures;
-  g_resource_manager = &textures;
+  ResourceManager* previous_resources = SetResourceManager(&textures);
   int result = 1;
   {
     SoftwareRenderer renderer;
@@ -282,7 +283,7 @@ int Run(const Options& options) {
     }
   }
   ReleaseImageSetCache();
-  g_resource_manager = nullptr;
+  SetResourceManager(previous_resources);
   SetFileSystem(previous_files);
   return result;
 }
@@ -296,5 +297,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tsr_render_layout LAYOUT OUTPUT.png [WIDTH HEIGHT]\n");
     return 2;
   }
+  const tsr::HostEngine engine(argc, argv, {});
   return tsr::Run(options);
 }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_engine.h"
 #include "host/layout_styles.h"
 #include "host/programs/sample_lists.h"
 #include "host/programs/sample_world.h"
@@ -310,11 +311,11 @@ class SampleFiles {
   SampleFiles() {
     files_.AddRoot("layout", kSampleFolder);
     previous_ = SetFileSystem(&files_);
-    g_resource_manager = &textures_;
+    previous_resources_ = SetResourceManager(&textures_);
   }
   ~SampleFiles() {
     ReleaseImageSetCache();
-    g_resource_manager = nullptr;
+    SetResourceManager(previous_resources_);
     SetFileSystem(previous_);
   }
   SampleFiles(const SampleFiles&) = delete;
@@ -324,6 +325,7 @@ class SampleFiles {
   DiskFileSystem files_;
   FileSystem* previous_ = nullptr;
   FileTextureManager textures_;
+  ResourceManager* previous_resources_ = nullptr;
 };
 
 class UiDemo : public ConsoleCommandListener {
@@ -552,6 +554,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tsr_ui_demo [WIDTH HEIGHT]\n");
     return 2;
   }
+  const tsr::HostEngine engine(argc, argv, {});
   tsr::UiDemo demo(width, height);
   return demo.Run(width, height);
 }

@@ -105,8 +105,8 @@ PhysicsMaterialClass* PhysicsMaterialClass::Standalone() {
 }
 
 RefPtr<PhysicsMaterial> LoadPhysicsMaterialResource(const ResourceName& name) {
-  if (!HasResourcePath(name) || g_resource_manager == nullptr) return nullptr;
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
+  if (!HasResourcePath(name) || GetResourceManager() == nullptr) return nullptr;
+  RefPtr<SharedItem> loaded = GetResourceManager()->LoadResource(name, 0);
   return RefPtr<PhysicsMaterial>(ItemCast<PhysicsMaterial>(loaded.Get()));
 }
 

@@ -9,9 +9,23 @@ const MaterialCombineHooks& DefaultMaterialCombineHooks() {
   return hooks;
 }
 
-MaterialCombineHooks& GetMaterialCombineHooks() {
+namespace {
+
+MaterialCombineHooks& InstalledHooks() {
   static MaterialCombineHooks hooks = DefaultMaterialCombineHooks();
   return hooks;
+}
+
+}  // namespace
+
+MaterialCombineHooks SetMaterialCombineHooks(const MaterialCombineHooks& hooks) {
+  const MaterialCombineHooks previous = InstalledHooks();
+  InstalledHooks() = hooks;
+  return previous;
+}
+
+const MaterialCombineHooks& GetMaterialCombineHooks() {
+  return InstalledHooks();
 }
 
 bool IsDefaultMaterialCombination(const MaterialCombineHooks& hooks) {

@@ -92,8 +92,8 @@ SurfacePropertiesClass* SurfacePropertiesClass::Standalone() {
 }
 
 RefPtr<SurfaceProperties> LoadSurfacePropertiesResource(const ResourceName& name) {
-  if (!HasResourcePath(name) || g_resource_manager == nullptr) return nullptr;
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
+  if (!HasResourcePath(name) || GetResourceManager() == nullptr) return nullptr;
+  RefPtr<SharedItem> loaded = GetResourceManager()->LoadResource(name, 0);
   return RefPtr<SurfaceProperties>(ItemCast<SurfaceProperties>(loaded.Get()));
 }
 

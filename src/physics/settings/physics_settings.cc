@@ -197,8 +197,10 @@ const PhysicsSettings* PhysicsSettings::Get() {
   return g_settings;
 }
 
-void PhysicsSettings::Set(const PhysicsSettings* settings) {
+const PhysicsSettings* PhysicsSettings::Set(const PhysicsSettings* settings) {
+  const PhysicsSettings* previous = g_settings;
   g_settings = settings;
+  return previous;
 }
 
 RefPtr<SurfaceProperties> PhysicsSettings::GetDefaultSurfaceProperties() {

@@ -97,9 +97,10 @@ class PhysicsSettings {
   // one with a bit beyond them. Asks the current settings (32 layers without any).
   static bool IsDegenerateLayerMask(uint32_t mask);
 
-  // The settings in use; null when no physics module has started.
+  // The settings in use; null when no physics module has started. Installing returns the
+  // settings it replaces.
   static const PhysicsSettings* Get();
-  static void Set(const PhysicsSettings* settings);
+  static const PhysicsSettings* Set(const PhysicsSettings* settings);
 
   // The surface of hits that name none. The process keeps it alive: a caller may drop the
   // reference and keep the pointer.

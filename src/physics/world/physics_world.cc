@@ -9,11 +9,9 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/world/entity_world.h"
 #include "physics/bodies/bullet_dynamic_component.h"
-#include "physics/jobs/physics_task_scheduler.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/single_object_query.h"
 #include "physics/settings/physics_settings.h"
-#include "physics/world/contact_material_hook.h"
 #include "physics/world/internal/body_record_inline.h"
 #include "physics/world/internal/engine_dynamics_world.h"
 #include "system/log/log.h"
@@ -60,8 +58,6 @@ void SendToListed(const std::vector<Entity*>& list, const Payload& payload) {
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings* settings)
     : world_(std::make_unique<EngineDynamicsWorld>(*this)) {
-  InstallContactMaterialHook();
-  InstallPhysicsTaskScheduler();
   if (settings != nullptr) {
     GetLayerMatrix() = settings->GetLayerMatrix();
     btVector3 gravity;

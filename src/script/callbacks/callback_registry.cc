@@ -92,8 +92,10 @@ void FillSlot(ScriptContext* context, const Variable* param, const BaseContainer
 
 }  // namespace
 
-void SetCallbackRegistry(CallbackRegistry* registry) {
+CallbackRegistry* SetCallbackRegistry(CallbackRegistry* registry) {
+  CallbackRegistry* previous = g_callback_registry;
   g_callback_registry = registry;
+  return previous;
 }
 
 CallbackRegistry* GetCallbackRegistry() {

@@ -4,10 +4,19 @@ namespace tsr {
 namespace {
 
 std::atomic<uint32_t> g_frame_number{0};
+ResourceManager* g_resource_manager = nullptr;
 
 }  // namespace
 
-ResourceManager* g_resource_manager = nullptr;
+ResourceManager* SetResourceManager(ResourceManager* manager) {
+  ResourceManager* previous = g_resource_manager;
+  g_resource_manager = manager;
+  return previous;
+}
+
+ResourceManager* GetResourceManager() {
+  return g_resource_manager;
+}
 
 int32_t ResourceManager::RegisterResourceType() {
   int32_t index = type_count_.load(std::memory_order_relaxed);

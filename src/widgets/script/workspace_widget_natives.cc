@@ -195,8 +195,10 @@ void CreateWidgets(Instance* instance, ScriptArgs* args, Funct* funct) {
 
 }  // namespace
 
-void SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection) {
+WorkspaceWorldProjection SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection) {
+  const WorkspaceWorldProjection previous = g_projection;
   g_projection = projection;
+  return previous;
 }
 
 const WorkspaceWorldProjection& GetWorkspaceWorldProjection() {
