@@ -1,5 +1,7 @@
 #include "physics/materials/physics_material_record.h"
 
+#include <utility>
+
 namespace tsr {
 
 const MaterialCombineHooks& DefaultMaterialCombineHooks() {
@@ -19,9 +21,7 @@ MaterialCombineHooks& InstalledHooks() {
 }  // namespace
 
 MaterialCombineHooks SetMaterialCombineHooks(const MaterialCombineHooks& hooks) {
-  const MaterialCombineHooks previous = InstalledHooks();
-  InstalledHooks() = hooks;
-  return previous;
+  return std::exchange(InstalledHooks(), hooks);
 }
 
 const MaterialCombineHooks& GetMaterialCombineHooks() {

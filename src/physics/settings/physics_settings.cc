@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "physics/query/shape_tag.h"
 #include "reflection/base_class.h"
@@ -198,9 +199,7 @@ const PhysicsSettings* PhysicsSettings::Get() {
 }
 
 const PhysicsSettings* PhysicsSettings::Set(const PhysicsSettings* settings) {
-  const PhysicsSettings* previous = g_settings;
-  g_settings = settings;
-  return previous;
+  return std::exchange(g_settings, settings);
 }
 
 RefPtr<SurfaceProperties> PhysicsSettings::GetDefaultSurfaceProperties() {

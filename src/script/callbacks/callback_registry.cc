@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "reflection/base_container.h"
 #include "reflection/variable_type.h"
@@ -93,9 +94,7 @@ void FillSlot(ScriptContext* context, const Variable* param, const BaseContainer
 }  // namespace
 
 CallbackRegistry* SetCallbackRegistry(CallbackRegistry* registry) {
-  CallbackRegistry* previous = g_callback_registry;
-  g_callback_registry = registry;
-  return previous;
+  return std::exchange(g_callback_registry, registry);
 }
 
 CallbackRegistry* GetCallbackRegistry() {

@@ -1,5 +1,7 @@
 #include "system/resources/resource_manager.h"
 
+#include <utility>
+
 namespace tsr {
 namespace {
 
@@ -9,9 +11,7 @@ ResourceManager* g_resource_manager = nullptr;
 }  // namespace
 
 ResourceManager* SetResourceManager(ResourceManager* manager) {
-  ResourceManager* previous = g_resource_manager;
-  g_resource_manager = manager;
-  return previous;
+  return std::exchange(g_resource_manager, manager);
 }
 
 ResourceManager* GetResourceManager() {

@@ -1,6 +1,7 @@
 #include "widgets/script/workspace_widget_natives.h"
 
 #include <memory>
+#include <utility>
 
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
@@ -196,9 +197,7 @@ void CreateWidgets(Instance* instance, ScriptArgs* args, Funct* funct) {
 }  // namespace
 
 WorkspaceWorldProjection SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection) {
-  const WorkspaceWorldProjection previous = g_projection;
-  g_projection = projection;
-  return previous;
+  return std::exchange(g_projection, projection);
 }
 
 const WorkspaceWorldProjection& GetWorkspaceWorldProjection() {
