@@ -116,18 +116,15 @@ int Play(const Options& options, const ResourceName& name) {
   return RunAudioProgram(run);
 }
 
-int Run(const Options& options) {
+int Run(HostEngine& engine, const Options& options) {
   const std::filesystem::path project = std::filesystem::absolute(options.project);
-  DiskFileSystem files;
-  files.AddRoot("project", project.parent_path().string());
-  FileSystem* previous_files = SetFileSystem(&files);
+  engine.GetFileSystem().AddRoot("project", project.parent_path().string());
   AudioProjectResourceManager resources;
   ResourceManager* previous_resources = SetResourceManager(&resources);
   ResourceName name;
   ResourceNameParse(name, ("$project:" + project.filename().string()).c_str());
   const int status = Play(options, name);
   SetResourceManager(previous_resources);
-  SetFileSystem(previous_files);
   return status;
 }
 
@@ -142,6 +139,6 @@ int main(int argc, char** argv) {
                  "[--sound NAME] [--signal NAME=VALUE]...\n");
     return 2;
   }
-  const tsr::HostEngine engine(argc, argv, {});
-  return tsr::Run(options);
+  tsr::HostEngine engine(argc, argv, {});
+  return tsr::Run(engine, options);
 }

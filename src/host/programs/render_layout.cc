@@ -255,12 +255,11 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidg
   return true;
 }
 
-int Run(const Options& options) {
-  DiskFileSystem files;
+int Run(HostEngine& engine, const Options& options) {
+  DiskFileSystem& files = engine.GetFileSystem();
   files.AddRoot("layout", FolderOf(options.layout));
   // "$fonts:" names the fonts beside the default one.
   files.AddRoot("fonts", FolderOf(SoftwareWidgetFont::FindFontFile("DejaVu Sans")));
-  FileSystem* previous_files = SetFileSystem(&files);
   FileTextureManager textures;
   ResourceManager* previous_resources = SetResourceManager(&textures);
   int result = 1;
@@ -284,7 +283,6 @@ int Run(const Options& options) {
   }
   ReleaseImageSetCache();
   SetResourceManager(previous_resources);
-  SetFileSystem(previous_files);
   return result;
 }
 
@@ -297,6 +295,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tsr_render_layout LAYOUT OUTPUT.png [WIDTH HEIGHT]\n");
     return 2;
   }
-  const tsr::HostEngine engine(argc, argv, {});
-  return tsr::Run(options);
+  tsr::HostEngine engine(argc, argv, {});
+  return tsr::Run(engine, options);
 }
