@@ -6,9 +6,9 @@
 // decal pool, the callback registry, the default shape manager, a resource name table and the
 // reader of the game project's user settings; it makes one module per class group by walking the
 // class registrator list, calls every library's Install… function, and takes the parameters from
-// the command line. What a program loads (its resource manager, its sound output, its own roots)
-// stays the program's: it installs them on top. Screenshots are written as PNG files; a display
-// mode resizes the output.
+// the command line. What a program loads stays the program's: it adds its roots to the engine's
+// file system and installs its resource manager and sound output on top. Screenshots are written as
+// PNG files; a display mode resizes the output.
 //
 //   HostEngineOptions options;
 //   options.profile_folder = "/home/user/.tessaryn";
