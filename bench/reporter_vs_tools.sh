@@ -74,7 +74,7 @@ echo "dump ${dump_mb} MB; input files $((input_kib / 1024)) MiB"
 echo "run  reporter_s  reporter_peak_MiB  peak/input  tools_s"
 for round in $(seq 1 "${TSR_BENCH_ROUNDS:-3}"); do
   read -r reporter_s reporter_kib < <(SSL_CERT_FILE="$work/backend/ca.pem" \
-    run_timed "$build/src/crashreporter/crashreporter" --input "$work/input.txt")
+    run_timed "$build/src/host/crashreporter" --input "$work/input.txt")
   read -r tools_s _ < <(run_timed bash "$work/tools/pipeline.sh")
   ratio=$(python3 -c "print(f'{$reporter_kib / $input_kib:.2f}')")
   printf '%s    %s      %s              %s        %s\n' "$round" "$reporter_s" \

@@ -16,7 +16,7 @@ reporter=${TSR_REPORTER:-}
 if [ -z "$reporter" ]; then
   build="$TSR_ROOT/build/bench-run"
   tsr_build "$build" -DCMAKE_BUILD_TYPE=Release -DTSR_BUILD_TESTS=OFF >/dev/null
-  reporter="$build/src/crashreporter/crashreporter"
+  reporter="$build/src/host/crashreporter"
 fi
 rounds=${1:-5}
 

@@ -36,8 +36,8 @@ class OneProject : public ResourceManager {
 
 void Play(RefPtr<AudioOutputStateRes> project) {
   OneProject resources(project);
-  ResourceManager* previous = g_resource_manager;
-  g_resource_manager = &resources;
+  ResourceManager* previous = GetResourceManager();
+  SetResourceManager(&resources);
   {
     VoiceEngine engine({48000, 2, kBlockFrames});
     AudioSystem audio(&engine, 48000, 2);
@@ -62,7 +62,7 @@ void Play(RefPtr<AudioOutputStateRes> project) {
       audio.Update();
     }
   }
-  g_resource_manager = previous;
+  SetResourceManager(previous);
   GetCommandPagePool().FreeAll();
 }
 

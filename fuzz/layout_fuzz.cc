@@ -125,7 +125,7 @@ void RunLayout(const uint8_t* data, size_t size) {
   }
   fuzz::FileSystemInstall install(&files);
   FileTextureManager textures;
-  ResourceManager* previous_resources = std::exchange(g_resource_manager, &textures);
+  ResourceManager* previous_resources = SetResourceManager(&textures);
   {
     UiHost host(kWidth, kHeight);
     ApplyLayoutStyles(host.GetManager(), NameOf(kPartPaths[2]));
@@ -138,7 +138,7 @@ void RunLayout(const uint8_t* data, size_t size) {
   }
   // Image sets are cached by name: the next input's files must be read again.
   ReleaseImageSetCache();
-  g_resource_manager = previous_resources;
+  SetResourceManager(previous_resources);
 }
 
 }  // namespace

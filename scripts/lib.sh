@@ -93,3 +93,14 @@ tsr_build() {
   tsr_phase configure cmake -S "$TSR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   tsr_phase build cmake --build "$dir" -j "${TSR_JOBS:-$(nproc)}"
 }
+
+# Like tsr_build, but builds only the targets after "--" (and what they need):
+#   tsr_build_targets build/demo -DCMAKE_BUILD_TYPE=Release -- crashreporter
+tsr_build_targets() {
+  local dir=$1; shift
+  local options=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  shift
+  tsr_phase configure cmake -S "$TSR_ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+  tsr_phase build cmake --build "$dir" -j "${TSR_JOBS:-$(nproc)}" --target "$@"
+}

@@ -29,12 +29,15 @@ bool EndsWithPng(const std::string& path) {
 
 }  // namespace
 
-HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOptions& options) {
+HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOptions& options)
+    : startup_(HostProfile::kEngine, argc, argv) {
   SetCommandLine(argc, argv);
 
-  std::error_code ignored;
-  std::filesystem::create_directories(options.profile_folder, ignored);
-  file_system_.AddRoot("profile", options.profile_folder);
+  if (!options.profile_folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(options.profile_folder, ignored);
+    file_system_.AddRoot("profile", options.profile_folder);
+  }
   renderer_.AddOutput(options.output_width, options.output_height);
   renderer_.SetRenderTarget(0, kBackBufferTarget);
   renderer_.currentWidth = options.output_width;
@@ -53,6 +56,8 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   previous_anim_system_ = SetAnimSystem(&anim_system_);
   previous_pose_executor_ = SetPoseExecutor(&pose_executor_);
   previous_decal_pool_ = SetDecalPool(&decal_pool_);
+  previous_callback_registry_ = SetCallbackRegistry(&callback_registry_);
+  previous_shape_manager_ = SetDefaultShapeManager(&shape_manager_);
   // The physics classes come from registrators the host never names.
   LinkPhysicsClasses();
   LinkAnimationClasses();
@@ -61,13 +66,17 @@ HostEngine::HostEngine(int argc, const char* const* argv, const HostEngineOption
   // Descriptors look object classes up through the installed engine while they declare.
   CreateModules();
   // Each library's answers to the layers below it, before any script runs: the end of a
-  // debugger break, the surface of mesh traces, the workspace natives' world projection.
+  // debugger break, the physics library's hooks (mesh trace surfaces, material surfaces,
+  // particle presets, model collision, and the library's contact and job hooks), the workspace
+  // natives' world projection.
   InstallEntityRuntimeHooks();
   InstallPhysicsHooks();
   InstallWorkspaceWorldProjection();
 }
 
 HostEngine::~HostEngine() {
+  SetDefaultShapeManager(previous_shape_manager_);
+  SetCallbackRegistry(previous_callback_registry_);
   SetDecalPool(previous_decal_pool_);
   SetPoseExecutor(previous_pose_executor_);
   SetAnimSystem(previous_anim_system_);

@@ -1,10 +1,14 @@
 #pragma once
-// HostEngine: the engine as a program that drives it sets it up. It installs itself, a disk
-// file system with a "$profile:" root, a software renderer with one output, a resource name
-// table and the reader of the game project's user settings; it makes one module per class
-// group by walking the class registrator list, installs the workspace natives' world projection,
-// and takes the parameters from the command line.
-// Screenshots are written as PNG files; a display mode resizes the output.
+// HostEngine: the engine programs' start-up (the engine profile of HostStartup); every program
+// of src/host/programs but the crash reporter runs it first. It installs itself, a disk file
+// system (with a "$profile:" root when a profile folder is given), a software renderer with one
+// output and its material face, the input manager, the animation names and pose executor, the
+// decal pool, the callback registry, the default shape manager, a resource name table and the
+// reader of the game project's user settings; it makes one module per class group by walking the
+// class registrator list, calls every library's Install… function, and takes the parameters from
+// the command line. What a program loads stays the program's: it adds its roots to the engine's
+// file system and installs its resource manager and sound output on top. Screenshots are written as
+// PNG files; a display mode resizes the output.
 //
 //   HostEngineOptions options;
 //   options.profile_folder = "/home/user/.tessaryn";
@@ -23,10 +27,14 @@
 #include "host/host_module.h"
 #include "host/host_name_table.h"
 #include "host/render/host_material_renderer.h"
+#include "host/startup/host_startup.h"
 #include "platform/render/software_renderer.h"
+#include "script/callbacks/callback_registry.h"
+#include "script/context/script_context.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"
 #include "visual/decals/decal_pool.h"
+#include "visual/shapes/shape_manager.h"
 
 namespace tsr {
 
@@ -34,7 +42,7 @@ class FileSystem;
 class Renderer;
 
 struct HostEngineOptions {
-  // The folder "$profile:" stands for; created when missing.
+  // The folder "$profile:" stands for; created when missing. Empty: no "$profile:" root.
   std::string profile_folder;
   uint32_t output_width = 1280;
   uint32_t output_height = 720;
@@ -66,6 +74,7 @@ class HostEngine final : public Engine {
  private:
   void CreateModules();
 
+  HostStartup startup_;
   HostNameTable names_;
   DiskFileSystem file_system_;
   SoftwareRenderer renderer_;
@@ -81,6 +90,10 @@ class HostEngine final : public Engine {
   ReferencePoseExecutor pose_executor_;
   // The process's decal pool: decals can be made while the engine lives.
   DecalPool decal_pool_;
+  // Empty until a script context fills it with the callback kinds.
+  CallbackRegistry callback_registry_;
+  // Where debug shapes are made when their maker names no manager.
+  ShapeManager shape_manager_;
 
   Engine* previous_engine_ = nullptr;
   AnimSystem* previous_anim_system_ = nullptr;
@@ -89,6 +102,8 @@ class HostEngine final : public Engine {
   Renderer* previous_renderer_ = nullptr;
   MaterialRenderer* previous_material_renderer_ = nullptr;
   DecalPool* previous_decal_pool_ = nullptr;
+  CallbackRegistry* previous_callback_registry_ = nullptr;
+  ShapeManager* previous_shape_manager_ = nullptr;
 };
 
 }  // namespace tsr

@@ -1,7 +1,10 @@
 #include "physics/physics_hooks.h"
 
 #include "entity_runtime/world/default_trace_surface.h"
+#include "physics/geometry/model_collision.h"
+#include "physics/jobs/physics_task_scheduler.h"
 #include "physics/settings/physics_settings.h"
+#include "physics/world/contact_material_hook.h"
 #include "visual/materials/material.h"
 #include "visual/particles/particle_collision_preset.h"
 
@@ -34,6 +37,9 @@ void InstallPhysicsHooks() {
   SetDefaultTraceSurfaceSource(&DefaultTraceSurface);
   SetDefaultSurfacePropertiesProvider(&DefaultMaterialSurface);
   SetParticleCollisionPresetResolver(&FindParticleCollisionPreset);
+  SetMeshCollisionBuilder(&BuildModelCollision);
+  InstallContactMaterialHook();
+  InstallPhysicsTaskScheduler();
 }
 
 }  // namespace tsr

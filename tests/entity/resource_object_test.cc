@@ -140,7 +140,7 @@ TEST_F(ResourceTest, LastReleaseDestroysUnmanagedAndHandsManagedToTheManager) {
 }
 
 TEST_F(ResourceTest, ManagedObjectWithoutManagerIsDestroyed) {
-  g_resource_manager = nullptr;
+  SetResourceManager(nullptr);
   ProbeLog log;
   ProbeResource* managed = new ProbeResource(&log, true);
   managed->managed = 1;
@@ -163,7 +163,7 @@ TEST_F(ResourceTest, UnloadGoesThroughTheManagerOnlyForManagedUnloadableObjects)
   };
   for (const auto& c : cases) {
     manager_.unloads.clear();
-    g_resource_manager = c.with_manager ? &manager_ : nullptr;
+    SetResourceManager(c.with_manager ? &manager_ : nullptr);
     ProbeLog log;
     ProbeResource object(&log, c.unloadable);
     object.managed = c.managed ? 1 : 0;

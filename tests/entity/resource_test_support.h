@@ -69,13 +69,12 @@ class RecordingManager final : public ResourceManager {
 class ResourceTest : public ::testing::Test {
  protected:
   ResourceTest()
-      : saved_manager_(std::exchange(g_resource_manager, &manager_)),
-        saved_files_(SetFileSystem(&files_)) {
+      : saved_manager_(SetResourceManager(&manager_)), saved_files_(SetFileSystem(&files_)) {
     files_.AddRoot("data", temp_.path());
     SetGlobalFrameNumber(0);
   }
   ~ResourceTest() override {
-    g_resource_manager = saved_manager_;
+    SetResourceManager(saved_manager_);
     SetFileSystem(saved_files_);
   }
 

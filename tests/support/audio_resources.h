@@ -16,8 +16,8 @@ namespace tsr::test {
 
 class ScopedResources : public ResourceManager {
  public:
-  ScopedResources() : previous_(g_resource_manager) { g_resource_manager = this; }
-  ~ScopedResources() override { g_resource_manager = previous_; }
+  ScopedResources() : previous_(GetResourceManager()) { SetResourceManager(this); }
+  ~ScopedResources() override { SetResourceManager(previous_); }
 
   // `name` must be the name the caller asks for.
   void Add(const ResourceName& name, RefPtr<SharedItem> item) {

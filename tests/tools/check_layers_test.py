@@ -76,6 +76,26 @@ AREAS = {
     'src/high/a/a.h': '#pragma once\n#include "low/base.h"\n',
     'src/high/b/b.h': '#pragma once\n#include "high/a/a.h"\n',
 }
+ARCHITECTURE = 'docs/architecture.md'
+# Declarations of each shape the hook list takes, and setters it leaves out: one of two
+# parameters, one that returns nothing, a member that is not static, a definition's call.
+HOOKS = {
+    'src/low/hooks.h': ('#pragma once\nnamespace tsr {\n\n'
+                        'void InstallLowHooks();\nvoid SetTickHook(void (*hook)(int));\n'
+                        'Base* SetBase(Base* base);\nconst Hooks& GetHooks();\n'
+                        'Hooks SetHooks(const Hooks& hooks);\n'
+                        'void SetName(const char* name);\nvoid SetPair(Base* a, Base* b);\n\n'
+                        'class Registry final : public Base {\n public:\n'
+                        '  static Registry* Set(\n      Registry* registry);\n'
+                        '  Registry* SetParent(Registry* parent);\n};\n\n}  // namespace tsr\n'),
+    'src/low/hooks.cc': ('#include "low/hooks.h"\n' +
+                         IN_TSR('void InstallLowHooks() {\n  SetTickHook(nullptr);\n}')),
+    ARCHITECTURE: ('# Architecture\n\n## Hooks\n\n| hook | offered by |\n|---|---|\n'
+                   '| `InstallLowHooks` | tsr_low |\n| `SetTickHook` | tsr_low |\n'
+                   '| `SetHooks` | tsr_low |\n\n| service | offered by |\n|---|---|\n'
+                   '| `SetBase` | tsr_low |\n| `Registry::Set` | tsr_low |\n\n'
+                   '## Naming\n\n| `SetElsewhere` | a table of another section |\n'),
+}
 
 
 class CheckLayersTest(unittest.TestCase):
@@ -113,6 +133,7 @@ class CheckLayersTest(unittest.TestCase):
             'an exception for a link': {
                 'src/low/CMakeLists.txt': 'tsr_add_library(tsr_low PRIVATE tsr_high)\n',
                 EXCEPTIONS: 'src/low/CMakeLists.txt: tsr_high  # a reason\n'},
+            'hooks and services the Hooks tables list': HOOKS,
         }
         for name, result in run_checks(cases).items():
             with self.subTest(name):
@@ -239,6 +260,22 @@ class CheckLayersTest(unittest.TestCase):
                                            'cmake/layer_exceptions.txt:1: an exception reads'),
             'exception of another file': ({**FORWARD_TOP, EXCEPTIONS: 'src/low/base.h: Top  # a reason\n'},
                                           'src/low/up.h:2: forward-declares Top'),
+            # The Hooks tables against the hooks and service setters of src/.
+            'hook missing from the table': (
+                {**HOOKS, ARCHITECTURE: HOOKS[ARCHITECTURE].replace('| `SetTickHook` | tsr_low |\n', '')},
+                'src/low/hooks.h:5: SetTickHook is a process-wide hook or service setter that the '
+                'Hooks tables of docs/architecture.md do not list'),
+            'static member setter missing from the table': (
+                {**HOOKS, ARCHITECTURE: HOOKS[ARCHITECTURE].replace('`Registry::Set`', '`Set`')},
+                'src/low/hooks.h:14: Registry::Set is a process-wide hook'),
+            'hook without a table': ({'src/low/hooks.h': HOOKS['src/low/hooks.h']},
+                                     'InstallLowHooks is a process-wide hook'),
+            'row naming no hook': (
+                {**HOOKS, ARCHITECTURE: HOOKS[ARCHITECTURE].replace('| `SetBase` | tsr_low |\n',
+                                                                   '| `SetBase` | tsr_low |\n'
+                                                                   '| `SetGone` | tsr_low |\n')},
+                'docs/architecture.md:14: the Hooks tables list SetGone, which no src/ header '
+                'declares as a hook or service setter'),
         }
         results = run_checks({name: extra for name, (extra, _) in cases.items()})
         for name, (_, expected) in cases.items():

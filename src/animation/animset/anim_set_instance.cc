@@ -14,8 +14,8 @@ namespace tsr {
 namespace {
 
 RefPtr<SharedItem> LoadFromManager(const ResourceName& name) {
-  if (!name || g_resource_manager == nullptr) return nullptr;
-  return g_resource_manager->LoadResource(name, 0);
+  if (!name || GetResourceManager() == nullptr) return nullptr;
+  return GetResourceManager()->LoadResource(name, 0);
 }
 
 uint32_t IndexOf(const BaseContainer& container, const char* variable, VariableType type) {

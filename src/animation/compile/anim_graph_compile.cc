@@ -28,8 +28,8 @@ const GenericArray<RefPtr<SharedItem>>* ObjectsOf(const BaseContainer& container
 }
 
 RefPtr<BaseContainer> LoadFromManager(const ResourceName& name) {
-  if (g_resource_manager == nullptr) return nullptr;
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
+  if (GetResourceManager() == nullptr) return nullptr;
+  RefPtr<SharedItem> loaded = GetResourceManager()->LoadResource(name, 0);
   return RefPtr<BaseContainer>(ItemCast<BaseContainer>(loaded.Get()));
 }
 

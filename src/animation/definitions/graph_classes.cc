@@ -10,8 +10,8 @@ using anim_rows::Row;
 
 void AnimSrcGraphFile::Destroy() {
   // Without a manager nobody would own the file any more: it goes like any other container.
-  if (g_resource_manager != nullptr) {
-    g_resource_manager->Release(this, 0);
+  if (GetResourceManager() != nullptr) {
+    GetResourceManager()->Release(this, 0);
     return;
   }
   BaseSource::Destroy();

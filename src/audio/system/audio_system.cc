@@ -104,8 +104,8 @@ AudioOutputState* AudioSystem::CreateOutputState(const ResourceName& name) {
       return state.Get();
     }
   }
-  if (!g_resource_manager) return nullptr;
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
+  if (!GetResourceManager()) return nullptr;
+  RefPtr<SharedItem> loaded = GetResourceManager()->LoadResource(name, 0);
   auto* project = ItemCast<AudioOutputStateRes>(loaded.Get());
   if (!project) return nullptr;
   RefPtr<AudioOutputState> state(new AudioOutputState(project));

@@ -15,7 +15,7 @@ bool IsSmallBlock(size_t size) {
 }
 
 ResourceTypeStatistics* StatisticsOf(const ResourceRef* target) {
-  ResourceManager* manager = g_resource_manager;
+  ResourceManager* manager = GetResourceManager();
   return manager != nullptr ? manager->GetTypeStatistics(target->GetResourceTypeIndex()) : nullptr;
 }
 

@@ -6,7 +6,7 @@
 namespace tsr {
 
 void ResourceObject::Delete() {
-  ResourceManager* manager = g_resource_manager;
+  ResourceManager* manager = GetResourceManager();
   if (managed != 0 && manager != nullptr) {
     manager->Release(this, releaseTag);
     return;
@@ -16,8 +16,8 @@ void ResourceObject::Delete() {
 }
 
 void ResourceObject::OnFirstReference() {
-  if (managed == 0 || g_resource_manager == nullptr) return;
-  if (CriticalSection* lock = g_resource_manager->GetTypeLock(GetResourceTypeIndex())) {
+  if (managed == 0 || GetResourceManager() == nullptr) return;
+  if (CriticalSection* lock = GetResourceManager()->GetTypeLock(GetResourceTypeIndex())) {
     CriticalSectionGuard pass(*lock);
   }
 }
@@ -43,7 +43,7 @@ void ResourceObject::SetResourceName(const ResourceName& name) {
 }
 
 void ResourceObject::Unload() {
-  ResourceManager* manager = g_resource_manager;
+  ResourceManager* manager = GetResourceManager();
   if (managed != 0 && IsUnloadable() && manager != nullptr) manager->Unload(this);
 }
 

@@ -35,6 +35,7 @@
 #include "animation/stream/anim_command_stream.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
+#include "host/host_engine.h"
 #include "reflection/variables/variable_table.h"
 #include "system/io/stream.h"
 #include "visual/objects/skeleton/skeleton.h"
@@ -294,5 +295,6 @@ int main(int argc, char** argv) {
                  tsr::kMaxUpdates);
     return 2;
   }
+  const tsr::HostEngine engine(argc, argv, {});
   return tsr::Run(argv[1], static_cast<uint32_t>(updates), speeds);
 }

@@ -20,6 +20,7 @@
 #include "audio/project/audio_project_loader.h"
 #include "audio/system/audio_system.h"
 #include "host/audio_program_run.h"
+#include "host/host_engine.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 
@@ -74,16 +75,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
          (options.device || !options.output.empty());
 }
 
-int Run(const Options& options) {
-  const std::filesystem::path project = std::filesystem::absolute(options.project);
-  DiskFileSystem files;
-  files.AddRoot("project", project.parent_path().string());
-  SetFileSystem(&files);
-  AudioProjectResourceManager resources;
-  g_resource_manager = &resources;
-  ResourceName name;
-  ResourceNameParse(name, ("$project:" + project.filename().string()).c_str());
-
+// Plays the sound of the project `name` with the signals of `options`.
+int Play(const Options& options, const ResourceName& name) {
   VoiceEngine engine({kRate, 2, kBlockFrames});
   AudioSystem audio(&engine, kRate, 2);
   AudioOutputState* state = audio.CreateOutputState(name);
@@ -123,6 +116,18 @@ int Run(const Options& options) {
   return RunAudioProgram(run);
 }
 
+int Run(HostEngine& engine, const Options& options) {
+  const std::filesystem::path project = std::filesystem::absolute(options.project);
+  engine.GetFileSystem().AddRoot("project", project.parent_path().string());
+  AudioProjectResourceManager resources;
+  ResourceManager* previous_resources = SetResourceManager(&resources);
+  ResourceName name;
+  ResourceNameParse(name, ("$project:" + project.filename().string()).c_str());
+  const int status = Play(options, name);
+  SetResourceManager(previous_resources);
+  return status;
+}
+
 }  // namespace
 }  // namespace tsr
 
@@ -134,5 +139,6 @@ int main(int argc, char** argv) {
                  "[--sound NAME] [--signal NAME=VALUE]...\n");
     return 2;
   }
-  return tsr::Run(options);
+  tsr::HostEngine engine(argc, argv, {});
+  return tsr::Run(engine, options);
 }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_engine.h"
 #include "host/layout_styles.h"
 #include "host/png_file.h"
 #include "host/programs/sample_lists.h"
@@ -254,14 +255,13 @@ bool DrawLayout(const Options& options, SoftwareRenderer& renderer, SoftwareWidg
   return true;
 }
 
-int Run(const Options& options) {
-  DiskFileSystem files;
+int Run(HostEngine& engine, const Options& options) {
+  DiskFileSystem& files = engine.GetFileSystem();
   files.AddRoot("layout", FolderOf(options.layout));
   // "$fonts:" names the fonts beside the default one.
   files.AddRoot("fonts", FolderOf(SoftwareWidgetFont::FindFontFile("DejaVu Sans")));
-  FileSystem* previous_files = SetFileSystem(&files);
   FileTextureManager textures;
-  g_resource_manager = &textures;
+  ResourceManager* previous_resources = SetResourceManager(&textures);
   int result = 1;
   {
     SoftwareRenderer renderer;
@@ -282,8 +282,7 @@ int Run(const Options& options) {
     }
   }
   ReleaseImageSetCache();
-  g_resource_manager = nullptr;
-  SetFileSystem(previous_files);
+  SetResourceManager(previous_resources);
   return result;
 }
 
@@ -296,5 +295,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tsr_render_layout LAYOUT OUTPUT.png [WIDTH HEIGHT]\n");
     return 2;
   }
-  return tsr::Run(options);
+  tsr::HostEngine engine(argc, argv, {});
+  return tsr::Run(engine, options);
 }

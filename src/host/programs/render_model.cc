@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_engine.h"
 #include "host/programs/render_model_decals.h"
 #include "host/programs/render_model_scene.h"
 #include "host/programs/render_occlusion.h"
@@ -474,5 +475,6 @@ int Run(int argc, char** argv) {
 }  // namespace tsr
 
 int main(int argc, char** argv) {
+  const tsr::HostEngine engine(argc, argv, {});
   return tsr::Run(argc, argv);
 }

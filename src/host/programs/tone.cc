@@ -17,6 +17,7 @@
 #include "audio/commands/voice_status.h"
 #include "audio/engine/voice_engine.h"
 #include "host/audio_program_run.h"
+#include "host/host_engine.h"
 
 namespace tsr {
 namespace {
@@ -134,5 +135,6 @@ int main(int argc, char** argv) {
                  "[--fade-at S --fade-ms MS]\n");
     return 2;
   }
+  const tsr::HostEngine engine(argc, argv, {});
   return tsr::Run(options);
 }

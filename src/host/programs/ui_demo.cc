@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_engine.h"
 #include "host/layout_styles.h"
 #include "host/programs/sample_lists.h"
 #include "host/programs/sample_world.h"
@@ -304,31 +305,30 @@ Kind* Place(Widget* parent, RefPtr<Kind> child, const char* name, float x, float
   return child.Get();
 }
 
-// The sample layout's folder as "$layout:", and its textures read from files, while it lives.
+// The sample layout's folder as "$layout:" of the engine's files, and its textures read from
+// files while it lives.
 class SampleFiles {
  public:
-  SampleFiles() {
-    files_.AddRoot("layout", kSampleFolder);
-    previous_ = SetFileSystem(&files_);
-    g_resource_manager = &textures_;
+  explicit SampleFiles(DiskFileSystem& files) {
+    files.AddRoot("layout", kSampleFolder);
+    previous_resources_ = SetResourceManager(&textures_);
   }
   ~SampleFiles() {
     ReleaseImageSetCache();
-    g_resource_manager = nullptr;
-    SetFileSystem(previous_);
+    SetResourceManager(previous_resources_);
   }
   SampleFiles(const SampleFiles&) = delete;
   SampleFiles& operator=(const SampleFiles&) = delete;
 
  private:
-  DiskFileSystem files_;
-  FileSystem* previous_ = nullptr;
   FileTextureManager textures_;
+  ResourceManager* previous_resources_ = nullptr;
 };
 
 class UiDemo : public ConsoleCommandListener {
  public:
-  UiDemo(int width, int height) : ui_(width, height) {
+  UiDemo(HostEngine& engine, int width, int height)
+      : files_(engine.GetFileSystem()), ui_(width, height) {
     ui_.report = PrintLine;
     ui_.unused_key = [this](uint32_t key, bool down) { return OnUnusedKey(key, down); };
     Build();
@@ -552,6 +552,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tsr_ui_demo [WIDTH HEIGHT]\n");
     return 2;
   }
-  tsr::UiDemo demo(width, height);
+  tsr::HostEngine engine(argc, argv, {});
+  tsr::UiDemo demo(engine, width, height);
   return demo.Run(width, height);
 }

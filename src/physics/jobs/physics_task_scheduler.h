@@ -1,7 +1,7 @@
 #pragma once
 // The physics library's parallel loops run as engine jobs through one process-wide task
-// scheduler (jobs/internal/my_task_scheduler.h). The world hands it to the library when the
-// first physics world is made.
+// scheduler (jobs/internal/my_task_scheduler.h). InstallPhysicsHooks hands it to the library at
+// start-up.
 
 namespace tsr {
 

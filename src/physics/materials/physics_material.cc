@@ -107,7 +107,7 @@ PhysicsMaterialClass* PhysicsMaterialClass::Standalone() {
   return &descriptor;
 }
 
-const PhysicsMaterialDefaults* PhysicsMaterialDefaults::Installed() {
+const PhysicsMaterialDefaults* PhysicsMaterialDefaults::Current() {
   return g_defaults;
 }
 
@@ -117,7 +117,7 @@ const PhysicsMaterialDefaults* PhysicsMaterialDefaults::Install(
 }
 
 RefPtr<SharedItem> LoadPhysicsResourceItem(const ResourceName& name) {
-  ResourceManager* manager = g_resource_manager;
+  ResourceManager* manager = GetResourceManager();
   if (manager == nullptr || !HasResourcePath(name)) return nullptr;
   return manager->LoadResource(name, 0);
 }

@@ -65,7 +65,7 @@ class PhysicsMaterialDefaults {
   virtual PhysicsMaterial* GetDefaultPhysicsMaterial() const = 0;
 
   // The defaults of the physics settings in use; null while none are.
-  static const PhysicsMaterialDefaults* Installed();
+  static const PhysicsMaterialDefaults* Current();
 
  protected:
   // For the settings object alone (PhysicsSettings::Set), which reads the slot back as itself.

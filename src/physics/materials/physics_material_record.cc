@@ -1,5 +1,7 @@
 #include "physics/materials/physics_material_record.h"
 
+#include <utility>
+
 namespace tsr {
 
 const MaterialCombineHooks& DefaultMaterialCombineHooks() {
@@ -9,9 +11,21 @@ const MaterialCombineHooks& DefaultMaterialCombineHooks() {
   return hooks;
 }
 
-MaterialCombineHooks& GetMaterialCombineHooks() {
+namespace {
+
+MaterialCombineHooks& InstalledHooks() {
   static MaterialCombineHooks hooks = DefaultMaterialCombineHooks();
   return hooks;
+}
+
+}  // namespace
+
+MaterialCombineHooks SetMaterialCombineHooks(const MaterialCombineHooks& hooks) {
+  return std::exchange(InstalledHooks(), hooks);
+}
+
+const MaterialCombineHooks& GetMaterialCombineHooks() {
+  return InstalledHooks();
 }
 
 bool IsDefaultMaterialCombination(const MaterialCombineHooks& hooks) {

@@ -25,7 +25,8 @@ struct PhysicsMaterialRecord {
 };
 
 // The six ways two partners' records combine at a contact. The table is process-wide and read
-// without a lock: install replacements before any world steps.
+// without a lock: install replacements before any world steps. Installing returns the table it
+// replaces; the defaults are installed until then.
 struct MaterialCombineHooks {
   using Combine = float (*)(const PhysicsMaterialRecord& a, const PhysicsMaterialRecord& b);
   Combine restitution;
@@ -36,7 +37,8 @@ struct MaterialCombineHooks {
   Combine contact_stiffness;
 };
 
-MaterialCombineHooks& GetMaterialCombineHooks();
+MaterialCombineHooks SetMaterialCombineHooks(const MaterialCombineHooks& hooks);
+const MaterialCombineHooks& GetMaterialCombineHooks();
 // The engine's defaults (products, clamped sums, series stiffness).
 const MaterialCombineHooks& DefaultMaterialCombineHooks();
 // True while every entry of the table is the default one: contact code may then combine through

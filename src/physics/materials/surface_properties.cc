@@ -48,7 +48,7 @@ void SurfaceProperties::ResolvePhysicsMaterial() {
     }
   }
   // Without settings there is no default to copy; the material stays as it is.
-  const PhysicsMaterialDefaults* defaults = PhysicsMaterialDefaults::Installed();
+  const PhysicsMaterialDefaults* defaults = PhysicsMaterialDefaults::Current();
   PhysicsMaterial* fallback = defaults != nullptr ? defaults->GetDefaultPhysicsMaterial() : nullptr;
   if (fallback == nullptr) return;
   RefPtr<PhysicsMaterial> copy = fallback->CloneMaterial();

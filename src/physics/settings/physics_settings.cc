@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "physics/query/shape_tag.h"
 #include "reflection/classes/base_class.h"
@@ -194,11 +195,11 @@ bool PhysicsSettings::IsDegenerateLayerMask(uint32_t mask) {
 
 const PhysicsSettings* PhysicsSettings::Get() {
   // Only Set installs the slot, and only with settings.
-  return static_cast<const PhysicsSettings*>(Installed());
+  return static_cast<const PhysicsSettings*>(Current());
 }
 
-void PhysicsSettings::Set(const PhysicsSettings* settings) {
-  Install(settings);
+const PhysicsSettings* PhysicsSettings::Set(const PhysicsSettings* settings) {
+  return static_cast<const PhysicsSettings*>(Install(settings));
 }
 
 RefPtr<SurfaceProperties> PhysicsSettings::GetDefaultSurfaceProperties() {

@@ -98,9 +98,9 @@ class PhysicsSettings : public PhysicsMaterialDefaults {
   static bool IsDegenerateLayerMask(uint32_t mask);
 
   // The settings in use; null when no physics module has started. They are the materials'
-  // installed defaults too.
+  // installed defaults too. Installing returns the settings it replaces.
   static const PhysicsSettings* Get();
-  static void Set(const PhysicsSettings* settings);
+  static const PhysicsSettings* Set(const PhysicsSettings* settings);
 
   // The surface of hits that name none. The process keeps it alive: a caller may drop the
   // reference and keep the pointer.

@@ -8,11 +8,9 @@
 #include "entity_runtime/components/entity_events.h"
 #include "entity_runtime/entities/entity.h"
 #include "entity_runtime/world/entity_world.h"
-#include "physics/jobs/physics_task_scheduler.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/single_object_query.h"
 #include "physics/settings/physics_settings.h"
-#include "physics/world/contact_material_hook.h"
 #include "physics/world/internal/body_record_inline.h"
 #include "physics/world/internal/engine_dynamics_world.h"
 #include "system/log/log.h"
@@ -59,8 +57,6 @@ void SendToListed(const std::vector<Entity*>& list, const Payload& payload) {
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings* settings)
     : world_(std::make_unique<EngineDynamicsWorld>(*this)) {
-  InstallContactMaterialHook();
-  InstallPhysicsTaskScheduler();
   if (settings != nullptr) {
     GetLayerMatrix() = settings->GetLayerMatrix();
     btVector3 gravity;

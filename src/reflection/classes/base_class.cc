@@ -132,8 +132,8 @@ RefPtr<BaseContainer> BaseClass::LoadAncestor(ContainerSerializeInput& adapter,
 }
 
 RefPtr<BaseContainer> BaseClass::GetContainerResource(const ResourceName& name) {
-  if (name.Get() == nullptr || g_resource_manager == nullptr) return nullptr;
-  RefPtr<SharedItem> resource = g_resource_manager->LoadResource(name, 0);
+  if (name.Get() == nullptr || GetResourceManager() == nullptr) return nullptr;
+  RefPtr<SharedItem> resource = GetResourceManager()->LoadResource(name, 0);
   return RefPtr<BaseContainer>(ItemCast<BaseContainer>(resource.Get()));
 }
 

@@ -13,8 +13,8 @@ IReplication* GetReplication() {
   return g_replication.load(std::memory_order_acquire);
 }
 
-void SetReplication(IReplication* service) {
-  g_replication.store(service, std::memory_order_release);
+IReplication* SetReplication(IReplication* service) {
+  return g_replication.exchange(service, std::memory_order_acq_rel);
 }
 
 void IReplication::InsertNode(RplNode* node, bool runtime) {

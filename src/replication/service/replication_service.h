@@ -72,7 +72,8 @@ class IReplication {
 };
 
 // The service that the script API and the layouts' instance functions use; null when none.
+// Installing returns the service it replaces.
 IReplication* GetReplication();
-void SetReplication(IReplication* service);
+IReplication* SetReplication(IReplication* service);
 
 }  // namespace tsr::il

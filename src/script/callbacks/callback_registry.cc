@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "reflection/containers/base_container.h"
 #include "reflection/variables/variable_type.h"
@@ -92,8 +93,8 @@ void FillSlot(ScriptContext* context, const Variable* param, const BaseContainer
 
 }  // namespace
 
-void SetCallbackRegistry(CallbackRegistry* registry) {
-  g_callback_registry = registry;
+CallbackRegistry* SetCallbackRegistry(CallbackRegistry* registry) {
+  return std::exchange(g_callback_registry, registry);
 }
 
 CallbackRegistry* GetCallbackRegistry() {

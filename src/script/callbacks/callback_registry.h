@@ -55,8 +55,9 @@ class CallbackRegistry {
   GenericArray<CallbackClass*> classes;
 };
 
-// The registry the callback code uses; null (the start) makes its paths fail.
-void SetCallbackRegistry(CallbackRegistry* registry);
+// The registry the callback code uses; null (the start) makes its paths fail. Installing
+// returns the registry it replaces.
+CallbackRegistry* SetCallbackRegistry(CallbackRegistry* registry);
 CallbackRegistry* GetCallbackRegistry();
 
 }  // namespace tsr

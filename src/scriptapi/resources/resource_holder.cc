@@ -81,7 +81,7 @@ void Load(ScriptArgs* args, Funct* funct) {
   ResourceName name;
   ResolveResourceNameArg(name, args->values[0], args->GetParam(0), false);
   // The loader's reference is dropped once the holder has taken its own.
-  RefPtr<BaseResourceObject> loaded = LoadBaseResourceObjectResource(g_resource_manager, name, 0);
+  RefPtr<BaseResourceObject> loaded = LoadBaseResourceObjectResource(GetResourceManager(), name, 0);
   SetResourceHolderResult(funct, loaded.Get());
 }
 

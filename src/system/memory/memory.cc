@@ -97,7 +97,7 @@ void LogRenderStatistics() {
 }
 
 void AskResourceManager(uint64_t size) {
-  ResourceManager* manager = g_resource_manager;
+  ResourceManager* manager = GetResourceManager();
   if (manager == nullptr) return;
   int64_t freed = manager->ReleaseUnused(-1);
   if (freed < static_cast<int64_t>(size))

@@ -1,13 +1,22 @@
 #include "system/resources/resource_manager.h"
 
+#include <utility>
+
 namespace tsr {
 namespace {
 
 std::atomic<uint32_t> g_frame_number{0};
+ResourceManager* g_resource_manager = nullptr;
 
 }  // namespace
 
-ResourceManager* g_resource_manager = nullptr;
+ResourceManager* SetResourceManager(ResourceManager* manager) {
+  return std::exchange(g_resource_manager, manager);
+}
+
+ResourceManager* GetResourceManager() {
+  return g_resource_manager;
+}
 
 int32_t ResourceManager::RegisterResourceType() {
   int32_t index = type_count_.load(std::memory_order_relaxed);

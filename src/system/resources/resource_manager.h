@@ -67,7 +67,10 @@ class ResourceManager {
   ResourceTypeStatistics type_statistics_[kMaxResourceTypes];
 };
 
-extern ResourceManager* g_resource_manager;
+// The process's resource manager, through which named resources load; null until a program or
+// test installs one. Installing returns the manager it replaces.
+ResourceManager* SetResourceManager(ResourceManager* manager);
+ResourceManager* GetResourceManager();
 
 // The frame number that resources stamp their last use with; the host's frame loop advances
 // it. Read and written from any thread.

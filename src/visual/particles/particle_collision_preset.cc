@@ -10,8 +10,9 @@ std::atomic<ParticleCollisionPresetResolver> g_resolver{nullptr};
 
 }  // namespace
 
-void SetParticleCollisionPresetResolver(ParticleCollisionPresetResolver resolver) {
-  g_resolver.store(resolver);
+ParticleCollisionPresetResolver SetParticleCollisionPresetResolver(
+    ParticleCollisionPresetResolver resolver) {
+  return g_resolver.exchange(resolver);
 }
 
 bool ResolveParticleCollisionPreset(const char* name, ParticleCollisionPreset& out) {

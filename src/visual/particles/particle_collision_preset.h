@@ -20,8 +20,9 @@ struct ParticleCollisionPreset {
 // Fills `out` with the preset named `name` (empty: the default preset); false when there is none.
 using ParticleCollisionPresetResolver = bool (*)(const char* name, ParticleCollisionPreset& out);
 
-// Installs the resolver (null removes it).
-void SetParticleCollisionPresetResolver(ParticleCollisionPresetResolver resolver);
+// Installs the resolver (null removes it) and returns the one it replaces.
+ParticleCollisionPresetResolver SetParticleCollisionPresetResolver(
+    ParticleCollisionPresetResolver resolver);
 // Asks the installed resolver; false without one. A null name counts as empty.
 bool ResolveParticleCollisionPreset(const char* name, ParticleCollisionPreset& out);
 

@@ -4,7 +4,7 @@
 // once while a reference to it lives. For hosts and tools without the engine's own manager.
 //
 //   FileTextureManager textures;
-//   g_resource_manager = &textures;
+//   SetResourceManager(&textures);
 //   LoadTextureResource(texture, name, kWidgetTextureLoadFlags);
 
 #include <cstdint>

@@ -9,8 +9,8 @@ namespace tsr {
 void LoadTextureResource(RefPtr<TextureResource>& out, const ResourceName& name,
                          uint32_t load_flags) {
   out = nullptr;
-  if (g_resource_manager == nullptr) return;
-  RefPtr<SharedItem> item = g_resource_manager->LoadResource(name, load_flags);
+  if (GetResourceManager() == nullptr) return;
+  RefPtr<SharedItem> item = GetResourceManager()->LoadResource(name, load_flags);
   out = RefPtr<TextureResource>(ItemCast<TextureResource>(item.Get()));
 }
 

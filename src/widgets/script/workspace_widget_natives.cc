@@ -1,6 +1,7 @@
 #include "widgets/script/workspace_widget_natives.h"
 
 #include <memory>
+#include <utility>
 
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
@@ -195,8 +196,8 @@ void CreateWidgets(Instance* instance, ScriptArgs* args, Funct* funct) {
 
 }  // namespace
 
-void SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection) {
-  g_projection = projection;
+WorkspaceWorldProjection SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection) {
+  return std::exchange(g_projection, projection);
 }
 
 const WorkspaceWorldProjection& GetWorkspaceWorldProjection() {

@@ -26,7 +26,8 @@ struct WorkspaceWorldProjection {
   // The entity world a world object stands for, or null.
   WorldBookkeeping* (*resolve_world)(Instance* world) = nullptr;
 };
-void SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection);
+// Installing returns the projections it replaces.
+WorkspaceWorldProjection SetWorkspaceWorldProjection(const WorkspaceWorldProjection& projection);
 const WorkspaceWorldProjection& GetWorkspaceWorldProjection();
 
 // Binds every native to `type`, creating the methods the script did not declare.

@@ -38,8 +38,8 @@ std::vector<std::string> GroupNames(const BaseContainer& source) {
 // Serves the animations and parent instances a test registers by path.
 class TestResources : public ResourceManager {
  public:
-  TestResources() : previous_(g_resource_manager) { g_resource_manager = this; }
-  ~TestResources() override { g_resource_manager = previous_; }
+  TestResources() : previous_(GetResourceManager()) { SetResourceManager(this); }
+  ~TestResources() override { SetResourceManager(previous_); }
 
   int64_t ReleaseUnused(int32_t) override { return 0; }
   int64_t ReleaseMemory(int64_t) override { return 0; }

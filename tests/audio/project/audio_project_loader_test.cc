@@ -215,8 +215,8 @@ TEST(AudioProjectLoaderTest, AProjectThatNamesItselfAsAnAncestorEnds) {
   files.AddRoot("dir", dir.path());
   FileSystem* previous_files = SetFileSystem(&files);
   AudioProjectResourceManager resources;
-  ResourceManager* previous_resources = g_resource_manager;
-  g_resource_manager = &resources;
+  ResourceManager* previous_resources = GetResourceManager();
+  SetResourceManager(&resources);
   ResourceName name;
   ResourceNameParse(name, "$dir:self.acp");
   RefPtr<AudioOutputStateRes> project;
@@ -224,7 +224,7 @@ TEST(AudioProjectLoaderTest, AProjectThatNamesItselfAsAnAncestorEnds) {
   EXPECT_NE(log.find("a project read while another is read"), std::string::npos) << log;
   ASSERT_NE(project, nullptr);
   EXPECT_TRUE(project->variables[0].curve.points.empty());
-  g_resource_manager = previous_resources;
+  SetResourceManager(previous_resources);
   SetFileSystem(previous_files);
 }
 

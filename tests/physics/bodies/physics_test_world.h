@@ -13,6 +13,7 @@
 #include "physics/bodies/bullet_component.h"
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/geometry/physics_geom_desc.h"
+#include "physics/physics_hooks.h"
 #include "physics/settings/physics_settings.h"
 #include "physics/world/physics_world.h"
 #include "visual/objects/mesh/mesh_object.h"
@@ -21,7 +22,7 @@ namespace tsr::test {
 
 class PhysicsTestWorld : public EntityWorld {
  public:
-  PhysicsTestWorld() : physics(nullptr) {}
+  PhysicsTestWorld() : physics(AfterHooks(nullptr)) {}
   ~PhysicsTestWorld() override {
     for (Entity* e : made) e->Delete();
     for (Entity* e : queue) {
@@ -79,6 +80,12 @@ class PhysicsTestWorld : public EntityWorld {
     }
     made.push_back(entity);
     return body;
+  }
+
+  // The library's process-wide hooks go in before the world is made, as at a program's start-up.
+  static const PhysicsSettings* AfterHooks(const PhysicsSettings* settings) {
+    InstallPhysicsHooks();
+    return settings;
   }
 
   static BulletComponent* Body(Entity* entity) {

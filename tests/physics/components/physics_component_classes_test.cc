@@ -15,13 +15,17 @@
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/bodies/physics_test_world.h"
 #include "physics/geometry/collision_geometry.h"
+#include "physics/geometry/model_collision.h"
 #include "physics/ragdoll/bullet_ragdoll_component.h"
 #include "reflection/containers/base_container.h"
 #include "support/audio_resources.h"
 #include "support/capture_log.h"
 #include "support/declaration_dump.h"
 #include "support/test_paths.h"
+#include "support/xob_files.h"
 #include "system/io/stream.h"
+#include "visual/model/xob_samples.h"
+#include "visual/model/xob_writer.h"
 #include "visual/objects/mesh/mesh_object_component.h"
 #include "visual/objects/skeleton/skeleton.h"
 
@@ -185,6 +189,28 @@ TEST_F(RigidBodyComponentTest, AModelGeometryBodyTakesTheComponentMassAlone) {
   ASSERT_NE(body, nullptr);
   EXPECT_FLOAT_EQ(body->GetMass(), 3.0f);
   EXPECT_EQ(body->GetNumGeoms(), 1);
+}
+
+// The whole way of a model file's collision: the COLL chunk through the builder that the physics
+// hooks install (the test world installs them, as the start-up does), then a body of it.
+TEST_F(RigidBodyComponentTest, AModelFilesCollisionChunkBecomesItsBody) {
+  ModelCollisionEntry entry;
+  entry.name = 4;  // the sample cube's part name
+  entry.kind = 2;
+  entry.placement.SetIdentity();
+  entry.size = {2, 2, 2};
+  XobModelSource model = MakeCubeXob();
+  model.chunks_before_lods.push_back(
+      {{'C', 'O', 'L', 'L'}, WriteModelCollision(std::vector<ModelCollisionEntry>{entry, entry})});
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = test::LoadXobBytes(WriteXob(model), 0, &loaded);
+  ASSERT_TRUE(loaded);
+  Entity* entity = NewEntity(0, &world_);
+  entity->SetVObject(mesh.Get(), nullptr, 0);
+  PhysicsComponent* body = Create("RigidBody {\n ModelGeometry 1\n Mass 3\n}\n", 0, entity);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetNumGeoms(), 2);
+  EXPECT_EQ(entity->GetPhysics(), body);
 }
 
 TEST_F(RigidBodyComponentTest, SourcesThatGiveNoBodyAreRefusedSilently) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/physics_hooks.h"
 #include "physics/world/physics_world.h"
 #include "support/job_scheduling.h"
 #include "system/jobs/job_scheduler.h"
@@ -152,7 +153,8 @@ TEST(MyTaskSchedulerTest, WithoutWorkersTheRangesRunOnTheCaller) {
   EXPECT_EQ(tasks.parallelSum(0, 1000, 0, IndexSum()), 499500.0f);
 }
 
-TEST(MyTaskSchedulerTest, TheFirstWorldHandsItToTheLibrary) {
+TEST(MyTaskSchedulerTest, ThePhysicsHooksHandItToTheLibrary) {
+  InstallPhysicsHooks();
   PhysicsWorld world(nullptr);
   EXPECT_EQ(btGetTaskScheduler(), &GetMyTaskScheduler());
   EXPECT_EQ(GetMyTaskScheduler().getMaxNumThreads(), 16);

@@ -39,11 +39,11 @@ ResourceName Named(const char* text) {
 class PhysicsMaterialTest : public ::testing::Test {
  protected:
   PhysicsMaterialTest() {
-    saved_ = std::exchange(g_resource_manager, &resources_);
+    saved_ = SetResourceManager(&resources_);
     PhysicsSettings::Set(&settings_);
   }
   ~PhysicsMaterialTest() override {
-    g_resource_manager = saved_;
+    SetResourceManager(saved_);
     PhysicsSettings::Set(nullptr);
   }
 

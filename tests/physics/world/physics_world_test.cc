@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "physics/materials/physics_material_record.h"
+#include "physics/physics_hooks.h"
 #include "physics/query/physics_body_record.h"
 #include "physics/query/shape_tag.h"
 #include "physics/settings/physics_settings.h"
@@ -31,7 +32,10 @@ struct Object {
 
 class PhysicsWorldTest : public ::testing::Test {
  protected:
-  PhysicsWorldTest() : world_(nullptr) { world_.GetLayerMatrix()[0] = 0x1; }
+  // The contact hook goes in before the world is made, as at a program's start-up.
+  PhysicsWorldTest() : world_((InstallPhysicsHooks(), nullptr)) {
+    world_.GetLayerMatrix()[0] = 0x1;
+  }
 
   void Add(Object& o) {
     PhysicsWorldLock::Scoped guard(world_.GetLock());
@@ -201,12 +205,12 @@ TEST_F(PhysicsWorldTest, ContactPointsCombineTheHitShapesMaterials) {
   result.addContactPoint(btVector3(0, 1, 0), btVector3(0, 0, 0), -0.1f);
   EXPECT_FLOAT_EQ(manifold.getContactPoint(0).m_combinedFriction, 0.4f);
   // A replaced combination reaches the points too, not only the defaults.
-  MaterialCombineHooks& hooks = GetMaterialCombineHooks();
-  const MaterialCombineHooks saved = hooks;
+  MaterialCombineHooks hooks = GetMaterialCombineHooks();
   hooks.friction = [](const PhysicsMaterialRecord&, const PhysicsMaterialRecord&) { return 0.25f; };
+  const MaterialCombineHooks saved = SetMaterialCombineHooks(hooks);
   manifold.clearManifold();
   result.addContactPoint(btVector3(0, 1, 0), btVector3(0, 0, 0), -0.1f);
-  hooks = saved;
+  SetMaterialCombineHooks(saved);
   EXPECT_FLOAT_EQ(manifold.getContactPoint(0).m_combinedFriction, 0.25f);
   first_box.setUserPointer(nullptr);
   second_box.setUserPointer(nullptr);

@@ -72,12 +72,12 @@ TEST(BaseClassHooksTest, AncestorsAreContainerResources) {
 
   FakeResourceManager manager;
   manager.container = Named(cls, "base.et");
-  ResourceManager* previous = std::exchange(g_resource_manager, &manager);
+  ResourceManager* previous = SetResourceManager(&manager);
   EXPECT_EQ(BaseClass::GetContainerResource(name("base.et")), manager.container);
   EXPECT_EQ(BaseClass::GetContainerResource(name("texture.edds")), nullptr);
   EXPECT_EQ(BaseClass::GetContainerResource(name("missing.et")), nullptr);
   EXPECT_EQ(BaseClass::GetContainerResource(ResourceName()), nullptr);
-  g_resource_manager = previous;
+  SetResourceManager(previous);
 }
 
 }  // namespace

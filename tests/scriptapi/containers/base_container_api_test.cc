@@ -309,8 +309,8 @@ class NamedContainers : public ResourceManager {
 // chain stays as it was.
 TEST_F(BaseContainerApiTest, SetAncestorRefusesAChainBackToTheContainer) {
   NamedContainers manager;
-  ResourceManager* saved = g_resource_manager;
-  g_resource_manager = &manager;
+  ResourceManager* saved = GetResourceManager();
+  SetResourceManager(&manager);
   for (const char* path : {"a.conf", "b.conf", "c.conf"}) {
     manager.containers.emplace_back(path, RefPtr<BaseContainer>(new BaseSource(&class_)));
   }
@@ -332,7 +332,7 @@ TEST_F(BaseContainerApiTest, SetAncestorRefusesAChainBackToTheContainer) {
   }
   target_ = c;
   EXPECT_FALSE(CallBool(CA::IsVariableSet, {values_.Text("speed")}));
-  g_resource_manager = saved;
+  SetResourceManager(saved);
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ class OneItemManager : public ResourceManager {
 
 class ResourceHolderTest : public test::ResourceApiFixture {
  protected:
-  ~ResourceHolderTest() override { g_resource_manager = saved_manager_; }
+  ~ResourceHolderTest() override { SetResourceManager(saved_manager_); }
 
-  void UseManager(ResourceManager* manager) { g_resource_manager = manager; }
+  void UseManager(ResourceManager* manager) { SetResourceManager(manager); }
 
   bool IsValid(Variable* holder) {
     Variable* result = values_.Var(m_.root()->boolType);
@@ -65,7 +65,7 @@ class ResourceHolderTest : public test::ResourceApiFixture {
     return result;
   }
 
-  ResourceManager* saved_manager_ = g_resource_manager;
+  ResourceManager* saved_manager_ = GetResourceManager();
 };
 
 TEST_F(ResourceHolderTest, DeclaresTheClassWithItsNativesInOrder) {

@@ -174,7 +174,7 @@ class OutOfMemoryTest : public testing::Test {
     platform::SetHeapFailureHookForTesting(nullptr);
     g_failures_left = 0;
     g_failing_size = 0;
-    g_resource_manager = nullptr;
+    SetResourceManager(nullptr);
   }
 };
 
@@ -241,7 +241,7 @@ TEST_F(OutOfMemoryTest, ReportLinesFollowTheKind) {
 
 TEST_F(OutOfMemoryTest, ResourceManagerIsAskedForMoreWhenUnusedIsNotEnough) {
   RecordingResourceManager manager;
-  g_resource_manager = &manager;
+  SetResourceManager(&manager);
   testing::internal::CaptureStderr();
   manager.unused_result = 100;
   HandleOutOfMemory("f", 1, kOutOfMemoryVideo, 100);
@@ -307,7 +307,7 @@ TEST_F(OutOfMemoryTest, HundredthNestedHandlerRefusesWithoutLogging) {
 // Nothing is released, so each round of the report waits 5 ms.
 void FailForever() {
   static RecordingResourceManager manager;
-  g_resource_manager = &manager;
+  SetResourceManager(&manager);
   platform::SetHeapFailureHookForTesting(FailWhileCounting);
   g_failures_left = 1 << 30;
 }

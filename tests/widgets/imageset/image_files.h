@@ -71,8 +71,8 @@ class ImageFilesTest : public testing::Test {
     files_.AddRoot("tests", test::TestDataDir());
     files_.AddRoot("tex", dir_.path());
     previous_files_ = SetFileSystem(&files_);
-    previous_manager_ = g_resource_manager;
-    g_resource_manager = &textures_;
+    previous_manager_ = GetResourceManager();
+    SetResourceManager(&textures_);
     WriteArgbPng(dir_.path() + "/atlas.tdds", 8, 4, AtlasPixels());
     WriteArgbPng(dir_.path() + "/atlas_64.tdds", 64, 32, std::vector<uint32_t>(64 * 32, ~0u));
     WriteArgbPng(dir_.path() + "/atlas_128.tdds", 128, 64, std::vector<uint32_t>(128 * 64, ~0u));
@@ -85,7 +85,7 @@ class ImageFilesTest : public testing::Test {
   }
   ~ImageFilesTest() override {
     ReleaseImageSetCache();
-    g_resource_manager = previous_manager_;
+    SetResourceManager(previous_manager_);
     SetFileSystem(previous_files_);
   }
 

@@ -36,8 +36,8 @@ class TextureManager : public ResourceManager {
 
 class ImageSetTest : public testing::Test {
  protected:
-  ImageSetTest() : saved_(g_resource_manager) { g_resource_manager = &manager_; }
-  ~ImageSetTest() override { g_resource_manager = saved_; }
+  ImageSetTest() : saved_(GetResourceManager()) { SetResourceManager(&manager_); }
+  ~ImageSetTest() override { SetResourceManager(saved_); }
 
   static uint32_t WidthOf(const RefPtr<TextureResource>& texture) {
     return texture ? texture->GetTexture()->GetWidth() : 0;

@@ -35,10 +35,10 @@ void DeclareSlider(BaseClass& descriptor, uint32_t& index, const char* name,
 
 // The resource named by the source's "Object", as a visual object; null when there is none.
 RefPtr<VObject> LoadObject(const ResourceName& name) {
-  if (g_resource_manager == nullptr || !name || ResourceName::GetPath(name).c_str()[0] == '\0') {
+  if (GetResourceManager() == nullptr || !name || ResourceName::GetPath(name).c_str()[0] == '\0') {
     return nullptr;
   }
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
+  RefPtr<SharedItem> loaded = GetResourceManager()->LoadResource(name, 0);
   return RefPtr<VObject>(ItemCast<VObject>(loaded.Get()));
 }
 

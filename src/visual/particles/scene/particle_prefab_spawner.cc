@@ -11,10 +11,10 @@
 namespace tsr {
 
 RefPtr<BaseContainer> ParticlePrefabSpawner::LoadPrefab(const ResourceName& name) {
-  if (g_resource_manager == nullptr || name.Get() == nullptr) return nullptr;
+  if (GetResourceManager() == nullptr || name.Get() == nullptr) return nullptr;
   const char* path = ResourceName::GetPath(name).c_str();
   if (path == nullptr || path[0] == '\0') return nullptr;
-  RefPtr<SharedItem> loaded = g_resource_manager->LoadResource(name, 0);
+  RefPtr<SharedItem> loaded = GetResourceManager()->LoadResource(name, 0);
   return RefPtr<BaseContainer>(ItemCast<EntitySource>(loaded.Get()));
 }
 

@@ -67,8 +67,8 @@ class MeshComponentClassTest : public ::testing::Test {
  protected:
   MeshComponentClassTest() : walk_("EntityModule") {
     previous_renderer_ = SetMaterialRenderer(&renderer_);
-    previous_manager_ = g_resource_manager;
-    g_resource_manager = &models_;
+    previous_manager_ = GetResourceManager();
+    SetResourceManager(&models_);
     for (const char* path : {"m/skin.tmat", "m/cloth.tmat", "m/red.tmat"}) {
       renderer_.materials[path] =
           RefPtr<Material>(new Material(&renderer_, nullptr, MakeName(0, path)));
@@ -82,7 +82,7 @@ class MeshComponentClassTest : public ::testing::Test {
     mesh_class_ = static_cast<MeshObjectComponentClass*>(walk_.registry().FindByName("MeshObject"));
   }
   ~MeshComponentClassTest() override {
-    g_resource_manager = previous_manager_;
+    SetResourceManager(previous_manager_);
     SetMaterialRenderer(previous_renderer_);
   }
 
