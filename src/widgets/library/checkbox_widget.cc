@@ -9,6 +9,7 @@
 #include "widgets/events/widget_event.h"
 #include "widgets/imageset/image_set.h"
 #include "widgets/layout/layout_rect.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/manager/translate_widget_text.h"
 #include "widgets/manager/widget_manager.h"
@@ -139,7 +140,7 @@ void CheckBoxWidget::Draw(WidgetDrawContext* context) {
 }
 
 CheckBoxWidgetClass::CheckBoxWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(CheckBoxWidget::kStateNames);
   RegisterImagePartNames(CheckBoxWidget::kPartNames);
 }
@@ -173,16 +174,7 @@ void CheckBoxWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseC
        .category = "Events",
        .index = &on_change_index},
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
-}
-
-Widget* CheckBoxWidgetClass::CreateWidget() {
-  auto* widget = new CheckBoxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 void ThreeStateCheckboxWidget::LoadFromSource(BaseContainer* source) {
@@ -264,7 +256,7 @@ void ThreeStateCheckboxWidget::Draw(WidgetDrawContext* context) {
 }
 
 ThreeStateCheckboxWidgetClass::ThreeStateCheckboxWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(ThreeStateCheckboxWidget::kStateNames);
   RegisterImagePartNames(ThreeStateCheckboxWidget::kPartNames);
 }
@@ -295,16 +287,7 @@ void ThreeStateCheckboxWidgetClass::RegisterVariables(ClassRegistry* registry,
        .category = "Events",
        .index = &on_change_index},
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
-}
-
-Widget* ThreeStateCheckboxWidgetClass::CreateWidget() {
-  auto* widget = new ThreeStateCheckboxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 }  // namespace tsr
