@@ -7,7 +7,7 @@
 
 #include "reflection/base_container.h"
 #include "reflection/class_registrator.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

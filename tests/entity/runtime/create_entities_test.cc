@@ -7,7 +7,7 @@
 #include "entity/runtime/entities/entity.h"
 #include "entity/runtime/entity_runtime_fixture.h"
 #include "entity/runtime/world/world_bookkeeping.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

@@ -10,7 +10,7 @@
 #include "entity/runtime/prefabs/entity_prefab_data.h"
 #include "entity/sources/entity_source.h"
 #include "reflection/base_class.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "physics/world/physics_world.h"
-#include "support/job_scheduling.h"
+#include "support/process/job_scheduling.h"
 #include "system/jobs/job_scheduler.h"
 
 namespace tsr {

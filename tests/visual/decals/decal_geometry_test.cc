@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "decal_test_support.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
 #include "visual/decals/decal_placement.h"
 #include "visual/objects/mesh_lod.h"
 

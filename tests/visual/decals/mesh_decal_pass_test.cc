@@ -13,7 +13,7 @@
 #include "decal_test_support.h"
 #include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/world/world_bookkeeping.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_placement.h"
 #include "visual/objects/mesh_decal_pass.h"

@@ -11,7 +11,7 @@
 
 #include "entity/runtime/entities/entity.h"
 #include "reflection/base_container.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/objects/light_source_visualization_component.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "entity/runtime/entities/entity.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_test_support.h"
 #include "visual/objects/mesh_object.h"

@@ -10,8 +10,8 @@
 
 #include "entity/runtime/entity_test_support.h"
 #include "entity/runtime/world/world_bookkeeping.h"
-#include "support/capture_log.h"
-#include "support/particle_test_world.h"
+#include "support/process/capture_log.h"
+#include "support/worlds/particle_test_world.h"
 #include "visual/particles/emitter_param.h"
 #include "visual/particles/particle_effect_update_job.h"
 #include "visual/world/world_visual_record.h"

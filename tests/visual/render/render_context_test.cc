@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "visual/materials/material.h"
 #include "visual/render/texture.h"
 

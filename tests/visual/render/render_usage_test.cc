@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/recording/recording_renderer.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "visual/render/recording_material_renderer.h"
 
 namespace tsr {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/job_scheduling.h"
+#include "support/process/job_scheduling.h"
 #include "visual/render/hybrid_terrain_occlusion.h"
 #include "visual/render/voxel_terrain_occlusion.h"
 #include "visual/world/terrain_height_field.h"

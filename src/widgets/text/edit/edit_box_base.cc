@@ -98,24 +98,28 @@ void EditBoxBase<WidgetBase>::LoadKeyboardTexts(BaseContainer* source, uint32_t 
 template class EditBoxBase<UIWidget>;
 template class EditBoxBase<TextWidget>;
 
-ConfigVariable VirtualKeyboardTitleRow(uint32_t* index) {
+namespace {
+
+ConfigVariable KeyboardTextRow(const char* name, const char* description, uint32_t* index) {
   return {.type = VariableType::kString,
-          .name = "Virtual Keyboard Title",
+          .name = name,
           .default_text = "",
           .editor_kind = "localeeditbox",
-          .description = "Text used as title for virtual keyboard (on consoles)",
+          .description = description,
           .category = "Appearance",
           .index = index};
 }
 
+}  // namespace
+
+ConfigVariable VirtualKeyboardTitleRow(uint32_t* index) {
+  return KeyboardTextRow("Virtual Keyboard Title",
+                         "Text used as title for virtual keyboard (on consoles)", index);
+}
+
 ConfigVariable VirtualKeyboardDescRow(uint32_t* index) {
-  return {.type = VariableType::kString,
-          .name = "Virtual Keyboard Desc",
-          .default_text = "",
-          .editor_kind = "localeeditbox",
-          .description = "Text used as description for virtual keyboard (on consoles)",
-          .category = "Appearance",
-          .index = index};
+  return KeyboardTextRow("Virtual Keyboard Desc",
+                         "Text used as description for virtual keyboard (on consoles)", index);
 }
 
 }  // namespace tsr

@@ -17,9 +17,9 @@
 #include "scriptapi/containers/entity_source_api.h"
 #include "scriptapi/containers/user_settings_api.h"
 #include "scriptapi/world/containers/base_container_tools.h"
-#include "support/bound_natives.h"
-#include "support/script_assembler.h"
-#include "support/settable_game_project.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_assembler.h"
+#include "support/worlds/settable_game_project.h"
 #include "widgets/library/controls/slider_widget.h"
 
 namespace tsr {
