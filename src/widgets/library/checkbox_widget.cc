@@ -167,12 +167,7 @@ void CheckBoxWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseC
        .description = "Checked",
        .category = "CheckBox",
        .index = &checked_index},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
   RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
@@ -280,12 +275,7 @@ void ThreeStateCheckboxWidgetClass::RegisterVariables(ClassRegistry* registry,
        .category = "ThreeStateCheckBox",
        .index = &checked_index,
        .category_sort_order = -50},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
   RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }

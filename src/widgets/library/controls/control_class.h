@@ -16,6 +16,9 @@
 
 namespace tsr {
 
+// The "OnChange" callbacks row (category "Events") of a control that reports its changes.
+ConfigVariable OnChangeRow(uint32_t* index);
+
 // Gives the descriptor's inherited "Ignore Cursor" the default "0".
 void TakeCursorByDefault(BaseClass& descriptor);
 

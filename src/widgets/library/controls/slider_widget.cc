@@ -188,12 +188,7 @@ void SliderWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCla
        .description = "Flipped direction",
        .category = "Slider",
        .index = &flipped_index},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
   RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }

@@ -328,12 +328,7 @@ void XComboBoxWidgetClass::RegisterVariables(ClassRegistry* registry, const Base
        .category = "XComboBox",
        .index = &items_index,
        .category_sort_order = -50},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
   RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }

@@ -90,12 +90,7 @@ void EditBoxWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCl
        .index = &font_properties_index},
       VirtualKeyboardTitleRow(&keyboard_title_index),
       VirtualKeyboardDescRow(&keyboard_desc_index),
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
   RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
