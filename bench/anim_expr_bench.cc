@@ -17,7 +17,7 @@ extern "C" {
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_compiler.h"
 #include "animation/runtime/anim_expr_store.h"
-#include "support/anim_expr_world.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace {
 

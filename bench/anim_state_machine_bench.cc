@@ -15,7 +15,7 @@
 #include "animation/runtime/anim_graph_control.h"
 #include "animation/statemachine/anim_node_state_machine.h"
 #include "animation/stream/anim_command_stream.h"
-#include "support/anim_expr_world.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace {
 

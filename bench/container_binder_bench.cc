@@ -15,7 +15,7 @@
 #include "reflection/variables/variable_decl.h"
 #include "script/binder/base_source_script_binder.h"
 #include "script/containers/script_container.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/resources/resource_name.h"
 
 namespace tsr {

@@ -16,7 +16,7 @@
 #include "scriptapi/debug_text/debug_text_list.h"
 #include "scriptapi/debug_text/debug_text_natives.h"
 #include "scriptapi/debug_text/debug_text_order.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -11,7 +11,7 @@
 #include "script/context/script_context.h"
 #include "script/natives/direct_native.h"
 #include "script/types/funct.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -18,7 +18,7 @@
 #include "script/types/script_class.h"
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/file_io_api.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/io/disk_file_system.h"
 
 namespace tsr {

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/lz4_block_writer.h"
+#include "support/files/lz4_block_writer.h"
 #include "system/codec/lz4_stream.h"
 #include "system/io/stream.h"
 

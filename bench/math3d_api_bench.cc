@@ -23,7 +23,7 @@
 #include "scriptapi/math3d/math3d_geometry.h"
 #include "scriptapi/math3d/math3d_matrices.h"
 #include "scriptapi/math3d/math3d_quaternions.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace {
 

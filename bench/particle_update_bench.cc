@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entity_runtime/entities/entity.h"
-#include "support/particle_test_world.h"
+#include "support/worlds/particle_test_world.h"
 #include "visual/particles/particle_effect_component.h"
 #include "visual/particles/scene/wind.h"
 

@@ -21,7 +21,7 @@
 #include "script/serializer/file_script_serializer.h"
 #include "script/serializer/script_serializer.h"
 #include "script/values/value_rules.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/io/disk_file_system.h"
 
 namespace {

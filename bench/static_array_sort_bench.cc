@@ -17,7 +17,7 @@
 #include "script/natives/script_args.h"
 #include "script/types/variable.h"
 #include "sort_timing.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace {
 

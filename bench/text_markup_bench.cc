@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <pango/pango.h>
 
-#include "widgets/text/rich/markup_scanner.h"
+#include "widgets/text/rich_text_widget.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void BM_OurMarkup(benchmark::State& state) {
   const std::vector<tsr::LiteralSpan> none;
   for (auto _ : state) {
     FoldingSink sink;
-    tsr::MarkupScanner(nullptr, 0, nullptr).Scan(text, none, sink);
+    tsr::RichTextWidget::ParseMarkup(nullptr, 0, nullptr, text, none, sink);
     benchmark::DoNotOptimize(sink.units);
   }
 }
@@ -71,7 +71,7 @@ void BM_OurOpeningBrackets(benchmark::State& state) {
   const std::vector<tsr::LiteralSpan> none;
   for (auto _ : state) {
     FoldingSink sink;
-    tsr::MarkupScanner(nullptr, 0, nullptr).Scan(text, none, sink);
+    tsr::RichTextWidget::ParseMarkup(nullptr, 0, nullptr, text, none, sink);
     benchmark::DoNotOptimize(sink.units);
   }
 }

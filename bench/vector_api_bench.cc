@@ -13,7 +13,7 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "scriptapi/vector_api.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/math/math_types.h"
 
 namespace {

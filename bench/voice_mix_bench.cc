@@ -11,7 +11,7 @@
 
 #include "audio/commands/audio_command_queue.h"
 #include "audio/engine/voice_engine.h"
-#include "support/voice_commands.h"
+#include "support/media/voice_commands.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "animation/sync/sync_table_classes.h"
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/stream.h"
 

@@ -15,7 +15,7 @@
 #include "animation/expr/anim_expr_functions.h"
 #include "animation/expr/anim_expr_vm.h"
 #include "animation/runtime/anim_expr_store.h"
-#include "support/anim_expr_world.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "script/serializer/serialize_input_adapter.h"
 #include "script/serializer/serialize_output_adapter.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"
 #include "system/memory/memory_buffer.h"

@@ -17,7 +17,7 @@
 #include "script/registration/script_registrator.h"
 #include "script/values/value_cells.h"
 #include "script/values/value_rules.h"
-#include "support/script_array_vars.h"
+#include "support/script/script_array_vars.h"
 
 namespace tsr::fuzz {
 namespace {

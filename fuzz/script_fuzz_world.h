@@ -18,8 +18,8 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
-#include "support/script_assembler.h"
-#include "support/script_module.h"
+#include "support/script/script_assembler.h"
+#include "support/script/script_module.h"
 
 namespace tsr::fuzz {
 

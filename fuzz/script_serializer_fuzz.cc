@@ -22,8 +22,8 @@
 #include "script/serializer/file_script_serializer.h"
 #include "script/serializer/script_serializer.h"
 #include "script/types/script_class.h"
-#include "support/memory_file.h"
-#include "support/script_module.h"
+#include "support/files/memory_file.h"
+#include "support/script/script_module.h"
 #include "system/io/file_system.h"
 #include "system/log/log.h"
 

@@ -9,8 +9,8 @@
 #include "widgets/text/fixed_advance_font.h"
 #include "widgets/text/layout/text_fit.h"
 #include "widgets/text/layout/text_split.h"
-#include "widgets/text/rich/markup_scanner.h"
 #include "widgets/text/rich/rich_text_tag_handler.h"
+#include "widgets/text/rich_text_widget.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class PieceSink : public tsr::MarkupSink {
  public:
   explicit PieceSink(int32_t wrap_mode) : wrap_mode_(wrap_mode) {}
   void BuildRun(std::u16string_view text, const tsr::MarkupTagList& stack, bool closing) override {
-    if (stack.size() > tsr::MarkupScanner::kMaxOpenTags) __builtin_trap();
+    if (stack.size() > tsr::kMaxOpenMarkupTags) __builtin_trap();
     tsr::RichTextStyle style;
     tsr::FoldTagStack(stack, style);
     codes_.assign(text.begin(), text.end());
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((options & 2) != 0) literal.push_back({text.size() / 3, 2 * text.size() / 3});
   NoTags handler;
   PieceSink sink(wrap_mode);
-  tsr::MarkupScanner(nullptr, options, (options & 4) != 0 ? &handler : nullptr)
-      .Scan(text, literal, sink);
+  tsr::RichTextWidget::ParseMarkup(nullptr, options, (options & 4) != 0 ? &handler : nullptr, text,
+                                   literal, sink);
 
   tsr::test::FixedAdvanceFont font;
   tsr::TextLayoutStyle style;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/memory_file_system.h"
+#include "support/files/memory_file_system.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_manager.h"
 #include "visual/objects/mesh/mesh_object.h"

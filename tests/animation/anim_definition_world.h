@@ -9,9 +9,9 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/containers/base_container.h"
-#include "support/declaration_dump.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
+#include "support/reflection/declaration_dump.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/stream.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

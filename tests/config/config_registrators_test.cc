@@ -16,6 +16,7 @@
 #include "config/user/video_user_settings.h"
 #include "reflection/classes/class_registrator.h"
 #include "reflection/classes/class_registry.h"
+#include "support/reflection/registrators.h"
 
 namespace tsr {
 namespace {
@@ -106,15 +107,6 @@ class ProbeRegistrator final : public BaseClassRegistrator {
   uint32_t order_;
 };
 
-// The registrators of this module's descriptors, in list order.
-std::vector<const BaseClassRegistrator*> ProjectRegistrators() {
-  std::vector<const BaseClassRegistrator*> found;
-  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    if (r->GetGroupKey() == ClassHash("GameProject")) found.push_back(r);
-  }
-  return found;
-}
-
 TEST(ConfigRegistratorsTest, ListHoldsTheProjectDescriptorsByOrderThenNewestFirst) {
   struct Expected {
     const char* name;
@@ -145,7 +137,7 @@ TEST(ConfigRegistratorsTest, ListHoldsTheProjectDescriptorsByOrderThenNewestFirs
   };
   std::vector<std::string> names;
   size_t next = 0;
-  for (const BaseClassRegistrator* registrator : ProjectRegistrators()) {
+  for (const BaseClassRegistrator* registrator : test::RegistratorsOf("GameProject")) {
     std::unique_ptr<BaseClass> descriptor(registrator->CreateClass());
     ASSERT_NE(descriptor, nullptr);
     names.push_back(descriptor->GetName());
@@ -168,16 +160,13 @@ ProbeRegistrator g_last_probe(999);
 ProbeRegistrator g_order_2_probe(2);
 
 TEST(ConfigRegistratorsTest, OrdersFromTwoFilesInterleaveByOrderAndTheHighestStandsLast) {
-  std::vector<const BaseClassRegistrator*> list;
-  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    list.push_back(r);
-  }
+  const std::vector<const BaseClassRegistrator*> list = test::RegistratorsOf();
   for (size_t i = 1; i < list.size(); ++i) EXPECT_LE(list[i - 1]->GetOrder(), list[i]->GetOrder());
   auto position = [&](const BaseClassRegistrator* r) {
     return std::find(list.begin(), list.end(), r) - list.begin();
   };
   // Among the order-2 registrators of both files, before every order-3 one of the library.
-  const std::vector<const BaseClassRegistrator*> project = ProjectRegistrators();
+  const std::vector<const BaseClassRegistrator*> project = test::RegistratorsOf("GameProject");
   for (const BaseClassRegistrator* r : project) {
     if (r->GetOrder() == 3) {
       EXPECT_LT(position(&g_order_2_probe), position(r));
@@ -193,7 +182,7 @@ TEST(ConfigRegistratorsTest, OrdersFromTwoFilesInterleaveByOrderAndTheHighestSta
 TEST(ConfigRegistratorsTest, AModuleWalkResolvesObjectClassesInItsRegistry) {
   ClassRegistry registry;
   std::vector<std::unique_ptr<BaseClass>> descriptors;
-  for (const BaseClassRegistrator* registrator : ProjectRegistrators()) {
+  for (const BaseClassRegistrator* registrator : test::RegistratorsOf("GameProject")) {
     descriptors.emplace_back(registrator->CreateClass());
     registry.AddClass(descriptors.back().get());
   }

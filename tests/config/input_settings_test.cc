@@ -7,7 +7,7 @@
 
 #include "reflection/classes/class_registrator.h"
 #include "reflection/containers/base_container.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

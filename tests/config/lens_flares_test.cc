@@ -8,7 +8,7 @@
 
 #include "config/weather/camera_lens_flare_sets.h"
 #include "reflection/classes/class_registry.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "system/core/engine.h"
 
 namespace tsr {

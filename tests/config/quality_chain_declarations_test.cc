@@ -13,7 +13,8 @@
 #include "config/quality/render_pipeline_settings.h"
 #include "config/support/module_settings.h"
 #include "config/user/video_user_settings.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
+#include "support/reflection/registrators.h"
 #include "system/log/log.h"
 #include "system/log/log_history.h"
 #include "system/memory/memory.h"
@@ -133,16 +134,6 @@ TEST(QualityChainIdentityTest, ChainsDepthsOrdersAndAbstractness) {
   }
 }
 
-// The registrator of the class named `name`, with its descriptor made once
-// to find it.
-const BaseClassRegistrator* RegistratorNamed(const char* name) {
-  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    std::unique_ptr<BaseClass> made(r->CreateClass());
-    if (made != nullptr && std::string(made->GetName()) == name) return r;
-  }
-  return nullptr;
-}
-
 TEST(QualityChainIdentityTest, DescriptorMemoryComesFromItsAllocatorAndGoesBack) {
   // True: GlobalAllocator; false: engine heap.
   const std::pair<const char*, bool> cases[] = {
@@ -157,7 +148,7 @@ TEST(QualityChainIdentityTest, DescriptorMemoryComesFromItsAllocatorAndGoesBack)
   };
   for (const auto& [name, global] : cases) {
     SCOPED_TRACE(name);
-    const BaseClassRegistrator* registrator = RegistratorNamed(name);
+    const BaseClassRegistrator* registrator = test::RegistratorNamed(name);
     ASSERT_NE(registrator, nullptr);
     // Warm the allocator's page of that size, so that no superblock is taken below.
     delete registrator->CreateClass();

@@ -16,10 +16,10 @@
 #include "formats/containers/load_container.h"
 #include "reflection/containers/base_source.h"
 #include "reflection/containers/property_set.h"
-#include "support/declaration_dump.h"
-#include "support/settable_game_project.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
+#include "support/reflection/declaration_dump.h"
+#include "support/worlds/settable_game_project.h"
 #include "system/io/stream.h"
 
 namespace tsr {

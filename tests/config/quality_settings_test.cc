@@ -15,7 +15,8 @@
 #include "config/quality/shore_map_config.h"
 #include "config/support/module_settings.h"
 #include "reflection/containers/base_container.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
+#include "support/reflection/registrators.h"
 #include "system/core/engine.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
@@ -61,15 +62,6 @@ TEST(QualitySettingsDeclarationsTest, EveryFieldOfEveryDeclarationMatchesItsTabl
   }
 }
 
-// The start-up sequence's registrator whose descriptor has `type_key`.
-const BaseClassRegistrator* RegistratorOf(uint32_t type_key) {
-  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    std::unique_ptr<BaseClass> made(r->CreateClass());
-    if (made != nullptr && made->GetTypeKey() == type_key) return r;
-  }
-  return nullptr;
-}
-
 TEST(QualitySettingsIdentityTest, ChainsGroupsAndMemoryOfEveryDescriptor) {
   enum class Memory { kEngineHeap, kGlobalAllocator };
   struct Case {
@@ -107,7 +99,7 @@ TEST(QualitySettingsIdentityTest, ChainsGroupsAndMemoryOfEveryDescriptor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.class_name);
-    const BaseClassRegistrator* registrator = RegistratorOf(ClassHash(c.class_name));
+    const BaseClassRegistrator* registrator = test::RegistratorOf(ClassHash(c.class_name));
     ASSERT_NE(registrator, nullptr);
     EXPECT_EQ(registrator->GetGroupKey(), ClassHash(c.module));
 
@@ -142,8 +134,7 @@ TEST(QualitySettingsIdentityTest, ChainsGroupsAndMemoryOfEveryDescriptor) {
 // The registered names of a group's descriptors in list order, keeping only `wanted`.
 std::vector<std::string> ListedNames(const char* module, const std::vector<std::string>& wanted) {
   std::vector<std::string> names;
-  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    if (r->GetGroupKey() != ClassHash(module)) continue;
+  for (const BaseClassRegistrator* r : test::RegistratorsOf(module)) {
     std::unique_ptr<BaseClass> made(r->CreateClass());
     if (made == nullptr) continue;
     if (std::find(wanted.begin(), wanted.end(), made->GetName()) != wanted.end()) {
@@ -181,7 +172,7 @@ TEST(QualitySettingsRegistratorsTest, ListedByOrderThenNewestFirst) {
 
 TEST(QualitySettingsIdentityTest, GlobalAllocatorDescriptorsGiveTheirBlockBack) {
   const BaseClassRegistrator* registrator =
-      RegistratorOf(EnvironmentQualityProfileClass::kClassHash);
+      test::RegistratorOf(EnvironmentQualityProfileClass::kClassHash);
   ASSERT_NE(registrator, nullptr);
   constexpr uint32_t kSize = sizeof(EnvironmentQualityProfileClass);
   GlobalAllocator->Free(GlobalAllocator->Alloc(kSize));

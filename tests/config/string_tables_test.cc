@@ -6,6 +6,7 @@
 
 #include "config/support/config_variable_table.h"
 #include "reflection/classes/class_registrator.h"
+#include "support/reflection/registrators.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
 
@@ -62,21 +63,11 @@ TEST(StringTableItemTest, ItsOwnDescriptorAsSourceOnlyCopies) {
   VariableCategories::SetCurrentCategory(-1);
 }
 
-// The start-up sequence's registrator of `Descriptor`.
-template <class Descriptor>
-const BaseClassRegistrator* RegistratorOf() {
-  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    if (r->GetGroupKey() != ClassHash("GameProject")) continue;
-    std::unique_ptr<BaseClass> made(r->CreateClass());
-    if (made != nullptr && made->GetTypeKey() == Descriptor::kClassHash) return r;
-  }
-  return nullptr;
-}
-
 template <class Descriptor>
 void ExpectGlobalAllocatorMemory() {
   SCOPED_TRACE(Descriptor::kClassName);
-  const BaseClassRegistrator* registrator = RegistratorOf<Descriptor>();
+  const BaseClassRegistrator* registrator =
+      test::RegistratorOf(Descriptor::kClassHash, "GameProject");
   ASSERT_NE(registrator, nullptr);
   // A page of this size is in place, so no superblock is taken below.
   GlobalAllocator->Free(GlobalAllocator->Alloc(sizeof(Descriptor)));

@@ -11,7 +11,7 @@
 #include "config/weather/weather_items.h"
 #include "config/weather/weather_parameters.h"
 #include "reflection/variables/graph_options.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "system/memory/memory.h"
 #include "system/memory/small_block_allocator.h"
 

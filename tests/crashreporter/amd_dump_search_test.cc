@@ -15,7 +15,7 @@
 
 #include "crashreporter/reporter_log_capture.h"
 #include "platform/threads/clock.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 namespace tsr {
 namespace {

@@ -18,9 +18,9 @@
 #include "crashreporter/crash_reporter.h"
 #include "platform/message_box.h"
 #include "platform/process/arguments.h"
-#include "support/child_process.h"
-#include "support/temp_dir.h"
-#include "support/virtual_display.h"
+#include "support/files/temp_dir.h"
+#include "support/process/child_process.h"
+#include "support/process/virtual_display.h"
 
 namespace tsr {
 namespace {

@@ -30,10 +30,10 @@
 
 #include "crashreporter/reporter_program.h"
 #include "crashreporter/window/crash_dialog.h"
-#include "support/child_process.h"
-#include "support/loopback_backend.h"
-#include "support/temp_dir.h"
-#include "support/virtual_display.h"
+#include "support/files/temp_dir.h"
+#include "support/network/loopback_backend.h"
+#include "support/process/child_process.h"
+#include "support/process/virtual_display.h"
 
 extern char** environ;
 

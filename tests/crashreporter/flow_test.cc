@@ -26,8 +26,8 @@
 #include "crashreporter/reporter_program.h"
 #include "crashreporter/window/summary_text.h"
 #include "platform/process/arguments.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
 #include "system/http/http_client.h"
 
 namespace tsr {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crashreporter/reporter_log_capture.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 namespace tsr {
 namespace {

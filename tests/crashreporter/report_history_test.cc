@@ -1,5 +1,5 @@
 #include "crashreporter/log/report_history.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <regex.h>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "crashreporter/reporter_log_capture.h"
-#include "support/loopback_backend.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/network/loopback_backend.h"
 #include "system/threads/thread_manager.h"
 
 namespace tsr {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "crashreporter/log/reporter_log.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 namespace tsr::test {
 

@@ -11,7 +11,7 @@
 
 #include "crashreporter/input/input_record.h"
 #include "crashreporter/reporter_log_capture.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 #include "system/time/date_time.h"
 
 namespace tsr {

@@ -18,8 +18,8 @@
 
 #include "crashreporter/files/zip_archive_internal.h"
 #include "crashreporter/reporter_log_capture.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
 
 namespace tsr {
 namespace {

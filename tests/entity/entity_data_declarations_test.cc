@@ -9,7 +9,7 @@
 #include "entity/resources/import_param_classes.h"
 #include "entity/resources/resource_classes.h"
 #include "entity/sources/entity_data_hierarchy.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

@@ -9,7 +9,7 @@
 #include "entity/entity_file_loader.h"
 #include "entity/entity_test_classes.h"
 #include "entity/sources/entity_prefab_base.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

@@ -16,8 +16,8 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/classes/class_registry.h"
-#include "support/resource_names.h"
-#include "support/test_paths.h"
+#include "support/files/resource_names.h"
+#include "support/files/test_paths.h"
 #include "system/io/stream.h"
 #include "system/strings/dyn_string.h"
 

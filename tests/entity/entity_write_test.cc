@@ -9,7 +9,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/classes/class_registry.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_stream.h"
 #include "system/io/stream.h"

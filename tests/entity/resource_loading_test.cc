@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "resource_test_support.h"
-#include "support/eventually.h"
-#include "support/job_scheduling.h"
+#include "support/process/eventually.h"
+#include "support/process/job_scheduling.h"
 #include "system/jobs/job.h"
 #include "system/jobs/job_scheduler.h"
 

@@ -10,8 +10,8 @@
 #include "reflection/classes/base_class.h"
 #include "reflection/containers/property_set.h"
 #include "resource_test_support.h"
-#include "support/eventually.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
+#include "support/process/eventually.h"
 
 namespace tsr {
 namespace {

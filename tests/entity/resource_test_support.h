@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "entity/resources/resource_object.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_manager.h"
 

@@ -7,7 +7,7 @@
 #include "entity_runtime/entities/entity.h"
 #include "entity_runtime/entity_runtime_fixture.h"
 #include "entity_runtime/world/world_bookkeeping.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "entity_runtime/entities/entity.h"
 #include "script/context/script_context.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

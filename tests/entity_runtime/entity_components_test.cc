@@ -13,7 +13,7 @@
 #include "entity_runtime/prefabs/entity_component_prefab_data.h"
 #include "entity_runtime/prefabs/entity_from_source.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -10,7 +10,7 @@
 #include "entity_runtime/entity_test_support.h"
 #include "entity_runtime/prefabs/entity_prefab_data.h"
 #include "reflection/classes/base_class.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log.h"
 #include "system/log/log_scope.h"
 

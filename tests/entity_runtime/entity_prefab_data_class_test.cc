@@ -20,9 +20,9 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
-#include "support/script_values.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
+#include "support/script/script_values.h"
 #include "system/log/log_history.h"
 #include "system/resources/resource_name.h"
 

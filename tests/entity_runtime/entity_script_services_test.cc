@@ -14,7 +14,7 @@
 #include "script/context/script_context.h"
 #include "script/interpreter/script_break_state.h"
 #include "script/interpreter/script_thread.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/core/engine.h"
 
 namespace tsr {

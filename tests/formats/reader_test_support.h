@@ -17,8 +17,8 @@
 #include "reflection/classes/class_registry.h"
 #include "reflection/containers/base_container.h"
 #include "reflection/variables/variable_decl.h"
-#include "support/every_type_class.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
+#include "support/reflection/every_type_class.h"
 #include "system/core/engine.h"
 #include "system/io/stream.h"
 

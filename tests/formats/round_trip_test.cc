@@ -9,8 +9,8 @@
 
 #include "formats/containers/container_output_adapter.h"
 #include "formats/reader_test_support.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
 #include "system/memory/memory_buffer.h"
 
 namespace tsr::reader_testing {

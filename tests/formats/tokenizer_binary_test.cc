@@ -12,7 +12,7 @@
 
 #include "formats/containers/container_output_adapter.h"
 #include "formats/writer_test_classes.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "system/core/engine.h"
 #include "system/io/stream.h"
 

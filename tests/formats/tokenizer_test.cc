@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/writer_test_classes.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "system/io/stream.h"
 
 namespace tsr {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/render_target_copy.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 namespace tsr {
 namespace {

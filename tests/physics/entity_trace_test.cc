@@ -10,7 +10,7 @@
 #include "physics/bodies/physics_test_world.h"
 #include "physics/physics_hooks.h"
 #include "physics/settings/physics_settings.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/recording_material_renderer.h"

@@ -12,7 +12,7 @@
 
 #include "platform/files/native_path.h"
 #include "platform/threads/clock.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 namespace tsr::platform {
 namespace {

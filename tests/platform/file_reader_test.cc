@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 namespace tsr::platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "reflection/classes/base_class.h"
 #include "reflection/variables/variable_decl.h"
-#include "support/every_type_class.h"
+#include "support/reflection/every_type_class.h"
 
 namespace tsr::test {
 

@@ -15,9 +15,9 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
-#include "support/script_assembler.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_assembler.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "script/context/script_context.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr::test {
 

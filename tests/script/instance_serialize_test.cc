@@ -16,7 +16,7 @@
 #include "script/serializer/serialize_output_adapter.h"
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
 

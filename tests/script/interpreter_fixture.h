@@ -16,8 +16,8 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
-#include "support/script_assembler.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_assembler.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr::test {
 

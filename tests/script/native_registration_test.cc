@@ -12,8 +12,8 @@
 #include "script/registration/registration_reports.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

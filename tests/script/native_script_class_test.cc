@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "script/types/script_types.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

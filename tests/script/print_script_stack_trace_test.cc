@@ -12,7 +12,7 @@
 #include "reflection/containers/base_container.h"
 #include "script/natives/resource_object_check.h"
 #include "script/script_stack_fixture.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/log/log.h"
 #include "system/log/log_history.h"
 

@@ -1,6 +1,6 @@
 // The test assembler writes the instruction set's own layouts: checked byte by byte, little-endian.
 
-#include "support/script_assembler.h"
+#include "support/script/script_assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "script/interpreter/bytecode.h"
 #include "script/interpreter/debug_info.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "script/types/script_class.h"
 #include "script/types/var_type.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr {
 namespace {

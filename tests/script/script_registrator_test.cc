@@ -15,8 +15,8 @@
 #include "script/types/native_script_class.h"
 #include "script/types/script_class.h"
 #include "script/types/script_types.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

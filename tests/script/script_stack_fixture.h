@@ -13,7 +13,7 @@
 #include "script/interpreter/debug_info.h"
 #include "script/interpreter/script_thread.h"
 #include "script/types/funct.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr::test {
 

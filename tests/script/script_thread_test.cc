@@ -13,7 +13,7 @@
 #include "script/interpreter/live_temps.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

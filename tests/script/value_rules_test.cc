@@ -17,8 +17,8 @@
 #include "script/natives/resource_object_check.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log.h"
 #include "system/log/log_history.h"
 

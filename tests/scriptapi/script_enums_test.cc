@@ -14,8 +14,8 @@
 #include "script/types/script_class.h"
 #include "script/types/script_types.h"
 #include "script/types/variable.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

@@ -23,10 +23,10 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
-#include "support/bound_natives.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

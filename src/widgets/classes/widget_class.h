@@ -91,6 +91,24 @@ class WidgetClass : public BaseClass {
   WidgetImageSetSource* image_set_source_ = nullptr;
 };
 
+// The descriptor of one widget kind over the class level `Base`: the kind's type id and name
+// are the widget's, and CreateWidget makes one of the kind bound to this descriptor.
+//
+//   class SliderWidgetClass : public WidgetClassOf<SliderWidget, UIWidgetClass> { ... };
+template <class Kind, class Base = WidgetClass>
+class WidgetClassOf : public Base {
+ public:
+  using Base::Base;
+
+  uint32_t GetWidgetTypeId() const override { return Kind::kClassHash; }
+  const char* GetWidgetTypeName() const override { return Kind::kClassName; }
+  Widget* CreateWidget() override {
+    Kind* widget = new Kind();
+    widget->SetWidgetClass(this);
+    return widget;
+  }
+};
+
 // The values of the "Clipping" property.
 enum class WidgetClipping : int32_t { kInherit = 0, kTrue = 1, kFalse = 2, kAncestor = 3 };
 

@@ -16,18 +16,8 @@ void FrameWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClas
   WidgetClass::RegisterVariables(registry, nullptr);
 }
 
-uint32_t FrameWidgetClass::GetWidgetTypeId() const {
-  return FrameWidget::kClassHash;
-}
-
 uint32_t FrameWidgetClass::GetSlotTypeId() const {
   return FrameWidgetSlot::kClassHash;
-}
-
-Widget* FrameWidgetClass::CreateWidget() {
-  auto* widget = new FrameWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 void FrameWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) {

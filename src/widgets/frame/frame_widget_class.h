@@ -6,26 +6,24 @@
 #include <cstdint>
 
 #include "widgets/classes/widget_class.h"
+#include "widgets/frame/frame_widget.h"
 
 namespace tsr {
 
-class FrameWidgetClass : public WidgetClass {
+class FrameWidgetClass : public WidgetClassOf<FrameWidget> {
   TSR_TYPED_ITEM(FrameWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // The common widget properties; with a parent only the parent's.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override;
-  const char* GetWidgetTypeName() const override { return "FrameWidget"; }
   // A container of the frame slot class, placed at `position` when that is
   // not (0, 0); none when the manager knows no frame slot class.
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override;
   int32_t GetMaxChildren() const override { return 2147483647; }
-  Widget* CreateWidget() override;
 };
 
 // FrameWidgetClass::CreateSlotSource, for every kind whose children carry frame slots.

@@ -186,14 +186,4 @@ void ImageWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClas
   RegisterVariableRows<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-uint32_t ImageWidgetClass::GetWidgetTypeId() const {
-  return ImageWidget::kClassHash;
-}
-
-Widget* ImageWidgetClass::CreateWidget() {
-  auto* widget = new ImageWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -7,21 +7,19 @@
 #include <cstdint>
 
 #include "widgets/classes/widget_class.h"
+#include "widgets/image/image_widget.h"
 
 namespace tsr {
 
-class ImageWidgetClass : public WidgetClass {
+class ImageWidgetClass : public WidgetClassOf<ImageWidget> {
   TSR_TYPED_ITEM(ImageWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // Without a parent the common properties first, then the image ones; with one, the parent's.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override;
-  const char* GetWidgetTypeName() const override { return "ImageWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t rotation_index = 0;
   inline static uint32_t pivot_index = 0;

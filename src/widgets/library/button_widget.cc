@@ -8,6 +8,7 @@
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/layout/layout_rect.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/slots/widget_slot_class.h"
@@ -163,7 +164,7 @@ bool ButtonWidget::OnController(WidgetEventController& event) {
 }
 
 ButtonWidgetClass::ButtonWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(ButtonWidget::kStateNames);
   RegisterImagePartNames(ButtonWidget::kPartNames);
 }
@@ -186,21 +187,11 @@ void ButtonWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCla
        .category = "Events",
        .index = &on_click_index},
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  // Buttons take the mouse.
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 void ButtonWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) {
   CreateAlignableSlotSource(out, "ButtonWidgetSlot");
-}
-
-Widget* ButtonWidgetClass::CreateWidget() {
-  auto* widget = new ButtonWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 RefPtr<WidgetStyle> ButtonWidgetClass::CreateStyle(uint32_t state_count, uint32_t part_count,

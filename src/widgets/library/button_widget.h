@@ -76,7 +76,7 @@ class ButtonWidget : public UIWidget {
   bool switch_state_ = false;
 };
 
-class ButtonWidgetClass : public UIWidgetClass {
+class ButtonWidgetClass : public WidgetClassOf<ButtonWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(ButtonWidgetClass, UIWidgetClass);
 
  public:
@@ -84,13 +84,10 @@ class ButtonWidgetClass : public UIWidgetClass {
   ButtonWidgetClass(const char* name, BaseClass* parent);
 
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return ButtonWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "ButtonWidget"; }
   // A container of the manager's "ButtonWidgetSlot" class; none when it knows none.
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return ButtonWidgetSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return 1; }
-  Widget* CreateWidget() override;
   // The styled properties, then "Switch" and "OnClick"; "Ignore Cursor" defaults to 0.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   // Buttons draw with ButtonWidgetStyles.

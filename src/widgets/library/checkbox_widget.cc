@@ -9,6 +9,7 @@
 #include "widgets/events/widget_event.h"
 #include "widgets/imageset/image_set.h"
 #include "widgets/layout/layout_rect.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/manager/translate_widget_text.h"
 #include "widgets/manager/widget_manager.h"
@@ -139,7 +140,7 @@ void CheckBoxWidget::Draw(WidgetDrawContext* context) {
 }
 
 CheckBoxWidgetClass::CheckBoxWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(CheckBoxWidget::kStateNames);
   RegisterImagePartNames(CheckBoxWidget::kPartNames);
 }
@@ -166,23 +167,9 @@ void CheckBoxWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseC
        .description = "Checked",
        .category = "CheckBox",
        .index = &checked_index},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
-}
-
-Widget* CheckBoxWidgetClass::CreateWidget() {
-  auto* widget = new CheckBoxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 void ThreeStateCheckboxWidget::LoadFromSource(BaseContainer* source) {
@@ -264,7 +251,7 @@ void ThreeStateCheckboxWidget::Draw(WidgetDrawContext* context) {
 }
 
 ThreeStateCheckboxWidgetClass::ThreeStateCheckboxWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(ThreeStateCheckboxWidget::kStateNames);
   RegisterImagePartNames(ThreeStateCheckboxWidget::kPartNames);
 }
@@ -288,23 +275,9 @@ void ThreeStateCheckboxWidgetClass::RegisterVariables(ClassRegistry* registry,
        .category = "ThreeStateCheckBox",
        .index = &checked_index,
        .category_sort_order = -50},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
-}
-
-Widget* ThreeStateCheckboxWidgetClass::CreateWidget() {
-  auto* widget = new ThreeStateCheckboxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 }  // namespace tsr

@@ -55,7 +55,7 @@ class CheckBoxWidget : public UIWidget {
   UnicodeString text_;
 };
 
-class CheckBoxWidgetClass : public UIWidgetClass {
+class CheckBoxWidgetClass : public WidgetClassOf<CheckBoxWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(CheckBoxWidgetClass, UIWidgetClass);
 
  public:
@@ -64,9 +64,6 @@ class CheckBoxWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return CheckBoxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "CheckBoxWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t text_index = BaseClass::kNotFound;
   inline static uint32_t font_properties_index = BaseClass::kNotFound;
@@ -111,7 +108,8 @@ class ThreeStateCheckboxWidget : public UIWidget {
   UnicodeString text_;
 };
 
-class ThreeStateCheckboxWidgetClass : public UIWidgetClass {
+class ThreeStateCheckboxWidgetClass
+    : public WidgetClassOf<ThreeStateCheckboxWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(ThreeStateCheckboxWidgetClass, UIWidgetClass);
 
  public:
@@ -119,9 +117,6 @@ class ThreeStateCheckboxWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return ThreeStateCheckboxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "ThreeStateCheckboxWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t text_index = BaseClass::kNotFound;
   inline static uint32_t checked_index = BaseClass::kNotFound;

@@ -57,22 +57,12 @@ void RTTextureWidgetClass::RegisterVariables(ClassRegistry* registry, const Base
   RegisterConfigVariables<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-uint32_t RTTextureWidgetClass::GetWidgetTypeId() const {
-  return RTTextureWidget::kClassHash;
-}
-
 uint32_t RTTextureWidgetClass::GetSlotTypeId() const {
   return FrameWidgetSlot::kClassHash;
 }
 
 void RTTextureWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) {
   CreateSlotSourceOfClass<FrameWidgetSlotClass>(out);
-}
-
-Widget* RTTextureWidgetClass::CreateWidget() {
-  auto* widget = new RTTextureWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

@@ -6,23 +6,21 @@
 #include <cstdint>
 
 #include "widgets/classes/widget_class.h"
+#include "widgets/render_target/rt_texture_widget.h"
 
 namespace tsr {
 
-class RTTextureWidgetClass : public WidgetClass {
+class RTTextureWidgetClass : public WidgetClassOf<RTTextureWidget> {
   TSR_TYPED_ITEM(RTTextureWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Special"; }
-  uint32_t GetWidgetTypeId() const override;
-  const char* GetWidgetTypeName() const override { return "RTTextureWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override;
   int32_t GetMaxChildren() const override { return 2147483647; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t render_always_index = BaseClass::kNotFound;
   inline static uint32_t no_clear_index = BaseClass::kNotFound;

@@ -8,7 +8,6 @@
 #include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/manager/widget_manager.h"
-#include "widgets/text/rich/markup_scanner.h"
 #include "widgets/text/rich/rich_text_tag_handler.h"
 #include "widgets/text/rich_text_widget_class.h"
 #include "widgets/ui/font_properties_class.h"
@@ -103,7 +102,7 @@ void RichTextWidget::RebuildSegments() {
   const uint32_t flags = GetFlags();
   SegmentBuilder builder(GetFontProperties(), flags, GetWidgetManager());
   const std::vector<TextSpan> inserted = inserted_;
-  MarkupScanner(this, flags, GetRichTextTagHandler()).Scan(text, inserted, builder);
+  ParseMarkup(this, flags, GetRichTextTagHandler(), text, inserted, builder);
   parsed_ = builder.GetSegments();
   layout_.Reset(parsed_);
 }

@@ -10,12 +10,16 @@
 //   ItemCast<RichTextWidget>(made.Get())->SetText("<h1>Title</h1>Body with <b>bold</b>");
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "widgets/text/rich/markup_scanner.h"
 #include "widgets/text/rich/rich_text_layout.h"
 #include "widgets/text/text_widget.h"
 
 namespace tsr {
+
+class RichTextTagHandler;
 
 class RichTextWidget : public TextWidget {
   TSR_TYPED_ITEM(RichTextWidget, TextWidget);
@@ -36,6 +40,14 @@ class RichTextWidget : public TextWidget {
 
   // Shows the text when it differs from the shown one and returns the number of lines - 1.
   int32_t SetTextInternal(const char* text, const char* const* parameters);
+  // Cuts a marked-up text into runs and tags. Each run is handed to the sink with the stack of
+  // tags open for it; a closing tag closes the innermost open tag whatever its name. Malformed
+  // markup never fails: a "<" without a later ">" is text, surplus closing tags close nothing.
+  // `widget` and `widget_flags` are what the tags are made for (none in a bare parse); tag names
+  // not built in go to `handler` when there is one. `literal` must be sorted and not overlap.
+  static void ParseMarkup(Widget* widget, uint32_t widget_flags, RichTextTagHandler* handler,
+                          std::u16string_view text, const std::vector<LiteralSpan>& literal,
+                          MarkupSink& sink);
   // Parses the shown text into segments, not yet laid out.
   void RebuildSegments();
   // Lays the segments out in the widget's rectangle; the number of lines - 1.

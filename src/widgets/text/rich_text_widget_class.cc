@@ -36,14 +36,4 @@ void RichTextWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseC
   RegisterConfigVariables<TextWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-uint32_t RichTextWidgetClass::GetWidgetTypeId() const {
-  return RichTextWidget::kClassHash;
-}
-
-Widget* RichTextWidgetClass::CreateWidget() {
-  auto* widget = new RichTextWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -4,20 +4,18 @@
 
 #include <cstdint>
 
+#include "widgets/text/rich_text_widget.h"
 #include "widgets/text/text_widget_class.h"
 
 namespace tsr {
 
-class RichTextWidgetClass : public TextWidgetClass {
+class RichTextWidgetClass : public WidgetClassOf<RichTextWidget, TextWidgetClass> {
   TSR_TYPED_ITEM(RichTextWidgetClass, TextWidgetClass);
 
  public:
-  using TextWidgetClass::TextWidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
-  uint32_t GetWidgetTypeId() const override;
-  const char* GetWidgetTypeName() const override { return "RichTextWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t shadow_offset_index = BaseClass::kNotFound;
   inline static uint32_t shadow_size_index = BaseClass::kNotFound;

@@ -101,14 +101,4 @@ void TextWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass
   RegisterConfigVariables<StyledWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-uint32_t TextWidgetClass::GetWidgetTypeId() const {
-  return TextWidget::kClassHash;
-}
-
-Widget* TextWidgetClass::CreateWidget() {
-  auto* widget = new TextWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

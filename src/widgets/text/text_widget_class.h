@@ -6,20 +6,18 @@
 #include <cstdint>
 
 #include "widgets/style/styled_widget_class.h"
+#include "widgets/text/text_widget.h"
 
 namespace tsr {
 
-class TextWidgetClass : public StyledWidgetClass {
+class TextWidgetClass : public WidgetClassOf<TextWidget, StyledWidgetClass> {
   TSR_TYPED_ITEM(TextWidgetClass, StyledWidgetClass);
 
  public:
-  using StyledWidgetClass::StyledWidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override;
-  const char* GetWidgetTypeName() const override { return "TextWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t rotation_index = BaseClass::kNotFound;
   inline static uint32_t pivot_index = BaseClass::kNotFound;

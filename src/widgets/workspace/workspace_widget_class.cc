@@ -13,18 +13,8 @@ void WorkspaceWidgetClass::RegisterVariables(ClassRegistry* registry, const Base
   RTTextureWidgetClass::RegisterVariables(registry, nullptr);
 }
 
-uint32_t WorkspaceWidgetClass::GetWidgetTypeId() const {
-  return WorkspaceWidget::kClassHash;
-}
-
 uint32_t WorkspaceWidgetClass::GetSlotTypeId() const {
   return FrameWidgetSlot::kClassHash;
-}
-
-Widget* WorkspaceWidgetClass::CreateWidget() {
-  auto* widget = new WorkspaceWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

@@ -5,23 +5,21 @@
 #include <cstdint>
 
 #include "widgets/render_target/rt_texture_widget_class.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
 
-class WorkspaceWidgetClass : public RTTextureWidgetClass {
+class WorkspaceWidgetClass : public WidgetClassOf<WorkspaceWidget, RTTextureWidgetClass> {
   TSR_TYPED_ITEM(WorkspaceWidgetClass, RTTextureWidgetClass);
 
  public:
-  using RTTextureWidgetClass::RTTextureWidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // The render-target widget properties; with a parent only the parent's.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
-  uint32_t GetWidgetTypeId() const override;
   const char* GetCategory() const override { return "Hidden"; }
-  const char* GetWidgetTypeName() const override { return "WorkspaceWidget"; }
   uint32_t GetSlotTypeId() const override;
   int32_t GetMaxChildren() const override { return 2147483647; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

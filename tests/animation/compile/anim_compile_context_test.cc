@@ -8,8 +8,8 @@
 #include "animation/expr/anim_expr_functions.h"
 #include "animation/runtime/anim_compiled_graph.h"
 #include "animation/runtime/anim_expr_store.h"
-#include "support/anim_expr_world.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace tsr {
 namespace {

@@ -16,7 +16,7 @@
 #include "animation/names/anim_system.h"
 #include "formats/containers/container_output_adapter.h"
 #include "reflection/containers/base_container.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "system/io/stream.h"
 
 namespace tsr {

@@ -15,7 +15,7 @@
 #include "animation/events/anim_time.h"
 #include "animation/resource/anim_data.h"
 #include "animation/runtime/anim_eval_output.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

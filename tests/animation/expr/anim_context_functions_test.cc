@@ -13,7 +13,7 @@
 #include "animation/expr/anim_context_functions.h"
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_compile_result.h"
-#include "support/anim_expr_world.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace tsr {
 namespace {

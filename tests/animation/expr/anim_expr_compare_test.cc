@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "animation/expr/anim_expr_cells.h"
-#include "support/anim_expr_world.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace tsr {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "animation/expr/anim_expr_cells.h"
 #include "animation/expr/anim_expr_functions.h"
-#include "support/anim_expr_world.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace tsr {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/runtime/anim_expr.h"
-#include "support/anim_expr_world.h"
+#include "support/worlds/anim_expr_world.h"
 
 namespace tsr {
 namespace {

@@ -20,7 +20,7 @@
 #include "animation/statemachine/anim_node_state_machine.h"
 #include "animation/statemachine/state_machine_classes.h"
 #include "animation/stream/anim_command_stream.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

@@ -12,7 +12,7 @@
 #include "audio/commands/voice_handle.h"
 #include "audio/engine/voice_engine.h"
 #include "platform/process/process_heap.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "system/memory/memory.h"
 
 namespace tsr {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

@@ -10,8 +10,8 @@
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/command_page_pool.h"
 #include "audio/engine/voice_engine.h"
-#include "support/capture_log.h"
-#include "support/voice_commands.h"
+#include "support/media/voice_commands.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "audio/commands/audio_command_queue.h"
-#include "support/capture_log.h"
-#include "support/voice_commands.h"
+#include "support/media/voice_commands.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

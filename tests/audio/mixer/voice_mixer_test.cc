@@ -8,9 +8,9 @@
 #include "audio/commands/audio_command_queue.h"
 #include "audio/engine/voice_engine.h"
 #include "platform/audio/audio_output_wav_file.h"
-#include "support/temp_dir.h"
-#include "support/voice_commands.h"
-#include "support/wav_reader.h"
+#include "support/files/temp_dir.h"
+#include "support/media/voice_commands.h"
+#include "support/media/wav_reader.h"
 
 namespace tsr {
 namespace {

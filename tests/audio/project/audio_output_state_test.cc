@@ -9,8 +9,8 @@
 #include "audio/project/audio_variable_registry.h"
 #include "audio/signals/builtin_signal_functions.h"
 #include "audio/signals/iop_program.h"
-#include "support/audio_projects.h"
-#include "support/capture_log.h"
+#include "support/media/audio_projects.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

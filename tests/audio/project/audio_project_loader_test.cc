@@ -7,10 +7,10 @@
 
 #include "audio/project/audio_output_state.h"
 #include "audio/project/audio_variable_registry.h"
-#include "support/audio_projects.h"
-#include "support/capture_log.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
+#include "support/media/audio_projects.h"
+#include "support/process/capture_log.h"
 #include "system/io/disk_file_system.h"
 
 namespace tsr {

@@ -11,8 +11,8 @@
 #include "audio/commands/voice_handle.h"
 #include "audio/engine/voice_engine.h"
 #include "audio/signals/item_kinds.h"
-#include "support/capture_log.h"
-#include "support/voice_commands.h"
+#include "support/media/voice_commands.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

@@ -8,9 +8,9 @@
 #include "audio/commands/command_page_pool.h"
 #include "audio/commands/voice_handle.h"
 #include "audio/project/audio_variable_registry.h"
-#include "support/audio_projects.h"
-#include "support/audio_resources.h"
-#include "support/voice_commands.h"
+#include "support/media/audio_projects.h"
+#include "support/media/audio_resources.h"
+#include "support/media/voice_commands.h"
 
 namespace tsr {
 namespace {

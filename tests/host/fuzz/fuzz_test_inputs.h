@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_paths.h"
+#include "support/files/test_paths.h"
 
 namespace tsr::fuzz_test {
 

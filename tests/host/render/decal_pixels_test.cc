@@ -15,7 +15,7 @@
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
-#include "support/visual_test_world.h"
+#include "support/worlds/visual_test_world.h"
 #include "system/io/stream.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_list.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/render/software_renderer.h"
-#include "support/capture_log.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
+#include "support/process/capture_log.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_system.h"
 #include "visual/world/water_body.h"

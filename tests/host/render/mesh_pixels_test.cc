@@ -17,6 +17,7 @@
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
+#include "support/checks/pixels.h"
 #include "system/io/stream.h"
 #include "visual/device/dynamic_geometry_pool.h"
 #include "visual/model/xob_samples.h"
@@ -158,11 +159,6 @@ class MeshPixelsTest : public ::testing::Test {
     return true;
   }
 
-  static bool Drawn(const RenderTargetCopy& copy, uint32_t x, uint32_t y) {
-    const RenderTargetCopy::Bgra p = *copy.PixelAt(x, y);
-    return p.r != 0 || p.g != 0 || p.b != 0;
-  }
-
   SoftwareRenderer renderer_;
   HostMaterialRenderer materials_;
   DynamicGeometryPool pool_;
@@ -183,7 +179,7 @@ TEST_F(MeshPixelsTest, ACubeCoversItsProjectedOutline) {
       const bool in = mask[y * kSize + x] == 255;
       inside += in ? 1 : 0;
       ++compared;
-      if (Drawn(*copy, x, y) != in) ++wrong;
+      if (test::Drawn(*copy, x, y) != in) ++wrong;
     }
   }
   // The cube fills a good part of the picture, and not all of it.
@@ -199,7 +195,7 @@ TEST_F(MeshPixelsTest, TheWireframeStaysOnTheOutlineAndLeavesTheFacesOpen) {
   uint32_t drawn = 0, outside = 0, inside = 0, inside_open = 0;
   for (uint32_t y = 0; y < kSize; ++y) {
     for (uint32_t x = 0; x < kSize; ++x) {
-      const bool hit = Drawn(*copy, x, y);
+      const bool hit = test::Drawn(*copy, x, y);
       drawn += hit ? 1 : 0;
       if (!AwayFromEdge(mask, x, y)) continue;
       if (mask[y * kSize + x] == 0) {

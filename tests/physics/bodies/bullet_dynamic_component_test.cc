@@ -17,7 +17,7 @@
 #include "entity_runtime/components/entity_component.h"
 #include "entity_runtime/components/entity_events.h"
 #include "physics/bodies/physics_test_world.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

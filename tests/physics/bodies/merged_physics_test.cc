@@ -14,7 +14,7 @@
 #include "physics/bodies/physics_test_world.h"
 #include "physics/geometry/collision_geometry.h"
 #include "physics/query/compound_shape.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr {
 namespace {

@@ -16,7 +16,7 @@
 #include "physics/query/shape_tag.h"
 #include "physics/settings/physics_settings.h"
 #include "reflection/containers/base_container.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

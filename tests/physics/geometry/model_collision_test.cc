@@ -12,8 +12,8 @@
 
 #include "physics/geometry/collision_geometry.h"
 #include "physics/physics_hooks.h"
-#include "support/capture_log.h"
-#include "support/xob_files.h"
+#include "support/process/capture_log.h"
+#include "support/worlds/xob_files.h"
 #include "visual/model/xob_samples.h"
 #include "visual/model/xob_writer.h"
 

@@ -11,7 +11,7 @@
 
 #include "physics/physics_hooks.h"
 #include "physics/world/physics_world.h"
-#include "support/job_scheduling.h"
+#include "support/process/job_scheduling.h"
 #include "system/jobs/job_scheduler.h"
 
 namespace tsr {

@@ -18,8 +18,8 @@
 #include "physics/ragdoll/bullet_bone_component.h"
 #include "physics/ragdoll/ragdoll_pose_source.h"
 #include "reflection/containers/base_container.h"
-#include "support/capture_log.h"
-#include "support/declaration_dump.h"
+#include "support/process/capture_log.h"
+#include "support/reflection/declaration_dump.h"
 #include "system/io/stream.h"
 
 namespace tsr {

@@ -9,8 +9,8 @@
 #include "platform/audio/audio_output_sdl.h"
 #include "platform/audio/audio_output_wav_file.h"
 #include "platform/audio_output.h"
-#include "support/temp_dir.h"
-#include "support/wav_reader.h"
+#include "support/files/temp_dir.h"
+#include "support/media/wav_reader.h"
 
 namespace tsr {
 namespace {

@@ -7,14 +7,12 @@
 #include <cmath>
 
 #include "platform/render/software_renderer.h"
+#include "support/checks/pixels.h"
 
 namespace tsr {
 namespace {
 
-uint32_t PixelAt(const RenderTargetCopy& copy, uint32_t x, uint32_t y) {
-  const uint8_t* p = copy.pixels.data() + y * copy.stride + x * 4;  // BGRA
-  return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-}
+using test::PixelAt;
 
 class SoftwareRasterizerTest : public ::testing::Test {
  protected:

@@ -1,4 +1,5 @@
 #include "platform/render/software_renderer.h"
+#include "support/checks/pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,7 @@ namespace {
 
 using Bgra = RenderTargetCopy::Bgra;
 
-// Every pixel of the copy, or the first that differs by more than `tolerance` per channel.
-::testing::AssertionResult AllPixelsAre(const std::unique_ptr<RenderTargetCopy>& made,
-                                        Bgra expected, int tolerance = 0) {
-  if (made == nullptr) return ::testing::AssertionFailure() << "no copy";
-  const RenderTargetCopy& copy = *made;
-  if (copy.width == 0 || copy.height == 0) return ::testing::AssertionFailure() << "empty copy";
-  if (!copy.IsValid()) return ::testing::AssertionFailure() << "copy buffer too short";
-  for (uint32_t y = 0; y < copy.height; ++y) {
-    for (uint32_t x = 0; x < copy.width; ++x) {
-      const Bgra p = *copy.PixelAt(x, y);
-      if (std::abs(p.b - expected.b) > tolerance || std::abs(p.g - expected.g) > tolerance ||
-          std::abs(p.r - expected.r) > tolerance || std::abs(p.a - expected.a) > tolerance) {
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is b" << int(p.b) << " g" << int(p.g) << " r"
-               << int(p.r) << " a" << int(p.a);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using test::AllPixelsAre;
 
 TEST(SoftwareRendererTest, ClearsTheBackBufferAndCopiesItsPixels) {
   SoftwareRenderer renderer;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/solid_video.h"
+#include "support/media/solid_video.h"
 
 namespace tsr {
 namespace {

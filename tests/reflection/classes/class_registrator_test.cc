@@ -8,6 +8,7 @@
 #include "reflection/classes/class_registry.h"
 #include "reflection/registrator_probes.h"
 #include "reflection/test_descriptors.h"
+#include "support/reflection/registrators.h"
 
 namespace tsr::test {
 
@@ -27,17 +28,9 @@ ProbeRegistrator g_probe_6(kProbeModule, 0, 6);
 ProbeRegistrator g_cross_unit_order_3(kCrossUnitModule, 3, 103);
 ProbeRegistrator g_cross_unit_order_2(kCrossUnitModule, 2, 102);
 
-std::vector<const BaseClassRegistrator*> ListOfGroup(const char* module) {
-  std::vector<const BaseClassRegistrator*> found;
-  for (const BaseClassRegistrator* r = BaseClassRegistrator::GetFirst(); r; r = r->GetNext()) {
-    if (r->GetGroupKey() == ClassHash(module)) found.push_back(r);
-  }
-  return found;
-}
-
 std::vector<int> ProbeIds(const char* module) {
   std::vector<int> ids;
-  for (const BaseClassRegistrator* r : ListOfGroup(module)) {
+  for (const BaseClassRegistrator* r : test::RegistratorsOf(module)) {
     ids.push_back(static_cast<const ProbeRegistrator*>(r)->id());
   }
   return ids;
@@ -58,7 +51,7 @@ TEST(ClassRegistratorTest, WholeListAscendsAcrossTranslationUnits) {
 }
 
 TEST(ClassRegistratorTest, DescriptorRegistratorsCreateBasesFirst) {
-  std::vector<const BaseClassRegistrator*> list = ListOfGroup(kTestModule);
+  std::vector<const BaseClassRegistrator*> list = test::RegistratorsOf(kTestModule);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->GetOrder(), 2u);
   EXPECT_EQ(list[1]->GetOrder(), 3u);

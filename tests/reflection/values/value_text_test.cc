@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "system/containers/generic_array.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/resources/resource_name.h"

@@ -13,7 +13,7 @@
 #include "replication/service/replication_items.h"
 #include "script/instances/instance.h"
 #include "script/values/value_rules.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/core/base_item.h"
 
 namespace tsr {

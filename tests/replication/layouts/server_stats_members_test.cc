@@ -10,7 +10,7 @@
 
 #include "replication/layouts/layout_registry.h"
 #include "replication/service/replication_items.h"
-#include "support/bit_packets.h"
+#include "support/network/bit_packets.h"
 #include "system/memory/memory.h"
 
 namespace tsr::il {

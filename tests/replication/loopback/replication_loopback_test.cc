@@ -14,9 +14,9 @@
 #include "replication/script/replication_api.h"
 #include "replication/script/snap_strings.h"
 #include "script/values/value_rules.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
 
 namespace tsr::il {
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "script/values/value_rules.h"
-#include "support/bit_packets.h"
-#include "support/capture_log.h"
-#include "support/script_class_harness.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
+#include "support/network/bit_packets.h"
+#include "support/process/capture_log.h"
+#include "support/script/script_class_harness.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
 
 namespace tsr::il {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bit_packets.h"
-#include "support/capture_log.h"
+#include "support/network/bit_packets.h"
+#include "support/process/capture_log.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr::il {

@@ -13,11 +13,11 @@
 #include "script/interpreter/script_thread.h"
 #include "script/registration/script_registrator.h"
 #include "script/values/value_rules.h"
-#include "support/capture_log.h"
-#include "support/native_call.h"
-#include "support/script_class_harness.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
+#include "support/process/capture_log.h"
+#include "support/script/native_call.h"
+#include "support/script/script_class_harness.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
 
 namespace tsr::il {
 namespace {

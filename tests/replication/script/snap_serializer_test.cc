@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "replication/script/snap_strings.h"
-#include "support/bit_packets.h"
-#include "support/capture_log.h"
+#include "support/network/bit_packets.h"
+#include "support/process/capture_log.h"
 #include "system/memory/memory.h"
 #include "system/strings/dyn_string.h"
 

@@ -10,9 +10,9 @@
 
 #include "script/instances/instance.h"
 #include "script/values/value_rules.h"
-#include "support/script_class_harness.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
+#include "support/script/script_class_harness.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
 
 namespace tsr::il {
 namespace {

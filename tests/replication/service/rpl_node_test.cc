@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "replication/service/replication_service.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 
 namespace tsr::il {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "replication/wire/bit_handles.h"
-#include "support/bit_packets.h"
+#include "support/network/bit_packets.h"
 #include "system/strings/dyn_string.h"
 
 namespace tsr::il {

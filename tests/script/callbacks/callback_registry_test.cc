@@ -14,7 +14,7 @@
 #include "script/callbacks/callback_set.h"
 #include "script/callbacks/event_callback.h"
 #include "script/natives/script_args.h"
-#include "support/every_type_class.h"
+#include "support/reflection/every_type_class.h"
 #include "system/memory/small_block_allocator.h"
 
 namespace tsr {

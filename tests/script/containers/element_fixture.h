@@ -12,7 +12,7 @@
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/core/ref_count.h"
 
 namespace tsr::test {

@@ -11,9 +11,9 @@
 #include "script/containers/script_container.h"
 #include "script/containers/script_hash_map.h"
 #include "script/values/value_rules.h"
-#include "support/script_array_vars.h"
-#include "support/script_lifecycle_hooks.h"
-#include "support/script_module.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_lifecycle_hooks.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -12,7 +12,7 @@
 #include "script/containers/script_set.h"
 #include "script/values/value_format.h"
 #include "script/values/value_rules.h"
-#include "support/script_array_vars.h"
+#include "support/script/script_array_vars.h"
 
 namespace tsr {
 namespace {

@@ -15,7 +15,7 @@
 #include "script/context/script_context.h"
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -19,7 +19,7 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script/context/script_context.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

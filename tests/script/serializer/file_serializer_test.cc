@@ -15,8 +15,8 @@
 #include "script/serializer/serializer_fixture.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
 #include "system/io/disk_file_system.h"
 
 namespace tsr::test {

@@ -22,9 +22,9 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
-#include "support/memory_file.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
+#include "support/files/memory_file.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
 #include "system/core/ref_count.h"
 #include "system/io/file_system.h"
 

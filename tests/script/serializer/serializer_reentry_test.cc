@@ -11,7 +11,7 @@
 #include "script/containers/script_container.h"
 #include "script/serializer/serializer_fixture.h"
 #include "script/values/value_rules.h"
-#include "support/script_lifecycle_hooks.h"
+#include "support/script/script_lifecycle_hooks.h"
 
 namespace tsr::test {
 namespace {

@@ -19,10 +19,10 @@
 #include "script/values/value_rules.h"
 #include "scriptapi/basic_types/obsolete_class.h"
 #include "scriptapi/basic_types/resource_name_api.h"
-#include "support/native_call.h"
-#include "support/script_assembler.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/native_call.h"
+#include "support/script/script_assembler.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log.h"
 
 namespace tsr {

@@ -14,8 +14,8 @@
 #include "scriptapi/basic_types/bool_api.h"
 #include "scriptapi/basic_types/float_api.h"
 #include "scriptapi/basic_types/int_api.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

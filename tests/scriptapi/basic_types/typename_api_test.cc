@@ -15,9 +15,9 @@
 #include "script/types/var_type.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -16,8 +16,8 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/values/value_rules.h"
-#include "support/bound_natives.h"
-#include "support/script_module.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -21,11 +21,11 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "scriptapi/containers/base_container_list.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
-#include "support/script_values.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
+#include "support/script/script_values.h"
 #include "system/resources/resource_manager.h"
 
 namespace tsr {

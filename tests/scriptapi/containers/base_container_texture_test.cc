@@ -11,10 +11,10 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "scriptapi/containers/base_container_api.h"
-#include "support/native_call.h"
-#include "support/resource_names.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
+#include "support/files/resource_names.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
 #include "visual/materials/material_source.h"
 
 namespace tsr {

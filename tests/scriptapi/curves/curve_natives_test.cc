@@ -15,11 +15,11 @@
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/bound_natives.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

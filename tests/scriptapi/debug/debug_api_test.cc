@@ -17,10 +17,10 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "scriptapi/debug/diag_menu_api.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

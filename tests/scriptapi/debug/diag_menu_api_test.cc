@@ -6,8 +6,8 @@
 
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
 
 namespace tsr {
 namespace {

@@ -14,11 +14,11 @@
 #include "script/containers/element_array.h"
 #include "script/containers/script_container.h"
 #include "script/registration/script_registrator.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
 #include "visual/shapes/shape_manager.h"
 
 namespace tsr {

@@ -22,8 +22,8 @@
 #include "scriptapi/debug_text/debug_text_natives.h"
 #include "scriptapi/debug_text/debug_text_order.h"
 #include "scriptapi/engine/base_world.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

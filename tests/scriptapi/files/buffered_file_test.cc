@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 #include "system/io/disk_file_system.h"
 
 namespace tsr {

@@ -21,11 +21,11 @@
 #include "scriptapi/files/file_handle.h"
 #include "scriptapi/files/file_io_api.h"
 #include "scriptapi/files/parse_handle.h"
-#include "support/native_call.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/script/native_call.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
 #include "system/io/disk_file_system.h"
 
 namespace tsr::test {

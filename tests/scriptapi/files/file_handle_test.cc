@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "file_api_fixture.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

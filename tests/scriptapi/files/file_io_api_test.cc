@@ -15,8 +15,8 @@
 #include "file_api_fixture.h"
 #include "script/callbacks/script_callback.h"
 #include "script/interpreter/bytecode.h"
-#include "support/script_assembler.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_assembler.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr {
 namespace {

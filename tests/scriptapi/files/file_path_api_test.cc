@@ -13,10 +13,10 @@
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr {
 namespace {

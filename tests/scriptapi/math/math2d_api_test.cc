@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "math_native_fixture.h"
-#include "support/bound_natives.h"
+#include "support/script/bound_natives.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

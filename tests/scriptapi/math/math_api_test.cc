@@ -13,8 +13,8 @@
 
 #include "math_native_fixture.h"
 #include "platform/process/c_random.h"
-#include "support/bound_natives.h"
-#include "support/script_test_tools.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_test_tools.h"
 #include "system/math/math_types.h"
 
 namespace tsr {

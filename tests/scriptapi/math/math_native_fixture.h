@@ -15,8 +15,8 @@
 #include "script/values/value_rules.h"
 #include "scriptapi/math/math2d_api.h"
 #include "scriptapi/math/math_api.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
 
 namespace tsr::test {
 

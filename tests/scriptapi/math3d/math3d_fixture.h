@@ -12,8 +12,8 @@
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
 #include "script/types/variable.h"
-#include "support/script_module.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
+#include "support/script/script_module.h"
 #include "system/math/math_types.h"
 
 namespace tsr::test {

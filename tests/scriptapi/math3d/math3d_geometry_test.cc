@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "math3d_fixture.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr {
 namespace {

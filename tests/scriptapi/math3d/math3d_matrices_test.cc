@@ -12,7 +12,7 @@
 
 #include "math3d_fixture.h"
 #include "scriptapi/math3d/math3d_quaternions.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

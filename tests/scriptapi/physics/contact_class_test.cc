@@ -10,10 +10,10 @@
 #include "script/context/script_context.h"
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

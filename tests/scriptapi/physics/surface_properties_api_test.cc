@@ -8,8 +8,8 @@
 #include "physics/materials/surface_properties.h"
 #include "physics/settings/physics_settings.h"
 #include "scriptapi/resources/resource_api_fixture.h"
-#include "support/bound_natives.h"
-#include "support/script_test_tools.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 
 namespace tsr {

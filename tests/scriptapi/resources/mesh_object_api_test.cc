@@ -13,7 +13,7 @@
 
 #include "physics/settings/physics_settings.h"
 #include "resource_api_fixture.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/vobject_component_data.h"

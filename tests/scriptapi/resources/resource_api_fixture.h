@@ -24,10 +24,10 @@
 #include "script/types/variable.h"
 #include "scriptapi/resources/resource_holder.h"
 #include "scriptapi/resources/resource_holder_class.h"
-#include "support/native_call.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
+#include "support/script/native_call.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
 
 namespace tsr::test {
 

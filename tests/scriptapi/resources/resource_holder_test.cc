@@ -9,7 +9,7 @@
 #include <string>
 
 #include "resource_api_fixture.h"
-#include "support/bound_natives.h"
+#include "support/script/bound_natives.h"
 #include "system/resources/resource_manager.h"
 #include "system/resources/resource_name.h"
 

@@ -16,9 +16,9 @@
 #include "scriptapi/resources/base_resource_object_api.h"
 #include "scriptapi/resources/mesh_object_api.h"
 #include "scriptapi/resources/vobject_api.h"
-#include "support/bound_natives.h"
-#include "support/resource_names.h"
-#include "support/script_test_tools.h"
+#include "support/files/resource_names.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_test_tools.h"
 #include "system/log/log_history.h"
 #include "visual/objects/mesh/mesh_object.h"
 

@@ -19,12 +19,12 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
-#include "support/script_values.h"
-#include "support/settable_game_project.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
+#include "support/script/script_values.h"
+#include "support/worlds/settable_game_project.h"
 
 namespace tsr {
 namespace {

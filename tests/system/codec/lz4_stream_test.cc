@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/lz4_block_writer.h"
+#include "support/files/lz4_block_writer.h"
 #include "system/io/stream.h"
 
 namespace tsr {

@@ -9,7 +9,7 @@
 
 #include "platform/recording/recording_renderer.h"
 #include "platform/render_target_copy.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"
 #include "system/log/log_history.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/hang_limit.h"
-#include "support/loopback_backend.h"
+#include "support/network/loopback_backend.h"
+#include "support/process/hang_limit.h"
 #include "system/http/http_client.h"
 #include "system/http/internal/http_connection.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/memory_file.h"
+#include "support/files/memory_file.h"
 
 namespace tsr::test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/eventually.h"
-#include "support/job_scheduling.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/process/eventually.h"
+#include "support/process/job_scheduling.h"
 #include "system/io/disk_file_system.h"
 #include "system/jobs/job.h"
 #include "system/jobs/job_scheduler.h"

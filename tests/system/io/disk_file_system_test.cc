@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 namespace tsr {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/logs_folder_test.h"
+#include "support/files/logs_folder_test.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_util.h"
 

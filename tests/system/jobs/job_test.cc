@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/eventually.h"
-#include "support/job_scheduling.h"
+#include "support/process/eventually.h"
+#include "support/process/job_scheduling.h"
 #include "system/jobs/job_scheduler.h"
 #include "system/memory/memory.h"
 #include "system/threads/thread.h"

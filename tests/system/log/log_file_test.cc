@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/logs_folder_test.h"
-#include "support/temp_dir.h"
+#include "support/files/logs_folder_test.h"
+#include "support/files/temp_dir.h"
 #include "system/io/disk_file_system.h"
 
 namespace tsr {

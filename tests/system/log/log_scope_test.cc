@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "system/core/ref_count.h"
 #include "system/log/log.h"
 #include "system/log/log_subject.h"

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/process_heap.h"
-#include "support/capture_log.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/process/capture_log.h"
 #include "system/core/engine.h"
 #include "system/io/disk_file_system.h"
 #include "system/log/log_history.h"

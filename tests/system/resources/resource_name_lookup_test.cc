@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "system/core/engine.h"
 #include "system/log/log_history.h"
 #include "system/resources/resource_name.h"

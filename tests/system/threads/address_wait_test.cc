@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/threads/clock.h"
-#include "support/eventually.h"
+#include "support/process/eventually.h"
 #include "system/time/timer.h"
 
 namespace tsr {

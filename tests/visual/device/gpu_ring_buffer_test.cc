@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/recording/recording_renderer.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "visual/device/dynamic_geometry_pool.h"
 
 namespace tsr {

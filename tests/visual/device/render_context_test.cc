@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "visual/device/texture.h"
 
 namespace tsr {

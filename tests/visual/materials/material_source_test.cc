@@ -3,7 +3,7 @@
 // resolution of texture texts.
 
 #include "visual/materials/material_source.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "reflection/variables/variable_decl.h"
-#include "support/capture_log.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
+#include "support/process/capture_log.h"
 #include "system/log/log.h"
 #include "visual/materials/growable_allocator.h"
 #include "visual/materials/material_class.h"

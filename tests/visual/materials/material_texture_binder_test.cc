@@ -12,7 +12,7 @@
 #include "script/binder/base_source_script_binder.h"
 #include "script/context/script_context.h"
 #include "script/types/variable.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "visual/materials/material_source.h"
 
 namespace tsr {

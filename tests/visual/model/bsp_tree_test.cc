@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_paths.h"
+#include "support/files/test_paths.h"
 #include "system/io/stream.h"
 #include "visual/model/bsp_writer.h"
 #include "visual/model/iff.h"

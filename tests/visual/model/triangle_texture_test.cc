@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
 
 namespace tsr {
 namespace {

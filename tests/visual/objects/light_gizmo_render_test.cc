@@ -11,7 +11,7 @@
 
 #include "entity_runtime/entities/entity.h"
 #include "reflection/containers/base_container.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/recording_material_renderer.h"

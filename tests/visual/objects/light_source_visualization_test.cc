@@ -11,7 +11,7 @@
 #include "entity_runtime/entities/entity.h"
 #include "reflection/classes/class_registry.h"
 #include "reflection/containers/base_container.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "visual/objects/deferred_decal_component_class.h"
 #include "visual/objects/light_source_visualization_object.h"
 #include "visual/objects/vobject_component_data.h"

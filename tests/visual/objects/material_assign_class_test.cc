@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

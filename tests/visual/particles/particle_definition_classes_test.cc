@@ -9,8 +9,8 @@
 #include <string>
 
 #include "particle_effect_files.h"
-#include "support/capture_log.h"
-#include "support/declaration_dump.h"
+#include "support/process/capture_log.h"
+#include "support/reflection/declaration_dump.h"
 
 namespace tsr {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "entity_runtime/entity_test_support.h"
 #include "entity_runtime/world/world_bookkeeping.h"
-#include "support/capture_log.h"
-#include "support/particle_test_world.h"
+#include "support/process/capture_log.h"
+#include "support/worlds/particle_test_world.h"
 #include "visual/particles/emitter_param.h"
 #include "visual/particles/particle_effect_update_job.h"
 #include "visual/particles/scene/particle_world_record.h"

@@ -13,7 +13,7 @@
 
 #include "entity_runtime/world/trace_result.h"
 #include "particle_effect_files.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "visual/particles/emitter_param.h"
 #include "visual/particles/particle_collision_preset.h"
 #include "visual/particles/particle_curve_resample.h"

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "support/particle_test_world.h"
+#include "support/worlds/particle_test_world.h"
 #include "visual/particles/emitter_param.h"
 
 namespace tsr {

@@ -5,7 +5,7 @@
 
 #include "reflection/classes/class_registry.h"
 #include "reflection/containers/base_container.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/classes/widget_source.h"
 #include "widgets/events/widget_event.h"

@@ -12,7 +12,7 @@
 #include "platform/input_manager.h"
 #include "platform/widget_font.h"
 #include "reflection/classes/class_registrator.h"
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "system/log/log_history.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "widgets/core/widget_tooltip.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/widget_test_kinds.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/capture_log.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
+#include "support/process/capture_log.h"
 #include "system/geometry/polygon.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/imageset/image_set.h"

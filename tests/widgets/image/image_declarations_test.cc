@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "widgets/image/image_widget.h"
 #include "widgets/image/image_widget_class.h"
 

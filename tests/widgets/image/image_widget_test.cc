@@ -13,7 +13,7 @@
 
 #include "platform/render/software_renderer.h"
 #include "platform/render/software_widget_renderer.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/draw_test_tools.h"
 #include "widgets/draw/recording_widget_renderer.h"

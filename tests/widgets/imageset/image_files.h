@@ -15,8 +15,8 @@
 
 #include "reflection/classes/base_class.h"
 #include "reflection/classes/class_registrator.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/imageset/file_texture_manager.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/imageset/image_files.h"
 #include "widgets/imageset/image_set_classes.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "system/resources/resource_manager.h"
 
 namespace tsr {

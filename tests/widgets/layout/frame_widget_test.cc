@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/core/ref_count.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/frame/frame_widget_slot.h"

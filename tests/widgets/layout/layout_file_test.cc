@@ -12,7 +12,7 @@
 #include "reflection/containers/base_source.h"
 #include "reflection/containers/property_set.h"
 #include "script/callbacks/callback_registry.h"
-#include "support/test_paths.h"
+#include "support/files/test_paths.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/core/widget.h"

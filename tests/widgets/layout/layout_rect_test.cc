@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 
 namespace tsr {
 namespace {

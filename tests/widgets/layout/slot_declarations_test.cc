@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/declaration_dump.h"
+#include "support/reflection/declaration_dump.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot.h"

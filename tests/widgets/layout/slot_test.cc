@@ -3,7 +3,7 @@
 #include <string>
 
 #include "reflection/containers/base_container.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "system/resources/resource_name.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/frame/frame_widget_slot_class.h"

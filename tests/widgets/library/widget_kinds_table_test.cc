@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "reflection/containers/base_container.h"
-#include "support/bound_natives.h"
-#include "support/script_module.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_module.h"
 #include "widgets/classes/widget_class.h"
 #include "widgets/kind_registrations.h"
 #include "widgets/library/library_ui.h"

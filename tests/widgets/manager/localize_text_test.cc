@@ -9,7 +9,7 @@
 
 #include "config/strings/string_tables.h"
 #include "reflection/containers/base_container.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/manager/localization_table.h"
 #include "widgets/manager/widget_manager.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/widget_font.h"
-#include "support/silent_font.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/media/silent_font.h"
 #include "system/io/disk_file_system.h"
 #include "system/resources/resource_name.h"
 #include "widgets/manager/widget_manager.h"

@@ -5,8 +5,8 @@
 
 #include "config/strings/string_tables.h"
 #include "reflection/containers/base_container.h"
-#include "support/resource_names.h"
-#include "support/temp_dir.h"
+#include "support/files/resource_names.h"
+#include "support/files/temp_dir.h"
 #include "system/io/disk_file_system.h"
 #include "widgets/manager/user_interface_settings.h"
 #include "widgets/manager/widget_manager.h"

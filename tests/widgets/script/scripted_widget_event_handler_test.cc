@@ -15,7 +15,7 @@
 #include "script/natives/result_writers.h"
 #include "script/types/script_types.h"
 #include "script/values/value_rules.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widget_script_fixture.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/script/scripted_widget_component.h"

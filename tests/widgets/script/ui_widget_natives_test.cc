@@ -12,8 +12,8 @@
 
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
-#include "support/native_call.h"
-#include "support/script_test_tools.h"
+#include "support/script/native_call.h"
+#include "support/script/script_test_tools.h"
 #include "widget_script_fixture.h"
 #include "widgets/script/frame_widget_natives.h"
 #include "widgets/ui/ui_widget.h"

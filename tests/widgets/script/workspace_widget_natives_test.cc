@@ -10,8 +10,8 @@
 
 #include "script/registration/enum_registrator.h"
 #include "script/values/value_rules.h"
-#include "support/capture_log.h"
-#include "support/native_call.h"
+#include "support/process/capture_log.h"
+#include "support/script/native_call.h"
 #include "widget_script_fixture.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/frame/frame_widget_slot.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "reflection/containers/base_container.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "widgets/style/style_definition_classes.h"
 #include "widgets/style/widget_image_set_source.h"
 #include "widgets/ui/ui_widget.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "reflection/classes/class_registrator.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/style/style_test_kinds.h"
 #include "widgets/style/styled_widget_class.h"

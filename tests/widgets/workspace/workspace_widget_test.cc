@@ -8,7 +8,7 @@
 
 #include "reflection/classes/class_registrator.h"
 #include "reflection/containers/base_container.h"
-#include "support/script_test_tools.h"
+#include "support/script/script_test_tools.h"
 #include "widgets/classes/widget_class_registrator.h"
 #include "widgets/frame/frame_widget.h"
 #include "widgets/frame/frame_widget_slot.h"

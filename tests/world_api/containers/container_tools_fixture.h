@@ -20,11 +20,11 @@
 #include "script/types/funct.h"
 #include "script/types/variable.h"
 #include "scriptapi/files/file_api_fixture.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
-#include "support/script_test_tools.h"
-#include "support/script_values.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
+#include "support/script/script_test_tools.h"
+#include "support/script/script_values.h"
 #include "system/core/engine.h"
 
 namespace tsr::test {

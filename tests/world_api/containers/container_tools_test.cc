@@ -16,9 +16,9 @@
 #include "script/types/script_class.h"
 #include "scriptapi/containers/entity_source_api.h"
 #include "scriptapi/containers/user_settings_api.h"
-#include "support/bound_natives.h"
-#include "support/script_assembler.h"
-#include "support/settable_game_project.h"
+#include "support/script/bound_natives.h"
+#include "support/script/script_assembler.h"
+#include "support/worlds/settable_game_project.h"
 #include "widgets/library/controls/slider_widget.h"
 #include "world_api/containers/base_container_tools.h"
 

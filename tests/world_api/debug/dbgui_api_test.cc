@@ -12,9 +12,9 @@
 
 #include "script/context/script_context.h"
 #include "script/types/funct.h"
-#include "support/bound_natives.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
 #include "widgets/dbgui/dbgui.h"
 
 namespace tsr {

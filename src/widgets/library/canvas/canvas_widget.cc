@@ -75,10 +75,4 @@ void CanvasWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCla
   RegisterConfigVariables<CanvasWidgetBaseClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-Widget* CanvasWidgetClass::CreateWidget() {
-  auto* widget = new CanvasWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -41,17 +41,14 @@ class CanvasWidget : public CanvasWidgetBase {
   CanvasCommandDrawer drawer_;
 };
 
-class CanvasWidgetClass : public CanvasWidgetBaseClass {
+class CanvasWidgetClass : public WidgetClassOf<CanvasWidget, CanvasWidgetBaseClass> {
   TSR_TYPED_ITEM(CanvasWidgetClass, CanvasWidgetBaseClass);
 
  public:
-  using CanvasWidgetBaseClass::CanvasWidgetBaseClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Special"; }
-  uint32_t GetWidgetTypeId() const override { return CanvasWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "CanvasWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t fonts_index = BaseClass::kNotFound;
 };

@@ -200,10 +200,4 @@ void CanvasWidgetBaseClass::RegisterVariables(ClassRegistry* registry, const Bas
   ChangeInheritedDefault(*this, FindVariable("Clipping"), "2");
 }
 
-Widget* CanvasWidgetBaseClass::CreateWidget() {
-  auto* widget = new CanvasWidgetBase();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

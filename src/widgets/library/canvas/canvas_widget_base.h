@@ -64,17 +64,14 @@ class CanvasWidgetBase : public Widget {
   bool own_target_ = false;
 };
 
-class CanvasWidgetBaseClass : public WidgetClass {
+class CanvasWidgetBaseClass : public WidgetClassOf<CanvasWidgetBase> {
   TSR_TYPED_ITEM(CanvasWidgetBaseClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Hidden"; }
-  uint32_t GetWidgetTypeId() const override { return CanvasWidgetBase::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "CanvasWidgetBase"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t size_in_units_index = BaseClass::kNotFound;
   inline static uint32_t zoom_index = BaseClass::kNotFound;

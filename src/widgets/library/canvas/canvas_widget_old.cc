@@ -42,10 +42,4 @@ void CanvasWidgetOld::Draw(WidgetDrawContext* context) {
   }
 }
 
-Widget* CanvasWidgetOldClass::CreateWidget() {
-  auto* widget = new CanvasWidgetOld();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -36,16 +36,13 @@ class CanvasWidgetOld : public Widget {
   bool scale_with_workspace_ = false;
 };
 
-class CanvasWidgetOldClass : public WidgetClass {
+class CanvasWidgetOldClass : public WidgetClassOf<CanvasWidgetOld> {
   TSR_TYPED_ITEM(CanvasWidgetOldClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   const char* GetCategory() const override { return "Special"; }
-  uint32_t GetWidgetTypeId() const override { return CanvasWidgetOld::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "CanvasWidgetOld"; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

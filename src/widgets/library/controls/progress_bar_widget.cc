@@ -41,7 +41,7 @@ void ProgressBarWidget::Draw(WidgetDrawContext* context) {
 }
 
 ProgressBarWidgetClass::ProgressBarWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(ProgressBarWidget::kStateNames);
   RegisterImagePartNames(SliderWidget::kPartNames);
 }
@@ -98,12 +98,6 @@ void ProgressBarWidgetClass::RegisterVariables(ClassRegistry* registry, const Ba
        .category_sort_order = -50},
   };
   RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-}
-
-Widget* ProgressBarWidgetClass::CreateWidget() {
-  auto* widget = new ProgressBarWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

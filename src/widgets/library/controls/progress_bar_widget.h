@@ -44,7 +44,7 @@ class ProgressBarWidget : public UIWidget {
   bool draw_background_ = true;
 };
 
-class ProgressBarWidgetClass : public UIWidgetClass {
+class ProgressBarWidgetClass : public WidgetClassOf<ProgressBarWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(ProgressBarWidgetClass, UIWidgetClass);
 
  public:
@@ -52,9 +52,6 @@ class ProgressBarWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return ProgressBarWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "ProgressBarWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t minimum_index = BaseClass::kNotFound;
   inline static uint32_t maximum_index = BaseClass::kNotFound;

@@ -9,6 +9,7 @@
 #include "widgets/events/widget_event.h"
 #include "widgets/layout/layout_rect.h"
 #include "widgets/library/controls/bar_frame.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/style/widget_style.h"
@@ -131,7 +132,7 @@ void SliderWidget::Draw(WidgetDrawContext* context) {
 }
 
 SliderWidgetClass::SliderWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(SliderWidget::kStateNames);
   RegisterImagePartNames(SliderWidget::kPartNames);
 }
@@ -187,23 +188,9 @@ void SliderWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCla
        .description = "Flipped direction",
        .category = "Slider",
        .index = &flipped_index},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
-}
-
-Widget* SliderWidgetClass::CreateWidget() {
-  auto* widget = new SliderWidget();
-  widget->SetWidgetClass(this);
-  return widget;
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 }  // namespace tsr

@@ -71,7 +71,7 @@ class SliderWidget : public UIWidget {
   bool dragging_ = false;
 };
 
-class SliderWidgetClass : public UIWidgetClass {
+class SliderWidgetClass : public WidgetClassOf<SliderWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(SliderWidgetClass, UIWidgetClass);
 
  public:
@@ -79,9 +79,6 @@ class SliderWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return SliderWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "SliderWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t size_index = BaseClass::kNotFound;
   inline static uint32_t minimum_index = BaseClass::kNotFound;

@@ -9,6 +9,7 @@
 #include "widgets/events/widget_event.h"
 #include "widgets/imageset/image_set.h"
 #include "widgets/layout/layout_rect.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/manager/translate_widget_text.h"
 #include "widgets/manager/widget_manager.h"
@@ -297,7 +298,7 @@ void XComboBoxWidget::Draw(WidgetDrawContext* context) {
 }
 
 XComboBoxWidgetClass::XComboBoxWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(XComboBoxWidget::kStateNames);
   RegisterImagePartNames(XComboBoxWidget::kPartNames);
 }
@@ -327,23 +328,9 @@ void XComboBoxWidgetClass::RegisterVariables(ClassRegistry* registry, const Base
        .category = "XComboBox",
        .index = &items_index,
        .category_sort_order = -50},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      OnChangeRow(&on_change_index),
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
-}
-
-Widget* XComboBoxWidgetClass::CreateWidget() {
-  auto* widget = new XComboBoxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 }  // namespace tsr

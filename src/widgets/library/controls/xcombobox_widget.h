@@ -79,7 +79,7 @@ class XComboBoxWidget : public UIWidget {
   uint8_t flags_ = 0;
 };
 
-class XComboBoxWidgetClass : public UIWidgetClass {
+class XComboBoxWidgetClass : public WidgetClassOf<XComboBoxWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(XComboBoxWidgetClass, UIWidgetClass);
 
  public:
@@ -87,9 +87,6 @@ class XComboBoxWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return XComboBoxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "XComboBoxWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t font_properties_index = BaseClass::kNotFound;
   inline static uint32_t font_size_index = BaseClass::kNotFound;

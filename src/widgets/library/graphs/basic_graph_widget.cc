@@ -97,7 +97,7 @@ void BasicGraphWidget::PlotClippedPolyline(WidgetDrawContext& context, const Wid
 }
 
 BasicGraphWidgetClass::BasicGraphWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(BasicGraphWidget::kStateNames);
   RegisterImagePartNames(BasicGraphWidget::kPartNames);
 }
@@ -113,12 +113,6 @@ void BasicGraphWidgetClass::RegisterVariables(ClassRegistry* registry, const Bas
        .index = &colour_index},
   };
   RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-}
-
-Widget* BasicGraphWidgetClass::CreateWidget() {
-  auto* widget = new BasicGraphWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

@@ -63,7 +63,7 @@ class BasicGraphWidget : public UIWidget {
   bool transposed_ = false;
 };
 
-class BasicGraphWidgetClass : public UIWidgetClass {
+class BasicGraphWidgetClass : public WidgetClassOf<BasicGraphWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(BasicGraphWidgetClass, UIWidgetClass);
 
  public:
@@ -71,9 +71,6 @@ class BasicGraphWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Hidden"; }
-  uint32_t GetWidgetTypeId() const override { return BasicGraphWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "BasicGraphWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t colour_index = BaseClass::kNotFound;
 };

@@ -43,10 +43,4 @@ void RingBufferGraphWidget::DrawPlot(const WidgetRect& plot, WidgetDrawContext& 
   }
 }
 
-Widget* RingBufferGraphWidgetClass::CreateWidget() {
-  auto* widget = new RingBufferGraphWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

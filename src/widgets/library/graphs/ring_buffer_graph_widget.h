@@ -38,15 +38,12 @@ class RingBufferGraphWidget : public BasicGraphWidget {
   std::vector<Vector2> screen_;
 };
 
-class RingBufferGraphWidgetClass : public BasicGraphWidgetClass {
+class RingBufferGraphWidgetClass
+    : public WidgetClassOf<RingBufferGraphWidget, BasicGraphWidgetClass> {
   TSR_TYPED_ITEM(RingBufferGraphWidgetClass, BasicGraphWidgetClass);
 
  public:
-  using BasicGraphWidgetClass::BasicGraphWidgetClass;
-
-  uint32_t GetWidgetTypeId() const override { return RingBufferGraphWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "RingBufferGraphWidget"; }
-  Widget* CreateWidget() override;
+  using WidgetClassOf::WidgetClassOf;
 };
 
 }  // namespace tsr

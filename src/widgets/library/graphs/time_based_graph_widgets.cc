@@ -162,16 +162,4 @@ void TimeBasedGraphWithAxesWidget::DrawLabel(WidgetDrawContext& context, const s
   context.EndTextPrimitive(properties);
 }
 
-Widget* TimeBasedGraphWidgetClass::CreateWidget() {
-  auto* widget = new TimeBasedGraphWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
-Widget* TimeBasedGraphWithAxesWidgetClass::CreateWidget() {
-  auto* widget = new TimeBasedGraphWithAxesWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -89,26 +89,20 @@ class TimeBasedGraphWithAxesWidget : public TimeBasedGraphWidget {
   bool above_range_ = false;
 };
 
-class TimeBasedGraphWidgetClass : public RingBufferGraphWidgetClass {
+class TimeBasedGraphWidgetClass
+    : public WidgetClassOf<TimeBasedGraphWidget, RingBufferGraphWidgetClass> {
   TSR_TYPED_ITEM(TimeBasedGraphWidgetClass, RingBufferGraphWidgetClass);
 
  public:
-  using RingBufferGraphWidgetClass::RingBufferGraphWidgetClass;
-
-  uint32_t GetWidgetTypeId() const override { return TimeBasedGraphWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "TimeBasedGraphWidget"; }
-  Widget* CreateWidget() override;
+  using WidgetClassOf::WidgetClassOf;
 };
 
-class TimeBasedGraphWithAxesWidgetClass : public TimeBasedGraphWidgetClass {
+class TimeBasedGraphWithAxesWidgetClass
+    : public WidgetClassOf<TimeBasedGraphWithAxesWidget, TimeBasedGraphWidgetClass> {
   TSR_TYPED_ITEM(TimeBasedGraphWithAxesWidgetClass, TimeBasedGraphWidgetClass);
 
  public:
-  using TimeBasedGraphWidgetClass::TimeBasedGraphWidgetClass;
-
-  uint32_t GetWidgetTypeId() const override { return TimeBasedGraphWithAxesWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "TimeBasedGraphWithAxesWidget"; }
-  Widget* CreateWidget() override;
+  using WidgetClassOf::WidgetClassOf;
 };
 
 }  // namespace tsr

@@ -97,23 +97,11 @@ void HorizontalLayoutWidgetClass::RegisterVariables(ClassRegistry* registry,
   RegisterConfigVariables<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-Widget* HorizontalLayoutWidgetClass::CreateWidget() {
-  auto* widget = new HorizontalLayoutWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 void VerticalLayoutWidgetClass::RegisterVariables(ClassRegistry* registry,
                                                   const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
       FillOriginRow(kVerticalOrigins, "Top", &fill_origin_index)};
   RegisterConfigVariables<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-}
-
-Widget* VerticalLayoutWidgetClass::CreateWidget() {
-  auto* widget = new VerticalLayoutWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

@@ -50,33 +50,29 @@ class VerticalLayoutWidget : public LayoutWidgetBase {
   int32_t fill_origin_ = 0;
 };
 
-class HorizontalLayoutWidgetClass : public LayoutWidgetBaseClass {
+class HorizontalLayoutWidgetClass
+    : public WidgetClassOf<HorizontalLayoutWidget, LayoutWidgetBaseClass> {
   TSR_TYPED_ITEM(HorizontalLayoutWidgetClass, LayoutWidgetBaseClass);
 
  public:
-  using LayoutWidgetBaseClass::LayoutWidgetBaseClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // The common properties, then "Fill Origin" (category "Behavior").
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return HorizontalLayoutWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "HorizontalLayoutWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t fill_origin_index = BaseClass::kNotFound;
 };
 
-class VerticalLayoutWidgetClass : public LayoutWidgetBaseClass {
+class VerticalLayoutWidgetClass
+    : public WidgetClassOf<VerticalLayoutWidget, LayoutWidgetBaseClass> {
   TSR_TYPED_ITEM(VerticalLayoutWidgetClass, LayoutWidgetBaseClass);
 
  public:
-  using LayoutWidgetBaseClass::LayoutWidgetBaseClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return VerticalLayoutWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "VerticalLayoutWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t fill_origin_index = BaseClass::kNotFound;
 };

@@ -201,10 +201,4 @@ void GridLayoutWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const V
   CreateSlotSourceOfClass<GridWidgetSlotClass>(out);
 }
 
-Widget* GridLayoutWidgetClass::CreateWidget() {
-  auto* widget = new GridLayoutWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -68,21 +68,18 @@ class GridLayoutWidget : public Widget {
   GenericArray<float> column_fill_;
 };
 
-class GridLayoutWidgetClass : public WidgetClass {
+class GridLayoutWidgetClass : public WidgetClassOf<GridLayoutWidget> {
   TSR_TYPED_ITEM(GridLayoutWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // The common properties, then "RowFill" and "ColumnFill" (category "Grid").
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return GridLayoutWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "GridLayoutWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return GridWidgetSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t row_fill_index = BaseClass::kNotFound;
   inline static uint32_t column_fill_index = BaseClass::kNotFound;

@@ -149,10 +149,4 @@ void LayoutWidgetBaseClass::CreateSlotSource(RefPtr<BaseContainer>& out, const V
   CreateSlotSourceOfClass<LayoutSlotClass>(out);
 }
 
-Widget* LayoutWidgetBaseClass::CreateWidget() {
-  auto* widget = new LayoutWidgetBase();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -64,19 +64,16 @@ class LayoutWidgetBase : public Widget {
 // A child's LayoutSlot; a default one stands in for a child that carries another kind.
 const LayoutSlot& LayoutSlotOf(const Widget* child);
 
-class LayoutWidgetBaseClass : public WidgetClass {
+class LayoutWidgetBaseClass : public WidgetClassOf<LayoutWidgetBase> {
   TSR_TYPED_ITEM(LayoutWidgetBaseClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   const char* GetCategory() const override { return "Hidden"; }
-  uint32_t GetWidgetTypeId() const override { return LayoutWidgetBase::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "LayoutWidgetBase"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return LayoutSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

@@ -70,10 +70,4 @@ void OverlayWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vect
   CreateSlotSourceOfClass<OverlayWidgetSlotClass>(out);
 }
 
-Widget* OverlayWidgetClass::CreateWidget() {
-  auto* widget = new OverlayWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

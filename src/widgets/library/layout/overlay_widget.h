@@ -27,19 +27,16 @@ class OverlayWidget : public Widget {
   void PlaceChild(Widget* child);
 };
 
-class OverlayWidgetClass : public WidgetClass {
+class OverlayWidgetClass : public WidgetClassOf<OverlayWidget> {
   TSR_TYPED_ITEM(OverlayWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return OverlayWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "OverlayWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return OverlayWidgetSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

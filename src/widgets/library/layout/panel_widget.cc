@@ -60,7 +60,7 @@ void PanelWidget::RelayoutChild(Widget* child) {
 }
 
 PanelWidgetClass::PanelWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(PanelWidget::kStateNames);
   RegisterImagePartNames(PanelWidget::kPartNames);
 }
@@ -71,12 +71,6 @@ void PanelWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vector
 
 uint32_t PanelWidgetClass::GetSlotTypeId() const {
   return FrameWidgetSlot::kClassHash;
-}
-
-Widget* PanelWidgetClass::CreateWidget() {
-  auto* widget = new PanelWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

@@ -32,7 +32,7 @@ class PanelWidget : public UIWidget {
   void RelayoutChild(Widget* child) override;
 };
 
-class PanelWidgetClass : public UIWidgetClass {
+class PanelWidgetClass : public WidgetClassOf<PanelWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(PanelWidgetClass, UIWidgetClass);
 
  public:
@@ -40,12 +40,9 @@ class PanelWidgetClass : public UIWidgetClass {
   PanelWidgetClass(const char* name, BaseClass* parent);
 
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return PanelWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "PanelWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override;
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

@@ -161,10 +161,4 @@ void ScaleWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vector
   CreateSlotSourceOfClass<AlignableSlotClass>(out);
 }
 
-Widget* ScaleWidgetClass::CreateWidget() {
-  auto* widget = new ScaleWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -34,21 +34,18 @@ class ScaleWidget : public Widget {
   float scale_ = 1.0f;
 };
 
-class ScaleWidgetClass : public WidgetClass {
+class ScaleWidgetClass : public WidgetClassOf<ScaleWidget> {
   TSR_TYPED_ITEM(ScaleWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // The common properties, then "Scale Mode" and "Scale" (category "Behavior").
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return ScaleWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "ScaleWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return AlignableSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return 1; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t mode_index = BaseClass::kNotFound;
   inline static uint32_t scale_index = BaseClass::kNotFound;

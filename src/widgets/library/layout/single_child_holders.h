@@ -57,23 +57,9 @@ class DiagMenuWidget : public Widget {
 
 // The descriptors of the four kinds.
 template <class Kind>
-class SimpleKindClass : public WidgetClass {
+class SingleChildHolderClass : public WidgetClassOf<Kind> {
  public:
-  using WidgetClass::WidgetClass;
-
-  uint32_t GetWidgetTypeId() const override { return Kind::kClassHash; }
-  const char* GetWidgetTypeName() const override { return Kind::kClassName; }
-  Widget* CreateWidget() override {
-    auto* widget = new Kind();
-    widget->SetWidgetClass(this);
-    return widget;
-  }
-};
-
-template <class Kind>
-class SingleChildHolderClass : public SimpleKindClass<Kind> {
- public:
-  using SimpleKindClass<Kind>::SimpleKindClass;
+  using WidgetClassOf<Kind>::WidgetClassOf;
 
   const char* GetCategory() const override { return "Special"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
@@ -95,19 +81,19 @@ class UserWidgetClass : public SingleChildHolderClass<UserWidget> {
   using SingleChildHolderClass::SingleChildHolderClass;
 };
 
-class ContentWidgetClass : public SimpleKindClass<ContentWidget> {
+class ContentWidgetClass : public WidgetClassOf<ContentWidget> {
   TSR_TYPED_ITEM(ContentWidgetClass, WidgetClass);
 
  public:
-  using SimpleKindClass::SimpleKindClass;
+  using WidgetClassOf::WidgetClassOf;
   const char* GetCategory() const override { return "Hidden"; }
 };
 
-class DiagMenuWidgetClass : public SimpleKindClass<DiagMenuWidget> {
+class DiagMenuWidgetClass : public WidgetClassOf<DiagMenuWidget> {
   TSR_TYPED_ITEM(DiagMenuWidgetClass, WidgetClass);
 
  public:
-  using SimpleKindClass::SimpleKindClass;
+  using WidgetClassOf::WidgetClassOf;
   const char* GetCategory() const override { return "Hidden"; }
 };
 

@@ -162,10 +162,4 @@ void SizeLayoutWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const V
   CreateSlotSourceOfClass<AlignableSlotClass>(out);
 }
 
-Widget* SizeLayoutWidgetClass::CreateWidget() {
-  auto* widget = new SizeLayoutWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

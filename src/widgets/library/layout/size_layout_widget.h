@@ -51,21 +51,18 @@ class SizeLayoutWidget : public Widget {
   bool height_clamped_ = false;
 };
 
-class SizeLayoutWidgetClass : public WidgetClass {
+class SizeLayoutWidgetClass : public WidgetClassOf<SizeLayoutWidget> {
   TSR_TYPED_ITEM(SizeLayoutWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // The common properties, then an Allow flag and a value per limit (category "Size limits").
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return SizeLayoutWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "SizeLayoutWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return AlignableSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return 1; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t allow_indices[SizeLayoutWidget::kLimitCount] = {};
   inline static uint32_t value_indices[SizeLayoutWidget::kLimitCount] = {};

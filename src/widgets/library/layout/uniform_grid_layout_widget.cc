@@ -98,10 +98,4 @@ void UniformGridLayoutWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out,
   CreateSlotSourceOfClass<UniformGridWidgetSlotClass>(out);
 }
 
-Widget* UniformGridLayoutWidgetClass::CreateWidget() {
-  auto* widget = new UniformGridLayoutWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -30,21 +30,18 @@ class UniformGridLayoutWidget : public Widget {
   WidgetPadding cell_padding_;
 };
 
-class UniformGridLayoutWidgetClass : public WidgetClass {
+class UniformGridLayoutWidgetClass : public WidgetClassOf<UniformGridLayoutWidget> {
   TSR_TYPED_ITEM(UniformGridLayoutWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   // The common properties, then "Cell Padding" (category "Appearance").
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return UniformGridLayoutWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "UniformGridLayoutWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return UniformGridWidgetSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t cell_padding_index = BaseClass::kNotFound;
 };

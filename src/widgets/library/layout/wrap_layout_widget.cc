@@ -78,10 +78,4 @@ void WrapLayoutWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const V
   CreateSlotSourceOfClass<WrapLayoutWidgetSlotClass>(out);
 }
 
-Widget* WrapLayoutWidgetClass::CreateWidget() {
-  auto* widget = new WrapLayoutWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

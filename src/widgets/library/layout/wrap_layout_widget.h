@@ -26,19 +26,16 @@ class WrapLayoutWidget : public Widget {
   void ArrangeChildren() override;
 };
 
-class WrapLayoutWidgetClass : public WidgetClass {
+class WrapLayoutWidgetClass : public WidgetClassOf<WrapLayoutWidget> {
   TSR_TYPED_ITEM(WrapLayoutWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return WrapLayoutWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "WrapLayoutWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override { return WrapLayoutWidgetSlot::kClassHash; }
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

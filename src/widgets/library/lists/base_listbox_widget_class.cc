@@ -1,6 +1,7 @@
 #include "widgets/library/lists/base_listbox_widget_class.h"
 
 #include "config/support/config_variable_table.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 
 namespace tsr {
@@ -60,11 +61,7 @@ void BaseListboxWidgetClass::RegisterVariables(ClassRegistry* registry, const Ba
        .category = "Events",
        .index = &on_item_selected_index},
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  // List boxes take the mouse.
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 }  // namespace tsr

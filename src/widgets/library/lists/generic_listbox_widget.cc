@@ -68,10 +68,4 @@ void GenericListboxWidgetClass::RegisterVariables(ClassRegistry* registry,
   RegisterCellListboxVariables(*this, registry, parent, &FindObjectClass);
 }
 
-Widget* GenericListboxWidgetClass::CreateWidget() {
-  auto* widget = new GenericListboxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -28,16 +28,14 @@ class GenericListboxWidget : public CellListboxWidget {
   void DrawCellHighlight(WidgetDrawContext& context, int32_t state, uint32_t colour) override;
 };
 
-class GenericListboxWidgetClass : public SimpleListboxWidgetClass {
+class GenericListboxWidgetClass
+    : public WidgetClassOf<GenericListboxWidget, SimpleListboxWidgetClass> {
   TSR_TYPED_ITEM(GenericListboxWidgetClass, SimpleListboxWidgetClass);
 
  public:
-  using SimpleListboxWidgetClass::SimpleListboxWidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
-  uint32_t GetWidgetTypeId() const override { return GenericListboxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "GenericListboxWidget"; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

@@ -241,10 +241,4 @@ void TextListboxWidget::DrawCells(WidgetDrawContext& context) {
   context.EndTextPrimitive(properties);
 }
 
-Widget* TextListboxWidgetClass::CreateWidget() {
-  auto* widget = new TextListboxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

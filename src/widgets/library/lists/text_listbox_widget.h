@@ -71,16 +71,13 @@ class TextListboxWidget : public SimpleListboxWidget {
   std::vector<Row> rows_;
 };
 
-class TextListboxWidgetClass : public SimpleListboxWidgetClass {
+class TextListboxWidgetClass : public WidgetClassOf<TextListboxWidget, SimpleListboxWidgetClass> {
   TSR_TYPED_ITEM(TextListboxWidgetClass, SimpleListboxWidgetClass);
 
  public:
-  using SimpleListboxWidgetClass::SimpleListboxWidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return TextListboxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "TextListboxWidget"; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

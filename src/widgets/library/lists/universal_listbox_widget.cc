@@ -177,10 +177,4 @@ void UniversalListboxWidgetClass::RegisterVariables(ClassRegistry* registry,
   RegisterCellListboxVariables(*this, registry, parent, &FindObjectClass);
 }
 
-Widget* UniversalListboxWidgetClass::CreateWidget() {
-  auto* widget = new UniversalListboxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

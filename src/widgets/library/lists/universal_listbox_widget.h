@@ -39,16 +39,14 @@ class UniversalListboxWidget : public CellListboxWidget {
   float scroll_offset_ = 0.0f;
 };
 
-class UniversalListboxWidgetClass : public SimpleListboxWidgetClass {
+class UniversalListboxWidgetClass
+    : public WidgetClassOf<UniversalListboxWidget, SimpleListboxWidgetClass> {
   TSR_TYPED_ITEM(UniversalListboxWidgetClass, SimpleListboxWidgetClass);
 
  public:
-  using SimpleListboxWidgetClass::SimpleListboxWidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
-  uint32_t GetWidgetTypeId() const override { return UniversalListboxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "UniversalListboxWidget"; }
-  Widget* CreateWidget() override;
 };
 
 }  // namespace tsr

@@ -105,10 +105,4 @@ void BlurWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClass
   RegisterConfigVariables<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-Widget* BlurWidgetClass::CreateWidget() {
-  auto* widget = new BlurWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

@@ -47,17 +47,14 @@ class BlurWidget : public Widget {
   bool tint_add_ = false;
 };
 
-class BlurWidgetClass : public WidgetClass {
+class BlurWidgetClass : public WidgetClassOf<BlurWidget> {
   TSR_TYPED_ITEM(BlurWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Special"; }
-  uint32_t GetWidgetTypeId() const override { return BlurWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "BlurWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t intensity_index = BaseClass::kNotFound;
   inline static uint32_t tint_blend_mode_index = BaseClass::kNotFound;

@@ -442,10 +442,4 @@ void RenderTargetWidgetClass::RegisterVariables(ClassRegistry* registry, const B
   RegisterConfigVariables<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-Widget* RenderTargetWidgetClass::CreateWidget() {
-  auto* widget = new RenderTargetWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

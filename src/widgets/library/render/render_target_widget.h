@@ -92,17 +92,14 @@ class RenderTargetWidget : public Widget {
   bool use_clear_colour_ = false;
 };
 
-class RenderTargetWidgetClass : public WidgetClass {
+class RenderTargetWidgetClass : public WidgetClassOf<RenderTargetWidget> {
   TSR_TYPED_ITEM(RenderTargetWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Special"; }
-  uint32_t GetWidgetTypeId() const override { return RenderTargetWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "RenderTargetWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t camera_index = BaseClass::kNotFound;
   inline static uint32_t refresh_index = BaseClass::kNotFound;

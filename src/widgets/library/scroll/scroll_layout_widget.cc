@@ -8,6 +8,7 @@
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/imageset/image_set.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/slots/alignable_slot.h"
@@ -456,7 +457,7 @@ uint32_t ScrollLayoutWidget::GetChildSlotTypeId() const {
 }
 
 ScrollLayoutWidgetClass::ScrollLayoutWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(ScrollLayoutWidget::kStateNames);
   RegisterImagePartNames(ScrollLayoutWidget::kPartNames);
 }
@@ -479,11 +480,8 @@ void ScrollLayoutWidgetClass::RegisterVariables(ClassRegistry* registry, const B
        .index = &always_visible_index,
        .category_sort_order = -50},
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  // A viewport takes the mouse and clips its content.
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
+  if (!RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass)) return;
+  // A viewport clips its content.
   ChangeInheritedDefault(*this, FindVariable("Clipping"), "1");
 }
 
@@ -494,12 +492,6 @@ void ScrollLayoutWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out,
 
 uint32_t ScrollLayoutWidgetClass::GetSlotTypeId() const {
   return AlignableSlot::kClassHash;
-}
-
-Widget* ScrollLayoutWidgetClass::CreateWidget() {
-  auto* widget = new ScrollLayoutWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

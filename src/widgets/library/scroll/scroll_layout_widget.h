@@ -121,7 +121,7 @@ class ScrollLayoutWidget : public UIWidget {
   bool always_visible_ = false;
 };
 
-class ScrollLayoutWidgetClass : public UIWidgetClass {
+class ScrollLayoutWidgetClass : public WidgetClassOf<ScrollLayoutWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(ScrollLayoutWidgetClass, UIWidgetClass);
 
  public:
@@ -132,12 +132,9 @@ class ScrollLayoutWidgetClass : public UIWidgetClass {
   // "Scroll layout"); "Ignore Cursor" defaults to 0 and "Clipping" to 1.
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Layout"; }
-  uint32_t GetWidgetTypeId() const override { return ScrollLayoutWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "ScrollLayoutWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override;
   int32_t GetMaxChildren() const override { return 1; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t direction_index = BaseClass::kNotFound;
   inline static uint32_t always_visible_index = BaseClass::kNotFound;

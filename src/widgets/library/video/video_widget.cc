@@ -235,10 +235,4 @@ void VideoWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseClas
   RegisterConfigVariables<WidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
 }
 
-Widget* VideoWidgetClass::CreateWidget() {
-  auto* widget = new VideoWidget();
-  widget->SetWidgetClass(this);
-  return widget;
-}
-
 }  // namespace tsr

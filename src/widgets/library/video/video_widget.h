@@ -77,17 +77,14 @@ class VideoWidget : public Widget {
   bool playing_ = false;
 };
 
-class VideoWidgetClass : public WidgetClass {
+class VideoWidgetClass : public WidgetClassOf<VideoWidget> {
   TSR_TYPED_ITEM(VideoWidgetClass, WidgetClass);
 
  public:
-  using WidgetClass::WidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Special"; }
-  uint32_t GetWidgetTypeId() const override { return VideoWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "VideoWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t video_index = BaseClass::kNotFound;
   inline static uint32_t mode_index = BaseClass::kNotFound;

@@ -10,6 +10,7 @@
 #include "widgets/frame/frame_widget_class.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/layout/layout_rect.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/manager/translate_widget_text.h"
 #include "widgets/manager/widget_manager.h"
@@ -292,7 +293,7 @@ bool WindowWidget::OnMouseButtonUp(WidgetEventMouseButtonUp& event) {
 }
 
 WindowWidgetClass::WindowWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(WindowWidget::kStateNames);
   RegisterImagePartNames(WindowWidget::kPartNames);
 }
@@ -334,10 +335,7 @@ void WindowWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCla
        .category = "Window",
        .index = &font_properties_index},
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 void WindowWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) {
@@ -346,12 +344,6 @@ void WindowWidgetClass::CreateSlotSource(RefPtr<BaseContainer>& out, const Vecto
 
 uint32_t WindowWidgetClass::GetSlotTypeId() const {
   return FrameWidgetSlot::kClassHash;
-}
-
-Widget* WindowWidgetClass::CreateWidget() {
-  auto* widget = new WindowWidget();
-  widget->SetWidgetClass(this);
-  return widget;
 }
 
 }  // namespace tsr

@@ -96,7 +96,7 @@ class WindowWidget : public UIWidget {
   uint32_t state_flags_ = kStateTitleVisible | kStateCollapsible;
 };
 
-class WindowWidgetClass : public UIWidgetClass {
+class WindowWidgetClass : public WidgetClassOf<WindowWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(WindowWidgetClass, UIWidgetClass);
 
  public:
@@ -104,12 +104,9 @@ class WindowWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return WindowWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "WindowWidget"; }
   void CreateSlotSource(RefPtr<BaseContainer>& out, const Vector2* position) override;
   uint32_t GetSlotTypeId() const override;
   int32_t GetMaxChildren() const override { return Widget::kUnlimitedChildren; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t title_index = BaseClass::kNotFound;
   inline static uint32_t title_visible_index = BaseClass::kNotFound;

@@ -44,15 +44,6 @@ void ToUnicode(UnicodeString& out, const std::u16string& text) {
 
 }  // namespace
 
-EditBoxWidget::~EditBoxWidget() {
-  ReleaseKeyboardListener(this);
-}
-
-void EditBoxWidget::RemoveAllHandlers() {
-  UIWidget::RemoveAllHandlers();
-  ReleaseKeyboardListener(this);
-}
-
 // ---- Loading and text ----
 
 void EditBoxWidget::LoadFromSource(BaseContainer* source) {
@@ -63,8 +54,7 @@ void EditBoxWidget::LoadFromSource(BaseContainer* source) {
   SetText(source->GetValue<VariableType::kString>(C::text_index));
   SetEditFlag(kUsePlaceholder, source->GetValue<VariableType::kBoolean>(C::use_placeholder_index));
   SetPlaceholderText(source->GetValue<VariableType::kString>(C::placeholder_text_index));
-  keyboard_.SetTitle(source->GetValue<VariableType::kString>(C::keyboard_title_index));
-  keyboard_.SetDescription(source->GetValue<VariableType::kString>(C::keyboard_desc_index));
+  LoadKeyboardTexts(source, C::keyboard_title_index, C::keyboard_desc_index);
   if (const Vector4* colour = source->GetValue<VariableType::kColor>(C::placeholder_color_index)) {
     placeholder_colour_ = PackTextColor(*colour);
   }
@@ -129,6 +119,10 @@ void EditBoxWidget::EnterWriteMode() {
 void EditBoxWidget::ActivateWriteMode() {
   if (!IsInWriteMode()) EnterWriteMode();
   caret_ = anchor_ = static_cast<uint32_t>(text_.size());
+}
+
+bool EditBoxWidget::FinishEdit(uint8_t finished) {
+  return RaiseEditChange(*this, finished);
 }
 
 void EditBoxWidget::LeaveWriteMode() {
@@ -383,7 +377,7 @@ void EditBoxWidget::DrawPlaceholder(WidgetDrawContext& context, const WidgetRect
 // ---- Keyboard ----
 
 bool EditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
-  if (WidgetManager* manager = GetWidgetManager()) manager->NotifyTextInput();
+  NotifyTextInput();
   // A change handler may release the box: it stays until this returns.
   RefPtr<Widget> hold(this);
   const int32_t state = OwnState();
@@ -512,13 +506,6 @@ bool EditBoxWidget::OnClearText() {
   return true;
 }
 
-bool EditBoxWidget::OnInputFinished() {
-  RefPtr<Widget> hold(this);
-  LeaveWriteMode();
-  RaiseEditChange(*this, 1);
-  return true;
-}
-
 std::u16string EditBoxWidget::GetSelectedText() {
   if (obfuscation_ != 0) return {};
   const UnitRange selected = SelectionOf(anchor_, caret_, text_.size());
@@ -527,74 +514,25 @@ std::u16string EditBoxWidget::GetSelectedText() {
 
 // ---- Mouse, focus and controller ----
 
-bool EditBoxWidget::OnDoubleClick(WidgetEventMouseDoubleClick& event) {
-  // The host reports double clicks of the left button only as such.
-  if (text_.empty()) return false;
-  anchor_ = 0;
-  SetEditFlag(kMouseSelecting, false);
-  caret_ = static_cast<uint32_t>(text_.size());
-  if (WidgetManager* manager = GetWidgetManager()) manager->NotifyTextInput();
-  return true;
-}
-
 bool EditBoxWidget::OnFocus(WidgetEventFocus& event) {
   if (event.widget != this) return false;
-  if (WidgetManager* manager = GetWidgetManager()) manager->NotifyTextInput();
+  NotifyTextInput();
   anchor_ = caret_;
   if (InputManager* input = GetInputManager()) input->SetKeyboardListener(this);
   return false;
 }
 
-bool EditBoxWidget::OnFocusLost(WidgetEventFocusLost& event) {
-  if (event.widget != this) return false;
-  LeaveWriteMode();
-  ReleaseKeyboardListener(this);
-  return false;
-}
-
-bool EditBoxWidget::OnMouseMove(WidgetEventMouseMove& event) {
-  WidgetManager* manager = GetWidgetManager();
-  if ((edit_flags_ & kMouseSelecting) == 0 || manager == nullptr ||
-      manager->GetPressedWidget(0) != this) {
-    return false;
-  }
-  caret_ = CaretIndexAt(static_cast<float>(event.x));
-  manager->NotifyTextInput();
-  return true;
-}
-
 bool EditBoxWidget::OnMouseButtonDown(WidgetEventMouseButtonDown& event) {
   if (event.button != 0) return false;
   EnterWriteMode();
-  if (WidgetManager* manager = GetWidgetManager()) manager->NotifyTextInput();
+  NotifyTextInput();
   if (!text_.empty()) {
-    SetEditFlag(kMouseSelecting, true);
+    mouse_selecting_ = true;
     caret_ = anchor_ = CaretIndexAt(static_cast<float>(event.x));
   } else {
     caret_ = 0;
   }
   return true;
-}
-
-bool EditBoxWidget::OnMouseButtonUp(WidgetEventMouseButtonUp& event) {
-  if (event.button != 0 || text_.empty() || (edit_flags_ & kMouseSelecting) == 0) return false;
-  SetEditFlag(kMouseSelecting, false);
-  return true;
-}
-
-bool EditBoxWidget::OnController(WidgetEventController& event) {
-  if (!IsEnabledInHierarchy()) return false;
-  if (event.control == ControlID::SELECT && event.state == 1) {
-    ActivateWriteMode();
-    return true;
-  }
-  if (event.control == ControlID::BACK && event.state == 1) {
-    LeaveWriteMode();
-    return true;
-  }
-  const bool moved = UIWidget::OnController(event);
-  if (moved) LeaveWriteMode();
-  return moved;
 }
 
 }  // namespace tsr

@@ -12,15 +12,14 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/input_manager.h"
 #include "system/strings/unicode_string.h"
-#include "widgets/text/edit/virtual_keyboard_texts.h"
+#include "widgets/text/edit/edit_box_base.h"
 #include "widgets/ui/ui_widget.h"
 #include "widgets/ui/ui_widget_class.h"
 
 namespace tsr {
 
-class EditBoxWidget : public UIWidget, public KeyboardListener {
+class EditBoxWidget : public EditBoxBase<UIWidget> {
   TSR_TYPED_ITEM(EditBoxWidget, UIWidget);
 
  public:
@@ -31,21 +30,15 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
                                                "Center",      nullptr};
   enum HorizontalAlign : int32_t { kAlignCenter = 0, kAlignLeft = 1, kAlignRight = 2 };
   enum VerticalAlign : int32_t { kAlignMiddle = 0, kAlignTop = 3, kAlignBottom = 4 };
-  // The filled colour of the selection.
-  static constexpr uint32_t kSelectionColour = 0x557FA5E3;
   // The longest text the box holds, in UTF-16 units; longer texts and edits are cut.
   static constexpr uint32_t kMaxTextLength = 1 << 16;
 
-  ~EditBoxWidget() override;
-
   void LoadFromSource(BaseContainer* source) override;
   void RefreshText() override;
-  bool IsFocusableByDefault() const override { return true; }
   WidgetRect GetClipRect() const override;
   WidgetRect GetChildClipRect() const override;
   Vector2 Measure(Vector2 available, uint32_t constraint_flags) override;
   void Draw(WidgetDrawContext* context) override;
-  void RemoveAllHandlers() override;
 
   // ---- Text ----
   // Translates the text, restarts write mode when it is on, and puts the caret at the end.
@@ -55,8 +48,6 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
   std::u16string GetDisplayText() const;
   void SetPlaceholderText(const char* text);
   const UnicodeString& GetPlaceholderText() const { return placeholder_; }
-  void SetVirtualKeyboardTitle(const char* text) { keyboard_.SetTitle(text); }
-  void SetVirtualKeyboardDesc(const char* text) { keyboard_.SetDescription(text); }
   char GetObfuscationChar() const { return obfuscation_; }
   void SetObfuscationChar(char character) { obfuscation_ = character; }
   void SetFontSize(int32_t size) { font_size_ = size; }
@@ -66,13 +57,13 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
   // ---- Write mode ----
   void EnterWriteMode();
   // EnterWriteMode, then caret and anchor at the end.
-  void ActivateWriteMode();
+  void ActivateWriteMode() override;
   bool IsInWriteMode() const { return (edit_flags_ & kWriteMode) != 0; }
-  uint32_t GetCaret() const { return caret_; }
-  uint32_t GetAnchor() const { return anchor_; }
   float GetScroll() const { return scroll_; }
   // Removes the selected units; false when nothing is selected.
   bool DeleteSelection();
+  // Raises WidgetEventChange.
+  bool FinishEdit(uint8_t finished) override;
   // The unit index a click at pixel `x` puts the caret at.
   uint32_t CaretIndexAt(float x);
 
@@ -81,32 +72,27 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
   bool OnChar(uint32_t character) override;
   bool OnTextInput(const std::u16string& text) override;
   bool OnClearText() override;
-  bool OnInputFinished() override;
   // The selection; empty while an obfuscation character is set, so a password is never copied.
   std::u16string GetSelectedText() override;
 
   // ---- Handlers ----
   using UIWidget::OnKeyDown;
-  bool OnDoubleClick(WidgetEventMouseDoubleClick& event) override;
   bool OnFocus(WidgetEventFocus& event) override;
-  bool OnFocusLost(WidgetEventFocusLost& event) override;
-  bool OnMouseMove(WidgetEventMouseMove& event) override;
   bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override;
-  bool OnMouseButtonUp(WidgetEventMouseButtonUp& event) override;
-  bool OnController(WidgetEventController& event) override;
 
  private:
   enum EditFlag : uint8_t {
     kLimitVisible = 1,
     kUsePlaceholder = 2,
     kWriteMode = 4,
-    kMouseSelecting = 8,
   };
   void SetEditFlag(uint8_t flag, bool on) {
     edit_flags_ = on ? edit_flags_ | flag : edit_flags_ & ~flag;
   }
   // Write mode off and the caret and scrolling back at the start.
-  void LeaveWriteMode();
+  void LeaveWriteMode() override;
+  uint32_t InputLength() const override { return static_cast<uint32_t>(text_.size()); }
+  uint32_t CaretUnder(float x, float) override { return CaretIndexAt(x); }
   // Width of the first `count` units of `text` at the drawn size.
   float WidthOf(const std::u16string& text, uint32_t count) const;
   float PixelSize() const;
@@ -126,8 +112,6 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
   std::u16string text_;
   std::string placeholder_source_;
   UnicodeString placeholder_;
-  VirtualKeyboardTexts keyboard_;
-  uint32_t caret_ = 0;
   uint32_t previous_caret_ = 0;
   float caret_x_ = 0.0f;
   float scroll_ = 0.0f;
@@ -137,12 +121,11 @@ class EditBoxWidget : public UIWidget, public KeyboardListener {
   char obfuscation_ = 0;
   int32_t horizontal_align_ = kAlignLeft;
   int32_t vertical_align_ = kAlignMiddle;
-  uint32_t anchor_ = 0;
   int32_t font_size_ = 24;
   uint8_t edit_flags_ = 0;
 };
 
-class EditBoxWidgetClass : public UIWidgetClass {
+class EditBoxWidgetClass : public WidgetClassOf<EditBoxWidget, UIWidgetClass> {
   TSR_TYPED_ITEM(EditBoxWidgetClass, UIWidgetClass);
 
  public:
@@ -150,9 +133,6 @@ class EditBoxWidgetClass : public UIWidgetClass {
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
   const char* GetCategory() const override { return "Basic"; }
-  uint32_t GetWidgetTypeId() const override { return EditBoxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "EditBoxWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t text_index = BaseClass::kNotFound;
   inline static uint32_t font_size_index = BaseClass::kNotFound;

@@ -1,12 +1,13 @@
 #include "config/support/config_variable_table.h"
 #include "reflection/variables/variable_type.h"
+#include "widgets/library/controls/control_class.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/text/edit/edit_box_widget.h"
 
 namespace tsr {
 
 EditBoxWidgetClass::EditBoxWidgetClass(const char* name, BaseClass* parent)
-    : UIWidgetClass(name, parent) {
+    : WidgetClassOf(name, parent) {
   RegisterStateNames(EditBoxWidget::kStateNames);
   RegisterImagePartNames(EditBoxWidget::kPartNames);
 }
@@ -87,37 +88,11 @@ void EditBoxWidgetClass::RegisterVariables(ClassRegistry* registry, const BaseCl
        .object_class = "FontProperties",
        .category = "Appearance",
        .index = &font_properties_index},
-      {.type = VariableType::kString,
-       .name = "Virtual Keyboard Title",
-       .default_text = "",
-       .editor_kind = "localeeditbox",
-       .description = "Text used as title for virtual keyboard (on consoles)",
-       .category = "Appearance",
-       .index = &keyboard_title_index},
-      {.type = VariableType::kString,
-       .name = "Virtual Keyboard Desc",
-       .default_text = "",
-       .editor_kind = "localeeditbox",
-       .description = "Text used as description for virtual keyboard (on consoles)",
-       .category = "Appearance",
-       .index = &keyboard_desc_index},
-      {.type = VariableType::kObjectArray,
-       .name = "OnChange",
-       .editor_kind = "callback",
-       .object_class = "Callback",
-       .category = "Events",
-       .index = &on_change_index},
+      VirtualKeyboardTitleRow(&keyboard_title_index),
+      VirtualKeyboardDescRow(&keyboard_desc_index),
+      OnChangeRow(&on_change_index),
   };
-  const bool own_declarations = parent == nullptr || parent->GetTypeKey() != GetTypeKey();
-  RegisterConfigVariables<UIWidgetClass>(*this, registry, parent, kRows, &FindObjectClass);
-  if (!own_declarations) return;
-  ChangeInheritedDefault(*this, FindVariable("Ignore Cursor"), "0");
-}
-
-Widget* EditBoxWidgetClass::CreateWidget() {
-  auto* widget = new EditBoxWidget();
-  widget->SetWidgetClass(this);
-  return widget;
+  RegisterControlVariables(*this, registry, parent, kRows, &FindObjectClass);
 }
 
 }  // namespace tsr

@@ -35,15 +35,6 @@ struct MultilineEditBoxWidget::Geometry {
   uint32_t flags;
 };
 
-MultilineEditBoxWidget::~MultilineEditBoxWidget() {
-  ReleaseKeyboardListener(this);
-}
-
-void MultilineEditBoxWidget::RemoveAllHandlers() {
-  TextWidget::RemoveAllHandlers();
-  ReleaseKeyboardListener(this);
-}
-
 // ---- Loading and text ----
 
 void MultilineEditBoxWidget::LoadFromSource(BaseContainer* source) {
@@ -54,8 +45,7 @@ void MultilineEditBoxWidget::LoadFromSource(BaseContainer* source) {
     return;
   }
   using C = MultilineEditBoxWidgetClass;
-  keyboard_.SetTitle(source->GetValue<VariableType::kString>(C::keyboard_title_index));
-  keyboard_.SetDescription(source->GetValue<VariableType::kString>(C::keyboard_desc_index));
+  LoadKeyboardTexts(source, C::keyboard_title_index, C::keyboard_desc_index);
   max_length_ = source->GetValue<VariableType::kInteger>(C::max_length_index);
 }
 
@@ -135,10 +125,6 @@ MultilineEditBoxWidget::LineColumn MultilineEditBoxWidget::CaretToLineColumn(
     position -= length + 1;
   }
   return {line, position};
-}
-
-void MultilineEditBoxWidget::NotifyTextInput() const {
-  if (WidgetManager* manager = GetWidgetManager()) manager->NotifyTextInput();
 }
 
 // ---- Geometry ----
@@ -419,13 +405,6 @@ bool MultilineEditBoxWidget::OnClearText() {
   return true;
 }
 
-bool MultilineEditBoxWidget::OnInputFinished() {
-  RefPtr<Widget> hold(this);
-  write_mode_ = false;
-  FinishEdit(1);
-  return true;
-}
-
 std::u16string MultilineEditBoxWidget::GetSelectedText() {
   const UnitRange selected = SelectionOf(anchor_, caret_, TextLength());
   return std::u16string(GetText().sv().substr(selected.lo, selected.Size()));
@@ -433,38 +412,11 @@ std::u16string MultilineEditBoxWidget::GetSelectedText() {
 
 // ---- Mouse, focus and controller ----
 
-bool MultilineEditBoxWidget::OnDoubleClick(WidgetEventMouseDoubleClick&) {
-  // The host reports double clicks of the left button only as such.
-  if (TextLength() == 0) return false;
-  anchor_ = 0;
-  mouse_selecting_ = false;
-  caret_ = TextLength();
-  NotifyTextInput();
-  return true;
-}
-
 bool MultilineEditBoxWidget::OnFocus(WidgetEventFocus& event) {
   if (event.widget != this) return false;
   NotifyTextInput();
   if (InputManager* input = GetInputManager()) input->SetKeyboardListener(this);
   return false;
-}
-
-bool MultilineEditBoxWidget::OnFocusLost(WidgetEventFocusLost& event) {
-  if (event.widget != this) return false;
-  write_mode_ = false;
-  ReleaseKeyboardListener(this);
-  return false;
-}
-
-bool MultilineEditBoxWidget::OnMouseMove(WidgetEventMouseMove& event) {
-  WidgetManager* manager = GetWidgetManager();
-  if (!mouse_selecting_ || manager == nullptr || manager->GetPressedWidget(0) != this) {
-    return false;
-  }
-  caret_ = CaretIndexAt(static_cast<float>(event.x), static_cast<float>(event.y));
-  manager->NotifyTextInput();
-  return true;
 }
 
 bool MultilineEditBoxWidget::OnMouseButtonDown(WidgetEventMouseButtonDown& event) {
@@ -478,27 +430,6 @@ bool MultilineEditBoxWidget::OnMouseButtonDown(WidgetEventMouseButtonDown& event
     caret_ = anchor_ = 0;
   }
   return true;
-}
-
-bool MultilineEditBoxWidget::OnMouseButtonUp(WidgetEventMouseButtonUp& event) {
-  if (event.button != 0 || TextLength() == 0 || !mouse_selecting_) return false;
-  mouse_selecting_ = false;
-  return true;
-}
-
-bool MultilineEditBoxWidget::OnController(WidgetEventController& event) {
-  if (!IsEnabledInHierarchy()) return false;
-  if (event.control == ControlID::SELECT && event.state == 1) {
-    ActivateWriteMode();
-    return true;
-  }
-  if (event.control == ControlID::BACK && event.state == 1) {
-    write_mode_ = false;
-    return true;
-  }
-  const bool moved = TextWidget::OnController(event);
-  if (moved) write_mode_ = false;
-  return moved;
 }
 
 }  // namespace tsr

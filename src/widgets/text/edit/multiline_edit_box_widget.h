@@ -13,20 +13,17 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/input_manager.h"
+#include "widgets/text/edit/edit_box_base.h"
 #include "widgets/text/edit/edit_text.h"
-#include "widgets/text/edit/virtual_keyboard_texts.h"
 #include "widgets/text/text_widget.h"
 #include "widgets/text/text_widget_class.h"
 
 namespace tsr {
 
-class MultilineEditBoxWidget : public TextWidget, public KeyboardListener {
+class MultilineEditBoxWidget : public EditBoxBase<TextWidget> {
   TSR_TYPED_ITEM(MultilineEditBoxWidget, TextWidget);
 
  public:
-  // The filled colour of the selection.
-  static constexpr uint32_t kSelectionColour = 0x557FA5E3;
   // The longest text the box holds, in UTF-16 units; longer texts and edits are cut.
   static constexpr uint32_t kMaxTextLength = 1 << 20;
 
@@ -36,24 +33,18 @@ class MultilineEditBoxWidget : public TextWidget, public KeyboardListener {
     uint32_t column;
   };
 
-  ~MultilineEditBoxWidget() override;
-
   // The text widget's properties (the text not translated), then the box's own; the box takes
   // the focus.
   void LoadFromSource(BaseContainer* source) override;
   // Translates the on-screen keyboard's texts again; the text itself stays as written.
   void RefreshText() override;
-  bool IsFocusableByDefault() const override { return true; }
   void Draw(WidgetDrawContext* context) override;
-  void RemoveAllHandlers() override;
 
   // Both take the UTF-8 text as written. A different text replaces the current one, puts caret
   // and anchor at 0 and raises WidgetEventChange (finished 0). The result is the line count.
   int32_t SetTextFormat(const char* text, const char* const* parameters) override;
   int32_t SetText(const char* text) override;
 
-  void SetVirtualKeyboardTitle(const char* text) { keyboard_.SetTitle(text); }
-  void SetVirtualKeyboardDesc(const char* text) { keyboard_.SetDescription(text); }
   const VirtualKeyboardTexts& GetVirtualKeyboardTexts() const { return keyboard_; }
   // 0 is unlimited.
   void SetMaxLength(int32_t length) { max_length_ = length; }
@@ -63,16 +54,14 @@ class MultilineEditBoxWidget : public TextWidget, public KeyboardListener {
   // Opens the on-screen keyboard when write mode starts; caret and anchor stay.
   void EnterWriteMode();
   // EnterWriteMode, then the caret at the end (the anchor stays).
-  void ActivateWriteMode();
+  void ActivateWriteMode() override;
   bool IsInWriteMode() const { return write_mode_; }
-  uint32_t GetCaret() const { return caret_; }
-  uint32_t GetAnchor() const { return anchor_; }
 
   // ---- Editing ----
   // Splits the text into lines at its line feeds, without wrapping.
   void BuildLines();
   // Rebuilds the lines, lays out again and raises WidgetEventChange; the dispatch's answer.
-  bool FinishEdit(uint8_t finished);
+  bool FinishEdit(uint8_t finished) override;
   // Removes the selected units; false when nothing is selected.
   bool DeleteSelection();
   // Each line counts one separator unit after it.
@@ -86,18 +75,12 @@ class MultilineEditBoxWidget : public TextWidget, public KeyboardListener {
   bool OnChar(uint32_t character) override;
   bool OnTextInput(const std::u16string& text) override;
   bool OnClearText() override;
-  bool OnInputFinished() override;
   std::u16string GetSelectedText() override;
 
   // ---- Handlers ----
   using TextWidget::OnKeyDown;
-  bool OnDoubleClick(WidgetEventMouseDoubleClick& event) override;
   bool OnFocus(WidgetEventFocus& event) override;
-  bool OnFocusLost(WidgetEventFocusLost& event) override;
-  bool OnMouseMove(WidgetEventMouseMove& event) override;
   bool OnMouseButtonDown(WidgetEventMouseButtonDown& event) override;
-  bool OnMouseButtonUp(WidgetEventMouseButtonUp& event) override;
-  bool OnController(WidgetEventController& event) override;
 
  private:
   struct Geometry;
@@ -113,26 +96,21 @@ class MultilineEditBoxWidget : public TextWidget, public KeyboardListener {
   uint32_t TextLength() const { return GetText().Length(); }
   // The room left under the maximum length (and the box's cap).
   uint32_t Room() const;
-  void NotifyTextInput() const;
+  uint32_t InputLength() const override { return TextLength(); }
+  void LeaveWriteMode() override { write_mode_ = false; }
+  uint32_t CaretUnder(float x, float y) override { return CaretIndexAt(x, y); }
 
-  VirtualKeyboardTexts keyboard_;
-  uint32_t anchor_ = 0;
-  uint32_t caret_ = 0;
   int32_t max_length_ = 0;
   bool write_mode_ = false;
-  bool mouse_selecting_ = false;
 };
 
-class MultilineEditBoxWidgetClass : public TextWidgetClass {
+class MultilineEditBoxWidgetClass : public WidgetClassOf<MultilineEditBoxWidget, TextWidgetClass> {
   TSR_TYPED_ITEM(MultilineEditBoxWidgetClass, TextWidgetClass);
 
  public:
-  using TextWidgetClass::TextWidgetClass;
+  using WidgetClassOf::WidgetClassOf;
 
   void RegisterVariables(ClassRegistry* registry, const BaseClass* parent) override;
-  uint32_t GetWidgetTypeId() const override { return MultilineEditBoxWidget::kClassHash; }
-  const char* GetWidgetTypeName() const override { return "MultilineEditBoxWidget"; }
-  Widget* CreateWidget() override;
 
   inline static uint32_t keyboard_title_index = BaseClass::kNotFound;
   inline static uint32_t keyboard_desc_index = BaseClass::kNotFound;

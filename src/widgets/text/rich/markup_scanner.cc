@@ -1,10 +1,9 @@
-#include "widgets/text/rich/markup_scanner.h"
-
 #include <string>
 
 #include "system/log/log.h"
 #include "widgets/text/rich/markup_tokens.h"
 #include "widgets/text/rich/rich_text_tag_handler.h"
+#include "widgets/text/rich_text_widget.h"
 
 namespace tsr {
 namespace {
@@ -40,7 +39,7 @@ class CloseFinder {
 // Control characters are escaped so that a tag name cannot forge log lines.
 std::string EscapedName(std::u16string_view name) {
   std::string out;
-  for (char16_t unit : name.substr(0, MarkupScanner::kMaxLoggedNameLength)) {
+  for (char16_t unit : name.substr(0, kMaxLoggedTagNameLength)) {
     if (unit == u'\n') {
       out += "\\n";
     } else if (unit == u'\r') {
@@ -60,7 +59,27 @@ std::string EscapedName(std::u16string_view name) {
   return out;
 }
 
-}  // namespace
+// Cuts a marked-up text into runs and tags, keeping the stack of open tags between them.
+class MarkupScanner {
+ public:
+  MarkupScanner(Widget* widget, uint32_t widget_flags, RichTextTagHandler* handler)
+      : widget_(widget), widget_flags_(widget_flags), handler_(handler) {}
+
+  // `literal` must be sorted and not overlap.
+  void Scan(std::u16string_view text, const std::vector<LiteralSpan>& literal, MarkupSink& sink);
+
+ private:
+  void OpenTag(std::u16string_view tag_text, bool self_closing, MarkupSink& sink);
+  void CloseInnermost(std::u16string_view run, MarkupSink& sink);
+  void CreateTags(std::u16string_view tag_text, MarkupTagList& out);
+  void LogUnknownTag(std::u16string_view name);
+
+  Widget* widget_;
+  uint32_t widget_flags_;
+  RichTextTagHandler* handler_;
+  MarkupTagList stack_;
+  int32_t unknown_tags_ = 0;
+};
 
 void MarkupScanner::Scan(std::u16string_view text, const std::vector<LiteralSpan>& literal,
                          MarkupSink& sink) {
@@ -114,10 +133,10 @@ void MarkupScanner::Scan(std::u16string_view text, const std::vector<LiteralSpan
 
 void MarkupScanner::OpenTag(std::u16string_view tag_text, bool self_closing, MarkupSink& sink) {
   MarkupTagList made;
-  if (!tag_text.empty() && tag_text.size() <= kMaxTagTextLength) CreateTags(tag_text, made);
+  if (!tag_text.empty() && tag_text.size() <= kMaxMarkupTagTextLength) CreateTags(tag_text, made);
   size_t pushed = 0;
   for (std::unique_ptr<MarkupTag>& tag : made) {
-    if (stack_.size() >= kMaxOpenTags) break;
+    if (stack_.size() >= kMaxOpenMarkupTags) break;
     stack_.push_back(std::move(tag));
     ++pushed;
   }
@@ -150,6 +169,14 @@ void MarkupScanner::CreateTags(std::u16string_view tag_text, MarkupTagList& out)
 void MarkupScanner::LogUnknownTag(std::u16string_view name) {
   if (++unknown_tags_ > kMaxUnknownTagLogs) return;
   LogPrintf(ERROR, GUI, "RichTextWidget: unknown tag '%s'.", EscapedName(name).c_str());
+}
+
+}  // namespace
+
+void RichTextWidget::ParseMarkup(Widget* widget, uint32_t widget_flags, RichTextTagHandler* handler,
+                                 std::u16string_view text, const std::vector<LiteralSpan>& literal,
+                                 MarkupSink& sink) {
+  MarkupScanner(widget, widget_flags, handler).Scan(text, literal, sink);
 }
 
 }  // namespace tsr

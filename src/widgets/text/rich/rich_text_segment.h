@@ -4,7 +4,8 @@
 // characters as 32-bit code points in a string that copies of the segment share.
 //
 //   SegmentBuilder builder(widget_font, widget_flags, manager);
-//   MarkupScanner(widget, widget_flags, GetRichTextTagHandler()).Scan(text, literal, builder);
+//   RichTextWidget::ParseMarkup(widget, widget_flags, GetRichTextTagHandler(), text, literal,
+//                               builder);
 //   const SegmentList& segments = builder.GetSegments();
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
 #include "visual/decals/decal_test_support.h"
 #include "visual/decals/geometry/decal_placement.h"
 #include "visual/model/mesh_position.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entity_runtime/entities/entity.h"
-#include "support/xob_files.h"
+#include "support/worlds/xob_files.h"
 #include "visual/model/xob_samples.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_object_component.h"

@@ -12,7 +12,7 @@
 
 #include "entity_runtime/entity_test_support.h"
 #include "entity_runtime/world/world_bookkeeping.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_test_support.h"
 #include "visual/decals/decal_world_record.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/memory_file_system.h"
-#include "support/xob_files.h"
+#include "support/files/memory_file_system.h"
+#include "support/worlds/xob_files.h"
 #include "system/resources/resource_manager.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"

@@ -12,9 +12,9 @@
 
 #include "entity_runtime/entities/entity.h"
 #include "reflection/containers/base_container.h"
-#include "support/capture_log.h"
-#include "support/declaration_dump.h"
-#include "support/resource_names.h"
+#include "support/files/resource_names.h"
+#include "support/process/capture_log.h"
+#include "support/reflection/declaration_dump.h"
 #include "system/resources/resource_manager.h"
 #include "visual/materials/material.h"
 #include "visual/materials/recording_material_renderer.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "entity_runtime/entities/entity.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_test_support.h"
 #include "visual/device/render_target_texture_source.h"

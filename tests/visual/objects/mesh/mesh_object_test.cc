@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/recording/recording_renderer.h"
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
 #include "system/resources/resource_manager.h"
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh/draw/mesh_upload.h"

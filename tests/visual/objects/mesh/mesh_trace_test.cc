@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/vector_near.h"
+#include "support/checks/vector_near.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/materials/material_renderer.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "entity/resources/resource_loading.h"
-#include "support/capture_log.h"
-#include "support/memory_file_system.h"
-#include "support/test_paths.h"
-#include "support/xob_files.h"
+#include "support/files/memory_file_system.h"
+#include "support/files/test_paths.h"
+#include "support/process/capture_log.h"
+#include "support/worlds/xob_files.h"
 #include "system/resources/resource_manager.h"
 #include "visual/model/iff.h"
 #include "visual/model/mesh_collision_builder.h"

@@ -9,8 +9,8 @@
 #include "entity_runtime/components/entity_events.h"
 #include "entity_runtime/entities/entity.h"
 #include "script/instances/weak_ptr.h"
-#include "support/job_scheduling.h"
-#include "support/particle_test_world.h"
+#include "support/process/job_scheduling.h"
+#include "support/worlds/particle_test_world.h"
 #include "visual/particles/particle_effect_update_job.h"
 
 namespace tsr {

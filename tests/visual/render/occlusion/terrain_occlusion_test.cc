@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/job_scheduling.h"
+#include "support/process/job_scheduling.h"
 #include "visual/render/occlusion/hybrid_terrain_occlusion.h"
 #include "visual/render/occlusion/terrain_height_field.h"
 #include "visual/render/occlusion/voxel_terrain_occlusion.h"

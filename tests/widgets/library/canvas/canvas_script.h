@@ -15,8 +15,8 @@
 #include "script/natives/result_writers.h"
 #include "script/types/script_class.h"
 #include "script/values/value_rules.h"
-#include "support/script_array_vars.h"
-#include "support/script_module.h"
+#include "support/script/script_array_vars.h"
+#include "support/script/script_module.h"
 
 namespace tsr::test {
 

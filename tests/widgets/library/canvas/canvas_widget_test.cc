@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reflection/containers/base_container.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
 #include "widgets/library/canvas/canvas_script.h"

@@ -7,7 +7,7 @@
 
 #include "reflection/containers/base_container.h"
 #include "reflection/values/value_text.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/library/layout/layout_slot_classes.h"
 #include "widgets/library/library_ui.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "reflection/containers/base_container.h"
-#include "support/camera_world.h"
+#include "support/worlds/camera_world.h"
 #include "visual/device/render_context.h"
 #include "visual/device/render_target_device.h"
 #include "visual/render/world_camera_renderer.h"

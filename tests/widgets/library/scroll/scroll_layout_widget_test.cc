@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "reflection/containers/base_container.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/events/widget_event_handler.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/library/library_ui.h"

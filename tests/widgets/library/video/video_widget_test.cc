@@ -11,9 +11,9 @@
 #include "platform/render/software_texture.h"
 #include "platform/video/video_decoder.h"
 #include "reflection/containers/base_container.h"
-#include "support/capture_log.h"
-#include "support/memory_file.h"
-#include "support/solid_video.h"
+#include "support/files/memory_file.h"
+#include "support/media/solid_video.h"
+#include "support/process/capture_log.h"
 #include "widgets/library/video/video_path.h"
 
 namespace tsr {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/silent_font.h"
+#include "support/media/silent_font.h"
 #include "widgets/text/layout/text_fit.h"
 #include "widgets/text/layout/text_split.h"
 

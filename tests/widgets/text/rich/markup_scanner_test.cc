@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/text/rich/markup_tokens.h"
 #include "widgets/text/rich/rich_text_tag_handler.h"
+#include "widgets/text/rich_text_widget.h"
 
 namespace tsr {
 namespace {
@@ -34,7 +35,7 @@ std::vector<MarkupRun> Scan(std::u16string_view text, uint32_t widget_flags = 0,
                             RichTextTagHandler* handler = nullptr,
                             const std::vector<LiteralSpan>& literal = {}) {
   Runs sink;
-  MarkupScanner(nullptr, widget_flags, handler).Scan(text, literal, sink);
+  RichTextWidget::ParseMarkup(nullptr, widget_flags, handler, text, literal, sink);
   return sink.runs;
 }
 

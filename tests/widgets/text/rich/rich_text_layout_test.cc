@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/text/fixed_advance_font.h"
 #include "widgets/text/rich/rich_text_tag_handler.h"
+#include "widgets/text/rich_text_widget.h"
 
 namespace tsr {
 namespace {
@@ -32,7 +33,7 @@ class RichTextLayoutTest : public ::testing::Test {
 
   const SegmentList& Parse(std::u16string_view text, uint32_t flags = 0) {
     SegmentBuilder builder(widget_font_, flags, nullptr);
-    MarkupScanner(nullptr, flags, GetRichTextTagHandler()).Scan(text, {}, builder);
+    RichTextWidget::ParseMarkup(nullptr, flags, GetRichTextTagHandler(), text, {}, builder);
     parsed_ = builder.GetSegments();
     return parsed_;
   }

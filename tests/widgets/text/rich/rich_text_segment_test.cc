@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "widgets/core/widget_flags.h"
+#include "widgets/text/rich_text_widget.h"
 
 namespace tsr {
 namespace {
@@ -14,7 +15,7 @@ class SegmentBuilderTest : public ::testing::Test {
  protected:
   const SegmentList& Build(std::u16string_view text, uint32_t widget_flags = 0) {
     builder_ = std::make_unique<SegmentBuilder>(widget_font_, widget_flags, nullptr);
-    MarkupScanner(nullptr, widget_flags, nullptr).Scan(text, {}, *builder_);
+    RichTextWidget::ParseMarkup(nullptr, widget_flags, nullptr, text, {}, *builder_);
     return builder_->GetSegments();
   }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bound_natives.h"
-#include "support/native_call.h"
+#include "support/script/bound_natives.h"
+#include "support/script/native_call.h"
 #include "widgets/script/widget_script_fixture.h"
 #include "widgets/text/fixed_advance_font.h"
 #include "widgets/text/text_widget.h"

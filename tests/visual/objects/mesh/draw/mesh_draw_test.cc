@@ -16,8 +16,8 @@
 
 #include "entity_runtime/entities/entity.h"
 #include "platform/recording/recording_renderer.h"
-#include "support/visual_test_world.h"
-#include "support/xob_files.h"
+#include "support/worlds/visual_test_world.h"
+#include "support/worlds/xob_files.h"
 #include "system/resources/resource_manager.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_list.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/recording/recording_renderer.h"
-#include "support/xob_files.h"
+#include "support/worlds/xob_files.h"
 #include "visual/model/xob_format.h"
 #include "visual/model/xob_samples.h"
 #include "visual/model/xob_writer.h"

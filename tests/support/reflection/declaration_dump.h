@@ -22,8 +22,8 @@
 #include "reflection/classes/class_registry.h"
 #include "reflection/values/value_text.h"
 #include "reflection/variables/variable_decl.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
 #include "system/core/base_item.h"
 #include "system/strings/dyn_string.h"
 

@@ -17,7 +17,7 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr::test {
 

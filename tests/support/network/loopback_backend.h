@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/hang_limit.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/process/hang_limit.h"
 
 namespace tsr::test {
 

@@ -15,7 +15,7 @@
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 
 namespace tsr::test {
 

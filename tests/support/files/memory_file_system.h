@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/memory_file.h"
+#include "support/files/memory_file.h"
 #include "system/io/file_system.h"
 
 namespace tsr::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
+#include "support/process/child_process.h"
 
 namespace tsr::test {
 

@@ -1,4 +1,4 @@
-#include "support/child_process.h"
+#include "support/process/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 extern char** environ;
 

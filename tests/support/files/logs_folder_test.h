@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 #include "system/io/disk_file_system.h"
 #include "system/io/file_system.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/hang_limit.h"
+#include "support/process/hang_limit.h"
 
 namespace tsr::test {
 

@@ -1,4 +1,4 @@
-#include "support/temp_dir.h"
+#include "support/files/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

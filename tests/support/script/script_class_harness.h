@@ -15,8 +15,8 @@
 #include "script/registration/script_registrator.h"
 #include "script/types/funct.h"
 #include "script/types/script_class.h"
-#include "support/native_call.h"
-#include "support/script_module.h"
+#include "support/script/native_call.h"
+#include "support/script/script_module.h"
 
 namespace tsr::test {
 

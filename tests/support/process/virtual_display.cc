@@ -1,4 +1,4 @@
-#include "support/virtual_display.h"
+#include "support/process/virtual_display.h"
 
 #include <fcntl.h>
 #include <poll.h>

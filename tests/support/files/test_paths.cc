@@ -1,4 +1,4 @@
-#include "support/test_paths.h"
+#include "support/files/test_paths.h"
 
 namespace tsr::test {
 

@@ -1,10 +1,10 @@
-#include "support/test_certificates.h"
+#include "support/network/test_certificates.h"
 
 #include <sys/wait.h>
 
-#include "support/spawn_logged.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
+#include "support/process/spawn_logged.h"
 
 namespace tsr::test {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "support/hang_limit.h"
+#include "support/process/hang_limit.h"
 
 namespace tsr::test {
 

@@ -1,4 +1,4 @@
-#include "support/spawn_logged.h"
+#include "support/process/spawn_logged.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "script/context/script_context.h"
-#include "support/capture_log.h"
+#include "support/process/capture_log.h"
 #include "system/log/log_history.h"
 
 namespace tsr::test {

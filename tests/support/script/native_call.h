@@ -26,7 +26,7 @@
 #include "script/types/script_class.h"
 #include "script/types/variable.h"
 #include "script/values/value_rules.h"
-#include "support/script_module.h"
+#include "support/script/script_module.h"
 #include "system/math/math_types.h"
 
 namespace tsr::test {

@@ -1,4 +1,4 @@
-#include "support/loopback_backend.h"
+#include "support/network/loopback_backend.h"
 
 #include <rapidjson/document.h>
 #include <signal.h>
@@ -12,10 +12,10 @@
 #include <memory>
 #include <thread>
 
-#include "support/spawn_logged.h"
-#include "support/temp_dir.h"
-#include "support/test_certificates.h"
-#include "support/test_paths.h"
+#include "support/files/temp_dir.h"
+#include "support/files/test_paths.h"
+#include "support/network/test_certificates.h"
+#include "support/process/spawn_logged.h"
 
 namespace tsr::test {
 namespace {
