@@ -1,3 +1,15 @@
+# Compiles a target's sources in batches of TSR_UNITY_BATCH_SIZE files (one object per batch) when
+# TSR_UNITY_BUILD is on. The files of a library or a suite include mostly the same headers, and
+# parsing those (with the templates they instantiate) costs more than most files' own code: a
+# batch parses them once. Files with their own compile definitions or options stay out of the
+# batches (CMake leaves them out by itself).
+function(tsr_unity_build target)
+  if(TSR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${TSR_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # tsr_add_library(NAME [RECURSE] [DIRS dir...] [EXCLUDE_DIRS dir...] [EXCLUDE file...]
 #                 [PUBLIC libs...] [PRIVATE libs...])
 # A static library from the .cc files of DIRS (default: the calling folder), relative to the
@@ -27,6 +39,7 @@ function(tsr_add_library name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    tsr_unity_build(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
@@ -79,6 +92,7 @@ function(tsr_add_test_suite name)
     return()
   endif()
   add_executable(${name} ${sources})
+  tsr_unity_build(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE tsr_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
