@@ -97,9 +97,14 @@ function(tsr_add_test_suite name)
   target_link_libraries(${name} PRIVATE tsr_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TSR_TEST_COMPILE_OPTIONS})
-  # Every test file parses the test framework's header, which costs more than most tests' own
-  # code: parse it once per suite.
-  if(TSR_TEST_PRECOMPILED_HEADER)
+  # Every test file (or batch) parses the test framework's header, which costs more than most
+  # tests' own code: parse it once per suite. Precompiling costs about two parses, so a suite
+  # that compiles in fewer than four batches parses it in each.
+  list(LENGTH sources objects)
+  if(TSR_UNITY_BUILD)
+    math(EXPR objects "(${objects} + ${TSR_UNITY_BATCH_SIZE} - 1) / ${TSR_UNITY_BATCH_SIZE}")
+  endif()
+  if(TSR_TEST_PRECOMPILED_HEADER AND objects GREATER_EQUAL 4)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()
   # Each test runs in a process of its own: a position-dependent program starts without the
