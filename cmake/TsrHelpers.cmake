@@ -40,6 +40,14 @@ function(tsr_add_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     tsr_unity_build(${name})
+    # A registrators file stays an object of its own: a program that does not link the library
+    # whole gets its classes only when it names them, never because a neighbour in a batch was
+    # named.
+    foreach(source ${sources})
+      if(source MATCHES "_registrators\\.cc$")
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
