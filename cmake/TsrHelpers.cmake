@@ -1,3 +1,15 @@
+# Compiles a target's sources in batches of TSR_UNITY_BATCH_SIZE files (one object per batch) when
+# TSR_UNITY_BUILD is on. The files of a library or a suite include mostly the same headers, and
+# parsing those (with the templates they instantiate) costs more than most files' own code: a
+# batch parses them once. Files with their own compile definitions or options stay out of the
+# batches (CMake leaves them out by itself).
+function(tsr_unity_build target)
+  if(TSR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${TSR_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # tsr_add_library(NAME [RECURSE] [DIRS dir...] [EXCLUDE_DIRS dir...] [EXCLUDE file...]
 #                 [PUBLIC libs...] [PRIVATE libs...])
 # A static library from the .cc files of DIRS (default: the calling folder), relative to the
@@ -27,6 +39,15 @@ function(tsr_add_library name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    tsr_unity_build(${name})
+    # A registrators file stays an object of its own: a program that does not link the library
+    # whole gets its classes only when it names them, never because a neighbour in a batch was
+    # named.
+    foreach(source ${sources})
+      if(source MATCHES "_registrators\\.cc$")
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
@@ -79,13 +100,19 @@ function(tsr_add_test_suite name)
     return()
   endif()
   add_executable(${name} ${sources})
+  tsr_unity_build(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE tsr_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TSR_TEST_COMPILE_OPTIONS})
-  # Every test file parses the test framework's header, which costs more than most tests' own
-  # code: parse it once per suite.
-  if(TSR_TEST_PRECOMPILED_HEADER)
+  # Every test file (or batch) parses the test framework's header, which costs more than most
+  # tests' own code: parse it once per suite. Precompiling costs about two parses, so a suite
+  # that compiles in fewer than four batches parses it in each.
+  list(LENGTH sources objects)
+  if(TSR_UNITY_BUILD)
+    math(EXPR objects "(${objects} + ${TSR_UNITY_BATCH_SIZE} - 1) / ${TSR_UNITY_BATCH_SIZE}")
+  endif()
+  if(TSR_TEST_PRECOMPILED_HEADER AND objects GREATER_EQUAL 4)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()
   # Each test runs in a process of its own: a position-dependent program starts without the

@@ -5,7 +5,7 @@ set -euo pipefail
 TSR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages every build needs.
-TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
+TSR_BUILD_PACKAGES=(g++ cmake ninja-build ccache lld pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev zlib1g-dev unzip zip python3 libcurl4-openssl-dev
   libgtk-3-dev xvfb xdotool rapidjson-dev nodejs openssl libeigen3-dev liblz4-dev
   libabsl-dev libzip-dev clang-format libglm-dev libcereal-dev libboost-dev libpng-dev

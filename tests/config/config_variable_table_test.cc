@@ -9,7 +9,7 @@
 namespace tsr {
 namespace {
 
-std::string Shown(const char* text) {
+std::string ShownOrNone(const char* text) {
   return text ? text : "(none)";
 }
 
@@ -40,8 +40,8 @@ TEST(ConfigVariableTableTest, PrintedNumbersBecomeTheDeclaredTexts) {
   ASSERT_EQ(descriptor.GetVariableCount(), std::size(expected));
   for (uint32_t i = 0; i < descriptor.GetVariableCount(); ++i) {
     const VariableDecl& decl = descriptor.GetVariable(i);
-    EXPECT_EQ(Shown(decl.default_text), Shown(expected[i].default_text)) << decl.name;
-    EXPECT_EQ(Shown(decl.range_text), Shown(expected[i].range_text)) << decl.name;
+    EXPECT_EQ(ShownOrNone(decl.default_text), ShownOrNone(expected[i].default_text)) << decl.name;
+    EXPECT_EQ(ShownOrNone(decl.range_text), ShownOrNone(expected[i].range_text)) << decl.name;
   }
   EXPECT_EQ(*static_cast<const int32_t*>(descriptor.GetVariable(0).default_value), -7);
   EXPECT_FLOAT_EQ(*static_cast<const float*>(descriptor.GetVariable(2).default_value), 0.01f);

@@ -59,7 +59,7 @@ std::string Quote(const std::string& text) {
 }
 
 // Runs the built reporter through the shell; returns its exit code.
-int RunReporter(const std::string& arguments, const std::string& stdin_text = "") {
+int RunFlowReporter(const std::string& arguments, const std::string& stdin_text = "") {
   TempDir scratch;
   const std::string stdin_path = scratch.Write("stdin.txt", stdin_text);
   const std::string command = Quote(test::ReporterProgram()) + " " + arguments + " < " +
@@ -73,11 +73,11 @@ const std::string kData = test::TestDataDir() + "/crashreporter";
 
 TEST(ReporterExitTest, InputThatCannotBeOpenedEndsWithOne) {
   TempDir dir;
-  EXPECT_EQ(RunReporter(""), 1);
-  EXPECT_EQ(RunReporter("--input"), 1);
-  EXPECT_EQ(RunReporter("--input " + Quote(dir.path() + "/missing.txt")), 1);
-  EXPECT_EQ(RunReporter("--input " + Quote(dir.path())), 1);
-  EXPECT_EQ(RunReporter("--input " + Quote(kData)), 1);
+  EXPECT_EQ(RunFlowReporter(""), 1);
+  EXPECT_EQ(RunFlowReporter("--input"), 1);
+  EXPECT_EQ(RunFlowReporter("--input " + Quote(dir.path() + "/missing.txt")), 1);
+  EXPECT_EQ(RunFlowReporter("--input " + Quote(dir.path())), 1);
+  EXPECT_EQ(RunFlowReporter("--input " + Quote(kData)), 1);
 }
 
 TEST(ReporterExitTest, InputWithoutProfilePathEndsWithZeroAndWritesNothing) {
@@ -87,18 +87,18 @@ TEST(ReporterExitTest, InputWithoutProfilePathEndsWithZeroAndWritesNothing) {
                 "error-type:CRASH\ndumpvault-config:https://dv.example/;token\n"
                 "logs-path:" +
                     dir.path() + "\nattached-files:console.log\n");
-  EXPECT_EQ(RunReporter("--input " + Quote(input)), 0);
+  EXPECT_EQ(RunFlowReporter("--input " + Quote(input)), 0);
   EXPECT_THAT(dir.List(), ElementsAre("input.txt"));
-  EXPECT_EQ(RunReporter("--input " + Quote(kData + "/no_profile.txt")), 0);
+  EXPECT_EQ(RunFlowReporter("--input " + Quote(kData + "/no_profile.txt")), 0);
 }
 
 TEST(ReporterExitTest, StandardInputIsRead) {
   TempDir dir;
   // "@stdin" wins over the later path, which would not open.
-  EXPECT_EQ(RunReporter("--input @stdin --input " + Quote(dir.path() + "/missing.txt"),
-                        "profile-path:" + dir.path() + "\n"),
+  EXPECT_EQ(RunFlowReporter("--input @stdin --input " + Quote(dir.path() + "/missing.txt"),
+                            "profile-path:" + dir.path() + "\n"),
             0);
-  EXPECT_EQ(RunReporter("--input @stdin", ""), 0);
+  EXPECT_EQ(RunFlowReporter("--input @stdin", ""), 0);
 }
 
 // Drives one run in this process over an input file.
@@ -309,7 +309,7 @@ TEST(ReporterExecutableTest, ScriptExceptionLogsIntoADatedFileOfItsOwn) {
       dir.Write("input.txt", WithPath("error-type:VME\nseqNum:7\nprofile-path:$P\naddons:M,1,1\n"
                                       "dumpvault-config:https://dv.example/;token\n",
                                       dir.path()));
-  EXPECT_EQ(RunReporter("--input " + Quote(input)), 0);
+  EXPECT_EQ(RunFlowReporter("--input " + Quote(input)), 0);
   const std::vector<std::string> files = dir.List();
   ASSERT_THAT(files, SizeIs(3));
   std::string log_name;

@@ -28,7 +28,7 @@ StringView View(const std::string& text) {
   return StringView(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-std::string Text(const DynStringBase& text) {
+std::string UploadText(const DynStringBase& text) {
   return std::string(text.sv());
 }
 
@@ -137,7 +137,7 @@ TEST(MultipartTest, BodyFramingIsByteExact) {
   parts.Push(Part(7, "note", plain));
 
   const DynStringBase boundary = MakeMultipartBoundary(parts);
-  EXPECT_EQ("eCr`~!", Text(boundary));
+  EXPECT_EQ("eCr`~!", UploadText(boundary));
   MultipartBody body;
   BuildMultipartBody(parts, boundary.view(), &body);
   const std::string expected =
@@ -193,7 +193,7 @@ TEST(MultipartTest, BoundaryIsShortestPrefixAbsentFromParts) {
     parts.Push(Part(kMultipartJson, "dto", json));
     parts.Push(Part(kMultipartFile, "log", bytes, "l.zip", "application/zip"));
     EXPECT_EQ(alphabet.substr(0, std::max<size_t>(6, present + 1)),
-              Text(MakeMultipartBoundary(parts)))
+              UploadText(MakeMultipartBoundary(parts)))
         << present;
   }
 }
@@ -203,7 +203,7 @@ TEST(MultipartTest, BoundaryPastSeventyCharactersIsRandomFromAlphabet) {
   const std::string bytes = alphabet.substr(0, 70);
   GenericArray<MultipartPart> parts;
   parts.Push(Part(kMultipartFile, "log", bytes, "l.zip", "application/zip"));
-  const std::string boundary = Text(MakeMultipartBoundary(parts));
+  const std::string boundary = UploadText(MakeMultipartBoundary(parts));
   ASSERT_EQ(70u, boundary.size());
   EXPECT_EQ(std::string::npos, bytes.find(boundary));
   for (char c : boundary) EXPECT_NE(std::string::npos, alphabet.find(c)) << c;
@@ -222,10 +222,10 @@ TEST(MultipartTest, ContentTypeQuotesBoundaryWhenNeeded) {
   const std::string alphabet = kAlphabet;
   for (const auto& c : cases) {
     const std::string boundary = alphabet.substr(0, c.prefix);
-    EXPECT_EQ(c.expected, Text(MakeMultipartContentType(View(boundary)))) << c.prefix;
+    EXPECT_EQ(c.expected, UploadText(MakeMultipartContentType(View(boundary)))) << c.prefix;
   }
   EXPECT_EQ("multipart/form-data; boundary=abc-_.XYZ19",
-            Text(MakeMultipartContentType("abc-_.XYZ19")));
+            UploadText(MakeMultipartContentType("abc-_.XYZ19")));
 }
 
 TEST(SendWithRetriesTest, RetryPolicy) {
@@ -442,7 +442,7 @@ TEST(ReportResultLineTest, Texts) {
     rapidjson::Document answer;
     answer.Parse(c.answer.data(), c.answer.size());
     ASSERT_FALSE(answer.HasParseError()) << c.answer;
-    EXPECT_EQ(c.line, Text(MakeReportResultLine(c.status, answer))) << c.answer;
+    EXPECT_EQ(c.line, UploadText(MakeReportResultLine(c.status, answer))) << c.answer;
   }
 }
 

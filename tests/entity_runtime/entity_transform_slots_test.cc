@@ -43,7 +43,7 @@ EntityTransform RandomTransform(std::mt19937& rng) {
   return EntityTransform::FromMatrixChecked(m);
 }
 
-EntityTransform At(float x) {
+EntityTransform SlotTransformAt(float x) {
   EntityTransform t = EntityTransform::Identity();
   t.matrix.position = {x, 0.0f, 0.0f};
   return t;
@@ -214,19 +214,19 @@ TEST(EntityTransformSlotsTest, HandlersMayChangeTheTreeWhileItIsWalked) {
       {"deletes the next entity of the walk", [](auto& e) { e[3]->Delete(); }, false},
       {"moves the rest of the chain to the other tree",
        [](auto& e) {
-         const EntityTransform local = At(5.0f);
+         const EntityTransform local = SlotTransformAt(5.0f);
          e[4]->AddChild(e[2], -1, true, &local, false);
        },
        true},
       {"makes another subtree dirty",
        [](auto& e) {
-         e[5]->SetLocalTransform(At(9.0f));
-         e[3]->SetLocalTransform(At(0.5f));
+         e[5]->SetLocalTransform(SlotTransformAt(9.0f));
+         e[3]->SetLocalTransform(SlotTransformAt(0.5f));
        },
        true},
       {"updates the other tree inside the pass",
        [](auto& e) {
-         e[4]->SetWorldTransform(At(-3.0f), false);
+         e[4]->SetWorldTransform(SlotTransformAt(-3.0f), false);
          e[4]->Update();
        },
        true},
@@ -249,15 +249,15 @@ TEST(EntityTransformSlotsTest, HandlersMayChangeTheTreeWhileItIsWalked) {
     std::vector<WalkedEntity*> e;
     for (int i = 0; i < 6; ++i) e.push_back(new WalkedEntity());
     for (int i = 1; i < 4; ++i) {
-      const EntityTransform local = At(1.0f);
+      const EntityTransform local = SlotTransformAt(1.0f);
       ASSERT_TRUE(e[i - 1]->AddChild(e[i], -1, true, &local, false));
     }
-    const EntityTransform local = At(2.0f);
+    const EntityTransform local = SlotTransformAt(2.0f);
     ASSERT_TRUE(e[4]->AddChild(e[5], -1, true, &local, false));
     e[0]->Update();
     e[4]->Update();
     e[1]->act = [&] { c.action(e); };
-    e[0]->SetWorldTransform(At(10.0f), false);
+    e[0]->SetWorldTransform(SlotTransformAt(10.0f), false);
     EXPECT_EQ(e[0]->Update(), Entity::kUpdated);
     std::vector<Entity*> alive;
     for (int i = 0; i < 6; ++i) {
@@ -275,7 +275,7 @@ TEST(EntityTransformSlotsTest, ReusedSlotsStartCleanAndKeptReferencesStayValid) 
   std::vector<Entity*> kept;
   for (int i = 0; i < 50; ++i) {
     kept.push_back(new Entity());
-    kept.back()->SetWorldTransform(At(static_cast<float>(i)), false);
+    kept.back()->SetWorldTransform(SlotTransformAt(static_cast<float>(i)), false);
     if (i % 5 != 0) kept[i - i % 5]->AddChild(kept.back(), -1, false, nullptr, false);
   }
   UpdateRoots(kept);

@@ -29,7 +29,7 @@ class LoggingEntity : public Entity {
   std::vector<Entity*>* log_;
 };
 
-EntityTransform At(float x) {
+EntityTransform OrderTransformAt(float x) {
   EntityTransform t = EntityTransform::Identity();
   t.matrix.position = {x, 0.0f, 0.0f};
   return t;
@@ -40,7 +40,7 @@ class EntityUpdateOrderTest : public ::testing::Test {
   void SetUp() override {
     for (int i = 0; i < 4; ++i) {
       children_.push_back(new LoggingEntity(&log_));
-      const EntityTransform local = At(static_cast<float>(i + 1));
+      const EntityTransform local = OrderTransformAt(static_cast<float>(i + 1));
       ASSERT_TRUE(parent_->AddChild(children_.back(), -1, true, &local, false));
     }
     parent_->Update();
@@ -54,7 +54,7 @@ class EntityUpdateOrderTest : public ::testing::Test {
   // they were recomputed.
   std::vector<Entity*> MoveParent(float x) {
     log_.clear();
-    parent_->SetWorldTransform(At(x), false);
+    parent_->SetWorldTransform(OrderTransformAt(x), false);
     parent_->Update();
     return log_;
   }
@@ -84,7 +84,7 @@ TEST_F(EntityUpdateOrderTest, ThePassFollowsTheSiblingChainThroughEveryChange) {
   EXPECT_EQ(b->GetParent(), nullptr);
 
   // Re-attached, b is the newest child again.
-  const EntityTransform local = At(2.0f);
+  const EntityTransform local = OrderTransformAt(2.0f);
   ASSERT_TRUE(parent_->AddChild(b, -1, true, &local, false));
   EXPECT_EQ(MoveParent(30.0f), (std::vector<Entity*>{b, d, c, a}));
   EXPECT_EQ(Chain(), (std::vector<Entity*>{b, d, c, a}));

@@ -29,12 +29,12 @@ EntityTransform RandomTransform(std::mt19937& rng, bool scaled) {
   return EntityTransform::FromMatrixChecked(m);
 }
 
-bool SameBits(const EntityTransform& a, const EntityTransform& b) {
+bool SameTransformBits(const EntityTransform& a, const EntityTransform& b) {
   return std::memcmp(&a, &b, sizeof(EntityTransform)) == 0;
 }
 
 // Its type keeps its trees on the entity walk, which the store is checked against.
-class WalkedEntity : public Entity {
+class StoreWalkedEntity : public Entity {
  public:
   void OnTransformChanged(const EntityTransform& world) override {}
 };
@@ -44,7 +44,7 @@ class Forest {
  public:
   explicit Forest(int count, uint32_t seed) : rng_(seed) {
     for (int i = 0; i < count; ++i) {
-      Entity* e = new WalkedEntity();
+      Entity* e = new StoreWalkedEntity();
       const int parent = i == 0 || rng_() % 5 == 0 ? -1 : static_cast<int>(rng_() % i);
       const bool follows = rng_() % 6 != 0;
       const EntityTransform local = RandomTransform(rng_, rng_() % 4 == 0);
@@ -86,7 +86,7 @@ class Forest {
     for (size_t i = 0; i < entities_.size(); ++i) {
       const bool entity_dirty = (entities_[i]->GetFlags() & Entity::TRANSFORM_DIRTY) != 0;
       ASSERT_EQ(entity_dirty, store_.IsDirty(slots_[i])) << "entity " << i;
-      ASSERT_TRUE(SameBits(entities_[i]->GetWorldTransform(), store_.World(slots_[i])))
+      ASSERT_TRUE(SameTransformBits(entities_[i]->GetWorldTransform(), store_.World(slots_[i])))
           << "entity " << i;
       const bool scaled = (entities_[i]->GetFlags() & Entity::SCALED) != 0;
       ASSERT_EQ(scaled, (store_.Bits(slots_[i]) & TransformStore::kScaled) != 0) << "entity " << i;
@@ -184,7 +184,7 @@ TEST(TransformStoreTest, FreedSlotsComeBackCleanAndTheirChildrenBecomeRoots) {
     std::vector<Slot> again;
     for (int i = 0; i < 500; ++i) again.push_back(store.Allocate(nullptr));
     for (Slot s : again) {
-      EXPECT_TRUE(SameBits(store.World(s), EntityTransform::Identity()));
+      EXPECT_TRUE(SameTransformBits(store.World(s), EntityTransform::Identity()));
       EXPECT_EQ(store.GetParent(s), TransformStore::kNoSlot);
       EXPECT_TRUE(store.IsDirty(s));
     }

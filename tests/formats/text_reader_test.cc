@@ -8,7 +8,7 @@
 namespace tsr::reader_testing {
 namespace {
 
-bool Contains(const std::vector<std::string>& messages, const std::string& text) {
+bool ContainsMessage(const std::vector<std::string>& messages, const std::string& text) {
   for (const std::string& m : messages) {
     if (m.find(text) != std::string::npos) return true;
   }
@@ -31,7 +31,7 @@ void CheckMemberCase(ThingWorld& world, const MemberCase& c) {
   if (c.message == nullptr) {
     EXPECT_TRUE(read.messages.empty()) << read.messages[0];
   } else {
-    EXPECT_TRUE(Contains(read.messages, c.message));
+    EXPECT_TRUE(ContainsMessage(read.messages, c.message));
   }
 }
 
@@ -294,7 +294,7 @@ TEST(TextReaderTest, ReportsProblemsAndKeepsWhatWasRead) {
     EXPECT_EQ(static_cast<bool>(read.root), c.has_root);
     EXPECT_EQ(read.success, c.message == nullptr);
     if (c.message != nullptr) {
-      EXPECT_TRUE(Contains(read.messages, c.message))
+      EXPECT_TRUE(ContainsMessage(read.messages, c.message))
           << (read.messages.empty() ? "" : read.messages[0]);
     } else {
       EXPECT_TRUE(read.messages.empty()) << read.messages[0];
@@ -329,7 +329,7 @@ TEST(TextReaderTest, NestingBeyondTheFrameStackIsAnError) {
   text += "}";
   ReadResult read = world.Read(text);
   EXPECT_FALSE(read.success);
-  EXPECT_TRUE(Contains(read.messages, "Nesting too deep"));
+  EXPECT_TRUE(ContainsMessage(read.messages, "Nesting too deep"));
   ASSERT_TRUE(read.root);
 }
 
@@ -352,7 +352,7 @@ TEST(LoadContainerTest, ChoosesTheReaderByTheMagic) {
   ThingWorld world;
   // Fewer than four bytes, or no magic: the text reader from the start.
   ReadResult read = world.Read("TBI");
-  EXPECT_TRUE(Contains(read.messages, "Unknown class 'TBI'"));
+  EXPECT_TRUE(ContainsMessage(read.messages, "Unknown class 'TBI'"));
   read = world.Read(std::string("TBIN\1\0\0\0\0\0\0\0", 12));
   EXPECT_TRUE(read.success);
   EXPECT_FALSE(read.root);

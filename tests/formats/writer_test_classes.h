@@ -13,6 +13,7 @@
 #include "reflection/containers/base_container.h"
 #include "reflection/containers/base_source.h"
 #include "reflection/variables/variable_decl.h"
+#include "support/reflection/every_type_class.h"
 #include "system/io/stream.h"
 #include "system/memory/memory_buffer.h"
 #include "system/resources/resource_name.h"
@@ -29,9 +30,6 @@ inline uint32_t AddVariable(BaseClass& target, VariableType type, const char* na
   target.GetVariable(index).object_class = object_class;
   return index;
 }
-
-inline const ParmEnumInteger kModeOptions[] = {
-    {"Off", 0}, {"On", 1}, {"two words", 2}, {"auto", 3}, {}};
 
 // Light: range (float, 2 decimals), ids (int array), label (string).
 struct LightClass : BaseClass {

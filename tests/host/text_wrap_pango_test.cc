@@ -14,7 +14,7 @@
 namespace tsr {
 namespace {
 
-constexpr int kSize = 18;
+constexpr int kPangoFontSize = 18;
 
 // The offset of each line's first character in Pango's layout.
 std::vector<int> PangoLineStarts(const std::string& text, float width) {
@@ -30,7 +30,7 @@ std::vector<int> PangoLineStarts(const std::string& text, float width) {
   pango_context_set_round_glyph_positions(context, FALSE);
   pango_layout_context_changed(layout);
   PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
-  pango_font_description_set_absolute_size(description, kSize * PANGO_SCALE);
+  pango_font_description_set_absolute_size(description, kPangoFontSize * PANGO_SCALE);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
   PangoAttrList* attributes = pango_attr_list_new();
@@ -68,7 +68,7 @@ TEST(TextWrapPangoTest, AParagraphWrapsIntoPangosLines) {
     SCOPED_TRACE(width);
     FittedTextLines wrapped;
     const BreakUnitTable units(&line, 1, kWordWrap);
-    WrapLinesAtSize(style, width, kSize, units, &wrapped);
+    WrapLinesAtSize(style, width, kPangoFontSize, units, &wrapped);
     std::vector<int> ours;
     for (const TextLine& piece : wrapped.lines)
       ours.push_back(static_cast<int>(piece.text - wide.data()));

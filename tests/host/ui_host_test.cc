@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/edit_box_test_input.h"
 #include "host/png_file.h"
 #include "platform/clipboard.h"
 #include "platform/input_manager.h"
@@ -321,16 +322,7 @@ TEST_F(UiHostTest, KeysGoToTheListenerAndUnusedOnesToTheHook) {
   EXPECT_EQ(unused, (std::vector<std::string>{"208 down", "1 down"}));
 }
 
-// The clipboard's text, or "(none)".
-std::string ClipboardText() {
-  std::string text = "(none)";
-  platform::ReadClipboardText(
-      [](const char* bytes, size_t length, void* context) {
-        static_cast<std::string*>(context)->assign(bytes, length);
-      },
-      &text);
-  return text;
-}
+using test::ClipboardText;
 
 TEST_F(UiHostTest, ShiftAndCtrlAreModifierBitsAndCtrlCopiesAndPastes) {
   RecordingKeyboard keyboard;

@@ -13,8 +13,6 @@ using anim_rows::Row;
 
 namespace {
 
-constexpr VariableType kStrings = VariableType::kStringArray;
-
 uint32_t FloatBits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof(bits));
@@ -80,7 +78,7 @@ void AnimSrcGCTClass::RegisterVariables(ClassRegistry* registry, const BaseClass
       Objects("Commands", "AnimSrcGCTCmd", &commands_index),
       Objects("IkChains", "AnimSrcGCTIkChain", &ik_chains_index),
       Objects("BoneMasks", "AnimSrcGCTBoneMask", &bone_masks_index),
-      {.type = kStrings,
+      {.type = VariableType::kStringArray,
        .name = "GlobalTags",
        .editor_kind = "editbox",
        .description =
@@ -163,8 +161,8 @@ void AnimSrcGCTIkChainClass::RegisterVariables(ClassRegistry* registry, const Ba
       Default(VariableType::kInteger, "ChainAxis", "combobox", "+x", &chain_axis_index);
   axis.options = kAxisOptions;
   const VariableRow kRows[] = {
-      Row(kStrings, "Joints", "editbox", &joints_index),
-      Row(kStrings, "TwistBones", "combobox", &twist_bones_index),
+      Row(VariableType::kStringArray, "Joints", "editbox", &joints_index),
+      Row(VariableType::kStringArray, "TwistBones", "combobox", &twist_bones_index),
       Row(VariableType::kString, "MiddleJoint", "editbox", &middle_joint_index),
       axis,
       Default(VariableType::kBoolean, "IsHierarchy", "checkbox", "true", &is_hierarchy_index),
@@ -173,7 +171,7 @@ void AnimSrcGCTIkChainClass::RegisterVariables(ClassRegistry* registry, const Ba
 }
 
 void AnimSrcGCTBoneMaskClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
-  const VariableRow kRows[] = {Row(kStrings, "Bones", "editbox", &bones_index)};
+  const VariableRow kRows[] = {Row(VariableType::kStringArray, "Bones", "editbox", &bones_index)};
   RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
 }
 
@@ -246,8 +244,8 @@ void AnimSrcIkTargetBindingClass::RegisterVariables(ClassRegistry* registry,
 void AnimSrcVarCmdTempStorageClass::RegisterVariables(ClassRegistry* registry,
                                                       const BaseClass* parent) {
   const VariableRow kRows[] = {
-      Row(kStrings, "Variables", "editbox", &variables_index),
-      Row(kStrings, "Commands", "editbox", &commands_index),
+      Row(VariableType::kStringArray, "Variables", "editbox", &variables_index),
+      Row(VariableType::kStringArray, "Commands", "editbox", &commands_index),
   };
   RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
 }

@@ -15,9 +15,9 @@ using anim_expr::AsInt;
 using anim_expr::FromFloat;
 using anim_expr::FromInt;
 
-constexpr uint8_t B = kAnimExprBool;
-constexpr uint8_t I = kAnimExprInt;
-constexpr uint8_t F = kAnimExprFloat;
+constexpr uint8_t kB = kAnimExprBool;
+constexpr uint8_t kI = kAnimExprInt;
+constexpr uint8_t kF = kAnimExprFloat;
 
 void AbsInt(const uint32_t* a, uint32_t* r) {
   // Negating in unsigned arithmetic leaves the most negative int as it is.
@@ -146,43 +146,45 @@ struct MathRows {
   AnimExprFunctionRow rows[kAnimExprMathRowCount];
 
   MathRows()
-      : rows{Row("abs", I, {I}, {}, AbsInt),
-             Row("abs", F, {F}, {}, AbsFloat),
-             Row("clamp", I, {I, I, I}, {"value", "lowerBound", "upperBound"}, ClampInt),
-             Row("clamp", F, {F, F, F}, {"value", "lowerBound", "upperBound"}, ClampFloat),
-             Row("cos", F, {F}, {}, Cos),
-             Row("deg", F, {F}, {"radians"}, Deg),
-             Row("float", F, {B}, {}, nullptr, FFromInt_I),
-             Row("float", F, {I}, {}, nullptr, FFromInt_I),
-             Row("float", F, {F}, {}, nullptr),
-             Row("inRange", B, {I, I, I}, {"value", "lowerBound", "upperBound"}, InRangeInt),
-             Row("inRange", B, {F, F, F}, {"value", "lowerBound", "upperBound"}, InRangeFloat),
-             Row("inRangeExclusive", B, {I, I, I}, {"value", "lowerBound", "upperBound"},
-                 InRangeExclusiveInt),
-             Row("inRangeExclusive", B, {F, F, F}, {"value", "lowerBound", "upperBound"},
-                 InRangeExclusiveFloat),
-             Row("int", I, {B}, {}, nullptr),
-             Row("int", I, {I}, {}, nullptr),
-             Row("int", I, {F}, {}, nullptr, IFromFloat_F),
-             Row("isbitset", B, {I, I}, {"bits", "bitNumber"}, IsBitSet),
-             Row("normalize", I, {I, I, I}, {"value", "lowerBound", "upperBound"}, NormalizeInt),
-             Row("normalize", F, {F, F, F}, {"value", "lowerBound", "upperBound"}, NormalizeFloat),
-             Row("maskint", I, {I, I}, {"bits", "mask"}, MaskInt),
-             Row("max", I, {I, I}, {}, MaxInt),
-             Row("max", F, {F, F}, {}, MaxFloat),
-             Row("min", I, {I, I}, {}, MinInt),
-             Row("min", F, {F, F}, {}, MinFloat),
-             Row("rad", F, {F}, {"degrees"}, Rad),
-             Row("sin", F, {F}, {"radians"}, Sin),
-             Row("curve_easein", F, {F}, {}, EaseIn),
-             Row("curve_easeout", F, {F}, {}, EaseOut),
-             Row("curve_s", F, {F}, {}, CurveS),
-             Row("curve_s2", F, {F}, {}, CurveS2),
-             Row("curve_spring", F, {F}, {}, CurveSpring),
-             Row("lerp", F, {F, F, F}, {"a", "b", "t"}, Lerp),
-             Row("pow", F, {F, F}, {"base", "exp"}, PowFloat),
-             Row("pow", F, {F, I}, {"base", "exp"}, PowFloatInt),
-             Row("pow", F, {I, I}, {"base", "exp"}, PowInt)} {}
+      : rows{
+            Row("abs", kI, {kI}, {}, AbsInt),
+            Row("abs", kF, {kF}, {}, AbsFloat),
+            Row("clamp", kI, {kI, kI, kI}, {"value", "lowerBound", "upperBound"}, ClampInt),
+            Row("clamp", kF, {kF, kF, kF}, {"value", "lowerBound", "upperBound"}, ClampFloat),
+            Row("cos", kF, {kF}, {}, Cos),
+            Row("deg", kF, {kF}, {"radians"}, Deg),
+            Row("float", kF, {kB}, {}, nullptr, FFromInt_I),
+            Row("float", kF, {kI}, {}, nullptr, FFromInt_I),
+            Row("float", kF, {kF}, {}, nullptr),
+            Row("inRange", kB, {kI, kI, kI}, {"value", "lowerBound", "upperBound"}, InRangeInt),
+            Row("inRange", kB, {kF, kF, kF}, {"value", "lowerBound", "upperBound"}, InRangeFloat),
+            Row("inRangeExclusive", kB, {kI, kI, kI}, {"value", "lowerBound", "upperBound"},
+                InRangeExclusiveInt),
+            Row("inRangeExclusive", kB, {kF, kF, kF}, {"value", "lowerBound", "upperBound"},
+                InRangeExclusiveFloat),
+            Row("int", kI, {kB}, {}, nullptr),
+            Row("int", kI, {kI}, {}, nullptr),
+            Row("int", kI, {kF}, {}, nullptr, IFromFloat_F),
+            Row("isbitset", kB, {kI, kI}, {"bits", "bitNumber"}, IsBitSet),
+            Row("normalize", kI, {kI, kI, kI}, {"value", "lowerBound", "upperBound"}, NormalizeInt),
+            Row("normalize", kF, {kF, kF, kF}, {"value", "lowerBound", "upperBound"},
+                NormalizeFloat),
+            Row("maskint", kI, {kI, kI}, {"bits", "mask"}, MaskInt),
+            Row("max", kI, {kI, kI}, {}, MaxInt),
+            Row("max", kF, {kF, kF}, {}, MaxFloat),
+            Row("min", kI, {kI, kI}, {}, MinInt),
+            Row("min", kF, {kF, kF}, {}, MinFloat),
+            Row("rad", kF, {kF}, {"degrees"}, Rad),
+            Row("sin", kF, {kF}, {"radians"}, Sin),
+            Row("curve_easein", kF, {kF}, {}, EaseIn),
+            Row("curve_easeout", kF, {kF}, {}, EaseOut),
+            Row("curve_s", kF, {kF}, {}, CurveS),
+            Row("curve_s2", kF, {kF}, {}, CurveS2),
+            Row("curve_spring", kF, {kF}, {}, CurveSpring),
+            Row("lerp", kF, {kF, kF, kF}, {"a", "b", "t"}, Lerp),
+            Row("pow", kF, {kF, kF}, {"base", "exp"}, PowFloat),
+            Row("pow", kF, {kF, kI}, {"base", "exp"}, PowFloatInt),
+            Row("pow", kF, {kI, kI}, {"base", "exp"}, PowInt)} {}
 };
 
 }  // namespace

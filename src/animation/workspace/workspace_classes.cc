@@ -12,12 +12,10 @@ using anim_rows::Row;
 
 namespace {
 
-constexpr VariableType kResource = VariableType::kResourceName;
-constexpr VariableType kResources = VariableType::kResourceNameArray;
 constexpr const char* kPicker = "resourcePickerSimple";
 
 VariableRow Picker(const char* name, const char* extension, uint32_t* index = nullptr) {
-  VariableRow row = Row(kResource, name, kPicker, index);
+  VariableRow row = Row(VariableType::kResourceName, name, kPicker, index);
   row.range_text = extension;
   return row;
 }
@@ -39,7 +37,7 @@ VariableRow Position() {
 void AnimSrcWorkspaceClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   const VariableRow kRows[] = {
       Picker("AnimSetTemplate", nullptr),
-      Row(kResources, "AnimSetInstances", kPicker, nullptr),
+      Row(VariableType::kResourceNameArray, "AnimSetInstances", kPicker, nullptr),
       Picker("AnimGraph", nullptr),
       Objects("PreviewModels", "AnimSrcWorkspacePreviewModel", nullptr),
       Objects("ChildPreviewModels", "AnimSrcWorkspaceChildPreviewModel", nullptr),
@@ -55,7 +53,8 @@ void AnimSrcWorkspaceClass::RegisterVariables(ClassRegistry* registry, const Bas
 
 void AnimSrcWorkspacePreviewModelClass::RegisterVariables(ClassRegistry* registry,
                                                           const BaseClass* parent) {
-  VariableRow hidden = Row(kResources, "HiddenMaterials", "resourcePickerThumbnail", nullptr);
+  VariableRow hidden =
+      Row(VariableType::kResourceNameArray, "HiddenMaterials", "resourcePickerThumbnail", nullptr);
   hidden.range_text = "tmat";
   const VariableRow kRows[] = {Picker("Model", "xob"), hidden};
   RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);
@@ -67,7 +66,7 @@ void AnimSrcWorkspaceChildPreviewModelClass::RegisterVariables(ClassRegistry* re
       Enabled(),
       Picker("Model", "xob"),
       Row(VariableType::kString, "Bone", "searchcombobox", nullptr),
-      Row(kResource, "Parent", "", nullptr),
+      Row(VariableType::kResourceName, "Parent", "", nullptr),
       Row(VariableType::kString, "ChildBone", "searchcombobox", nullptr),
   };
   RegisterVariableRows(*this, registry, parent, kRows, &FindObjectClass);

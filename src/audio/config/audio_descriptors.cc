@@ -7,15 +7,11 @@
 namespace tsr {
 namespace {
 
-constexpr VariableType kInt = VariableType::kInteger;
-constexpr VariableType kFloat = VariableType::kScalar;
-constexpr VariableType kObjects = VariableType::kObjectArray;
-
 const ParmEnumInteger kShapeOptions[] = {{"Linear", 1},    {"Exponential", 5}, {"SCurve", 2},
                                          {"Logarithm", 3}, {"Reciprocal", 4},  {}};
 
 ConfigVariable Volume(const char* name, const char* default_text) {
-  return {.type = kInt,
+  return {.type = VariableType::kInteger,
           .name = name,
           .default_text = default_text,
           .editor_kind = "spinbox",
@@ -24,7 +20,7 @@ ConfigVariable Volume(const char* name, const char* default_text) {
 
 ConfigVariable EditFloat(const char* name, const char* default_text, const char* range,
                          const char* description) {
-  return {.type = kFloat,
+  return {.type = VariableType::kScalar,
           .name = name,
           .default_text = default_text,
           .editor_kind = "editbox",
@@ -42,7 +38,7 @@ void AudioSettingsClass::RegisterVariables(ClassRegistry* registry, const BaseCl
       Volume("VolumeVoiceChat", "100"),
       Volume("VolumeDialog", "100"),
       Volume("VolumeUi", "100"),
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "StereoMode",
        .default_text = "0",
        .editor_kind = "spinbox",
@@ -54,13 +50,13 @@ void AudioSettingsClass::RegisterVariables(ClassRegistry* registry, const BaseCl
 
 void AudioGlobalConfigClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
-      {.type = kObjects,
+      {.type = VariableType::kObjectArray,
        .name = "TerrainAttenuation",
        .editor_kind = "piecewiseCurve",
        .range_text = "Diffraction_Angle_[degrees] Attenuation_[dB]",
        .description = "Amplitude attenuation applied to sounds that are diffracted by terrain",
        .object_class = "CurvePoint"},
-      {.type = kObjects,
+      {.type = VariableType::kObjectArray,
        .name = "TerrainLPFRolloff",
        .editor_kind = "piecewiseCurve",
        .range_text = "Diffraction_Angle_[degrees] Filter_Rolloff_[dB/dec]",
@@ -72,7 +68,7 @@ void AudioGlobalConfigClass::RegisterVariables(ClassRegistry* registry, const Ba
 
 void PiecewiseCurveClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
-      {.type = kObjects,
+      {.type = VariableType::kObjectArray,
        .name = "Points",
        .editor_kind = "object",
        .description = "Curve points",
@@ -83,26 +79,26 @@ void PiecewiseCurveClass::RegisterVariables(ClassRegistry* registry, const BaseC
 
 void PiecewiseCurvePointClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "X",
        .printed_default = 0,
        .editor_kind = "editbox",
        .range_text = "",
        .description = "X coordinate"},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "Y",
        .printed_default = 0,
        .editor_kind = "editbox",
        .range_text = "",
        .description = "Y coordinate"},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "Shape",
        .printed_default = 1,
        .editor_kind = "combobox",
        .range_text = "",
        .description = "Connecting shape between this point and the next one, if present",
        .options = kShapeOptions},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "Modifier",
        .printed_default = 1,
        .editor_kind = "editbox",

@@ -26,8 +26,8 @@ namespace tsr {
 namespace {
 
 using Limits = AudioProjectLimits;
-using Objects = GenericArray<ObjectRef>;
-using Ints = GenericArray<int32_t>;
+using ObjectList = GenericArray<ObjectRef>;
+using IntList = GenericArray<int32_t>;
 
 // Reads with the project classes alone, and keeps the reader's first complaint.
 class ProjectReadAdapter final : public ContainerSerializeInputAdapter {
@@ -124,7 +124,7 @@ int32_t ItemKindByName(const char* name) {
 template <class Descriptor>
 bool ProjectBuilder::Elements(const BaseContainer& holder, uint32_t index, uint32_t cap,
                               const char* what, std::vector<const BaseContainer*>& out) {
-  const Objects* objects = holder.GetArray<VariableType::kObjectArray>(index);
+  const ObjectList* objects = holder.GetArray<VariableType::kObjectArray>(index);
   if (!objects) return true;
   if (objects->Count() > cap) return Fail(std::string("too many ") + what);
   for (uint32_t i = 0; i < objects->Count(); ++i) {
@@ -140,7 +140,7 @@ bool ProjectBuilder::Elements(const BaseContainer& holder, uint32_t index, uint3
 
 bool ProjectBuilder::Words(const BaseContainer& holder, uint32_t index, const char* what,
                            std::vector<uint16_t>& out) {
-  const Ints* values = holder.GetArray<VariableType::kIntegerArray>(index);
+  const IntList* values = holder.GetArray<VariableType::kIntegerArray>(index);
   if (!values) return true;
   if (values->Count() > Limits::kMaxWords) return Fail(std::string("too many words in ") + what);
   for (uint32_t i = 0; i < values->Count(); ++i) {
@@ -153,7 +153,7 @@ bool ProjectBuilder::Words(const BaseContainer& holder, uint32_t index, const ch
 
 bool ProjectBuilder::Ids(const BaseContainer& holder, uint32_t index, uint32_t cap,
                          const char* what, std::vector<uint32_t>& out) {
-  const Ints* values = holder.GetArray<VariableType::kIntegerArray>(index);
+  const IntList* values = holder.GetArray<VariableType::kIntegerArray>(index);
   if (!values) return true;
   if (values->Count() > cap) return Fail(std::string("too many ") + what);
   for (uint32_t i = 0; i < values->Count(); ++i) out.push_back(static_cast<uint32_t>((*values)[i]));

@@ -13,8 +13,6 @@
 namespace tsr {
 namespace {
 
-constexpr VariableType kObject = VariableType::kObject;
-
 // The option records one class hands out at run time. There are as many as
 // the largest answer needed, so any count of presets or steps is offered; a
 // record never moves once made, so pointers from an earlier answer stay
@@ -60,12 +58,12 @@ const BaseContainer* ObjectOf(const BaseContainer* container, uint32_t index) {
   if (container == nullptr || container->GetClass() == nullptr) return nullptr;
   const BaseClass* container_class = container->GetClass();
   if (index >= container_class->GetVariableCount()) return nullptr;
-  if (container_class->GetVariable(index).type != kObject) return nullptr;
+  if (container_class->GetVariable(index).type != VariableType::kObject) return nullptr;
   return container->GetObject(index);
 }
 
 ConfigVariable ObjectRow(const char* name, const char* object_class, uint32_t* index) {
-  return {.type = kObject,
+  return {.type = VariableType::kObject,
           .name = name,
           .editor_kind = "object",
           .object_class = object_class,
@@ -203,7 +201,7 @@ void DisplayUserSettingsClass::EnsurePPQuality(BaseContainer* container) {
   const uint32_t index = pp_quality_index;
   if (index >= container_class->GetVariableCount()) return;
   const VariableDecl& decl = container_class->GetVariable(index);
-  if (decl.type != kObject || container->IsSet(index)) return;
+  if (decl.type != VariableType::kObject || container->IsSet(index)) return;
   BaseClass* quality_class = decl.object_class;
   if (quality_class == nullptr) return;
   const ResourceName name = quality_class->NewObjectName();

@@ -10,12 +10,6 @@ static_assert(sizeof(AtmosphereProfileClass) <= ISmallBlockAllocator::kMaxBlockS
                   sizeof(VolCloudsProfileClass) <= ISmallBlockAllocator::kMaxBlockSize,
               "the GlobalAllocator serves blocks of up to 640 bytes");
 
-namespace {
-
-constexpr VariableType kInt = VariableType::kInteger;
-
-}  // namespace
-
 AtmosphereProfileClass::VariableIndexes AtmosphereProfileClass::variable_index;
 VolCloudsProfileClass::VariableIndexes VolCloudsProfileClass::variable_index;
 
@@ -38,25 +32,25 @@ void AtmosphereProfileClass::RegisterVariables(ClassRegistry* registry, const Ba
        .editor_kind = "checkbox",
        .description = "Enable depth occlusion and object shadows baked into CameraVolume",
        .index = &at.high_quality_camera_volume},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "SkyViewMinSamples",
        .default_text = "4",
        .editor_kind = "spinbox",
        .range_text = "4 128 1",
        .index = &at.sky_view_min_samples},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "SkyViewMaxSamples",
        .default_text = "64",
        .editor_kind = "spinbox",
        .range_text = "4 128 1",
        .index = &at.sky_view_max_samples},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "RaymarchMinSamples",
        .default_text = "4",
        .editor_kind = "spinbox",
        .range_text = "4 128 1",
        .index = &at.raymarch_min_samples},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "RaymarchMaxSamples",
        .default_text = "14",
        .editor_kind = "spinbox",
@@ -97,21 +91,21 @@ void EnvironmentQualityProfileClass::RegisterVariables(ClassRegistry* registry,
 void VolCloudsProfileClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   VariableIndexes& at = variable_index;
   static const ConfigVariable kRows[] = {
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "NumSamples",
        .default_text = "128",
        .editor_kind = "spinbox",
        .range_text = "16 256 1",
        .description = "Number of (maximum) raymarch samples per pxel.",
        .index = &at.num_samples},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "ShadowmapResolution",
        .default_text = "128",
        .editor_kind = "spinbox",
        .range_text = "32 256 1",
        .description = "Resolution of volumetric clouds shadowmap.",
        .index = &at.shadowmap_resolution},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "ShadowmapDispatchesPerFrame",
        .default_text = "2",
        .editor_kind = "spinbox",
@@ -119,7 +113,7 @@ void VolCloudsProfileClass::RegisterVariables(ClassRegistry* registry, const Bas
        .description = "Speed of computation of cloud shadowmap. Higher = faster, but more "
                       "expensive.",
        .index = &at.shadowmap_dispatches_per_frame},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "DetailNoiseResolution",
        .default_text = "32",
        .editor_kind = "spinbox",

@@ -8,7 +8,7 @@ namespace tsr {
 namespace {
 
 // True when `object` is `container` or inherits from it.
-bool InheritsFrom(const BaseContainer* object, const BaseContainer* container) {
+bool ContainerInheritsFrom(const BaseContainer* object, const BaseContainer* container) {
   for (; object != nullptr; object = object->GetAncestor()) {
     if (object == container) return true;
   }
@@ -42,7 +42,7 @@ void EngineUserSettingsClass::OnObjectLoaded(ContainerSerializeInput& adapter,
   if (container->HasResourceName()) return;
   // The defaults object itself, or one inheriting from this container, would
   // close a loop in the ancestor chain.
-  if (InheritsFrom(defaults, container)) return;
+  if (ContainerInheritsFrom(defaults, container)) return;
   SetAncestor(container, defaults);
   BaseContainer::LinkNestedAncestors(container);
 }

@@ -14,7 +14,7 @@
 namespace tsr {
 namespace {
 
-constexpr StringView kConsoleLogName = "console.log";
+constexpr StringView kAttachedConsoleLogName = "console.log";
 constexpr StringView kCrashLogName = "CrashReporter.log";
 constexpr StringView kEventLogFolder = ".crashReporter/";
 
@@ -98,8 +98,9 @@ DynStringBase MakeReporterLogPath(const ReportInputRecord& record, uint64_t star
   DynStringBase path(record.logsPath);
   path.AppendChar('/');
   if (record.errorType == ReportErrorType::CRASH) {
-    const bool has_console_log = StringViewList::Contains(record.attachedFiles, kConsoleLogName);
-    path.Append(has_console_log ? kConsoleLogName : kCrashLogName);
+    const bool has_console_log =
+        StringViewList::Contains(record.attachedFiles, kAttachedConsoleLogName);
+    path.Append(has_console_log ? kAttachedConsoleLogName : kCrashLogName);
     return path;
   }
   path.Append(kEventLogFolder);

@@ -14,10 +14,10 @@ namespace {
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-bool IsDigit(char c) {
+bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
-bool IsLetter(char c) {
+bool IsWordStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
@@ -59,7 +59,7 @@ uint16_t TextScanner::PeekKind(const char** word, uint32_t* length) {
   SkipBlanksAndComments();
   if (AtEnd()) return kTokenNone;
   const char c = *position_;
-  if (IsDigit(c) || c == '-' || c == '.') return kTokenNumber;
+  if (IsAsciiDigit(c) || c == '-' || c == '.') return kTokenNumber;
   if (c == '{') return kTokenOpenBrace;
   if (c == '}') return kTokenCloseBrace;
   if (c == '#') return kTokenHashWord;
@@ -72,7 +72,7 @@ uint16_t TextScanner::PeekKind(const char** word, uint32_t* length) {
     if (length != nullptr) *length = word_length;
     return kTokenWord;
   }
-  if (IsLetter(c)) return kTokenIdentifier;
+  if (IsWordStart(c)) return kTokenIdentifier;
   return kTokenNone;
 }
 
@@ -156,7 +156,7 @@ uint16_t TextScanner::ReadString(const char** text) {
 
 uint16_t TextScanner::ReadIdentifier(const char** text) {
   *text = position_;
-  while (!AtEnd() && (IsLetter(*position_) || IsDigit(*position_))) ++position_;
+  while (!AtEnd() && (IsWordStart(*position_) || IsAsciiDigit(*position_))) ++position_;
   if (!AtEnd()) *position_++ = '\0';
   return kTokenIdentifier;
 }
@@ -167,7 +167,7 @@ bool TextScanner::ReadIntRaw(int32_t* value) {
   const bool negative = *position_ == '-';
   if (negative) ++position_;
   uint32_t magnitude = 0;
-  while (!AtEnd() && IsDigit(*position_)) {
+  while (!AtEnd() && IsAsciiDigit(*position_)) {
     magnitude = magnitude * 10 + static_cast<uint32_t>(*position_ - '0');
     ++position_;
   }
@@ -215,7 +215,7 @@ bool TextScanner::ScanFloat(float* value) {
   char stop = '\0';
   while (!AtEnd()) {
     const char c = *position_++;
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       const int32_t digit = c - '0';
       if (has_exponent) {
         exponent = std::min(exponent * 10 + digit, kExponentBound);

@@ -14,7 +14,7 @@ constexpr uint32_t kFormatSkinned = 0x10;
 constexpr uint32_t kFormatColour = 0x20;
 
 template <class T>
-T Read(const uint8_t* at) {
+T ReadValue(const uint8_t* at) {
   T value;
   std::memcpy(&value, at, sizeof value);
   return value;
@@ -30,7 +30,7 @@ void AddScaled(Matrix34& sum, const Matrix34& m, float w) {
 // The blended bone matrix of a skinned vertex; false when a bone is outside the palette slice.
 bool SkinMatrix(const GeometryDrawRecord& record, const InstanceDrawRecord& instance,
                 const uint8_t* vertex, uint32_t stride, Matrix34& out) {
-  const uint32_t weights = Read<uint32_t>(vertex + stride - 8);
+  const uint32_t weights = ReadValue<uint32_t>(vertex + stride - 8);
   uint8_t bones[4];
   std::memcpy(bones, vertex + stride - 4, 4);
   const Matrix34* palette = instance.bone_palette + record.first_skin_bone;
@@ -75,18 +75,18 @@ bool ReadDrawItemTriangles(const GeometryDrawRecord& record, const InstanceDrawR
   const uint8_t* index_bytes = indices->GetData() + size_t{record.index_start} * 2;
   const uint8_t* stream = vertices->GetData() + record.stream_offsets[0];
   for (uint32_t k = 0; k < 3 * record.triangle_count; ++k) {
-    const uint16_t v = Read<uint16_t>(index_bytes + size_t{k} * 2);
+    const uint16_t v = ReadValue<uint16_t>(index_bytes + size_t{k} * 2);
     if (v >= record.vertex_count) return false;
     const uint8_t* vertex = stream + size_t{v} * stride;
-    Vector3 position = Read<Vector3>(vertex);
+    Vector3 position = ReadValue<Vector3>(vertex);
     uint32_t offset = 12;
     Vector3 normal{0, 0, 0};
     if ((record.vertex_format & kFormatNormal) != 0) {
-      normal = UnpackGpuVector(Read<uint32_t>(vertex + offset));
+      normal = UnpackGpuVector(ReadValue<uint32_t>(vertex + offset));
       offset += 4;
     }
     const uint32_t color =
-        (record.vertex_format & kFormatColour) != 0 ? Read<uint32_t>(vertex + offset) : 0;
+        (record.vertex_format & kFormatColour) != 0 ? ReadValue<uint32_t>(vertex + offset) : 0;
     if (skinned) {
       Matrix34 skin;
       if (!SkinMatrix(record, instance, vertex, stride, skin)) return false;

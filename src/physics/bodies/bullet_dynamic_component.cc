@@ -17,7 +17,7 @@
 namespace tsr {
 namespace {
 
-constexpr float kScaleTolerance = 0.0001f;
+constexpr float kDynamicScaleTolerance = 0.0001f;
 
 bool IsZero(const Vector3& v) {
   return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -399,7 +399,7 @@ bool BulletDynamicComponent::TransformFromEntity(btTransform& out, float& scale,
   const Vector3& o = center_of_mass_;
   if (scale == 0.0f) return second;
   const btMatrix3x3& basis = out.getBasis();
-  if (!second && scale != 1.0f && std::fabs(1.0f - scale) > kScaleTolerance) {
+  if (!second && scale != 1.0f && std::fabs(1.0f - scale) > kDynamicScaleTolerance) {
     out.setOrigin(out.getOrigin() + InBodyAxes(basis, o) * scale);
   } else {
     // The record's own axes carry the offset: unscaled, or scaled by less than the tolerance.

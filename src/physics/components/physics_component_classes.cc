@@ -25,9 +25,6 @@
 namespace tsr {
 namespace {
 
-constexpr VariableType kBool = VariableType::kBoolean;
-constexpr VariableType kFloat = VariableType::kScalar;
-constexpr VariableType kInt = VariableType::kInteger;
 constexpr const char* kCategory = "Engine/Physics";
 
 const ParmEnumInteger kActiveOptions[] = {
@@ -38,7 +35,7 @@ bool IsSetInChain(const BaseContainer& source, uint32_t index) {
   return source.FindValueInherited(index) != nullptr;
 }
 
-CollisionGeometry* ModelGeometryOf(const Entity* entity) {
+CollisionGeometry* MeshCollisionGeometryOf(const Entity* entity) {
   const MeshObject* mesh = ItemCast<MeshObject>(entity->GetVObject());
   return mesh != nullptr ? ItemCast<CollisionGeometry>(mesh->GetCollisionGeometry()) : nullptr;
 }
@@ -51,7 +48,7 @@ float AddGeometryDescriptors(const BaseContainer& source, const Entity& entity, 
   const auto* list = source.GetArray<VariableType::kObjectArray>(RigidBody::geometries_index);
   const PhysicsSettings* settings = GetPhysicsSettings();
   if (list == nullptr || settings == nullptr) return 0.0f;
-  const CollisionGeometry* model = ModelGeometryOf(&entity);
+  const CollisionGeometry* model = MeshCollisionGeometryOf(&entity);
   const uint32_t count = std::min(list->Count(), RigidBody::kMaxGeometries);
   float mass = 0.0f;
   for (uint32_t i = 0; i < count; ++i) {
@@ -118,7 +115,7 @@ void BodyPhysicsComponentClass::RegisterVariables(ClassRegistry* registry,
        .editor_kind = "editcombobox",
        .description = "Presets of layer definitions",
        .index = &layer_preset_index},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "Active",
        .default_text = "0",
        .editor_kind = "combobox",
@@ -126,7 +123,7 @@ void BodyPhysicsComponentClass::RegisterVariables(ClassRegistry* registry,
        .description = "Activation state of dynamic body",
        .options = kActiveOptions,
        .index = &active_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "Mass",
        .default_text = "1",
        .editor_kind = "editbox",
@@ -140,41 +137,41 @@ void BodyPhysicsComponentClass::RegisterVariables(ClassRegistry* registry,
        .range_text = "inf inf purpose=coords space=entity",
        .description = "Offset of center of mass",
        .index = &center_of_mass_index},
-      {.type = kBool,
+      {.type = VariableType::kBoolean,
        .name = "Gravity",
        .default_text = "1",
        .editor_kind = "checkbox",
        .description = "Apply gravity?",
        .index = &gravity_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "LinearDamping",
        .default_text = "0.01",
        .editor_kind = "editbox",
        .range_text = "0 1",
        .description = "Damping of linear velocity",
        .index = &linear_damping_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "AngularDamping",
        .default_text = "0.01",
        .editor_kind = "editbox",
        .range_text = "0 1",
        .description = "Damping of angular velocity",
        .index = &angular_damping_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "LinearSleepingThreashold",
        .default_text = "0.8",
        .editor_kind = "editbox",
        .range_text = "0 10",
        .description = "Below this linear velocity the body goes to sleep",
        .index = &linear_sleeping_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "AngularSleepingThreashold",
        .default_text = "1.0",
        .editor_kind = "editbox",
        .range_text = "0 10",
        .description = "Below this angular velocity the body goes to sleep",
        .index = &angular_sleeping_index},
-      {.type = kInt,
+      {.type = VariableType::kInteger,
        .name = "SimState",
        .default_text = "2",
        .editor_kind = "combobox",
@@ -198,7 +195,7 @@ PhysicsRigidBodyComponentClass::PhysicsRigidBodyComponentClass(const char* name,
 void PhysicsRigidBodyComponentClass::RegisterVariables(ClassRegistry* registry,
                                                        const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
-      {.type = kBool,
+      {.type = VariableType::kBoolean,
        .name = "ModelGeometry",
        .default_text = "0",
        .editor_kind = "checkbox",
@@ -210,19 +207,19 @@ void PhysicsRigidBodyComponentClass::RegisterVariables(ClassRegistry* registry,
        .description = "geometries",
        .object_class = "PhysicsGeometry",
        .index = &geometries_index},
-      {.type = kBool,
+      {.type = VariableType::kBoolean,
        .name = "Static",
        .default_text = "0",
        .editor_kind = "checkbox",
        .description = "Static or dynamic body",
        .index = &static_index},
-      {.type = kBool,
+      {.type = VariableType::kBoolean,
        .name = "Kinematic",
        .default_text = "0",
        .editor_kind = "checkbox",
        .description = "Kinematic (animated) body",
        .index = &kinematic_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "CCDRadius",
        .default_text = "0",
        .editor_kind = "editbox",
@@ -248,7 +245,7 @@ EntityComponent* PhysicsRigidBodyComponentClass::CreateComponent(
   const Vector3 offset = center != nullptr ? *center : Vector3{0, 0, 0};
   BulletComponent* body = nullptr;
   if (source->GetBool(model_geometry_index)) {
-    CollisionGeometry* geometry = ModelGeometryOf(entity);
+    CollisionGeometry* geometry = MeshCollisionGeometryOf(entity);
     if (geometry == nullptr || geometry->GetGeometryCount() == 0) return nullptr;
     const uint32_t keep = layers == 0xFFFFFFFFu ? 0xFFFFFFFFu : 0;
     const uint32_t set = layers == 0xFFFFFFFFu ? 0 : layers;
@@ -308,7 +305,7 @@ void PhysicsRagdollComponentClass::RegisterVariables(ClassRegistry* registry,
        .range_text = "ragdoll",
        .description = "Ragdoll definition",
        .index = &definition_index},
-      {.type = kBool,
+      {.type = VariableType::kBoolean,
        .name = "EnabledOnStart",
        .default_text = "0",
        .editor_kind = "checkbox",

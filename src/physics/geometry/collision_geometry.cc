@@ -28,7 +28,7 @@ bool SameMatrix(const Matrix33& a, const Matrix33& b) {
   return true;
 }
 
-Vector3 Normalized(const Vector3& v) {
+Vector3 NormalizedCopy(const Vector3& v) {
   Vector3 out = v;
   out.Normalize();
   return out;
@@ -43,8 +43,8 @@ float CarryThrough(const Matrix33& residual, Matrix34& placement) {
   placement.position = residual.right * p.x + residual.up * p.y + residual.forward * p.z;
   const float scale =
       std::sqrt((LengthSq(axes.right) + LengthSq(axes.up) + LengthSq(axes.forward)) / 3.0f);
-  const Vector3 right = Normalized(axes.right);
-  const Vector3 forward = Normalized(axes.forward - right * Dot(axes.forward, right));
+  const Vector3 right = NormalizedCopy(axes.right);
+  const Vector3 forward = NormalizedCopy(axes.forward - right * Dot(axes.forward, right));
   placement.axes = {right, Cross(forward, right), forward};
   return scale;
 }

@@ -5,11 +5,10 @@
 namespace tsr {
 namespace {
 
-constexpr VariableType kFloat = VariableType::kScalar;
 constexpr VariableType kVector = VariableType::kVector3;
 
 ConfigVariable Dimension(const char* name, const char* description, uint32_t* index) {
-  return {.type = kFloat,
+  return {.type = VariableType::kScalar,
           .name = name,
           .default_text = "1",
           .editor_kind = "editbox",
@@ -57,7 +56,7 @@ void PhysicsGeometryClass::RegisterVariables(ClassRegistry* registry, const Base
        .range_text = "",
        .description = "General surface properties",
        .index = &surface_properties_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "Mass",
        .default_text = "0",
        .editor_kind = "editbox",

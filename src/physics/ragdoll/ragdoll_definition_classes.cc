@@ -5,7 +5,6 @@
 namespace tsr {
 namespace {
 
-constexpr VariableType kFloat = VariableType::kScalar;
 constexpr VariableType kVector = VariableType::kVector3;
 constexpr const char* kPhysics = "Physics";
 constexpr const char* kJoint = "Joint";
@@ -14,7 +13,7 @@ constexpr const char* kJoint = "Joint";
 
 void RagdollBoneClass::RegisterVariables(ClassRegistry* registry, const BaseClass* parent) {
   static const ConfigVariable kRows[] = {
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "Mass",
        .editor_kind = "editbox",
        .description = "mass fraction",
@@ -69,12 +68,12 @@ void RagdollBoneClass::RegisterVariables(ClassRegistry* registry, const BaseClas
        .editor_kind = "editbox",
        .category = kJoint,
        .index = &joint_max_limits_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "JointStiffness",
        .editor_kind = "editbox",
        .category = kJoint,
        .index = &joint_stiffness_index},
-      {.type = kFloat,
+      {.type = VariableType::kScalar,
        .name = "JointDamper",
        .editor_kind = "editbox",
        .category = kJoint,

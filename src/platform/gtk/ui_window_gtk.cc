@@ -118,7 +118,7 @@ int EngineButton(guint button) {
 }
 
 // The longest prefix of `text` that is valid UTF-8: GTK refuses anything else.
-std::string ValidPrefix(const char* text) {
+std::string ValidUtf8Prefix(const char* text) {
   const char* end = nullptr;
   g_utf8_validate(text, -1, &end);
   return std::string(text, end);
@@ -147,7 +147,8 @@ class PictureWindow {
  private:
   void Create(const UiWindowSetup& setup) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), ValidPrefix(setup.title ? setup.title : "").c_str());
+    gtk_window_set_title(GTK_WINDOW(window_),
+                         ValidUtf8Prefix(setup.title ? setup.title : "").c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), setup.width, setup.height);
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);

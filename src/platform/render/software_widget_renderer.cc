@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFF;
 
-double Channel(uint32_t colour, int shift) {
+double ChannelFraction(uint32_t colour, int shift) {
   return ((colour >> shift) & 0xFF) / 255.0;
 }
 
@@ -129,7 +129,7 @@ uint32_t TileRunLength(const WidgetVertex* v, uint32_t quads) {
 
 // Paints the current path with `source`, tinted by the RGB of `colour` and faded by its alpha.
 void FillTinted(cairo_t* cr, cairo_pattern_t* source, uint32_t colour, cairo_operator_t op) {
-  const double alpha = Channel(colour, 24);
+  const double alpha = ChannelFraction(colour, 24);
   cairo_set_operator(cr, op);
   if ((colour & kWhite) == kWhite) {
     cairo_set_source(cr, source);
@@ -151,7 +151,8 @@ void FillTinted(cairo_t* cr, cairo_pattern_t* source, uint32_t colour, cairo_ope
   cairo_paint(cr);
   // Multiply the colours, then keep the texture's own coverage.
   cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-  cairo_set_source_rgb(cr, Channel(colour, 16), Channel(colour, 8), Channel(colour, 0));
+  cairo_set_source_rgb(cr, ChannelFraction(colour, 16), ChannelFraction(colour, 8),
+                       ChannelFraction(colour, 0));
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
   cairo_set_source(cr, source);
@@ -371,7 +372,8 @@ void SoftwareWidgetRenderer::DrawTriangles(uint32_t count, const WidgetVertex* v
       FillTinted(cr, pattern, v[i].color, CAIRO_OPERATOR_OVER);
     } else if (pattern == nullptr) {
       const uint32_t c = v[i].color;
-      cairo_set_source_rgba(cr, Channel(c, 16), Channel(c, 8), Channel(c, 0), Channel(c, 24));
+      cairo_set_source_rgba(cr, ChannelFraction(c, 16), ChannelFraction(c, 8),
+                            ChannelFraction(c, 0), ChannelFraction(c, 24));
       cairo_fill(cr);
     } else {
       cairo_new_path(cr);  // a texture mapping without area covers nothing

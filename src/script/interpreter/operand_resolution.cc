@@ -18,17 +18,18 @@
 namespace tsr {
 namespace {
 
-constexpr const char* kNullInstance = "NULL pointer to instance";
+constexpr const char* kNullInstanceMessage = "NULL pointer to instance";
 
 // "NULL pointer to instance", naming the variable when it has a name.
 void RaiseNullInstance(ScriptContext* vm, const Variable* variable) {
   if (vm == nullptr) return;
   if (variable == nullptr || variable->name == nullptr || variable->name[0] == '\0') {
-    vm->Error(kNullInstance, 1);
+    vm->Error(kNullInstanceMessage, 1);
     return;
   }
   char text[256];
-  if (std::snprintf(text, sizeof(text), "%s. Variable '%s'", kNullInstance, variable->name) < 0) {
+  if (std::snprintf(text, sizeof(text), "%s. Variable '%s'", kNullInstanceMessage, variable->name) <
+      0) {
     text[0] = '\0';
   }
   vm->Error(text, 1);

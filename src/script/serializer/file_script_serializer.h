@@ -21,7 +21,7 @@
 
 namespace tsr::API {
 
-inline constexpr uint32_t kFileSerializerBuffer = BufferedFile::kCapacity;
+inline constexpr uint32_t kFileSerializerBuffer = tsr::BufferedFile::kCapacity;
 
 class FileScriptSerializer final : public ScriptSerializer {
  public:
@@ -60,7 +60,7 @@ class FileScriptSerializer final : public ScriptSerializer {
   int32_t mode = kFileModeRead;
 
  protected:
-  BufferedFile* ByteForm() override { return file != nullptr ? &bytes_ : nullptr; }
+  tsr::BufferedFile* ByteForm() override { return file != nullptr ? &bytes_ : nullptr; }
 
  private:
   bool ReadWord(uint32_t* word) { return bytes_.Read(word, sizeof(*word)); }
@@ -68,7 +68,7 @@ class FileScriptSerializer final : public ScriptSerializer {
   // A new file (or none): an empty buffer, and the size a reader bounds its counts by.
   void ResetBuffers();
 
-  BufferedFile bytes_;
+  tsr::BufferedFile bytes_;
 };
 
 using FileScriptSerializerClass = NativeScriptClass<FileScriptSerializer, "FileScriptSerializer">;

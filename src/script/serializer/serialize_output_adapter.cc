@@ -14,8 +14,8 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr uint32_t kNullText = 0xFFFFFFFF;
-constexpr uint32_t kStringTableBit = 0x80000000;
+constexpr uint32_t kNullTextIndex = 0xFFFFFFFF;
+constexpr uint32_t kStringTableIndexBit = 0x80000000;
 
 // Index of the first entry whose key is not below `key` (the insert position when absent).
 template <typename Entry, typename Key, typename GetKey>
@@ -63,11 +63,11 @@ void SerializeOutputAdapter::WriteString(const char* text) {
   const uint8_t text_tag = kSerializeTagText;
   stream_->Write(&text_tag, 1);
   if (text == nullptr) {
-    WriteTagged(kSerializeTagWord, &kNullText, sizeof(kNullText));
+    WriteTagged(kSerializeTagWord, &kNullTextIndex, sizeof(kNullTextIndex));
     return;
   }
   if (const char* pooled = FindPooledCopy(text)) {
-    const uint32_t word = InternString(pooled) | kStringTableBit;
+    const uint32_t word = InternString(pooled) | kStringTableIndexBit;
     WriteTagged(kSerializeTagWord, &word, sizeof(word));
     return;
   }

@@ -10,7 +10,7 @@
 namespace tsr {
 namespace {
 
-bool IsOrDerivesFrom(const VarType* type, const VarType* base) {
+bool IsSameOrDerived(const VarType* type, const VarType* base) {
   for (; type != nullptr; type = type->baseType) {
     if (type == base) return true;
   }
@@ -98,7 +98,7 @@ void ClearObjectResult(Variable* result) {
 void Funct::ClearResult() {
   if (result == nullptr) return;
   const VarType* pointer_type = MainScriptVM ? MainScriptVM->pointerType : nullptr;
-  if (pointer_type != nullptr && IsOrDerivesFrom(result->GetType(), pointer_type)) {
+  if (pointer_type != nullptr && IsSameOrDerived(result->GetType(), pointer_type)) {
     result->value.pointer = nullptr;
   } else if (TypeWordKind(result->typeWord) != KIND_CLASS) {
     result->ResetValue(&result->value);

@@ -283,7 +283,7 @@ void IsEqual(ScriptArgs* args, Funct* funct) {
 }
 
 // Static natives, then static natives alternating with the methods that make a new colour.
-const ClassNative kNatives[] = {
+const ClassNative kColorNatives[] = {
     StaticNative("FromInt", FromInt),
     StaticNative("FromVector", FromVector),
     StaticNative("FromRGBA", FromRGBA),
@@ -358,7 +358,7 @@ int32_t ColorClass::FormatInstance(const Instance* instance, char* buffer,
                        static_cast<double>(color->b), static_cast<double>(color->a));
 }
 
-ColorClassRegistratorType ColorClassRegistrator("Color", kNatives);
+ColorClassRegistratorType ColorClassRegistrator("Color", kColorNatives);
 
 Class* GetLinkedColorClass() {
   return ColorClassRegistrator.linked_class();

@@ -112,7 +112,7 @@ void ListCount(ScriptArgs* args, Funct* funct) {
 
 namespace {
 
-const ClassNative kNatives[] = {
+const ClassNative kBaseContainerListNatives[] = {
     StaticNative("Get", ListGet),       StaticNative("Set", ListSet),
     StaticNative("Insert", ListInsert), StaticNative("Remove", ListRemove),
     StaticNative("Count", ListCount),
@@ -121,7 +121,7 @@ const ClassNative kNatives[] = {
 }  // namespace
 
 BaseContainerListClassRegistratorType BaseContainerListClassRegistrator("BaseContainerList",
-                                                                        kNatives);
+                                                                        kBaseContainerListNatives);
 
 Class* LinkedBaseContainerListClass() {
   return BaseContainerListClassRegistrator.linked_class();

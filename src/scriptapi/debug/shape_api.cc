@@ -130,7 +130,7 @@ void SetFlags(ScriptArgs* args, Funct* /*funct*/) {
   if (Shape* shape = ShapeArg(args)) shape->AddFlags(UintArg(args, 1) & kScriptShapeFlags);
 }
 
-const ClassNative kNatives[] = {
+const ClassNative kShapeNatives[] = {
     StaticNative("Create", Create),
     StaticNative("CreateLines", CreateLines),
     StaticNative("CreateTris", CreateTris),
@@ -145,6 +145,6 @@ const ClassNative kNatives[] = {
 
 }  // namespace
 
-ShapeClassRegistratorType ShapeClassRegistrator("Shape", kNatives);
+ShapeClassRegistratorType ShapeClassRegistrator("Shape", kShapeNatives);
 
 }  // namespace tsr::API

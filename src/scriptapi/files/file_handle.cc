@@ -423,7 +423,7 @@ namespace {
 
 namespace methods = FileHandleMethods;
 
-const ClassNative kNatives[] = {
+const ClassNative kFileHandleNatives[] = {
     MethodNative("Read", methods::Read),           MethodNative("ReadLine", methods::ReadLine),
     MethodNative("ReadArray", methods::ReadArray), MethodNative("Write", methods::Write),
     MethodNative("WriteLine", methods::WriteLine), MethodNative("WriteArray", methods::WriteArray),
@@ -434,7 +434,7 @@ const ClassNative kNatives[] = {
 
 }  // namespace
 
-FileHandleClassRegistratorType FileHandleClassRegistrator("FileHandle", kNatives);
+FileHandleClassRegistratorType FileHandleClassRegistrator("FileHandle", kFileHandleNatives);
 
 Class* LinkedFileHandleClass() {
   return FileHandleClassRegistrator.linked_class();

@@ -34,7 +34,7 @@ void GetRelativeNormalVelocityAfter(ScriptArgs* args, Funct* funct) {
 
 namespace {
 
-const ClassNative kNatives[] = {
+const ClassNative kContactClassNatives[] = {
     StaticNative("GetRelativeNormalVelocityBefore",
                  &ContactNatives::GetRelativeNormalVelocityBefore),
     StaticNative("GetRelativeNormalVelocityAfter", &ContactNatives::GetRelativeNormalVelocityAfter),
@@ -42,7 +42,7 @@ const ClassNative kNatives[] = {
 
 }  // namespace
 
-ContactClassRegistratorType ContactClassRegistrator("Contact", kNatives);
+ContactClassRegistratorType ContactClassRegistrator("Contact", kContactClassNatives);
 
 Class* GetLinkedContactClass() {
   return ContactClassRegistrator.linked_class();

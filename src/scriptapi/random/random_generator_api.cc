@@ -160,7 +160,7 @@ void RandIntInclusive(ScriptArgs* args, Funct* funct) {
   RandIntBetween(args, funct, 1);
 }
 
-const ClassNative kNatives[] = {
+const ClassNative kRandomGeneratorNatives[] = {
     StaticNative("SetSeed", SetSeed),
     StaticNative("GenerateRandomPoint", GenerateRandomPoint),
     StaticNative("GenerateRandomPointInRadius", GenerateRandomPointInRadius),
@@ -207,6 +207,7 @@ float RandomGenerator::DrawGauss(float sigma, float mean) {
   }
 }
 
-RandomGeneratorClassRegistratorType RandomGeneratorClassRegistrator("RandomGenerator", kNatives);
+RandomGeneratorClassRegistratorType RandomGeneratorClassRegistrator("RandomGenerator",
+                                                                    kRandomGeneratorNatives);
 
 }  // namespace tsr::API

@@ -89,7 +89,7 @@ void Load(ScriptArgs* args, Funct* funct) {
 
 namespace {
 
-const ClassNative kNatives[] = {
+const ClassNative kResourceHolderNatives[] = {
     StaticNative("GetResource", ResourceHolderMethods::GetResource),
     StaticNative("IsValid", ResourceHolderMethods::IsValid),
     StaticNative("Load", ResourceHolderMethods::Load),
@@ -97,8 +97,8 @@ const ClassNative kNatives[] = {
 
 }  // namespace
 
-BaseResourceObjectHolderClassRegistratorType BaseResourceObjectHolderClassRegistrator("Resource",
-                                                                                      kNatives);
+BaseResourceObjectHolderClassRegistratorType BaseResourceObjectHolderClassRegistrator(
+    "Resource", kResourceHolderNatives);
 
 Class* LinkedResourceHolderClass() {
   return BaseResourceObjectHolderClassRegistrator.linked_class();

@@ -74,7 +74,7 @@ namespace {
 
 namespace natives = MemoryStatsSnapshotNatives;
 
-const ClassNative kNatives[] = {
+const ClassNative kMemoryStatsSnapshotNatives[] = {
     StaticNative("GetStatsCount", DirectNative<&natives::GetStatsCount>()),
     StaticNative("GetStatName", DirectNative<&natives::GetStatName>()),
     MethodNative("GetStatValue", DirectNative<&natives::GetStatValue>()),
@@ -83,6 +83,6 @@ const ClassNative kNatives[] = {
 }  // namespace
 
 MemoryStatsSnapshotClassRegistratorType MemoryStatsSnapshotClassRegistrator(
-    "MemoryStatsSnapshot", kNatives, {.link = ClassLinkForm::kPlain});
+    "MemoryStatsSnapshot", kMemoryStatsSnapshotNatives, {.link = ClassLinkForm::kPlain});
 
 }  // namespace tsr::API

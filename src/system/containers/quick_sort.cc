@@ -15,10 +15,10 @@ struct CompareValues {
 };
 
 // Floats are partitioned a block at a time: each side first notes, without a branch, which of
-// its next kBlock elements lie on the wrong side of the pivot, then the noted elements are
+// its next kPartitionBlock elements lie on the wrong side of the pivot, then the noted elements are
 // swapped in pairs. The comparisons of random data are unpredictable, so a branch per element
 // would be mispredicted half the time; here only the loop branches remain.
-constexpr std::ptrdiff_t kBlock = 64;
+constexpr std::ptrdiff_t kPartitionBlock = 64;
 
 // Plain scan from both ends over [first, last): stops at elements not strictly on their side,
 // so elements equal to the pivot are swapped across and split evenly. Returns the split: before
@@ -37,22 +37,22 @@ float* PartitionRemainder(float* first, float* last, float pivot) {
 }
 
 float* PartitionBlocks(float* first, float* last, float pivot) {
-  unsigned char left_offsets[kBlock];
-  unsigned char right_offsets[kBlock];
+  unsigned char left_offsets[kPartitionBlock];
+  unsigned char right_offsets[kPartitionBlock];
   std::ptrdiff_t left_count = 0, left_start = 0;
   std::ptrdiff_t right_count = 0, right_start = 0;
   // Everything before `first` and from `last` on is on its side.
-  while (last - first > 2 * kBlock) {
+  while (last - first > 2 * kPartitionBlock) {
     if (left_count == 0) {
       left_start = 0;
-      for (std::ptrdiff_t i = 0; i < kBlock; ++i) {
+      for (std::ptrdiff_t i = 0; i < kPartitionBlock; ++i) {
         left_offsets[left_count] = static_cast<unsigned char>(i);
         left_count += !(first[i] < pivot);
       }
     }
     if (right_count == 0) {
       right_start = 0;
-      for (std::ptrdiff_t i = 0; i < kBlock; ++i) {
+      for (std::ptrdiff_t i = 0; i < kPartitionBlock; ++i) {
         right_offsets[right_count] = static_cast<unsigned char>(i);
         right_count += !(pivot < *(last - 1 - i));
       }
@@ -65,8 +65,8 @@ float* PartitionBlocks(float* first, float* last, float pivot) {
     right_count -= pairs;
     left_start += pairs;
     right_start += pairs;
-    if (left_count == 0) first += kBlock;
-    if (right_count == 0) last -= kBlock;
+    if (left_count == 0) first += kPartitionBlock;
+    if (right_count == 0) last -= kPartitionBlock;
   }
   // A block with noted elements left is scanned again with the rest: its other elements are on
   // their side already, so the plain scan passes them.

@@ -173,13 +173,13 @@ EntityComponent* LightSourceVisualizationComponentClass::CreateComponent(
 namespace {
 
 // The visual component classes' group: the entity components' module owns it.
-constexpr const char* kEntityModule = "EntityModule";
+constexpr const char* kLightEntityModule = "EntityModule";
 
 class LightSourceVisualizationComponentClassBaseClassRegistrator final
     : public BaseClassRegistrator {
  public:
   LightSourceVisualizationComponentClassBaseClassRegistrator()
-      : BaseClassRegistrator(ClassHash(kEntityModule), kOrder) {}
+      : BaseClassRegistrator(ClassHash(kLightEntityModule), kOrder) {}
 
   BaseClass* CreateClass() const override {
     try {

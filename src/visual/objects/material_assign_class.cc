@@ -26,11 +26,12 @@ void MaterialAssignClass::RegisterVariables(ClassRegistry* registry, const BaseC
 namespace {
 
 // The visual component classes' group: the entity components' module owns it.
-constexpr const char* kEntityModule = "EntityModule";
+constexpr const char* kMaterialAssignEntityModule = "EntityModule";
 
 class MaterialAssignClassBaseClassRegistrator final : public BaseClassRegistrator {
  public:
-  MaterialAssignClassBaseClassRegistrator() : BaseClassRegistrator(ClassHash(kEntityModule), 1) {}
+  MaterialAssignClassBaseClassRegistrator()
+      : BaseClassRegistrator(ClassHash(kMaterialAssignEntityModule), 1) {}
 
   BaseClass* CreateClass() const override {
     try {

@@ -32,10 +32,10 @@ struct OriginalParamRow {
 using Def = ParticleEmitterDefinition;
 using Row = OriginalParamRow;
 
-constexpr Row Number(float Def::*member) {
+constexpr Row OriginalNumber(float Def::*member) {
   return {.kind = Row::kFloat, .number = member};
 }
-constexpr Row Flag(uint32_t bit) {
+constexpr Row OriginalFlag(uint32_t bit) {
   return {.kind = Row::kFlag, .flag = bit};
 }
 
@@ -45,38 +45,38 @@ constexpr Row kOriginalParams[kLastEmitterParam + 1] = {
     {.kind = Row::kVector, .vector = &Def::ShapeSize},
     {.kind = Row::kVectorDegrees, .vector = &Def::ConeAngle},
     {.kind = Row::kVector, .vector = &Def::Offset},
-    Number(&Def::Velocity),
-    Number(&Def::VelAffect),
-    Number(&Def::VelocityRND),
+    OriginalNumber(&Def::Velocity),
+    OriginalNumber(&Def::VelAffect),
+    OriginalNumber(&Def::VelocityRND),
     {.kind = Row::kRotationDegrees},
-    Number(&Def::SizeMultiplier),
-    Number(&Def::SizeRND),
-    Number(&Def::StretchMultiplier),
-    Flag(kEmitterRandomAngle),
-    Flag(kEmitterRandomRotDir),
-    Flag(kEmitterLocalTransform),
-    Number(&Def::AirResistance),
-    Number(&Def::AirResistanceRND),
-    Number(&Def::GravityMultiply),
-    Number(&Def::GravityMultiplyRND),
-    Number(&Def::BirthRate),
-    Number(&Def::BirthRateRND),
-    Number(&Def::Lifetime),
-    Number(&Def::LifetimeRND),
-    Flag(kEmitterLifetimeByAnim),
-    Flag(kEmitterAnimOnce),
-    Flag(kEmitterRandomFrame),
-    Number(&Def::EmittingTime),
-    Flag(kEmitterRepeat),
+    OriginalNumber(&Def::SizeMultiplier),
+    OriginalNumber(&Def::SizeRND),
+    OriginalNumber(&Def::StretchMultiplier),
+    OriginalFlag(kEmitterRandomAngle),
+    OriginalFlag(kEmitterRandomRotDir),
+    OriginalFlag(kEmitterLocalTransform),
+    OriginalNumber(&Def::AirResistance),
+    OriginalNumber(&Def::AirResistanceRND),
+    OriginalNumber(&Def::GravityMultiply),
+    OriginalNumber(&Def::GravityMultiplyRND),
+    OriginalNumber(&Def::BirthRate),
+    OriginalNumber(&Def::BirthRateRND),
+    OriginalNumber(&Def::Lifetime),
+    OriginalNumber(&Def::LifetimeRND),
+    OriginalFlag(kEmitterLifetimeByAnim),
+    OriginalFlag(kEmitterAnimOnce),
+    OriginalFlag(kEmitterRandomFrame),
+    OriginalNumber(&Def::EmittingTime),
+    OriginalFlag(kEmitterRepeat),
     {},
     {},
-    Flag(kEmitterWind),
-    Number(&Def::Spring),
-    Number(&Def::ScaleX),
-    Number(&Def::ScaleY),
-    Number(&Def::CenterX),
-    Number(&Def::CenterY),
-    Number(&Def::MaxLV),
+    OriginalFlag(kEmitterWind),
+    OriginalNumber(&Def::Spring),
+    OriginalNumber(&Def::ScaleX),
+    OriginalNumber(&Def::ScaleY),
+    OriginalNumber(&Def::CenterX),
+    OriginalNumber(&Def::CenterY),
+    OriginalNumber(&Def::MaxLV),
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ using particles_internal::TransformPoint;
 namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+constexpr float kEmitterDegToRad = std::numbers::pi_v<float> / 180.0f;
 constexpr float kGravity = -9.81f;
 
 // Sample index and fraction of t over a 128-sample curve.
@@ -267,8 +267,9 @@ bool UpdateEmitter(ParticleEmitter& emitter, EmitterUpdateContext& context, floa
   s.anglesRotation.SetIdentity();
   s.worldRotation = owner.axes;
   if ((flags & kEmitterHasAngles) != 0) {
-    s.anglesRotation.FromAngles(emitter.angles.y * kDegToRad, emitter.angles.x * kDegToRad,
-                                emitter.angles.z * kDegToRad);
+    s.anglesRotation.FromAngles(emitter.angles.y * kEmitterDegToRad,
+                                emitter.angles.x * kEmitterDegToRad,
+                                emitter.angles.z * kEmitterDegToRad);
     Matrix33::Multiply(s.worldRotation, owner.axes, s.anglesRotation);
   }
   particles_internal::UpdateParticles(emitter, context, s);

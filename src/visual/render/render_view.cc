@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kFrameChunkBytes = 256 * 1024;
 constexpr uint32_t kTransientBufferBytes = 1024 * 1024;
 constexpr uint32_t kTransientAlignment = 16;
-constexpr uint32_t kVertexBufferKind = 2;
+constexpr uint32_t kViewVertexBufferKind = 2;
 // Bounds one request, so a bad count fails instead of exhausting memory.
 constexpr size_t kMaxFrameRequest = size_t{256} * 1024 * 1024;
 
@@ -84,7 +84,7 @@ TransientVertices RenderView::AllocateTransientVertices(uint32_t bytes) {
     }
     if (transient_current_ == transient_buffers_.size()) {
       transient_buffers_.push_back(std::make_unique<GpuBuffer>(
-          kVertexBufferKind, std::max(bytes, kTransientBufferBytes), 1, kGpuBufferCpuWritable));
+          kViewVertexBufferKind, std::max(bytes, kTransientBufferBytes), 1, kGpuBufferCpuWritable));
     }
     transient_used_ = 0;
   }

@@ -20,7 +20,7 @@
 namespace tsr {
 namespace {
 
-constexpr int32_t kFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
+constexpr int32_t kCheckBoxFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
 const ParmEnumInteger kThreeStateOptions[] = {{"none", 0}, {"check", 1}, {"crossed", 2}, {}};
 
 float DpiScaleOf(Widget& widget) {
@@ -133,8 +133,8 @@ void CheckBoxWidget::Draw(WidgetDrawContext* context) {
   const bool disabled = (context->widget_flags & kDrawFlagDisabled) != 0 || !IsEnabled();
   const WidgetRect box{r.x, r.y + h * 0.099999994f, 0.8f * h, 0.8f * h};
   const int32_t state = disabled ? kDisabled : (IsFocused(*this) ? kHighlight : kNormal);
-  DrawStyledFrame(*context, box, *style, state, colour, kFrameParts);
-  if (checked_) DrawStyledFrame(*context, box, *style, kMark, colour, kFrameParts);
+  DrawStyledFrame(*context, box, *style, state, colour, kCheckBoxFrameParts);
+  if (checked_) DrawStyledFrame(*context, box, *style, kMark, colour, kCheckBoxFrameParts);
   DrawCaption(*context, GetFontProperties(), text_,
               0.8f * h + rect.x + kCaptionGap * DpiScaleOf(*this), rect, h, disabled);
 }

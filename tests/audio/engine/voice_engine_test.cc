@@ -15,7 +15,7 @@ namespace {
 
 using test::NewClient;
 
-class RecordingListener : public VoiceEngineListener {
+class EngineRecordingListener : public VoiceEngineListener {
  public:
   void Notify(int32_t code, const void* payload) override {
     const auto* words = static_cast<const uint32_t*>(payload);
@@ -87,7 +87,7 @@ class VoiceEngineTest : public testing::Test {
 };
 
 TEST_F(VoiceEngineTest, ConnectRefusesDuplicatesCyclesAndMixedRates) {
-  RecordingListener listener;
+  EngineRecordingListener listener;
   engine_.RegisterListener(&listener);
   for (uint32_t id : {1u, 2u, 3u}) test::CreateSubmix(queue_, id, 48000, 2);
   test::CreateSubmix(queue_, 4, 44100, 2);

@@ -20,9 +20,9 @@ namespace {
 using test::ContainerTestClasses;
 
 // Records the merges of object arrays it is told about.
-class HolderClass : public BaseClass {
+class SourceHolderClass : public BaseClass {
  public:
-  HolderClass() : BaseClass("ObjectHolder", nullptr) {}
+  SourceHolderClass() : BaseClass("ObjectHolder", nullptr) {}
   void OnObjectArrayMerged(BaseContainer* container, GenericArray<RefPtr<SharedItem>>* objects,
                            uint32_t index) const override {
     merged_indexes.push_back(index);
@@ -73,7 +73,7 @@ class NestedObjectTest : public ::testing::Test {
     return out;
   }
 
-  HolderClass holder_;
+  SourceHolderClass holder_;
   BaseClass part_{"ObjectPart", nullptr};
   BaseClass leaf_{"ObjectLeaf", nullptr};
   BaseClass short_{"ObjectShort", nullptr};

@@ -123,7 +123,7 @@ TEST_F(ReplicationApiTest, ConnectionStatisticsOfTheService) {
 
 // A script class whose instances are items with replicated members, or none.
 BaseItem* g_item_of_instance = nullptr;
-BaseItem* ItemOf(Instance*) {
+BaseItem* ApiItemOf(Instance*) {
   return g_item_of_instance;
 }
 
@@ -136,7 +136,7 @@ TEST_F(ReplicationApiTest, BumpMeChecksItsCaller) {
   const RefPtr<ManagedInstance> hold_caller = MakeInstanceRef(caller);
   LayoutRegistry& registry = GetLayoutRegistry();
   ScriptClassEntry* entry = registry.AddScriptClass(scripted);
-  entry->cast = ItemOf;
+  entry->cast = ApiItemOf;
 
   IReplication client(false);
   SetReplication(&client);

@@ -24,7 +24,7 @@ using test::CallbackFixture;
 using test::EveryTypeClass;
 
 // What the prototype saw in its parameters.
-struct Seen {
+struct RegistrySeen {
   int calls = 0;
   Instance* emitter = nullptr;
   int32_t damage = 0;
@@ -33,23 +33,23 @@ struct Seen {
   Vector3 where{};
   std::string label;
 };
-Seen g_seen;
+RegistrySeen g_registry_seen;
 
 void OnHitPrototype(ScriptArgs* args, Funct* funct) {
-  ++g_seen.calls;
-  g_seen.emitter = GetObjectArg(args->values[0], args->params[0]);
-  g_seen.damage = *static_cast<int32_t*>(args->values[1]);
-  g_seen.ratio = *static_cast<float*>(args->values[2]);
-  g_seen.critical = *static_cast<int32_t*>(args->values[3]);
-  g_seen.where = *GetVectorArg(args->values[4]);
-  g_seen.label = CellText(args->values[5]);
+  ++g_registry_seen.calls;
+  g_registry_seen.emitter = GetObjectArg(args->values[0], args->params[0]);
+  g_registry_seen.damage = *static_cast<int32_t*>(args->values[1]);
+  g_registry_seen.ratio = *static_cast<float*>(args->values[2]);
+  g_registry_seen.critical = *static_cast<int32_t*>(args->values[3]);
+  g_registry_seen.where = *GetVectorArg(args->values[4]);
+  g_registry_seen.label = CellText(args->values[5]);
   funct->result->value.i = 1;
 }
 
 class CallbackRegistryTest : public CallbackFixture {
  protected:
   CallbackRegistryTest() {
-    g_seen = Seen{};
+    g_registry_seen = RegistrySeen{};
     kind_class.passEmitter = 1;
     EveryTypeClass::Declare(kind_class, VariableType::kInteger, "damage", 0, "5");
     EveryTypeClass::Declare(kind_class, VariableType::kScalar, "ratio", 2, "0.5");
@@ -128,20 +128,20 @@ TEST_F(CallbackRegistryTest, SetOfObjectsCallsThePrototypeWithTheEmitterFirst) {
   set.AddCallbacksFromSource(objects, 1);
 
   EXPECT_TRUE(set.Emit(emitter.Get(), nullptr));
-  EXPECT_EQ(g_seen.calls, 1);
-  EXPECT_EQ(g_seen.emitter, emitter.Get());
-  EXPECT_EQ(g_seen.damage, 7);
-  EXPECT_FLOAT_EQ(g_seen.ratio, 0.5f);
-  EXPECT_EQ(g_seen.critical, 0);
-  EXPECT_EQ(g_seen.where.y, 2.0f);
-  EXPECT_EQ(g_seen.label, "arm");
+  EXPECT_EQ(g_registry_seen.calls, 1);
+  EXPECT_EQ(g_registry_seen.emitter, emitter.Get());
+  EXPECT_EQ(g_registry_seen.damage, 7);
+  EXPECT_FLOAT_EQ(g_registry_seen.ratio, 0.5f);
+  EXPECT_EQ(g_registry_seen.critical, 0);
+  EXPECT_EQ(g_registry_seen.where.y, 2.0f);
+  EXPECT_EQ(g_registry_seen.label, "arm");
   // The prototype's parameter does not keep the emitter once the call is over.
   EXPECT_EQ(GetObjectArg(kinds->functions[0]->variables[0], kinds->functions[0]->variables[0]),
             nullptr);
 
   SetCallbackRegistry(nullptr);
   EXPECT_FALSE(set.Emit(emitter.Get(), nullptr));
-  EXPECT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(g_registry_seen.calls, 1);
 }
 
 TEST_F(CallbackRegistryTest, BuildFailsWithoutARegisteredKindAndLeavesAnEmptyHolder) {
@@ -176,7 +176,7 @@ TEST_F(CallbackRegistryTest, BuildFailsWithoutARegisteredKindAndLeavesAnEmptyHol
     EXPECT_EQ(holder.kindIndex, 9);
     EXPECT_FALSE(holder.Invoke(nullptr, nullptr));
   }
-  EXPECT_EQ(g_seen.calls, 0);
+  EXPECT_EQ(g_registry_seen.calls, 0);
 }
 
 TEST(CallbackClassTest, AnswersItsIdentityAndIsMadeByItsRegistrator) {

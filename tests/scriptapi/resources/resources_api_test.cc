@@ -29,7 +29,7 @@ namespace RA = API::ResourcesAPI;
 using test::KeptResource;
 
 // Resources of each kind whose last reference is counted, not freed.
-class KeptMesh : public MeshObject {
+class ResourceKeptMesh : public MeshObject {
  public:
   void Delete() override {}
 };
@@ -66,7 +66,7 @@ class ResourcesApiTest : public test::ResourceApiFixture {
   }
 
   KeptResource resource_;
-  KeptMesh mesh_;
+  ResourceKeptMesh mesh_;
   KeptVObject vobject_;
   KeptAnimation animation_{42};
 };

@@ -40,7 +40,7 @@ ThreadView RunAndLook(const char* name, const ThreadStartSettings& settings) {
   return view;
 }
 
-int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+int64_t ThreadMillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start)
       .count();
@@ -259,7 +259,7 @@ TEST(ThreadTest, WaitsTimeOutWithoutASignal) {
        {static_cast<const WaitHandle*>(&event), static_cast<const WaitHandle*>(&semaphore)}) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(WaitForHandleTimeout(*handle, 50));
-    EXPECT_GE(MillisecondsSince(start), 50);
+    EXPECT_GE(ThreadMillisecondsSince(start), 50);
   }
 }
 

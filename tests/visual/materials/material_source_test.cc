@@ -21,7 +21,7 @@ namespace {
 
 using test::MakeName;
 
-uint32_t Declare(BaseClass& cls, VariableType type, const char* name) {
+uint32_t DeclareSourceVariable(BaseClass& cls, VariableType type, const char* name) {
   VariableDecl decl;
   decl.ConstructIntEnum(type, name, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
   return cls.RegisterVariable(decl);
@@ -30,9 +30,9 @@ uint32_t Declare(BaseClass& cls, VariableType type, const char* name) {
 class MaterialSourceTest : public ::testing::Test {
  protected:
   MaterialSourceTest() {
-    roughness_ = Declare(class_, VariableType::kScalar, "roughness");
-    albedo_ = Declare(class_, VariableType::kTexture, "albedo");
-    normal_ = Declare(class_, VariableType::kTexture, "normal");
+    roughness_ = DeclareSourceVariable(class_, VariableType::kScalar, "roughness");
+    albedo_ = DeclareSourceVariable(class_, VariableType::kTexture, "albedo");
+    normal_ = DeclareSourceVariable(class_, VariableType::kTexture, "normal");
     material_ = RefPtr<MaterialSource>(new MaterialSource(&class_));
   }
 
@@ -89,8 +89,8 @@ TEST_F(MaterialSourceTest, TheValueIsInheritedOnlyFromMaterialAncestors) {
 
   // A plain container whose variable of the same index is an integer holds no texture value.
   BaseClass plain("Plain", nullptr);
-  Declare(plain, VariableType::kScalar, "roughness");
-  const uint32_t count = Declare(plain, VariableType::kInteger, "count");
+  DeclareSourceVariable(plain, VariableType::kScalar, "roughness");
+  const uint32_t count = DeclareSourceVariable(plain, VariableType::kInteger, "count");
   ASSERT_EQ(count, albedo_);
   RefPtr<BaseContainer> other = plain.CreateContainer(ResourceName());
   *other->GetWritableValue<VariableType::kInteger>(count) = 7;
@@ -109,9 +109,9 @@ TEST_F(MaterialSourceTest, AClassChangeDropsTextureValuesTheNewClassCannotFree) 
 
   // Same names and types, but not a material class: its descriptor cannot free textures.
   BaseClass plain("Plain", nullptr);
-  Declare(plain, VariableType::kScalar, "roughness");
-  Declare(plain, VariableType::kTexture, "albedo");
-  Declare(plain, VariableType::kInteger, "normal");
+  DeclareSourceVariable(plain, VariableType::kScalar, "roughness");
+  DeclareSourceVariable(plain, VariableType::kTexture, "albedo");
+  DeclareSourceVariable(plain, VariableType::kInteger, "normal");
   material_->SetClassKeepValues(&plain);
   EXPECT_TRUE(material_->IsSetHere(roughness_));
   EXPECT_FALSE(material_->IsSetHere(albedo_));
@@ -122,8 +122,8 @@ TEST_F(MaterialSourceTest, AClassChangeDropsTextureValuesTheNewClassCannotFree) 
   material_->SetClassKeepValues(&class_);
   material_->GetTextureList(albedo_)->Push(wall);
   MaterialSourceClass wider("Wider", nullptr);
-  Declare(wider, VariableType::kScalar, "roughness");
-  Declare(wider, VariableType::kTexture, "albedo");
+  DeclareSourceVariable(wider, VariableType::kScalar, "roughness");
+  DeclareSourceVariable(wider, VariableType::kTexture, "albedo");
   material_->SetClassKeepValues(&wider);
   ASSERT_NE(PropertySetGetValue(*material_, albedo_), nullptr);
   EXPECT_EQ(PropertySetGetValue(*material_, albedo_)->textures.Count(), 1u);

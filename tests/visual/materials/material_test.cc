@@ -28,7 +28,8 @@ namespace {
 
 using test::MakeName;
 
-uint32_t Declare(BaseClass& cls, VariableType type, const char* name, uint16_t texture_word = 0) {
+uint32_t DeclareMaterialVariable(BaseClass& cls, VariableType type, const char* name,
+                                 uint16_t texture_word = 0) {
   VariableDecl decl;
   decl.ConstructIntEnum(type, name, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
   decl.tag = texture_word;
@@ -48,11 +49,11 @@ class ClockObject : public MaterialRenderObject {
 class MaterialTest : public ::testing::Test {
  protected:
   MaterialTest() {
-    roughness_ = Declare(class_, VariableType::kScalar, "roughness");
-    tint_ = Declare(class_, VariableType::kColor, "tint");
-    albedo_ = Declare(class_, VariableType::kTexture, "albedo", 1);
-    gated_ = Declare(class_, VariableType::kTexture, "gated", 17);
-    label_ = Declare(class_, VariableType::kString, "label");
+    roughness_ = DeclareMaterialVariable(class_, VariableType::kScalar, "roughness");
+    tint_ = DeclareMaterialVariable(class_, VariableType::kColor, "tint");
+    albedo_ = DeclareMaterialVariable(class_, VariableType::kTexture, "albedo", 1);
+    gated_ = DeclareMaterialVariable(class_, VariableType::kTexture, "gated", 17);
+    label_ = DeclareMaterialVariable(class_, VariableType::kString, "label");
     source_ = RefPtr<MaterialSource>(new MaterialSource(&class_));
     material_ = RefPtr<Material>(new Material(&renderer_, &class_, MakeName(0, "m.tmat")));
   }
@@ -257,7 +258,7 @@ TEST_F(MaterialTest, LongFrameListsAndManyLayersAreHeld) {
   EXPECT_STREQ(ResourceName::GetPath(Record(albedo_)->entries[254].name).c_str(), "254.png");
 
   MaterialLayerClass layer_class("Layer", nullptr, 1, 0);
-  Declare(layer_class, VariableType::kScalar, "weight");
+  DeclareMaterialVariable(layer_class, VariableType::kScalar, "weight");
   MaterialClass layered("Layered", nullptr);
   VariableDecl decl;
   decl.ConstructIntEnum(VariableType::kObjectArray, "layers", 0, nullptr, nullptr, nullptr, nullptr,
@@ -310,11 +311,12 @@ TEST_F(MaterialTest, DetailRequestsKeepTheFrameAnswerFromTheSecondRequestOn) {
 // packed into the block with the binding of a bound element variable.
 TEST(MaterialLayerTest, LayerArraysBuildPackedLayersWithTheirBindings) {
   MaterialLayerClass layer_class("Layer", nullptr, 7, 0);
-  Declare(layer_class, VariableType::kScalar, "weight");
-  const uint32_t a = Declare(layer_class, VariableType::kInteger, "a");
-  const uint32_t b = Declare(layer_class, VariableType::kInteger, "b");
+  DeclareMaterialVariable(layer_class, VariableType::kScalar, "weight");
+  const uint32_t a = DeclareMaterialVariable(layer_class, VariableType::kInteger, "a");
+  const uint32_t b = DeclareMaterialVariable(layer_class, VariableType::kInteger, "b");
   MaterialClass material_class("Layered", nullptr);
-  const uint32_t roughness = Declare(material_class, VariableType::kScalar, "roughness");
+  const uint32_t roughness =
+      DeclareMaterialVariable(material_class, VariableType::kScalar, "roughness");
   VariableDecl layers_decl;
   layers_decl.ConstructIntEnum(VariableType::kObjectArray, "layers", 0, nullptr, nullptr, nullptr,
                                nullptr, nullptr, 0);
@@ -380,7 +382,7 @@ TEST(MaterialLayerTest, LayerArraysBuildPackedLayersWithTheirBindings) {
 // An object parameter holds a copy of the source's object, not the object itself.
 TEST(MaterialObjectTest, ObjectParametersHoldTheirOwnCopy) {
   BaseClass settings_class("Settings", nullptr);
-  const uint32_t gloss = Declare(settings_class, VariableType::kScalar, "gloss");
+  const uint32_t gloss = DeclareMaterialVariable(settings_class, VariableType::kScalar, "gloss");
   MaterialClass material_class("WithSettings", nullptr);
   VariableDecl decl;
   decl.ConstructIntEnum(VariableType::kObject, "settings", 0, nullptr, nullptr, nullptr, nullptr,

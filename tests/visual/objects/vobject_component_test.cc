@@ -15,7 +15,8 @@ namespace tsr {
 namespace {
 
 // A counted mesh of one LOD and one geometry; `indices` may name vertices that do not exist.
-RefPtr<MeshObject> Mesh(const std::vector<Vector3>& points, const std::vector<uint16_t>& indices) {
+RefPtr<MeshObject> ComponentMesh(const std::vector<Vector3>& points,
+                                 const std::vector<uint16_t>& indices) {
   RefPtr<MeshObject> mesh(new MeshObject);
   const uint32_t geoms[] = {1};
   mesh->AllocateLODs(geoms, 2, 0, 0);
@@ -39,7 +40,7 @@ RefPtr<MeshObject> Mesh(const std::vector<Vector3>& points, const std::vector<ui
 
 // Two unit squares facing +Z, at z = 0 and z = 2 (vertices 0-3 and 4-7).
 RefPtr<MeshObject> TwoSquares() {
-  return Mesh(
+  return ComponentMesh(
       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}},
       {4, 5, 6, 4, 6, 7, 0, 1, 2, 0, 2, 3});
 }
@@ -214,7 +215,8 @@ TEST(MeshTraceTest, TracesLinesAgainstTheNearestTriangle) {
 
 TEST(MeshTraceTest, SkipsTrianglesNamingMissingVerticesAndTracesNothingWithoutTriangles) {
   // The first triangle names vertex 9 of a 4-vertex geometry; the second is whole.
-  RefPtr<MeshObject> mesh = Mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 9, 0, 2, 3});
+  RefPtr<MeshObject> mesh =
+      ComponentMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 9, 0, 2, 3});
   TraceLineResult result;
   EXPECT_FALSE(mesh->TraceLine(nullptr, {0.9f, 0.1f, -1}, {0.9f, 0.1f, 1}, result));
   ASSERT_TRUE(mesh->TraceLine(nullptr, {0.1f, 0.9f, -1}, {0.1f, 0.9f, 1}, result));
@@ -222,7 +224,7 @@ TEST(MeshTraceTest, SkipsTrianglesNamingMissingVerticesAndTracesNothingWithoutTr
 
   EXPECT_FALSE(MeshObject().CanTrace());
   EXPECT_FALSE(MeshObject().TraceLine(nullptr, {0, 0, -1}, {0, 0, 1}, result));
-  EXPECT_FALSE(Mesh({{0, 0, 0}}, {})->CanTrace());
+  EXPECT_FALSE(ComponentMesh({{0, 0, 0}}, {})->CanTrace());
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ namespace tsr {
 namespace {
 
 constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kEffectNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kEffectInf = std::numeric_limits<float>::infinity();
 
 std::string OneEmitter(const std::string& values, const std::string& effect_values = "") {
   return "EffectDef {\n Version 1\n" + effect_values + " Emitters {\n  EmitterDef e {\n" + values +
@@ -50,7 +50,7 @@ TEST(ParticleCurveResampleTest, KeysBecomeEvenlySpacedSamples) {
        4.0f},
       {"a step at one time", {{0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, 0.0f}}, false, 0.0f, 1.0f, 1.0f},
       {"keys that are not finite are dropped",
-       {{kNaN, 5.0f}, {0.0f, 3.0f}, {1.0f, kInf}},
+       {{kEffectNaN, 5.0f}, {0.0f, 3.0f}, {1.0f, kEffectInf}},
        true,
        3.0f,
        3.0f,
@@ -78,7 +78,7 @@ TEST(ParticleCurveResampleTest, KeysBecomeEvenlySpacedSamples) {
     EXPECT_FLOAT_EQ(curve.samples[127], c.at127);
   }
   const ParticleCurve none_left =
-      ResampleParticleCurve(std::vector<Vector2>{{kNaN, kNaN}}, fallback);
+      ResampleParticleCurve(std::vector<Vector2>{{kEffectNaN, kEffectNaN}}, fallback);
   EXPECT_FALSE(none_left.HasSamples());
   EXPECT_FLOAT_EQ(none_left.constant, 7.0f);
 }
@@ -215,12 +215,12 @@ TEST(ParticleEffectTest, NumbersThatAreNotFiniteTakeTheDeclaredDefault) {
   auto set_float = [&](uint32_t index, float value) {
     *emitter->GetWritableValue<VariableType::kScalar>(index) = value;
   };
-  set_float(i.Velocity, kNaN);
-  set_float(i.Lifetime, kInf);
-  set_float(i.GravityMultiply, -kInf);
-  *emitter->GetWritableValue<VariableType::kVector3>(i.ConeAngle) = {kNaN, 1.0f, 2.0f};
+  set_float(i.Velocity, kEffectNaN);
+  set_float(i.Lifetime, kEffectInf);
+  set_float(i.GravityMultiply, -kEffectInf);
+  *emitter->GetWritableValue<VariableType::kVector3>(i.ConeAngle) = {kEffectNaN, 1.0f, 2.0f};
   *container->GetWritableValue<VariableType::kScalar>(ParticleEffectClass::light_radius_index) =
-      kNaN;
+      kEffectNaN;
 
   ParticleEffect effect;
   effect.BuildFromContainer(*container);

@@ -17,7 +17,7 @@ namespace {
 using test::ParticleTestWorld;
 using test::PointEmitter;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kEmitterStep = 1.0f / 60.0f;
 
 Particle Oldest(const ParticleEmitter& emitter) {
   return emitter.particles.Get(emitter.ringStart);
@@ -26,7 +26,7 @@ Particle Oldest(const ParticleEmitter& emitter) {
 TEST(ParticleEmitterTest, PointEmitterFallsUnderGravity) {
   ParticleTestWorld world;
   ParticleEffectComponent* effect = world.MakeComponent({PointEmitter()});
-  EXPECT_FALSE(effect->Simulate(30, kStep, kUpdateSynchronous));
+  EXPECT_FALSE(effect->Simulate(30, kEmitterStep, kUpdateSynchronous));
   const ParticleEmitter& emitter = effect->GetEmitter(0);
   EXPECT_EQ(emitter.liveCount, 48u);
   EXPECT_EQ(effect->GetNumParticles(), 48u);
@@ -76,8 +76,8 @@ TEST(ParticleEmitterTest, EdgeCasesOfEmissionAndMotion) {
     ParticleEmitterDefinition definition = PointEmitter();
     c.setup(definition);
     ParticleEffectComponent* effect = world.MakeComponent({definition});
-    for (uint32_t i = 1; i < c.steps; ++i) effect->Simulate(1, kStep, kUpdateSynchronous);
-    EXPECT_EQ(effect->Simulate(1, kStep, kUpdateSynchronous), c.ended);
+    for (uint32_t i = 1; i < c.steps; ++i) effect->Simulate(1, kEmitterStep, kUpdateSynchronous);
+    EXPECT_EQ(effect->Simulate(1, kEmitterStep, kUpdateSynchronous), c.ended);
     EXPECT_EQ(effect->GetEmitter(0).liveCount, c.live);
   }
 }
@@ -92,7 +92,7 @@ TEST(ParticleEmitterTest, AWrappingRingKeepsItsCount) {
   const ParticleEmitter& emitter = effect->GetEmitter(0);
   bool wrapped = false;
   for (int i = 0; i < 200; ++i) {
-    effect->Simulate(1, kStep, kUpdateSynchronous);
+    effect->Simulate(1, kEmitterStep, kUpdateSynchronous);
     wrapped = wrapped || emitter.ringEnd < emitter.ringStart;
     uint32_t live = 0;
     for (uint32_t slot = 0; slot < emitter.particles.PaddedCapacity(); ++slot) {
@@ -114,7 +114,7 @@ TEST(ParticleEmitterTest, DistantAndFastParticles) {
   definition.BirthRate = 1.0f;  // one particle, at the first update
   definition.GravityMultiply = 0.0f;
   ParticleEffectComponent* effect = world.MakeComponent({definition});
-  effect->Simulate(1, kStep, kUpdateSynchronous);
+  effect->Simulate(1, kEmitterStep, kUpdateSynchronous);
   ParticleEmitter& emitter = effect->GetEmitter(0);
   ASSERT_EQ(emitter.liveCount, 1u);
 
@@ -142,7 +142,7 @@ TEST(ParticleEmitterTest, SphereUsesOnlyTheFirstSizeComponent) {
   definition.GravityMultiply = 0.0f;
   definition.BirthRate = 2000.0f;
   ParticleEffectComponent* effect = world.MakeComponent({definition});
-  effect->Simulate(10, kStep, kUpdateSynchronous);
+  effect->Simulate(10, kEmitterStep, kUpdateSynchronous);
   const ParticleEmitter& emitter = effect->GetEmitter(0);
   ASSERT_GT(emitter.liveCount, 100u);
   float farthest = 0.0f;
@@ -174,11 +174,11 @@ TEST(ParticleEmitterTest, ResetAtTheEndOfTheEmittingTime) {
   context.worldBounds = &world_bounds;
   context.localBounds = &local_bounds;
   context.ownerMatrix.SetIdentity();
-  EXPECT_TRUE(UpdateEmitter(emitter, context, kStep));
+  EXPECT_TRUE(UpdateEmitter(emitter, context, kEmitterStep));
   EXPECT_EQ(emitter.liveCount, 0u);
   // With update-flags bit 0 the period starts again and the emitter emits.
   context.updateFlags = kUpdateRestartPeriod;
-  EXPECT_FALSE(UpdateEmitter(emitter, context, kStep));
+  EXPECT_FALSE(UpdateEmitter(emitter, context, kEmitterStep));
   EXPECT_EQ(emitter.liveCount, 1u);
 }
 
@@ -256,7 +256,7 @@ TEST(ParticleEmitterTest, BatchedUpdateSamplesEachParticlesCurves) {
     emitter.ringStart = 0;
     emitter.ringEnd = count;
 
-    effect->Simulate(1, kStep, kUpdateSynchronous);
+    effect->Simulate(1, kEmitterStep, kUpdateSynchronous);
     ASSERT_EQ(emitter.liveCount, count - 1);
     Aabb expected{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
     for (uint32_t i = 0; i < count; ++i) {
@@ -268,9 +268,9 @@ TEST(ParticleEmitterTest, BatchedUpdateSamplesEachParticlesCurves) {
         EXPECT_EQ(p.angle, before[i].angle);
         continue;
       }
-      ASSERT_EQ(age, dealt[i][0] + before[i].invLifetime * kStep);
+      ASSERT_EQ(age, dealt[i][0] + before[i].invLifetime * kEmitterStep);
       EXPECT_EQ(p.angle, before[i].angle + SampleCurve(definition.RotationSpeed, age) *
-                                               before[i].rotationSpeed * kStep);
+                                               before[i].rotationSpeed * kEmitterStep);
       const float half = p.size * SampleCurve(definition.Size, age) *
                          SampleCurve(definition.SizeMast, p.birthFraction);
       expected.min = {std::min(expected.min.x, p.position.x - half),
@@ -338,7 +338,7 @@ TEST(ParticleEmitterTest, CollisionsBounceOffPlanesWithUnitNormals) {
     effect->effectFlags = kEffectCollideWithPreset;
     effect->collisionLayerMask = 1;
     ParticleEffectComponent* component = world.MakeComponent(effect);
-    component->Simulate(10, kStep, kUpdateSynchronous);
+    component->Simulate(10, kEmitterStep, kUpdateSynchronous);
     const Particle p = component->GetEmitter(0).particles.Get(0);
     if (c.bounces) {
       // Reflected at half speed and above the plane.

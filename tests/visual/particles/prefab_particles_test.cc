@@ -27,7 +27,7 @@ namespace {
 using test::PointEmitter;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kPrefabStep = 1.0f / 60.0f;
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -367,7 +367,7 @@ class PrefabWorldTest : public test::EntityFilesTest {
 TEST_F(PrefabWorldTest, EntitiesAreMadeMovedAndDeletedWithTheirParticles) {
   ParticleEffectComponent* effect = Show("crate", 0.1f);
   ParticleEmitter& emitter = effect->GetEmitter(0);
-  effect->Simulate(1, kStep, kUpdateSynchronous);
+  effect->Simulate(1, kPrefabStep, kUpdateSynchronous);
   ASSERT_EQ(emitter.liveCount, 1u);
   ASSERT_EQ(factory_.made.size(), 4u);  // street, lamp, bulb, bench
   Entity* first = Tracked(emitter.prefabSlots[0].entity);
@@ -375,7 +375,7 @@ TEST_F(PrefabWorldTest, EntitiesAreMadeMovedAndDeletedWithTheirParticles) {
   EXPECT_EQ(Tracked(factory_.made[1])->GetParent(), first);
   ExpectEntitiesOnTheirParticles(emitter);
 
-  effect->Simulate(3, kStep, kUpdateSynchronous);
+  effect->Simulate(3, kPrefabStep, kUpdateSynchronous);
   EXPECT_GE(emitter.liveCount, 3u);
   EXPECT_EQ(factory_.made.size(), 4 * emitter.liveCount);
   ExpectEntitiesOnTheirParticles(emitter);
@@ -386,7 +386,7 @@ TEST_F(PrefabWorldTest, EntitiesAreMadeMovedAndDeletedWithTheirParticles) {
   ExpectNear(body->origin, first->GetWorldTransform().matrix.position, 0.0f);
 
   // Six or seven steps after its birth the first particle dies: its whole tree goes with it.
-  effect->Simulate(4, kStep, kUpdateSynchronous);
+  effect->Simulate(4, kPrefabStep, kUpdateSynchronous);
   EXPECT_LT(emitter.ages[0], 0.0f);
   world_.DestroyQueued();
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Tracked(factory_.made[i]), nullptr) << i;
@@ -400,7 +400,7 @@ TEST_F(PrefabWorldTest, NamesThatLoadNoPrefabMakeNoEntities) {
     SCOPED_TRACE(name);
     spawner_->loads = 0;
     ParticleEffectComponent* effect = Show(name);
-    effect->Simulate(5, kStep, kUpdateSynchronous);
+    effect->Simulate(5, kPrefabStep, kUpdateSynchronous);
     EXPECT_GE(effect->GetNumParticles(), 4u);
     EXPECT_TRUE(factory_.made.empty());
     EXPECT_EQ(spawner_->loads, 1);  // not tried again every step
@@ -410,7 +410,7 @@ TEST_F(PrefabWorldTest, NamesThatLoadNoPrefabMakeNoEntities) {
 TEST_F(PrefabWorldTest, JobUpdatesLeaveDeletionsToTheEndOfTheFrame) {
   auto scheduler = test::StartScheduler(2);
   ParticleEffectComponent* effect = Show("crate");
-  effect->Simulate(3, kStep, kUpdateSynchronous);
+  effect->Simulate(3, kPrefabStep, kUpdateSynchronous);
   ParticleEmitter& emitter = effect->GetEmitter(0);
   const uint32_t live = emitter.liveCount;
   ASSERT_GE(live, 2u);
@@ -418,7 +418,7 @@ TEST_F(PrefabWorldTest, JobUpdatesLeaveDeletionsToTheEndOfTheFrame) {
   for (uint32_t slot = 0; slot < live; ++slot) emitter.ages[slot] = 0.999f;
 
   // The job kills them all on a worker: their entities wait, whole, for the world.
-  effect->Simulate(1, kStep, 0);
+  effect->Simulate(1, kPrefabStep, 0);
   Record().render_scene.RunUpdateJobs();
   EXPECT_EQ(Record().render_scene.GetQueuedDeleteCount(), live);
   for (const RefPtr<WeakPtrTracker>& tracker : factory_.made) {
@@ -440,12 +440,12 @@ TEST_F(PrefabWorldTest, JobUpdatesLeaveDeletionsToTheEndOfTheFrame) {
 
 TEST_F(PrefabWorldTest, AnEntityBeingDestroyedIsNotDeletedAgain) {
   ParticleEffectComponent* effect = Show("crate", 2.0f / 60.0f);
-  effect->Simulate(1, kStep, kUpdateSynchronous);
+  effect->Simulate(1, kPrefabStep, kUpdateSynchronous);
   Entity* entity = Tracked(effect->GetEmitter(0).prefabSlots[0].entity);
   ASSERT_NE(entity, nullptr);
   entity->SetFlags(Entity::DESTROYING, false);
   // The particle dies (and a new one may take its slot with an entity of its own).
-  effect->Simulate(3, kStep, kUpdateSynchronous);
+  effect->Simulate(3, kPrefabStep, kUpdateSynchronous);
   EXPECT_NE(Tracked(effect->GetEmitter(0).prefabSlots[0].entity), entity);
   EXPECT_FALSE(entity->IsDeleted());
   EXPECT_FALSE(entity->GetFirstChild()->IsDying());
@@ -464,7 +464,7 @@ TEST_F(PrefabWorldTest, HandlersThatRemoveTheEffectEndTheUpdate) {
     factory_.handler_on_init = on_init;
     const size_t made_before = factory_.made.size();
     ParticleEffectComponent* effect = Show("crate", 2.0f / 60.0f);
-    effect->Simulate(5, kStep, kUpdateSynchronous);
+    effect->Simulate(5, kPrefabStep, kUpdateSynchronous);
     EXPECT_EQ(owner_->GetVisualComponent(), nullptr);
     // Made on the first step; an effect removed at once makes no more.
     EXPECT_EQ(factory_.made.size() - made_before, 4u);

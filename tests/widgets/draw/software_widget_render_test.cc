@@ -21,7 +21,7 @@ namespace tsr {
 namespace {
 
 constexpr int kSize = 64;
-const WidgetMatrix kIdentityMatrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+const WidgetMatrix kIdentityTransform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 
 // Premultiplied ARGB words of a cairo drawing on a transparent kSize x kSize surface.
 std::vector<uint32_t> CairoReference(const std::function<void(cairo_t*)>& draw) {
@@ -87,7 +87,7 @@ TEST_F(SoftwareWidgetRenderTest, ThickPolylineMatchesAMitredStroke) {
   // Joints of 90 and 45 degrees, within cairo's default miter limit of 10.
   const Vector2 points[] = {{8, 8}, {50, 8}, {50, 40}, {20, 10}};
   const float uv[2] = {0, 0};
-  context_.BeginPrimitive(1, nullptr, kIdentityMatrix);
+  context_.BeginPrimitive(1, nullptr, kIdentityTransform);
   context_.DrawLine({points, 4}, 0xFFFF0000, 5.0f, {0, 0}, 1.0f, false, nullptr, uv);
   const std::vector<uint32_t> ours = Drawn();
   const std::vector<uint32_t> ref = CairoReference([&](cairo_t* cr) {
@@ -168,7 +168,7 @@ TEST_F(SoftwareWidgetRenderTest, TiledImagesAndFramesMatchPaintedSubImages) {
       "stripes", ImageSetEntry{ISHorizontalTile | ISVerticalTile, 0, 0, 0.5f, 1, 2, 4});
   const int32_t blue = set.AddImage("blue", ImageSetEntry{0, 0.5f, 0, 1, 1, 2, 4});
   // Sharp texels, so the comparison is exact.
-  context_.BeginPrimitive(6, &set, kIdentityMatrix);
+  context_.BeginPrimitive(6, &set, kIdentityTransform);
   context_.BeginTextured(&set, kDrawFlagNoFilter);
   context_.DrawImageSetImageTiled({4, 4, 20, 16}, stripes, 0xFFFFFFFF, false);
   context_.DrawImageSetImageTiled({30, 4, 10, 10}, blue, 0xFFFFFFFF, false);
@@ -233,12 +233,12 @@ TEST_F(SoftwareWidgetRenderTest, ImagesFlipAndAdd) {
   const float white[4] = {1, 1, 1, 1};
   // Flipped horizontally the blue half comes first.
   context_.DrawImage(&atlas, nullptr, {0, 0, 8, 8}, white, kWidgetImageFlipU | kWidgetImageNoFilter,
-                     nullptr, kIdentityMatrix, false);
+                     nullptr, kIdentityTransform, false);
   // Additive red over the flipped image's blue gives magenta.
   const float half_red[4] = {1, 0, 0, 1};
   SoftwareTexture plain(1, 1, {0xFFFFFFFF});
   context_.DrawImage(&plain, nullptr, {0, 0, 4, 4}, half_red, kWidgetImageAdditive, nullptr,
-                     kIdentityMatrix, false);
+                     kIdentityTransform, false);
   const std::vector<uint32_t> ours = Drawn();
   EXPECT_EQ(ours[1 * kSize + 1], 0xFFFF00FFu);  // blue + red
   // Texel rows are two pixels high: row 0 red, row 1 green.
@@ -252,10 +252,10 @@ TEST_F(SoftwareWidgetRenderTest, ImagesFlipAndAdd) {
 TEST_F(SoftwareWidgetRenderTest, ATextureDrawsItsChangedPixels) {
   SoftwareTexture frame(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
   const float white[4] = {1, 1, 1, 1};
-  context_.DrawImage(&frame, nullptr, {0, 0, 4, 4}, white, 0, nullptr, kIdentityMatrix, false);
+  context_.DrawImage(&frame, nullptr, {0, 0, 4, 4}, white, 0, nullptr, kIdentityTransform, false);
   EXPECT_EQ(Drawn()[1 * kSize + 1], 0xFFFF0000u);
   frame.SetPixels(2, 2, std::vector<uint32_t>(4, 0xFF0000FFu));
-  context_.DrawImage(&frame, nullptr, {0, 0, 4, 4}, white, 0, nullptr, kIdentityMatrix, false);
+  context_.DrawImage(&frame, nullptr, {0, 0, 4, 4}, white, 0, nullptr, kIdentityTransform, false);
   EXPECT_EQ(Drawn()[1 * kSize + 1], 0xFF0000FFu);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using test::CaptureLog;
 
-void ExpectRect(const WidgetRect& rect, float x, float y, float width, float height) {
+void ExpectWidgetRect(const WidgetRect& rect, float x, float y, float width, float height) {
   EXPECT_FLOAT_EQ(rect.x, x);
   EXPECT_FLOAT_EQ(rect.y, y);
   EXPECT_FLOAT_EQ(rect.width, width);
@@ -43,7 +43,7 @@ TEST(AlignChildRectTest, PlacesTheDesiredSizeByAlignmentAndPadding) {
     SCOPED_TRACE(std::to_string(c.horizontal) + "/" + std::to_string(c.vertical));
     const WidgetRect rect =
         AlignChildRect(available, c.padding, c.horizontal, c.vertical, nullptr, &desired, nullptr);
-    ExpectRect(rect, c.expected.x, c.expected.y, c.expected.width, c.expected.height);
+    ExpectWidgetRect(rect, c.expected.x, c.expected.y, c.expected.width, c.expected.height);
   }
 }
 
@@ -55,12 +55,12 @@ TEST(AlignChildRectTest, UnknownAlignmentLogsAndLeavesThatDirectionZero) {
       CaptureLog([&] { rect = AlignChildRect(available, {}, 4, 0, nullptr, &desired, nullptr); });
   EXPECT_NE(log.find("Given LayoutHorizontalAlign value not supported"), std::string::npos);
   EXPECT_EQ(log.find("LayoutVerticalAlign"), std::string::npos);
-  ExpectRect(rect, 0, 10, 0, 20);
+  ExpectWidgetRect(rect, 0, 10, 0, 20);
 
   const std::string vertical_log =
       CaptureLog([&] { rect = AlignChildRect(available, {}, 3, 259, nullptr, &desired, nullptr); });
   EXPECT_NE(vertical_log.find("Given LayoutVerticalAlign value not supported"), std::string::npos);
-  ExpectRect(rect, 10, 0, 100, 0);
+  ExpectWidgetRect(rect, 10, 0, 100, 0);
 }
 
 struct SnapCase {
@@ -82,14 +82,14 @@ TEST(SnapRectToPixelsTest, FloorsTheEdgesWithTolerance) {
   };
   for (const SnapCase& c : kCases) {
     const WidgetRect rect = SnapRectToPixels(c.rect, c.flags);
-    ExpectRect(rect, c.expected.x, c.expected.y, c.expected.width, c.expected.height);
+    ExpectWidgetRect(rect, c.expected.x, c.expected.y, c.expected.width, c.expected.height);
   }
 }
 
 TEST(IntersectRectsTest, OverlapIsSnappedAndNeverNegative) {
-  ExpectRect(IntersectRects({0, 0, 100, 100}, {50.5f, 20, 100, 30}), 50, 20, 50, 30);
-  ExpectRect(IntersectRects({0, 0, 10, 10}, {20, 30, 5, 5}), 20, 30, 0, 0);
-  ExpectRect(IntersectRects({0, 0, 10, 10}, {10, 0, 5, 5}), 10, 0, 0, 5);
+  ExpectWidgetRect(IntersectRects({0, 0, 100, 100}, {50.5f, 20, 100, 30}), 50, 20, 50, 30);
+  ExpectWidgetRect(IntersectRects({0, 0, 10, 10}, {20, 30, 5, 5}), 20, 30, 0, 0);
+  ExpectWidgetRect(IntersectRects({0, 0, 10, 10}, {10, 0, 5, 5}), 10, 0, 0, 5);
 }
 
 TEST(FitAspectRatioTest, FitsTheAspectInsideTheSize) {

@@ -23,7 +23,7 @@ float Clamp(float value, float minimum, float maximum) {
   return std::max(std::min(value, maximum), minimum);
 }
 
-uint32_t ScaledAlpha(uint32_t colour, uint32_t fade) {
+uint32_t SliderScaledAlpha(uint32_t colour, uint32_t fade) {
   const uint32_t alpha = std::min<uint32_t>(255, ((colour >> 24) * fade + 255) >> 8);
   return (colour & 0x00FFFFFFu) | (alpha << 24);
 }
@@ -125,7 +125,8 @@ void SliderWidget::Draw(WidgetDrawContext* context) {
   DrawBackgroundFrame(*context, r, *style, state, colour);
   if (auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace())) {
     const uint32_t fade = workspace->GetFocusFadeAlpha(this) >> 24;
-    if (fade != 0) DrawBackgroundFrame(*context, r, *style, kFocus, ScaledAlpha(colour, fade));
+    if (fade != 0)
+      DrawBackgroundFrame(*context, r, *style, kFocus, SliderScaledAlpha(colour, fade));
   }
   DrawBarFrame(*context, r, *style, state, colour,
                FilledBarRect(r, minimum_, maximum_, current_, vertical_, flipped_));

@@ -20,10 +20,10 @@
 namespace tsr {
 namespace {
 
-constexpr int32_t kFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
+constexpr int32_t kComboBoxFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
 constexpr int32_t kMaxFontSize = 1000;
 
-uint32_t ScaledAlpha(uint32_t colour, uint32_t fade) {
+uint32_t ComboScaledAlpha(uint32_t colour, uint32_t fade) {
   const uint32_t alpha = std::min<uint32_t>(255, ((colour >> 24) * fade + 255) >> 8);
   return (colour & 0x00FFFFFFu) | (alpha << 24);
 }
@@ -229,7 +229,7 @@ void XComboBoxWidget::DrawFrameAndArrows(WidgetDrawContext& context, const Widge
                                          int32_t frame_state, int32_t arrow_state, uint32_t colour,
                                          int32_t pushed) {
   const WidgetStyle& style = *GetStyle();
-  DrawStyledFrame(context, r, style, frame_state, colour, kFrameParts);
+  DrawStyledFrame(context, r, style, frame_state, colour, kComboBoxFrameParts);
   WidgetMatrix identity;
   SetIdentity(identity);
   context.BeginPrimitive(6, style.GetImageSet(), identity);
@@ -265,13 +265,13 @@ void XComboBoxWidget::Draw(WidgetDrawContext* context) {
   if (auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace())) {
     const uint32_t fade = workspace->GetFocusFadeAlpha(this) >> 24;
     if (fade != 0) {
-      DrawFrameAndArrows(*context, r, kFocus, kFocus, ScaledAlpha(colour, fade), pushed);
+      DrawFrameAndArrows(*context, r, kFocus, kFocus, ComboScaledAlpha(colour, fade), pushed);
     }
   }
   const uint32_t hover = manager != nullptr ? manager->GetHighlightAlpha(this) >> 24 : 0;
   if ((context->widget_flags & kDrawFlagDisabled) == 0 && hover != 0) {
     const int32_t overlay = style->GetStateItemCount(kHighlight) != 0 ? kHighlight : kFocus;
-    DrawFrameAndArrows(*context, r, overlay, overlay, ScaledAlpha(colour, hover), pushed);
+    DrawFrameAndArrows(*context, r, overlay, overlay, ComboScaledAlpha(colour, hover), pushed);
   }
   const int32_t shown = ShownItem();
   const FontProperties& properties = GetFontProperties();

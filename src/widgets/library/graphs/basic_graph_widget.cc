@@ -11,7 +11,7 @@
 namespace tsr {
 namespace {
 
-constexpr int32_t kFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
+constexpr int32_t kBasicGraphFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
 // The descriptors register "Normal" only, so a disabled graph draws that row too.
 constexpr int32_t kNormalState = 0;
 
@@ -55,7 +55,7 @@ void BasicGraphWidget::Draw(WidgetDrawContext* context) {
   if (context == nullptr || style == nullptr) return;
   const WidgetRect r = SnapRectToPixels(GetScreenRect(), context->widget_flags);
   DrawStyledFrame(*context, r, *style, kNormalState, PackWidgetColour(context->colour),
-                  kFrameParts);
+                  kBasicGraphFrameParts);
   const WidgetRect plot{r.x + kPlotInset, r.y + kPlotInset, r.width - 2.0f * kPlotInset,
                         r.height - 2.0f * kPlotInset};
   DrawPlot(plot, *context);

@@ -10,7 +10,7 @@
 namespace tsr {
 namespace {
 
-constexpr int32_t kFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
+constexpr int32_t kTimeGraphFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
 
 double EngineMilliseconds() {
   return GetElapsedTime(1000);
@@ -113,7 +113,7 @@ void TimeBasedGraphWithAxesWidget::Draw(WidgetDrawContext* context) {
   if (context == nullptr || style == nullptr) return;
   const WidgetRect r = SnapRectToPixels(GetScreenRect(), context->widget_flags);
   // The descriptors register "Normal" only, so a disabled graph draws that row too.
-  DrawStyledFrame(*context, r, *style, 0, PackWidgetColour(context->colour), kFrameParts);
+  DrawStyledFrame(*context, r, *style, 0, PackWidgetColour(context->colour), kTimeGraphFrameParts);
   context->EndPrimitive();
   const FontProperties& properties = GetFontProperties();
   const float fs =

@@ -8,7 +8,7 @@
 namespace tsr {
 namespace {
 
-constexpr uint8_t kStretch = 3;
+constexpr uint8_t kOverlayStretch = 3;
 
 const AlignableSlot& AlignableSlotOf(const Widget* child) {
   static const OverlayWidgetSlot kDefault;
@@ -39,7 +39,7 @@ void OverlayWidget::PlaceChild(Widget* child) {
   const WidgetRect& bounds = GetScreenRect();
   Vector2 measured{0.0f, 0.0f};
   const bool stretched =
-      slot.GetHorizontalAlign() == kStretch && slot.GetVerticalAlign() == kStretch;
+      slot.GetHorizontalAlign() == kOverlayStretch && slot.GetVerticalAlign() == kOverlayStretch;
   if (!stretched) {
     measured = child->Measure(
         {bounds.width - padding.left - padding.right, bounds.height - padding.top - padding.bottom},

@@ -12,7 +12,7 @@ namespace tsr {
 namespace {
 
 // The style part shown at each frame position, in reading order.
-constexpr int32_t kFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
+constexpr int32_t kPanelFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
 constexpr int32_t kNormalState = 0;
 constexpr int32_t kDisabledState = 1;
 
@@ -40,7 +40,7 @@ void PanelWidget::Draw(WidgetDrawContext* context) {
   const int32_t state =
       (context->widget_flags & kDrawFlagDisabled) != 0 ? kDisabledState : kNormalState;
   DrawStyledFrame(*context, SnapRectToPixels(GetScreenRect(), context->widget_flags), *style, state,
-                  PackWidgetColour(context->colour), kFrameParts);
+                  PackWidgetColour(context->colour), kPanelFrameParts);
 }
 
 WidgetSlotPtr PanelWidget::CreateChildSlot() {

@@ -14,108 +14,110 @@ namespace tsr {
 namespace {
 
 template <class Kind>
-Kind* KindArg(const ScriptArgs* args) {
+Kind* ControlKindArg(const ScriptArgs* args) {
   return ItemCast<Kind>(WidgetArg(args, 0));
 }
 
 // Button.
 void GetState(ScriptArgs* args, Funct* funct) {
-  auto* button = KindArg<ButtonWidget>(args);
+  auto* button = ControlKindArg<ButtonWidget>(args);
   SetBoolResult(funct->result, button != nullptr && button->GetState());
 }
 void SetState(ScriptArgs* args, Funct* funct) {
-  auto* button = KindArg<ButtonWidget>(args);
+  auto* button = ControlKindArg<ButtonWidget>(args);
   SetBoolResult(funct->result, button != nullptr && button->SetState(GetBoolArg(args, 1)));
 }
 
 // Check box.
 void SetText(ScriptArgs* args, Funct* funct) {
-  if (auto* box = KindArg<CheckBoxWidget>(args)) box->SetText(GetTextArgOrEmpty(args, 1));
+  if (auto* box = ControlKindArg<CheckBoxWidget>(args)) box->SetText(GetTextArgOrEmpty(args, 1));
 }
 void IsChecked(ScriptArgs* args, Funct* funct) {
-  auto* box = KindArg<CheckBoxWidget>(args);
+  auto* box = ControlKindArg<CheckBoxWidget>(args);
   SetBoolResult(funct->result, box != nullptr && box->IsChecked());
 }
 void SetChecked(ScriptArgs* args, Funct* funct) {
   // The change handlers may release the box.
-  RefPtr<CheckBoxWidget> box(KindArg<CheckBoxWidget>(args));
+  RefPtr<CheckBoxWidget> box(ControlKindArg<CheckBoxWidget>(args));
   if (box) box->SetChecked(GetBoolArg(args, 1));
 }
 
 // Combo box.
 void GetCurrentItem(ScriptArgs* args, Funct* funct) {
-  auto* combo = KindArg<XComboBoxWidget>(args);
+  auto* combo = ControlKindArg<XComboBoxWidget>(args);
   SetIntResult(funct->result, combo != nullptr ? combo->GetCurrentItem() : 0);
 }
 void SetCurrentItem(ScriptArgs* args, Funct* funct) {
-  if (auto* combo = KindArg<XComboBoxWidget>(args)) combo->SetCurrentItem(GetIntArg(args, 1));
+  if (auto* combo = ControlKindArg<XComboBoxWidget>(args))
+    combo->SetCurrentItem(GetIntArg(args, 1));
 }
 void GetNumItems(ScriptArgs* args, Funct* funct) {
-  auto* combo = KindArg<XComboBoxWidget>(args);
+  auto* combo = ControlKindArg<XComboBoxWidget>(args);
   SetIntResult(funct->result, combo != nullptr ? combo->GetNumItems() : 0);
 }
 void AddComboItem(ScriptArgs* args, Funct* funct) {
-  auto* combo = KindArg<XComboBoxWidget>(args);
+  auto* combo = ControlKindArg<XComboBoxWidget>(args);
   SetIntResult(funct->result, combo != nullptr ? combo->AddItem(GetTextArgOrEmpty(args, 1)) : -1);
 }
 void SetComboItem(ScriptArgs* args, Funct* funct) {
-  if (auto* combo = KindArg<XComboBoxWidget>(args)) {
+  if (auto* combo = ControlKindArg<XComboBoxWidget>(args)) {
     combo->SetItem(GetIntArg(args, 1), GetTextArgOrEmpty(args, 2));
   }
 }
 void ClearAll(ScriptArgs* args, Funct* funct) {
-  if (auto* combo = KindArg<XComboBoxWidget>(args)) combo->ClearAll();
+  if (auto* combo = ControlKindArg<XComboBoxWidget>(args)) combo->ClearAll();
 }
 void RemoveItem(ScriptArgs* args, Funct* funct) {
-  if (auto* combo = KindArg<XComboBoxWidget>(args)) combo->RemoveItem(GetIntArg(args, 1));
+  if (auto* combo = ControlKindArg<XComboBoxWidget>(args)) combo->RemoveItem(GetIntArg(args, 1));
 }
 
 // Slider and progress bar: the same getters and setters.
 template <class Kind>
 void GetMin(ScriptArgs* args, Funct* funct) {
-  auto* widget = KindArg<Kind>(args);
+  auto* widget = ControlKindArg<Kind>(args);
   SetFloatResult(funct->result, widget != nullptr ? widget->GetMin() : 0.0f);
 }
 template <class Kind>
 void GetMax(ScriptArgs* args, Funct* funct) {
-  auto* widget = KindArg<Kind>(args);
+  auto* widget = ControlKindArg<Kind>(args);
   SetFloatResult(funct->result, widget != nullptr ? widget->GetMax() : 0.0f);
 }
 template <class Kind>
 void GetCurrent(ScriptArgs* args, Funct* funct) {
-  auto* widget = KindArg<Kind>(args);
+  auto* widget = ControlKindArg<Kind>(args);
   SetFloatResult(funct->result, widget != nullptr ? widget->GetCurrent() : 0.0f);
 }
 template <class Kind>
 void SetMin(ScriptArgs* args, Funct* funct) {
-  if (auto* widget = KindArg<Kind>(args)) widget->SetMin(GetFloatArg(args, 1));
+  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetMin(GetFloatArg(args, 1));
 }
 template <class Kind>
 void SetMax(ScriptArgs* args, Funct* funct) {
-  if (auto* widget = KindArg<Kind>(args)) widget->SetMax(GetFloatArg(args, 1));
+  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetMax(GetFloatArg(args, 1));
 }
 template <class Kind>
 void SetCurrent(ScriptArgs* args, Funct* funct) {
-  if (auto* widget = KindArg<Kind>(args)) widget->SetCurrent(GetFloatArg(args, 1));
+  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetCurrent(GetFloatArg(args, 1));
 }
 void SetRange(ScriptArgs* args, Funct* funct) {
-  if (auto* slider = KindArg<SliderWidget>(args)) {
+  if (auto* slider = ControlKindArg<SliderWidget>(args)) {
     slider->SetRange(GetFloatArg(args, 1), GetFloatArg(args, 2));
   }
 }
 void SetStep(ScriptArgs* args, Funct* funct) {
-  if (auto* slider = KindArg<SliderWidget>(args)) slider->SetStep(GetFloatArg(args, 1));
+  if (auto* slider = ControlKindArg<SliderWidget>(args)) slider->SetStep(GetFloatArg(args, 1));
 }
 void GetStep(ScriptArgs* args, Funct* funct) {
-  auto* slider = KindArg<SliderWidget>(args);
+  auto* slider = ControlKindArg<SliderWidget>(args);
   SetFloatResult(funct->result, slider != nullptr ? slider->GetStep() : 0.0f);
 }
 void GetDrawBackground(ScriptArgs* args, Funct* funct) {
-  auto* bar = KindArg<ProgressBarWidget>(args);
+  auto* bar = ControlKindArg<ProgressBarWidget>(args);
   SetBoolResult(funct->result, bar != nullptr && bar->GetDrawBackground());
 }
 void SetDrawBackground(ScriptArgs* args, Funct* funct) {
-  if (auto* bar = KindArg<ProgressBarWidget>(args)) bar->SetDrawBackground(GetBoolArg(args, 1));
+  if (auto* bar = ControlKindArg<ProgressBarWidget>(args))
+    bar->SetDrawBackground(GetBoolArg(args, 1));
 }
 
 constexpr LibraryNative kButtonTable[] = {{"GetState", GetState}, {"SetState", SetState}};

@@ -14,14 +14,14 @@ namespace tsr {
 namespace {
 
 template <class Kind>
-Kind* KindArg(const ScriptArgs* args) {
+Kind* LayoutKindArg(const ScriptArgs* args) {
   return ItemCast<Kind>(WidgetArg(args, 0));
 }
 
 // The fill origin of either box layout.
 template <class Layout>
 bool WithBoxLayout(const ScriptArgs* args, auto&& action) {
-  if (auto* layout = KindArg<Layout>(args)) {
+  if (auto* layout = LayoutKindArg<Layout>(args)) {
     action(*layout);
     return true;
   }
@@ -43,19 +43,19 @@ void SetFillOrigin(ScriptArgs* args, Funct* funct) {
 }
 
 void GetRowFillWeight(ScriptArgs* args, Funct* funct) {
-  if (auto* grid = KindArg<GridLayoutWidget>(args)) {
+  if (auto* grid = LayoutKindArg<GridLayoutWidget>(args)) {
     SetFloatResult(funct->result, grid->GetRowFillWeight(GetIntArg(args, 1)));
   }
 }
 
 void GetColumnFillWeight(ScriptArgs* args, Funct* funct) {
-  if (auto* grid = KindArg<GridLayoutWidget>(args)) {
+  if (auto* grid = LayoutKindArg<GridLayoutWidget>(args)) {
     SetFloatResult(funct->result, grid->GetColumnFillWeight(GetIntArg(args, 1)));
   }
 }
 
 void SetRowFillWeight(ScriptArgs* args, Funct* funct) {
-  auto* grid = KindArg<GridLayoutWidget>(args);
+  auto* grid = LayoutKindArg<GridLayoutWidget>(args);
   if (grid == nullptr) return;
   const int32_t index = GetIntArg(args, 1);
   if (index > kMaxGridFillIndex) {
@@ -65,7 +65,7 @@ void SetRowFillWeight(ScriptArgs* args, Funct* funct) {
 }
 
 void SetColumnFillWeight(ScriptArgs* args, Funct* funct) {
-  auto* grid = KindArg<GridLayoutWidget>(args);
+  auto* grid = LayoutKindArg<GridLayoutWidget>(args);
   if (grid == nullptr) return;
   const int32_t index = GetIntArg(args, 1);
   if (index > kMaxGridFillIndex) {
@@ -83,19 +83,21 @@ constexpr LibraryNative kGridLayoutTable[] = {
 };
 
 void SetScaleMode(ScriptArgs* args, Funct* funct) {
-  if (auto* scale = KindArg<ScaleWidget>(args)) scale->SetScaleMode(GetIntArg(args, 1));
+  if (auto* scale = LayoutKindArg<ScaleWidget>(args)) scale->SetScaleMode(GetIntArg(args, 1));
 }
 
 void GetScaleMode(ScriptArgs* args, Funct* funct) {
-  if (auto* scale = KindArg<ScaleWidget>(args)) SetIntResult(funct->result, scale->GetScaleMode());
+  if (auto* scale = LayoutKindArg<ScaleWidget>(args))
+    SetIntResult(funct->result, scale->GetScaleMode());
 }
 
 void SetScale(ScriptArgs* args, Funct* funct) {
-  if (auto* scale = KindArg<ScaleWidget>(args)) scale->SetScale(GetFloatArg(args, 1));
+  if (auto* scale = LayoutKindArg<ScaleWidget>(args)) scale->SetScale(GetFloatArg(args, 1));
 }
 
 void GetScale(ScriptArgs* args, Funct* funct) {
-  if (auto* scale = KindArg<ScaleWidget>(args)) SetFloatResult(funct->result, scale->GetScale());
+  if (auto* scale = LayoutKindArg<ScaleWidget>(args))
+    SetFloatResult(funct->result, scale->GetScale());
 }
 
 constexpr LibraryNative kScaleTable[] = {
@@ -107,38 +109,39 @@ constexpr LibraryNative kScaleTable[] = {
 
 template <SizeLayoutWidget::Limit kLimit>
 void EnableLimit(ScriptArgs* args, Funct* funct) {
-  if (auto* size = KindArg<SizeLayoutWidget>(args)) size->EnableLimit(kLimit, GetBoolArg(args, 1));
+  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args))
+    size->EnableLimit(kLimit, GetBoolArg(args, 1));
 }
 
 template <SizeLayoutWidget::Limit kLimit>
 void SetLimit(ScriptArgs* args, Funct* funct) {
-  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args)) {
     size->SetLimitValue(kLimit, GetFloatArg(args, 1));
   }
 }
 
 template <SizeLayoutWidget::Limit kLimit>
 void GetLimit(ScriptArgs* args, Funct* funct) {
-  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args)) {
     SetFloatResult(funct->result, size->GetLimitValue(kLimit));
   }
 }
 
 template <SizeLayoutWidget::Limit kLimit>
 void IsLimit(ScriptArgs* args, Funct* funct) {
-  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args)) {
     SetBoolResult(funct->result, size->IsLimitEnabled(kLimit));
   }
 }
 
 void IsChildDesiredWidthClamped(ScriptArgs* args, Funct* funct) {
-  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args)) {
     SetBoolResult(funct->result, size->IsChildWidthClamped());
   }
 }
 
 void IsChildDesiredHeightClamped(ScriptArgs* args, Funct* funct) {
-  if (auto* size = KindArg<SizeLayoutWidget>(args)) {
+  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args)) {
     SetBoolResult(funct->result, size->IsChildHeightClamped());
   }
 }

@@ -87,7 +87,7 @@ void GetItemText(ScriptArgs* args, Funct* funct) {
     "SelectRow", SelectRow                                                                \
   }
 
-constexpr LibraryNative kBaseTable[] = {TSR_BASE_LISTBOX_NATIVES};
+constexpr LibraryNative kListboxBaseTable[] = {TSR_BASE_LISTBOX_NATIVES};
 constexpr LibraryNative kTextTable[] = {
     TSR_BASE_LISTBOX_NATIVES,       {"AddItem", AddItem},         {"SetItem", SetItem},
     {"SetItemColor", SetItemColor}, {"GetItemData", GetItemData}, {"GetItemText", GetItemText},
@@ -97,7 +97,7 @@ constexpr LibraryNative kTextTable[] = {
 
 }  // namespace
 
-constinit const std::span<const LibraryNative> kBaseListboxNatives = kBaseTable;
+constinit const std::span<const LibraryNative> kBaseListboxNatives = kListboxBaseTable;
 constinit const std::span<const LibraryNative> kTextListboxNatives = kTextTable;
 
 }  // namespace tsr

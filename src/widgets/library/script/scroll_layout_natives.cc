@@ -51,7 +51,7 @@ void SetSliderPosPixels(ScriptArgs* args, Funct* funct) {
   }
 }
 
-constexpr LibraryNative kTable[] = {
+constexpr LibraryNative kScrollLayoutTable[] = {
     {"ScrollToView", ScrollToView},
     {"GetSliderPos", GetSliderPos},
     {"SetSliderPos", SetSliderPos},
@@ -61,6 +61,6 @@ constexpr LibraryNative kTable[] = {
 
 }  // namespace
 
-constinit const std::span<const LibraryNative> kScrollLayoutNatives = kTable;
+constinit const std::span<const LibraryNative> kScrollLayoutNatives = kScrollLayoutTable;
 
 }  // namespace tsr

@@ -56,7 +56,7 @@ void GetPlaceholderText(Instance* instance, ScriptArgs* args, Funct*) {
   SetUtf8Out(args, box != nullptr ? box->GetPlaceholderText().sv() : u"");
 }
 
-constexpr LibraryNative kTable[] = {
+constexpr LibraryNative kEditBoxTable[] = {
     {"IsInWriteMode", Shared::IsInWriteMode},
     {"SetText", SetText},
     {"SetPlaceholderText", SetPlaceholderText},
@@ -71,6 +71,6 @@ constexpr LibraryNative kTable[] = {
 
 }  // namespace
 
-constinit const std::span<const LibraryNative> kEditBoxNatives = kTable;
+constinit const std::span<const LibraryNative> kEditBoxNatives = kEditBoxTable;
 
 }  // namespace tsr

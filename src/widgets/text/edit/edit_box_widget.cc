@@ -24,7 +24,7 @@
 namespace tsr {
 namespace {
 
-constexpr int32_t kFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
+constexpr int32_t kEditBoxFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
 constexpr int32_t kLeftPart = 7;
 
 float DpiScaleOf(const Widget& widget) {
@@ -293,14 +293,15 @@ void EditBoxWidget::Draw(WidgetDrawContext* context) {
   if (context == nullptr || style == nullptr || properties.font == nullptr) return;
   const WidgetRect r = SnapRectToPixels(GetScreenRect(), context->widget_flags);
   const int32_t state = (context->widget_flags & kDrawFlagDisabled) != 0 ? kDisabled : kNormal;
-  DrawStyledFrame(*context, r, *style, state, PackWidgetColour(context->colour), kFrameParts);
+  DrawStyledFrame(*context, r, *style, state, PackWidgetColour(context->colour),
+                  kEditBoxFrameParts);
   auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
   const uint32_t fade = workspace != nullptr ? workspace->GetFocusFadeAlpha(this) >> 24 : 0;
   if (fade != 0) {
     const auto alpha = static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f));
     const uint32_t focus_alpha = std::min(255u, (fade * alpha + 255u) / 256u);
     const uint32_t rgb = PackWidgetColour(context->colour) & 0x00FFFFFFu;
-    DrawStyledFrame(*context, r, *style, kFocus, focus_alpha << 24 | rgb, kFrameParts);
+    DrawStyledFrame(*context, r, *style, kFocus, focus_alpha << 24 | rgb, kEditBoxFrameParts);
   }
   const std::u16string shown = GetDisplayText();
   const float px = PixelSize();

@@ -6,17 +6,17 @@
 namespace tsr {
 namespace {
 
-using Shared = WriteModeNatives<MultilineEditBoxWidget>;
+using MultilineShared = WriteModeNatives<MultilineEditBoxWidget>;
 
-constexpr LibraryNative kTable[] = {
-    {"ActivateWriteMode", Shared::ActivateWriteMode},
-    {"SetVirtualKeyboardTitle", Shared::SetVirtualKeyboardTitle},
-    {"SetVirtualKeyboardDesc", Shared::SetVirtualKeyboardDesc},
-    {"IsInWriteMode", Shared::IsInWriteMode},
+constexpr LibraryNative kMultilineEditBoxTable[] = {
+    {"ActivateWriteMode", MultilineShared::ActivateWriteMode},
+    {"SetVirtualKeyboardTitle", MultilineShared::SetVirtualKeyboardTitle},
+    {"SetVirtualKeyboardDesc", MultilineShared::SetVirtualKeyboardDesc},
+    {"IsInWriteMode", MultilineShared::IsInWriteMode},
 };
 
 }  // namespace
 
-constinit const std::span<const LibraryNative> kMultilineEditBoxNatives = kTable;
+constinit const std::span<const LibraryNative> kMultilineEditBoxNatives = kMultilineEditBoxTable;
 
 }  // namespace tsr

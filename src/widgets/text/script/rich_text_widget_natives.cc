@@ -40,7 +40,7 @@ void ElideText(ScriptArgs* args, Funct*) {
   }
 }
 
-constexpr LibraryNative kTable[] = {
+constexpr LibraryNative kRichTextWidgetTable[] = {
     {"GetContentHeight", GetContentHeight},
     {"GetLineWidth", GetLineWidth},
     {"GetNumLines", GetNumLines},
@@ -50,6 +50,6 @@ constexpr LibraryNative kTable[] = {
 
 }  // namespace
 
-constinit const std::span<const LibraryNative> kRichTextWidgetNatives = kTable;
+constinit const std::span<const LibraryNative> kRichTextWidgetNatives = kRichTextWidgetTable;
 
 }  // namespace tsr

@@ -235,7 +235,7 @@ void GetShadowOffset(Instance* instance, ScriptArgs* args, Funct*) {
   SetFloatOutArg(args, 1, style.shadow_offset_y);
 }
 
-constexpr LibraryNative kTable[] = {
+constexpr LibraryNative kTextWidgetTable[] = {
     {"SetRotation", SetRotation},
     {"GetRotation", GetRotation},
     {"SetPivot", SetPivot},
@@ -269,6 +269,6 @@ constexpr LibraryNative kTable[] = {
 
 }  // namespace
 
-constinit const std::span<const LibraryNative> kTextWidgetNatives = kTable;
+constinit const std::span<const LibraryNative> kTextWidgetNatives = kTextWidgetTable;
 
 }  // namespace tsr
