@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "audio/voices/voice.h"
 #include "platform/audio_output.h"
@@ -10,7 +11,7 @@
 namespace tsr {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPiDouble = 2.0 * std::numbers::pi;
 constexpr double kFixedOne = 4294967296.0;  // 32.32 frame positions
 // Source frames per output frame at most: far above any real rate pair, and the step stays
 // well inside 64 bits.
@@ -298,7 +299,7 @@ void VoiceMixer::RenderGenerator(GeneratorVoice& voice, uint32_t frames, uint32_
     float value = 0.0f;
     switch (voice.generator_byte) {
       case 0:
-        value = static_cast<float>(std::sin(kTwoPi * phase));
+        value = static_cast<float>(std::sin(kTwoPiDouble * phase));
         break;
       case 1:
         value = phase < 0.5 ? 1.0f : -1.0f;

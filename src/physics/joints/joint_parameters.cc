@@ -10,7 +10,6 @@
 namespace tsr {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kPi = 3.1415927f;
 // 6-DOF axes: 0-2 linear, 3-5 angular.
 constexpr int32_t kAxes = 6;

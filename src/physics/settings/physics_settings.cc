@@ -193,13 +193,22 @@ bool PhysicsSettings::IsDegenerateLayerMask(uint32_t mask) {
   return mask == 0 || mask == ~0u || mask == full || (mask & ~full) != 0;
 }
 
+namespace {
+
+// The settings in use. The materials' defaults slot holds the same object, seen as their
+// interface; this typed copy lets the settings hand back what they replaced without casting a
+// pointer down, which the replaced settings may no longer be alive for.
+const PhysicsSettings* g_settings = nullptr;
+
+}  // namespace
+
 const PhysicsSettings* PhysicsSettings::Get() {
-  // Only Set installs the slot, and only with settings.
-  return static_cast<const PhysicsSettings*>(Current());
+  return g_settings;
 }
 
 const PhysicsSettings* PhysicsSettings::Set(const PhysicsSettings* settings) {
-  return static_cast<const PhysicsSettings*>(Install(settings));
+  Install(settings);
+  return std::exchange(g_settings, settings);
 }
 
 RefPtr<SurfaceProperties> PhysicsSettings::GetDefaultSurfaceProperties() {

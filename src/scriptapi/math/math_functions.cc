@@ -11,7 +11,6 @@ namespace tsr {
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 // Beyond this many turns, stepping a turn at a time takes long and, far enough out, no longer
 // changes the value at all; the remainder takes over there.
 constexpr float kStepwiseWrapLimit = 1024.0f * kTwoPi;

@@ -14,8 +14,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace tsr {
+
+// A full turn in radians.
+inline constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 // The smallest normal float, 2^-126: squared lengths not above it are small.
 inline constexpr float kSmallLengthSq = 1.17549435e-38f;

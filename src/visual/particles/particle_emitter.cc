@@ -21,7 +21,6 @@ using particles_internal::TransformPoint;
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kEmitterDegToRad = std::numbers::pi_v<float> / 180.0f;
 constexpr float kGravity = -9.81f;
 

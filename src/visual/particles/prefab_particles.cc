@@ -16,7 +16,6 @@
 namespace tsr {
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr Quaternion kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
 
 // Hamilton product a ⊗ b: b's rotation first, then a's.

@@ -12,6 +12,7 @@
 #include "entity_runtime/entities/entity.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/host_render_view.h"
+#include "host/render/scene_pixels_fixture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
@@ -29,37 +30,22 @@
 namespace tsr {
 namespace {
 
-constexpr uint32_t kSize = 160;
-constexpr uint32_t kBackground = 0xFF000000;
 // The decal's square on the cube's -z face, in the cube's own space.
 constexpr float kHalf = 0.5f;
 
-class DecalPixelsTest : public ::testing::Test {
+class DecalPixelsTest : public test::ScenePixelsTest {
  protected:
-  DecalPixelsTest()
-      : materials_(renderer_),
-        pool_({kStructuredBufferKind, 256 * 1024, 16, 16, 2, 0}),
-        scene_(renderer_, pool_) {
-    EXPECT_TRUE(renderer_.AddOutput(kSize, kSize));
-    EXPECT_TRUE(renderer_.SetRenderTarget(0, kBackBufferTarget));
-    renderer_.currentWidth = kSize;
-    renderer_.currentHeight = kSize;
-    previous_renderer_ = SetRenderer(&renderer_);
-    previous_materials_ = SetMaterialRenderer(&materials_);
+  DecalPixelsTest() {
     camera_.world.axes.FromDirectionAndUp({0, 0, 1}, {0, 1, 0});
     camera_.world.position = {0.4f, 0.3f, -5.0f};
-    camera_.vertical_fov = 0.8f;
     scene_.SetCamera(camera_);
     ResourceName name;
     ResourceNameFromText(name, "decals/paint.emat");
     decal_material_ = RefPtr<Material>(new Material(&materials_, nullptr, name));
     decal_material_->SetTechniquePass(true, 0);
   }
-  ~DecalPixelsTest() override {
-    decal_material_ = nullptr;
-    SetMaterialRenderer(previous_materials_);
-    SetRenderer(previous_renderer_);
-  }
+  // The material goes before the material face it was made by.
+  ~DecalPixelsTest() override { decal_material_ = nullptr; }
 
   // The boneless cube at the origin, drawn through Render, with a decal square on its face
   // towards the camera when `with_decal` is set.
@@ -120,23 +106,7 @@ class DecalPixelsTest : public ::testing::Test {
     return copy;
   }
 
-  // A point in pixels as the scene renderer projects it.
-  void Project(const Vector3& world, double& x, double& y) const {
-    const Vector3 v = world - camera_.world.position;
-    const double half = kSize * 0.5;
-    const double focal = half / std::tan(camera_.vertical_fov * 0.5);
-    x = half + v.x / v.z * focal;
-    y = half - v.y / v.z * focal;
-  }
-
-  SoftwareRenderer renderer_;
-  HostMaterialRenderer materials_;
-  DynamicGeometryPool pool_;
-  SceneRenderer scene_;
-  SceneCamera camera_;
   RefPtr<Material> decal_material_;
-  Renderer* previous_renderer_ = nullptr;
-  MaterialRenderer* previous_materials_ = nullptr;
 };
 
 TEST_F(DecalPixelsTest, ADecalChangesThePixelsOfItsSquareOnTheCubeAndNoOthers) {

@@ -14,6 +14,7 @@
 #include "entity_runtime/entities/entity.h"
 #include "host/render/host_material_renderer.h"
 #include "host/render/host_render_view.h"
+#include "host/render/scene_pixels_fixture.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
 #include "platform/render_target_copy.h"
@@ -27,31 +28,14 @@
 namespace tsr {
 namespace {
 
-constexpr uint32_t kMeshImageSize = 160;
-constexpr uint32_t kMeshBackground = 0xFF000000;
-
-class MeshPixelsTest : public ::testing::Test {
+class MeshPixelsTest : public test::ScenePixelsTest {
  protected:
-  MeshPixelsTest()
-      : materials_(renderer_),
-        pool_({kStructuredBufferKind, 256 * 1024, 16, 16, 2, 0}),
-        scene_(renderer_, pool_) {
-    EXPECT_TRUE(renderer_.AddOutput(kMeshImageSize, kMeshImageSize));
-    EXPECT_TRUE(renderer_.SetRenderTarget(0, kBackBufferTarget));
-    renderer_.currentWidth = kMeshImageSize;
-    renderer_.currentHeight = kMeshImageSize;
-    previous_renderer_ = SetRenderer(&renderer_);
-    previous_materials_ = SetMaterialRenderer(&materials_);
+  MeshPixelsTest() {
     Vector3 forward{-0.45f, -0.4f, 0.8f};
     forward.Normalize();
     camera_.world.axes.FromDirectionAndUp(forward, {0, 1, 0});
     camera_.world.position = Vector3{0.3f, 0.2f, 0.0f} - forward * 5.5f;
-    camera_.vertical_fov = 0.8f;
     scene_.SetCamera(camera_);
-  }
-  ~MeshPixelsTest() override {
-    SetMaterialRenderer(previous_materials_);
-    SetRenderer(previous_renderer_);
   }
 
   // Draws the boneless sample cube at the origin, turned by 0.5 about y, through Render.
@@ -68,9 +52,9 @@ class MeshPixelsTest : public ::testing::Test {
     entity->SetWorldTransformFromMatrix(CubeTransform(), false);
 
     renderer_.AdvanceFrame();
-    renderer_.Clear(0, kClearColor | kClearDepth, &kMeshBackground, nullptr);
+    renderer_.Clear(0, kClearColor | kClearDepth, &kBackground, nullptr);
     HostRenderView view;
-    view.SetCamera(camera_, kMeshImageSize, kMeshImageSize);
+    view.SetCamera(camera_, kSize, kSize);
     view.BeginFrame(renderer_.GetFrameCounter());
     const MeshInstanceEntry entry{entity, kInstanceNear | kInstancePlaneBits, 0, 0, 0,
                                   0,      HostRenderView::DistanceValue(5.5f)};
@@ -96,22 +80,9 @@ class MeshPixelsTest : public ::testing::Test {
     return m;
   }
 
-  // A point in pixels as the scene renderer projects it.
-  void Project(const Vector3& world, double& x, double& y) const {
-    Matrix34 view;
-    Matrix34::Invert(camera_.world, view);
-    const Vector3 v = view.axes.right * world.x + view.axes.up * world.y +
-                      view.axes.forward * world.z + view.position;
-    const double half = kMeshImageSize * 0.5;
-    const double focal = half / std::tan(camera_.vertical_fov * 0.5);
-    x = half + v.x / v.z * focal;
-    y = half - v.y / v.z * focal;
-  }
-
   // The cube's outline: every face's corners projected and filled, as an A8 mask.
   std::vector<uint8_t> OutlineMask() const {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_A8, kMeshImageSize, kMeshImageSize);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
     cairo_t* cr = cairo_create(surface);
     const Matrix34 m = CubeTransform();
     const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
@@ -133,11 +104,10 @@ class MeshPixelsTest : public ::testing::Test {
       cairo_fill(cr);
     }
     cairo_surface_flush(surface);
-    std::vector<uint8_t> mask(size_t{kMeshImageSize} * kMeshImageSize);
+    std::vector<uint8_t> mask(size_t{kSize} * kSize);
     const int stride = cairo_image_surface_get_stride(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
-    for (uint32_t y = 0; y < kMeshImageSize; ++y)
-      std::memcpy(&mask[y * kMeshImageSize], data + y * stride, kMeshImageSize);
+    for (uint32_t y = 0; y < kSize; ++y) std::memcpy(&mask[y * kSize], data + y * stride, kSize);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return mask;
@@ -145,31 +115,21 @@ class MeshPixelsTest : public ::testing::Test {
 
   // Whether every pixel around (x, y) is fully in (255) or fully out (0) of the mask.
   static bool AwayFromEdge(const std::vector<uint8_t>& mask, uint32_t x, uint32_t y) {
-    const uint8_t centre = mask[y * kMeshImageSize + x];
+    const uint8_t centre = mask[y * kSize + x];
     if (centre != 0 && centre != 255) return false;
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = static_cast<int>(x) + dx, ny = static_cast<int>(y) + dy;
-        if (nx < 0 || ny < 0 || nx >= static_cast<int>(kMeshImageSize) ||
-            ny >= static_cast<int>(kMeshImageSize)) {
+        if (nx < 0 || ny < 0 || nx >= static_cast<int>(kSize) || ny >= static_cast<int>(kSize)) {
           continue;
         }
-        if (mask[static_cast<uint32_t>(ny) * kMeshImageSize + static_cast<uint32_t>(nx)] !=
-            centre) {
+        if (mask[static_cast<uint32_t>(ny) * kSize + static_cast<uint32_t>(nx)] != centre) {
           return false;
         }
       }
     }
     return true;
   }
-
-  SoftwareRenderer renderer_;
-  HostMaterialRenderer materials_;
-  DynamicGeometryPool pool_;
-  SceneRenderer scene_;
-  SceneCamera camera_;
-  Renderer* previous_renderer_ = nullptr;
-  MaterialRenderer* previous_materials_ = nullptr;
 };
 
 TEST_F(MeshPixelsTest, ACubeCoversItsProjectedOutline) {
@@ -177,17 +137,17 @@ TEST_F(MeshPixelsTest, ACubeCoversItsProjectedOutline) {
   ASSERT_NE(copy, nullptr);
   const std::vector<uint8_t> mask = OutlineMask();
   uint32_t inside = 0, compared = 0, wrong = 0;
-  for (uint32_t y = 0; y < kMeshImageSize; ++y) {
-    for (uint32_t x = 0; x < kMeshImageSize; ++x) {
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
       if (!AwayFromEdge(mask, x, y)) continue;
-      const bool in = mask[y * kMeshImageSize + x] == 255;
+      const bool in = mask[y * kSize + x] == 255;
       inside += in ? 1 : 0;
       ++compared;
       if (test::Drawn(*copy, x, y) != in) ++wrong;
     }
   }
   // The cube fills a good part of the picture, and not all of it.
-  EXPECT_GT(inside, kMeshImageSize * kMeshImageSize / 10);
+  EXPECT_GT(inside, kSize * kSize / 10);
   EXPECT_LT(inside, compared / 2);
   EXPECT_EQ(wrong, 0u);
 }
@@ -197,12 +157,12 @@ TEST_F(MeshPixelsTest, TheWireframeStaysOnTheOutlineAndLeavesTheFacesOpen) {
   ASSERT_NE(copy, nullptr);
   const std::vector<uint8_t> mask = OutlineMask();
   uint32_t drawn = 0, outside = 0, inside = 0, inside_open = 0;
-  for (uint32_t y = 0; y < kMeshImageSize; ++y) {
-    for (uint32_t x = 0; x < kMeshImageSize; ++x) {
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
       const bool hit = test::Drawn(*copy, x, y);
       drawn += hit ? 1 : 0;
       if (!AwayFromEdge(mask, x, y)) continue;
-      if (mask[y * kMeshImageSize + x] == 0) {
+      if (mask[y * kSize + x] == 0) {
         outside += hit ? 1 : 0;
       } else {
         ++inside;

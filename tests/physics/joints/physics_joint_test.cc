@@ -18,8 +18,6 @@ namespace {
 using test::Geom;
 using test::PhysicsTestWorld;
 
-constexpr float kTwoPi = 6.2831855f;
-
 class PhysicsJointTest : public ::testing::Test {
  protected:
   PhysicsJointTest() {

@@ -12,8 +12,6 @@
 namespace tsr {
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-
 // The sources of `mask` in order; bits past the array are ignored.
 template <class Visit>
 void ForEachSource(const WorldWind& wind, uint32_t mask, Visit visit) {

@@ -12,8 +12,6 @@
 namespace tsr {
 namespace {
 
-constexpr uint32_t kAlignmentBits = WidgetFlags::CENTER | WidgetFlags::RALIGN;
-
 float NativeSize(const RichLayoutStyle& style) {
   return style.font != nullptr ? style.font->GetNativeHeight() : 0.0f;
 }

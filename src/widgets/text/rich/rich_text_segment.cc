@@ -13,7 +13,6 @@
 namespace tsr {
 namespace {
 
-constexpr uint32_t kAlignmentBits = WidgetFlags::CENTER | WidgetFlags::RALIGN;
 constexpr uint32_t kParagraphKindBits = 0x780;  // p, h, h1, h2
 constexpr uint32_t kAlignedKindBits = 0x4780;   // the same and "flags"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "system/core/ref_count.h"
+#include "widgets/core/widget_flags.h"
 #include "widgets/draw/font_properties.h"
 #include "widgets/imageset/image_set.h"
 #include "widgets/text/rich/markup_scanner.h"
@@ -101,6 +102,8 @@ inline uint32_t ShownLength(const uint32_t* codes, uint32_t count) {
 
 // The largest code point; surrogates are no characters either.
 inline constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+// The flag bits of a segment that say how its line is aligned.
+inline constexpr uint32_t kAlignmentBits = WidgetFlags::CENTER | WidgetFlags::RALIGN;
 bool IsValidCodePoint(uint32_t code);
 
 // 0xAARRGGBB with red, green and blue decoded from sRGB to linear; alpha kept.

@@ -19,7 +19,7 @@ namespace {
 using test::ParticleTestWorld;
 using test::PointEmitter;
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kSceneStep = 1.0f / 60.0f;
 
 TEST(WorldRenderSceneTest, CameraPlanesAndDepth) {
   WorldRenderScene scene;
@@ -68,9 +68,9 @@ TEST(WorldRenderSceneTest, JobsOfOneEffectAreChained) {
   ParticleTestWorld world;
   ParticleEffectComponent* effect = world.MakeComponent({PointEmitter()});
   ParticleEffectUpdateJob* first =
-      ParticleEffectUpdateJob::Create(world.owner, effect, 2, kStep, 0);
+      ParticleEffectUpdateJob::Create(world.owner, effect, 2, kSceneStep, 0);
   ParticleEffectUpdateJob* second =
-      ParticleEffectUpdateJob::Create(world.owner, effect, 3, kStep, 0);
+      ParticleEffectUpdateJob::Create(world.owner, effect, 3, kSceneStep, 0);
   world.scene.QueueUpdateJob(first);
   world.scene.QueueUpdateJob(second);
   EXPECT_EQ(effect->GetPendingJob(), second);
@@ -85,14 +85,14 @@ TEST(WorldRenderSceneTest, JobsOfOneEffectAreChained) {
   // Five updates ran, in order: the first emits one particle, the others 100/s of 1/60 s.
   ParticleTestWorld sync_world;
   ParticleEffectComponent* sync = sync_world.MakeComponent({PointEmitter()});
-  sync->Simulate(5, kStep, kUpdateSynchronous);
+  sync->Simulate(5, kSceneStep, kUpdateSynchronous);
   EXPECT_EQ(effect->GetNumParticles(), sync->GetNumParticles());
 }
 
 TEST(WorldRenderSceneTest, AGoingEffectTakesItsJobsAlong) {
   ParticleTestWorld world;
   ParticleEffectComponent* effect = world.MakeComponent({PointEmitter()});
-  effect->Simulate(3, kStep, 0);
+  effect->Simulate(3, kSceneStep, 0);
   EXPECT_EQ(world.scene.GetQueuedJobCount(), 1u);
   world.components.clear();  // under ASan: the job must not run on the freed component
   EXPECT_EQ(world.scene.GetQueuedJobCount(), 0u);
@@ -117,7 +117,7 @@ ParticleEffectComponent* PrefabEffectWithOneParticle(ParticleTestWorld& world, E
   definition.BirthRate = 1.0f;
   definition.definitionFlags |= kEmitterPrefab;
   ParticleEffectComponent* effect = world.MakeComponent({definition});
-  effect->Simulate(1, kStep, kUpdateSynchronous);
+  effect->Simulate(1, kSceneStep, kUpdateSynchronous);
   ParticleEmitter& emitter = effect->GetEmitter(0);
   EXPECT_EQ(emitter.liveCount, 1u);
   emitter.prefabSlots[0].entity = RefPtr<WeakPtrTracker>(entity->GetWeakRef());
@@ -172,7 +172,7 @@ TEST(WorldRenderSceneTest, JobsLeavePrefabDeletionsToTheWorld) {
   ParticleEffectComponent* effect = PrefabEffectWithOneParticle(world, prefab);
   // The particle dies in the job's update: its entity is queued, not deleted on the worker.
   effect->GetEmitter(0).ages[0] = 0.999f;
-  effect->Simulate(1, kStep, 0);
+  effect->Simulate(1, kSceneStep, 0);
   world.scene.RunUpdateJobs();
   EXPECT_EQ(effect->GetEmitter(0).prefabSlots[0].entity.Get(), nullptr);
   EXPECT_EQ(world.scene.GetQueuedDeleteCount(), 1u);
@@ -199,7 +199,7 @@ TEST(WorldRenderSceneTest, SynchronousUpdatesDeletePrefabsWithTheirChildren) {
   RefPtr<WeakPtrTracker> child_tracker(child->GetWeakRef());
   ParticleEffectComponent* effect = PrefabEffectWithOneParticle(world, prefab);
   effect->GetEmitter(0).ages[0] = 0.999f;
-  effect->Simulate(1, kStep, kUpdateSynchronous);
+  effect->Simulate(1, kSceneStep, kUpdateSynchronous);
   EXPECT_EQ(prefab_tracker->target, nullptr);
   EXPECT_EQ(child_tracker->target, nullptr);
   EXPECT_EQ(world.scene.GetQueuedDeleteCount(), 0u);

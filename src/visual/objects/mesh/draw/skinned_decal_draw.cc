@@ -27,7 +27,7 @@ constexpr float kMinAlpha = 0.0001f;
 constexpr float kUvLimit = 32767.0f;
 
 template <class T>
-uint8_t* Put(uint8_t* out, const T& value) {
+uint8_t* AppendBytes(uint8_t* out, const T& value) {
   std::memcpy(out, &value, sizeof value);
   return out + sizeof value;
 }
@@ -64,22 +64,22 @@ bool WriteVertices(const DynamicDecal& decal, const MeshGeometry& geometry, uint
     const DynamicDecalVertex& vertex = decal.vertices[i];
     if (vertex.mesh_vertex >= geometry.positions.size()) return false;
     const MeshPosition& position = geometry.positions[vertex.mesh_vertex];
-    out = Put(out, Vector3{position.x, position.y, position.z});
-    out = Put(out, first_axis);
-    out = Put(out, kWhite);
-    out = Put(out, u(vertex.u));
-    out = Put(out, v(vertex.v));
+    out = AppendBytes(out, Vector3{position.x, position.y, position.z});
+    out = AppendBytes(out, first_axis);
+    out = AppendBytes(out, kWhite);
+    out = AppendBytes(out, u(vertex.u));
+    out = AppendBytes(out, v(vertex.v));
     const auto record = std::bit_cast<uint32_t>(position.w);
     if (record < records) {
-      out = Put(out, PackSkinWeights(geometry.skin_weights[record]));
+      out = AppendBytes(out, PackSkinWeights(geometry.skin_weights[record]));
       std::memcpy(out, geometry.skin_weights[record].bones, 4);
       out += 4;
     } else {
       std::memset(out, 0, 8);
       out += 8;
     }
-    stream1 = Put(stream1, third_axis);
-    stream1 = Put(stream1, second_axis);
+    stream1 = AppendBytes(stream1, third_axis);
+    stream1 = AppendBytes(stream1, second_axis);
   }
   return true;
 }
