@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "exception_hook.h"
@@ -94,6 +96,10 @@ int32_t Sum16(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, 
 int32_t Scale(float factor, Instance* target, int32_t count) {
   Record(factor, target, count);
   return static_cast<int32_t>(factor * static_cast<float>(count));
+}
+float Checked(FiniteFloat value, float unchecked) {
+  Record(value.value, unchecked);
+  return value.value;
 }
 void Clobber() {
   Record();
@@ -201,6 +207,31 @@ TEST_F(NativeCallsTest, BoolsAreZeroOrOne) {
     pick->variables[0]->value.u = flag;
     Call(pick);
     EXPECT_EQ(pick->result->value.i, (flag & 0xFF) != 0 ? 5 : 7) << flag;
+  }
+}
+
+TEST_F(NativeCallsTest, AFiniteFloatParameterRefusesNaNAndInfinities) {
+  Funct* funct = Native("Checked", DirectNative<&Checked>(), "ff", root()->floatType);
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float checked;
+    float unchecked;
+    bool called;
+  } cases[] = {{2.5f, kNaN, true},  {-0.0f, kInf, true},  {kNaN, 1.0f, false},
+               {kInf, 1.0f, false}, {-kInf, 1.0f, false}, {3.4028235e38f, 0.0f, true}};
+  for (const Case& c : cases) {
+    g_called = false;
+    funct->variables[0]->value.f = c.checked;
+    funct->variables[1]->value.f = c.unchecked;
+    Call(funct);
+    EXPECT_EQ(g_called, c.called) << c.checked;
+    const std::string reason = hook_.Take().reason;
+    if (c.called) {
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_EQ(reason, "a native: a number argument is not a finite number") << c.checked;
+    }
   }
 }
 

@@ -32,12 +32,4 @@ inline int32_t DivideWrapped(int32_t a, int32_t b) {
   return a / b;
 }
 
-// Truncation toward zero, saturated at the int range; NaN gives 0.
-inline int32_t FloatToIntSaturated(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483648.0f) return INT32_MAX;
-  if (value < -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 }  // namespace tsr::anim_expr

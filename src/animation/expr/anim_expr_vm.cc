@@ -10,6 +10,7 @@
 #include "animation/runtime/anim_eval_context.h"
 #include "animation/runtime/anim_graph_control.h"
 #include "animation/runtime/compiled_control_template.h"
+#include "platform/numbers/saturating_cast.h"
 
 namespace tsr {
 
@@ -270,7 +271,7 @@ op_FFromInt_I:
   tos = FromFloat(static_cast<float>(AsInt(tos)));
   TSR_NEXT;
 op_IFromFloat_F:
-  tos = FromInt(anim_expr::FloatToIntSaturated(AsFloat(tos)));
+  tos = FromInt(SaturatingCast<int32_t>(AsFloat(tos)));
   TSR_NEXT;
 op_IAdd_II:
   TSR_BINARY(a + b);

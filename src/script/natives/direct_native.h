@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "script/interpreter/script_thread.h"
+#include "script/natives/finite_float.h"
 
 namespace tsr {
 
@@ -36,6 +37,8 @@ T FromSlot(uint64_t slot) {
     return static_cast<uint8_t>(slot) != 0;
   } else if constexpr (std::is_same_v<T, float>) {
     return std::bit_cast<float>(static_cast<uint32_t>(slot));
+  } else if constexpr (std::is_same_v<T, FiniteFloat>) {
+    return FiniteFloat{std::bit_cast<float>(static_cast<uint32_t>(slot))};
   } else if constexpr (std::is_enum_v<T>) {
     return static_cast<T>(static_cast<std::underlying_type_t<T>>(slot));
   } else if constexpr (std::is_integral_v<T>) {
@@ -44,6 +47,17 @@ T FromSlot(uint64_t slot) {
     return reinterpret_cast<T>(static_cast<uintptr_t>(slot));
   } else {
     static_assert(kUnsupported<T>, "a direct native takes integers, floats, bools and pointers");
+  }
+}
+
+// False for a FiniteFloat parameter whose slot holds NaN or an infinity.
+template <class T>
+bool SlotAccepted([[maybe_unused]] uint64_t slot) {
+  if constexpr (std::is_same_v<T, FiniteFloat>) {
+    const float value = std::bit_cast<float>(static_cast<uint32_t>(slot));
+    return value - value == 0.0f;  // NaN and the infinities give NaN
+  } else {
+    return true;
   }
 }
 
@@ -80,6 +94,10 @@ struct Adapter<Function, R (*)(Args...)> {
   template <size_t... I>
   static uint64_t Unpack([[maybe_unused]] const uint64_t* slots, [[maybe_unused]] uint32_t count,
                          std::index_sequence<I...>) {
+    if (!(SlotAccepted<Args>(I < count ? slots[I] : 0) && ...)) {
+      RaiseNotFinite("a native", "a number argument");
+      return 0;
+    }
     if constexpr (std::is_void_v<R>) {
       Function(FromSlot<Args>(I < count ? slots[I] : 0)...);
       return 0;

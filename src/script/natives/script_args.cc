@@ -1,5 +1,7 @@
 #include "script/natives/script_args.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "script/context/script_context.h"
@@ -67,5 +69,17 @@ float* ZeroedFloat4() {
 }
 
 }  // namespace script_args_internal
+
+bool GetFiniteFloatArg(const ScriptArgs* args, uint32_t index, const char* native, float* out) {
+  const float value = GetFloatArg(args, index);
+  if (!std::isfinite(value)) {
+    char what[32];
+    std::snprintf(what, sizeof(what), "argument %u", static_cast<unsigned>(index));
+    RaiseNotFinite(native, what);
+    return false;
+  }
+  *out = value;
+  return true;
+}
 
 }  // namespace tsr

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "script/context/script_context.h"
+#include "script/natives/finite_float.h"
 #include "script/types/script_types.h"
 #include "script/types/variable.h"
 #include "system/math/math_types.h"
@@ -117,6 +118,9 @@ inline int32_t GetIntArg(const ScriptArgs* args, uint32_t index) {
 inline float GetFloatArg(const ScriptArgs* args, uint32_t index) {
   return script_args_internal::ReadScalarArg<float>(args, index);
 }
+// A float argument that must be a number: NaN and the infinities raise the script error
+// "<native>: argument <index> is not a finite number" and give false, and the native returns.
+bool GetFiniteFloatArg(const ScriptArgs* args, uint32_t index, const char* native, float* out);
 inline bool GetBoolArg(const ScriptArgs* args, uint32_t index) {
   return script_args_internal::ReadScalarArg<uint8_t>(args, index) != 0;
 }
