@@ -10,7 +10,8 @@ namespace {
 
 // A listener whose call runs a test-supplied action on the list.
 struct Probe {
-  int id = 0;
+  explicit Probe(int probe_id) : id(probe_id) {}
+  int id;
   std::function<void()> on_call;
 };
 
@@ -27,7 +28,7 @@ struct Round {
 };
 
 TEST(ListenerListTest, AddRefusesDuplicatesAndRemoveReportsMissing) {
-  Probe a{1}, b{2};
+  Probe a(1), b(2);
   ListenerList<Probe*> list;
   EXPECT_TRUE(list.Add(&a));
   EXPECT_FALSE(list.Add(&a));
@@ -40,7 +41,7 @@ TEST(ListenerListTest, AddRefusesDuplicatesAndRemoveReportsMissing) {
 }
 
 TEST(ListenerListTest, ChangesDuringARoundKeepEveryStayingListenerHeardOnce) {
-  Probe a{1}, b{2}, c{3}, d{4}, late{5};
+  Probe a(1), b(2), c(3), d(4), late(5);
   Round round;
   for (Probe* p : {&a, &b, &c, &d}) round.list.Add(p);
   // a removes itself and c, b adds a newcomer: b and d are heard once, c never, late next time.
@@ -60,7 +61,7 @@ TEST(ListenerListTest, ChangesDuringARoundKeepEveryStayingListenerHeardOnce) {
 }
 
 TEST(ListenerListTest, ARemovedAndReaddedListenerIsHeardInTheNextRoundOnly) {
-  Probe a{1}, b{2};
+  Probe a(1), b(2);
   Round round;
   round.list.Add(&a);
   round.list.Add(&b);
@@ -77,7 +78,7 @@ TEST(ListenerListTest, ARemovedAndReaddedListenerIsHeardInTheNextRoundOnly) {
 }
 
 TEST(ListenerListTest, NestedRoundsAndClearDuringARound) {
-  Probe a{1}, b{2}, c{3};
+  Probe a(1), b(2), c(3);
   Round round;
   for (Probe* p : {&a, &b, &c}) round.list.Add(p);
   int nested = 0;
@@ -95,7 +96,7 @@ TEST(ListenerListTest, NestedRoundsAndClearDuringARound) {
 }
 
 TEST(ListenerListTest, TheOwnerStopsTheRound) {
-  Probe a{1}, b{2}, c{3};
+  Probe a(1), b(2), c(3);
   ListenerList<Probe*> list;
   for (Probe* p : {&a, &b, &c}) list.Add(p);
   std::vector<int> heard;
