@@ -78,26 +78,22 @@ EngineModule* Engine::FindModule(uint32_t class_hash) {
 void Engine::AddEventHandler(EventHandler* handler) {
   if (handler == nullptr) return;
   CriticalSectionGuard guard(handler_lock_);
-  handlers_.Push(handler);
+  handlers_.Add(handler);
 }
 
 void Engine::RemoveEventHandler(EventHandler* handler) {
   CriticalSectionGuard guard(handler_lock_);
-  for (uint32_t i = 0; i < handlers_.Count(); ++i) {
-    if (handlers_[i] == handler) {
-      handlers_.RemoveAt(i);
-      return;
-    }
-  }
+  handlers_.Remove(handler);
 }
 
 void Engine::BroadcastEvent(Event& event) {
   {
     CriticalSectionGuard guard(handler_lock_);
-    for (EventHandler* handler : handlers_) handler->OnEvent(event);
+    handlers_.Notify([&](EventHandler* handler) { handler->OnEvent(event); });
   }
-  // Modules may broadcast or add handlers themselves, so they run unlocked.
-  for (EngineModule* module : modules_) module->OnEvent(event);
+  // Modules may broadcast or add handlers themselves, so they run unlocked; a module added
+  // meanwhile may move the array, so it is walked by index.
+  for (uint32_t i = 0; i < modules_.Count(); ++i) modules_[i]->OnEvent(event);
 }
 
 void Engine::SetCommandLine(int argc, const char* const* argv) {

@@ -11,6 +11,7 @@
 
 #include "platform/render_target_copy.h"
 #include "system/containers/generic_array.h"
+#include "system/containers/listener_list.h"
 #include "system/core/command_line_params.h"
 #include "system/core/display_mode.h"
 #include "system/core/engine_services.h"
@@ -65,11 +66,12 @@ class Engine {
   // The first module whose type test accepts `class_hash`; null when none does.
   EngineModule* FindModule(uint32_t class_hash);
 
-  // Handlers are not owned; null is ignored and an absent one is not removed.
+  // Handlers are not owned; null and one already added are ignored, an absent one is not
+  // removed. A handler may add or remove handlers (itself included) while it is called.
   void AddEventHandler(EventHandler* handler);
   void RemoveEventHandler(EventHandler* handler);
   // Hands `event` to every event handler under the handler lock, then, with
-  // the lock left, to every module.
+  // the lock left, to every module (one added meanwhile is called too).
   void BroadcastEvent(Event& event);
 
   // Replaces the command-line parameters with those of an argc/argv pair;
@@ -139,7 +141,7 @@ class Engine {
 
   CommandLineParamMap command_line_;
   GenericArray<EngineModule*> modules_;
-  GenericArray<EventHandler*> handlers_;
+  ListenerList<EventHandler*> handlers_;
   CriticalSection handler_lock_;
   std::vector<std::unique_ptr<RegistryModule>> own_modules_;
   bool resolution_limited_ = false;

@@ -1,5 +1,6 @@
 #include "system/core/engine.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,6 +219,45 @@ TEST(EngineTest, BroadcastReachesHandlersInOrderThenModules) {
   TestEvent event;
   engine.BroadcastEvent(event);
   EXPECT_EQ(calls, (std::vector<std::string>{"handler 1", "handler 2", "module 1", "module 2"}));
+}
+
+// A handler whose call runs an action on the engine.
+class ActingHandler : public EventHandler {
+ public:
+  ActingHandler(std::vector<std::string>* calls, std::string name)
+      : calls_(calls), name_(std::move(name)) {}
+  void OnEvent(Event&) override {
+    calls_->push_back(name_);
+    if (action) action();
+  }
+  std::function<void()> action;
+
+ private:
+  std::vector<std::string>* calls_;
+  std::string name_;
+};
+
+TEST(EngineTest, HandlersMayRemoveAndAddHandlersWhileTheyAreCalled) {
+  std::vector<std::string> calls;
+  ActingHandler first(&calls, "first"), second(&calls, "second"), third(&calls, "third");
+  ActingHandler late(&calls, "late");
+  Engine engine;
+  engine.AddEventHandler(&first);
+  engine.AddEventHandler(&second);
+  engine.AddEventHandler(&third);
+  engine.AddEventHandler(&first);  // once is enough
+  // The first handler leaves and takes the second with it; a newcomer waits for the next event.
+  first.action = [&] {
+    engine.RemoveEventHandler(&first);
+    engine.RemoveEventHandler(&second);
+    engine.AddEventHandler(&late);
+  };
+  TestEvent event;
+  engine.BroadcastEvent(event);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+  calls.clear();
+  engine.BroadcastEvent(event);
+  EXPECT_EQ(calls, (std::vector<std::string>{"third", "late"}));
 }
 
 TEST(EngineTest, ResolutionLimit) {
