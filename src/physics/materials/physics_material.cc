@@ -5,6 +5,7 @@
 
 #include "config/support/config_variable_table.h"
 #include "physics/materials/surface_properties.h"
+#include "physics/query/finite_values.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/resources/resource_manager.h"
 
@@ -37,8 +38,11 @@ void PhysicsMaterial::operator delete(void* block) {
 PhysicsMaterialRecord* PhysicsMaterial::GetRecord() {
   // A material built by another descriptor than ours keeps the record's defaults.
   if (GetClass() != nullptr && GetClass()->IsA(PhysicsMaterialClass::kClassHash)) {
-    record_.friction = GetFloat(PhysicsMaterialClass::friction_index);
-    record_.restitution = GetFloat(PhysicsMaterialClass::restitution_index);
+    // A value that is not finite keeps the one before: contacts would hand it to both bodies.
+    const float friction = GetFloat(PhysicsMaterialClass::friction_index);
+    const float restitution = GetFloat(PhysicsMaterialClass::restitution_index);
+    if (IsFinite(friction)) record_.friction = friction;
+    if (IsFinite(restitution)) record_.restitution = restitution;
   }
   return &record_;
 }

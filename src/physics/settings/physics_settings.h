@@ -17,6 +17,7 @@
 
 #include "physics/materials/physics_material.h"
 #include "physics/materials/surface_properties.h"
+#include "physics/query/finite_values.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "visual/particles/particle_collision_preset.h"
@@ -81,9 +82,15 @@ class PhysicsSettings : public PhysicsMaterialDefaults {
   }
   uint32_t GetTicks() const { return ticks_; }
   uint32_t GetIterations() const { return iterations_; }
-  void SetMargin(float margin) { margin_ = margin; }
+  // Values that are not finite are refused (the old one stays): every shape and body would
+  // take them on.
+  void SetMargin(float margin) {
+    if (IsFinite(margin)) margin_ = margin;
+  }
   float GetMargin() const { return margin_; }
-  void SetGravity(const Vector3& gravity) { gravity_ = gravity; }
+  void SetGravity(const Vector3& gravity) {
+    if (IsFinite(gravity)) gravity_ = gravity;
+  }
   const Vector3& GetGravity() const { return gravity_; }
 
   // --- Shape registry -------------------------------------------------------
