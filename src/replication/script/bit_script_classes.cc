@@ -35,6 +35,7 @@ bool GetValueArg(const ScriptArgs* args, uint32_t index, ValueArg* out) {
     out->bytes = *static_cast<void**>(cell);
     return out->bytes != nullptr;
   }
+  if (!CellHoldsScalar(param)) return false;
   out->bytes = cell;
   out->wide = out->kind == BitValueKind::kInt && param->IsStaticArray() &&
               uint32_t{param->dim1} * (param->dim2 != 0 ? param->dim2 : 1u) == 0;
@@ -408,6 +409,10 @@ const ClassNative kReaderNatives[] = {
 constexpr ClassPlacement kPlacement{.link = ClassLinkForm::kPlain};
 
 }  // namespace
+
+bool CellHoldsScalar(const Variable* param) {
+  return param != nullptr && (!param->IsStaticArray() || param->GetElementCount() == 0);
+}
 
 BitSerializer* BitSerializerOf(Instance* instance) {
   if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;

@@ -88,6 +88,42 @@ TEST_F(BitScriptClassesTest, GenericValuesMoveTheBitsTheirKindHolds) {
   EXPECT_EQ(ok->value.i, 0);
 }
 
+// A static array's cell holds the pointer to its elements: a peer's bits must never replace it,
+// nor may a write send it.
+TEST_F(BitScriptClassesTest, StaticArraysOfScalarsAreNeitherReadIntoNorSent) {
+  std::vector<uint8_t> bytes(16, 0x41);
+  BitStream in = ReaderOver(bytes);
+  BitReader reader_handle{&in};
+  ScriptBitReader* r = Make<ScriptBitReader>(reader_, &reader_handle);
+  BitSerializer serializer_handle{&in, false};
+  ScriptBitSerializer* s = Make<ScriptBitSerializer>(serializer_, &serializer_handle);
+  OwnedBitStream packet;
+  BitWriter writer_handle{&packet.stream, 4096};
+  ScriptBitWriter* w = Make<ScriptBitWriter>(writer_, &writer_handle);
+  for (VarType* type : {m_.root()->intType, m_.root()->floatType, m_.root()->boolType}) {
+    Variable* array = v_.Var(type, VAR_STATIC_ARRAY, 4);
+    void* const elements = array->value.pointer;
+    Variable* ok = v_.BoolResult();
+    reader_.Call(r, "Read", {array, v_.Int(32)}, ok);
+    EXPECT_EQ(ok->value.i, 0);
+    Variable* unset = v_.BoolResult();
+    serializer_.Call(s, "Serialize", {array, v_.Int(32)}, unset);
+    EXPECT_EQ(unset->value.bits, ScriptValues::kUnwritten);
+    EXPECT_EQ(array->value.pointer, elements);
+    array->value.pointer = elements;  // the holder frees what the cell names
+    test::CaptureLog([&] { writer_.Call(w, "Write", {array, v_.Int(64)}); });
+  }
+  EXPECT_EQ(in.TellBits(), 0u);
+  EXPECT_EQ(writer_handle.TellBits(), 0u);
+  // A native handle (no elements) is a 64-bit value in its cell, as before.
+  Variable* handle = v_.Handle();
+  Variable* ok = v_.BoolResult();
+  reader_.Call(r, "Read", {handle, v_.Int(64)}, ok);
+  EXPECT_EQ(ok->value.i, 1);
+  EXPECT_EQ(handle->value.bits, 0x4141414141414141u);
+  handle->value.pointer = nullptr;
+}
+
 TEST_F(BitScriptClassesTest, FailedReadsLeaveWhatEachMethodPromises) {
   std::vector<uint8_t> empty;
   BitStream in = ReaderOver(empty);
