@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,45 @@ TEST_F(BitScriptClassesTest, StaticArraysOfScalarsAreNeitherReadIntoNorSent) {
   EXPECT_EQ(ok->value.i, 1);
   EXPECT_EQ(handle->value.bits, 0x4141414141414141u);
   handle->value.pointer = nullptr;
+}
+
+// A range or an angle that is not a number raises the script error and sends nothing; half
+// floats carry NaN and the infinities; a read is not refused for what its variable held.
+TEST_F(BitScriptClassesTest, FloatsThatMustBeNumbersAreNotSentWhenNotFinite) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  OwnedBitStream packet;
+  BitWriter handle{&packet.stream, 4096};
+  ScriptBitWriter* w = Make<ScriptBitWriter>(writer_, &handle);
+  BitSerializer sending{&packet.stream, true};
+  ScriptBitSerializer* s = Make<ScriptBitSerializer>(serializer_, &sending);
+  for (float bad : {nan, inf, -inf}) {
+    for (const char* native : {"WriteFloat01", "WriteRadian"}) {
+      writer_.Call(w, native, {v_.Float(bad)});
+    }
+    for (const char* native : {"SerializeFloat01", "SerializeRadian"}) {
+      Variable* unset = v_.BoolResult();
+      serializer_.Call(s, native, {v_.Float(bad)}, unset);
+      EXPECT_EQ(unset->value.bits, ScriptValues::kUnwritten) << native;
+    }
+  }
+  EXPECT_EQ(handle.TellBits(), 0u);
+  writer_.Call(w, "WriteHalf", {v_.Float(inf)});
+  writer_.Call(w, "WriteFloat01", {v_.Float(0.5f)});
+  EXPECT_EQ(handle.TellBits(), 24u);
+
+  std::vector<uint8_t> bytes = packet.Bytes();
+  BitStream in = ReaderOver(bytes);
+  BitSerializer receiving{&in, false};
+  ScriptBitSerializer* r = Make<ScriptBitSerializer>(serializer_, &receiving);
+  Variable* half = v_.Float(nan);
+  Variable* ok = v_.BoolResult();
+  serializer_.Call(r, "SerializeHalf", {half}, ok);
+  EXPECT_EQ(half->value.f, inf);
+  Variable* ratio = v_.Float(nan);
+  serializer_.Call(r, "SerializeFloat01", {ratio}, ok);
+  EXPECT_EQ(ok->value.i, 1);
+  EXPECT_EQ(ratio->value.f, 0.5f);
 }
 
 TEST_F(BitScriptClassesTest, FailedReadsLeaveWhatEachMethodPromises) {
