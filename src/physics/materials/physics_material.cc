@@ -1,11 +1,11 @@
 #include "physics/materials/physics_material.h"
 
+#include <cmath>
 #include <new>
 #include <utility>
 
 #include "config/support/config_variable_table.h"
 #include "physics/materials/surface_properties.h"
-#include "physics/query/finite_values.h"
 #include "system/memory/small_block_allocator.h"
 #include "system/resources/resource_manager.h"
 
@@ -41,8 +41,8 @@ PhysicsMaterialRecord* PhysicsMaterial::GetRecord() {
     // A value that is not finite keeps the one before: contacts would hand it to both bodies.
     const float friction = GetFloat(PhysicsMaterialClass::friction_index);
     const float restitution = GetFloat(PhysicsMaterialClass::restitution_index);
-    if (IsFinite(friction)) record_.friction = friction;
-    if (IsFinite(restitution)) record_.restitution = restitution;
+    if (std::isfinite(friction)) record_.friction = friction;
+    if (std::isfinite(restitution)) record_.restitution = restitution;
   }
   return &record_;
 }
