@@ -64,14 +64,20 @@ void StoreQuat(const ScriptArgs* args, uint32_t index, const Quaternion& q) {
   std::memcpy(GetQuatArg(args->values[index]), &q, sizeof(q));
 }
 
+// An id is a 64-bit value in its cell; a cell that holds a static array's element pointer is
+// neither sent nor overwritten.
+bool IsIdCell(const ScriptArgs* args, uint32_t index) {
+  return !IsNullArg(args->values[index]) && CellHoldsScalar(args->GetParam(index));
+}
+
 uint64_t EntityIdArg(const ScriptArgs* args, uint32_t index) {
   uint64_t id = 0;
-  if (!IsNullArg(args->values[index])) std::memcpy(&id, args->values[index], sizeof(id));
+  if (IsIdCell(args, index)) std::memcpy(&id, args->values[index], sizeof(id));
   return id;
 }
 
 void StoreEntityId(const ScriptArgs* args, uint32_t index, uint64_t id) {
-  if (!IsNullArg(args->values[index])) std::memcpy(args->values[index], &id, sizeof(id));
+  if (IsIdCell(args, index)) std::memcpy(args->values[index], &id, sizeof(id));
 }
 
 // Int and float out arguments written only into variables of their kind.

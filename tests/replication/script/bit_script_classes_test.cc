@@ -101,6 +101,10 @@ TEST_F(BitScriptClassesTest, StaticArraysOfScalarsAreNeitherReadIntoNorSent) {
   OwnedBitStream packet;
   BitWriter writer_handle{&packet.stream, 4096};
   ScriptBitWriter* w = Make<ScriptBitWriter>(writer_, &writer_handle);
+  std::vector<uint8_t> id_bytes(64, 0x42);
+  BitStream id_stream = ReaderOver(id_bytes);
+  BitReader id_handle{&id_stream};
+  ScriptBitReader* ids = Make<ScriptBitReader>(reader_, &id_handle);
   for (VarType* type : {m_.root()->intType, m_.root()->floatType, m_.root()->boolType}) {
     Variable* array = v_.Var(type, VAR_STATIC_ARRAY, 4);
     void* const elements = array->value.pointer;
@@ -110,6 +114,8 @@ TEST_F(BitScriptClassesTest, StaticArraysOfScalarsAreNeitherReadIntoNorSent) {
     Variable* unset = v_.BoolResult();
     serializer_.Call(s, "Serialize", {array, v_.Int(32)}, unset);
     EXPECT_EQ(unset->value.bits, ScriptValues::kUnwritten);
+    EXPECT_EQ(array->value.pointer, elements);
+    reader_.Call(ids, "ReadEntityId", {array}, ok);
     EXPECT_EQ(array->value.pointer, elements);
     array->value.pointer = elements;  // the holder frees what the cell names
     test::CaptureLog([&] { writer_.Call(w, "Write", {array, v_.Int(64)}); });
