@@ -10,6 +10,7 @@
 //   int32_t layer = GetPhysicsSettings()->FindLayer("Character");
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,6 @@
 
 #include "physics/materials/physics_material.h"
 #include "physics/materials/surface_properties.h"
-#include "physics/query/finite_values.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
 #include "visual/particles/particle_collision_preset.h"
@@ -85,11 +85,13 @@ class PhysicsSettings : public PhysicsMaterialDefaults {
   // Values that are not finite are refused (the old one stays): every shape and body would
   // take them on.
   void SetMargin(float margin) {
-    if (IsFinite(margin)) margin_ = margin;
+    if (std::isfinite(margin)) margin_ = margin;
   }
   float GetMargin() const { return margin_; }
   void SetGravity(const Vector3& gravity) {
-    if (IsFinite(gravity)) gravity_ = gravity;
+    if (std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z)) {
+      gravity_ = gravity;
+    }
   }
   const Vector3& GetGravity() const { return gravity_; }
 
