@@ -3,7 +3,9 @@
 // Input: one byte n (at most kMaxOps are used), then n operation bytes, then the packet. Each
 // operation reads one encoding from the packet; whatever it reads is written to a second stream
 // and read back, which must give the same value. Every read is of untrusted bytes: none may
-// crash, allocate beyond the caps, or leave a stream past its end.
+// crash, allocate beyond the caps, or leave a stream past its end. Then the whole packet is read
+// as one length-prefixed string and as one counted connection list: when either fills the packet
+// exactly, no cut of the packet may read as one.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/truncation_check.h"
 #include "replication/layouts/server_stats_members.h"
 #include "replication/layouts/server_stats_records.h"
 #include "replication/loopback/replication_loopback.h"
@@ -230,6 +233,34 @@ void RunOp(uint8_t op, BitStream& packet) {
   Check(packet.TellBits() <= packet.size * 8);
 }
 
+BitStream StreamOver(const uint8_t* data, size_t size) {
+  BitStream stream;
+  stream.buffer = const_cast<uint8_t*>(data);
+  stream.size = size;
+  stream.fixed = true;
+  return stream;
+}
+
+// Whether the read took every byte (the last one at least in part): only then does the prefix
+// announce more than a cut holds.
+bool FillsPacket(const BitStream& stream, size_t size) {
+  return (stream.TellBits() + 7) / 8 == size;
+}
+
+bool ReadsAsOneString(const uint8_t* data, size_t size) {
+  BitStream stream = StreamOver(data, size);
+  tsr::DynStringBase text;
+  return stream.ReadString(&text) && FillsPacket(stream, size);
+}
+
+bool ReadsAsOneConnectionList(const uint8_t* data, size_t size) {
+  BitStream stream = StreamOver(data, size);
+  tsr::il::BitSerializer bits{&stream, false};
+  tsr::il::StateBuffer state;
+  tsr::il::StateBufferCursor decode(&state, true);
+  return tsr::il::ConnectionListFunctions().decode(bits, decode) && FillsPacket(stream, size);
+}
+
 }  // namespace
 
 // The transfer messages of hostile packets would flood the output.
@@ -247,5 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.size = packet.size();
   stream.fixed = true;
   for (size_t i = 0; i < ops; ++i) RunOp(data[1 + i], stream);
+  tsr::fuzz::CheckCutInputsFail(packet.data(), packet.size(), ReadsAsOneString);
+  tsr::fuzz::CheckCutInputsFail(packet.data(), packet.size(), ReadsAsOneConnectionList);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace tsr {
 namespace {
@@ -60,6 +61,20 @@ TEST(PhysicsSettingsTest, DefinedLayersBoundTheUsableMasks) {
 
 namespace tsr {
 namespace {
+
+TEST(PhysicsSettingsTest, GravityAndMarginThatAreNotFiniteKeepTheOldValues) {
+  PhysicsSettings settings(4);
+  settings.SetGravity({0, -9.81f, 0});
+  settings.SetMargin(0.04f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float bad : {nan, inf, -inf}) {
+    settings.SetGravity({0, bad, 0});
+    settings.SetMargin(bad);
+  }
+  EXPECT_EQ(settings.GetGravity().y, -9.81f);
+  EXPECT_EQ(settings.GetMargin(), 0.04f);
+}
 
 TEST(PhysicsSettingsTest, TheDefaultSurfaceOutlivesTheReferenceItComesWith) {
   const SurfaceProperties* first = PhysicsSettings::GetDefaultSurfaceProperties().Get();

@@ -291,6 +291,7 @@ void BulletComponent::RefreshBroadphase() {
 }
 
 void BulletComponent::EnableCCD(float motion_threshold, float swept_sphere_radius) {
+  if (!IsFinite(motion_threshold) || !IsFinite(swept_sphere_radius)) return;
   ccd_radius_ = swept_sphere_radius;
   if (body_ == nullptr) return;
   body_->setCcdMotionThreshold(motion_threshold);

@@ -15,6 +15,7 @@
 #include "physics/geometry/physics_geom_desc.h"
 #include "physics/query/bullet_convert.h"
 #include "physics/query/compound_shape.h"
+#include "physics/query/finite_values.h"
 #include "physics/query/scaled_shape.h"
 #include "physics/query/shape_tag.h"
 #include "physics/query/single_object_query.h"
@@ -333,7 +334,8 @@ bool BulletComponent::GetGeomSurfaces(int32_t index, GenericArray<SurfacePropert
 }
 
 bool BulletComponent::SetGeomTransform(int32_t index, const Matrix34& transform, bool recompute) {
-  if (!IsChildIndex(index)) return false;
+  // A transform that is not finite would give the whole body NaN bounds.
+  if (!IsChildIndex(index) || !IsFinite(transform)) return false;
   auto* compound = static_cast<btCompoundShape*>(GetCompound());
   btTransform local;
   ToBullet(transform, local);

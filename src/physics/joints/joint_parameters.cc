@@ -148,8 +148,10 @@ bool Physics6DOFSpringJoint::SetSpringDamping(btTypedConstraint* joint, int32_t 
 
 bool PhysicsHingeJoint::SetAxis(btTypedConstraint* joint, const Vector3& axis) {
   btHingeConstraint* hinge = AsHinge(joint);
-  if (hinge == nullptr || !IsFinite(axis)) return false;
-  btVector3 in_a = ToBullet(axis);
+  // A zero axis would turn both bodies' positions and velocities to NaN.
+  Vector3 unit;
+  if (hinge == nullptr || !UnitAxis(axis, &unit)) return false;
+  btVector3 in_a = ToBullet(unit);
   hinge->setAxis(in_a);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "physics/bodies/bullet_dynamic_component.h"
 #include "physics/query/bullet_convert.h"
+#include "physics/query/finite_values.h"
 #include "physics/world/physics_world.h"
 
 namespace tsr {
@@ -43,6 +44,8 @@ template <class Constraint>
 btTypedConstraint* CreateFramed(PhysicsWorld* world, PhysicsComponent* a, PhysicsComponent* b,
                                 const Matrix34& frame_a, const Matrix34& frame_b,
                                 bool no_collision) {
+  // A frame that is not finite spreads NaN through the solver to both bodies.
+  if (!IsFinite(frame_a) || !IsFinite(frame_b)) return nullptr;
   return CreateWith(world, a, b, no_collision,
                     [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
                       if (rb != nullptr) {
@@ -71,6 +74,7 @@ btTypedConstraint* PhysicsJoint::Create6DOF(PhysicsWorld* world, PhysicsComponen
 btTypedConstraint* PhysicsJoint::Create6DOFSpring(PhysicsWorld* world, PhysicsComponent* a,
                                                   PhysicsComponent* b, const Matrix34& frame_a,
                                                   const Matrix34& frame_b, bool no_collision) {
+  if (!IsFinite(frame_a) || !IsFinite(frame_b)) return nullptr;
   return CreateWith(
       world, a, b, no_collision, [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
         btGeneric6DofSpringConstraint* joint =
@@ -85,6 +89,7 @@ btTypedConstraint* PhysicsJoint::Create6DOFSpring(PhysicsWorld* world, PhysicsCo
 btTypedConstraint* PhysicsJoint::CreateBallSocket(PhysicsWorld* world, PhysicsComponent* a,
                                                   PhysicsComponent* b, const Vector3& pivot_a,
                                                   const Vector3& pivot_b, bool no_collision) {
+  if (!IsFinite(pivot_a) || !IsFinite(pivot_b)) return nullptr;
   return CreateWith(
       world, a, b, no_collision, [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
         if (rb != nullptr) {
@@ -97,6 +102,7 @@ btTypedConstraint* PhysicsJoint::CreateBallSocket(PhysicsWorld* world, PhysicsCo
 btTypedConstraint* PhysicsJoint::CreateConeTwist(PhysicsWorld* world, PhysicsComponent* a,
                                                  PhysicsComponent* b, const Matrix34& frame_a,
                                                  const Matrix34& frame_b, bool no_collision) {
+  if (!IsFinite(frame_a) || !IsFinite(frame_b)) return nullptr;
   return CreateWith(world, a, b, no_collision,
                     [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
                       if (rb != nullptr) {
@@ -109,47 +115,53 @@ btTypedConstraint* PhysicsJoint::CreateConeTwist(PhysicsWorld* world, PhysicsCom
 btTypedConstraint* PhysicsJoint::CreateFixed(PhysicsWorld* world, PhysicsComponent* a,
                                              PhysicsComponent* b, const Vector3& pivot_a,
                                              const Vector3& pivot_b, bool no_collision) {
-  return CreateWith(world, a, b, no_collision,
-                    [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
-                      btTransform frame_a = btTransform::getIdentity();
-                      frame_a.setOrigin(ToBullet(pivot_a));
-                      btGeneric6DofConstraint* joint = nullptr;
-                      if (rb != nullptr) {
-                        // B's frame turns b's axes into a's: entry (i, j) is a's row i with
-                        // b's row j, so the bodies keep the rotation between them.
-                        const btMatrix3x3& basis_a = ra.getWorldTransform().getBasis();
-                        const btMatrix3x3& basis_b = rb->getWorldTransform().getBasis();
-                        btMatrix3x3 relative;
-                        for (int i = 0; i < 3; ++i) {
-                          for (int j = 0; j < 3; ++j) relative[i][j] = basis_a[i].dot(basis_b[j]);
-                        }
-                        const btTransform frame_b(relative, ToBullet(pivot_b));
-                        joint = new btGeneric6DofConstraint(ra, *rb, frame_a, frame_b, true);
-                      } else {
-                        joint = new btGeneric6DofConstraint(ra, frame_a, true);
-                      }
-                      LockAllAxes(*joint);
-                      return joint;
-                    });
+  if (!IsFinite(pivot_a) || !IsFinite(pivot_b)) return nullptr;
+  return CreateWith(
+      world, a, b, no_collision, [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
+        btTransform frame_a = btTransform::getIdentity();
+        frame_a.setOrigin(ToBullet(pivot_a));
+        btGeneric6DofConstraint* joint = nullptr;
+        if (rb != nullptr) {
+          // A's frame has a's axes; B's frame must have the same axes seen from
+          // b, Rb^T Ra, so that the locked joint holds the rotation between the
+          // bodies as it is now. (Ra Rb^T would pull turned bodies into another.)
+          const btMatrix3x3& basis_a = ra.getWorldTransform().getBasis();
+          const btMatrix3x3& basis_b = rb->getWorldTransform().getBasis();
+          const btTransform frame_b(basis_b.transposeTimes(basis_a), ToBullet(pivot_b));
+          joint = new btGeneric6DofConstraint(ra, *rb, frame_a, frame_b, true);
+        } else {
+          joint = new btGeneric6DofConstraint(ra, frame_a, true);
+        }
+        LockAllAxes(*joint);
+        return joint;
+      });
 }
 
 btTypedConstraint* PhysicsJoint::CreateHinge(PhysicsWorld* world, PhysicsComponent* a,
                                              PhysicsComponent* b, const Vector3& pivot_a,
                                              const Vector3& axis_a, const Vector3& pivot_b,
                                              const Vector3& axis_b, bool no_collision) {
+  // The library keeps the axes as given as its frames' third axes: of unit length, or the frames
+  // are not rotations.
+  Vector3 unit_a;
+  Vector3 unit_b;
+  if (!IsFinite(pivot_a) || !IsFinite(pivot_b) || !UnitAxis(axis_a, &unit_a)) return nullptr;
+  // The one-body form has no second axis.
+  if (DynamicBodyOf(b) != nullptr && !UnitAxis(axis_b, &unit_b)) return nullptr;
   return CreateWith(world, a, b, no_collision,
                     [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
                       if (rb != nullptr) {
                         return new btHingeConstraint(ra, *rb, ToBullet(pivot_a), ToBullet(pivot_b),
-                                                     ToBullet(axis_a), ToBullet(axis_b), true);
+                                                     ToBullet(unit_a), ToBullet(unit_b), true);
                       }
-                      return new btHingeConstraint(ra, ToBullet(pivot_a), ToBullet(axis_a), false);
+                      return new btHingeConstraint(ra, ToBullet(pivot_a), ToBullet(unit_a), false);
                     });
 }
 
 btTypedConstraint* PhysicsJoint::CreateHinge2(PhysicsWorld* world, PhysicsComponent* a,
                                               PhysicsComponent* b, const Matrix34& frame_a,
                                               const Matrix34& frame_b, bool no_collision) {
+  if (!IsFinite(frame_a) || !IsFinite(frame_b)) return nullptr;
   return CreateWith(world, a, b, no_collision,
                     [&](btRigidBody& ra, btRigidBody* rb) -> btTypedConstraint* {
                       if (rb != nullptr) {

@@ -19,7 +19,8 @@ class PhysicsWorld;
 
 // Creation. a and b count only when they are dynamic bodies; without a dynamic a there is no
 // joint (null), without a dynamic b the joint ties a to the world. `no_collision` keeps the two
-// bodies from colliding with each other.
+// bodies from colliding with each other. Frames, pivots or axes that are not finite, and zero
+// hinge axes, make no joint (null).
 struct PhysicsJoint {
   static btTypedConstraint* Create6DOF(PhysicsWorld* world, PhysicsComponent* a,
                                        PhysicsComponent* b, const Matrix34& frame_a,
@@ -33,7 +34,8 @@ struct PhysicsJoint {
   static btTypedConstraint* CreateConeTwist(PhysicsWorld* world, PhysicsComponent* a,
                                             PhysicsComponent* b, const Matrix34& frame_a,
                                             const Matrix34& frame_b, bool no_collision);
-  // Locks all six axes at the bodies' placement when it is made.
+  // Locks all six axes, holding the rotation between the bodies as it is when the joint is made;
+  // the pivots are in each body's own frame.
   static btTypedConstraint* CreateFixed(PhysicsWorld* world, PhysicsComponent* a,
                                         PhysicsComponent* b, const Vector3& pivot_a,
                                         const Vector3& pivot_b, bool no_collision);
@@ -76,6 +78,7 @@ struct Physics6DOFSpringJoint {
 };
 
 struct PhysicsHingeJoint {
+  // The axis in a's frame; a zero or non-finite axis is refused.
   static bool SetAxis(btTypedConstraint* joint, const Vector3& axis);
   static bool SetLimits(btTypedConstraint* joint, float low, float high, float softness, float bias,
                         float relaxation);

@@ -1,5 +1,6 @@
 #include "physics/materials/physics_material.h"
 
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -37,8 +38,11 @@ void PhysicsMaterial::operator delete(void* block) {
 PhysicsMaterialRecord* PhysicsMaterial::GetRecord() {
   // A material built by another descriptor than ours keeps the record's defaults.
   if (GetClass() != nullptr && GetClass()->IsA(PhysicsMaterialClass::kClassHash)) {
-    record_.friction = GetFloat(PhysicsMaterialClass::friction_index);
-    record_.restitution = GetFloat(PhysicsMaterialClass::restitution_index);
+    // A value that is not finite keeps the one before: contacts would hand it to both bodies.
+    const float friction = GetFloat(PhysicsMaterialClass::friction_index);
+    const float restitution = GetFloat(PhysicsMaterialClass::restitution_index);
+    if (std::isfinite(friction)) record_.friction = friction;
+    if (std::isfinite(restitution)) record_.restitution = restitution;
   }
   return &record_;
 }

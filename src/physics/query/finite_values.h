@@ -16,4 +16,21 @@ inline bool IsFinite(const Vector3& v) {
   return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
 }
 
+inline bool IsFinite(const Matrix34& m) {
+  return IsFinite(m.axes.right) && IsFinite(m.axes.up) && IsFinite(m.axes.forward) &&
+         IsFinite(m.position);
+}
+
+// The direction of an axis from outside, of unit length; false for a zero or non-finite axis
+// (the library divides by an axis' length when it builds a frame around it).
+inline bool UnitAxis(const Vector3& axis, Vector3* out) {
+  if (!IsFinite(axis)) return false;
+  const double length =
+      std::sqrt(double{axis.x} * axis.x + double{axis.y} * axis.y + double{axis.z} * axis.z);
+  if (!(length > 1e-6)) return false;
+  const auto inverse = static_cast<float>(1.0 / length);
+  *out = {axis.x * inverse, axis.y * inverse, axis.z * inverse};
+  return true;
+}
+
 }  // namespace tsr

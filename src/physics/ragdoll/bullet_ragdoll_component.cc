@@ -11,6 +11,7 @@
 #include "physics/materials/physics_material_record.h"
 #include "physics/materials/surface_properties.h"
 #include "physics/query/bullet_convert.h"
+#include "physics/query/finite_values.h"
 #include "physics/query/layer_matrix.h"
 #include "physics/query/shape_tag.h"
 #include "physics/ragdoll/bullet_bone_component.h"
@@ -48,12 +49,15 @@ void BulletRagdollComponent::SetPoseSource(std::unique_ptr<RagdollPoseSource> so
   pose_source_ = std::move(source);
 }
 
+// Values that are not finite are refused here, not only when a build hands them on.
 void BulletRagdollComponent::SetSleepingThresholds(float linear, float angular) {
+  if (!IsFinite(linear) || !IsFinite(angular)) return;
   linear_sleeping_ = linear;
   angular_sleeping_ = angular;
 }
 
 void BulletRagdollComponent::SetBodyDamping(float linear, float angular) {
+  if (!IsFinite(linear) || !IsFinite(angular)) return;
   linear_damping_ = linear;
   angular_damping_ = angular;
 }
@@ -217,6 +221,7 @@ void BulletRagdollComponent::ApplyImpulse(const Vector3& impulse, bool activate)
 }
 
 void BulletRagdollComponent::SetMass(float mass) {
+  if (!IsFinite(mass) || mass < 0.0f) return;
   mass_ = mass;
 }
 

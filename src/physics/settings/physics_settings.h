@@ -10,6 +10,7 @@
 //   int32_t layer = GetPhysicsSettings()->FindLayer("Character");
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,9 +82,17 @@ class PhysicsSettings : public PhysicsMaterialDefaults {
   }
   uint32_t GetTicks() const { return ticks_; }
   uint32_t GetIterations() const { return iterations_; }
-  void SetMargin(float margin) { margin_ = margin; }
+  // Values that are not finite are refused (the old one stays): every shape and body would
+  // take them on.
+  void SetMargin(float margin) {
+    if (std::isfinite(margin)) margin_ = margin;
+  }
   float GetMargin() const { return margin_; }
-  void SetGravity(const Vector3& gravity) { gravity_ = gravity; }
+  void SetGravity(const Vector3& gravity) {
+    if (std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z)) {
+      gravity_ = gravity;
+    }
+  }
   const Vector3& GetGravity() const { return gravity_; }
 
   // --- Shape registry -------------------------------------------------------

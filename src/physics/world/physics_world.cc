@@ -215,12 +215,26 @@ void PhysicsWorld::AddJoint(btTypedConstraint* joint, bool no_collision) {
   PhysicsWorldLock::Scoped guard(lock_);
   world_->addConstraint(joint, no_collision);
   joints_.push_back(joint);
+  joints_of_[&joint->getRigidBodyA()].push_back(joint);
+  if (&joint->getRigidBodyB() != &joint->getRigidBodyA()) {
+    joints_of_[&joint->getRigidBodyB()].push_back(joint);
+  }
+}
+
+void PhysicsWorld::ForgetJointOf(const btRigidBody* body, btTypedConstraint* joint) {
+  const auto found = joints_of_.find(body);
+  if (found == joints_of_.end()) return;
+  std::vector<btTypedConstraint*>& list = found->second;
+  list.erase(std::remove(list.begin(), list.end(), joint), list.end());
+  if (list.empty()) joints_of_.erase(found);
 }
 
 bool PhysicsWorld::DestroyJoint(btTypedConstraint* joint) {
   const auto at = std::find(joints_.begin(), joints_.end(), joint);
   if (at == joints_.end()) return false;
   joints_.erase(at);
+  ForgetJointOf(&joint->getRigidBodyA(), joint);
+  ForgetJointOf(&joint->getRigidBodyB(), joint);
   {
     PhysicsWorldLock::Scoped guard(lock_);
     world_->removeConstraint(joint);
@@ -230,13 +244,17 @@ bool PhysicsWorld::DestroyJoint(btTypedConstraint* joint) {
 }
 
 void PhysicsWorld::DestroyJointsOf(btRigidBody* body) {
-  // Last to first: each removal takes the joint off the body's list.
+  const auto found = joints_of_.find(body);
+  if (found != joints_of_.end()) {
+    // A copy: each destruction edits the lists.
+    const std::vector<btTypedConstraint*> joints = found->second;
+    for (btTypedConstraint* joint : joints) DestroyJoint(joint);
+  }
+  // Constraints added to the library's world by other code still name the body: they leave the
+  // world with it (they are not ours to delete).
   for (int i = body->getNumConstraintRefs() - 1; i >= 0; --i) {
-    btTypedConstraint* joint = body->getConstraintRef(i);
-    if (!DestroyJoint(joint)) {
-      PhysicsWorldLock::Scoped guard(lock_);
-      world_->removeConstraint(joint);
-    }
+    PhysicsWorldLock::Scoped guard(lock_);
+    world_->removeConstraint(body->getConstraintRef(i));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "entity_runtime/components/entity_physics.h"
@@ -95,7 +96,8 @@ class PhysicsWorld : public EntityPhysicsWorld {
   void AddJoint(btTypedConstraint* joint, bool no_collision);
   // Removes and deletes a joint of this world; false for any other pointer, which is not read.
   bool DestroyJoint(btTypedConstraint* joint);
-  // Every joint of the body goes with it (the body is about to go).
+  // Every joint of the body goes with it (the body is about to go). The world finds them in its
+  // own list: the library lists a joint on its bodies only when it keeps them from colliding.
   void DestroyJointsOf(btRigidBody* body);
   size_t GetJointCount() const { return joints_.size(); }
 
@@ -117,11 +119,15 @@ class PhysicsWorld : public EntityPhysicsWorld {
   const std::vector<Entity*>& GetPostSimulateList() const { return post_simulate_; }
 
  private:
+  void ForgetJointOf(const btRigidBody* body, btTypedConstraint* joint);
+
   PhysicsWorldLock lock_;
   std::unique_ptr<EngineDynamicsWorld> world_;
   std::vector<Entity*> simulate_;
   std::vector<Entity*> post_simulate_;
   std::vector<btTypedConstraint*> joints_;
+  // The joints of each body (the library's fixed world body included), as added.
+  std::unordered_map<const btRigidBody*, std::vector<btTypedConstraint*>> joints_of_;
   // Bodies the library moved in the running step; a body that goes leaves a null.
   std::vector<SimulatedBody*> simulated_;
   uint32_t ticks_ = 60;

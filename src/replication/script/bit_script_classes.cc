@@ -35,6 +35,7 @@ bool GetValueArg(const ScriptArgs* args, uint32_t index, ValueArg* out) {
     out->bytes = *static_cast<void**>(cell);
     return out->bytes != nullptr;
   }
+  if (!CellHoldsScalar(param)) return false;
   out->bytes = cell;
   out->wide = out->kind == BitValueKind::kInt && param->IsStaticArray() &&
               uint32_t{param->dim1} * (param->dim2 != 0 ? param->dim2 : 1u) == 0;
@@ -63,14 +64,20 @@ void StoreQuat(const ScriptArgs* args, uint32_t index, const Quaternion& q) {
   std::memcpy(GetQuatArg(args->values[index]), &q, sizeof(q));
 }
 
+// An id is a 64-bit value in its cell; a cell that holds a static array's element pointer is
+// neither sent nor overwritten.
+bool IsIdCell(const ScriptArgs* args, uint32_t index) {
+  return !IsNullArg(args->values[index]) && CellHoldsScalar(args->GetParam(index));
+}
+
 uint64_t EntityIdArg(const ScriptArgs* args, uint32_t index) {
   uint64_t id = 0;
-  if (!IsNullArg(args->values[index])) std::memcpy(&id, args->values[index], sizeof(id));
+  if (IsIdCell(args, index)) std::memcpy(&id, args->values[index], sizeof(id));
   return id;
 }
 
 void StoreEntityId(const ScriptArgs* args, uint32_t index, uint64_t id) {
-  if (!IsNullArg(args->values[index])) std::memcpy(args->values[index], &id, sizeof(id));
+  if (IsIdCell(args, index)) std::memcpy(args->values[index], &id, sizeof(id));
 }
 
 // Int and float out arguments written only into variables of their kind.
@@ -153,11 +160,35 @@ void SerIntRange(Instance* self, ScriptArgs* args, Funct* funct) {
   SetBoolResult(funct->result, ok);
 }
 
-template <bool (*kSerialize)(BitSerializer&, float*)>
+// Names of the float natives whose value must be a number: a range or an angle has no NaN or
+// infinity to send, and the script error tells the script where its value went wrong. Half
+// floats carry the IEEE specials, so their natives take any float.
+constexpr char kSerializeFloat01[] = "ScriptBitSerializer.SerializeFloat01";
+constexpr char kSerializeRadian[] = "ScriptBitSerializer.SerializeRadian";
+constexpr char kWriteFloat01[] = "ScriptBitWriter.WriteFloat01";
+constexpr char kWriteRadian[] = "ScriptBitWriter.WriteRadian";
+
+// The float argument a native sends; false (the error raised) for a non-finite one when the
+// native is named.
+bool SentFloatArg(const ScriptArgs* args, const char* native, float* out) {
+  if (native == nullptr) {
+    *out = GetFloatArg(args, 0);
+    return true;
+  }
+  return GetFiniteFloatArg(args, 0, native, out);
+}
+
+template <bool (*kSerialize)(BitSerializer&, float*), const char* kNative>
 void SerFloat(Instance* self, ScriptArgs* args, Funct* funct) {
   BitSerializer* b = SerializerOf(self);
   if (b == nullptr) return;
-  float value = GetFloatArg(args, 0);
+  float value = 0.0f;
+  // Reading, the argument is only where the result goes.
+  if (!b->writing) {
+    value = GetFloatArg(args, 0);
+  } else if (!SentFloatArg(args, kNative, &value)) {
+    return;
+  }
   const bool ok = kSerialize(*b, &value);
   if (!b->writing && ok) StoreFloat(args, 0, value);
   SetBoolResult(funct->result, ok);
@@ -211,9 +242,11 @@ const ClassNative kSerializerNatives[] = {
     MethodNative("SerializeEntityId", SerEntityId),
     MethodNative("SerializeInt", SerInt),
     MethodNative("SerializeIntRange", SerIntRange),
-    MethodNative("SerializeHalf", SerFloat<ScriptBitSerializerMethods::SerializeHalf>),
-    MethodNative("SerializeFloat01", SerFloat<ScriptBitSerializerMethods::SerializeFloat01>),
-    MethodNative("SerializeRadian", SerFloat<ScriptBitSerializerMethods::SerializeRadian>),
+    MethodNative("SerializeHalf", SerFloat<ScriptBitSerializerMethods::SerializeHalf, nullptr>),
+    MethodNative("SerializeFloat01",
+                 SerFloat<ScriptBitSerializerMethods::SerializeFloat01, kSerializeFloat01>),
+    MethodNative("SerializeRadian",
+                 SerFloat<ScriptBitSerializerMethods::SerializeRadian, kSerializeRadian>),
     MethodNative("SerializeQuaternion", SerQuaternion),
     MethodNative("SerializeResourceName", SerResourceName),
     MethodNative("SerializeString", SerString),
@@ -263,9 +296,11 @@ void WriterIntRange(Instance* self, ScriptArgs* args, Funct*) {
   }
 }
 
-template <void (*kWrite)(BitWriter&, float)>
+template <void (*kWrite)(BitWriter&, float), const char* kNative>
 void WriterFloat(Instance* self, ScriptArgs* args, Funct*) {
-  if (BitWriter* w = WriterOf(self)) kWrite(*w, GetFloatArg(args, 0));
+  BitWriter* w = WriterOf(self);
+  float value = 0.0f;
+  if (w != nullptr && SentFloatArg(args, kNative, &value)) kWrite(*w, value);
 }
 
 void WriterQuaternion(Instance* self, ScriptArgs* args, Funct*) {
@@ -297,9 +332,9 @@ const ClassNative kWriterNatives[] = {
     MethodNative("WriteEntityId", WriterEntityId),
     MethodNative("WriteInt", WriterInt),
     MethodNative("WriteIntRange", WriterIntRange),
-    MethodNative("WriteHalf", WriterFloat<ScriptBitWriterMethods::WriteHalf>),
-    MethodNative("WriteFloat01", WriterFloat<ScriptBitWriterMethods::WriteFloat01>),
-    MethodNative("WriteRadian", WriterFloat<ScriptBitWriterMethods::WriteRadian>),
+    MethodNative("WriteHalf", WriterFloat<ScriptBitWriterMethods::WriteHalf, nullptr>),
+    MethodNative("WriteFloat01", WriterFloat<ScriptBitWriterMethods::WriteFloat01, kWriteFloat01>),
+    MethodNative("WriteRadian", WriterFloat<ScriptBitWriterMethods::WriteRadian, kWriteRadian>),
     MethodNative("WriteQuaternion", WriterQuaternion),
     MethodNative("WriteResourceName", WriterResourceName),
     MethodNative("WriteString", WriterString),
@@ -408,6 +443,10 @@ const ClassNative kReaderNatives[] = {
 constexpr ClassPlacement kPlacement{.link = ClassLinkForm::kPlain};
 
 }  // namespace
+
+bool CellHoldsScalar(const Variable* param) {
+  return param != nullptr && (!param->IsStaticArray() || param->GetElementCount() == 0);
+}
 
 BitSerializer* BitSerializerOf(Instance* instance) {
   if (instance == nullptr || instance->GetClass() == nullptr) return nullptr;

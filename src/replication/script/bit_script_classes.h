@@ -51,4 +51,10 @@ extern NativeClassRegistrator<ScriptBitReaderClass> ScriptBitReaderClassRegistra
 // The handle behind a ScriptBitSerializer instance; null for another instance or none.
 BitSerializer* BitSerializerOf(Instance* instance);
 
+// Whether the argument cell of an int, bool or float parameter holds the value itself. A static
+// array with elements does not: its cell holds the pointer to them, which a read must never
+// overwrite nor a write send. (A native handle, a static array without elements, holds its
+// 64-bit value in the cell.)
+bool CellHoldsScalar(const Variable* param);
+
 }  // namespace tsr::il

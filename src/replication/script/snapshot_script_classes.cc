@@ -79,13 +79,15 @@ uint64_t ClampCount(int32_t n, uint64_t storage) {
   return std::min<uint64_t>(static_cast<uint32_t>(n), storage);
 }
 
-// Bytes of a scalar or vector value; null for a text or an unsupported kind.
+// Bytes of a scalar or vector value; null for a text, an unsupported kind and a static array of
+// scalars (its cell holds the pointer to its elements, not a value).
 void* ScalarStorage(const ScriptArgs* args, uint32_t index, uint64_t* bytes) {
   void* cell = args->values[index];
   const Variable* param = args->GetParam(index);
   if (IsNullArg(cell) || param == nullptr) return nullptr;
   const uint32_t kind = TypeWordKind(param->typeWord);
   if (kind >= KIND_INT_LIKE && kind <= KIND_FLOAT) {
+    if (!CellHoldsScalar(param)) return nullptr;
     *bytes = 4;
     return cell;
   }

@@ -29,15 +29,39 @@ const char* LayoutName(const ComposedLayout* layout) {
 
 }  // namespace
 
+RplNode::Frame::Frame(RplNode* node) : node(node), outer(node->frames_) {
+  node->frames_ = this;
+}
+
+RplNode::Frame::~Frame() {
+  if (!gone) node->frames_ = outer;
+}
+
 RplNode::RplNode() : items_(new RplItemList) {}
 
-RplNode::~RplNode() = default;
+RplNode::~RplNode() {
+  // Running calls on this node stop at their next check; walks over its children end.
+  for (Frame* frame = frames_; frame != nullptr; frame = frame->outer) {
+    frame->gone = true;
+    frame->next = nullptr;
+  }
+  if (parent_ != nullptr) parent_->Unlink(this);
+  RplNode* child = first_child_;
+  while (child != nullptr) {
+    RplNode* next = child->next_sibling_;
+    child->parent_ = nullptr;
+    child->next_sibling_ = nullptr;
+    child = next;
+  }
+}
 
 void RplNode::SetFlags(bool proxy, bool authority) {
+  Frame frame(this);
   const uint8_t before = flags_;
   flags_ = static_cast<uint8_t>((flags_ & ~(kProxy | kAuthority)) | (proxy ? kProxy : 0) |
                                 (authority ? kAuthority : 0));
   if ((before ^ flags_) & kProxy) OnProxyChanged();
+  if (frame.gone) return;
   if ((before ^ flags_) & kAuthority) OnAuthorityChanged();
 }
 
@@ -51,9 +75,27 @@ void RplNode::ShareItems(RplItemList* list) {
   items_private_ = false;
 }
 
-void RplNode::AddChild(RplNode* child) {
+bool RplNode::AddChild(RplNode* child) {
+  if (child == nullptr || child->parent_ != nullptr) return false;
+  for (const RplNode* up = this; up != nullptr; up = up->parent_) {
+    if (up == child) return false;
+  }
+  child->parent_ = this;
   child->next_sibling_ = first_child_;
   first_child_ = child;
+  return true;
+}
+
+void RplNode::Unlink(RplNode* child) {
+  // A walk about to visit the child visits the one after it instead.
+  for (Frame* frame = frames_; frame != nullptr; frame = frame->outer) {
+    if (frame->next == child) frame->next = child->next_sibling_;
+  }
+  RplNode** link = &first_child_;
+  while (*link != nullptr && *link != child) link = &(*link)->next_sibling_;
+  if (*link == child) *link = child->next_sibling_;
+  child->parent_ = nullptr;
+  child->next_sibling_ = nullptr;
 }
 
 void RplNode::MarkInsertedOnly() {
@@ -71,11 +113,17 @@ void RplNode::MakeItemsPrivate() {
 }
 
 void RplNode::Insert(NodeInsertInfo& info, ItemTable& table) {
+  Frame frame(this);
   const bool as_runtime = OnInsert(info, table) && info.state == 1;
+  if (frame.gone) return;
   if (as_runtime) SwitchToRuntime(info);
-  if (RegisterItems(info, table)) {
-    // The next sibling is read after each child's insertion: a hook may have linked nodes.
-    for (RplNode* child = first_child_; child != nullptr; child = child->next_sibling_) {
+  if (RegisterItems(info, table) && !frame.gone) {
+    // The frame holds the next child: a hook that deletes it moves the walk on to the one after,
+    // and one that deletes this node ends the walk.
+    frame.next = first_child_;
+    while (frame.next != nullptr) {
+      RplNode* child = frame.next;
+      frame.next = child->next_sibling_;
       child->Insert(info, table);
     }
   }
@@ -84,9 +132,12 @@ void RplNode::Insert(NodeInsertInfo& info, ItemTable& table) {
 
 bool RplNode::RegisterItems(const NodeInsertInfo& info, ItemTable& table) {
   if (items_ && !items_->entries.empty() && items_->entries[0].id != kInvalidRplId) return false;
+  Frame frame(this);
   flags_ |= kInserted;
   MakeItemsPrivate();
   SetFlags(info.proxy, info.authority);
+  // A node deleted by its own hook registers nothing more.
+  if (frame.gone) return false;
   // Held across the walk: a node hook run by SetFlags or a layout may share another list.
   const RefPtr<RplItemList> list = items_;
   for (size_t i = 0; i < list->entries.size(); ++i) {

@@ -2,6 +2,10 @@
 // A replication node: items grouped for insertion into the replication service, in a tree of
 // nodes (first child, next sibling). Inserting a node registers its items and those of its
 // subtree; each item gets a composed layout, an id and a record that remembers the node.
+//
+// The hooks may delete nodes while an insertion walks the tree: a node leaves its parent's list
+// when it goes, a walk over that list steps past it, and a node deleted in its own hook stops
+// its insertion there.
 
 #include <cstdint>
 #include <vector>
@@ -63,8 +67,9 @@ class RplNode {
   void AddItem(BaseItem* item);
   // Shares `list` (as it is) until the node is inserted.
   void ShareItems(RplItemList* list);
-  // The node becomes a child of this one (the first child).
-  void AddChild(RplNode* child);
+  // The node becomes a child of this one (the first child). Refused (false) for null, this node,
+  // a node that already has a parent and an ancestor of this one: the tree would loop.
+  bool AddChild(RplNode* child);
   // Gives the node its inserted bit and a private list, without registering anything.
   void MarkInsertedOnly();
 
@@ -72,14 +77,33 @@ class RplNode {
   RplItemList* items() const { return items_.Get(); }
   RplNode* first_child() const { return first_child_; }
   RplNode* next_sibling() const { return next_sibling_; }
+  RplNode* parent() const { return parent_; }
 
  private:
+  // A call on this node that runs hooks; it learns whether the node went meanwhile and, for a
+  // walk over the children, which child comes next.
+  struct Frame {
+    explicit Frame(RplNode* node);
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    RplNode* node;
+    Frame* outer;
+    RplNode* next = nullptr;
+    bool gone = false;
+  };
+
   void MakeItemsPrivate();
+  void Unlink(RplNode* child);
 
   uint8_t flags_ = 0;
   bool items_private_ = false;
   RplNode* next_sibling_ = nullptr;
   RplNode* first_child_ = nullptr;
+  RplNode* parent_ = nullptr;
+  // The innermost running call (see Frame); null when none runs.
+  Frame* frames_ = nullptr;
   RefPtr<RplItemList> items_;
 };
 

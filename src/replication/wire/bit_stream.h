@@ -16,8 +16,9 @@ class DynStringBase;
 
 namespace tsr::il {
 
-// Longest string a peer may announce. Text that long is far beyond any replicated value; the
-// cap keeps a crafted length from sizing a target near 4 GiB.
+// Longest string a peer may announce, and so the longest a writer sends (a longer one writes
+// nothing and fails). Text that long is far beyond any replicated value; the cap keeps a crafted
+// length from sizing a target near 4 GiB.
 inline constexpr uint32_t kMaxWireStringLength = 1u << 20;
 
 struct Quaternion {

@@ -42,6 +42,8 @@ uint64_t BitsLeft(const BitStream& s) {
 
 bool BitStream::WriteString(const char* text, uint32_t length) {
   if (!text) length = 0;
+  // What a peer's reader refuses is never sent: it would fail the whole packet there.
+  if (length > kMaxWireStringLength) return false;
   if (length < kShortestCompressible) {
     // Length and the raw choice as one field (two 8-bit variable-length values).
     if (!WriteValue(uint64_t{length} << 1, length == 0 ? 8 : 16)) return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/numbers/saturating_cast.h"
 #include "replication/wire/bit_stream.h"
 
 namespace tsr::il {
@@ -149,7 +150,7 @@ bool BitStream::WriteFloat01(float value) {
   uint32_t byte = 255;
   // A negative value has no byte; it is sent as 0 rather than a wrapped or mirrored one.
   if (!std::isnan(value))
-    byte = value <= 0.0f ? 0 : static_cast<uint32_t>(std::fmin(value * 256.0f, 255.0f));
+    byte = value <= 0.0f ? 0 : SaturatingCast<uint32_t>(std::fmin(value * 256.0f, 255.0f));
   return WriteValue(byte, 8);
 }
 
@@ -207,7 +208,7 @@ bool BitStream::WriteRadian(float value) {
   // fraction.
   float f = 0.0f;
   if (t < 0x1p62f) {
-    const auto k = static_cast<int64_t>(t);
+    const auto k = SaturatingCast<int64_t>(t);
     f = t - static_cast<float>(k);
     if ((k & 1) != 0) f -= 1.0f;
   }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -201,6 +202,16 @@ TEST_F(BulletComponentTest, GeometryLayersTransformsAndIndicesPastTheChildren) {
   EXPECT_TRUE(body->SetGeomTransform(1, place, true));
   EXPECT_FLOAT_EQ(body->GetGeomPosition(1).y, 5.0f);
   EXPECT_FALSE(body->SetGeomTransform(7, place, true));
+  // A transform or CCD values that are not finite are refused and change nothing.
+  Matrix34 broken = place;
+  broken.position.x = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(body->SetGeomTransform(1, broken, true));
+  EXPECT_FLOAT_EQ(body->GetGeomPosition(1).y, 5.0f);
+  body->EnableCCD(0.5f, 0.25f);
+  body->EnableCCD(std::numeric_limits<float>::infinity(), 0.1f);
+  body->EnableCCD(0.1f, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(body->GetBody()->getCcdMotionThreshold(), 0.5f);
+  EXPECT_EQ(body->GetBody()->getCcdSweptSphereRadius(), 0.25f);
 
   // Script indices past the children answer nothing instead of reading beyond them.
   CollisionGeometryEntry info;

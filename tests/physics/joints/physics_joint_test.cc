@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "physics/bodies/physics_test_world.h"
+#include "physics/query/bullet_convert.h"
 
 namespace tsr {
 namespace {
@@ -32,6 +33,31 @@ class PhysicsJointTest : public ::testing::Test {
 
   BulletDynamicComponent* Cube(const Vector3& position) {
     return world_.AddDynamicBody({Geom(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)))}, position);
+  }
+
+  // A cube turned by the angles (radians) and scaled, its centre of mass off its origin.
+  BulletDynamicComponent* PlacedCube(const Vector3& position, const Vector3& angles, float scale,
+                                     const Vector3& center_of_mass) {
+    BulletDynamicComponent* body = world_.AddDynamicBody(
+        {Geom(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)))}, position, 1.0f, center_of_mass);
+    EntityTransform place = EntityTransform::Identity();
+    place.matrix.axes.FromAnglesScaled(angles.x, angles.y, angles.z, scale);
+    place.matrix.position = position;
+    place.scale = scale;
+    body->GetOwnerEntity()->SetWorldTransform(place, true);
+    return body;
+  }
+
+  static btTransform Between(BulletDynamicComponent* a, BulletDynamicComponent* b) {
+    return a->GetRigidBody()->getWorldTransform().inverseTimes(
+        b->GetRigidBody()->getWorldTransform());
+  }
+
+  static bool Finite(BulletDynamicComponent* body) {
+    const btTransform& t = body->GetRigidBody()->getWorldTransform();
+    const btVector3 v = body->GetRigidBody()->getLinearVelocity();
+    return std::isfinite(t.getOrigin().length2()) && std::isfinite(v.length2()) &&
+           std::isfinite(t.getBasis()[0].length2());
   }
 
   PhysicsSettings settings_{4};
@@ -151,6 +177,101 @@ TEST_F(PhysicsJointTest, AFixedJointKeepsTheBodiesWhereTheyWere) {
   }
   // It moved: the impulse set it turning.
   EXPECT_GT(a->GetRigidBody()->getWorldTransform().getOrigin().distance(btVector3(0, 3, 0)), 1.0f);
+}
+
+// Turned, scaled and off-centre bodies: the joint must hold the rotation between them as it was
+// made, whatever their axes, and leave them where they were relative to each other.
+TEST_F(PhysicsJointTest, AFixedJointKeepsTurnedAndScaledBodiesAsTheyWere) {
+  struct Case {
+    const char* name;
+    Vector3 angles_a, angles_b;
+    float scale_a, scale_b;
+    Vector3 com_a, com_b;
+  };
+  const Case cases[] = {
+      {"turned about different axes", {0.9f, 0, 0}, {0, 0.6f, 0.3f}, 1, 1, {}, {}},
+      {"turned, scaled, off-centre",
+       {-0.4f, 0.5f, 1.2f},
+       {2.0f, -0.3f, 0},
+       2,
+       0.5f,
+       {0.1f, 0.2f, 0},
+       {0, -0.2f, 0.1f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletDynamicComponent* a = PlacedCube({0, 3, 0}, c.angles_a, c.scale_a, c.com_a);
+    BulletDynamicComponent* b = PlacedCube({1.5f, 3, 0}, c.angles_b, c.scale_b, c.com_b);
+    // Both pivots on the point between the bodies, each in its body's own frame.
+    const btVector3 between(0.75f, 3, 0);
+    const btVector3 pivot_a = a->GetRigidBody()->getWorldTransform().invXform(between);
+    const btVector3 pivot_b = b->GetRigidBody()->getWorldTransform().invXform(between);
+    ASSERT_NE(PhysicsJoint::CreateFixed(&world_.physics, a, b, FromBullet(pivot_a),
+                                        FromBullet(pivot_b), true),
+              nullptr);
+    const btTransform start = Between(a, b);
+    a->ApplyImpulseAt({0, 3.5f, 0.5f}, {0, 0, 1}, true);
+    for (int i = 0; i < 120; ++i) world_.physics.Step(1.0f / 60.0f);
+    const btTransform end = Between(a, b);
+    EXPECT_LT((end.getOrigin() - start.getOrigin()).length(), 1e-2f);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_LT((end.getBasis()[row] - start.getBasis()[row]).length(), 1e-2f) << row;
+    }
+    world_.physics.DestroyJointsOf(a->GetRigidBody());
+    world_.physics.DestroyJointsOf(b->GetRigidBody());
+  }
+}
+
+TEST_F(PhysicsJointTest, ZeroOrNonFiniteAxesAndFramesMakeNoJointAndChangeNone) {
+  BulletDynamicComponent* a = Cube({0, 3, 0});
+  BulletDynamicComponent* b = Cube({2, 3, 0});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Vector3 origin{0, 0, 0};
+  const Vector3 up{0, 1, 0};
+  btTypedConstraint* hinge =
+      PhysicsJoint::CreateHinge(&world_.physics, a, b, {1, 0, 0}, up, {-1, 0, 0}, up, true);
+  ASSERT_NE(hinge, nullptr);
+  const Vector3 bad_axes[] = {{0, 0, 0}, {nan, 1, 0}, {0, inf, 0}, {1e-30f, 0, 0}};
+  for (const Vector3& axis : bad_axes) {
+    SCOPED_TRACE(testing::Message() << axis.x << " " << axis.y << " " << axis.z);
+    EXPECT_FALSE(PhysicsHingeJoint::SetAxis(hinge, axis));
+    EXPECT_EQ(PhysicsJoint::CreateHinge(&world_.physics, a, b, origin, axis, origin, up, true),
+              nullptr);
+    EXPECT_EQ(PhysicsJoint::CreateHinge(&world_.physics, a, b, origin, up, origin, axis, true),
+              nullptr);
+    EXPECT_EQ(PhysicsJoint::CreateFixed(&world_.physics, a, b, axis * inf, origin, true), nullptr);
+  }
+  Matrix34 broken = frame_;
+  broken.axes.up.y = nan;
+  EXPECT_EQ(PhysicsJoint::Create6DOF(&world_.physics, a, b, frame_, broken, true), nullptr);
+  EXPECT_EQ(PhysicsJoint::CreateSlider(&world_.physics, a, b, broken, frame_, true), nullptr);
+  EXPECT_EQ(world_.physics.GetJointCount(), 1u);
+  // A long axis is taken as its direction.
+  EXPECT_TRUE(PhysicsHingeJoint::SetAxis(hinge, {0, 0, 5}));
+  for (int i = 0; i < 30; ++i) world_.physics.Step(1.0f / 60.0f);
+  EXPECT_TRUE(Finite(a));
+  EXPECT_TRUE(Finite(b));
+}
+
+// The library lists a joint on its bodies only when it keeps them from colliding: a joint that
+// lets them collide must still go with either body.
+TEST_F(PhysicsJointTest, JointsThatLetTheirBodiesCollideGoWithEitherBody) {
+  BulletDynamicComponent* a = Cube({0, 0, 0});
+  BulletDynamicComponent* b = Cube({2, 0, 0});
+  BulletDynamicComponent* c = Cube({4, 0, 0});
+  ASSERT_NE(PhysicsJoint::Create6DOF(&world_.physics, a, b, frame_, frame_, false), nullptr);
+  ASSERT_NE(PhysicsJoint::CreateBallSocket(&world_.physics, b, c, {1, 0, 0}, {-1, 0, 0}, false),
+            nullptr);
+  ASSERT_NE(PhysicsJoint::CreateSlider(&world_.physics, c, nullptr, frame_, frame_, false),
+            nullptr);
+  b->GetOwnerEntity()->SetPhysics(nullptr);
+  EXPECT_EQ(world_.physics.GetJointCount(), 1u);
+  for (int i = 0; i < 10; ++i) world_.physics.Step(1.0f / 60.0f);
+  c->GetOwnerEntity()->SetPhysics(nullptr);
+  EXPECT_EQ(world_.physics.GetJointCount(), 0u);
+  EXPECT_EQ(world_.physics.GetDynamicsWorld()->getNumConstraints(), 0);
+  world_.physics.Step(1.0f / 60.0f);
 }
 
 TEST_F(PhysicsJointTest, JointsGoWithTheirWorldCallOrEitherBody) {

@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -200,6 +201,12 @@ TEST_F(BulletRagdollComponentTest, ABoneWithoutABodyKeepsTheOthersIndices) {
 TEST_F(BulletRagdollComponentTest, ActivationBoundsAndMass) {
   BulletRagdollComponent* ragdoll = Ragdoll(ThreeBones(), {100, 0, 0});
   ragdoll->SetMass(0.0f);
+  // What the next build would hand its bodies: a mass that is no number, or negative, is refused.
+  for (float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f}) {
+    ragdoll->SetMass(bad);
+  }
+  EXPECT_EQ(ragdoll->GetMass(), 0.0f);
   ASSERT_TRUE(ragdoll->Enable());
   EXPECT_EQ(ragdoll->GetBody(0)->GetMass(), 0.0f);
   ragdoll->SetActive(1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,87 @@ TEST_F(BitScriptClassesTest, GenericValuesMoveTheBitsTheirKindHolds) {
   EXPECT_EQ(std::memcmp(back->value.pointer, xyz, sizeof(xyz)), 0);
   reader_.Call(r, "Read", {v_.Text("x"), v_.Int(8)}, ok);
   EXPECT_EQ(ok->value.i, 0);
+}
+
+// A static array's cell holds the pointer to its elements: a peer's bits must never replace it,
+// nor may a write send it.
+TEST_F(BitScriptClassesTest, StaticArraysOfScalarsAreNeitherReadIntoNorSent) {
+  std::vector<uint8_t> bytes(16, 0x41);
+  BitStream in = ReaderOver(bytes);
+  BitReader reader_handle{&in};
+  ScriptBitReader* r = Make<ScriptBitReader>(reader_, &reader_handle);
+  BitSerializer serializer_handle{&in, false};
+  ScriptBitSerializer* s = Make<ScriptBitSerializer>(serializer_, &serializer_handle);
+  OwnedBitStream packet;
+  BitWriter writer_handle{&packet.stream, 4096};
+  ScriptBitWriter* w = Make<ScriptBitWriter>(writer_, &writer_handle);
+  std::vector<uint8_t> id_bytes(64, 0x42);
+  BitStream id_stream = ReaderOver(id_bytes);
+  BitReader id_handle{&id_stream};
+  ScriptBitReader* ids = Make<ScriptBitReader>(reader_, &id_handle);
+  for (VarType* type : {m_.root()->intType, m_.root()->floatType, m_.root()->boolType}) {
+    Variable* array = v_.Var(type, VAR_STATIC_ARRAY, 4);
+    void* const elements = array->value.pointer;
+    Variable* ok = v_.BoolResult();
+    reader_.Call(r, "Read", {array, v_.Int(32)}, ok);
+    EXPECT_EQ(ok->value.i, 0);
+    Variable* unset = v_.BoolResult();
+    serializer_.Call(s, "Serialize", {array, v_.Int(32)}, unset);
+    EXPECT_EQ(unset->value.bits, ScriptValues::kUnwritten);
+    EXPECT_EQ(array->value.pointer, elements);
+    reader_.Call(ids, "ReadEntityId", {array}, ok);
+    EXPECT_EQ(array->value.pointer, elements);
+    array->value.pointer = elements;  // the holder frees what the cell names
+    test::CaptureLog([&] { writer_.Call(w, "Write", {array, v_.Int(64)}); });
+  }
+  EXPECT_EQ(in.TellBits(), 0u);
+  EXPECT_EQ(writer_handle.TellBits(), 0u);
+  // A native handle (no elements) is a 64-bit value in its cell, as before.
+  Variable* handle = v_.Handle();
+  Variable* ok = v_.BoolResult();
+  reader_.Call(r, "Read", {handle, v_.Int(64)}, ok);
+  EXPECT_EQ(ok->value.i, 1);
+  EXPECT_EQ(handle->value.bits, 0x4141414141414141u);
+  handle->value.pointer = nullptr;
+}
+
+// A range or an angle that is not a number raises the script error and sends nothing; half
+// floats carry NaN and the infinities; a read is not refused for what its variable held.
+TEST_F(BitScriptClassesTest, FloatsThatMustBeNumbersAreNotSentWhenNotFinite) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  OwnedBitStream packet;
+  BitWriter handle{&packet.stream, 4096};
+  ScriptBitWriter* w = Make<ScriptBitWriter>(writer_, &handle);
+  BitSerializer sending{&packet.stream, true};
+  ScriptBitSerializer* s = Make<ScriptBitSerializer>(serializer_, &sending);
+  for (float bad : {nan, inf, -inf}) {
+    for (const char* native : {"WriteFloat01", "WriteRadian"}) {
+      writer_.Call(w, native, {v_.Float(bad)});
+    }
+    for (const char* native : {"SerializeFloat01", "SerializeRadian"}) {
+      Variable* unset = v_.BoolResult();
+      serializer_.Call(s, native, {v_.Float(bad)}, unset);
+      EXPECT_EQ(unset->value.bits, ScriptValues::kUnwritten) << native;
+    }
+  }
+  EXPECT_EQ(handle.TellBits(), 0u);
+  writer_.Call(w, "WriteHalf", {v_.Float(inf)});
+  writer_.Call(w, "WriteFloat01", {v_.Float(0.5f)});
+  EXPECT_EQ(handle.TellBits(), 24u);
+
+  std::vector<uint8_t> bytes = packet.Bytes();
+  BitStream in = ReaderOver(bytes);
+  BitSerializer receiving{&in, false};
+  ScriptBitSerializer* r = Make<ScriptBitSerializer>(serializer_, &receiving);
+  Variable* half = v_.Float(nan);
+  Variable* ok = v_.BoolResult();
+  serializer_.Call(r, "SerializeHalf", {half}, ok);
+  EXPECT_EQ(half->value.f, inf);
+  Variable* ratio = v_.Float(nan);
+  serializer_.Call(r, "SerializeFloat01", {ratio}, ok);
+  EXPECT_EQ(ok->value.i, 1);
+  EXPECT_EQ(ratio->value.f, 0.5f);
 }
 
 TEST_F(BitScriptClassesTest, FailedReadsLeaveWhatEachMethodPromises) {

@@ -96,6 +96,30 @@ TEST_F(SnapshotScriptClassesTest, WriterAndReaderOverOneSnapshot) {
   EXPECT_TRUE(CallBool(reader, "CompareStringSnapshots", {other}));
 }
 
+// A static array's cell holds the pointer to its elements: snapshot bytes (a peer's, once
+// decoded) must never replace it, nor be compared with it.
+TEST_F(SnapshotScriptClassesTest, StaticArraysOfScalarsAreNeitherReadIntoNorCompared) {
+  Variable* snapshot = NewSnapshot(16);
+  Variable* writer = Make("MakeWriter", snapshot);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(CallBool(writer, "SerializeBytes", {v_.Int(0x41414141), v_.Int(4)}));
+  }
+  Variable* reader = Make("MakeReader", snapshot);
+  for (VarType* type : {m_.root()->intType, m_.root()->floatType}) {
+    Variable* array = v_.Var(type, VAR_STATIC_ARRAY, 4);
+    void* const elements = array->value.pointer;
+    for (const char* native : {"SerializeBytes", "Compare"}) {
+      SCOPED_TRACE(native);
+      Variable* unset = v_.BoolResult();
+      bases_.Call(In(reader), native, {array, v_.Int(4)}, unset);
+      EXPECT_EQ(unset->value.bits, ScriptValues::kUnwritten);
+      EXPECT_EQ(array->value.pointer, elements);
+      array->value.pointer = elements;  // the holder frees what the cell names
+    }
+  }
+  EXPECT_EQ(CallInt(bases_, reader, "Tell", {}), 0);
+}
+
 TEST_F(SnapshotScriptClassesTest, CursorKeepsItsSnapshotAfterTheScriptDropsIt) {
   Variable* snapshot = NewSnapshot(4);
   Variable* writer = Make("MakeWriter", snapshot);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,31 @@ class TestNode : public RplNode {
  private:
   const char* name_;
   bool runtime_subtree_;
+};
+
+// A node whose hooks run what the test gives them and note the node's insertion in `visits`. The
+// hooks are copied before they run: they may delete the node that holds them.
+class HookNode : public RplNode {
+ public:
+  HookNode(const char* name, std::vector<std::string>* visits) : name_(name), visits_(visits) {}
+  const char* GetName() const override { return name_; }
+  bool OnInsert(const NodeInsertInfo&, ItemTable&) override {
+    visits_->push_back(name_);
+    std::function<void()> hook = on_insert;
+    if (hook) hook();
+    return false;
+  }
+  void OnAuthorityChanged() override {
+    std::function<void()> hook = on_authority;
+    if (hook) hook();
+  }
+
+  std::function<void()> on_insert;
+  std::function<void()> on_authority;
+
+ private:
+  const char* name_;
+  std::vector<std::string>* visits_;
 };
 
 class UnlaidItem : public BaseItem {
@@ -140,6 +166,84 @@ TEST(RplNodeTest, ItemsWithoutLayoutOrWithTwoNodesAreReported) {
             std::string::npos);
   EXPECT_EQ(second.items()->entries[0].id, 0x80000000u);
   EXPECT_EQ(server.GetItemRecord(0x80000000u)->node, &first);
+}
+
+// Hooks that delete a sibling the walk has not reached, their own node (with a child), or the
+// parent whose children are being walked: the walk goes on over what is left, never over what
+// went.
+TEST(RplNodeTest, HooksMayDeleteNodesWhileTheTreeIsWalked) {
+  IReplication server(true);
+  server.SetState(IReplication::kStateRuntime);
+  std::vector<std::string> visits;
+  HookNode root("root", &visits);
+  auto* a = new HookNode("a", &visits);
+  auto* b = new HookNode("b", &visits);
+  auto* c = new HookNode("c", &visits);
+  auto* d = new HookNode("d", &visits);
+  auto* e = new HookNode("e", &visits);
+  RplServerStats item_b, item_c, item_e;
+  b->AddItem(&item_b);
+  c->AddItem(&item_c);
+  e->AddItem(&item_e);
+  // Walked a, b, c, e; d is c's child.
+  root.AddChild(e);
+  root.AddChild(c);
+  root.AddChild(b);
+  root.AddChild(a);
+  c->AddChild(d);
+  a->on_insert = [&] { delete b; };
+  c->on_authority = [&] { delete c; };
+  server.InsertNode(&root, false);
+  EXPECT_EQ(visits, (std::vector<std::string>{"root", "a", "c", "e"}));
+  EXPECT_EQ(server.FindItemId(&item_b), kInvalidRplId);
+  EXPECT_EQ(server.FindItemId(&item_c), kInvalidRplId);
+  EXPECT_NE(server.FindItemId(&item_e), kInvalidRplId);
+  EXPECT_EQ(root.first_child(), a);
+  EXPECT_EQ(a->next_sibling(), e);
+  EXPECT_EQ(d->parent(), nullptr);
+  delete a;
+  delete d;
+  delete e;
+  EXPECT_EQ(root.first_child(), nullptr);
+
+  // A child's hook deletes the parent: the rest of the parent's walk does not happen.
+  visits.clear();
+  auto* parent = new HookNode("parent", &visits);
+  HookNode first("first", &visits);
+  HookNode second("second", &visits);
+  parent->AddChild(&second);
+  parent->AddChild(&first);
+  first.on_insert = [&] { delete parent; };
+  server.InsertNode(parent, false);
+  EXPECT_EQ(visits, (std::vector<std::string>{"parent", "first"}));
+  EXPECT_EQ(first.next_sibling(), nullptr);
+  EXPECT_EQ(second.parent(), nullptr);
+}
+
+// A node has one place in one tree: linking it twice, below itself or below its own subtree
+// would make the walk loop.
+TEST(RplNodeTest, ANodeIsLinkedOnceAndNeverBelowItself) {
+  IReplication server(true);
+  server.SetState(IReplication::kStateRuntime);
+  TestNode root("root");
+  TestNode child("child");
+  TestNode grandchild("grandchild");
+  TestNode other("other");
+  EXPECT_TRUE(root.AddChild(&child));
+  EXPECT_FALSE(root.AddChild(&child));
+  EXPECT_TRUE(child.AddChild(&grandchild));
+  EXPECT_FALSE(grandchild.AddChild(&root));
+  EXPECT_FALSE(root.AddChild(&root));
+  EXPECT_FALSE(other.AddChild(&grandchild));
+  EXPECT_FALSE(root.AddChild(nullptr));
+  ASSERT_NE(child.next_sibling(), &child);
+  ASSERT_EQ(grandchild.first_child(), nullptr);
+  ASSERT_EQ(root.first_child(), &child);
+  EXPECT_EQ(other.first_child(), nullptr);
+  server.InsertNode(&root, false);
+  EXPECT_EQ(root.inserts, 1);
+  EXPECT_EQ(child.inserts, 1);
+  EXPECT_EQ(grandchild.inserts, 1);
 }
 
 TEST(RplNodeTest, RemovedItemsFreeTheirIndexForTheNext) {

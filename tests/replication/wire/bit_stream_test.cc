@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "replication/wire/bit_handles.h"
@@ -309,6 +310,30 @@ TEST(BitStreamTest, HostileStringHeadersFailBeforeAllocating) {
     if (c.target_kept) {
       EXPECT_EQ(out.sv(), "kept") << c.name;
     }
+  }
+}
+
+// What the reader refuses the writer refuses too, writing nothing: raw (no match to compress)
+// and compressible text, at the cap and one byte past it.
+TEST(BitStreamTest, StringsPastTheReadersCapAreNotWritten) {
+  std::string noise(kMaxWireStringLength + 1, ' ');
+  uint32_t seed = 1;
+  for (char& c : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>('!' + (seed >> 24) % 90);
+  }
+  const std::string run(kMaxWireStringLength + 1, 'a');
+  const std::string* texts[] = {&noise, &run};
+  for (const std::string* text : texts) {
+    OwnedBitStream w;
+    EXPECT_FALSE(w->WriteString(text->data(), static_cast<uint32_t>(text->size())));
+    EXPECT_EQ(w->TellBits(), 0u);
+    EXPECT_TRUE(w->WriteString(text->data(), kMaxWireStringLength));
+    std::vector<uint8_t> bytes = w.Bytes();
+    BitStream r = ReaderOver(bytes);
+    DynStringBase back;
+    ASSERT_TRUE(r.ReadString(&back));
+    EXPECT_EQ(back.sv(), std::string_view(*text).substr(0, kMaxWireStringLength));
   }
 }
 
