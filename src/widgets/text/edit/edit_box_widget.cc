@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/input.h"
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/strings/utf.h"
@@ -319,7 +320,7 @@ void EditBoxWidget::Draw(WidgetDrawContext* context) {
   auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
   const uint32_t fade = workspace != nullptr ? workspace->GetFocusFadeAlpha(this) >> 24 : 0;
   if (fade != 0) {
-    const auto alpha = static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f));
+    const uint32_t alpha = SaturatingRound<uint8_t>(context->colour[3] * 255.0f);
     const uint32_t focus_alpha = std::min(255u, (fade * alpha + 255u) / 256u);
     const uint32_t rgb = PackWidgetColour(context->colour) & 0x00FFFFFFu;
     DrawStyledFrame(*context, r, *style, kFocus, focus_alpha << 24 | rgb, kEditBoxFrameParts);
@@ -337,10 +338,11 @@ void EditBoxWidget::Draw(WidgetDrawContext* context) {
       state == kDisabled ? properties.style.disabled_color : properties.style.color;
   const auto channel = [&](int shift, int index) {
     const uint32_t c = (base >> shift) & 0xFF;
-    return static_cast<uint32_t>(std::lround(c * context->colour[index])) << shift;
+    return uint32_t{SaturatingRound<uint8_t>(static_cast<float>(c) * context->colour[index])}
+           << shift;
   };
   const uint32_t colour = channel(16, 0) | channel(8, 1) | channel(0, 2) |
-                          static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f)) << 24;
+                          uint32_t{SaturatingRound<uint8_t>(context->colour[3] * 255.0f)} << 24;
   if (IsInWriteMode()) {
     UpdateScroll(state, shown, text.width, r.width);
     DrawCaretAndSelection(*context, shown, x0, y0, px, colour);
@@ -360,7 +362,7 @@ void EditBoxWidget::Draw(WidgetDrawContext* context) {
   } else if ((edit_flags_ & kUsePlaceholder) != 0 && !IsInWriteMode()) {
     DrawPlaceholder(*context, r, border, px, text_clip);
   }
-  text_border_ = static_cast<int32_t>(border);
+  text_border_ = SaturatingCast<int32_t>(border);
 }
 
 void EditBoxWidget::DrawCaretAndSelection(WidgetDrawContext& context, const std::u16string& shown,

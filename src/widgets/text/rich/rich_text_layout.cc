@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/log/log.h"
 #include "system/strings/utf.h"
 #include "widgets/core/widget_flags.h"
@@ -57,12 +58,6 @@ struct WordMetrics {
   }
 };
 
-int32_t Truncated(float value) {
-  // Out-of-range widths would make the conversion undefined.
-  if (!(value > -2.0e9f && value < 2.0e9f)) return value > 0.0f ? 2000000000 : 0;
-  return static_cast<int32_t>(value);
-}
-
 void PrepareWordMetrics(const RichLayoutStyle& style, const SegmentList& segments,
                         WordMetrics& out) {
   const float native = NativeSize(style);
@@ -74,26 +69,27 @@ void PrepareWordMetrics(const RichLayoutStyle& style, const SegmentList& segment
     out.first_word[i] = static_cast<uint32_t>(out.words.size());
     if (segment.IsImage()) {
       const auto& image = static_cast<const ImageSegment&>(segment);
-      out.totals[i] = Truncated(image.GetWidth());
+      out.totals[i] = SaturatingCast<int32_t>(image.GetWidth());
       out.words.push_back({0, 0});
       float word = 0.0f;
       if (image.entry_height > 0.0f) {
         word = native >= image.entry_height ? image.entry_width
                                             : native / image.entry_height * image.entry_width;
       }
-      out.word_widths.push_back(Truncated(word));
+      out.word_widths.push_back(SaturatingCast<int32_t>(word));
       continue;
     }
     const auto& text = static_cast<const TextSegment&>(segment);
     const UcsString& codes = *text.text;
     const auto count = static_cast<uint32_t>(codes.size());
-    out.totals[i] = Truncated(MeasureCodes(style, text, codes.data(), count, text.font_ratio));
+    out.totals[i] =
+        SaturatingCast<int32_t>(MeasureCodes(style, text, codes.data(), count, text.font_ratio));
     SplitBreakPieces(codes.data(), count, style.wrap_mode, pieces);
     for (const CodeRun& piece : pieces) {
       const auto offset = static_cast<uint32_t>(piece.codes - codes.data());
       out.words.push_back({offset, piece.length});
-      out.word_widths.push_back(
-          Truncated(MeasureCodes(style, text, piece.codes, piece.length, text.font_ratio)));
+      out.word_widths.push_back(SaturatingCast<int32_t>(
+          MeasureCodes(style, text, piece.codes, piece.length, text.font_ratio)));
     }
   }
   out.first_word[segments.size()] = static_cast<uint32_t>(out.words.size());
@@ -647,7 +643,7 @@ void RichTextLayout::ElideLine(int32_t line, float fraction, std::string_view su
   const size_t n = text.text->size();
   // A segment that starts right of the cut (the first of a right-aligned line) keeps nothing.
   const double part = static_cast<double>(n) * std::max(0.0f, cut - chosen->x) / chosen_width;
-  const size_t keep = static_cast<size_t>(std::floor(part));
+  const auto keep = SaturatingCast<size_t>(std::floor(part));
   if (keep >= n) return;
   UcsString& own = text.MutableText();
   own.resize(keep);
