@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/manager/widget_manager.h"
@@ -24,7 +25,7 @@ bool SameSpans(const std::vector<TextSpan>& a, const std::vector<TextSpan>& b) {
 
 // A colour the markup gave: its own channels, its alpha times the draw colour's.
 uint32_t OverrideColour(uint32_t colour, const float (&context_colour)[4]) {
-  const auto alpha = static_cast<uint32_t>(std::lround(context_colour[3] * 255.0f));
+  const uint32_t alpha = SaturatingRound<uint8_t>(context_colour[3] * 255.0f);
   return (((alpha * (colour >> 24) + 255) >> 8) << 24) | (colour & 0xFFFFFF);
 }
 
@@ -45,8 +46,10 @@ void RichTextWidget::LoadFromSource(BaseContainer* source) {
     image_shadow_.opacity = 1.0f;
     image_shadow_.size = source->GetValue<VariableType::kInteger>(C::shadow_size_index);
     const Vector2* offset = source->GetValue<VariableType::kVector2>(C::shadow_offset_index);
-    image_shadow_.offset_x = offset != nullptr ? offset->x : 0.0f;
-    image_shadow_.offset_y = offset != nullptr ? offset->y : 0.0f;
+    // A non-finite offset from the file would place every shadow nowhere: none is taken.
+    const bool finite = offset != nullptr && std::isfinite(offset->x) && std::isfinite(offset->y);
+    image_shadow_.offset_x = finite ? offset->x : 0.0f;
+    image_shadow_.offset_y = finite ? offset->y : 0.0f;
   }
   RebuildSegments();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/manager/localize_text.h"
@@ -32,7 +33,7 @@ void SplitInto(const UnicodeString& text, LocalLines& out) {
 // A text colour channel times the draw colour's, as the renderer packs it (0 to 255).
 uint32_t TintChannel(uint32_t packed, int shift, float context_channel) {
   const uint32_t font = (packed >> shift) & 0xFF;
-  const auto context = static_cast<uint32_t>(std::lround(context_channel * 255.0f));
+  const uint32_t context = SaturatingRound<uint8_t>(context_channel * 255.0f);
   return (font * context / 255) << shift;
 }
 
@@ -167,12 +168,17 @@ void TextWidget::RefreshText() {
 }
 
 void TextWidget::SetRotation(float angle) {
+  if (!std::isfinite(angle)) return;
   rotation_ = angle;
   if (angle != 0.0f) {
     SetFlags(kRotatedFlag);
   } else {
     ClearFlags(kRotatedFlag);
   }
+}
+
+void TextWidget::SetPivot(Vector2 pivot) {
+  if (std::isfinite(pivot.x) && std::isfinite(pivot.y)) pivot_ = pivot;
 }
 
 void TextWidget::SetFont(WidgetFont* font, const ResourceName& name) {
@@ -186,6 +192,7 @@ void TextWidget::SetFont(WidgetFont* font, const ResourceName& name) {
 }
 
 void TextWidget::SetDesiredFontSize(int32_t size) {
+  size = ClampFontSize(size);
   const int32_t minimum = std::min(min_font_size_, size);
   if (size == desired_font_size_ && minimum == min_font_size_) return;
   desired_font_size_ = size;
@@ -194,6 +201,7 @@ void TextWidget::SetDesiredFontSize(int32_t size) {
 }
 
 void TextWidget::SetMinFontSize(int32_t size) {
+  size = ClampFontSize(size);
   const int32_t desired = std::max(desired_font_size_, size);
   if (size == min_font_size_ && desired == desired_font_size_) return;
   min_font_size_ = size;
@@ -202,22 +210,27 @@ void TextWidget::SetMinFontSize(int32_t size) {
 }
 
 void TextWidget::SetExactFontSize(int32_t size) {
+  size = ClampFontSize(size);
   if (size == desired_font_size_ && size == min_font_size_) return;
   desired_font_size_ = size;
   min_font_size_ = size;
   InvalidateLayout();
 }
 
-void TextWidget::SetOffset(Vector2 offset) {
-  if (offset.x == offset_.x && offset.y == offset_.y) return;
+bool TextWidget::SetOffset(Vector2 offset) {
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return false;
+  if (offset.x == offset_.x && offset.y == offset_.y) return true;
   offset_ = offset;
   InvalidateLayout();
+  return true;
 }
 
-void TextWidget::SetLineSpacing(float spacing) {
-  if (spacing == line_spacing_) return;
+bool TextWidget::SetLineSpacing(float spacing) {
+  if (!std::isfinite(spacing)) return false;
+  if (spacing == line_spacing_) return true;
   line_spacing_ = spacing;
   InvalidateLayout();
+  return true;
 }
 
 TextLayoutStyle TextWidget::GetLayoutStyle() const {
@@ -339,7 +352,7 @@ void TextWidget::Draw(WidgetDrawContext* context) {
 }
 
 uint32_t TintTextColour(uint32_t font_colour, const float (&context_colour)[4]) {
-  const auto alpha = static_cast<uint32_t>(std::lround(context_colour[3] * 255.0f));
+  const uint32_t alpha = SaturatingRound<uint8_t>(context_colour[3] * 255.0f);
   return (alpha << 24) | TintChannel(font_colour, 16, context_colour[0]) |
          TintChannel(font_colour, 8, context_colour[1]) |
          TintChannel(font_colour, 0, context_colour[2]);

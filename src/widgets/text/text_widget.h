@@ -43,9 +43,10 @@ class TextWidget : public Widget {
   void OnSetup() override;
   // Rebuilds the shown text from the stored format (a language change) and lays out again.
   void RefreshText() override;
+  // A non-finite angle or pivot is ignored.
   void SetRotation(float angle) override;
   float GetRotation() const override { return rotation_; }
-  void SetPivot(Vector2 pivot) override { pivot_ = pivot; }
+  void SetPivot(Vector2 pivot) override;
   Vector2 GetPivot() const override { return pivot_; }
   // Bit 0 limits the width, bit 1 the height; the widget's own lines are not touched.
   Vector2 Measure(Vector2 available, uint32_t constraint_flags) override;
@@ -75,7 +76,7 @@ class TextWidget : public Widget {
   // Null takes the manager's default font; the layout is invalidated when the font changes.
   void SetFont(WidgetFont* font, const ResourceName& name);
 
-  // The setters keep minimum <= desired.
+  // The setters hold sizes to [0, kMaxFontSize] and keep minimum <= desired.
   void SetDesiredFontSize(int32_t size);
   void SetMinFontSize(int32_t size);
   void SetExactFontSize(int32_t size);
@@ -84,9 +85,11 @@ class TextWidget : public Widget {
   // The size the last layout chose.
   float GetCurrentFontSize() const { return current_font_size_; }
 
-  void SetOffset(Vector2 offset);
+  // Non-finite values are refused (false) and the old value kept: they would pass every
+  // comparison of the layout and leave its wrapping without progress.
+  bool SetOffset(Vector2 offset);
   Vector2 GetOffset() const { return offset_; }
-  void SetLineSpacing(float spacing);
+  bool SetLineSpacing(float spacing);
 
   // The text style the layout measures with, at the manager's current wrap mode.
   TextLayoutStyle GetLayoutStyle() const;

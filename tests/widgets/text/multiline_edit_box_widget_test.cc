@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "platform/input_manager.h"
+#include "widgets/core/widget_weak_ref.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/draw/recording_widget_renderer.h"
+#include "widgets/events/widget_event.h"
+#include "widgets/events/widget_event_handler.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/fixed_advance_font.h"
+#include "widgets/workspace/workspace_widget.h"
 
 namespace tsr {
 namespace {
@@ -199,6 +203,36 @@ TEST_F(MultilineEditBoxWidgetTest, EditsLaidOutMatchTheSameTextLaidOutAnew) {
     EXPECT_EQ(box_->GetCurrentFontSize(), fresh->GetCurrentFontSize()) << "edit " << i;
   }
   EXPECT_EQ(box_->GetText().sv(), u"z");
+}
+
+// Takes the box that raised a change out of its parent, which held its last reference.
+class RemovingHandler : public WidgetEventHandler {
+ public:
+  bool OnEvent(WidgetEvent& event) override {
+    if (event.IsA(WidgetEventChange::kClassHash) && event.widget->GetParent() != nullptr) {
+      event.widget->GetParent()->RemoveChild(event.widget);
+    }
+    return false;
+  }
+};
+
+TEST(MultilineEditBoxReleaseTest, SettingTheTextOutlivesAChangeHandlerThatTakesTheBoxAway) {
+  WidgetManager manager;  // events are dispatched through it
+  for (const bool format : {false, true}) {
+    RefPtr<WorkspaceWidget> parent(new WorkspaceWidget());
+    RemovingHandler remover;
+    MultilineEditBoxWidget* box = nullptr;
+    {
+      RefPtr<MultilineEditBoxWidget> made(new MultilineEditBoxWidget());
+      parent->AddChild(made.Get());
+      made->AddHandler(&remover);
+      box = made.Get();
+    }
+    const WidgetWeakRef watch(box);
+    const int32_t lines = format ? box->SetTextFormat("a\nb\nc", nullptr) : box->SetText("a\nb");
+    EXPECT_EQ(lines, format ? 3 : 2) << format;
+    EXPECT_EQ(watch.Get(), nullptr) << "released once the call was over";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,38 @@ TEST_F(TextWidgetTest, SizeSettersKeepTheMinimumAtMostTheDesiredSize) {
   EXPECT_EQ(text->GetMinFontSize(), 16);
   EXPECT_EQ(text->GetDesiredFontSize(), 16);
   EXPECT_GT(workspace_->GetLayoutQueue().Count(), queued);
+}
+
+TEST_F(TextWidgetTest, SettersRefuseNonFiniteValuesAndHoldSizesToTheirRange) {
+  RefPtr<TextWidget> text = MakeText();
+  ASSERT_NE(text.Get(), nullptr);
+  ASSERT_TRUE(text->SetOffset({3.0f, 4.0f}));
+  ASSERT_TRUE(text->SetLineSpacing(1.5f));
+  text->SetRotation(0.25f);
+  text->SetPivot({0.0f, 1.0f});
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(text->SetOffset({bad, 0.0f}));
+    EXPECT_FALSE(text->SetOffset({0.0f, bad}));
+    EXPECT_FALSE(text->SetLineSpacing(bad));
+    text->SetRotation(bad);
+    text->SetPivot({bad, 0.0f});
+  }
+  EXPECT_EQ(text->GetOffset().x, 3.0f);
+  EXPECT_EQ(text->GetOffset().y, 4.0f);
+  EXPECT_EQ(text->GetLayoutStyle().line_spacing, 1.5f);
+  EXPECT_EQ(text->GetRotation(), 0.25f);
+  EXPECT_EQ(text->GetPivot().x, 0.0f);
+  EXPECT_EQ(text->GetPivot().y, 1.0f);
+
+  text->SetDesiredFontSize(INT32_MAX);
+  EXPECT_EQ(text->GetDesiredFontSize(), kMaxFontSize);
+  text->SetMinFontSize(INT32_MIN);
+  EXPECT_EQ(text->GetMinFontSize(), 0);
+  text->SetExactFontSize(-1);
+  EXPECT_EQ(text->GetDesiredFontSize(), 0);
+  EXPECT_EQ(text->GetMinFontSize(), 0);
 }
 
 // The text widget with the fixed-advance font (12 wide, 24 high per unit at size 24) and no

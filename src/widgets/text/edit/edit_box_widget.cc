@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/input.h"
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "system/strings/utf.h"
@@ -116,6 +117,17 @@ void EditBoxWidget::EnterWriteMode() {
   previous_caret_ = 0;
 }
 
+void EditBoxWidget::StartWritingAtCaret(int32_t state) {
+  const uint32_t caret = std::min(caret_, static_cast<uint32_t>(text_.size()));
+  EnterWriteMode();
+  // Entering puts the caret at the start and leaves the anchor: the key that started writing
+  // would edit a selection the player never saw. It edits at the caret instead, with the view
+  // scrolled to it first.
+  caret_ = anchor_ = caret;
+  removed_width_ = 0.0f;
+  ScrollToCaret(state);
+}
+
 void EditBoxWidget::ActivateWriteMode() {
   if (!IsInWriteMode()) EnterWriteMode();
   caret_ = anchor_ = static_cast<uint32_t>(text_.size());
@@ -212,13 +224,23 @@ uint32_t EditBoxWidget::CaretIndexAt(float x) {
   const float text_width = WidthOf(shown, length);
   const float a = x - TextStartX(text_width, GetScreenRect(), static_cast<float>(text_border_));
   if (text_width < a) return length;
-  float previous = 0.0f;
-  for (uint32_t i = 1; i <= length; ++i) {
-    const float g = WidthOf(shown, i);
-    if (a < (g - previous) * 0.5f + previous - scroll_) return i - 1;
-    previous = g;
+  // The caret goes before the first unit whose middle (in scrolled coordinates) lies right of
+  // the point. Widths grow with the prefix, so the middles do too: a binary search measures
+  // about 2 log2(n) prefixes, where a walk would measure every one of a long text.
+  uint32_t lo = 1;
+  uint32_t hi = length + 1;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const float before = WidthOf(shown, mid - 1);
+    const float middle = (WidthOf(shown, mid) - before) * 0.5f + before - scroll_;
+    if (a < middle) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
-  return length;
+  // lo is past the text when no middle lies right of the point: the end.
+  return lo - 1;
 }
 
 void EditBoxWidget::ScrollToCaret(int32_t state) {
@@ -298,7 +320,7 @@ void EditBoxWidget::Draw(WidgetDrawContext* context) {
   auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace());
   const uint32_t fade = workspace != nullptr ? workspace->GetFocusFadeAlpha(this) >> 24 : 0;
   if (fade != 0) {
-    const auto alpha = static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f));
+    const uint32_t alpha = SaturatingRound<uint8_t>(context->colour[3] * 255.0f);
     const uint32_t focus_alpha = std::min(255u, (fade * alpha + 255u) / 256u);
     const uint32_t rgb = PackWidgetColour(context->colour) & 0x00FFFFFFu;
     DrawStyledFrame(*context, r, *style, kFocus, focus_alpha << 24 | rgb, kEditBoxFrameParts);
@@ -316,10 +338,11 @@ void EditBoxWidget::Draw(WidgetDrawContext* context) {
       state == kDisabled ? properties.style.disabled_color : properties.style.color;
   const auto channel = [&](int shift, int index) {
     const uint32_t c = (base >> shift) & 0xFF;
-    return static_cast<uint32_t>(std::lround(c * context->colour[index])) << shift;
+    return uint32_t{SaturatingRound<uint8_t>(static_cast<float>(c) * context->colour[index])}
+           << shift;
   };
   const uint32_t colour = channel(16, 0) | channel(8, 1) | channel(0, 2) |
-                          static_cast<uint32_t>(std::lround(context->colour[3] * 255.0f)) << 24;
+                          uint32_t{SaturatingRound<uint8_t>(context->colour[3] * 255.0f)} << 24;
   if (IsInWriteMode()) {
     UpdateScroll(state, shown, text.width, r.width);
     DrawCaretAndSelection(*context, shown, x0, y0, px, colour);
@@ -339,7 +362,7 @@ void EditBoxWidget::Draw(WidgetDrawContext* context) {
   } else if ((edit_flags_ & kUsePlaceholder) != 0 && !IsInWriteMode()) {
     DrawPlaceholder(*context, r, border, px, text_clip);
   }
-  text_border_ = static_cast<int32_t>(border);
+  text_border_ = SaturatingCast<int32_t>(border);
 }
 
 void EditBoxWidget::DrawCaretAndSelection(WidgetDrawContext& context, const std::u16string& shown,
@@ -390,7 +413,7 @@ bool EditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
   };
   switch (key) {
     case static_cast<uint32_t>(InputKey::kBackspace): {
-      if (!IsInWriteMode()) EnterWriteMode();
+      if (!IsInWriteMode()) StartWritingAtCaret(state);
       if (anchor_ == caret_ && words && length > 0) {
         caret_ = ScanBack(text_, std::min(caret_, length - 1));
       }
@@ -433,7 +456,7 @@ bool EditBoxWidget::OnKeyDown(uint32_t key, uint32_t modifiers) {
       place_anchor();
       return true;
     case static_cast<uint32_t>(InputKey::kDelete): {
-      if (!IsInWriteMode()) EnterWriteMode();
+      if (!IsInWriteMode()) StartWritingAtCaret(state);
       if (anchor_ == caret_ && words) caret_ = ScanForward(text_, caret_);
       if (DeleteSelection()) {
         ScrollToCaret(state);

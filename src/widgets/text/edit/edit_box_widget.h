@@ -91,6 +91,8 @@ class EditBoxWidget : public EditBoxBase<UIWidget> {
   }
   // Write mode off and the caret and scrolling back at the start.
   void LeaveWriteMode() override;
+  // Write mode on for a key that edits: nothing selected, the caret where it was.
+  void StartWritingAtCaret(int32_t state);
   uint32_t InputLength() const override { return static_cast<uint32_t>(text_.size()); }
   uint32_t CaretUnder(float x, float) override { return CaretIndexAt(x); }
   // Width of the first `count` units of `text` at the drawn size.

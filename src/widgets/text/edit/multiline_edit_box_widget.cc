@@ -61,6 +61,8 @@ int32_t MultilineEditBoxWidget::SetText(const char* text) {
   UnicodeString shown;
   shown.AssignUtf8(text);
   if (shown.Length() > kMaxTextLength) shown.SetLength(kMaxTextLength);
+  // A change handler may release the box: it stays until its lines are counted.
+  RefPtr<Widget> hold(this);
   if (ReplaceText(std::move(shown))) {
     anchor_ = caret_ = 0;
     RaiseEditChange(*this, 0);

@@ -119,8 +119,9 @@ WidgetTextSize MeasureTextLines(const TextLayoutStyle& style, const TextLine* li
 
 float FitMeasuredSize(const TextLayoutStyle& style, WidgetTextSize measured, WidgetTextSize limit,
                       uint32_t flags) {
-  const float desired = static_cast<float>(style.desired_size);
-  if (style.desired_size == style.min_size || !(measured.width > 0.0f) ||
+  const int32_t minimum = ClampFontSize(style.min_size);
+  const float desired = static_cast<float>(ClampFontSize(style.desired_size));
+  if (ClampFontSize(style.desired_size) == minimum || !(measured.width > 0.0f) ||
       !(measured.height > 0.0f)) {
     return desired;
   }
@@ -128,17 +129,21 @@ float FitMeasuredSize(const TextLayoutStyle& style, WidgetTextSize measured, Wid
       (flags & kFitWidth) != 0 ? limit.width / measured.width * desired : desired;
   const float by_height =
       (flags & kFitHeight) != 0 ? limit.height / measured.height * desired : desired;
-  return std::max(static_cast<float>(style.min_size), std::min({by_width, by_height, desired}));
+  return std::max(static_cast<float>(minimum), std::min({by_width, by_height, desired}));
 }
 
 float FitFontSize(const TextLayoutStyle& style, const TextLine* lines, uint32_t count,
                   WidgetTextSize limit, uint32_t flags, WidgetTextSize* out_size) {
-  const float desired = static_cast<float>(style.desired_size);
+  const float desired = static_cast<float>(ClampFontSize(style.desired_size));
   const WidgetTextSize measured = MeasureTextLines(style, lines, count, desired);
   const float result = FitMeasuredSize(style, measured, limit, flags);
-  // The block measured at the desired size, scaled: not measured again.
+  // The block measured at the desired size, scaled: not measured again. At the desired size
+  // itself (a desired size of 0 among them, which nothing scales from) it is the measured block.
   if (out_size != nullptr) {
-    *out_size = {result / desired * measured.width, result / desired * measured.height};
+    *out_size =
+        result == desired || !(desired > 0.0f)
+            ? measured
+            : WidgetTextSize{result / desired * measured.width, result / desired * measured.height};
   }
   return result;
 }
@@ -146,24 +151,26 @@ float FitFontSize(const TextLayoutStyle& style, const TextLine* lines, uint32_t 
 void FitAndWrap(const TextLayoutStyle& style, const TextLine* lines, uint32_t count,
                 WidgetTextSize limit, FittedTextLines* out_lines, WidgetTextSize* out_size) {
   const BreakUnitTable units(lines, count, style.wrap_mode);
+  const int32_t minimum = ClampFontSize(style.min_size);
   FittedTextLines best_lines;
-  WidgetTextSize best = WrapLinesAtSize(style, limit.width, style.min_size, units, &best_lines);
-  int32_t chosen = style.min_size;
+  WidgetTextSize best = WrapLinesAtSize(style, limit.width, minimum, units, &best_lines);
+  int32_t chosen = minimum;
   FittedTextLines scratch;
-  // Whole sizes only: at most about log2(desired - minimum + 1) + 2 layouts.
-  int32_t low = style.min_size;
-  int32_t high = style.desired_size;
+  // Whole sizes only: at most about log2(desired - minimum + 1) + 2 layouts. The bounds are
+  // clamped and the search runs in 64 bits, so no step can overflow.
+  int64_t low = minimum;
+  int64_t high = ClampFontSize(style.desired_size);
   while (low <= high) {
-    const int32_t mid = low + (high - low) / 2;
+    const auto mid = static_cast<int32_t>((low + high) / 2);
     const WidgetTextSize wrapped = WrapLinesAtSize(style, limit.width, mid, units, &scratch);
     if (wrapped.width > limit.width || wrapped.height > limit.height) {
-      high = mid - 1;
+      high = int64_t{mid} - 1;
       continue;
     }
     CopyLines(scratch, best_lines);
     best = wrapped;
     chosen = mid;
-    low = mid + 1;
+    low = int64_t{mid} + 1;
   }
   if (out_size != nullptr) *out_size = best;
   if (out_lines != nullptr) {

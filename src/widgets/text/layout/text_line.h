@@ -31,6 +31,14 @@ struct CodeRun {
   uint32_t length;
 };
 
+// The largest font size a layout takes, in the font's units; the smallest is 0. Sizes reach the
+// widgets from scripts and layout files unchecked: held to [0, kMaxFontSize], the fitting
+// searches take few steps and their arithmetic cannot overflow.
+inline constexpr int32_t kMaxFontSize = 4096;
+constexpr int32_t ClampFontSize(int32_t size) {
+  return size < 0 ? 0 : (size > kMaxFontSize ? kMaxFontSize : size);
+}
+
 // How a text widget's text is measured: its font and style, offset, line spacing and the
 // range its font size may take. Sizes are in the font's units; the scale at a size is the size
 // over the font's native height.

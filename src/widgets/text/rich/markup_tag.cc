@@ -1,5 +1,6 @@
 #include "widgets/text/rich/markup_tag.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cwctype>
 
@@ -116,7 +117,12 @@ class ShadowTag : public MarkupTag {
   void SetAttribute(std::u16string_view name, std::u16string_view value) override {
     if (name == u"size") ScanInt(value, shadow_.size);
     if (name == u"color") shadow_.colour = ParseRgbaColour(value);
-    if (name == u"opacity") ScanFloat(value, shadow_.opacity);
+    if (name == u"opacity") {
+      // "nan" and "inf" scan as numbers: such an opacity keeps the one before.
+      float opacity = shadow_.opacity;
+      ScanFloat(value, opacity);
+      if (std::isfinite(opacity)) shadow_.opacity = opacity;
+    }
     if (name == u"mode" && value == u"image") image_mode_ = true;
     if (name == u"offset") {
       int x = 0;

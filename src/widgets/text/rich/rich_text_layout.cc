@@ -4,9 +4,11 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/log/log.h"
 #include "system/strings/utf.h"
 #include "widgets/core/widget_flags.h"
+#include "widgets/text/layout/text_line.h"
 #include "widgets/text/layout/text_split.h"
 
 namespace tsr {
@@ -56,12 +58,6 @@ struct WordMetrics {
   }
 };
 
-int32_t Truncated(float value) {
-  // Out-of-range widths would make the conversion undefined.
-  if (!(value > -2.0e9f && value < 2.0e9f)) return value > 0.0f ? 2000000000 : 0;
-  return static_cast<int32_t>(value);
-}
-
 void PrepareWordMetrics(const RichLayoutStyle& style, const SegmentList& segments,
                         WordMetrics& out) {
   const float native = NativeSize(style);
@@ -73,26 +69,27 @@ void PrepareWordMetrics(const RichLayoutStyle& style, const SegmentList& segment
     out.first_word[i] = static_cast<uint32_t>(out.words.size());
     if (segment.IsImage()) {
       const auto& image = static_cast<const ImageSegment&>(segment);
-      out.totals[i] = Truncated(image.GetWidth());
+      out.totals[i] = SaturatingCast<int32_t>(image.GetWidth());
       out.words.push_back({0, 0});
       float word = 0.0f;
       if (image.entry_height > 0.0f) {
         word = native >= image.entry_height ? image.entry_width
                                             : native / image.entry_height * image.entry_width;
       }
-      out.word_widths.push_back(Truncated(word));
+      out.word_widths.push_back(SaturatingCast<int32_t>(word));
       continue;
     }
     const auto& text = static_cast<const TextSegment&>(segment);
     const UcsString& codes = *text.text;
     const auto count = static_cast<uint32_t>(codes.size());
-    out.totals[i] = Truncated(MeasureCodes(style, text, codes.data(), count, text.font_ratio));
+    out.totals[i] =
+        SaturatingCast<int32_t>(MeasureCodes(style, text, codes.data(), count, text.font_ratio));
     SplitBreakPieces(codes.data(), count, style.wrap_mode, pieces);
     for (const CodeRun& piece : pieces) {
       const auto offset = static_cast<uint32_t>(piece.codes - codes.data());
       out.words.push_back({offset, piece.length});
-      out.word_widths.push_back(
-          Truncated(MeasureCodes(style, text, piece.codes, piece.length, text.font_ratio)));
+      out.word_widths.push_back(SaturatingCast<int32_t>(
+          MeasureCodes(style, text, piece.codes, piece.length, text.font_ratio)));
     }
   }
   out.first_word[segments.size()] = static_cast<uint32_t>(out.words.size());
@@ -235,20 +232,26 @@ class LayoutPass {
   void Wrap(SegmentList& segments) {
     ComputeGlue(segments);
     const size_t n = segments.size();
-    std::vector<uint32_t> placed(n, 0);
+    placed_.assign(n, 0);
+    placed_width_.assign(n, 0);
     pieces_.clear();
+    // Rounds in a row that took the current segment again without placing any of it. The first
+    // moves to a new line, where a word always fits; a second one happens only with a pen that
+    // never reaches the line's start (a non-finite offset), and the rest then goes whole. So
+    // every segment is taken a bounded number of times.
+    int32_t stalls = 0;
     for (size_t i = 0; i < n;) {
       Segment& segment = *segments[i];
       float lh = LineHeight(segment);
       const float factor = scale_ * segment.scale;
       float w = static_cast<float>(metrics_.totals[i]) * factor;
       const float g = glue_[i];
-      const uint32_t c = placed[i];
+      const uint32_t c = placed_[i];
       const uint32_t words = metrics_.WordCount(i);
       if ((segment.flags & kSegmentParagraphStart) != 0 && c == 0) NewLine(top_ + lh, true);
-      float done = 0.0f;
-      for (uint32_t k = 0; k < c; ++k) done += static_cast<float>(metrics_.WordWidth(i, k));
-      done *= factor;
+      // The placed words' widths are summed as they are placed: a long segment taken again on
+      // each of its lines does not add up its placed words again.
+      const float done = static_cast<float>(placed_width_[i]) * factor;
       if (segment.IsImage()) {
         const auto& image = static_cast<const ImageSegment&>(segment);
         w = ImageWidth(image, native_ * factor) * (1.0f - 2.0f * image.margin);
@@ -265,27 +268,33 @@ class LayoutPass {
       const bool word_start = (segment.flags & kSegmentWordStart) != 0;
       if (pen_x_ + w + g < max_width_) {
         widest_ = std::max(widest_, pen_x_ + w);
-      } else if (remaining >= 2 || (remaining == 1 && pen_x_ != left_ && word_start)) {
-        if (FillWords(i, segment, g, drop, next_top, placed)) continue;
+      } else if (stalls < 2 &&
+                 (remaining >= 2 || (remaining == 1 && pen_x_ != left_ && word_start))) {
+        if (FillWords(i, segment, g, drop, next_top)) {
+          stalls = placed_[i] == c ? stalls + 1 : 0;
+          continue;
+        }
+        stalls = 0;
         ++i;
         continue;
       }
       PlaceRest(i, segment, w, lh, drop, next_top, c);
+      stalls = 0;
       ++i;
     }
   }
 
   // Takes the segment's remaining words while they fit; true when the segment is to be taken
   // again on the next line.
-  bool FillWords(size_t i, Segment& segment, float g, float drop, float next_top,
-                 std::vector<uint32_t>& placed) {
+  bool FillWords(size_t i, Segment& segment, float g, float drop, float next_top) {
     const uint32_t words = metrics_.WordCount(i);
     const float factor = scale_ * segment.scale;
     const bool word_start = (segment.flags & kSegmentWordStart) != 0;
     float taken_width = 0.0f;
+    int64_t taken_units = 0;  // unscaled, as the metrics hold them
     uint32_t taken = 0;
     uint32_t codes = 0;
-    for (uint32_t k = placed[i]; k < words; ++k) {
+    for (uint32_t k = placed_[i]; k < words; ++k) {
       float word = static_cast<float>(metrics_.WordWidth(i, k)) * factor;
       if (k == words - 1) word += g;
       const bool fits_alone = pen_x_ + word < max_width_;
@@ -294,6 +303,7 @@ class LayoutPass {
         break;
       }
       taken_width += word;
+      taken_units += metrics_.WordWidth(i, k);
       codes += metrics_.WordAt(i, k).count;
       ++taken;
     }
@@ -302,12 +312,13 @@ class LayoutPass {
       NewLine(next_top, true);
       return true;
     }
-    const uint32_t first = metrics_.WordAt(i, placed[i]).offset;
+    const uint32_t first = metrics_.WordAt(i, placed_[i]).offset;
     pieces_.push_back({static_cast<uint32_t>(i), first, codes, lines_,
                        pen_x_ + StackShift(segment, taken_width), top_ + drop, taken_width});
-    placed[i] += taken;
+    placed_[i] += taken;
+    placed_width_[i] += taken_units;
     NewLine(next_top, true);
-    return placed[i] < words;
+    return placed_[i] < words;
   }
 
   void PlaceRest(size_t i, Segment& segment, float w, float lh, float drop, float next_top,
@@ -373,6 +384,9 @@ class LayoutPass {
   float stack_height_ = 0.0f;
   float widest_ = 0.0f;
   std::vector<float> glue_;
+  // Per segment, the words a wrapping pass placed and their summed metric widths.
+  std::vector<uint32_t> placed_;
+  std::vector<int64_t> placed_width_;
   std::vector<Piece> pieces_;
 };
 
@@ -400,20 +414,21 @@ FittedSegments FitAndLayout(const RichLayoutStyle& style, const SegmentList& seg
   if (!(native > 0.0f)) return result;
   WordMetrics metrics;
   PrepareWordMetrics(style, segments, metrics);
-  int32_t low = style.min_size;
-  int32_t high = style.desired_size;
-  int32_t chosen = low;
+  // Sizes from outside are clamped and the search runs in 64 bits: no step can overflow.
+  int64_t low = ClampFontSize(style.min_size);
+  int64_t high = ClampFontSize(style.desired_size);
+  auto chosen = static_cast<int32_t>(low);
   SegmentList trial;
   while (high >= low) {
-    const int32_t mid = low + (high - low) / 2;
+    const auto mid = static_cast<int32_t>((low + high) / 2);
     int32_t lines = 0;
     Vector2 pen;
     const float widest = LayOutCopies(style, segments, metrics, mid, max_size.x, trial, lines, pen);
     const float height = static_cast<float>(mid) / native * (native + style.line_spacing) + pen.y;
     if (widest > max_size.x || height > max_size.y) {
-      high = mid - 1;
+      high = int64_t{mid} - 1;
     } else {
-      low = mid + 1;
+      low = int64_t{mid} + 1;
       chosen = mid;
     }
   }
@@ -628,7 +643,7 @@ void RichTextLayout::ElideLine(int32_t line, float fraction, std::string_view su
   const size_t n = text.text->size();
   // A segment that starts right of the cut (the first of a right-aligned line) keeps nothing.
   const double part = static_cast<double>(n) * std::max(0.0f, cut - chosen->x) / chosen_width;
-  const size_t keep = static_cast<size_t>(std::floor(part));
+  const auto keep = SaturatingCast<size_t>(std::floor(part));
   if (keep >= n) return;
   UcsString& own = text.MutableText();
   own.resize(keep);

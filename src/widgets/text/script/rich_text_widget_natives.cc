@@ -35,8 +35,10 @@ void SetLinesVisibility(ScriptArgs* args, Funct*) {
 }
 
 void ElideText(ScriptArgs* args, Funct*) {
+  float fraction = 0.0f;
+  if (!GetFiniteFloatArg(args, 2, "RichTextWidget.ElideText", &fraction)) return;
   if (RichTextWidget* rich = RichArgWidget(args)) {
-    rich->ElideText(GetIntArg(args, 1), GetFloatArg(args, 2), GetTextArgOrEmpty(args, 3));
+    rich->ElideText(GetIntArg(args, 1), fraction, GetTextArgOrEmpty(args, 3));
   }
 }
 

@@ -30,8 +30,12 @@ void WithStyle(const ScriptArgs* args, Action&& action) {
   if (TextWidget* text = TextArgWidget(args)) action(*text, text->GetFontProperties().style);
 }
 
+// Float arguments are read before the widget: a non-finite one raises the script error and the
+// native does nothing.
 void SetRotation(ScriptArgs* args, Funct*) {
-  if (TextWidget* text = TextArgWidget(args)) text->SetRotation(GetFloatArg(args, 1));
+  float angle = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "TextWidget.SetRotation", &angle)) return;
+  if (TextWidget* text = TextArgWidget(args)) text->SetRotation(angle);
 }
 
 void GetRotation(ScriptArgs* args, Funct* funct) {
@@ -40,8 +44,12 @@ void GetRotation(ScriptArgs* args, Funct* funct) {
 }
 
 void SetPivot(ScriptArgs* args, Funct*) {
-  if (TextWidget* text = TextArgWidget(args))
-    text->SetPivot({GetFloatArg(args, 1), GetFloatArg(args, 2)});
+  Vector2 pivot{0.0f, 0.0f};
+  if (!GetFiniteFloatArg(args, 1, "TextWidget.SetPivot", &pivot.x) ||
+      !GetFiniteFloatArg(args, 2, "TextWidget.SetPivot", &pivot.y)) {
+    return;
+  }
+  if (TextWidget* text = TextArgWidget(args)) text->SetPivot(pivot);
 }
 
 void SetText(ScriptArgs* args, Funct* funct) {
@@ -50,12 +58,18 @@ void SetText(ScriptArgs* args, Funct* funct) {
 }
 
 void SetTextOffset(ScriptArgs* args, Funct*) {
-  if (TextWidget* text = TextArgWidget(args))
-    text->SetOffset({GetFloatArg(args, 1), GetFloatArg(args, 2)});
+  Vector2 offset{0.0f, 0.0f};
+  if (!GetFiniteFloatArg(args, 1, "TextWidget.SetTextOffset", &offset.x) ||
+      !GetFiniteFloatArg(args, 2, "TextWidget.SetTextOffset", &offset.y)) {
+    return;
+  }
+  if (TextWidget* text = TextArgWidget(args)) text->SetOffset(offset);
 }
 
 void SetLineSpacing(ScriptArgs* args, Funct*) {
-  if (TextWidget* text = TextArgWidget(args)) text->SetLineSpacing(GetFloatArg(args, 1));
+  float spacing = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "TextWidget.SetLineSpacing", &spacing)) return;
+  if (TextWidget* text = TextArgWidget(args)) text->SetLineSpacing(spacing);
 }
 
 void SetDesiredFontSize(ScriptArgs* args, Funct*) {
@@ -105,12 +119,19 @@ void GetOutlineColor(ScriptArgs* args, Funct* funct) {
 }
 
 void SetShadow(ScriptArgs* args, Funct*) {
+  float opacity = 0.0f;
+  Vector2 offset{0.0f, 0.0f};
+  if (!GetFiniteFloatArg(args, 3, "TextWidget.SetShadow", &opacity) ||
+      !GetFiniteFloatArg(args, 4, "TextWidget.SetShadow", &offset.x) ||
+      !GetFiniteFloatArg(args, 5, "TextWidget.SetShadow", &offset.y)) {
+    return;
+  }
   WithStyle(args, [&](TextWidget&, WidgetTextStyle& style) {
     style.shadow_size = GetIntArg(args, 1);
     style.shadow_color = static_cast<uint32_t>(GetIntArg(args, 2));
-    style.shadow_opacity = GetFloatArg(args, 3);
-    style.shadow_offset_x = GetFloatArg(args, 4);
-    style.shadow_offset_y = GetFloatArg(args, 5);
+    style.shadow_opacity = opacity;
+    style.shadow_offset_x = offset.x;
+    style.shadow_offset_y = offset.y;
   });
 }
 

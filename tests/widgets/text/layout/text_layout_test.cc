@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,43 @@ TEST_F(TextFitTest, FitFontSizeShrinksProportionallyDownToTheMinimum) {
     EXPECT_FLOAT_EQ(fitted, c.expected) << c.min_size << " " << c.flags;
     EXPECT_FLOAT_EQ(size.width, 132.0f * c.expected / 24.0f);
   }
+}
+
+TEST_F(TextFitTest, SizesFromOutsideAreHeldToTheFontSizeRange) {
+  SetText(u"abcdefghij");  // 5 wide per unit of size
+  struct Case {
+    int32_t min_size;
+    int32_t desired_size;
+    float width;
+    float fitted_size;
+  };
+  const Case cases[] = {
+      {INT32_MIN, INT32_MAX, 85.0f, 17.0f},
+      {10, INT32_MAX, 1.0e30f, static_cast<float>(kMaxFontSize)},       // every size fits
+      {INT32_MAX, INT32_MAX, 85.0f, static_cast<float>(kMaxFontSize)},  // none fits
+      {INT32_MIN, INT32_MIN, 85.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    FittedTextLines fitted;
+    WidgetTextSize size{0.0f, 0.0f};
+    FitAndWrap(Style(c.min_size, c.desired_size), lines_.data(), Count(), {c.width, 1.0e30f},
+               &fitted, &size);
+    EXPECT_FLOAT_EQ(fitted.font_size, c.fitted_size) << c.min_size << " " << c.desired_size;
+    EXPECT_FLOAT_EQ(size.width, 5.0f * c.fitted_size);
+  }
+}
+
+TEST_F(TextFitTest, ASizeOfZeroFitsAsTheBlockMeasuredAtZero) {
+  SetText(u"hello");
+  TextLayoutStyle style = Style(0, 0);
+  style.offset_x = 3.0f;
+  style.offset_y = 5.0f;
+  WidgetTextSize size{-1.0f, -1.0f};
+  EXPECT_EQ(
+      FitFontSize(style, lines_.data(), Count(), {66.0f, 100.0f}, kFitWidth | kFitHeight, &size),
+      0.0f);
+  EXPECT_EQ(size.width, 3.0f);  // only the offset
+  EXPECT_EQ(size.height, 5.0f);
 }
 
 TEST_F(TextFitTest, ALongTextSpillsItsUnitsToTheHeap) {

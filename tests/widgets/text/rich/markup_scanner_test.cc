@@ -126,6 +126,9 @@ TEST(MarkupScannerTest, AttributesAndColourForms) {
   MarkupRun shadow = Scan(u"<shadow size=3 color='1,2,3,4'>x")[1];
   EXPECT_EQ(shadow.style.shadow.size, 3);
   EXPECT_EQ(shadow.style.shadow.colour, 0xFF000000u);  // lost to the size's value
+  EXPECT_EQ(Scan(u"<shadow opacity='0.5'>x")[1].style.shadow.opacity, 0.5f);
+  EXPECT_EQ(Scan(u"<shadow opacity='nan'>x")[1].style.shadow.opacity, 1.0f);  // kept
+  EXPECT_EQ(Scan(u"<shadow opacity='-inf'>x")[1].style.shadow.opacity, 1.0f);
 
   // Headers multiply the scale; a font inside sets it back to 1.
   EXPECT_FLOAT_EQ(Scan(u"<h1><h2 scale='3'>x")[2].style.font_scale, 6.0f);

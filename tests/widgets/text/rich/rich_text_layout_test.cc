@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "support/process/capture_log.h"
 #include "widgets/core/widget_flags.h"
 #include "widgets/text/fixed_advance_font.h"
+#include "widgets/text/layout/text_line.h"
 #include "widgets/text/rich/rich_text_tag_handler.h"
 #include "widgets/text/rich_text_widget.h"
 
@@ -122,6 +125,66 @@ TEST_F(RichTextLayoutTest, TheFontSizeIsTheLargestWholeSizeThatFits) {
     EXPECT_FLOAT_EQ(fitted.widest, 5.0f * static_cast<float>(c.chosen) + 1.0f);
     EXPECT_FLOAT_EQ(fitted.height, static_cast<float>(c.chosen));
   }
+}
+
+TEST_F(RichTextLayoutTest, SizesFromOutsideAreHeldToTheFontSizeRange) {
+  struct Case {
+    int32_t min_size;
+    int32_t desired_size;
+    float width;
+    int32_t chosen;
+  };
+  const Case cases[] = {
+      {INT32_MIN, INT32_MAX, 85.0f, 17},
+      {10, INT32_MAX, 1.0e30f, kMaxFontSize},  // every size fits
+      {INT32_MAX, INT32_MAX, 85.0f, kMaxFontSize},
+      {INT32_MIN, INT32_MIN, 85.0f, 0},
+  };
+  Parse(u"abcdefghij");
+  for (const Case& c : cases) {
+    RichLayoutStyle style = Style(0, c.min_size);
+    style.desired_size = c.desired_size;
+    const FittedSegments fitted = FitAndLayout(style, parsed_, {c.width, 1.0e30f});
+    EXPECT_EQ(fitted.font_size, c.chosen) << c.min_size << " " << c.desired_size;
+  }
+}
+
+// Every code point of the parsed segments, in the order the laid-out segments hold them.
+std::u32string Joined(const SegmentList& segments) {
+  std::u32string out;
+  for (const std::shared_ptr<Segment>& segment : segments) {
+    if (segment->IsImage()) continue;
+    const UcsString& codes = *static_cast<const TextSegment&>(*segment).text;
+    out.append(codes.begin(), codes.end());
+  }
+  return out;
+}
+
+TEST_F(RichTextLayoutTest, WrappingPlacesEverySegmentOnceWhateverTheOffset) {
+  // Empty segments (a "ucs" tag of no character) where the line is full, and a word too wide
+  // for any line.
+  const char16_t* text =
+      u"one two<ucs codepoints='\\u0'/> three <ucs codepoints='\\u0'/>four "
+      u"abcdefghijklmnop";
+  Parse(text, WidgetFlags::WRAP_TEXT);
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  for (const float offset : {0.0f, kNaN, kInf, -kInf}) {
+    RichLayoutStyle style = Style(WidgetFlags::WRAP_TEXT);
+    style.offset_x = offset;
+    const FittedSegments fitted = FitAndLayout(style, parsed_, {100.0f, 1000.0f});
+    EXPECT_EQ(Joined(fitted.segments), U"one two three four abcdefghijklmnop") << offset;
+  }
+}
+
+TEST_F(RichTextLayoutTest, OneLongSegmentWrapsIntoEqualLines) {
+  std::u16string text;
+  for (int i = 0; i < 3000; ++i) text += u"ab ";
+  // "ab " is 36 wide: two fit in 100, the third would reach 108.
+  LayOut(text, Style(WidgetFlags::WRAP_TEXT), {100.0f, 1.0e6f});
+  ASSERT_EQ(layout_.GetLineCount(), 1500u);
+  const std::vector<std::u32string> lines = Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), U"ab ab"), 1500);
 }
 
 TEST_F(RichTextLayoutTest, AlignmentCountsTheOffsetFromTheRightEdgeAndCentringIgnoresIt) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "support/script/bound_natives.h"
 #include "support/script/native_call.h"
+#include "support/script/script_test_tools.h"
 #include "widgets/script/widget_script_fixture.h"
 #include "widgets/text/fixed_advance_font.h"
 #include "widgets/text/text_widget.h"
@@ -88,6 +90,39 @@ TEST_F(TextWidgetNativesTest, TextSizesAndStyleCalls) {
   On("SetBold").Bool(true).Run();
   EXPECT_NE(widget_->GetFlags() & WidgetFlags::DIRTY, 0u);
   EXPECT_EQ(widget_->GetFontProperties().style.style_bits, kTextItalic | kTextBold);
+}
+
+TEST_F(TextWidgetNativesTest, NonFiniteFloatArgumentsRaiseAndChangeNothing) {
+  widget_->SetOffset({1.0f, 2.0f});
+  widget_->SetLineSpacing(3.0f);
+  widget_->SetRotation(0.5f);
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* native;
+    int32_t leading_ints;  // integer arguments before the floats
+    std::vector<float> floats;
+  };
+  const Case cases[] = {
+      {"SetTextOffset", 0, {kNaN, 0.0f}},   {"SetTextOffset", 0, {0.0f, -kInf}},
+      {"SetLineSpacing", 0, {kInf}},        {"SetRotation", 0, {kNaN}},
+      {"SetPivot", 0, {0.5f, kNaN}},        {"SetShadow", 2, {kNaN, 0.0f, 0.0f}},
+      {"SetShadow", 2, {1.0f, kInf, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    test::ReportRecorder reports(vm());
+    NativeCall call = On(c.native);
+    for (int32_t i = 0; i < c.leading_ints; ++i) call.Int(7);
+    for (const float value : c.floats) call.Float(value);
+    call.Run();
+    EXPECT_NE(reports.AllText().find("is not a finite number"), std::string::npos) << c.native;
+    vm()->exceptionReported = 0;  // the VM reports the first exception of a run only
+  }
+  EXPECT_EQ(widget_->GetOffset().x, 1.0f);
+  EXPECT_EQ(widget_->GetOffset().y, 2.0f);
+  EXPECT_EQ(widget_->GetLayoutStyle().line_spacing, 3.0f);
+  EXPECT_EQ(widget_->GetRotation(), 0.5f);
+  EXPECT_EQ(widget_->GetFontProperties().style.shadow_size, 0) << "SetShadow did not run";
 }
 
 TEST_F(TextWidgetNativesTest, FormatParametersOfAnyTypeAreFormattedAsText) {
