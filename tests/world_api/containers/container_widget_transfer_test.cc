@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/numbers/saturating_cast.h"
 #include "container_tools_fixture.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/library/checkbox_widget.h"
@@ -181,7 +182,7 @@ TEST_F(WidgetTransferTest, ReadingStoresTheWidgetValue) {
     RefPtr<XComboBoxWidget> combo_holder(new XComboBoxWidget());
     XComboBoxWidget& combo = *combo_holder;
     for (int i = 0; i < 8; ++i) combo.AddItem("item");
-    combo.SetCurrentItem(static_cast<int32_t>(c.widget_value));
+    combo.SetCurrentItem(SaturatingCast<int32_t>(c.widget_value));
     RefPtr<CheckBoxWidget> box = MakeBox();
     box->SetChecked(c.widget_value != 0);
     BaseItem* widget = c.kind == 's'   ? static_cast<BaseItem*>(&slider)
