@@ -117,6 +117,8 @@ void VoiceEngine::ExecutePage(AudioCommandPage* page) {
     alignas(8) uint8_t args[48];
     std::memcpy(args, page->payload + page->read_offset, size);
     page->read_offset += size;
+    // A voice destroyed by the command (or by a callback it raises) goes before the next one.
+    RunScope run(this);
     handlers[opcode](*this, args);
   }
   current_page_ = nullptr;
@@ -124,6 +126,8 @@ void VoiceEngine::ExecutePage(AudioCommandPage* page) {
 
 void VoiceEngine::RenderBlock(float* out, uint32_t frame_count) {
   ExecutePendingPages();
+  // The voice lists stay as they are under the mix: buffer-end callbacks run inside it.
+  RunScope run(this);
   mixer_.Mix(voices_by_kind_, device_, out, frame_count);
 }
 
@@ -157,7 +161,24 @@ bool VoiceEngine::AddVoice(std::unique_ptr<Voice> voice) {
   return true;
 }
 
+VoiceEngine::RunScope::~RunScope() {
+  if (--engine_->run_depth_ > 0) return;
+  // By index with the size re-read: a destroyed voice's callbacks may destroy further voices.
+  for (size_t i = 0; i < engine_->doomed_.size(); ++i) engine_->DestroyNow(engine_->doomed_[i]);
+  engine_->doomed_.clear();
+}
+
 void VoiceEngine::DestroyVoice(Voice* voice) {
+  if (run_depth_ > 0) {
+    if (std::find(doomed_.begin(), doomed_.end(), voice) == doomed_.end()) {
+      doomed_.push_back(voice);
+    }
+    return;
+  }
+  DestroyNow(voice);
+}
+
+void VoiceEngine::DestroyNow(Voice* voice) {
   auto it = voices_.find(voice->id);
   if (it == voices_.end() || it->second.get() != voice) return;
   std::unique_ptr<Voice> owned = std::move(it->second);
@@ -169,27 +190,19 @@ void VoiceEngine::DestroyVoice(Voice* voice) {
   // Sends into the voice would be mixed into freed memory.
   for (auto& [id, other] : voices_) other->RemoveSend(voice);
   // Every callback hears it, a single one too: it must not keep the voice.
-  const std::vector<VoiceCallback*> callbacks = std::move(voice->callbacks);
-  voice->callbacks.clear();
-  for (VoiceCallback* callback : callbacks) callback->OnVoiceDestroyed();
+  voice->NotifyDestroyed();
 }
 
 void VoiceEngine::Notify(int32_t code, const void* payload) {
-  // By index: a listener may unregister itself or another one.
-  for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]->Notify(code, payload);
+  listeners_.Notify([&](VoiceEngineListener* listener) { listener->Notify(code, payload); });
 }
 
 void VoiceEngine::RegisterListener(VoiceEngineListener* listener) {
-  if (listener != nullptr) listeners_.push_back(listener);
+  if (listener != nullptr) listeners_.Add(listener);
 }
 
 void VoiceEngine::UnregisterListener(VoiceEngineListener* listener) {
-  if (listener == nullptr) return;
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (it == listeners_.end()) return;
-  *it = listeners_.back();
-  listeners_.pop_back();
-  listener->OnUnregistered();
+  if (listener != nullptr && listeners_.Remove(listener)) listener->OnUnregistered();
 }
 
 }  // namespace tsr

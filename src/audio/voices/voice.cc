@@ -176,30 +176,45 @@ void Voice::RemoveEffect(VoiceEffect* effect) {
 }
 
 void Voice::AddCallback(VoiceCallback* callback) {
-  callbacks.push_back(callback);
+  callbacks_.Add({callback, ++next_callback_serial_});
 }
 
 void Voice::SetCallback(VoiceCallback* callback) {
-  callbacks.assign(1, callback);
+  callbacks_.Clear();
+  AddCallback(callback);
 }
 
 void Voice::RemoveCallback(VoiceCallback* callback) {
-  const size_t before = callbacks.size();
+  const size_t before = callbacks_.size();
   if (before == 0) return;
-  std::erase(callbacks, callback);
-  if (before == 1 && callbacks.size() == 1) {
+  bool removed = false;
+  for (;;) {
+    VoiceCallbackEntry match;
+    callbacks_.ForEach([&](const VoiceCallbackEntry& entry) {
+      if (match.callback == nullptr && entry.callback == callback) match = entry;
+    });
+    if (match.callback == nullptr || !callbacks_.Remove(match)) break;
+    removed = true;
+  }
+  if (before == 1 && !removed) {
     LogPrintf(ERROR, AUDIO, "Callback (0x%zx) not removed from voice %d",
               reinterpret_cast<size_t>(callback), static_cast<int>(id));
   }
 }
 
 void Voice::RaiseBufferEnd(const BufferDescriptor& buffer) {
-  const std::vector<VoiceCallback*> listeners = callbacks;
-  for (VoiceCallback* callback : listeners) {
-    // A callback removed by an earlier one in this round is not called.
-    if (std::find(callbacks.begin(), callbacks.end(), callback) == callbacks.end()) continue;
-    callback->OnBufferEnd(&buffer);
-  }
+  callbacks_.Notify([&](const VoiceCallbackEntry& entry) { entry.callback->OnBufferEnd(&buffer); });
+}
+
+void Voice::NotifyDestroyed() {
+  callbacks_.Notify([](const VoiceCallbackEntry& entry) { entry.callback->OnVoiceDestroyed(); });
+  callbacks_.Clear();
+}
+
+std::vector<VoiceCallback*> Voice::callback_list() const {
+  std::vector<VoiceCallback*> list;
+  callbacks_.ForEach([&](const VoiceCallbackEntry& entry) { list.push_back(entry.callback); });
+  return list;
 }
 
 float Voice::TailSeconds() const {
@@ -268,10 +283,11 @@ void SourceVoice::FlushBuffers() {
     SpinLockGuard guard(client->lock);
     client->buffers_queued -= std::min(client->buffers_queued, flushed);
   }
-  for (uint32_t i = first; i != first + flushed; ++i) {
-    const BufferDescriptor buffer = ring[i & 3];
-    RaiseBufferEnd(buffer);
-  }
+  // Copied before the first callback: one may queue new buffers into the ring meanwhile.
+  BufferDescriptor ended[kMaxBuffers];
+  const uint32_t count = std::min(flushed, kMaxBuffers);
+  for (uint32_t i = 0; i < count; ++i) ended[i] = ring[(first + i) & 3];
+  for (uint32_t i = 0; i < count; ++i) RaiseBufferEnd(ended[i]);
 }
 
 void SourceVoice::EndCurrentBuffer() {

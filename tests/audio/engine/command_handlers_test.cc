@@ -275,7 +275,8 @@ TEST_F(CommandHandlersTest, ListenersRegisterAndLeave) {
                RegisterListenerArgs{reinterpret_cast<uint64_t>(&stranger), 0, {}});
   queue_.Write(0, kOpRegisterListener, RegisterListenerArgs{0, 1, {}});
   Drain();
-  EXPECT_EQ(engine_.listeners(), std::vector<VoiceEngineListener*>{&listener});
+  EXPECT_EQ(engine_.listeners().size(), 1u);
+  EXPECT_TRUE(engine_.listeners().Contains(&listener));
   EXPECT_EQ(stranger.unregistered, 0);
   queue_.Write(0, kOpRegisterListener, RegisterListenerArgs{pointer, 0, {}});
   Drain();

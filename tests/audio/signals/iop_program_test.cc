@@ -218,5 +218,55 @@ TEST(IOPProgramTest, AListenerThatResetsTheInstanceEndsTheRun) {
   EXPECT_TRUE(instance.op_words.empty());
 }
 
+// Reads the slot it is handed: after a reset that slot is freed memory.
+struct SlotReader : IOPProgramListener {
+  void OnInput(IOPInputSlot* slot, const uint16_t*, float*) override {
+    sum += slot->value;
+    ++inputs;
+  }
+  float sum = 0.0f;
+  int inputs = 0;
+};
+
+TEST(IOPProgramTest, ListenersAfterAResetInTheSameStepAreNotCalled) {
+  IOPInstance instance;
+  Fill(instance, 2, 0, 1);
+  instance.op_words = {0x0001, 0x0081};
+  Resetter resetter;
+  resetter.instance = &instance;
+  SlotReader reader;
+  instance.program().AddListener(&resetter);
+  instance.program().AddListener(&reader);
+  instance.MarkDirty();
+  instance.EvaluateIfDirty();
+  EXPECT_EQ(reader.inputs, 0);
+  EXPECT_TRUE(instance.inputs.empty());
+}
+
+// Removes itself at its first input step.
+struct LeavingListener : IOPProgramListener {
+  void OnInput(IOPInputSlot*, const uint16_t*, float*) override {
+    ++inputs;
+    program->RemoveListener(this);
+  }
+  IOPProgram* program = nullptr;
+  int inputs = 0;
+};
+
+TEST(IOPProgramTest, AListenerThatLeavesDoesNotMakeTheNextMissTheStep) {
+  IOPInstance instance;
+  Fill(instance, 2, 0, 1);
+  instance.op_words = {0x0001, 0x0081};
+  LeavingListener leaving;
+  leaving.program = &instance.program();
+  Recorder recorder;
+  instance.program().AddListener(&leaving);
+  instance.program().AddListener(&recorder);
+  instance.MarkDirty();
+  instance.EvaluateIfDirty();
+  EXPECT_EQ(leaving.inputs, 1);
+  EXPECT_EQ(recorder.steps, (std::vector<std::string>{"in0", "in1"}));
+}
+
 }  // namespace
 }  // namespace tsr::iop
