@@ -24,6 +24,9 @@ void EraseKeepingOrder(std::vector<T*>& list, const void* item) {
 }  // namespace
 
 void ListenerRecord::Set(float yaw, float pitch, float roll, float x, float y, float z) {
+  for (float value : {yaw, pitch, roll, x, y, z}) {
+    if (!std::isfinite(value)) return;
+  }
   const bool same = std::fabs(position.x - x) < kAngleTolerance &&
                     std::fabs(position.y - y) < kAngleTolerance &&
                     std::fabs(position.z - z) < kAngleTolerance &&

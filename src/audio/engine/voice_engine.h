@@ -32,6 +32,7 @@ struct ListenerRecord {
   Vector3 position{};
   uint8_t changed = 0;
 
+  // Values that are not all finite numbers are refused: the record stays.
   void Set(float yaw, float pitch, float roll, float x, float y, float z);
 };
 

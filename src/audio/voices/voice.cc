@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/log/log.h"
 
 namespace tsr {
@@ -115,10 +117,16 @@ void Voice::RemoveAllSends() {
 }
 
 void Voice::SetSendLevel(const Voice* destination, float level) {
+  if (!std::isfinite(level)) return;
   if (VoiceSend* send = FindSend(destination)) send->level = level;
 }
 
 void Voice::SetSendSpatial(const SetSendSpatialArgs& args, Voice* destination) {
+  const float values[] = {args.yaw, args.pitch, args.roll, args.x, args.y, args.z};
+  if (!std::all_of(std::begin(values), std::end(values),
+                   [](float value) { return std::isfinite(value); })) {
+    return;
+  }
   VoiceSend* send = FindSend(destination);
   if (send == nullptr) return;
   const uint8_t flag_bits =
@@ -142,7 +150,7 @@ void Voice::SetSendSpatial(const SetSendSpatialArgs& args, Voice* destination) {
 
 void Voice::BlendSendToMono(const Voice* destination, float amount) {
   VoiceSend* send = FindSend(destination);
-  if (send == nullptr) return;
+  if (send == nullptr || !std::isfinite(amount)) return;
   const ChannelMatrix mono =
       ChannelMatrix::MonoCollapsed(send->matrix.sources(), send->matrix.destinations());
   send->matrix.Blend(mono, amount);
@@ -233,7 +241,7 @@ void Voice::ComputeTail() {
   if (kind_ != kSubmixVoice) return;
   const float seconds = std::clamp(TailSeconds(), 0.0f, kMaxTailSeconds);
   static_cast<SubmixVoice*>(this)->tail_blocks =
-      static_cast<uint16_t>(std::ceil(seconds * kBlocksPerSecond));
+      SaturatingCast<uint16_t>(std::ceil(seconds * kBlocksPerSecond));
 }
 
 void Voice::SetProcessingMode(uint8_t mode) {

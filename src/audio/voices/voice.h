@@ -101,6 +101,8 @@ class Voice {
   void Connect(Voice* destination, const float* matrix_data);
   void RemoveSend(const Voice* destination);
   void RemoveAllSends();
+  // These three refuse (and change nothing) a level, angle, position or amount that is not a
+  // finite number.
   void SetSendLevel(const Voice* destination, float level);
   void SetSendSpatial(const SetSendSpatialArgs& args, Voice* destination);
   void BlendSendToMono(const Voice* destination, float amount);
