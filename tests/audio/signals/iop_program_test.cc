@@ -228,17 +228,22 @@ struct SlotReader : IOPProgramListener {
   int inputs = 0;
 };
 
-TEST(IOPProgramTest, ListenersAfterAResetInTheSameStepAreNotCalled) {
-  IOPInstance instance;
+// Runs two input steps (inputs 0 and 1) with `first`, then `second`, listening.
+void RunTwoInputs(IOPInstance& instance, IOPProgramListener& first, IOPProgramListener& second) {
   Fill(instance, 2, 0, 1);
   instance.op_words = {0x0001, 0x0081};
+  instance.program().AddListener(&first);
+  instance.program().AddListener(&second);
+  instance.MarkDirty();
+  instance.EvaluateIfDirty();
+}
+
+TEST(IOPProgramTest, ListenersAfterAResetInTheSameStepAreNotCalled) {
+  IOPInstance instance;
   Resetter resetter;
   resetter.instance = &instance;
   SlotReader reader;
-  instance.program().AddListener(&resetter);
-  instance.program().AddListener(&reader);
-  instance.MarkDirty();
-  instance.EvaluateIfDirty();
+  RunTwoInputs(instance, resetter, reader);
   EXPECT_EQ(reader.inputs, 0);
   EXPECT_TRUE(instance.inputs.empty());
 }
@@ -255,15 +260,10 @@ struct LeavingListener : IOPProgramListener {
 
 TEST(IOPProgramTest, AListenerThatLeavesDoesNotMakeTheNextMissTheStep) {
   IOPInstance instance;
-  Fill(instance, 2, 0, 1);
-  instance.op_words = {0x0001, 0x0081};
   LeavingListener leaving;
   leaving.program = &instance.program();
   Recorder recorder;
-  instance.program().AddListener(&leaving);
-  instance.program().AddListener(&recorder);
-  instance.MarkDirty();
-  instance.EvaluateIfDirty();
+  RunTwoInputs(instance, leaving, recorder);
   EXPECT_EQ(leaving.inputs, 1);
   EXPECT_EQ(recorder.steps, (std::vector<std::string>{"in0", "in1"}));
 }
