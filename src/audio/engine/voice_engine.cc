@@ -165,10 +165,21 @@ bool VoiceEngine::AddVoice(std::unique_ptr<Voice> voice) {
 }
 
 VoiceEngine::RunScope::~RunScope() {
-  if (--engine_->run_depth_ > 0) return;
-  // By index with the size re-read: a destroyed voice's callbacks may destroy further voices.
-  for (size_t i = 0; i < engine_->doomed_.size(); ++i) engine_->DestroyNow(engine_->doomed_[i]);
-  engine_->doomed_.clear();
+  if (engine_->run_depth_ > 1) {
+    --engine_->run_depth_;
+    return;
+  }
+  // Still running while the doomed voices go: a voice that their callbacks destroy joins the
+  // list (walked by index, the size re-read) instead of going under the walk. A destroyed entry
+  // is cleared, so a new voice at a freed address is never taken for it.
+  std::vector<Voice*>& doomed = engine_->doomed_;
+  for (size_t i = 0; i < doomed.size(); ++i) {
+    Voice* voice = doomed[i];
+    doomed[i] = nullptr;
+    engine_->DestroyNow(voice);
+  }
+  doomed.clear();
+  --engine_->run_depth_;
 }
 
 void VoiceEngine::DestroyVoice(Voice* voice) {

@@ -34,11 +34,15 @@ class CountingCallback : public VoiceCallback {
     contexts.push_back(buffer->context);
     if (on_buffer_end) on_buffer_end();
   }
-  void OnVoiceDestroyed() override { ++destroyed; }
+  void OnVoiceDestroyed() override {
+    ++destroyed;
+    if (on_destroyed) on_destroyed();
+  }
   int buffer_ends = 0;
   int destroyed = 0;
   std::vector<uint64_t> contexts;
   std::function<void()> on_buffer_end;
+  std::function<void()> on_destroyed;
 };
 
 class TestEffect : public VoiceEffect {
@@ -431,6 +435,27 @@ TEST_F(VoiceEngineTest, AVoiceDestroyedByItsOwnCallbackGoesAfterTheRound) {
   EXPECT_EQ(kept_.destroyed, 1);
   EXPECT_EQ(Get(1), nullptr);
   EXPECT_TRUE(engine_.source_voices().empty());
+}
+
+TEST_F(VoiceEngineTest, VoicesDestroyedWhileOthersGoAreDestroyedOnce) {
+  QueueSourceWithBuffers(queue_, 1, 1);
+  test::CreateSubmix(queue_, 2, 48000, 2);
+  Drain();
+  Voice* source = Get(1);
+  Voice* submix = Get(2);
+  // The flush dooms both; the source's going destroys the submix before its own turn comes.
+  callback_.on_buffer_end = [&] {
+    engine_.DestroyVoice(source);
+    engine_.DestroyVoice(submix);
+  };
+  callback_.on_destroyed = [&] { engine_.DestroyVoice(submix); };
+  source->AddCallback(&callback_);
+  submix->AddCallback(&kept_);
+  test::VoiceCommand(queue_, kOpFlushBuffers, 1);
+  Drain();
+  EXPECT_EQ(callback_.destroyed, 1);
+  EXPECT_EQ(kept_.destroyed, 1);
+  EXPECT_EQ(engine_.voice_count(), 0u);
 }
 
 }  // namespace
