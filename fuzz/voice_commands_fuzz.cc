@@ -2,9 +2,9 @@
 // Each step is an opcode byte followed by its argument block from the input (zeros once the
 // input runs out); a byte past the opcodes mixes a block or flushes the queue. Pointer fields
 // are replaced with what the game side would hand over: new status blocks for creations, the
-// target's own callbacks, listeners and effects, and sample data it owns, so that what is
-// exercised is the handlers' and the mixer's treatment of ids, counts, rates, ratios, routes,
-// loops and fades.
+// target's own callbacks (one of which destroys a source voice when a buffer ends), listeners
+// and effects, and sample data it owns, so that what is exercised is the handlers' and the
+// mixer's treatment of ids, counts, rates, ratios, routes, loops and fades.
 //
 // Bounded: at most kMaxSteps steps and kMaxBlocks mixed blocks per input.
 
@@ -42,10 +42,18 @@ class Bytes {
   size_t at_ = 0;
 };
 
+// With an engine, a buffer's end destroys the first source voice (often the one raising it), as
+// a client done with its voice may.
 class FuzzCallback : public VoiceCallback {
  public:
-  void OnBufferEnd(const BufferDescriptor*) override { ++ends; }
+  void OnBufferEnd(const BufferDescriptor*) override {
+    ++ends;
+    if (engine != nullptr && !engine->source_voices().empty()) {
+      engine->DestroyVoice(engine->source_voices().front());
+    }
+  }
   void OnVoiceDestroyed() override { ++destroyed; }
+  VoiceEngine* engine = nullptr;
   uint32_t ends = 0;
   uint32_t destroyed = 0;
 };
@@ -88,6 +96,7 @@ struct World {
 
   World() {
     for (uint32_t i = 0; i < kSampleBytes; ++i) samples[i] = static_cast<uint8_t>(i * 37);
+    callbacks[2].engine = &engine;
   }
   ~World() {
     queue.Flush(-1);

@@ -82,9 +82,8 @@ bool AudioCommandQueue::PushReleaseVoice(VoiceHandle* handle, uint32_t key) {
 }
 
 bool AudioCommandQueue::PushSetGain(VoiceHandle* handle, float gain, uint32_t key) {
-  if (handle == nullptr) return false;
+  if (handle == nullptr || !std::isfinite(gain)) return false;
   if (gain >= kMaxGain) gain = kMaxGain;
-  // NaN fails the comparison and is not sent either.
   if (!(std::fabs(handle->last_gain() - gain) >= kGainEpsilon)) return false;
   if (!Write(key, kOpSetVolume, SetVolumeArgs{handle->voice_id(), gain})) return false;
   handle->set_last_gain(gain);

@@ -1,5 +1,8 @@
 #include "audio/dsp/gain_smoother.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tsr {
 
 void GainSmoother::SetState(GainState& state, float value, bool immediate) {
@@ -12,19 +15,25 @@ void GainSmoother::SetState(GainState& state, float value, bool immediate) {
   state.progress = 0.0f;
 }
 
-void GainSmoother::Set(float value, bool immediate) {
+bool GainSmoother::Set(float value, bool immediate) {
+  if (!std::isfinite(value)) return false;
   SetState(states_[0], value, immediate);
+  return true;
 }
 
-void GainSmoother::SetChannels(const float* values, uint32_t count, bool immediate) {
+bool GainSmoother::SetChannels(const float* values, uint32_t count, bool immediate) {
+  if (!std::all_of(values, values + count, [](float value) { return std::isfinite(value); })) {
+    return false;
+  }
   if (count == states_.size()) {
     for (uint32_t c = 0; c < count; ++c) SetState(states_[c], values[c], immediate);
-    return;
+    return true;
   }
   // A smoother always keeps one channel: the mixer reads the first.
-  if (count == 0) return;
+  if (count == 0) return false;
   states_.assign(count, GainState{});
   for (uint32_t c = 0; c < count; ++c) states_[c] = {values[c], values[c], 1.0f};
+  return true;
 }
 
 }  // namespace tsr

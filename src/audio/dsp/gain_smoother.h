@@ -20,11 +20,13 @@ class GainSmoother {
  public:
   explicit GainSmoother(float initial = 1.0f) : states_{{initial, initial, 1.0f}} {}
 
-  // The first channel: at once, or as a ramp from where it stands.
-  void Set(float value, bool immediate);
+  // The first channel: at once, or as a ramp from where it stands. A value that is not a
+  // finite number is refused (false) and the gain stays.
+  bool Set(float value, bool immediate);
   // Every channel from `values` when `count` is the channel count; otherwise the channels are
-  // remade for `count` channels, each set at once.
-  void SetChannels(const float* values, uint32_t count, bool immediate);
+  // remade for `count` channels, each set at once. Refused (false, nothing changes) when a value
+  // is not a finite number.
+  bool SetChannels(const float* values, uint32_t count, bool immediate);
 
   uint32_t channel_count() const { return static_cast<uint32_t>(states_.size()); }
   const GainState& state(uint32_t channel) const { return states_[channel]; }

@@ -26,6 +26,11 @@ Args Read(const uint8_t* bytes) {
   return args;
 }
 
+// A creation's volume or ratio that is not a finite number starts at the default.
+float FiniteOrOne(float value) {
+  return std::isfinite(value) ? value : 1.0f;
+}
+
 VoiceStatus* ClientOf(uint64_t pointer) {
   return reinterpret_cast<VoiceStatus*>(pointer);
 }
@@ -44,8 +49,13 @@ VoicePlayback* PlaybackOf(Voice* voice) {
 
 void CreateSource(VoiceEngine& engine, const uint8_t* bytes) {
   const auto a = Read<CreateSourceVoiceArgs>(bytes);
-  VoiceCreation creation{
-      a.id, a.sample_rate, a.channels, a.volume, a.frequency_ratio, ClientOf(a.status), 0};
+  VoiceCreation creation{a.id,
+                         a.sample_rate,
+                         a.channels,
+                         FiniteOrOne(a.volume),
+                         FiniteOrOne(a.frequency_ratio),
+                         ClientOf(a.status),
+                         0};
   // Rates and periods come from the game side: the product may pass what the field holds.
   const double frames = std::rint(a.sample_rate * 0.001 * a.period_ms);
   const auto period = static_cast<uint32_t>(std::min(frames, double{kMaxPeriodFrames}));
@@ -59,7 +69,7 @@ void CreateGenerator(VoiceEngine& engine, const uint8_t* bytes) {
     LogPrintf(ERROR, AUDIO, "Generator voice %u needs a status block: it is not created.", a.id);
     return;
   }
-  VoiceCreation creation{a.id, a.sample_rate,      a.channels, a.volume,
+  VoiceCreation creation{a.id, a.sample_rate,      a.channels, FiniteOrOne(a.volume),
                          1.0f, ClientOf(a.client), a.flags};
   engine.AddVoice(
       std::make_unique<GeneratorVoice>(&engine, creation, a.generator_param, a.generator_byte));
@@ -67,10 +77,11 @@ void CreateGenerator(VoiceEngine& engine, const uint8_t* bytes) {
 
 void CreateSubmix(VoiceEngine& engine, const uint8_t* bytes) {
   const auto a = Read<CreateSubmixVoiceArgs>(bytes);
-  const float ratio = std::clamp(a.frequency_ratio, kMinFrequencyRatio, kMaxFrequencyRatio);
+  const float ratio =
+      std::clamp(FiniteOrOne(a.frequency_ratio), kMinFrequencyRatio, kMaxFrequencyRatio);
   VoiceCreation creation{a.id, a.sample_rate, a.channels, 1.0f, ratio, ClientOf(a.client), a.flags};
   auto voice = std::make_unique<SubmixVoice>(&engine, creation);
-  voice->gains.Set(a.volume, true);
+  voice->gains.Set(a.volume, true);  // refused when not a number: it stays at 1
   engine.AddVoice(std::move(voice));
 }
 
@@ -109,12 +120,8 @@ void SetFrequencyRatio(VoiceEngine& engine, const uint8_t* bytes) {
   const auto a = Read<SetFrequencyRatioArgs>(bytes);
   Voice* voice = engine.FindVoice(a.id);
   if (voice == nullptr || voice->kind() == kOutputVoice) return;
-  // NaN fails the first comparison and ends at the minimum.
-  if (!(a.ratio >= kMinFrequencyRatio)) {
-    voice->frequency_ratio = kMinFrequencyRatio;
-  } else {
-    voice->frequency_ratio = std::min(a.ratio, kMaxFrequencyRatio);
-  }
+  if (!std::isfinite(a.ratio)) return;
+  voice->frequency_ratio = std::clamp(a.ratio, kMinFrequencyRatio, kMaxFrequencyRatio);
 }
 
 void SetProcessingMode(VoiceEngine& engine, const uint8_t* bytes) {

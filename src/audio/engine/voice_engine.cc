@@ -24,6 +24,9 @@ void EraseKeepingOrder(std::vector<T*>& list, const void* item) {
 }  // namespace
 
 void ListenerRecord::Set(float yaw, float pitch, float roll, float x, float y, float z) {
+  for (float value : {yaw, pitch, roll, x, y, z}) {
+    if (!std::isfinite(value)) return;
+  }
   const bool same = std::fabs(position.x - x) < kAngleTolerance &&
                     std::fabs(position.y - y) < kAngleTolerance &&
                     std::fabs(position.z - z) < kAngleTolerance &&
@@ -117,6 +120,8 @@ void VoiceEngine::ExecutePage(AudioCommandPage* page) {
     alignas(8) uint8_t args[48];
     std::memcpy(args, page->payload + page->read_offset, size);
     page->read_offset += size;
+    // A voice destroyed by the command (or by a callback it raises) goes before the next one.
+    RunScope run(this);
     handlers[opcode](*this, args);
   }
   current_page_ = nullptr;
@@ -124,6 +129,8 @@ void VoiceEngine::ExecutePage(AudioCommandPage* page) {
 
 void VoiceEngine::RenderBlock(float* out, uint32_t frame_count) {
   ExecutePendingPages();
+  // The voice lists stay as they are under the mix: buffer-end callbacks run inside it.
+  RunScope run(this);
   mixer_.Mix(voices_by_kind_, device_, out, frame_count);
 }
 
@@ -157,7 +164,35 @@ bool VoiceEngine::AddVoice(std::unique_ptr<Voice> voice) {
   return true;
 }
 
+VoiceEngine::RunScope::~RunScope() {
+  if (engine_->run_depth_ > 1) {
+    --engine_->run_depth_;
+    return;
+  }
+  // Still running while the doomed voices go: a voice that their callbacks destroy joins the
+  // list (walked by index, the size re-read) instead of going under the walk. A destroyed entry
+  // is cleared, so a new voice at a freed address is never taken for it.
+  std::vector<Voice*>& doomed = engine_->doomed_;
+  for (size_t i = 0; i < doomed.size(); ++i) {
+    Voice* voice = doomed[i];
+    doomed[i] = nullptr;
+    engine_->DestroyNow(voice);
+  }
+  doomed.clear();
+  --engine_->run_depth_;
+}
+
 void VoiceEngine::DestroyVoice(Voice* voice) {
+  if (run_depth_ > 0) {
+    if (std::find(doomed_.begin(), doomed_.end(), voice) == doomed_.end()) {
+      doomed_.push_back(voice);
+    }
+    return;
+  }
+  DestroyNow(voice);
+}
+
+void VoiceEngine::DestroyNow(Voice* voice) {
   auto it = voices_.find(voice->id);
   if (it == voices_.end() || it->second.get() != voice) return;
   std::unique_ptr<Voice> owned = std::move(it->second);
@@ -169,27 +204,19 @@ void VoiceEngine::DestroyVoice(Voice* voice) {
   // Sends into the voice would be mixed into freed memory.
   for (auto& [id, other] : voices_) other->RemoveSend(voice);
   // Every callback hears it, a single one too: it must not keep the voice.
-  const std::vector<VoiceCallback*> callbacks = std::move(voice->callbacks);
-  voice->callbacks.clear();
-  for (VoiceCallback* callback : callbacks) callback->OnVoiceDestroyed();
+  voice->NotifyDestroyed();
 }
 
 void VoiceEngine::Notify(int32_t code, const void* payload) {
-  // By index: a listener may unregister itself or another one.
-  for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]->Notify(code, payload);
+  listeners_.Notify([&](VoiceEngineListener* listener) { listener->Notify(code, payload); });
 }
 
 void VoiceEngine::RegisterListener(VoiceEngineListener* listener) {
-  if (listener != nullptr) listeners_.push_back(listener);
+  if (listener != nullptr) listeners_.Add(listener);
 }
 
 void VoiceEngine::UnregisterListener(VoiceEngineListener* listener) {
-  if (listener == nullptr) return;
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (it == listeners_.end()) return;
-  *it = listeners_.back();
-  listeners_.pop_back();
-  listener->OnUnregistered();
+  if (listener != nullptr && listeners_.Remove(listener)) listener->OnUnregistered();
 }
 
 }  // namespace tsr

@@ -21,6 +21,7 @@
 #include "audio/voices/voice.h"
 #include "audio/voices/voice_interfaces.h"
 #include "platform/audio_output.h"
+#include "system/containers/listener_list.h"
 #include "system/threads/spin_lock.h"
 
 namespace tsr {
@@ -31,6 +32,7 @@ struct ListenerRecord {
   Vector3 position{};
   uint8_t changed = 0;
 
+  // Values that are not all finite numbers are refused: the record stays.
   void Set(float yaw, float pitch, float roll, float x, float y, float z);
 };
 
@@ -72,10 +74,14 @@ class VoiceEngine : public AudioCommandSink, public VoiceNotifier {
   // Adds a voice made by a creation command; false (the voice is destroyed) when the id is
   // taken.
   bool AddVoice(std::unique_ptr<Voice> voice);
+  // Destroys the voice; while a command or a block is running (a voice callback may be asking
+  // from inside its voice's buffer round) the voice stays until that command or block ends.
   void DestroyVoice(Voice* voice);
   void Notify(int32_t code, const void* payload) override;
 
+  // A listener already registered, or null, is ignored.
   void RegisterListener(VoiceEngineListener* listener);
+  // Calls the listener's OnUnregistered when it was registered.
   void UnregisterListener(VoiceEngineListener* listener);
 
   const AudioOutputFormat& device() const { return device_; }
@@ -85,7 +91,7 @@ class VoiceEngine : public AudioCommandSink, public VoiceNotifier {
   }
   const std::vector<SubmixVoice*>& submix_voices() const { return voices_by_kind_.submixes; }
   const std::vector<OutputVoice*>& output_voices() const { return voices_by_kind_.outputs; }
-  const std::vector<VoiceEngineListener*>& listeners() const { return listeners_; }
+  const ListenerList<VoiceEngineListener*>& listeners() const { return listeners_; }
   ListenerRecord& listener_record(uint32_t index) { return listener_records_[index]; }
   AudioCommandPage* current_page() const { return current_page_; }
   size_t pending_page_count() const;
@@ -94,6 +100,20 @@ class VoiceEngine : public AudioCommandSink, public VoiceNotifier {
   size_t voice_count() const { return voices_.size(); }
 
  private:
+  // Holds voice destruction back while voices are being called into.
+  class RunScope {
+   public:
+    explicit RunScope(VoiceEngine* engine) : engine_(engine) { ++engine_->run_depth_; }
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+   private:
+    VoiceEngine* engine_;
+  };
+
+  void DestroyNow(Voice* voice);
+
   AudioOutputFormat device_;
   SpinLock pending_lock_;
   std::vector<AudioCommandPage*> pending_pages_;
@@ -101,7 +121,9 @@ class VoiceEngine : public AudioCommandSink, public VoiceNotifier {
   AudioCommandPage* current_page_ = nullptr;
   std::unordered_map<uint32_t, std::unique_ptr<Voice>> voices_;
   VoiceLists voices_by_kind_;
-  std::vector<VoiceEngineListener*> listeners_;
+  ListenerList<VoiceEngineListener*> listeners_;
+  int run_depth_ = 0;
+  std::vector<Voice*> doomed_;  // destroyed when the outermost run ends
   ListenerRecord listener_records_[kListenerRecordCount];
   uint8_t output_mode_ = kSpeakers;
   VoiceMixer mixer_;

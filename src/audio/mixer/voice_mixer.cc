@@ -7,6 +7,7 @@
 
 #include "audio/voices/voice.h"
 #include "platform/audio_output.h"
+#include "platform/numbers/saturating_cast.h"
 
 namespace tsr {
 namespace {
@@ -237,7 +238,7 @@ void VoiceMixer::RenderSource(SourceVoice& voice, uint32_t frames, uint32_t rate
   double ratio = static_cast<double>(voice.sample_rate) / rate * voice.frequency_ratio;
   // The ratio is stored unclamped at creation: keep its fixed-point step defined (NaN is 0).
   ratio = ratio > 0.0 ? std::min(ratio, kMaxResampleRatio) : 0.0;
-  const auto step = static_cast<uint64_t>(ratio * kFixedOne);
+  const auto step = SaturatingCast<uint64_t>(ratio * kFixedOne);
   const uint32_t frame_bytes = uint32_t{voice.sample_size} * channels;
   // Bounded: each round either writes a frame or uses up a buffer (at most four), and a loop
   // jump always moves back within its buffer.

@@ -1,7 +1,10 @@
 #include "audio/project/audio_output_state.h"
 
 #include <strings.h>
+
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "audio/commands/audio_command_queue.h"
 #include "audio/commands/voice_handle.h"
@@ -48,6 +51,7 @@ bool BuildInstance(const AudioInstanceData& data, IOPInstance& instance, std::st
 
 AudioOutputState::AudioOutputState(AudioOutputStateRes* resource) : AudioProjectBase(resource) {
   items_.reserve(kItemCapacity);
+  PrepareBindings();
   if (!resource) return;
   for (size_t i = 0; i < resource->outputs.size(); ++i) {
     auto instance = std::make_unique<iop::IOPInstance>();
@@ -81,64 +85,99 @@ void AudioOutputState::SetSignal(uint32_t signal_index, float value) {
   }
 }
 
+void AudioOutputState::PrepareBindings() {
+  binding_begin_.assign(1, 0);
+  if (!resource_) return;
+  const AudioOutputStateRes& resource = *resource_;
+  // The first output or variable of an id wins, as in FindOutput and FindVariable.
+  std::unordered_map<uint32_t, uint32_t> output_of, variable_of;
+  for (uint32_t i = 0; i < resource.outputs.size(); ++i)
+    output_of.emplace(resource.outputs[i].id, i);
+  for (uint32_t i = 0; i < resource.variables.size(); ++i) {
+    variable_of.emplace(resource.variables[i].id, i);
+  }
+  for (const AudioOutputRecord& record : resource.outputs) {
+    for (const AudioBinding& binding : record.bindings) {
+      const AudioBindingLink* link = binding.ReadLink();
+      if (!link) continue;
+      const uint8_t kind = LinkKind(*link);
+      const auto& sources = kind == iop::kItemSignal ? output_of : variable_of;
+      if (kind != iop::kItemSignal && kind != iop::kItemVariable) continue;
+      const auto source = sources.find(link->reference);
+      const auto position = static_cast<uint32_t>(
+          std::find(record.input_ids.begin(), record.input_ids.end(), binding.input_id) -
+          record.input_ids.begin());
+      if (source == sources.end() || position == record.input_ids.size()) continue;
+      bindings_.push_back(
+          {binding.input_id, position, kind == iop::kItemSignal, source->second, link->slot});
+    }
+    binding_begin_.push_back(static_cast<uint32_t>(bindings_.size()));
+  }
+  reached_.assign(resource.outputs.size(), 0);
+  finished_.assign(resource.outputs.size(), 0);
+  stack_.reserve(resource.outputs.size());
+}
+
 float AudioOutputState::GetValue(int32_t output_id, uint32_t instance_index) {
-  return GetValueAtDepth(output_id, instance_index, 0);
-}
-
-float AudioOutputState::GetValueAtDepth(int32_t output_id, uint32_t instance_index,
-                                        uint32_t depth) {
   if (instance_index >= instances.size()) return 0.0f;
-  ResolveBindings(instance_index, depth);
-  return IOPProject::GetValue(output_id, instance_index);
+  if (++request_ == 0) {
+    // The stamps wrapped: forget them all.
+    std::fill(reached_.begin(), reached_.end(), 0);
+    std::fill(finished_.begin(), finished_.end(), 0);
+    request_ = 1;
+  }
+  Resolve(instance_index);
+  // Resolve evaluated the instance: a second EvaluateIfDirty would poll its functions again.
+  return instances[instance_index]->GetOutputValue(static_cast<uint32_t>(output_id));
 }
 
-void AudioOutputState::ResolveBindings(uint32_t instance_index, uint32_t depth) {
-  if (!resource_ || instance_index >= resource_->outputs.size()) return;
-  const AudioOutputRecord& record = resource_->outputs[instance_index];
-  for (const AudioBinding& binding : record.bindings) {
-    uint32_t position = 0;
-    while (position < record.input_ids.size() && record.input_ids[position] != binding.input_id) {
-      ++position;
+void AudioOutputState::Resolve(uint32_t root) {
+  const auto prepared = static_cast<uint32_t>(binding_begin_.size() - 1);
+  const auto begin = [&](uint32_t i) { return i < prepared ? binding_begin_[i] : 0; };
+  const auto end = [&](uint32_t i) { return i < prepared ? binding_begin_[i + 1] : 0; };
+  stack_.clear();
+  if (root < prepared) reached_[root] = request_;
+  stack_.push_back({root, begin(root)});
+  while (!stack_.empty()) {
+    const uint32_t at = stack_.back().instance;
+    if (stack_.back().next == end(at)) {
+      instances[at]->EvaluateIfDirty();
+      if (at < prepared) finished_[at] = request_;
+      stack_.pop_back();
+      continue;
     }
-    if (position == record.input_ids.size()) continue;
+    const Binding& binding = bindings_[stack_.back().next];
     float value = 0.0f;
-    if (!ReadBinding(binding, depth, &value)) continue;
-    input_values_[instance_index][position] = value;
-    SetInputValueLocked(instance_index, binding.input_id, value, 1);
-  }
-}
-
-bool AudioOutputState::ReadBinding(const AudioBinding& binding, uint32_t depth, float* value) {
-  const AudioBindingLink* link = nullptr;
-  for (const auto& list : binding.links) {
-    for (const AudioBindingLink& candidate : list) {
-      if (candidate.reference != 0xFFFFFFFFu && candidate.slot >= 0) {
-        link = &candidate;
-        break;
+    if (binding.reads_output) {
+      const uint32_t source = binding.source;
+      if (source >= instances.size()) {
+        ++stack_.back().next;
+        continue;
       }
+      if (finished_[source] != request_) {
+        if (reached_[source] == request_) {
+          // On the current path: the bindings lead back to it.
+          if (!cycle_logged_) {
+            LogPrintf(ERROR, AUDIO, "Output %u: its bindings lead back to it (a cycle); skipped",
+                      resource_->outputs[source].id);
+            cycle_logged_ = true;
+          }
+          ++stack_.back().next;
+          continue;
+        }
+        // Read once it is resolved: the binding is taken again when the walk comes back.
+        reached_[source] = request_;
+        stack_.push_back({source, begin(source)});
+        continue;
+      }
+      value = instances[source]->GetOutputValue(static_cast<uint32_t>(binding.slot));
+    } else {
+      value = resource_->variables[binding.source].GetValue();
     }
-    if (link) break;
+    input_values_[at][binding.position] = value;
+    SetInputValueLocked(at, binding.input_id, value, 1);
+    ++stack_.back().next;
   }
-  if (!link) return false;
-  const uint8_t kind = static_cast<uint8_t>((link->reference - 4) & 0xFF);
-  if (kind == iop::kItemSignal) {
-    uint32_t index = 0;
-    if (!resource_->FindOutput(link->reference, &index)) return false;
-    if (depth + 1 >= kMaxBindingDepth) {
-      LogPrintf(ERROR, AUDIO, "Output %u: bindings nest deeper than %u (a cycle?); skipped",
-                link->reference, kMaxBindingDepth);
-      return false;
-    }
-    *value = GetValueAtDepth(link->slot, index, depth + 1);
-    return true;
-  }
-  if (kind == iop::kItemVariable) {
-    const AudioVariable* variable = resource_->FindVariable(link->reference);
-    if (!variable) return false;
-    *value = variable->GetValue();
-    return true;
-  }
-  return false;
 }
 
 void AudioOutputState::ReleaseItems(int32_t key) {

@@ -37,9 +37,6 @@ struct AudioStateItem {
 
 class AudioOutputState : public audio::AudioProjectBase<AudioOutputStateRes> {
  public:
-  // Bindings that read other outputs of the state stop at this depth: a cyclic project would
-  // otherwise recurse without end.
-  static constexpr uint32_t kMaxBindingDepth = 16;
   static constexpr uint32_t kItemCapacity = 64;
   static constexpr uint32_t kSignalInstanceMask = 0x1FF;
   static constexpr uint32_t kSignalInputMask = 0x3FFFFF;
@@ -53,7 +50,10 @@ class AudioOutputState : public audio::AudioProjectBase<AudioOutputStateRes> {
   int32_t FindSignalIndex(const char* name) const;
   // Sets every target of the signal; an index out of range does nothing.
   void SetSignal(uint32_t signal_index, float value);
-  // 0 at or past the instance count; otherwise resolves the output's bindings first.
+  // 0 at or past the instance count; otherwise resolves the output's bindings first. Each
+  // output the bindings reach, directly or through others, is resolved and evaluated once per
+  // request; a binding that leads back to an output being resolved (a project the loader did
+  // not check) is skipped.
   float GetValue(int32_t output_id, uint32_t instance_index) override;
   // Releases the items' voices with `key`, drops their effects and empties the instances.
   void ReleaseItems(int32_t key);
@@ -63,14 +63,39 @@ class AudioOutputState : public audio::AudioProjectBase<AudioOutputStateRes> {
   const std::vector<std::vector<float>>& input_values() const { return input_values_; }
 
  private:
-  float GetValueAtDepth(int32_t output_id, uint32_t instance_index, uint32_t depth);
-  void ResolveBindings(uint32_t instance_index, uint32_t depth);
-  bool ReadBinding(const AudioBinding& binding, uint32_t depth, float* value);
+  // A binding as the state reads it, worked out once from the resource: the input it sets (id
+  // and position in the output's input list) and the output (by index) or variable (by index)
+  // it reads.
+  struct Binding {
+    uint32_t input_id;
+    uint32_t position;
+    bool reads_output;
+    uint32_t source;
+    int32_t slot;
+  };
+  struct Frame {
+    uint32_t instance;
+    uint32_t next;  // index into bindings_
+  };
+
+  void PrepareBindings();
+  // Resolves the bindings of `root` and of every output they reach, each once, the read
+  // outputs first, evaluating each when its bindings are set.
+  void Resolve(uint32_t root);
 
   uint32_t spare0_ = 0;
   std::vector<AudioStateItem> items_;
   std::vector<std::vector<float>> input_values_;
   uint32_t spare1_ = 0;
+  // Output i's bindings are bindings_[binding_begin_[i] .. binding_begin_[i + 1]).
+  std::vector<Binding> bindings_;
+  std::vector<uint32_t> binding_begin_;
+  // Per output: the request that reached it, and the request that finished it.
+  std::vector<uint32_t> reached_;
+  std::vector<uint32_t> finished_;
+  uint32_t request_ = 0;
+  std::vector<Frame> stack_;  // kept between requests: a warmed request allocates nothing
+  bool cycle_logged_ = false;
 };
 
 }  // namespace tsr

@@ -23,7 +23,16 @@ struct AudioBindingLink {
 struct AudioBinding {
   uint32_t input_id = 0;
   std::vector<AudioBindingLink> links[3];
+
+  // The link the binding reads: the first, over the three lists in order, with a reference
+  // other than -1 and a slot that is not negative; null when there is none.
+  const AudioBindingLink* ReadLink() const;
 };
+
+// The item kind a link's reference names: the low byte of (reference - 4).
+inline uint8_t LinkKind(const AudioBindingLink& link) {
+  return static_cast<uint8_t>((link.reference - 4) & 0xFF);
+}
 
 struct AudioOutputRecord {
   uint32_t id = 0;
@@ -113,6 +122,8 @@ class AudioOutputStateRes : public SharedItem {
 
   const AudioOutputRecord* FindOutput(uint32_t id, uint32_t* index) const;
   const AudioVariable* FindVariable(uint32_t id) const;
+  // True when an output's bindings lead back to it; `output` then gets one output on the cycle.
+  bool FindBindingCycle(uint32_t* output) const;
 };
 
 }  // namespace tsr

@@ -22,12 +22,12 @@ bool IOPProjectValues::SetInputValueLocked(uint32_t instance_index, uint32_t inp
 
 bool IOPProjectValues::StoreInput(uint32_t instance_index, uint32_t input_id, float value,
                                   bool respect_lock, uint32_t lock) {
-  if (instance_index >= instances.size()) return false;
+  // A value that is not a finite number would reach every output it feeds: refused.
+  if (instance_index >= instances.size() || !std::isfinite(value)) return false;
   IOPInstance& instance = *instances[instance_index];
   IOPInputSlot* slot = instance.FindInput(input_id);
   if (!slot || (respect_lock && slot->locked)) return false;
-  // A NaN is no change; a number after a stored NaN is one.
-  if (!std::isnan(value) && value != slot->value) instance.MarkDirty();
+  if (value != slot->value) instance.MarkDirty();
   slot->value = value;
   if (!respect_lock) slot->locked = lock;
   return instance.dirty();

@@ -22,8 +22,9 @@ class IOPProjectValues {
   // The output's value after evaluating the instance if it is dirty.
   virtual float GetValue(int32_t output_id, uint32_t instance_index);
 
-  // Sets the first input serving `input_id`; a locked input is left alone (false). A changed
-  // value (NaN counts as none) dirties the instance. Answers the instance's dirty flag.
+  // Sets the first input serving `input_id`; a locked input is left alone (false), and so is
+  // every input for a value that is not a finite number. A changed value dirties the instance.
+  // Answers the instance's dirty flag.
   bool SetInputValue(uint32_t instance_index, uint32_t input_id, float value);
   // The same without the lock test; stores `lock` in the input.
   bool SetInputValueLocked(uint32_t instance_index, uint32_t input_id, float value, uint32_t lock);

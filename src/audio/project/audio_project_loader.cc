@@ -202,6 +202,13 @@ bool ProjectBuilder::Build(const BaseContainer& root) {
     return false;
   }
   where_.clear();
+  // A request for an output resolves every output its bindings read, so they must not lead
+  // back to it.
+  uint32_t cyclic = 0;
+  if (project_.FindBindingCycle(&cyclic)) {
+    return Fail("output " + std::to_string(project_.outputs[cyclic].id) +
+                ": its bindings lead back to it");
+  }
   return CheckInstances();
 }
 

@@ -1,5 +1,7 @@
 #include "audio/project/audio_variable_registry.h"
 
+#include <cmath>
+
 namespace tsr {
 
 AudioVariableRegistry& AudioVariableRegistry::Get() {
@@ -23,7 +25,7 @@ const AudioVariableRegistry::Entry* AudioVariableRegistry::GetEntry(int16_t inde
 }
 
 int16_t AudioVariableRegistry::Register(const char* name, const ResourceName& owner, float value) {
-  if (!name || !*name) return -1;
+  if (!name || !*name || !std::isfinite(value)) return -1;
   const int16_t found = Find(name, owner);
   if (found >= 0) {
     entries_[static_cast<size_t>(found)].value = value;

@@ -29,7 +29,7 @@ class AudioVariableRegistry {
   // Null for -1 or an index at or past the count.
   const Entry* GetEntry(int16_t index) const;
   // Adds the variable, or updates the value of the one registered under the same name and
-  // owner; -1 when the registry is full or the name empty.
+  // owner; -1 when the registry is full, the name empty or the value not a finite number.
   int16_t Register(const char* name, const ResourceName& owner, float value);
   uint32_t count() const { return static_cast<uint32_t>(entries_.size()); }
   void Clear() { entries_.clear(); }

@@ -1,25 +1,23 @@
 #include "audio/signals/iop_program.h"
 
-#include <algorithm>
-
 #include "audio/signals/signal_registries.h"
 
 namespace tsr::iop {
 
 template <class Call>
-void IOPProgram::Notify(Call call) {
-  // By index, re-checked after each call: a listener may remove listeners.
-  for (size_t i = 0; i < listeners_.size(); ++i) call(listeners_[i]);
-}
-
-void IOPProgram::RemoveListener(IOPProgramListener* listener) {
-  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+bool IOPProgram::Notify(uint32_t generation, Call call) {
+  return listeners_.Notify([&](IOPProgramListener* listener) {
+    call(listener);
+    return instance_->generation() == generation;
+  });
 }
 
 void IOPProgram::Evaluate(const std::vector<uint16_t>& program) {
-  Notify([](IOPProgramListener* listener) { listener->BeginEvaluate(); });
-  float params[kSignalParamCount] = {};
   const uint32_t generation = instance_->generation();
+  if (!Notify(generation, [](IOPProgramListener* listener) { listener->BeginEvaluate(); })) {
+    return;
+  }
+  float params[kSignalParamCount] = {};
   for (size_t step = 0; step < program.size(); ++step) {
     // A listener that reset the instance took the tables (and maybe `program`) away.
     if (instance_->generation() != generation) return;
@@ -34,7 +32,8 @@ void IOPProgram::Evaluate(const std::vector<uint16_t>& program) {
       case kOpKindOutput:
         if (index < instance_->outputs.size()) {
           IOPOutputSlot* output = &instance_->outputs[index];
-          Notify([&](IOPProgramListener* listener) { listener->OnOutput(output, word, params); });
+          Notify(generation,
+                 [&](IOPProgramListener* listener) { listener->OnOutput(output, word, params); });
         }
         break;
       case kOpKindOperation:
@@ -57,7 +56,8 @@ void IOPProgram::EvaluateInput(IOPInputSlot& slot, const uint16_t* op_word, floa
     output.target.changed = 1;
   }
   IOPInputSlot* pointer = &slot;
-  Notify([&](IOPProgramListener* listener) { listener->OnInput(pointer, op_word, params); });
+  Notify(instance_->generation(),
+         [&](IOPProgramListener* listener) { listener->OnInput(pointer, op_word, params); });
 }
 
 void IOPProgram::EvaluateFunction(IOPOpSlot* op, const uint16_t* op_word, float* params) {
@@ -87,7 +87,8 @@ void IOPProgram::EvaluateFunction(IOPOpSlot* op, const uint16_t* op_word, float*
     output.value = result;
     output.target.changed = ready ? 1 : 0;
   }
-  Notify([&](IOPProgramListener* listener) { listener->OnOp(op, op_word, params); });
+  Notify(instance_->generation(),
+         [&](IOPProgramListener* listener) { listener->OnOp(op, op_word, params); });
 }
 
 }  // namespace tsr::iop

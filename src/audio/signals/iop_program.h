@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/signals/iop_instance.h"
+#include "system/containers/listener_list.h"
 
 namespace tsr::iop {
 
@@ -26,17 +27,20 @@ class IOPProgram {
   void Evaluate(const std::vector<uint16_t>& program);
   void EvaluateFunction(IOPOpSlot* op, const uint16_t* op_word, float* params);
 
-  // Not owned; a listener may remove itself (or others) while it is called.
-  void AddListener(IOPProgramListener* listener) { listeners_.push_back(listener); }
-  void RemoveListener(IOPProgramListener* listener);
+  // Not owned; a listener may add or remove listeners (itself too) or reset the instance while
+  // it is called. A listener already registered is not added twice.
+  void AddListener(IOPProgramListener* listener) { listeners_.Add(listener); }
+  void RemoveListener(IOPProgramListener* listener) { listeners_.Remove(listener); }
 
  private:
+  // Calls every listener of the step; false once a listener has reset the instance since
+  // `generation`: the slots the step handed out are gone, so no later listener may see them.
   template <class Call>
-  void Notify(Call call);
+  bool Notify(uint32_t generation, Call call);
   void EvaluateInput(IOPInputSlot& slot, const uint16_t* op_word, float* params);
 
   IOPInstance* instance_;
-  std::vector<IOPProgramListener*> listeners_;
+  ListenerList<IOPProgramListener*> listeners_;
 };
 
 }  // namespace tsr::iop

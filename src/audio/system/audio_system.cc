@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/commands/voice_commands.h"
 #include "audio/commands/voice_handle.h"
 #include "audio/commands/voice_status.h"
 #include "audio/project/audio_variable_registry.h"
 #include "audio/signals/item_kinds.h"
+#include "platform/numbers/saturating_cast.h"
 #include "system/resources/resource_manager.h"
 
 namespace tsr {
@@ -66,8 +68,8 @@ bool AudioSystem::GetMasterVolume(uint8_t group, float* out) const {
 }
 
 bool AudioSystem::SetMasterVolume(uint8_t group, float volume) {
-  if (group >= kGroupCount || !groups_[group].target) return false;
-  groups_[group].volume = std::isnan(volume) ? 1.0f : std::max(std::min(volume, 1.0f), 0.0f);
+  if (group >= kGroupCount || !groups_[group].target || !std::isfinite(volume)) return false;
+  groups_[group].volume = std::clamp(volume, 0.0f, 1.0f);
   ApplyVolumes(0);
   return true;
 }
@@ -126,7 +128,7 @@ int32_t AudioSystem::FindOutputStateSignal(uint32_t state, const char* signal) c
 
 bool AudioSystem::SetOutputStateSignal(uint32_t state, uint32_t signal, float value) {
   AudioOutputState* found = GetOutputState(state);
-  if (!found) return false;
+  if (!found || !std::isfinite(value)) return false;
   const bool exists = found->resource() && signal < found->resource()->signals.size();
   found->SetSignal(signal, value);
   return exists;
@@ -189,6 +191,14 @@ bool AudioSystem::SetBoundingVolumeParams(int32_t id, uint8_t type, const uint32
 
 bool AudioSystem::SetSoundTransformation(int32_t id, const Matrix34& transform,
                                          const Vector3& velocity) {
+  float values[12 + 3];
+  static_assert(sizeof(Matrix34) == 12 * sizeof(float) && sizeof(Vector3) == 3 * sizeof(float));
+  std::memcpy(values, &transform, sizeof(Matrix34));
+  std::memcpy(values + 12, &velocity, sizeof(Vector3));
+  // An emitter where no number is would carry it into every distance and angle.
+  for (float value : values) {
+    if (!std::isfinite(value)) return false;
+  }
   CriticalSectionGuard guard(lock_);
   PlayingSound* playing = FindSound(id);
   if (!playing) return false;
@@ -250,7 +260,7 @@ int32_t AudioSystem::StartSound(AudioOutputState* state, const char* sound_name)
       args.id = NewVoiceId();
       args.sample_rate = sample_rate_;
       args.volume = item.volume;
-      args.generator_param = static_cast<uint32_t>(std::lround(item.hertz * 100.0f));
+      args.generator_param = SaturatingRound<uint32_t>(item.hertz * 100.0f);
       args.generator_byte = item.generator;
       args.channels = 1;
       commands_.Write(0, kOpCreateGeneratorVoice, args);

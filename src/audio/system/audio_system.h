@@ -50,8 +50,8 @@ class AudioSystem : public SoundOwner, public AudioService {
   ~AudioSystem() override;
 
   bool GetMasterVolume(uint8_t group, float* out) const override;
-  // Clamps to 0..1 (NaN gives 1) and sends the groups' gains; false for a group past 4 or one
-  // without a voice.
+  // Clamps to 0..1 and sends the groups' gains; false for a group past 4, one without a voice,
+  // or a volume that is not a finite number (the group keeps its volume).
   bool SetMasterVolume(uint8_t group, float volume) override;
   AudioOutputState* GetOutputState(uint32_t index) const;
   int32_t FindOutputStateIndex(const AudioOutputState* state) const;
@@ -60,6 +60,7 @@ class AudioSystem : public SoundOwner, public AudioService {
   AudioOutputState* CreateOutputState(const ResourceName& name);
   int32_t OpenOutputState(const ResourceName& name) override;
   int32_t FindOutputStateSignal(uint32_t state, const char* signal) const override;
+  // False for a state or signal that does not exist, or a value that is not a finite number.
   bool SetOutputStateSignal(uint32_t state, uint32_t signal, float value) override;
   float GetVariableValue(const char* name, const ResourceName& owner) const override;
   float OutputVolume() const override { return 0.0f; }
@@ -74,6 +75,7 @@ class AudioSystem : public SoundOwner, public AudioService {
   int32_t PlayEvent(const ResourceName& name, const char* event, const Matrix34& transform,
                     std::span<const AudioEventSignal> signals, bool flag) override;
   bool SetBoundingVolumeParams(int32_t id, uint8_t type, const uint32_t* values) override;
+  // False for an unknown sound, or a transform or velocity that is not all finite numbers.
   bool SetSoundTransformation(int32_t id, const Matrix34& transform,
                               const Vector3& velocity) override;
   bool TerminateSound(int32_t id, uint8_t fade, float time) override;

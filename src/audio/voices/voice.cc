@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/log/log.h"
 
 namespace tsr {
@@ -115,10 +117,16 @@ void Voice::RemoveAllSends() {
 }
 
 void Voice::SetSendLevel(const Voice* destination, float level) {
+  if (!std::isfinite(level)) return;
   if (VoiceSend* send = FindSend(destination)) send->level = level;
 }
 
 void Voice::SetSendSpatial(const SetSendSpatialArgs& args, Voice* destination) {
+  const float values[] = {args.yaw, args.pitch, args.roll, args.x, args.y, args.z};
+  if (!std::all_of(std::begin(values), std::end(values),
+                   [](float value) { return std::isfinite(value); })) {
+    return;
+  }
   VoiceSend* send = FindSend(destination);
   if (send == nullptr) return;
   const uint8_t flag_bits =
@@ -142,7 +150,7 @@ void Voice::SetSendSpatial(const SetSendSpatialArgs& args, Voice* destination) {
 
 void Voice::BlendSendToMono(const Voice* destination, float amount) {
   VoiceSend* send = FindSend(destination);
-  if (send == nullptr) return;
+  if (send == nullptr || !std::isfinite(amount)) return;
   const ChannelMatrix mono =
       ChannelMatrix::MonoCollapsed(send->matrix.sources(), send->matrix.destinations());
   send->matrix.Blend(mono, amount);
@@ -176,30 +184,45 @@ void Voice::RemoveEffect(VoiceEffect* effect) {
 }
 
 void Voice::AddCallback(VoiceCallback* callback) {
-  callbacks.push_back(callback);
+  callbacks_.Add({callback, ++next_callback_serial_});
 }
 
 void Voice::SetCallback(VoiceCallback* callback) {
-  callbacks.assign(1, callback);
+  callbacks_.Clear();
+  AddCallback(callback);
 }
 
 void Voice::RemoveCallback(VoiceCallback* callback) {
-  const size_t before = callbacks.size();
+  const size_t before = callbacks_.size();
   if (before == 0) return;
-  std::erase(callbacks, callback);
-  if (before == 1 && callbacks.size() == 1) {
+  bool removed = false;
+  for (;;) {
+    VoiceCallbackEntry match;
+    callbacks_.ForEach([&](const VoiceCallbackEntry& entry) {
+      if (match.callback == nullptr && entry.callback == callback) match = entry;
+    });
+    if (match.callback == nullptr || !callbacks_.Remove(match)) break;
+    removed = true;
+  }
+  if (before == 1 && !removed) {
     LogPrintf(ERROR, AUDIO, "Callback (0x%zx) not removed from voice %d",
               reinterpret_cast<size_t>(callback), static_cast<int>(id));
   }
 }
 
 void Voice::RaiseBufferEnd(const BufferDescriptor& buffer) {
-  const std::vector<VoiceCallback*> listeners = callbacks;
-  for (VoiceCallback* callback : listeners) {
-    // A callback removed by an earlier one in this round is not called.
-    if (std::find(callbacks.begin(), callbacks.end(), callback) == callbacks.end()) continue;
-    callback->OnBufferEnd(&buffer);
-  }
+  callbacks_.Notify([&](const VoiceCallbackEntry& entry) { entry.callback->OnBufferEnd(&buffer); });
+}
+
+void Voice::NotifyDestroyed() {
+  callbacks_.Notify([](const VoiceCallbackEntry& entry) { entry.callback->OnVoiceDestroyed(); });
+  callbacks_.Clear();
+}
+
+std::vector<VoiceCallback*> Voice::callback_list() const {
+  std::vector<VoiceCallback*> list;
+  callbacks_.ForEach([&](const VoiceCallbackEntry& entry) { list.push_back(entry.callback); });
+  return list;
 }
 
 float Voice::TailSeconds() const {
@@ -218,7 +241,7 @@ void Voice::ComputeTail() {
   if (kind_ != kSubmixVoice) return;
   const float seconds = std::clamp(TailSeconds(), 0.0f, kMaxTailSeconds);
   static_cast<SubmixVoice*>(this)->tail_blocks =
-      static_cast<uint16_t>(std::ceil(seconds * kBlocksPerSecond));
+      SaturatingCast<uint16_t>(std::ceil(seconds * kBlocksPerSecond));
 }
 
 void Voice::SetProcessingMode(uint8_t mode) {
@@ -268,10 +291,11 @@ void SourceVoice::FlushBuffers() {
     SpinLockGuard guard(client->lock);
     client->buffers_queued -= std::min(client->buffers_queued, flushed);
   }
-  for (uint32_t i = first; i != first + flushed; ++i) {
-    const BufferDescriptor buffer = ring[i & 3];
-    RaiseBufferEnd(buffer);
-  }
+  // Copied before the first callback: one may queue new buffers into the ring meanwhile.
+  BufferDescriptor ended[kMaxBuffers];
+  const uint32_t count = std::min(flushed, kMaxBuffers);
+  for (uint32_t i = 0; i < count; ++i) ended[i] = ring[(first + i) & 3];
+  for (uint32_t i = 0; i < count; ++i) RaiseBufferEnd(ended[i]);
 }
 
 void SourceVoice::EndCurrentBuffer() {

@@ -13,6 +13,7 @@
 #include "audio/dsp/gain_smoother.h"
 #include "audio/dsp/voice_fader.h"
 #include "audio/voices/voice_interfaces.h"
+#include "system/containers/listener_list.h"
 #include "system/math/math_types.h"
 
 namespace tsr {
@@ -79,6 +80,14 @@ struct VoiceCreation {
   uint8_t flags = 0;
 };
 
+// One entry of a voice's callback list. A callback may be added more than once and then hears
+// each event once per entry, so entries are told apart by their serial.
+struct VoiceCallbackEntry {
+  VoiceCallback* callback = nullptr;
+  uint64_t serial = 0;
+  bool operator==(const VoiceCallbackEntry&) const = default;
+};
+
 class Voice {
  public:
   Voice(VoiceNotifier* notifier, VoiceKind kind, const VoiceCreation& creation);
@@ -92,6 +101,8 @@ class Voice {
   void Connect(Voice* destination, const float* matrix_data);
   void RemoveSend(const Voice* destination);
   void RemoveAllSends();
+  // These three refuse (and change nothing) a level, angle, position or amount that is not a
+  // finite number.
   void SetSendLevel(const Voice* destination, float level);
   void SetSendSpatial(const SetSendSpatialArgs& args, Voice* destination);
   void BlendSendToMono(const Voice* destination, float amount);
@@ -109,8 +120,14 @@ class Voice {
   void SetCallback(VoiceCallback* callback);
   // Removes every entry that is `callback`.
   void RemoveCallback(VoiceCallback* callback);
-  // Calls OnBufferEnd on a copy of the list, so a callback may change the list meanwhile.
+  // Every callback hears OnBufferEnd once per entry; one may change the list meanwhile. A
+  // callback that destroys the voice relies on the engine holding the destruction back until
+  // the round has ended (VoiceEngine::DestroyVoice).
   void RaiseBufferEnd(const BufferDescriptor& buffer);
+  // Tells every callback that the voice goes, and forgets them.
+  void NotifyDestroyed();
+  // The callback entries in order (a callback added twice appears twice).
+  std::vector<VoiceCallback*> callback_list() const;
 
   // The longest tail of the effects and of the submixes this voice sends to, in seconds.
   float TailSeconds() const;
@@ -128,7 +145,6 @@ class Voice {
   uint8_t processing_mode = 1;
   std::vector<VoiceSend> sends;
   std::vector<VoiceEffect*> effects;
-  std::vector<VoiceCallback*> callbacks;
   std::unique_ptr<uint64_t[]> client_scratch;
   VoiceStatus* client = nullptr;
   GainSmoother gains;
@@ -146,6 +162,8 @@ class Voice {
  private:
   void Notify(int32_t code, std::initializer_list<uint32_t> payload) const;
 
+  ListenerList<VoiceCallbackEntry> callbacks_;
+  uint64_t next_callback_serial_ = 0;
   VoiceNotifier* notifier_;
   VoiceKind kind_;
 };
@@ -159,7 +177,8 @@ class SourceVoice : public Voice {
 
   // Queues a buffer (command 20); refused past kMaxBuffers.
   bool SubmitBuffer(const BufferDescriptor& buffer);
-  // Ends every queued buffer (each callback hears OnBufferEnd) and forgets them.
+  // Ends every queued buffer (each callback hears OnBufferEnd with the buffers as they were
+  // queued when the flush began) and forgets them.
   void FlushBuffers();
   void ExitLoop();
   // The buffer at the front of the queue has been used up.

@@ -1,5 +1,6 @@
 #include "world_api/audio/audio_system_api.h"
 
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
@@ -7,7 +8,9 @@
 
 #include "script/containers/script_array_args.h"
 #include "script/context/script_context.h"
+#include "script/natives/finite_float.h"
 #include "script/natives/result_writers.h"
+#include "script/natives/script_args.h"
 #include "script/types/funct.h"
 #include "scriptapi/basic_types/basic_values.h"
 #include "system/core/audio_service.h"
@@ -63,7 +66,13 @@ void PlayEvent(ScriptArgs* args, Funct* funct) {
   }
   std::vector<AudioEventSignal> signals;
   signals.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) signals.push_back({names[i].text, values[i]});
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      RaiseNotFinite("AudioSystem.PlayEvent", "a signal value");
+      return;
+    }
+    signals.push_back({names[i].text, values[i]});
+  }
   const Matrix34* transform = GetMatrix34Arg(args->values[2]);
   SetIntResult(funct->result,
                audio->PlayEvent(NameArg(args, 0), event, *transform, signals, false));
@@ -101,7 +110,8 @@ void SetBoundingVolumeParams(ScriptArgs* args, Funct* funct) {
   if (!audio) return;
   uint32_t values[3];
   for (uint32_t i = 0; i < 3; ++i) {
-    const float value = GetFloatArg(args, 2 + i);
+    float value = 0.0f;
+    if (!GetFiniteFloatArg(args, 2 + i, "AudioSystem.SetBoundingVolumeParams", &value)) return;
     std::memcpy(&values[i], &value, sizeof(value));
   }
   const auto type = static_cast<uint8_t>(GetIntArg(args, 1));
@@ -125,9 +135,11 @@ void SetMasterVolume(ScriptArgs* args, Funct* funct) {
   AudioService* audio = Audio();
   if (!audio) return;
   const auto group = static_cast<uint32_t>(GetIntArg(args, 0));
+  float volume = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "AudioSystem.SetMasterVolume", &volume)) return;
   // The system's answer, not a blanket true: a group without a voice refuses.
   const bool set = group < AudioService::kGroupCount &&
-                   audio->SetMasterVolume(static_cast<uint8_t>(group), GetFloatArg(args, 1));
+                   audio->SetMasterVolume(static_cast<uint8_t>(group), volume);
   SetBoolResult(funct->result, set);
 }
 
@@ -162,8 +174,10 @@ void SetOutputStateSignal(ScriptArgs* args, Funct* funct) {
   if (!audio) return;
   const auto state = static_cast<uint32_t>(GetIntArg(args, 0));
   const auto signal = static_cast<uint32_t>(GetIntArg(args, 1));
+  float value = 0.0f;
+  if (!GetFiniteFloatArg(args, 2, "AudioSystem.SetOutputStateSignal", &value)) return;
   // Tells the script whether there was a signal to set.
-  SetBoolResult(funct->result, audio->SetOutputStateSignal(state, signal, GetFloatArg(args, 2)));
+  SetBoolResult(funct->result, audio->SetOutputStateSignal(state, signal, value));
 }
 
 }  // namespace AudioSystemNatives

@@ -92,7 +92,11 @@ TEST_F(AudioCommandQueueTest, SetGainIsCappedAndSkipsRepeats) {
   handle.set_last_gain(0.5f);
   EXPECT_FALSE(queue_.PushSetGain(&handle, 0.5f, 0));
   EXPECT_FALSE(queue_.PushSetGain(&handle, 0.50005f, 0));
-  EXPECT_FALSE(queue_.PushSetGain(&handle, std::numeric_limits<float>::quiet_NaN(), 0));
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(queue_.PushSetGain(&handle, bad, 0)) << bad;
+  }
   EXPECT_TRUE(queue_.PushSetGain(&handle, 0.6f, 0));
   EXPECT_EQ(queue_.command_count(), 2);
 }

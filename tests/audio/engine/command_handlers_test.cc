@@ -134,8 +134,12 @@ TEST_F(CommandHandlersTest, FrequencyRatioIsClampedExceptOnOutputVoices) {
   const struct {
     float ratio;
     float stored;
-  } cases[] = {
-      {10.0f, 4.0f}, {0.1f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 0.25f}, {1.5f, 1.5f}};
+  } cases[] = {{10.0f, 4.0f},
+               {0.1f, 0.25f},
+               {1.5f, 1.5f},
+               // Not a number: refused, the ratio stays.
+               {std::numeric_limits<float>::quiet_NaN(), 1.5f},
+               {std::numeric_limits<float>::infinity(), 1.5f}};
   for (const auto& c : cases) {
     queue_.Write(0, kOpSetFrequencyRatio, SetFrequencyRatioArgs{2, c.ratio});
     queue_.Write(0, kOpSetFrequencyRatio, SetFrequencyRatioArgs{1, c.ratio});
@@ -143,6 +147,52 @@ TEST_F(CommandHandlersTest, FrequencyRatioIsClampedExceptOnOutputVoices) {
     EXPECT_EQ(Get<Voice>(2)->frequency_ratio, c.stored) << c.ratio;
     EXPECT_EQ(Get<Voice>(1)->frequency_ratio, 1.0f);
   }
+}
+
+// Gains, levels, blends and positions that are not numbers are refused: the voice keeps what it
+// had; a creation takes the default instead.
+TEST_F(CommandHandlersTest, ValuesThatAreNotNumbersLeaveTheVoiceAsItWas) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  test::CreateSubmix(queue_, 1, 44100, 2, 0.5f);
+  test::CreateSubmix(queue_, 2, 44100, 2);
+  test::Connect(queue_, 1, 2);
+  CreateSubmixVoiceArgs made{};
+  made.id = 3;
+  made.sample_rate = 44100;
+  made.volume = kInf;
+  made.frequency_ratio = std::numeric_limits<float>::quiet_NaN();
+  made.channels = 2;
+  queue_.Write(0, kOpCreateSubmixVoice, made);
+  test::CreateSource(queue_, 4, 44100, 1, NewClient(), 3, -kInf);
+  Drain();
+  std::vector<float> matrix;
+  for (uint32_t i = 0; i < 4; ++i) matrix.push_back(Get<Voice>(1)->sends[0].matrix.at(i));
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf}) {
+    SCOPED_TRACE(bad);
+    queue_.Write(0, kOpSetVolume, SetVolumeArgs{1, bad});
+    SetChannelVolumesArgs channels{1, {0.25f, bad}, 2};
+    queue_.Write(0, kOpSetChannelVolumes, channels);
+    queue_.Write(0, kOpSetSendLevel, SetSendLevelArgs{1, 2, bad, 0, {}});
+    queue_.Write(0, kOpBlendSendToMono, BlendSendToMonoArgs{1, 2, bad});
+    queue_.Write(0, kOpSetListener, SetListenerArgs{0, 0, 0, bad, 0, 0, 0, {}});
+    SetSendSpatialArgs spatial{};
+    spatial.source_id = 1;
+    spatial.destination_id = 2;
+    spatial.yaw = bad;
+    queue_.Write(0, kOpSetSendSpatial, spatial);
+    Drain();
+    const Voice* voice = Get<Voice>(1);
+    ASSERT_EQ(voice->gains.channel_count(), 1u);
+    EXPECT_EQ(voice->gains.state(0).Value(), 0.5f);
+    ASSERT_EQ(voice->sends.size(), 1u);
+    EXPECT_EQ(voice->sends[0].level, 1.0f);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(voice->sends[0].matrix.at(i), matrix[i]) << i;
+    EXPECT_EQ(voice->sends[0].spatial, nullptr);
+    EXPECT_EQ(engine_.listener_record(0).changed, 0);
+  }
+  EXPECT_EQ(Get<Voice>(3)->gains.state(0).Value(), 1.0f);
+  EXPECT_EQ(Get<Voice>(3)->frequency_ratio, 1.0f);
+  EXPECT_EQ(Get<Voice>(4)->gains.state(0).Value(), 1.0f);
 }
 
 TEST_F(CommandHandlersTest, ASubmixSourcePageBuildsTheRouteAndReturnsItsPage) {
@@ -275,7 +325,8 @@ TEST_F(CommandHandlersTest, ListenersRegisterAndLeave) {
                RegisterListenerArgs{reinterpret_cast<uint64_t>(&stranger), 0, {}});
   queue_.Write(0, kOpRegisterListener, RegisterListenerArgs{0, 1, {}});
   Drain();
-  EXPECT_EQ(engine_.listeners(), std::vector<VoiceEngineListener*>{&listener});
+  EXPECT_EQ(engine_.listeners().size(), 1u);
+  EXPECT_TRUE(engine_.listeners().Contains(&listener));
   EXPECT_EQ(stranger.unregistered, 0);
   queue_.Write(0, kOpRegisterListener, RegisterListenerArgs{pointer, 0, {}});
   Drain();

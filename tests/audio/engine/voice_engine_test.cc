@@ -34,11 +34,15 @@ class CountingCallback : public VoiceCallback {
     contexts.push_back(buffer->context);
     if (on_buffer_end) on_buffer_end();
   }
-  void OnVoiceDestroyed() override { ++destroyed; }
+  void OnVoiceDestroyed() override {
+    ++destroyed;
+    if (on_destroyed) on_destroyed();
+  }
   int buffer_ends = 0;
   int destroyed = 0;
   std::vector<uint64_t> contexts;
   std::function<void()> on_buffer_end;
+  std::function<void()> on_destroyed;
 };
 
 class TestEffect : public VoiceEffect {
@@ -202,7 +206,7 @@ TEST_F(VoiceEngineTest, RemovingACallbackRemovesEveryCopy) {
   test::VoiceCommand(queue_, kOpFlushBuffers, 1);
   Drain();  // a freed callback would be called here
   EXPECT_EQ(kept.buffer_ends, 1);
-  EXPECT_EQ(Get(1)->callbacks, std::vector<VoiceCallback*>{&kept});
+  EXPECT_EQ(Get(1)->callback_list(), std::vector<VoiceCallback*>{&kept});
 
   CountingCallback other;
   queue_.Write(0, kOpRemoveCallback, PointerVoiceArgs{AddressOf(&other), 1, {}});
@@ -349,6 +353,109 @@ TEST_F(VoiceEngineTest, SendMatricesBlendTowardMonoAndTakeSpatialRecords) {
   EXPECT_EQ(send.spatial->position.x, 3.0f);
   // The first record resets the matrix to the default.
   EXPECT_EQ(send.matrix.at(0), 1.0f);
+}
+
+// Unregisters `leaving` (itself or another) when notified.
+class LeavingListener : public EngineRecordingListener {
+ public:
+  void Notify(int32_t code, const void* payload) override {
+    EngineRecordingListener::Notify(code, payload);
+    if (engine && leaving) engine->UnregisterListener(leaving);
+    leaving = nullptr;
+  }
+  VoiceEngine* engine = nullptr;
+  VoiceEngineListener* leaving = nullptr;
+};
+
+TEST_F(VoiceEngineTest, EveryListenerThatStaysHearsANotificationOnceWhileOthersLeave) {
+  LeavingListener first, second, third;
+  first.engine = second.engine = &engine_;
+  first.leaving = &first;    // leaves itself: the last one must not miss the round
+  second.leaving = &second;  // leaves itself as the middle one
+  for (LeavingListener* l : {&first, &second, &third}) engine_.RegisterListener(l);
+  test::CreateSubmix(queue_, 1, 48000, 2);
+  test::CreateSubmix(queue_, 2, 48000, 2);
+  test::Connect(queue_, 1, 2);
+  test::Connect(queue_, 1, 2);  // notified once
+  test::Connect(queue_, 1, 2);  // again: only the one still registered
+  Drain();
+  EXPECT_EQ(first.records.size(), 1u);
+  EXPECT_EQ(second.records.size(), 1u);
+  EXPECT_EQ(third.records.size(), 2u);
+  engine_.UnregisterListener(&third);
+}
+
+// A source voice with a status block and `count` queued buffers whose contexts are 0, 1, ...
+void QueueSourceWithBuffers(AudioCommandQueue& queue, uint32_t id, int count) {
+  auto* status = new VoiceStatus();
+  test::CreateSource(queue, id, 48000, 1, reinterpret_cast<uint64_t>(status));
+  for (int i = 0; i < count; ++i) {
+    ++status->buffers_in_flight;
+    BufferDescriptor buffer{};
+    buffer.context = static_cast<uint64_t>(i);
+    test::SubmitBuffer(queue, id, buffer);
+  }
+}
+
+TEST_F(VoiceEngineTest, AFlushReportsTheFlushedBuffersWhateverTheCallbacksDo) {
+  QueueSourceWithBuffers(queue_, 1, 4);
+  Drain();
+  SourceVoice* voice = Source(1);
+  // The first report queues two new buffers into the ring the flush emptied.
+  callback_.on_buffer_end = [&] {
+    if (callback_.buffer_ends != 1) return;
+    for (uint64_t context : {100u, 101u}) {
+      ++voice->client->buffers_in_flight;
+      BufferDescriptor buffer{};
+      buffer.context = context;
+      voice->SubmitBuffer(buffer);
+    }
+  };
+  voice->AddCallback(&callback_);
+  test::VoiceCommand(queue_, kOpFlushBuffers, 1);
+  Drain();
+  EXPECT_EQ(callback_.contexts, (std::vector<uint64_t>{0, 1, 2, 3}));
+  ASSERT_EQ(voice->queued_buffers(), 2u);
+  EXPECT_EQ(voice->current_buffer().context, 100u);
+}
+
+TEST_F(VoiceEngineTest, AVoiceDestroyedByItsOwnCallbackGoesAfterTheRound) {
+  QueueSourceWithBuffers(queue_, 1, 3);
+  Drain();
+  Voice* voice = Get(1);
+  callback_.on_buffer_end = [&] { engine_.DestroyVoice(voice); };
+  voice->AddCallback(&callback_);
+  voice->AddCallback(&kept_);
+  test::VoiceCommand(queue_, kOpFlushBuffers, 1);
+  Drain();
+  // Every flushed buffer reached both callbacks; then the voice went, telling each once.
+  EXPECT_EQ(callback_.contexts, (std::vector<uint64_t>{0, 1, 2}));
+  EXPECT_EQ(kept_.buffer_ends, 3);
+  EXPECT_EQ(callback_.destroyed, 1);
+  EXPECT_EQ(kept_.destroyed, 1);
+  EXPECT_EQ(Get(1), nullptr);
+  EXPECT_TRUE(engine_.source_voices().empty());
+}
+
+TEST_F(VoiceEngineTest, VoicesDestroyedWhileOthersGoAreDestroyedOnce) {
+  QueueSourceWithBuffers(queue_, 1, 1);
+  test::CreateSubmix(queue_, 2, 48000, 2);
+  Drain();
+  Voice* source = Get(1);
+  Voice* submix = Get(2);
+  // The flush dooms both; the source's going destroys the submix before its own turn comes.
+  callback_.on_buffer_end = [&] {
+    engine_.DestroyVoice(source);
+    engine_.DestroyVoice(submix);
+  };
+  callback_.on_destroyed = [&] { engine_.DestroyVoice(submix); };
+  source->AddCallback(&callback_);
+  submix->AddCallback(&kept_);
+  test::VoiceCommand(queue_, kOpFlushBuffers, 1);
+  Drain();
+  EXPECT_EQ(callback_.destroyed, 1);
+  EXPECT_EQ(kept_.destroyed, 1);
+  EXPECT_EQ(engine_.voice_count(), 0u);
 }
 
 }  // namespace

@@ -162,6 +162,48 @@ TEST_F(VoiceMixerTest, SourcesResampleTheirBuffersAndReportEachEnd) {
   EXPECT_EQ(out[0], 0.0f);
 }
 
+// Destroys its voice when a buffer ends, as a client that is done with the voice may.
+class DestroyingCallback : public VoiceCallback {
+ public:
+  void OnBufferEnd(const BufferDescriptor*) override {
+    ++ends;
+    engine->DestroyVoice(voice);
+  }
+  void OnVoiceDestroyed() override { ++destroyed; }
+  VoiceEngine* engine = nullptr;
+  Voice* voice = nullptr;
+  int ends = 0;
+  int destroyed = 0;
+};
+
+TEST_F(VoiceMixerTest, ASourceDestroyedByItsBufferEndGoesWhenTheBlockIsMixed) {
+  std::vector<int16_t> samples(100, 8192);
+  auto* status = new VoiceStatus();
+  test::CreateOutput(queue_, 1, kRate, 2);
+  test::CreateSource(queue_, 2, kRate, 1, reinterpret_cast<uint64_t>(status));
+  test::Connect(queue_, 2, 1);
+  BufferDescriptor buffer{};
+  buffer.data = reinterpret_cast<uint64_t>(samples.data());
+  buffer.byte_count = static_cast<uint32_t>(samples.size() * 2);
+  ++status->buffers_in_flight;
+  test::SubmitBuffer(queue_, 2, buffer);
+  test::VoiceCommand(queue_, kOpStart, 2);
+  Drain();
+  DestroyingCallback callback;
+  callback.engine = &engine_;
+  callback.voice = engine_.FindVoice(2);
+  callback.voice->AddCallback(&callback);
+  std::vector<float> out(kBlock * 2);
+  engine_.RenderBlock(out.data(), kBlock);
+  EXPECT_EQ(callback.ends, 1);
+  EXPECT_EQ(callback.destroyed, 1);
+  EXPECT_EQ(engine_.FindVoice(2), nullptr);
+  EXPECT_TRUE(engine_.source_voices().empty());
+  // The block the voice ended in was mixed whole: its 100 frames, then silence.
+  EXPECT_GT(out[2 * 50], 0.0f);
+  EXPECT_EQ(out[2 * 200], 0.0f);
+}
+
 TEST_F(VoiceMixerTest, ALoopRepeatsUntilItsCountRunsOut) {
   std::vector<float> samples = {0.1f, 0.2f, 0.3f, 0.4f};
   auto* status = new VoiceStatus();

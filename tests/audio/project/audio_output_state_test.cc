@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "audio/counted_new.h"
 #include "audio/project/audio_variable_registry.h"
@@ -165,23 +169,71 @@ TEST(AudioOutputStateTest, ARunAllocatesNothingOnceWarmed) {
   });
   EXPECT_EQ(counter.runs, 101);
   EXPECT_EQ(calls, 0);
-  // The counter does see this thread's allocations.
-  EXPECT_GT(test::NewCallsDuring([] { delete new int(1); }), 0);
+  // The counter does see this thread's allocations. The pointer goes through a volatile: the
+  // optimiser may drop a new-expression whose result nothing observes.
+  EXPECT_GT(test::NewCallsDuring([] {
+              int* volatile kept = new int(1);
+              delete kept;
+            }),
+            0);
 }
 
-TEST(AudioOutputStateTest, ACyclicBindingEndsAndIsLogged) {
+// A plain signal input that counts how often its instance asks it for a change.
+struct PolledInput : iop::SignalInFunction {
+  PolledInput(uint32_t input_id, int* polls)
+      : SignalInFunction(iop::kInputSignal, input_id), polls(polls) {}
+  bool Update(uint32_t) override {
+    ++*polls;
+    return false;
+  }
+  int* polls;
+};
+
+// Each instance's input is polled into polls[i], so every request that reaches it shows.
+void PollEveryInput(AudioOutputState& state, std::vector<int>& polls) {
+  polls.assign(state.instances.size(), 0);
+  for (size_t i = 0; i < state.instances.size(); ++i) {
+    iop::IOPInstance& instance = *state.instances[i];
+    instance.inputs[0].function = std::make_unique<PolledInput>(test::kToneVolumeInput, &polls[i]);
+    instance.poll_inputs = {0};
+  }
+}
+
+TEST(AudioOutputStateTest, ARequestEvaluatesEachBoundOutputOnce) {
+  // Six outputs, each bound three times to the next: a walk of every binding path reaches the
+  // last one 3^5 times.
+  constexpr uint32_t kOutputs = 6;
+  RefPtr<AudioOutputStateRes> project = test::MakeBoundChainProject(kOutputs, 3);
+  project->variables[0].value = -6.0206f;
+  RefPtr<AudioOutputState> state(new AudioOutputState(project.Get()));
+  float expected = -6.0206f;
+  for (uint32_t i = 0; i < kOutputs; ++i) expected = iop::Db2Gain(expected);
+  EXPECT_NEAR(state->GetValue(test::ChainOutputId(0), 0), expected, 1e-5f);
+  // Polling shows only on clean instances: after the first request.
+  std::vector<int> polls;
+  PollEveryInput(*state, polls);
+  for (int request = 1; request <= 2; ++request) {
+    (void)state->GetValue(test::ChainOutputId(0), 0);
+    EXPECT_EQ(polls, std::vector<int>(kOutputs, request)) << request;
+  }
+}
+
+TEST(AudioOutputStateTest, ACyclicBindingIsSkippedAndLoggedOnce) {
   RefPtr<AudioOutputStateRes> project = BoundProject(13, 13);
-  // Output 7 reads output 13, which reads itself.
+  // Output 7 reads output 13, which reads itself (a project not checked by the loader).
   AudioBinding back;
   back.input_id = test::kToneVolumeInput;
   back.links[0] = {{13, 13}};
   project->outputs[1].bindings.push_back(back);
+  project->outputs[1].bindings.push_back(back);
   RefPtr<AudioOutputState> state(new AudioOutputState(project.Get()));
   float value = -1.0f;
-  const std::string log =
-      test::CaptureLog([&] { value = state->GetValue(test::kToneOutputId, 0); });
+  const std::string log = test::CaptureLog([&] {
+    for (int i = 0; i < 3; ++i) value = state->GetValue(test::kToneOutputId, 0);
+  });
   EXPECT_TRUE(std::isfinite(value));
-  EXPECT_NE(log.find("deeper than"), std::string::npos) << log;
+  EXPECT_NE(log.find("cycle"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST(AudioVariableRegistryTest, EntriesAreFoundByNameAndOwner) {

@@ -32,6 +32,15 @@ std::string OneOutput(const std::string& slots) {
       slots + "\n} } }");
 }
 
+// An output (no instance) whose input 3 is bound to output `reads`, slot `reads`.
+std::string BoundOutput(int id, int reads) {
+  const std::string r = std::to_string(reads);
+  return "AudioProjectOutput { Id " + std::to_string(id) +
+         " InputIds { 3 } Bindings { AudioProjectBinding { InputId 3 Links { AudioProjectLink { "
+         "Reference " +
+         r + " Slot " + r + " } } } } }\n";
+}
+
 std::string Repeat(const std::string& text, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += text;
@@ -192,6 +201,10 @@ TEST(AudioProjectLoaderTest, MalformedProjectsAreRefused) {
       {"name too long",
        Project("Sounds { AudioProjectSound { Name \"" + std::string(200, 'n') + "\" } }")},
       {"file too large", Project("") + "//" + std::string(AudioProjectLimits::kMaxFileBytes, 'x')},
+      // Outputs 13, 269 and 525 are Signal references ((id - 4) & 0xFF = 9).
+      {"an output bound to itself", Project("Outputs { " + BoundOutput(13, 13) + "}")},
+      {"a ring of bound outputs", Project("Outputs { " + BoundOutput(13, 269) +
+                                          BoundOutput(269, 525) + BoundOutput(525, 13) + "}")},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -200,6 +213,10 @@ TEST(AudioProjectLoaderTest, MalformedProjectsAreRefused) {
     EXPECT_EQ(project, nullptr) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
   }
+  // A chain of bound outputs is no cycle.
+  EXPECT_NE(Parse(Project("Outputs { " + BoundOutput(13, 269) + BoundOutput(269, 525) +
+                          "AudioProjectOutput { Id 525 } }")),
+            nullptr);
   // An unknown operation loads: it is never ready.
   EXPECT_NE(Parse(OneOutput("Ops { AudioProjectOp { Function \"Wobble\" Args { 0 } } }")), nullptr);
 }

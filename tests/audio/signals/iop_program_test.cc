@@ -218,5 +218,55 @@ TEST(IOPProgramTest, AListenerThatResetsTheInstanceEndsTheRun) {
   EXPECT_TRUE(instance.op_words.empty());
 }
 
+// Reads the slot it is handed: after a reset that slot is freed memory.
+struct SlotReader : IOPProgramListener {
+  void OnInput(IOPInputSlot* slot, const uint16_t*, float*) override {
+    sum += slot->value;
+    ++inputs;
+  }
+  float sum = 0.0f;
+  int inputs = 0;
+};
+
+// Runs two input steps (inputs 0 and 1) with `first`, then `second`, listening.
+void RunTwoInputs(IOPInstance& instance, IOPProgramListener& first, IOPProgramListener& second) {
+  Fill(instance, 2, 0, 1);
+  instance.op_words = {0x0001, 0x0081};
+  instance.program().AddListener(&first);
+  instance.program().AddListener(&second);
+  instance.MarkDirty();
+  instance.EvaluateIfDirty();
+}
+
+TEST(IOPProgramTest, ListenersAfterAResetInTheSameStepAreNotCalled) {
+  IOPInstance instance;
+  Resetter resetter;
+  resetter.instance = &instance;
+  SlotReader reader;
+  RunTwoInputs(instance, resetter, reader);
+  EXPECT_EQ(reader.inputs, 0);
+  EXPECT_TRUE(instance.inputs.empty());
+}
+
+// Removes itself at its first input step.
+struct LeavingListener : IOPProgramListener {
+  void OnInput(IOPInputSlot*, const uint16_t*, float*) override {
+    ++inputs;
+    program->RemoveListener(this);
+  }
+  IOPProgram* program = nullptr;
+  int inputs = 0;
+};
+
+TEST(IOPProgramTest, AListenerThatLeavesDoesNotMakeTheNextMissTheStep) {
+  IOPInstance instance;
+  LeavingListener leaving;
+  leaving.program = &instance.program();
+  Recorder recorder;
+  RunTwoInputs(instance, leaving, recorder);
+  EXPECT_EQ(leaving.inputs, 1);
+  EXPECT_EQ(recorder.steps, (std::vector<std::string>{"in0", "in1"}));
+}
+
 }  // namespace
 }  // namespace tsr::iop

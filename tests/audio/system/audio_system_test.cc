@@ -55,7 +55,7 @@ TEST_F(AudioSystemTest, MasterVolumesClampAndSendOnlyChanges) {
   const Case cases[] = {
       {5, 0.5f, false, 0.0f, 0}, {0, 2.0f, true, 1.0f, 0},  // as created: nothing to send
       {0, 0.5f, true, 0.5f, 1},  {0, 0.50005f, true, 0.50005f, 0},
-      {0, nan, true, 1.0f, 1},   {2, -3.0f, true, 0.0f, 1},
+      {0, 1.0f, true, 1.0f, 1},  {2, -3.0f, true, 0.0f, 1},
   };
   for (const Case& c : cases) {
     engine_.Take(0);
@@ -72,6 +72,15 @@ TEST_F(AudioSystemTest, MasterVolumesClampAndSendOnlyChanges) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].second.As<SetVolumeArgs>().id, MasterId());
   EXPECT_FLOAT_EQ(sent[0].second.As<SetVolumeArgs>().volume, 0.25f);
+  // Not a number: refused, the group keeps its volume and nothing is sent.
+  for (const float bad :
+       {nan, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(audio_->SetMasterVolume(0, bad)) << bad;
+    EXPECT_TRUE(engine_.Take(kOpSetVolume).empty()) << bad;
+    float kept = -1.0f;
+    EXPECT_TRUE(audio_->GetMasterVolume(0, &kept));
+    EXPECT_FLOAT_EQ(kept, 0.25f);
+  }
 
   // A group without a voice refuses both ways and leaves the output alone.
   audio_->DetachGroup(3);
@@ -79,6 +88,19 @@ TEST_F(AudioSystemTest, MasterVolumesClampAndSendOnlyChanges) {
   EXPECT_FALSE(audio_->SetMasterVolume(3, 0.5f));
   EXPECT_FALSE(audio_->GetMasterVolume(3, &out));
   EXPECT_EQ(out, -1.0f);
+}
+
+TEST_F(AudioSystemTest, SignalsThatAreNotNumbersAreRefused) {
+  AudioOutputState* state = audio_->CreateOutputState(tone_name_);
+  ASSERT_NE(state, nullptr);
+  ASSERT_TRUE(audio_->SetOutputStateSignal(0, 0, -6.0206f));
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(audio_->SetOutputStateSignal(0, 0, bad)) << bad;
+    EXPECT_FALSE(state->SetInputValueLocked(0, test::kToneVolumeInput, bad, 1)) << bad;
+    EXPECT_NEAR(state->GetValue(test::kToneOutputId, 0), 0.5f, 1e-4f) << bad;
+  }
 }
 
 TEST_F(AudioSystemTest, OutputStatesAreMadeOncePerProject) {
@@ -149,6 +171,15 @@ TEST_F(AudioSystemTest, AStartedSoundFadesOutThroughItsOwnSubQueue) {
   float block[480 * 2];
   engine_.RenderBlock(block, 480);
   EXPECT_FALSE(audio_->IsSoundPlayed(id));
+  // An emitter placed where no number is, or moving at one, is refused.
+  Matrix34 moved;
+  moved.SetIdentity();
+  moved.position.x = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(audio_->SetSoundTransformation(id, moved, {0, 0, 0}));
+  moved.position.x = 1.0f;
+  EXPECT_FALSE(
+      audio_->SetSoundTransformation(id, moved, {0, std::numeric_limits<float>::infinity(), 0}));
+  EXPECT_TRUE(audio_->SetSoundTransformation(id, moved, {0, 0, 0}));
 
   EXPECT_TRUE(audio_->TerminateSound(id, 1, -1.0f));
   EXPECT_EQ(audio_->last_command_key(), 1u);

@@ -56,4 +56,44 @@ inline RefPtr<AudioOutputStateRes> MakeToneProject(const char* name = "tone.acp"
   return project;
 }
 
+// Output `index` of a bound chain: ids 13, 269, 525, ... are Signal references ((id - 4) & 0xFF
+// is 9), so a binding can name them.
+inline uint32_t ChainOutputId(uint32_t index) {
+  return 13 + 256 * index;
+}
+inline constexpr uint32_t kChainVariableId = 30;  // a Variable reference: (30 - 4) = 26
+
+// `outputs` copies of the tone program, each output's input 3 bound `bindings` times to the
+// output after it; the last one's input is bound to the variable kChainVariableId (its own value
+// through a two-point curve). A request for the first output resolves the whole chain.
+inline RefPtr<AudioOutputStateRes> MakeBoundChainProject(uint32_t outputs, uint32_t bindings) {
+  RefPtr<AudioOutputStateRes> project = MakeToneProject("chain.acp");
+  const AudioInstanceData tone = project->instances[0];
+  project->outputs.clear();
+  project->instances.clear();
+  for (uint32_t i = 0; i < outputs; ++i) {
+    AudioOutputRecord output;
+    output.id = ChainOutputId(i);
+    output.input_ids = {kToneVolumeInput};
+    AudioBinding binding;
+    binding.input_id = kToneVolumeInput;
+    if (i + 1 < outputs) {
+      binding.links[0] = {{ChainOutputId(i + 1), static_cast<int32_t>(ChainOutputId(i + 1))}};
+      output.bindings.assign(bindings, binding);
+    } else {
+      binding.links[0] = {{kChainVariableId, 0}};
+      output.bindings.push_back(binding);
+    }
+    project->outputs.push_back(output);
+    project->instances.push_back(tone);
+    project->instances.back().output_ids = {output.id};
+  }
+  AudioVariable variable;
+  variable.id = kChainVariableId;
+  variable.has_curve = true;
+  variable.curve.points = {{0, 0, 1, 1}, {10, 1, 1, 1}};
+  project->variables.push_back(variable);
+  return project;
+}
+
 }  // namespace tsr::test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,33 @@ TEST_F(AudioSystemApiTest, OutputStatesAndSignalsByIndex) {
   EXPECT_FALSE(set(0, 1, 0.0f));
   EXPECT_FALSE(set(0, -1, 0.0f));
   EXPECT_FALSE(set(1, 0, 0.0f));
+}
+
+// Volumes, signals and event values that are not numbers never reach the system.
+TEST_F(AudioSystemApiTest, FloatArgumentsThatAreNotNumbersAreRefused) {
+  NativeCall create(m_, AudioSystemNatives::CreateOutputState, IntType());
+  ASSERT_EQ(create.Text("sounds/tone.acp").RunInt(), 0);
+  NativeCall signal(m_, AudioSystemNatives::SetOutputStateSignal, BoolType());
+  ASSERT_TRUE(RunBool(signal.Int(0).Int(0).Float(-6.0206f)));
+  NativeCall volume(m_, AudioSystemNatives::SetMasterVolume, BoolType());
+  ASSERT_TRUE(RunBool(volume.Int(0).Float(0.25f)));
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    NativeCall set_volume(m_, AudioSystemNatives::SetMasterVolume, BoolType());
+    (void)RunBool(set_volume.Int(0).Float(bad));
+    float kept = -1.0f;
+    ASSERT_TRUE(audio_->GetMasterVolume(0, &kept));
+    EXPECT_EQ(kept, 0.25f);
+    NativeCall set_signal(m_, AudioSystemNatives::SetOutputStateSignal, BoolType());
+    (void)RunBool(set_signal.Int(0).Int(0).Float(bad));
+    EXPECT_NEAR(audio_->GetOutputState(0)->GetValue(test::kToneOutputId, 0), 0.5f, 1e-4f);
+    Variable* values = Floats(2);
+    test::ScriptArrayVars::Elements<ScriptFloat>(values)[1] = bad;
+    EXPECT_EQ(PlayEvent("Start", Strings({"a", "b"}), values), 99);  // result left alone
+    EXPECT_TRUE(audio_->event_signals.empty());
+  }
 }
 
 TEST_F(AudioSystemApiTest, EventsNeedTextsAndMatchingArrays) {
