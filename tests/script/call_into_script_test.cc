@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ void Hit(Instance* self, ScriptArgs* args, Funct* funct) {
   g_seen.weak = GetObjectArg(args->values[6], args->params[6]);
   g_seen.plain = GetObjectArg(args->values[7], args->params[7]);
   RecordThread();
-  funct->result->value.i = g_seen.number * 2;
+  funct->result->value.i = static_cast<int32_t>(static_cast<uint32_t>(g_seen.number) * 2u);
 }
 
 void Record(Instance* self, ScriptArgs* /*args*/, Funct* funct) {
@@ -221,6 +222,20 @@ TEST_F(CallIntoScriptTest, NativeArgumentsFillTheParametersByKind) {
   EXPECT_EQ(CellPointer(weak), nullptr);
   EXPECT_EQ(other->RefCount(), 1);
   EXPECT_EQ(g_seen.ratio, 0.5f);
+
+  // A float for an integer parameter is truncated and saturated; NaN gives 0.
+  const struct {
+    double given;
+    int32_t seen;
+  } floats_for_ints[] = {{-2.9, -2},
+                         {1e20, INT32_MAX},
+                         {-1e20, INT32_MIN},
+                         {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : floats_for_ints) {
+    CallScriptMethod(self.Get(), &result, IndexOf(hit), c.given, 0.5, false,
+                     static_cast<const char*>(nullptr), Vector3{}, nullptr, nullptr, nullptr);
+    EXPECT_EQ(g_seen.number, c.seen) << c.given;
+  }
   weapon->DeleteObject();
 }
 

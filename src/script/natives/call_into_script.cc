@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/numbers/saturating_cast.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
 #include "script/interpreter/script_thread.h"
@@ -171,7 +172,7 @@ void PackValue(ScriptContext* vm, Variable* param, const NativeArg& arg) {
       return;
     default:
       if (arg.kind == NativeArgKind::kInt) param->value.i = arg.i;
-      if (arg.kind == NativeArgKind::kFloat) param->value.i = static_cast<int32_t>(arg.f);
+      if (arg.kind == NativeArgKind::kFloat) param->value.i = SaturatingCast<int32_t>(arg.f);
       return;
   }
 }

@@ -226,9 +226,10 @@ class ActingHandler : public EventHandler {
  public:
   ActingHandler(std::vector<std::string>* calls, std::string name)
       : calls_(calls), name_(std::move(name)) {}
-  void OnEvent(Event&) override {
+  int32_t OnEvent(Event& /*event*/) override {
     calls_->push_back(name_);
     if (action) action();
+    return 1;
   }
   std::function<void()> action;
 

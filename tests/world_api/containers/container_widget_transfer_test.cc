@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/numbers/saturating_cast.h"
 #include "container_tools_fixture.h"
+#include "platform/numbers/saturating_cast.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/library/checkbox_widget.h"
 #include "widgets/library/controls/slider_widget.h"
