@@ -154,10 +154,9 @@ bool ConsoleWidget::OnChar(uint32_t character) {
       if (*command != '\0') {
         // A listener may drop the last reference to this console: it stays until they are done.
         RefPtr<Widget> hold(this);
-        // By index: a listener may add another while it runs, which can move the array.
-        for (uint32_t i = 0; i < command_listeners_.Count(); ++i) {
-          if (command_listeners_[i]->OnCommand(command) == 1) break;
-        }
+        command_listeners_.Notify([command](ConsoleCommandListener* listener) {
+          return listener->OnCommand(command) != 1;
+        });
       }
     }
     return true;
