@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/containers/hash_map.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
@@ -156,8 +157,9 @@ DbgUIItem* PlaceItem(DbgUIWindow& window, size_t at, const DbgUI::UpdateFunction
   DbgUIItem& item = *found;
   float w = size.x;
   if (item.label) w += item.label_width + DbgUI::kSpacing;
-  const float iw = static_cast<float>(static_cast<int32_t>(w));
-  const float ih = static_cast<float>(static_cast<int32_t>(size.y));
+  // Sizes come from update functions (script): saturated, NaN as 0.
+  const float iw = static_cast<float>(SaturatingCast<int32_t>(w));
+  const float ih = static_cast<float>(SaturatingCast<int32_t>(size.y));
   const int32_t mode = state.placement_mode;
   float x = 0.0f;
   float y = 0.0f;

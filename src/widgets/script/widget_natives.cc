@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/numbers/saturating_cast.h"
 #include "script/callbacks/callback_table.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
@@ -42,7 +43,7 @@ void SetHandlerResult(Variable* result, ScriptedWidgetEventHandler* handler) {
 int32_t ScaleToByte(float value) {
   const float scaled = value * 255.0f;
   if (!(scaled >= -2147483648.0f && scaled < 2147483648.0f)) return 0;
-  return static_cast<int32_t>(std::nearbyint(scaled)) & 0xFF;
+  return SaturatingCast<int32_t>(std::nearbyint(scaled)) & 0xFF;
 }
 
 // Each native of the first-argument form starts with the widget and stops without one. Many

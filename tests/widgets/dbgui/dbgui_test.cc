@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,15 @@ TEST_F(DbgUIPanelTest, ClearingEndsThoughEveryRemovalShowsAText) {
       EXPECT_EQ(Window().items.size(), 1u);
     }
   }
+}
+
+// An update function may answer any size: one that is not a number, or past the integers,
+// saturates (NaN as 0) instead of being converted blindly.
+TEST_F(DbgUIPanelTest, SizesThatAreNotNumbersOrTooLargeSaturate) {
+  Widget* nan = Item("nan", {std::numeric_limits<float>::quiet_NaN(), 4.0f}).widget.Get();
+  EXPECT_TRUE(Placed(nan, WidgetRect{5.0f, 0.0f, 0.0f, 4.0f}));
+  Widget* huge = Item("huge", {3e9f, 2.0f}).widget.Get();
+  EXPECT_EQ(RectOf(huge).width, 2147483648.0f);
 }
 
 TEST_F(DbgUIPanelTest, ANullWidgetStaysUnplacedAndEmptyFunctionsThrow) {
