@@ -3,7 +3,9 @@
 // children), in a grid or in a wrap layout. The full pass and the relayout after one leaf
 // changes size, against Dear ImGui laying out the same items in one frame (headless: the font
 // atlas is built, nothing is rendered): SameLine and groups for the boxes, tables for the grids,
-// wrapping by hand for the wraps.
+// wrapping by hand for the wraps. The full pass runs at a quarter of the panels and at all of
+// them, and over one box of n and 4n leaves: the pass must grow linearly with the tree and with a
+// container's children.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -93,11 +95,11 @@ struct LayoutTree {
   int leaves = 0;
 };
 
-void BuildTree(LayoutTree& tree) {
+void BuildTree(LayoutTree& tree, int panels = kPanels) {
   tree.workspace = RefPtr<WorkspaceWidget>(new WorkspaceWidget());
   tree.workspace->SetFlags(WidgetFlags::VISIBLE);
   tree.workspace->SetPixelSize(1920, 1080);  // DPI scale 1
-  for (int p = 0; p < kPanels; ++p) {
+  for (int p = 0; p < panels; ++p) {
     RefPtr<FrameWidget> panel = NewVisible<FrameWidget>();
     WidgetSlotPtr slot(new FrameWidgetSlot(static_cast<float>(p % 10) * 190.0f,
                                            static_cast<float>(p / 10) * 105.0f, kPanelWidth,
@@ -132,16 +134,39 @@ void BuildTree(LayoutTree& tree) {
   tree.last_leaf = static_cast<Leaf*>(leaf);
 }
 
+// The argument is the number of panels.
 void BM_LibraryLayoutFullPass(benchmark::State& state) {
   LayoutTree tree;
-  BuildTree(tree);
+  BuildTree(tree, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     tree.workspace->Update();
     benchmark::DoNotOptimize(tree.last_leaf->GetScreenRect());
   }
   state.counters["leaves"] = tree.leaves;
 }
-BENCHMARK(BM_LibraryLayoutFullPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryLayoutFullPass)->Arg(kPanels / 4)->Arg(kPanels)->Unit(benchmark::kMicrosecond);
+
+// One vertical box of n leaves, every other one filling, under the workspace: the pass over a
+// single container's children.
+void BM_LibraryLayoutOneBox(benchmark::State& state) {
+  LayoutTree tree;
+  tree.workspace = RefPtr<WorkspaceWidget>(new WorkspaceWidget());
+  tree.workspace->SetFlags(WidgetFlags::VISIBLE);
+  tree.workspace->SetPixelSize(1920, 1080);
+  RefPtr<VerticalLayoutWidget> box = NewVisible<VerticalLayoutWidget>();
+  WidgetSlotPtr slot(new FrameWidgetSlot(0.0f, 0.0f, 1920.0f, 1080.0f));
+  tree.workspace->AddChild(box.Get(), slot);
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    tree.last_leaf = AddLeaf(box.Get());
+    static_cast<LayoutSlot*>(tree.last_leaf->GetSlot())->SetSizeMode(static_cast<int32_t>(i % 2));
+  }
+  for (auto _ : state) {
+    tree.workspace->Update();
+    benchmark::DoNotOptimize(tree.last_leaf->GetScreenRect());
+  }
+  state.counters["leaves"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_LibraryLayoutOneBox)->Arg(2500)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // One leaf changes size: it and the boxes sized by it are marked, and the workspace's queued
 // pass lays out again only the panel that holds them.

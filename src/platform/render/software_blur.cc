@@ -52,8 +52,13 @@ float Weight(const BlurArea& area, int32_t x, int32_t y) {
     if (area.border[i] > 0.0f) weight *= std::clamp(distances[i] / area.border[i], 0.0f, 1.0f);
   }
   if (area.mask != nullptr && area.mask_width != 0 && area.mask_height != 0) {
-    const int64_t mx = int64_t{x - area.left} * area.mask_width / (area.right - area.left);
-    const int64_t my = int64_t{y - area.top} * area.mask_height / (area.bottom - area.top);
+    // In 64 bits: an area may span the whole integer range. x lies in [left, right), so each
+    // offset and product fits and the texel lies in the mask.
+    const auto offset = [](int32_t at, int32_t from) {
+      return static_cast<uint64_t>(int64_t{at} - from);
+    };
+    const uint64_t mx = offset(x, area.left) * area.mask_width / offset(area.right, area.left);
+    const uint64_t my = offset(y, area.top) * area.mask_height / offset(area.bottom, area.top);
     const uint32_t texel = area.mask[my * area.mask_width + mx];
     weight *= static_cast<float>((texel >> 16) & 0xFF) / 255.0f;
   }

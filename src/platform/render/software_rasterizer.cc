@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
+
 namespace tsr {
 namespace {
 
@@ -87,14 +89,16 @@ void RasterizeBlendedTriangle(RasterTarget& target, const RasterVertex& a, const
 void RasterizeLine(RasterTarget& target, const RasterVertex& a, const RasterVertex& b) {
   if (!Finite(a) || !Finite(b)) return;
   const float dx = b.x - a.x, dy = b.y - a.y;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   const float steps = std::min(std::max(std::fabs(dx), std::fabs(dy)), kMaxLineSteps);
   const int count = static_cast<int>(std::ceil(steps));
   for (int i = 0; i <= count; ++i) {
     const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
     // Lines sit just in front of the faces they outline.
     const float z = a.z + (b.z - a.z) * t - 1e-4f;
-    Plot(target, static_cast<int>(std::floor(a.x + dx * t)),
-         static_cast<int>(std::floor(a.y + dy * t)), z, a.color);
+    // Far-off points saturate and land outside the target.
+    Plot(target, SaturatingCast<int>(std::floor(a.x + dx * t)),
+         SaturatingCast<int>(std::floor(a.y + dy * t)), z, a.color);
   }
 }
 

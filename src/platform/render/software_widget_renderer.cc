@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/numbers/saturating_cast.h"
 #include "platform/render/software_blur.h"
 
 namespace tsr {
@@ -76,7 +77,8 @@ struct TexelTile {
 };
 
 bool IsWhole(double value) {
-  return value == static_cast<double>(static_cast<int64_t>(value)) && std::fabs(value) < 1e9;
+  // The range first: NaN and far-off values never reach the conversion.
+  return std::fabs(value) < 1e9 && value == static_cast<double>(static_cast<int64_t>(value));
 }
 
 bool UprightTexelTile(const WidgetVertex* v, double texture_width, double texture_height,
@@ -450,7 +452,8 @@ void SoftwareWidgetRenderer::DrawImage(uint32_t, const WidgetTexture* texture, c
           keep = std::clamp(0.5f - distance / soft, 0.0f, 1.0f);
         }
         if (mask->invert) keep = 1.0f - keep;
-        out[static_cast<size_t>(y) * out_stride + x] = static_cast<uint8_t>(keep * 255.0f + 0.5f);
+        out[static_cast<size_t>(y) * out_stride + x] =
+            SaturatingCast<uint8_t>(keep * 255.0f + 0.5f);
       }
     }
     cairo_surface_mark_dirty(alpha);
@@ -473,7 +476,7 @@ void SoftwareWidgetRenderer::DrawImage(uint32_t, const WidgetTexture* texture, c
   float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   if (colour != nullptr) std::copy(colour, colour + 4, tint);
   auto byte = [](float c) {
-    return static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return SaturatingCast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
   };
   const uint32_t packed =
       byte(tint[3]) << 24 | byte(tint[0]) << 16 | byte(tint[1]) << 8 | byte(tint[2]);
@@ -499,11 +502,13 @@ void SoftwareWidgetRenderer::DrawEffect(uint32_t context_id,
     x1 = std::min<double>(x1, scissor_.x + scissor_.width);
     y1 = std::min<double>(y1, scissor_.y + scissor_.height);
   }
+  // A rectangle that is not a number somewhere covers nothing (NaN passes every clamp).
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
-  // NaN or far-off rectangles end up empty here.
+  // Far-off rectangles end up empty here.
   const auto cut = [](double v, int limit) {
-    return static_cast<int32_t>(std::clamp(std::round(v), 0.0, static_cast<double>(limit)));
+    return std::clamp(SaturatingRound<int32_t>(v), 0, limit);
   };
   BlurArea area;
   area.left = cut(x0, width);

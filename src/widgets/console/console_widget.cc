@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "platform/widget_font.h"
 #include "system/log/on_log_added.h"
 #include "widgets/draw/draw_context.h"
@@ -154,10 +155,9 @@ bool ConsoleWidget::OnChar(uint32_t character) {
       if (*command != '\0') {
         // A listener may drop the last reference to this console: it stays until they are done.
         RefPtr<Widget> hold(this);
-        // By index: a listener may add another while it runs, which can move the array.
-        for (uint32_t i = 0; i < command_listeners_.Count(); ++i) {
-          if (command_listeners_[i]->OnCommand(command) == 1) break;
-        }
+        command_listeners_.Notify([command](ConsoleCommandListener* listener) {
+          return listener->OnCommand(command) != 1;
+        });
       }
     }
     return true;
@@ -340,7 +340,7 @@ void ConsoleWidget::Draw(WidgetDrawContext* context) {
   // Rectangles are in pixels when drawing: the text follows the workspace's DPI scale.
   float size = kTextSize;
   if (auto* workspace = ItemCast<WorkspaceWidget>(GetWorkspace())) size *= workspace->GetDpiScale();
-  const float row = static_cast<float>(static_cast<int32_t>(size + 2.0f));
+  const float row = static_cast<float>(SaturatingCast<int32_t>(size + 2.0f));
   const WidgetRect& rect = GetScreenRect();
   ShownLine shown[kLineCount];
   const int32_t count = CollectShownLines(rect.height, row, shown);

@@ -12,6 +12,7 @@
 
 #include "platform/input_manager.h"
 #include "system/containers/generic_array.h"
+#include "system/containers/listener_list.h"
 #include "system/log/log_history.h"
 #include "system/strings/dyn_string.h"
 #include "system/strings/local_string.h"
@@ -68,7 +69,12 @@ class ConsoleWidget : public ImageWidget, public KeyboardListener {
   void AddText(const DynStringBase& text, uint32_t level);
   void ShowFilterControls(bool visible);
 
-  void AddCommandListener(ConsoleCommandListener* listener) { command_listeners_.Push(listener); }
+  // Listeners are asked in the order they were added; one added while a command is offered is
+  // asked from the next command on, one removed meanwhile is not asked again.
+  void AddCommandListener(ConsoleCommandListener* listener) { command_listeners_.Add(listener); }
+  void RemoveCommandListener(ConsoleCommandListener* listener) {
+    command_listeners_.Remove(listener);
+  }
 
   // Ticks or clears level filter `bit_number` (0 SPAM .. 6 FATAL); a filter that does not exist
   // is made.
@@ -148,7 +154,7 @@ class ConsoleWidget : public ImageWidget, public KeyboardListener {
   int8_t filter_state_[kLevelFilterCount];
   RefPtr<Widget> hide_all_button_;
   RefPtr<Widget> show_all_button_;
-  GenericArray<ConsoleCommandListener*> command_listeners_;
+  ListenerList<ConsoleCommandListener*> command_listeners_;
   LogListener log_listener_{this};
 };
 

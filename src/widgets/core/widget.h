@@ -10,6 +10,7 @@
 //
 // Widgets belong to the user-interface thread. Their memory comes from the GlobalAllocator.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -203,7 +204,10 @@ class Widget : public ManagedNativeInstance,
   const WidgetColor& GetColor() const { return color_; }
   void SetColor(const WidgetColor& color) { color_ = color; }
   float GetOpacity() const { return opacity_; }
-  void SetOpacity(float opacity) { opacity_ = opacity; }
+  // A non-finite opacity is refused.
+  void SetOpacity(float opacity) {
+    if (std::isfinite(opacity)) opacity_ = opacity;
+  }
   int32_t GetUserId() const { return user_id_; }
   void SetUserId(int32_t id) { user_id_ = id; }
   const WidgetRect& GetScreenRect() const { return screen_rect_; }

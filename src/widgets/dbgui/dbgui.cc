@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/containers/hash_map.h"
 #include "widgets/frame/frame_widget_slot.h"
 #include "widgets/manager/widget_manager.h"
@@ -29,12 +30,27 @@ struct State {
   std::vector<DbgUI::RecordedText> recorded;
   // The item whose update function runs, for the text measure it keeps.
   DbgUIItem* updating = nullptr;
+  // Set while items are taken away wholesale: handlers that run as widgets leave the tree may
+  // show texts, and an item made for each would keep the clearing going for ever.
+  int32_t clearing = 0;
 };
 
 State& GetState() {
   static State state;
   return state;
 }
+
+// Counts a wholesale clearing; a Shutdown run meanwhile resets the state, and the count with it.
+class ClearingScope {
+ public:
+  ClearingScope() { ++GetState().clearing; }
+  ~ClearingScope() {
+    State& state = GetState();
+    if (state.clearing > 0) --state.clearing;
+  }
+  ClearingScope(const ClearingScope&) = delete;
+  ClearingScope& operator=(const ClearingScope&) = delete;
+};
 
 uint32_t Mix(uint32_t seed, uint32_t value) {
   return seed ^ (value + kGolden + (seed << 6) + (seed >> 2));
@@ -141,8 +157,9 @@ DbgUIItem* PlaceItem(DbgUIWindow& window, size_t at, const DbgUI::UpdateFunction
   DbgUIItem& item = *found;
   float w = size.x;
   if (item.label) w += item.label_width + DbgUI::kSpacing;
-  const float iw = static_cast<float>(static_cast<int32_t>(w));
-  const float ih = static_cast<float>(static_cast<int32_t>(size.y));
+  // Sizes come from update functions (script): saturated, NaN as 0.
+  const float iw = static_cast<float>(SaturatingCast<int32_t>(w));
+  const float ih = static_cast<float>(SaturatingCast<int32_t>(size.y));
   const int32_t mode = state.placement_mode;
   float x = 0.0f;
   float y = 0.0f;
@@ -237,11 +254,19 @@ uint32_t DbgUI::HashIdStack(const char* name) {
 bool DbgUI::CreateDefaultWindow(Widget* parent) {
   RefPtr<Widget> made = CreateWindowWidget(parent);
   std::deque<DbgUIWindow>& windows = GetState().windows;
+  {
+    // Handlers may show texts meanwhile (recorded, not made into items) or shut the debug UI
+    // down: the window is looked up again after every removal.
+    ClearingScope clearing;
+    while (!windows.empty() && !windows.front().items.empty()) {
+      RemoveItem(windows.front(), windows.front().items.size() - 1);
+    }
+    RefPtr<WindowWidget> old =
+        windows.empty() ? RefPtr<WindowWidget>() : std::move(windows.front().window_widget);
+    if (old) old->RemoveFromHierarchy();
+  }
   if (windows.empty()) windows.emplace_back();
   DbgUIWindow& window = windows.front();
-  // Handlers may show texts meanwhile: those land in this window too and go the same way.
-  while (!window.items.empty()) RemoveItem(window, window.items.size() - 1);
-  if (window.window_widget) window.window_widget->RemoveFromHierarchy();
   window.window_widget = RefPtr<WindowWidget>(ItemCast<WindowWidget>(made.Get()));
   // Hidden until its first item: a program that shows no debug texts shows no empty window.
   if (window.window_widget) window.window_widget->SetVisible(false);
@@ -270,7 +295,11 @@ void DbgUI::Begin(const char* name) {
   if (state.windows.empty()) state.windows.emplace_back();
   uint32_t index = 1;
   while (index < state.windows.size() && state.windows[index].name != key) ++index;
-  if (index == state.windows.size()) {
+  if (index == state.windows.size() && state.clearing > 0) {
+    // No new window while the debug UI is being cleared: its items go to the default one,
+    // which makes none either.
+    index = 0;
+  } else if (index == state.windows.size()) {
     Widget* home = state.windows.front().window_widget.Get();
     DbgUIWindow window;
     RefPtr<Widget> made = CreateWindowWidget(home != nullptr ? home->GetParent() : nullptr);
@@ -306,15 +335,12 @@ void DbgUI::NewFrame() {
 void DbgUI::Shutdown() {
   State& state = GetState();
   state.window_stack.clear();
-  // Handlers that run while a widget leaves the tree may show texts (new items, in the default
-  // window) or open windows: go round until no window has an item left.
-  for (bool removed = true; removed;) {
-    removed = false;
-    for (size_t w = 0; w < state.windows.size(); ++w) {
-      while (!state.windows[w].items.empty()) {
-        RemoveItem(state.windows[w], state.windows[w].items.size() - 1);
-        removed = true;
-      }
+  // Handlers that run while a widget leaves the tree may show texts or open windows: from here
+  // on neither makes anything, so one pass over what exists takes it all away.
+  ++state.clearing;
+  for (size_t w = 0; w < state.windows.size(); ++w) {
+    while (!state.windows[w].items.empty()) {
+      RemoveItem(state.windows[w], state.windows[w].items.size() - 1);
     }
   }
   for (size_t w = 0; w < state.windows.size(); ++w) {
@@ -363,6 +389,10 @@ DbgUIItem& DbgUI::FindOrCreateItem(uint32_t type, const char* name, UpdateFuncti
     break;
   }
   bool created = false;
+  if (item == nullptr && GetState().clearing > 0) {
+    GetState().placement_mode = kBelow;
+    return EmptyItem();
+  }
   if (item == nullptr) {
     if (!create) throw std::bad_function_call();
     RefPtr<TextWidget> label = with_label ? CreateTextItemWidget() : RefPtr<TextWidget>();

@@ -84,7 +84,7 @@ class DbgUI {
 
   // The default window: a WindowWidget under `parent` (null: the manager's root list), hidden
   // until an item is made in it. Replaces an earlier default window; answers false when no
-  // window widget could be made.
+  // window widget could be made. The old window's items go first; none is made meanwhile.
   static bool CreateDefaultWindow(Widget* parent);
   // The window stack's top, else the first record (an empty one is made when none exists).
   static DbgUIWindow& CurrentWindow();
@@ -98,7 +98,8 @@ class DbgUI {
   // Starts a frame: counters, placed flags, cursors and content widths start afresh so the
   // items are found by the same ids and placed again.
   static void NewFrame();
-  // Releases every window and its items, the stacks and the placement state.
+  // Releases every window and its items, the stacks and the placement state. Items and windows
+  // asked for meanwhile (by handlers of the widgets leaving) are not made.
   static void Shutdown();
 
   // The next item's placement (back to kBelow after every item); kExplicit uses the position.
@@ -108,6 +109,8 @@ class DbgUI {
   static Vector2 GetLastItemPosition();
   static float GetLastItemWidth();
 
+  // While Shutdown or CreateDefaultWindow clears the items, an item not found is not made: the
+  // empty record answers.
   static DbgUIItem& FindOrCreateItem(uint32_t type, const char* name, UpdateFunction update,
                                      bool with_label, bool recreate, CreateFunction create);
   // Takes the item's widgets out of the tree and moves the last item into its slot.

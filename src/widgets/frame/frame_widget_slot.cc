@@ -1,11 +1,24 @@
 #include "widgets/frame/frame_widget_slot.h"
 
+#include <cmath>
+#include <initializer_list>
+
 #include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/core/widget.h"
 #include "widgets/frame/frame_widget_slot_class.h"
 
 namespace tsr {
+namespace {
+
+bool AllFinite(std::initializer_list<float> values) {
+  for (float value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 FrameWidgetSlot::FrameWidgetSlot() = default;
 
@@ -45,7 +58,10 @@ void FrameWidgetSlot::LoadFromSource(const BaseContainer* source) {
   size_to_content_ = source->GetBool(Class::size_to_content_index);
 }
 
+// Geometry from layouts and scripts: a value that is not a number is refused, and the slot
+// keeps what it had (NaN passes every clamp of the layout pass).
 void FrameWidgetSlot::SetOffsets(float left, float top, float right, float bottom) {
+  if (!AllFinite({left, top, right, bottom})) return;
   offsets_[kLeft] = left;
   offsets_[kTop] = top;
   offsets_[kRight] = right;
@@ -57,6 +73,7 @@ Vector2 FrameWidgetSlot::GetSlotSize() const {
 }
 
 void FrameWidgetSlot::SetPos(float x, float y) {
+  if (!AllFinite({x, y})) return;
   offsets_[kRight] += offsets_[kLeft] - x;
   offsets_[kBottom] += offsets_[kTop] - y;
   offsets_[kLeft] = x;
@@ -64,15 +81,18 @@ void FrameWidgetSlot::SetPos(float x, float y) {
 }
 
 void FrameWidgetSlot::SetSize(float width, float height) {
+  if (!AllFinite({width, height})) return;
   offsets_[kRight] = -offsets_[kLeft] - width;
   offsets_[kBottom] = -offsets_[kTop] - height;
 }
 
 void FrameWidgetSlot::SetRect(float x, float y, float width, float height) {
+  if (!AllFinite({x, y, width, height})) return;
   SetOffsets(x, y, -x - width, -y - height);
 }
 
 void FrameWidgetSlot::Move(float dx, float dy) {
+  if (!AllFinite({dx, dy})) return;
   offsets_[kLeft] += dx;
   offsets_[kTop] += dy;
   offsets_[kRight] -= dx;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "system/log/log.h"
 #include "widgets/classes/widget_class.h"
@@ -259,8 +260,9 @@ bool ImageWidget::GetImageSize(int32_t image, int32_t& width, int32_t& height) c
   if (!IsImageIndex(image)) return false;
   const ImageWidgetSlot& slot = images_[image];
   if (slot.entry != nullptr) {
-    width = static_cast<int32_t>(slot.entry->width);
-    height = static_cast<int32_t>(slot.entry->height);
+    // Image set sizes come from files.
+    width = SaturatingCast<int32_t>(slot.entry->width);
+    height = SaturatingCast<int32_t>(slot.entry->height);
   } else if (const WidgetTexture* texture = slot.texture ? slot.texture->GetTexture() : nullptr) {
     width = static_cast<int32_t>(texture->GetWidth());
     height = static_cast<int32_t>(texture->GetHeight());

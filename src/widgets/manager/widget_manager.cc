@@ -1,8 +1,11 @@
 #include "widgets/manager/widget_manager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/log/log.h"
 #include "system/time/timer.h"
 #include "widgets/classes/widget_class.h"
@@ -60,7 +63,7 @@ void WidgetManager::ReportMouse(uint32_t x, uint32_t y, const WidgetMouseState& 
 uint32_t WidgetManager::GetHighlightAlpha(const Widget* widget) const {
   if (widget == nullptr || widget != widget_under_cursor_.Get()) return 0;
   const float progress = focus_fade_duration == 0 ? 1.0f : highlight_progress_;
-  return static_cast<uint32_t>(progress * 255.0f + 0.5f) << 24;
+  return SaturatingCast<uint32_t>(progress * 255.0f + 0.5f) << 24;
 }
 
 Widget* WidgetManager::GetPressedWidget(int32_t button) const {
@@ -141,7 +144,11 @@ void WidgetManager::DeleteQueuedWidgets() {
 void WidgetManager::Update(float time_slice) {
   in_update_ = true;
   SetUiFrameTimestamp(GetPerfTicks());
-  blink_elapsed_ms_ += static_cast<int32_t>(time_slice * 1000.0f);
+  // A time slice from outside: saturated, and added without overflowing.
+  const int64_t elapsed =
+      int64_t{blink_elapsed_ms_} + SaturatingCast<int32_t>(time_slice * 1000.0f);
+  blink_elapsed_ms_ = static_cast<int32_t>(std::clamp<int64_t>(
+      elapsed, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   if (blink_time_ms_ > 0) blink_elapsed_ms_ %= 2 * blink_time_ms_;
   if (focus_fade_duration > 0 && time_slice > 0.0f) {
     highlight_progress_ = std::min(

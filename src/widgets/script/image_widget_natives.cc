@@ -40,8 +40,12 @@ ResourceName NameArg(const ScriptArgs* args, uint32_t index, bool by_id) {
   return name;
 }
 
-Vector2 Vector2Arg(const ScriptArgs* args, uint32_t first) {
-  return Vector2{GetFloatArg(args, first), GetFloatArg(args, first + 1)};
+// Two float arguments from `first`; false (script error raised) when one is not finite.
+bool FiniteVector2Arg(const ScriptArgs* args, uint32_t first, const char* native, Vector2* out) {
+  float xy[2];
+  if (!GetFiniteFloatArgs(args, first, 2, native, xy)) return false;
+  *out = Vector2{xy[0], xy[1]};
+  return true;
 }
 
 void SetVector2Result(Variable* result, Vector2 value) {
@@ -113,13 +117,15 @@ void LoadMaskFromSet(ScriptArgs* args, Funct* funct) {
 void SetUV(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
   float uv[8];
-  for (uint32_t i = 0; i < 8; ++i) uv[i] = GetFloatArg(args, 1 + i);
+  if (!GetFiniteFloatArgs(args, 1, 8, "ImageWidget.SetUV", uv)) return;
   image->SetUV(uv);
 }
 
 void SetRotation(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetRotation(GetFloatArg(args, 1));
+  float angle = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "ImageWidget.SetRotation", &angle)) return;
+  image->SetRotation(angle);
 }
 
 void GetRotation(ScriptArgs* args, Funct* funct) {
@@ -129,7 +135,9 @@ void GetRotation(ScriptArgs* args, Funct* funct) {
 
 void SetPivot(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetPivot(Vector2Arg(args, 1));
+  Vector2 pivot;
+  if (!FiniteVector2Arg(args, 1, "ImageWidget.SetPivot", &pivot)) return;
+  image->SetPivot(pivot);
 }
 
 void GetMaskProgress(ScriptArgs* args, Funct* funct) {
@@ -139,7 +147,9 @@ void GetMaskProgress(ScriptArgs* args, Funct* funct) {
 
 void SetMaskProgress(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetMaskProgress(GetFloatArg(args, 1));
+  float progress = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "ImageWidget.SetMaskProgress", &progress)) return;
+  image->SetMaskProgress(progress);
 }
 
 void GetMaskTransitionWidth(ScriptArgs* args, Funct* funct) {
@@ -149,7 +159,9 @@ void GetMaskTransitionWidth(ScriptArgs* args, Funct* funct) {
 
 void SetMaskTransitionWidth(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetMaskTransitionWidth(GetFloatArg(args, 1));
+  float width = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "ImageWidget.SetMaskTransitionWidth", &width)) return;
+  image->SetMaskTransitionWidth(width);
 }
 
 void GetMaskMode(ScriptArgs* args, Funct* funct) {
@@ -169,7 +181,9 @@ void GetMaskRange(ScriptArgs* args, Funct* funct) {
 
 void SetMaskRange(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetMaskRange(GetFloatArg(args, 1));
+  float range = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "ImageWidget.SetMaskRange", &range)) return;
+  image->SetMaskRange(range);
 }
 
 void GetSaturation(ScriptArgs* args, Funct* funct) {
@@ -179,7 +193,9 @@ void GetSaturation(ScriptArgs* args, Funct* funct) {
 
 void SetSaturation(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetSaturation(GetFloatArg(args, 1));
+  float saturation = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "ImageWidget.SetSaturation", &saturation)) return;
+  image->SetSaturation(saturation);
 }
 
 void GetShadowOffset(ScriptArgs* args, Funct* funct) {
@@ -189,7 +205,9 @@ void GetShadowOffset(ScriptArgs* args, Funct* funct) {
 
 void SetShadowOffset(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetShadowOffset(Vector2Arg(args, 1));
+  Vector2 offset;
+  if (!FiniteVector2Arg(args, 1, "ImageWidget.SetShadowOffset", &offset)) return;
+  image->SetShadowOffset(offset);
 }
 
 void SetShadowColor(ScriptArgs* args, Funct* /*funct*/) {
@@ -207,7 +225,9 @@ void GetSize(ScriptArgs* args, Funct* funct) {
 
 void SetSize(ScriptArgs* args, Funct* /*funct*/) {
   TSR_IMAGE_OR_RETURN(image);
-  image->SetDesiredSize(Vector2Arg(args, 1));
+  Vector2 size;
+  if (!FiniteVector2Arg(args, 1, "ImageWidget.SetDesiredSize", &size)) return;
+  image->SetDesiredSize(size);
 }
 
 #undef TSR_IMAGE_OR_RETURN

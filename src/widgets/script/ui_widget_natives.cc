@@ -62,8 +62,9 @@ void GetTextOutlineColor(Instance* instance, ScriptArgs* /*args*/, Funct* funct)
 
 void SetTextShadow(Instance* instance, ScriptArgs* args, Funct* /*funct*/) {
   TSR_UI_WIDGET_OR_RETURN(widget);
-  widget->SetTextShadow(GetIntArg(args, 0), ColorArg(args, 1), GetFloatArg(args, 2),
-                        GetFloatArg(args, 3), GetFloatArg(args, 4));
+  float values[3];  // opacity, offset x, offset y
+  if (!GetFiniteFloatArgs(args, 2, 3, "UIWidget.SetTextShadow", values)) return;
+  widget->SetTextShadow(GetIntArg(args, 0), ColorArg(args, 1), values[0], values[1], values[2]);
 }
 
 void GetTextShadowSize(Instance* instance, ScriptArgs* /*args*/, Funct* funct) {

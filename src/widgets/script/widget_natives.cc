@@ -1,11 +1,14 @@
 #include "widgets/script/widget_natives.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/numbers/saturating_cast.h"
 #include "script/callbacks/callback_table.h"
 #include "script/context/script_context.h"
 #include "script/instances/instance.h"
+#include "script/natives/finite_float.h"
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
@@ -40,7 +43,7 @@ void SetHandlerResult(Variable* result, ScriptedWidgetEventHandler* handler) {
 int32_t ScaleToByte(float value) {
   const float scaled = value * 255.0f;
   if (!(scaled >= -2147483648.0f && scaled < 2147483648.0f)) return 0;
-  return static_cast<int32_t>(std::nearbyint(scaled)) & 0xFF;
+  return SaturatingCast<int32_t>(std::nearbyint(scaled)) & 0xFF;
 }
 
 // Each native of the first-argument form starts with the widget and stops without one. Many
@@ -241,7 +244,9 @@ void GetColorInt(ScriptArgs* args, Funct* funct) {
 
 void SetOpacity(ScriptArgs* args, Funct* /*funct*/) {
   TSR_WIDGET_OR_RETURN(widget);
-  widget->SetOpacity(GetFloatArg(args, 1));
+  float opacity = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "Widget.SetOpacity", &opacity)) return;
+  widget->SetOpacity(opacity);
 }
 
 void GetOpacity(ScriptArgs* args, Funct* funct) {
@@ -407,6 +412,28 @@ Widget* WidgetOfInstance(Instance* instance) {
 
 Widget* WidgetArg(const ScriptArgs* args, uint32_t index) {
   return WidgetOfInstance(GetInstanceArg(args, index));
+}
+
+bool GetFiniteFloatArgs(const ScriptArgs* args, uint32_t first, uint32_t count, const char* native,
+                        float* out) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!GetFiniteFloatArg(args, first + i, native, &out[i])) return false;
+  }
+  return true;
+}
+
+bool GetFiniteVector2Arg(const ScriptArgs* args, uint32_t index, const char* native, float* x,
+                         float* y) {
+  const Vector3* v = GetVectorArg(args->values[index]);
+  if (!std::isfinite(v->x) || !std::isfinite(v->y)) {
+    char what[32];
+    std::snprintf(what, sizeof(what), "argument %u", static_cast<unsigned>(index));
+    RaiseNotFinite(native, what);
+    return false;
+  }
+  *x = v->x;
+  *y = v->y;
+  return true;
 }
 
 RefPtr<ManagedInstance> HoldForCall(Instance* instance) {

@@ -32,4 +32,13 @@ void SetObjectResult(Variable* result, Instance* instance);
 // to its native owner and is not held.
 RefPtr<ManagedInstance> HoldForCall(Instance* instance);
 
+// `count` float arguments from `first` into `out`, for natives that set positions, sizes and
+// other geometry: false, with the script error raised (GetFiniteFloatArg), when one is not a
+// finite number; the native then changes nothing.
+bool GetFiniteFloatArgs(const ScriptArgs* args, uint32_t first, uint32_t count, const char* native,
+                        float* out);
+// The x and y of the vector argument at `index`, likewise refused when either is not finite.
+bool GetFiniteVector2Arg(const ScriptArgs* args, uint32_t index, const char* native, float* x,
+                         float* y);
+
 }  // namespace tsr

@@ -4,6 +4,7 @@
 // LayoutVerticalAlign values) with padding. It is the base of the button,
 // overlay, grid and layout slots.
 
+#include <cmath>
 #include <cstdint>
 
 #include "widgets/layout/layout_rect.h"
@@ -30,7 +31,12 @@ class AlignableSlot : public WidgetSlot {
   void SetVerticalAlign(int32_t align) { vertical_align_ = static_cast<uint8_t>(align); }
 
   const WidgetPadding& GetPadding() const { return padding_; }
+  // Padding that is not a number is refused: the old padding stays.
   void SetPadding(float left, float top, float right, float bottom) {
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) ||
+        !std::isfinite(bottom)) {
+      return;
+    }
     padding_ = WidgetPadding{left, top, right, bottom};
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "reflection/variables/variable_table.h"
 #include "widgets/manager/widget_manager.h"
@@ -96,7 +97,7 @@ void FontPropertiesClass::RegisterVariables(ClassRegistry* registry, const BaseC
 
 uint32_t PackTextColor(const Vector4& color) {
   const auto channel = [](float value) {
-    return static_cast<uint32_t>(std::lround(value * 255.0f)) & 0xFFu;
+    return static_cast<uint32_t>(SaturatingRound<int32_t>(value * 255.0f)) & 0xFFu;
   };
   return channel(color.w) << 24 | channel(color.x) << 16 | channel(color.y) << 8 | channel(color.z);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "platform/threads/clock.h"
 #include "system/log/log.h"
 #include "system/time/timer.h"
@@ -155,7 +156,7 @@ uint32_t WorkspaceWidget::GetFocusFadeAlpha(const Widget* widget) const {
   } else if (previous_in) {
     alpha = 1.0f - focus_fade_progress_;
   }
-  return static_cast<uint32_t>(alpha * 255.0f) << 24;
+  return SaturatingCast<uint32_t>(alpha * 255.0f) << 24;
 }
 
 // ---- Focus ----

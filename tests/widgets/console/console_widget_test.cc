@@ -258,6 +258,42 @@ TEST(ConsoleWidgetTest, ACommandListenerMayReleaseTheConsole) {
   EXPECT_EQ(next.commands, std::vector<std::string>{"go"});  // the rest were still asked
 }
 
+// Adds `added` and removes `removed` when a command comes.
+class RewiringListener : public ConsoleCommandListener {
+ public:
+  RewiringListener(ConsoleWidget* console, ConsoleCommandListener* added,
+                   ConsoleCommandListener* removed)
+      : console_(console), added_(added), removed_(removed) {}
+  int32_t OnCommand(const char* command) override {
+    console_->AddCommandListener(added_);
+    console_->RemoveCommandListener(removed_);
+    return 0;
+  }
+
+ private:
+  ConsoleWidget* console_;
+  ConsoleCommandListener* added_;
+  ConsoleCommandListener* removed_;
+};
+
+TEST(ConsoleWidgetTest, ListenersChangedDuringACommandCountFromTheNextOne) {
+  RefPtr<ConsoleWidget> console(new ConsoleWidget());
+  RecordingListener added(0);
+  RecordingListener removed(0);
+  RewiringListener rewires(console.Get(), &added, &removed);
+  console->AddCommandListener(&rewires);
+  console->AddCommandListener(&removed);
+  console->AddCommandListener(&rewires);  // once is enough
+  Type(*console, "a");
+  console->OnChar('\r');
+  EXPECT_TRUE(added.commands.empty()) << "added during the command: asked from the next";
+  EXPECT_TRUE(removed.commands.empty()) << "removed before its turn";
+  Type(*console, "b");
+  console->OnChar('\r');
+  EXPECT_EQ(added.commands, std::vector<std::string>{"b"});
+  EXPECT_TRUE(removed.commands.empty());
+}
+
 TEST(ConsoleWidgetTest, HistorySearchWithoutCommandsChangesNothing) {
   RefPtr<ConsoleWidget> console(new ConsoleWidget());
   console->AddText(DynStringBase("plain\nlines"), kNormal);

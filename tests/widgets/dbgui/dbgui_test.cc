@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,60 @@ TEST_F(DbgUIPanelTest, RemoveHandlersThatShowTextsLeaveTheItemListWhole) {
     }
     window_widget->RemoveHandler(&handler);
   }
+}
+
+// A handler that shows a text whenever a widget leaves the debug window: every removal would
+// make one more item. Shutdown and a new default window must still end, making no item meanwhile.
+TEST_F(DbgUIPanelTest, ClearingEndsThoughEveryRemovalShowsAText) {
+  // A cap only so that a clearing that never ends fails instead of hanging.
+  constexpr int kCap = 1000;
+  struct TextPerRemoval : WidgetEventHandler {
+    bool OnEvent(WidgetEvent& event) override {
+      if (event.IsA(WidgetEventChildRemove::kClassHash) && shown < kCap) {
+        ++shown;
+        DbgUI::Text(-1, "removed");
+      }
+      return false;
+    }
+    int shown = 0;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Widget*)> clear;
+  };
+  const Case cases[] = {
+      {"shutdown", [](Widget*) { DbgUI::Shutdown(); }},
+      {"new default window", [](Widget* parent) { DbgUI::CreateDefaultWindow(parent); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbgUI::Shutdown();
+    ASSERT_TRUE(DbgUI::CreateDefaultWindow(workspace_.Get()));
+    RefPtr<WindowWidget> window_widget = Window().window_widget;
+    for (const char* name : {"a", "b", "c"}) Item(name, {1.0f, 1.0f});
+    TextPerRemoval handler;
+    window_widget->AddHandler(&handler);
+    c.clear(workspace_.Get());
+    window_widget->RemoveHandler(&handler);
+
+    EXPECT_LE(handler.shown, 3) << "one text per item taken away, none for texts shown meanwhile";
+    EXPECT_EQ(window_widget->GetFirstChild(), nullptr);
+    if (!DbgUI::GetWindows().empty()) {
+      EXPECT_TRUE(Window().items.empty());
+      // Once cleared, texts make items again.
+      DbgUI::Text(-1, "after");
+      EXPECT_EQ(Window().items.size(), 1u);
+    }
+  }
+}
+
+// An update function may answer any size: one that is not a number, or past the integers,
+// saturates (NaN as 0) instead of being converted blindly.
+TEST_F(DbgUIPanelTest, SizesThatAreNotNumbersOrTooLargeSaturate) {
+  Widget* nan = Item("nan", {std::numeric_limits<float>::quiet_NaN(), 4.0f}).widget.Get();
+  EXPECT_TRUE(Placed(nan, WidgetRect{5.0f, 0.0f, 0.0f, 4.0f}));
+  Widget* huge = Item("huge", {3e9f, 2.0f}).widget.Get();
+  EXPECT_EQ(RectOf(huge).width, 2147483648.0f);
 }
 
 TEST_F(DbgUIPanelTest, ANullWidgetStaysUnplacedAndEmptyFunctionsThrow) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -257,6 +258,42 @@ TEST_F(SoftwareWidgetRenderTest, ATextureDrawsItsChangedPixels) {
   frame.SetPixels(2, 2, std::vector<uint32_t>(4, 0xFF0000FFu));
   context_.DrawImage(&frame, nullptr, {0, 0, 4, 4}, white, 0, nullptr, kIdentityTransform, false);
   EXPECT_EQ(Drawn()[1 * kSize + 1], 0xFF0000FFu);
+}
+
+// A blur over a rectangle that is not a number anywhere draws nothing, with or without a mask;
+// a finite one, however far it reaches, blurs what lies inside the target.
+TEST_F(SoftwareWidgetRenderTest, EffectsOverNonFiniteRectanglesDrawNothing) {
+  // White left, black right: a blur across the edge changes pixels beside it.
+  SoftwareTexture edge(2, 1, {0xFFFFFFFFu, 0xFF000000u});
+  const float white[4] = {1, 1, 1, 1};
+  context_.DrawImage(&edge, nullptr, {0, 0, kSize, kSize}, white, WidgetFlags::NOFILTER, nullptr,
+                     kIdentityTransform, false);
+  const std::vector<uint32_t> before = Drawn();
+  ASSERT_NE(before[kSize / 2 - 1], before[kSize / 2]);
+  SoftwareTexture mask(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const WidgetRect non_finite[] = {
+      {nan, 0, kSize, kSize}, {0, nan, kSize, kSize}, {0, 0, nan, kSize},        {0, 0, kSize, nan},
+      {-inf, 0, inf, kSize},  {0, 0, inf, inf},       {-inf, -inf, kSize, kSize}};
+  for (const WidgetTexture* with_mask :
+       {static_cast<const WidgetTexture*>(nullptr), static_cast<const WidgetTexture*>(&mask)}) {
+    for (const WidgetRect& rect : non_finite) {
+      WidgetEffectParameters parameters;
+      parameters.rect = rect;
+      parameters.strength = 1.0f;
+      parameters.mask = with_mask;
+      context_.DrawEffect(parameters);
+      EXPECT_EQ(Drawn(), before) << rect.x << " " << rect.y << " " << rect.width << " "
+                                 << rect.height << (with_mask ? " masked" : "");
+    }
+  }
+  WidgetEffectParameters far;
+  far.rect = {-1e30f, -1e30f, 3e30f, 3e30f};
+  far.strength = 1.0f;
+  far.mask = &mask;
+  context_.DrawEffect(far);
+  EXPECT_NE(Drawn()[kSize / 2], before[kSize / 2]) << "a finite rectangle blurs";
 }
 
 }  // namespace

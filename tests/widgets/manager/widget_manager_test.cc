@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "config/strings/string_tables.h"
@@ -134,6 +135,18 @@ TEST(WidgetManagerTest, TextInputShowsTheCaretAndRestartsItsBlink) {
   EXPECT_FALSE(manager.IsCaretVisible());
   manager.SetTextCursorBlinkTime(0);
   EXPECT_TRUE(manager.IsCaretVisible()) << "no blink time: always shown";
+
+  // Time slices past the integer milliseconds, or not numbers, saturate: the blink goes on.
+  manager.SetTextCursorBlinkTime(500);
+  for (float slice : {3e9f, 3e9f, std::numeric_limits<float>::quiet_NaN(), -3e9f}) {
+    manager.NotifyTextInput();
+    manager.Update(slice);
+    manager.Update(0.0f);
+  }
+  manager.NotifyTextInput();
+  EXPECT_TRUE(manager.IsCaretVisible());
+  manager.Update(0.6f);
+  EXPECT_FALSE(manager.IsCaretVisible());
 }
 
 class UserInterfaceSettingsTest : public testing::Test {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,21 @@ TEST_F(WidgetNativesTest, NewColoursNeedTheNativeColourClassOfTheContext) {
     ASSERT_TRUE(ReadScriptColor(made.Get(), back));
     EXPECT_EQ((std::vector<float>{back.r, back.g, back.b, back.a}),
               (std::vector<float>{1, 2, 3, 4}));
+  }
+}
+
+// NaN passes every clamp: an opacity that is not a number is refused where the script hands it
+// in, and the widget keeps its own.
+TEST_F(WidgetNativesTest, SetOpacityRefusesValuesThatAreNotNumbers) {
+  RefPtr<Widget> frame = NamedFrame("a");
+  Call("SetOpacity").Object(widget_class_, frame.Get()).Float(0.25f).Run();
+  EXPECT_EQ(frame->GetOpacity(), 0.25f);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    Call("SetOpacity").Object(widget_class_, frame.Get()).Float(bad).Run();
+    EXPECT_EQ(frame->GetOpacity(), 0.25f) << bad;
+    frame->SetOpacity(bad);
+    EXPECT_EQ(frame->GetOpacity(), 0.25f) << bad;
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "config/support/config_variable_table.h"
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "visual/device/render_target_device.h"
 #include "widgets/draw/draw_context.h"
@@ -26,10 +29,14 @@ void ComposeOntoScreen(RenderTargetDevice& device, uint32_t context, RenderTarge
   copy.source = target;
   copy.source_region = {0, 0, target->GetWidth(), target->GetHeight()};
   copy.destination = destination;
-  const int32_t left = static_cast<int32_t>(std::max(rect.x, 0.0f));
-  const int32_t top = static_cast<int32_t>(std::max(rect.y, 0.0f));
-  copy.destination_rect = {left, top, left + static_cast<int32_t>(rect.width),
-                           top + static_cast<int32_t>(rect.height)};
+  // Far-off or non-finite rectangles saturate instead of overflowing.
+  const int32_t left = SaturatingCast<int32_t>(std::max(rect.x, 0.0f));
+  const int32_t top = SaturatingCast<int32_t>(std::max(rect.y, 0.0f));
+  const auto end = [](int32_t start, float extent) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{start} + SaturatingCast<int32_t>(extent),
+                                                  std::numeric_limits<int32_t>::max()));
+  };
+  copy.destination_rect = {left, top, end(left, rect.width), end(top, rect.height)};
   copy.blend = RenderBlend::kAlpha;
   copy.opacity = 1.0f;
   device.CopyTarget(context, copy);
@@ -126,8 +133,8 @@ bool CanvasWidgetBase::EnsureOwnTarget(WidgetDrawContext& context, int32_t width
 
 void CanvasWidgetBase::DrawIntoOwnTarget(WidgetDrawContext& context, const WidgetRect& rect) {
   RenderTargetDevice* device = GetRenderTargetDevice();
-  const int32_t width = static_cast<int32_t>(std::floor(rect.width));
-  const int32_t height = static_cast<int32_t>(std::floor(rect.height));
+  const int32_t width = SaturatingCast<int32_t>(std::floor(rect.width));
+  const int32_t height = SaturatingCast<int32_t>(std::floor(rect.height));
   if (!EnsureOwnTarget(context, width, height)) return;
   // What earlier widgets left pending belongs to the screen, not to the canvas's target.
   context.EndPrimitive();

@@ -7,6 +7,7 @@
 //   canvas->SetZoom(2.0f);
 //   const Vector2 pixel = canvas->PosToPixels({100.0f, 1.0f});
 
+#include <cmath>
 #include <cstdint>
 
 #include "system/core/ref_count.h"
@@ -39,11 +40,18 @@ class CanvasWidgetBase : public Widget {
   void ZoomAt(const Vector2& units, float zoom);
 
   float GetZoom() const { return zoom_; }
-  void SetZoom(float zoom) { zoom_ = zoom; }
+  // Values that are not numbers are refused: the old ones stay.
+  void SetZoom(float zoom) {
+    if (std::isfinite(zoom)) zoom_ = zoom;
+  }
   Vector2 GetOffsetPx() const { return offset_; }
-  void SetOffsetPx(const Vector2& offset) { offset_ = offset; }
+  void SetOffsetPx(const Vector2& offset) {
+    if (std::isfinite(offset.x) && std::isfinite(offset.y)) offset_ = offset;
+  }
   Vector2 GetSizeInUnits() const { return size_in_units_; }
-  void SetSizeInUnits(const Vector2& size) { size_in_units_ = size; }
+  void SetSizeInUnits(const Vector2& size) {
+    if (std::isfinite(size.x) && std::isfinite(size.y)) size_in_units_ = size;
+  }
   void SetUseOwnRenderTarget(bool use) { own_target_ = use; }
   void SetClear(bool clear, const RenderClearValues& colour);
   const Vector2& GetDrawOrigin() const { return draw_origin_; }

@@ -1,6 +1,7 @@
 #include "widgets/library/controls/progress_bar_widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "config/support/config_variable_table.h"
 #include "reflection/containers/base_container.h"
@@ -26,6 +27,7 @@ void ProgressBarWidget::LoadFromSource(BaseContainer* source) {
 }
 
 void ProgressBarWidget::SetCurrent(float value) {
+  if (!std::isfinite(value)) return;
   current_ = std::max(std::min(value, maximum_), minimum_);
 }
 

@@ -5,6 +5,7 @@
 //
 //   bar->SetCurrent(-5);   // stores the minimum
 
+#include <cmath>
 #include <cstdint>
 
 #include "widgets/ui/ui_widget.h"
@@ -27,8 +28,13 @@ class ProgressBarWidget : public UIWidget {
   float GetMax() const { return maximum_; }
   float GetCurrent() const { return current_; }
   bool GetDrawBackground() const { return draw_background_; }
-  void SetMin(float minimum) { minimum_ = minimum; }
-  void SetMax(float maximum) { maximum_ = maximum; }
+  // Values that are not numbers are refused: the old ones stay.
+  void SetMin(float minimum) {
+    if (std::isfinite(minimum)) minimum_ = minimum;
+  }
+  void SetMax(float maximum) {
+    if (std::isfinite(maximum)) maximum_ = maximum;
+  }
   // Clamped to the range, the minimum winning.
   void SetCurrent(float value);
   void SetDrawBackground(bool draw) { draw_background_ = draw; }

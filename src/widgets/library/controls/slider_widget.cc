@@ -46,6 +46,7 @@ void SliderWidget::LoadFromSource(BaseContainer* source) {
 }
 
 void SliderWidget::SetCurrent(float value) {
+  if (!std::isfinite(value)) return;
   current_ = Clamp(value, minimum_, maximum_);
 }
 

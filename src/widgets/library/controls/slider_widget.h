@@ -7,6 +7,7 @@
 //   slider->SetRange(0, 100);
 //   slider->SetCurrent(150);   // stores 100
 
+#include <cmath>
 #include <cstdint>
 
 #include "widgets/ui/ui_widget.h"
@@ -39,13 +40,21 @@ class SliderWidget : public UIWidget {
   float GetMax() const { return maximum_; }
   float GetStep() const { return step_; }
   float GetCurrent() const { return current_; }
+  // Values that are not numbers are refused: the old ones stay.
   void SetRange(float minimum, float maximum) {
+    if (!std::isfinite(minimum) || !std::isfinite(maximum)) return;
     minimum_ = minimum;
     maximum_ = maximum;
   }
-  void SetMin(float minimum) { minimum_ = minimum; }
-  void SetMax(float maximum) { maximum_ = maximum; }
-  void SetStep(float step) { step_ = step; }
+  void SetMin(float minimum) {
+    if (std::isfinite(minimum)) minimum_ = minimum;
+  }
+  void SetMax(float maximum) {
+    if (std::isfinite(maximum)) maximum_ = maximum;
+  }
+  void SetStep(float step) {
+    if (std::isfinite(step)) step_ = step;
+  }
   // Clamped to the range, the minimum winning; not snapped to the step.
   void SetCurrent(float value);
   // The value at a point (pixels) of the slider: the nearest step from the start (or the far

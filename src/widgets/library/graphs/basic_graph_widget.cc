@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "config/support/config_variable_table.h"
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/layout/layout_rect.h"
@@ -16,7 +17,7 @@ constexpr int32_t kBasicGraphFrameParts[9] = {0, 1, 2, 7, 8, 3, 6, 5, 4};
 constexpr int32_t kNormalState = 0;
 
 uint32_t PackChannel(float value, int shift) {
-  return static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 255.0f)) & 0xFF) << shift;
+  return static_cast<uint32_t>(SaturatingRound<int32_t>(value * 255.0f) & 0xFF) << shift;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/time/timer.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/layout/layout_rect.h"
@@ -123,11 +124,11 @@ void TimeBasedGraphWithAxesWidget::Draw(WidgetDrawContext* context) {
   const WidgetRect& rect = GetScreenRect();
   const uint32_t text_colour = properties.style.color;
   DrawLabel(*context, top_label_, above_range_ ? kOutOfRangeColour : text_colour,
-            static_cast<float>(static_cast<int32_t>(rect.x)),
-            static_cast<float>(static_cast<int32_t>(rect.y)));
+            static_cast<float>(SaturatingCast<int32_t>(rect.x)),
+            static_cast<float>(SaturatingCast<int32_t>(rect.y)));
   DrawLabel(*context, bottom_label_, below_range_ ? kOutOfRangeColour : text_colour,
-            static_cast<float>(static_cast<int32_t>(rect.x)),
-            static_cast<float>(static_cast<int32_t>(rect.y + rect.height - fs)));
+            static_cast<float>(SaturatingCast<int32_t>(rect.x)),
+            static_cast<float>(SaturatingCast<int32_t>(rect.y + rect.height - fs)));
   if (bounds_.min_y < 0.0f) DrawZeroLine(plot, *context);
   DrawYAxis(plot, *context);
   DrawPlot(plot, *context);

@@ -1,6 +1,7 @@
 #include "widgets/library/layout/grid_layout_widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "config/support/config_variable_table.h"
 #include "reflection/containers/base_container.h"
@@ -76,7 +77,7 @@ float FillWeightAt(const GenericArray<float>& fill, int32_t index) {
 }
 
 void SetFillWeightAt(GenericArray<float>& fill, int32_t index, float weight) {
-  if (index < 0) return;
+  if (index < 0 || !std::isfinite(weight)) return;
   while (fill.Count() <= static_cast<uint32_t>(index)) fill.Push(0.0f);
   fill[static_cast<uint32_t>(index)] = weight;
 }

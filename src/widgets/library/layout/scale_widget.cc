@@ -1,6 +1,7 @@
 #include "widgets/library/layout/scale_widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "config/support/config_variable_table.h"
 #include "reflection/containers/base_container.h"
@@ -70,7 +71,7 @@ void ScaleWidget::SetScaleMode(int32_t mode) {
 }
 
 void ScaleWidget::SetScale(float scale) {
-  if (scale == scale_) return;
+  if (!std::isfinite(scale) || scale == scale_) return;
   scale_ = scale;
   InvalidateLayout();
 }

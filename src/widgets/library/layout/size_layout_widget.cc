@@ -1,6 +1,7 @@
 #include "widgets/library/layout/size_layout_widget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "config/support/config_variable_table.h"
@@ -60,7 +61,7 @@ void SizeLayoutWidget::EnableLimit(Limit limit, bool enable) {
 }
 
 void SizeLayoutWidget::SetLimitValue(Limit limit, float value) {
-  if (values_[limit] == value) return;
+  if (!std::isfinite(value) || values_[limit] == value) return;
   values_[limit] = value;
   InvalidateLayout();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/imageset/image_set.h"
@@ -297,13 +298,13 @@ void SimpleListboxWidget::UpdateScrollBar() {
 int32_t SimpleListboxWidget::FullVisibleRows() {
   const float row_height = GetRowHeight();
   if (!(row_height > 0.0f)) return 0;
-  return static_cast<int32_t>(std::floor(GetItemsHeight() / row_height));
+  return SaturatingCast<int32_t>(std::floor(GetItemsHeight() / row_height));
 }
 
 int32_t SimpleListboxWidget::PartlyVisibleRows() {
   const float row_height = GetRowHeight();
   if (!(row_height > 0.0f)) return 0;
-  return static_cast<int32_t>(std::ceil(GetItemsHeight() / row_height));
+  return SaturatingCast<int32_t>(std::ceil(GetItemsHeight() / row_height));
 }
 
 void SimpleListboxWidget::EnsureVisible(int32_t row) {

@@ -31,17 +31,13 @@ uint32_t FadedColour(uint32_t colour, uint32_t fade) {
   return (colour & 0x00FFFFFFu) | (alpha << 24);
 }
 
-// Seconds since the last call for this list, at most a tenth: slides animate as frames draw.
-float SecondsSince(std::chrono::steady_clock::time_point& last) {
-  const auto now = std::chrono::steady_clock::now();
-  const float seconds = std::chrono::duration<float>(now - last).count();
-  last = now;
-  return std::clamp(seconds, 0.0f, 0.1f);
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
 
-CellListboxWidget::CellListboxWidget() {
+CellListboxWidget::CellListboxWidget() : clock_(&SteadySeconds) {
   contents_.push_back(std::make_unique<ListboxColumnContent>());
 }
 
@@ -216,9 +212,12 @@ void CellListboxWidget::ArrangeChildren() {
 
 void CellListboxWidget::Draw(WidgetDrawContext* context) {
   if (context == nullptr) return;
-  static thread_local std::chrono::steady_clock::time_point last_draw =
-      std::chrono::steady_clock::now();
-  const float dt = SecondsSince(last_draw);
+  // Seconds since this list's last draw, at most a tenth: slides animate as frames draw. Each
+  // list keeps its own: lists drawn in the same frame all move on.
+  const double now = clock_();
+  const float dt =
+      last_draw_ < 0.0 ? 0.0f : std::clamp(static_cast<float>(now - last_draw_), 0.0f, 0.1f);
+  last_draw_ = now;
   SimpleListboxWidget::Draw(context);
   CriticalSectionGuard guard(lock_);
   if (const WidgetStyle* style = GetStyle()) {

@@ -23,6 +23,8 @@ class CellListboxWidget : public SimpleListboxWidget {
   static constexpr int32_t kMaxCellsPerColumn = 1 << 16;
   // How far into the next row a dragged cell goes before it takes that row.
   static constexpr float kTakeRowFraction = 0.2f;
+  // Seconds on a steady clock; tests put their own in.
+  using Clock = double (*)();
 
   CellListboxWidget();
   ~CellListboxWidget() override;
@@ -40,6 +42,7 @@ class CellListboxWidget : public SimpleListboxWidget {
   int32_t GetItemSpacing() const { return item_spacing_; }
   void SetItemSpacing(int32_t spacing) { item_spacing_ = spacing; }
   ListboxCell* GetDraggedCell() const { return dragged_; }
+  void SetClock(Clock clock) { clock_ = clock; }
 
   bool IsEmpty() override;
   uint32_t GetRowCount() override;
@@ -117,6 +120,9 @@ class CellListboxWidget : public SimpleListboxWidget {
   int32_t pointer_x_ = 0;
   int32_t pointer_y_ = 0;
   int32_t item_spacing_ = 0;
+  Clock clock_;
+  // The clock at the last draw; negative before the first.
+  double last_draw_ = -1.0;
 };
 
 }  // namespace tsr

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "widgets/layout/layout_rect.h"
 #include "widgets/library/lists/cell_listbox_properties.h"
 
@@ -51,7 +52,7 @@ void GenericListboxWidget::ScrollTo(float value) {
   const int32_t visible = PartlyVisibleRows();
   int32_t first = 0;
   if (row_height > 0.0f && rows > visible) {
-    first = static_cast<int32_t>(static_cast<float>(rows - visible) * value);
+    first = SaturatingCast<int32_t>(static_cast<float>(rows - visible) * value);
   }
   SetFirstRow(first);
   UpdateScrollBar();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "script/values/value_rules.h"
 #include "system/strings/utf.h"
 #include "widgets/draw/draw_context.h"
@@ -158,7 +159,7 @@ void TextListboxWidget::RemoveRow(int32_t row) {
 void TextListboxWidget::OnCellClick(int32_t column, float local_x, float local_y) {
   // The title row's height rule, not the drawn row height.
   const float q = std::trunc(GetScreenRect().height / LineDivisor() + 2.0f);
-  int32_t row = static_cast<int32_t>(local_y / q + static_cast<float>(GetFirstRow()));
+  int32_t row = SaturatingCast<int32_t>(local_y / q + static_cast<float>(GetFirstRow()));
   const auto last = static_cast<int32_t>(GetRowCount()) - 1;
   row = std::min(std::max(row, 0), last);
   SelectCell(row, column);
@@ -176,7 +177,7 @@ bool TextListboxWidget::OnEvent(WidgetEvent& event) {
     const auto count = static_cast<int32_t>(GetRowCount());
     const int32_t visible = FullVisibleRows();
     SetFirstRow(visible < count
-                    ? static_cast<int32_t>(std::round(static_cast<float>(count - visible) * value))
+                    ? SaturatingRound<int32_t>(static_cast<float>(count - visible) * value)
                     : 0);
   }
   return SimpleListboxWidget::OnEvent(event);

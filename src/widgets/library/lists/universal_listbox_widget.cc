@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
 #include "widgets/library/lists/cell_listbox_properties.h"
@@ -37,9 +38,9 @@ int32_t UniversalListboxWidget::RowAtY(const ListboxColumnContent& content, floa
   if (content.IsEmpty() || y > content.content_height || !(y >= 0.0f)) return -1;
   const int32_t count = content.Count();
   auto top = [&](int32_t i) { return content.entries[static_cast<size_t>(i)]->top; };
-  int32_t g =
-      std::clamp(static_cast<int32_t>(y / content.content_height * static_cast<float>(count - 1)),
-                 0, count - 1);
+  int32_t g = std::clamp(
+      SaturatingCast<int32_t>(y / content.content_height * static_cast<float>(count - 1)), 0,
+      count - 1);
   if (top(g) < y) {
     while (g + 1 < count && top(g + 1) <= y) ++g;
   } else {

@@ -19,6 +19,11 @@ Vector2 Vector2Arg(const ScriptArgs* args, uint32_t index) {
   return {v->x, v->y};
 }
 
+// For the setters: false (script error raised) when x or y is not finite.
+bool FiniteVector2Arg(const ScriptArgs* args, uint32_t index, const char* native, Vector2* out) {
+  return GetFiniteVector2Arg(args, index, native, &out->x, &out->y);
+}
+
 void SetVector2Result(Variable* result, const Vector2& value) {
   const float components[3] = {value.x, value.y, 0.0f};
   SetVectorResult(result, components);
@@ -38,7 +43,9 @@ void GetZoom(ScriptArgs* args, Funct* funct) {
   SetFloatResult(funct->result, canvas != nullptr ? canvas->GetZoom() : 0.0f);
 }
 void SetZoom(ScriptArgs* args, Funct* funct) {
-  if (CanvasWidgetBase* canvas = CanvasArg(args)) canvas->SetZoom(GetFloatArg(args, 1));
+  float zoom = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "CanvasWidgetBase.SetZoom", &zoom)) return;
+  if (CanvasWidgetBase* canvas = CanvasArg(args)) canvas->SetZoom(zoom);
 }
 void PosToPixels(ScriptArgs* args, Funct* funct) {
   CanvasWidgetBase* canvas = CanvasArg(args);
@@ -51,16 +58,22 @@ void SizeToPixels(ScriptArgs* args, Funct* funct) {
                                                     : Vector2{0.0f, 0.0f});
 }
 void ZoomAt(ScriptArgs* args, Funct* funct) {
-  if (CanvasWidgetBase* canvas = CanvasArg(args)) {
-    canvas->ZoomAt(Vector2Arg(args, 1), GetFloatArg(args, 2));
+  Vector2 at;
+  float zoom = 0.0f;
+  if (!FiniteVector2Arg(args, 1, "CanvasWidgetBase.ZoomAt", &at) ||
+      !GetFiniteFloatArg(args, 2, "CanvasWidgetBase.ZoomAt", &zoom)) {
+    return;
   }
+  if (CanvasWidgetBase* canvas = CanvasArg(args)) canvas->ZoomAt(at, zoom);
 }
 void GetOffsetPx(ScriptArgs* args, Funct* funct) {
   CanvasWidgetBase* canvas = CanvasArg(args);
   SetVector2Result(funct->result, canvas != nullptr ? canvas->GetOffsetPx() : Vector2{0.0f, 0.0f});
 }
 void SetOffsetPx(ScriptArgs* args, Funct* funct) {
-  if (CanvasWidgetBase* canvas = CanvasArg(args)) canvas->SetOffsetPx(Vector2Arg(args, 1));
+  Vector2 offset;
+  if (!FiniteVector2Arg(args, 1, "CanvasWidgetBase.SetOffsetPx", &offset)) return;
+  if (CanvasWidgetBase* canvas = CanvasArg(args)) canvas->SetOffsetPx(offset);
 }
 void GetSizeInUnits(ScriptArgs* args, Funct* funct) {
   CanvasWidgetBase* canvas = CanvasArg(args);
@@ -68,7 +81,9 @@ void GetSizeInUnits(ScriptArgs* args, Funct* funct) {
                    canvas != nullptr ? canvas->GetSizeInUnits() : Vector2{0.0f, 0.0f});
 }
 void SetSizeInUnits(ScriptArgs* args, Funct* funct) {
-  if (CanvasWidgetBase* canvas = CanvasArg(args)) canvas->SetSizeInUnits(Vector2Arg(args, 1));
+  Vector2 size;
+  if (!FiniteVector2Arg(args, 1, "CanvasWidgetBase.SetSizeInUnits", &size)) return;
+  if (CanvasWidgetBase* canvas = CanvasArg(args)) canvas->SetSizeInUnits(size);
 }
 
 void SetDrawCommands(ScriptArgs* args, Funct* funct) {

@@ -1,5 +1,7 @@
 #include "widgets/library/script/control_natives.h"
 
+#include <type_traits>
+
 #include "script/natives/result_writers.h"
 #include "script/natives/script_args.h"
 #include "script/types/funct.h"
@@ -87,25 +89,42 @@ void GetCurrent(ScriptArgs* args, Funct* funct) {
   auto* widget = ControlKindArg<Kind>(args);
   SetFloatResult(funct->result, widget != nullptr ? widget->GetCurrent() : 0.0f);
 }
+// The script class of the natives' kind, for their errors.
+template <class Kind>
+constexpr const char* ControlNative(const char* slider, const char* progress_bar) {
+  return std::is_same_v<Kind, SliderWidget> ? slider : progress_bar;
+}
 template <class Kind>
 void SetMin(ScriptArgs* args, Funct* funct) {
-  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetMin(GetFloatArg(args, 1));
+  float value = 0.0f;
+  const char* native = ControlNative<Kind>("SliderWidget.SetMin", "ProgressBarWidget.SetMin");
+  if (!GetFiniteFloatArg(args, 1, native, &value)) return;
+  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetMin(value);
 }
 template <class Kind>
 void SetMax(ScriptArgs* args, Funct* funct) {
-  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetMax(GetFloatArg(args, 1));
+  float value = 0.0f;
+  const char* native = ControlNative<Kind>("SliderWidget.SetMax", "ProgressBarWidget.SetMax");
+  if (!GetFiniteFloatArg(args, 1, native, &value)) return;
+  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetMax(value);
 }
 template <class Kind>
 void SetCurrent(ScriptArgs* args, Funct* funct) {
-  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetCurrent(GetFloatArg(args, 1));
+  float value = 0.0f;
+  const char* native =
+      ControlNative<Kind>("SliderWidget.SetCurrent", "ProgressBarWidget.SetCurrent");
+  if (!GetFiniteFloatArg(args, 1, native, &value)) return;
+  if (auto* widget = ControlKindArg<Kind>(args)) widget->SetCurrent(value);
 }
 void SetRange(ScriptArgs* args, Funct* funct) {
-  if (auto* slider = ControlKindArg<SliderWidget>(args)) {
-    slider->SetRange(GetFloatArg(args, 1), GetFloatArg(args, 2));
-  }
+  float range[2];
+  if (!GetFiniteFloatArgs(args, 1, 2, "SliderWidget.SetRange", range)) return;
+  if (auto* slider = ControlKindArg<SliderWidget>(args)) slider->SetRange(range[0], range[1]);
 }
 void SetStep(ScriptArgs* args, Funct* funct) {
-  if (auto* slider = ControlKindArg<SliderWidget>(args)) slider->SetStep(GetFloatArg(args, 1));
+  float step = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "SliderWidget.SetStep", &step)) return;
+  if (auto* slider = ControlKindArg<SliderWidget>(args)) slider->SetStep(step);
 }
 void GetStep(ScriptArgs* args, Funct* funct) {
   auto* slider = ControlKindArg<SliderWidget>(args);

@@ -61,7 +61,9 @@ void SetRowFillWeight(ScriptArgs* args, Funct* funct) {
   if (index > kMaxGridFillIndex) {
     return RaiseNativeLimit("GridLayoutWidget.SetRowFillWeight", "index", index, kMaxGridFillIndex);
   }
-  grid->SetRowFillWeight(index, GetFloatArg(args, 2));
+  float weight = 0.0f;
+  if (!GetFiniteFloatArg(args, 2, "GridLayoutWidget.SetRowFillWeight", &weight)) return;
+  grid->SetRowFillWeight(index, weight);
 }
 
 void SetColumnFillWeight(ScriptArgs* args, Funct* funct) {
@@ -72,7 +74,9 @@ void SetColumnFillWeight(ScriptArgs* args, Funct* funct) {
     return RaiseNativeLimit("GridLayoutWidget.SetColumnFillWeight", "index", index,
                             kMaxGridFillIndex);
   }
-  grid->SetColumnFillWeight(index, GetFloatArg(args, 2));
+  float weight = 0.0f;
+  if (!GetFiniteFloatArg(args, 2, "GridLayoutWidget.SetColumnFillWeight", &weight)) return;
+  grid->SetColumnFillWeight(index, weight);
 }
 
 constexpr LibraryNative kGridLayoutTable[] = {
@@ -92,7 +96,9 @@ void GetScaleMode(ScriptArgs* args, Funct* funct) {
 }
 
 void SetScale(ScriptArgs* args, Funct* funct) {
-  if (auto* scale = LayoutKindArg<ScaleWidget>(args)) scale->SetScale(GetFloatArg(args, 1));
+  float value = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, "ScaleWidget.SetScale", &value)) return;
+  if (auto* scale = LayoutKindArg<ScaleWidget>(args)) scale->SetScale(value);
 }
 
 void GetScale(ScriptArgs* args, Funct* funct) {
@@ -113,11 +119,31 @@ void EnableLimit(ScriptArgs* args, Funct* funct) {
     size->EnableLimit(kLimit, GetBoolArg(args, 1));
 }
 
+// The native that sets the limit, for its errors.
+constexpr const char* SetLimitNative(SizeLayoutWidget::Limit limit) {
+  switch (limit) {
+    case SizeLayoutWidget::kWidthOverride:
+      return "SizeLayoutWidget.SetWidthOverride";
+    case SizeLayoutWidget::kHeightOverride:
+      return "SizeLayoutWidget.SetHeightOverride";
+    case SizeLayoutWidget::kMinWidth:
+      return "SizeLayoutWidget.SetMinDesiredWidth";
+    case SizeLayoutWidget::kMinHeight:
+      return "SizeLayoutWidget.SetMinDesiredHeight";
+    case SizeLayoutWidget::kMaxWidth:
+      return "SizeLayoutWidget.SetMaxDesiredWidth";
+    case SizeLayoutWidget::kMaxHeight:
+      return "SizeLayoutWidget.SetMaxDesiredHeight";
+    default:
+      return "SizeLayoutWidget.SetAspectRatio";
+  }
+}
+
 template <SizeLayoutWidget::Limit kLimit>
 void SetLimit(ScriptArgs* args, Funct* funct) {
-  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args)) {
-    size->SetLimitValue(kLimit, GetFloatArg(args, 1));
-  }
+  float value = 0.0f;
+  if (!GetFiniteFloatArg(args, 1, SetLimitNative(kLimit), &value)) return;
+  if (auto* size = LayoutKindArg<SizeLayoutWidget>(args)) size->SetLimitValue(kLimit, value);
 }
 
 template <SizeLayoutWidget::Limit kLimit>

@@ -17,10 +17,14 @@ ScrollLayoutWidget* ScrollOf(Instance* instance) {
 }
 
 void ScrollToView(ScriptArgs* args, Funct* funct) {
-  if (ScrollLayoutWidget* scroll = ScrollArg(args)) {
-    scroll->ScrollToView(
-        {GetFloatArg(args, 1), GetFloatArg(args, 2), GetFloatArg(args, 3), GetFloatArg(args, 4)});
+  WidgetRect rect;
+  if (!GetFiniteFloatArg(args, 1, "ScrollLayoutWidget.ScrollToView", &rect.x) ||
+      !GetFiniteFloatArg(args, 2, "ScrollLayoutWidget.ScrollToView", &rect.y) ||
+      !GetFiniteFloatArg(args, 3, "ScrollLayoutWidget.ScrollToView", &rect.width) ||
+      !GetFiniteFloatArg(args, 4, "ScrollLayoutWidget.ScrollToView", &rect.height)) {
+    return;
   }
+  if (ScrollLayoutWidget* scroll = ScrollArg(args)) scroll->ScrollToView(rect);
 }
 
 void GetSliderPos(Instance* instance, ScriptArgs* args, Funct* funct) {
@@ -31,9 +35,13 @@ void GetSliderPos(Instance* instance, ScriptArgs* args, Funct* funct) {
 }
 
 void SetSliderPos(ScriptArgs* args, Funct* funct) {
+  Vector2 position;
+  if (!GetFiniteFloatArg(args, 1, "ScrollLayoutWidget.SetSliderPos", &position.x) ||
+      !GetFiniteFloatArg(args, 2, "ScrollLayoutWidget.SetSliderPos", &position.y)) {
+    return;
+  }
   if (ScrollLayoutWidget* scroll = ScrollArg(args)) {
-    scroll->SetScrollPosition({GetFloatArg(args, 1), GetFloatArg(args, 2)}, GetBoolArg(args, 3),
-                              false);
+    scroll->SetScrollPosition(position, GetBoolArg(args, 3), false);
   }
 }
 
@@ -46,9 +54,13 @@ void GetSliderPosPixels(Instance* instance, ScriptArgs* args, Funct* funct) {
 }
 
 void SetSliderPosPixels(ScriptArgs* args, Funct* funct) {
-  if (ScrollLayoutWidget* scroll = ScrollArg(args)) {
-    scroll->SetScrollPixels({GetFloatArg(args, 1), GetFloatArg(args, 2)}, GetBoolArg(args, 3));
+  Vector2 pixels;
+  if (!GetFiniteFloatArg(args, 1, "ScrollLayoutWidget.SetSliderPosPixels", &pixels.x) ||
+      !GetFiniteFloatArg(args, 2, "ScrollLayoutWidget.SetSliderPosPixels", &pixels.y)) {
+    return;
   }
+  if (ScrollLayoutWidget* scroll = ScrollArg(args))
+    scroll->SetScrollPixels(pixels, GetBoolArg(args, 3));
 }
 
 constexpr LibraryNative kScrollLayoutTable[] = {

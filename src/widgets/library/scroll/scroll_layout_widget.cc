@@ -1,6 +1,7 @@
 #include "widgets/library/scroll/scroll_layout_widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "config/support/config_variable_table.h"
 #include "reflection/containers/base_container.h"
@@ -183,6 +184,8 @@ void ScrollLayoutWidget::ArrangeChildren() {
 }
 
 void ScrollLayoutWidget::SetScrollPosition(Vector2 position, bool skip_offer, bool update_now) {
+  // NaN passes the clamp and would give the content NaN rectangles.
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
   const Vector2 requested{Clamp01(position.x), Clamp01(position.y)};
   if (requested.x == position_.x && requested.y == position_.y) return;
   // Handlers may release this widget.
@@ -204,6 +207,10 @@ void ScrollLayoutWidget::SetScrollPosition(Vector2 position, bool skip_offer, bo
 }
 
 void ScrollLayoutWidget::ScrollToView(const WidgetRect& rect) {
+  if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+      !std::isfinite(rect.height)) {
+    return;
+  }
   const WidgetRect bounds = GetScreenRect();
   if (rect.x >= bounds.x && rect.x + rect.width <= bounds.x + bounds.width && rect.y >= bounds.y &&
       rect.y + rect.height <= bounds.y + bounds.height) {
@@ -241,6 +248,7 @@ Vector2 ScrollLayoutWidget::GetScrollPixels() {
 }
 
 void ScrollLayoutWidget::SetScrollPixels(Vector2 pixels, bool skip_offer) {
+  if (!std::isfinite(pixels.x) || !std::isfinite(pixels.y)) return;
   const float s = DpiScaleOf(this);
   const float t = GetBarThickness();
   const WidgetRect& bounds = GetScreenRect();

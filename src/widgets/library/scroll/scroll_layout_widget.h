@@ -71,12 +71,14 @@ class ScrollLayoutWidget : public UIWidget {
   // Scrolls as little as shows `rect` (pixels); a rectangle larger than the view shows its left
   // or top edge. Offered first; the layout runs at once.
   void ScrollToView(const WidgetRect& rect);
-  // Every change of the position: clamped to [0, 1], nothing when unchanged, else offered as
+  // Every change of the position: refused when not finite (NaN passes any clamp), clamped to
+  // [0, 1], nothing when unchanged, else offered as
   // NeedScroll (unless `skip_offer`), stored and announced as ScrollChange; then the layout runs
   // at once (`update_now`) or is invalidated.
   void SetScrollPosition(Vector2 position, bool skip_offer, bool update_now);
   Vector2 GetScrollPosition() const { return position_; }
-  // The scrolled distance in pixels per direction, and its setter (through SetScrollPosition).
+  // The scrolled distance in pixels per direction, and its setter (through SetScrollPosition;
+  // non-finite pixels are refused, as are non-finite rectangles in ScrollToView).
   Vector2 GetScrollPixels();
   void SetScrollPixels(Vector2 pixels, bool skip_offer);
 

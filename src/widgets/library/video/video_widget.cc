@@ -72,6 +72,7 @@ int32_t VideoWidget::LoadVideo(std::string_view name) {
   player_.reset();
   playing_ = false;
   next_frame_time_ = 0.0;
+  pass_has_frame_ = false;
   const char* refusal = nullptr;
   if (!DeriveVideoPath(name, path_, &refusal)) {
     LogPrintf(ERROR, GUI, "VideoWidget: video name refused (%s)", refusal);
@@ -141,6 +142,11 @@ void VideoWidget::Advance() {
         playing_ = false;
         break;
       }
+      if (!pass_has_frame_) {
+        StopOnError("the video holds no picture to repeat");
+        break;
+      }
+      pass_has_frame_ = false;
       if (!player_->Rewind(&error)) {
         StopOnError(error);
         break;
@@ -152,6 +158,7 @@ void VideoWidget::Advance() {
       continue;
     }
     have = true;
+    pass_has_frame_ = true;
     next_frame_time_ = decoded.time + player_->GetFrameDuration();
   }
   if (!have) return;

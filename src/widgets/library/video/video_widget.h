@@ -61,7 +61,9 @@ class VideoWidget : public Widget {
   const SoftwareTexture* GetFrameTexture() const { return frame_.get(); }
 
  private:
-  // Decodes up to the frame due now; at the end restarts (repeat) or stops.
+  // Decodes up to the frame due now; at the end restarts (repeat) or stops. A pass that ends
+  // without a picture stops with an error instead of restarting: it would read the file again
+  // in every draw.
   void Advance();
   void StopOnError(const std::string& reason);
 
@@ -75,6 +77,8 @@ class VideoWidget : public Widget {
   double next_frame_time_ = 0.0;
   bool repeat_ = false;
   bool playing_ = false;
+  // Whether the pass since the file was opened or rewound has given a picture.
+  bool pass_has_frame_ = false;
 };
 
 class VideoWidgetClass : public WidgetClassOf<VideoWidget> {

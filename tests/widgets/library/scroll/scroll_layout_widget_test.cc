@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,60 @@ TEST(ScrollLayoutTest, ScrollToViewShowsTheRectangleOrItsTopEdge) {
     f.scroll->ArrangeChildren();
     f.scroll->ScrollToView(c.rect);
     EXPECT_NEAR(f.scroll->GetScrollPosition().y, c.position, 1e-6f);
+  }
+}
+
+// NaN passes every clamp: a position, pixel offset or rectangle that is not a number anywhere
+// is refused, and the content keeps where it was.
+TEST(ScrollLayoutTest, NonFinitePositionsPixelsAndRectanglesAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(ScrollLayoutWidget&)> call;
+  };
+  const Case cases[] = {
+      {"position NaN",
+       [&](ScrollLayoutWidget& s) {
+         s.SetScrollPosition({0.0f, nan}, false, true);
+       }},
+      {"position inf",
+       [&](ScrollLayoutWidget& s) {
+         s.SetScrollPosition({inf, 0.2f}, true, false);
+       }},
+      {"pixels NaN",
+       [&](ScrollLayoutWidget& s) {
+         s.SetScrollPixels({0.0f, nan}, false);
+       }},
+      {"pixels -inf",
+       [&](ScrollLayoutWidget& s) {
+         s.SetScrollPixels({0.0f, -inf}, true);
+       }},
+      {"view y NaN",
+       [&](ScrollLayoutWidget& s) {
+         s.ScrollToView({0, nan, 10, 10});
+       }},
+      {"view height inf",
+       [&](ScrollLayoutWidget& s) {
+         s.ScrollToView({0, 250, 10, inf});
+       }},
+      {"view width NaN",
+       [&](ScrollLayoutWidget& s) {
+         s.ScrollToView({0, 250, nan, 10});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScrollFixture f;
+    f.scroll->SetScrollPosition({0.0f, 0.5f}, true, false);
+    f.scroll->ArrangeChildren();
+    f.recorder.seen.clear();
+    c.call(*f.scroll);
+    EXPECT_TRUE(f.recorder.seen.empty());
+    EXPECT_EQ(f.scroll->GetScrollPosition().y, 0.5f);
+    EXPECT_EQ(f.scroll->GetScrollPosition().x, 0.0f);
+    f.scroll->ArrangeChildren();
+    EXPECT_EQ(f.content->GetScreenRect(), (WidgetRect{0, -150, 100, 400}));
   }
 }
 

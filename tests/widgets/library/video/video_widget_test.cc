@@ -225,5 +225,39 @@ TEST_F(VideoWidgetTest, DamagedFilesStopPlaybackCleanly) {
   }
 }
 
+// A file that opens but holds no picture (its header alone) would be rewound and read again for
+// ever with repeat on: it stops with one logged error instead.
+TEST_F(VideoWidgetTest, AVideoWithoutFramesStopsInsteadOfRepeating) {
+  const std::vector<uint8_t> good = SolidVideo();
+  size_t header = 1;
+  std::string error;
+  while (header < good.size() &&
+         VideoDecoder::Open(MakeMemoryVideoSource({good.begin(), good.begin() + header}), &error) ==
+             nullptr) {
+    ++header;
+  }
+  ASSERT_LT(header, good.size() / 2);
+  files_.files["empty.wmv"] = {good.begin(), good.begin() + header};
+  const std::string log = test::CaptureLog([&] {
+    video_.LoadVideo("empty");
+    ASSERT_TRUE(video_.HasPlayer());
+    video_.Play(VideoWidget::kCommandRepeat);
+    video_.Play(VideoWidget::kCommandPlay);
+    for (int frame = 0; frame < 3; ++frame) {
+      now_ms += 100.0;
+      video_.Draw(nullptr);
+    }
+  });
+  EXPECT_FALSE(video_.IsPlaying());
+  EXPECT_FALSE(video_.HasPlayer()) << "nothing is read again";
+  EXPECT_EQ(video_.GetFrameTexture(), nullptr);
+  size_t errors = 0;
+  for (size_t at = log.find("(E): VideoWidget: playback of 'empty.wmv' stopped");
+       at != std::string::npos; at = log.find("(E): VideoWidget", at + 1)) {
+    ++errors;
+  }
+  EXPECT_EQ(errors, 1u) << log;
+}
+
 }  // namespace
 }  // namespace tsr
