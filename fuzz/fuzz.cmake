@@ -66,6 +66,9 @@ function(tsr_add_fuzz_targets)
   # Physics settings and geometry definitions read from a container file, then traced.
   tsr_add_fuzz_target(physics_data_fuzz tsr_physics tsr_formats)
   target_link_libraries(physics_data_fuzz PRIVATE PkgConfig::BULLET)
+  # A model's COLL chunk read by the physics library's collision builder.
+  tsr_add_fuzz_target(model_collision_fuzz tsr_physics)
+  target_link_libraries(model_collision_fuzz PRIVATE PkgConfig::BULLET)
   # A peer's packet through the replication wire decodings.
   tsr_add_fuzz_target(replication_wire_fuzz tsr_replication)
 endfunction()

@@ -38,6 +38,7 @@
 #include "host/render/particle_drawing.h"
 #include "host/render/scene_renderer.h"
 #include "platform/render/software_renderer.h"
+#include "system/io/read_status.h"
 #include "system/io/stream.h"
 #include "system/resources/resource_manager.h"
 #include "visual/device/dynamic_geometry_pool.h"
@@ -158,7 +159,8 @@ RefPtr<BspTree> WriteAndReadModel(MaterialNameTable& names,
   CBufferInputStream stream(file.data(), file.size());
   IffInput iff;
   char form[4], id[4];
-  if (!iff.Open(&stream, form) || iff.EnterChunk(id) < 0) return nullptr;
+  uint32_t size = 0;
+  if (!iff.Open(&stream, form) || iff.EnterChunk(id, size) != ReadStatus::kOk) return nullptr;
   RefPtr<BspTree> tree = BspTree::Read(iff, names, materials);
   return iff.LeaveChunk(true) ? tree : nullptr;
 }

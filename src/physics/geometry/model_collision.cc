@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "physics/geometry/collision_geometry.h"
+#include "physics/query/finite_values.h"
 #include "physics/query/shape_tag.h"
 #include "physics/settings/physics_settings.h"
 #include "visual/model/iff.h"
@@ -28,6 +29,16 @@ bool Take(IffInput& iff, Value& value) {
 
 bool TakeVector(IffInput& iff, Vector3& v) {
   return Take(iff, v.x) && Take(iff, v.y) && Take(iff, v.z);
+}
+
+// A placement and size a shape can be made of: a NaN, infinite or negative value would carry
+// into the bounds of every body the shape joins.
+bool IsSoundShape(const ModelCollisionEntry& entry) {
+  const Matrix34& p = entry.placement;
+  const Vector3& size = entry.size;
+  return IsFinite(p.axes.right) && IsFinite(p.axes.up) && IsFinite(p.axes.forward) &&
+         IsFinite(p.position) && IsFinite(size) && size.x >= 0.0f && size.y >= 0.0f &&
+         size.z >= 0.0f;
 }
 
 btCollisionShape* ShapeOf(const PhysicsSettings& settings, uint32_t kind, const Vector3& size) {
@@ -55,7 +66,7 @@ bool ReadEntry(IffInput& iff, const MeshCollisionSource& source, const PhysicsSe
       !TakeVector(iff, entry.placement.position) || !TakeVector(iff, entry.size)) {
     return false;
   }
-  if (entry.name >= source.names.size()) return false;
+  if (entry.name >= source.names.size() || !IsSoundShape(entry)) return false;
   if (entry.bone < -1 ||
       (entry.bone >= 0 && static_cast<size_t>(entry.bone) >= source.bone_map.size())) {
     return false;

@@ -36,8 +36,9 @@ std::vector<uint8_t> WriteModelCollision(std::span<const ModelCollisionEntry> en
 
 // Reads the chunk whole into a geometry whose shapes come from the physics settings in use (the
 // defaults without any) and whose surfaces are the default surface. Null for an empty list; a
-// damaged chunk (an unknown kind, a name or bone out of range, fewer bytes than entries) is
-// left unread from its start, so the loader's end check fails the model.
+// damaged chunk (an unknown kind, a name or bone out of range, fewer bytes than entries, a
+// placement or size that is not finite, a negative size) is left unread from its start, so the
+// loader's end check fails the model.
 RefPtr<MeshCollisionGeometry> BuildModelCollision(const MeshCollisionSource& source);
 
 }  // namespace tsr

@@ -55,21 +55,29 @@ std::unique_ptr<RenderTargetCopy> RecordingRenderer::CopyRenderTarget(bool wait_
   return std::make_unique<RenderTargetCopy>(*target_image);
 }
 
+GpuBufferRef RecordingRenderer::Made(GpuBufferRef buffer) {
+  // Marks are kept by address: one left by a freed buffer would pass to a new one the
+  // allocator puts in its place.
+  idle_buffers_.erase(buffer.get());
+  return buffer;
+}
+
 GpuBufferRef RecordingRenderer::CreateBuffer(uint32_t element_count, uint32_t flags) {
   buffer_requests.push_back({kStructuredBufferKind, element_count * 16u, 16, flags});
-  return Renderer::CreateBuffer(element_count, flags);
+  return Made(Renderer::CreateBuffer(element_count, flags));
 }
 
 GpuBufferRef RecordingRenderer::CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
                                              uint32_t flags) {
   buffer_requests.push_back({kind, size, element_size, flags});
-  return Renderer::CreateBuffer(kind, size, element_size, flags);
+  return Made(Renderer::CreateBuffer(kind, size, element_size, flags));
 }
 
 GpuBufferRef RecordingRenderer::CreateIndexBuffer(uint32_t kind, uint32_t element_size,
                                                   uint32_t count, const void* data,
                                                   const char* debug_name) {
-  GpuBufferRef buffer = Renderer::CreateIndexBuffer(kind, element_size, count, data, debug_name);
+  GpuBufferRef buffer =
+      Made(Renderer::CreateIndexBuffer(kind, element_size, count, data, debug_name));
   static_buffer_requests.push_back(
       {true, kind, element_size, count, debug_name != nullptr ? debug_name : "", buffer.get()});
   return buffer;
@@ -78,7 +86,8 @@ GpuBufferRef RecordingRenderer::CreateIndexBuffer(uint32_t kind, uint32_t elemen
 GpuBufferRef RecordingRenderer::CreateVertexBuffer(uint32_t kind, uint32_t size,
                                                    uint32_t element_size, const void* data,
                                                    const char* debug_name) {
-  GpuBufferRef buffer = Renderer::CreateVertexBuffer(kind, size, element_size, data, debug_name);
+  GpuBufferRef buffer =
+      Made(Renderer::CreateVertexBuffer(kind, size, element_size, data, debug_name));
   static_buffer_requests.push_back(
       {false, kind, element_size, size, debug_name != nullptr ? debug_name : "", buffer.get()});
   return buffer;

@@ -38,7 +38,8 @@ class RecordingRenderer : public Renderer {
   std::unique_ptr<RenderTargetCopy> CopyRenderTarget(bool wait_for_gpu) override;
 
   // Buffers are made in memory as by any renderer, and each request is recorded. A buffer is
-  // idle as a test says (SetBufferIdle), else as `buffers_idle` says.
+  // idle as a test says (SetBufferIdle), else as `buffers_idle` says; a new buffer starts
+  // without a mark, even where a freed one had one.
   GpuBufferRef CreateBuffer(uint32_t element_count, uint32_t flags) override;
   GpuBufferRef CreateBuffer(uint32_t kind, uint32_t size, uint32_t element_size,
                             uint32_t flags) override;
@@ -85,6 +86,8 @@ class RecordingRenderer : public Renderer {
 
  private:
   const Output* FindOutput(uint32_t adapter, uint32_t output) const;
+  // A buffer just made, with any idle mark at its address dropped.
+  GpuBufferRef Made(GpuBufferRef buffer);
 
   std::map<const GpuBuffer*, bool> idle_buffers_;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
+
 namespace tsr {
 
 RenderTarget::RenderTarget(uint16_t width, uint16_t height, int32_t color_format,
@@ -26,8 +28,7 @@ uint32_t RenderTarget::GetPixel(int32_t x, int32_t y) const {
 uint32_t PackClearColor(const RenderClearValues& clear) {
   auto channel = [](float value) {
     // NaN counts as 0.
-    const float kept = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
-    return static_cast<uint32_t>(std::lround(kept * 255.0f));
+    return uint32_t{SaturatingRound<uint8_t>(value * 255.0f)};
   };
   return channel(clear.color[3]) << 24 | channel(clear.color[0]) << 16 |
          channel(clear.color[1]) << 8 | channel(clear.color[2]);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/numbers/saturating_cast.h"
+
 namespace tsr {
 namespace {
 
@@ -48,13 +50,13 @@ uint32_t Blend(uint32_t source, uint32_t destination, RenderBlend blend, float o
     float value = s;
     if (blend == RenderBlend::kAlpha) value = s * alpha + d * (1.0f - alpha);
     if (blend == RenderBlend::kAdditive) value = std::min(255.0f, d + s * alpha);
-    out |= static_cast<uint32_t>(std::lround(value)) << shift;
+    out |= uint32_t{SaturatingRound<uint8_t>(value)} << shift;
   }
   const float d_alpha = static_cast<float>(ChannelOf(destination, 24)) / 255.0f;
   float out_alpha = alpha;
   if (blend == RenderBlend::kAlpha) out_alpha = alpha + d_alpha * (1.0f - alpha);
   if (blend == RenderBlend::kAdditive) out_alpha = std::min(1.0f, d_alpha + alpha);
-  return static_cast<uint32_t>(std::lround(out_alpha * 255.0f)) << 24 | out;
+  return uint32_t{SaturatingRound<uint8_t>(out_alpha * 255.0f)} << 24 | out;
 }
 
 // The source pixel under destination pixel (x, y) of the copy, nearest, read from `pixels` (the
@@ -84,10 +86,10 @@ uint32_t FilteredSource(const RenderTargetCopyRecord& copy, int32_t x, int32_t y
                        static_cast<float>(to.Height()) +
                    static_cast<float>(copy.source_region.top) - 0.5f;
   const auto clamp_x = [&](float v) {
-    return std::clamp(static_cast<int32_t>(std::floor(v)), from.left, from.right - 1);
+    return std::clamp(SaturatingCast<int32_t>(std::floor(v)), from.left, from.right - 1);
   };
   const auto clamp_y = [&](float v) {
-    return std::clamp(static_cast<int32_t>(std::floor(v)), from.top, from.bottom - 1);
+    return std::clamp(SaturatingCast<int32_t>(std::floor(v)), from.top, from.bottom - 1);
   };
   const int32_t x0 = clamp_x(fx), x1 = clamp_x(fx + 1.0f);
   const int32_t y0 = clamp_y(fy), y1 = clamp_y(fy + 1.0f);
@@ -98,7 +100,7 @@ uint32_t FilteredSource(const RenderTargetCopyRecord& copy, int32_t x, int32_t y
   for (int shift = 0; shift < 32; shift += 8) {
     const float top = ChannelOf(p00, shift) * (1.0f - tx) + ChannelOf(p10, shift) * tx;
     const float bottom = ChannelOf(p01, shift) * (1.0f - tx) + ChannelOf(p11, shift) * tx;
-    out |= static_cast<uint32_t>(std::lround(top * (1.0f - ty) + bottom * ty)) << shift;
+    out |= uint32_t{SaturatingRound<uint8_t>(top * (1.0f - ty) + bottom * ty)} << shift;
   }
   return out;
 }

@@ -25,29 +25,40 @@ uint64_t Iff::GetChunkRemaining() const {
   return position < end ? end - position : 0;
 }
 
-int32_t Iff::EnterChunk(char id[4]) {
-  if (depth_ >= kMaxIffDepth) return -1;
+ReadStatus Iff::EnterChunk(char id[4], uint32_t& size) {
+  size = 0;
+  if (depth_ >= kMaxIffDepth) return ReadStatus::kMalformed;
   const uint64_t start = Tell();
-  const uint64_t parent_end = GetChunkEnd();
-  if (depth_ > 0 && start >= parent_end) return -1;
+  const uint64_t parent_end = depth_ > 0 ? slots_[depth_ - 1].end : GetFormEnd();
+  const uint64_t input_end = GetInputEnd();
+  if (start >= parent_end) return ReadStatus::kEnded;
+  // A chunk reaching past its parent contradicts the file; one reaching only past the stream
+  // was cut off with the file.
+  auto not_fitting = [&](uint64_t end) {
+    return end > parent_end ? ReadStatus::kMalformed : ReadStatus::kEndedEarly;
+  };
+  constexpr uint64_t kHeaderSize = 8;
+  if (start + kHeaderSize > parent_end || start + kHeaderSize > input_end) {
+    return not_fitting(start + kHeaderSize);
+  }
   char read_id[4];
   uint8_t size_bytes[4];
   if (ReadBytes(read_id, 4) != 4 || ReadBytes(size_bytes, 4) != 4) {
     Seek(start);
-    return -1;
+    return ReadStatus::kEndedEarly;
   }
-  const uint32_t size = BigEndian32(size_bytes);
-  const uint64_t end = Tell() + size;
-  // The size is the file's word: a chunk must fit in what holds it.
-  if (size > static_cast<uint32_t>(INT32_MAX) || end > parent_end || end > GetInputEnd()) {
+  const uint32_t read_size = BigEndian32(size_bytes);
+  const uint64_t end = start + kHeaderSize + read_size;
+  if (end > parent_end || end > input_end) {
     Seek(start);
-    return -1;
+    return not_fitting(end);
   }
   Slot& slot = slots_[depth_++];
   std::memcpy(slot.id, read_id, 4);
   std::memcpy(id, read_id, 4);
   slot.end = end;
-  return static_cast<int32_t>(size);
+  size = read_size;
+  return ReadStatus::kOk;
 }
 
 bool Iff::LeaveChunk(bool check) {
@@ -82,7 +93,9 @@ bool IffInput::Open(CInputStream* stream, char form_type[4]) {
   if (stream_->Read(magic, 4) != 4 || std::memcmp(magic, "FORM", 4) != 0) return false;
   uint8_t size_bytes[4];
   if (stream_->Read(size_bytes, 4) != 4) return false;
-  form_end_ = stream_->Tell() + BigEndian32(size_bytes);
+  const uint32_t form_size = BigEndian32(size_bytes);
+  if (form_size < 4) return false;
+  form_end_ = stream_->Tell() + form_size;
   if (stream_->Read(form_type, 4) != 4) return false;
   opened_ = true;
   return true;

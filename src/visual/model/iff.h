@@ -4,18 +4,24 @@
 // big-endian 32-bit size, which may nest. Payload values are little-endian.
 //
 // Chunk sizes come from the file, so a chunk is entered only when it fits its parent, the form
-// and the stream; at most kMaxIffDepth chunks are open at once.
+// and the stream; at most kMaxIffDepth chunks are open at once. The walk tells the end of the
+// chunks from a file cut short or a size that does not fit: only kEnded is a clean end.
 //
 //   IffInput iff;
 //   char form[4];
 //   if (!iff.Open(&stream, form)) return false;
 //   char id[4];
-//   for (int32_t size; (size = iff.EnterChunk(id)) >= 0;) {
+//   uint32_t size;
+//   ReadStatus status;
+//   while ((status = iff.EnterChunk(id, size)) == ReadStatus::kOk) {
 //     ... read the payload ...
 //     iff.LeaveChunk(true);
 //   }
+//   if (status != ReadStatus::kEnded) return false;
 
 #include <cstdint>
+
+#include "system/io/read_status.h"
 
 namespace tsr {
 
@@ -34,9 +40,11 @@ class Iff {
   virtual uint64_t Tell() const = 0;
   virtual void Reset() = 0;
 
-  // Enters the next chunk and returns its payload size; -1 (nothing entered) at the end of the
-  // parent or the input, with kMaxIffDepth chunks open, or for a size that does not fit.
-  int32_t EnterChunk(char id[4]);
+  // Enters the next chunk: kOk with its payload size in `size`. kEnded where the parent (the
+  // form at depth 0) ends; kEndedEarly where the stream stops before that, inside a chunk's
+  // header or payload; kMalformed for a chunk that does not fit its parent or the form, or one
+  // more than kMaxIffDepth deep. Nothing is entered and the position stays unless kOk.
+  ReadStatus EnterChunk(char id[4], uint32_t& size);
   // Leaves the innermost chunk. With `check`, false when its payload was not read to the end;
   // the position is then moved to the end, so reading goes on after it. False at depth 0.
   bool LeaveChunk(bool check);
@@ -55,6 +63,8 @@ class Iff {
   virtual uint64_t ReadBytes(void* destination, uint64_t count) = 0;
   // Where the form ends, clipped to the end of the stream.
   virtual uint64_t GetInputEnd() const = 0;
+  // Where the form says it ends, which may lie past the end of the stream.
+  virtual uint64_t GetFormEnd() const = 0;
   void ClearChunks() { depth_ = 0; }
 
   bool opened_ = false;
@@ -77,7 +87,7 @@ class IffInput : public Iff {
   ~IffInput() override;
 
   // Reads the "FORM" header; the form type goes to `form_type`. False for a null or closed
-  // stream or a header that is not "FORM".
+  // stream, a header that is not "FORM" or a form size too small for its type.
   bool Open(CInputStream* stream, char form_type[4]);
 
   uint64_t Seek(uint64_t position) override;
@@ -94,6 +104,7 @@ class IffInput : public Iff {
  protected:
   uint64_t ReadBytes(void* destination, uint64_t count) override;
   uint64_t GetInputEnd() const override;
+  uint64_t GetFormEnd() const override { return form_end_; }
 
  private:
   CInputStream* stream_ = nullptr;

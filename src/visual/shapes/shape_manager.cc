@@ -4,6 +4,8 @@
 #include <atomic>
 #include <numbers>
 
+#include "platform/numbers/saturating_cast.h"
+
 namespace tsr {
 namespace {
 
@@ -25,12 +27,12 @@ ShapeManager* SetDefaultShapeManager(ShapeManager* manager) {
 
 uint32_t SphereSegments(float radius) {
   const float a = radius * 2.0f * std::numbers::pi_v<float> * 2.0f;
-  return a >= 32.0f ? 32u : std::max(8u, static_cast<uint32_t>(std::max(a, 0.0f)));
+  return std::clamp(SaturatingCast<uint32_t>(a), 8u, 32u);
 }
 
 uint32_t CylinderSegments(float radius) {
   const float s = radius * 8.0f * std::numbers::pi_v<float>;
-  return s >= 24.0f ? 24u : std::max(8u, static_cast<uint32_t>(std::max(s, 0.0f)));
+  return std::clamp(SaturatingCast<uint32_t>(s), 8u, 24u);
 }
 
 uint32_t CylinderKey(float radius, float height, bool flat_caps) {

@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -99,6 +100,9 @@ TEST(ModelCollisionTest, ADamagedChunkFailsTheModelAndAnEmptyOneGivesNoGeometry)
       {"an unknown kind", payload(Entry(kNameCube, -1, 7, {1, 1, 1}))},
       {"a name past the table", payload(Entry(99, -1, 2, {1, 1, 1}))},
       {"a bone past the skeleton", payload(Entry(kNameCube, 3, 2, {1, 1, 1}))},
+      {"a NaN size", payload(Entry(kNameCube, -1, 1, {std::nanf(""), 0, 0}))},
+      {"a negative size", payload(Entry(kNameCube, -1, 2, {1, -1, 1}))},
+      {"an infinite position", payload(Entry(kNameCube, -1, 2, {1, 1, 1}, {0, INFINITY, 0}))},
       {"more entries than bytes", overcounted},
       {"an entry cut short", cut},
   };

@@ -69,7 +69,8 @@ ReadResult ReadFile(const std::vector<uint8_t>& file, MaterialNameTable& names) 
   IffInput iff;
   char form[4], id[4];
   ReadResult result;
-  if (!iff.Open(&stream, form) || iff.EnterChunk(id) < 0) return result;
+  uint32_t size = 0;
+  if (!iff.Open(&stream, form) || iff.EnterChunk(id, size) != ReadStatus::kOk) return result;
   result.tree = BspTree::Read(iff, names, {"stone", "grass"});
   result.left_at_end = iff.LeaveChunk(true);
   return result;

@@ -28,6 +28,13 @@ TEST(ShapeMeshTest, SegmentCountsAndSizesFollowTheRadius) {
   }
   RefPtr<ShapeMesh> cylinder = manager.GetCylinderMesh(2.0f, 1.0f, true);
   EXPECT_EQ(CylinderSegments(2.0f), 24u);
+  // A radius that is no number, or none at all, gets the fewest segments; an infinite one the most.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(SphereSegments(nan), 8u);
+  EXPECT_EQ(CylinderSegments(nan), 8u);
+  EXPECT_EQ(SphereSegments(-inf), 8u);
+  EXPECT_EQ(CylinderSegments(inf), 24u);
   EXPECT_EQ(cylinder->GetVertexCount(), 50u);
   EXPECT_EQ(cylinder->GetIndexCount(), 288u);
   for (uint16_t index : cylinder->indices) ASSERT_LT(index, 50);

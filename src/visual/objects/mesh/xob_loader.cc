@@ -10,12 +10,14 @@
 #include <utility>
 
 #include "system/codec/lz4_stream.h"
+#include "system/io/read_status.h"
 #include "system/io/stream.h"
 #include "system/log/log.h"
 #include "visual/model/bsp_tree.h"
 #include "visual/model/iff.h"
 #include "visual/model/index_check.h"
 #include "visual/model/xob_format.h"
+#include "visual/objects/mesh/draw/mesh_skinning.h"
 #include "visual/objects/mesh/draw/mesh_upload.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_object_component_data.h"
@@ -295,11 +297,14 @@ bool ReadRenderVertices(LODDataReader& in, MeshGeometry& g) {
 }
 
 bool ReadSkinWeights(LODDataReader& in, MeshGeometry& g) {
+  // The bones skinning blends, not the count the file gives: with 0 influences it still blends
+  // each record's first bone.
+  const uint32_t used = SkinInfluencesUsed(g.max_influences);
   return ReadChecked(in, g.skin_weights, g.skin_weight_count, 1,
-                     [&g](const MeshSkinWeight* weights, size_t n) {
+                     [&g, used](const MeshSkinWeight* weights, size_t n) {
                        uint32_t above = 0;
                        for (size_t i = 0; i < n; ++i) {
-                         for (uint32_t k = 0; k < g.max_influences; ++k) {
+                         for (uint32_t k = 0; k < used; ++k) {
                            above |= weights[i].bones[k] >= g.skin_bone_count ? 1u : 0u;
                          }
                        }
@@ -353,6 +358,13 @@ bool ReadGeometries(MeshLOD& lod, LODDataReader& in, const char* path,
     if (g.share_source >= 0) continue;
     const char* part = g.part_index < parts.size() ? parts[g.part_index].c_str() : "";
     if (!ReadGeometryData(in, g, path, part)) return false;
+  }
+  // A copy reads its source's arrays: it changed with them.
+  for (MeshGeometry& g : lod.Geoms()) {
+    if (g.share_source < 0) continue;
+    const uint16_t source_flags = lod.GetGeom(static_cast<uint32_t>(g.share_source)).flags;
+    g.flags |= kGeomPositionTrianglesChanged | kGeomVertexTrianglesChanged |
+               (source_flags & kGeomVertexDataChanged);
   }
   return true;
 }
@@ -416,16 +428,18 @@ bool XobLoader::Load(CInputStream& stream, uint32_t load_flags) {
 bool XobLoader::ReadChunks(IffInput& iff) {
   const MeshCollisionBuilder collision_builder = GetMeshCollisionBuilder();
   char id[4];
-  for (int32_t size; (size = iff.EnterChunk(id)) >= 0;) {
+  uint32_t size = 0;
+  ReadStatus status;
+  while ((status = iff.EnterChunk(id, size)) == ReadStatus::kOk) {
     std::vector<uint8_t> payload;
     if (std::memcmp(id, "HEAD", 4) == 0) {
       // A second description would mix with the first.
-      if (have_head_ || !ReadChunkPayload(iff, static_cast<uint32_t>(size), payload)) return false;
+      if (have_head_ || !ReadChunkPayload(iff, size, payload)) return false;
       XobCursor in(payload.data(), payload.size());
       if (!ReadHead(in) || in.Remaining() != 0) return false;
       have_head_ = true;
     } else if (std::memcmp(id, "VOLM", 4) == 0) {
-      if (!ReadChunkPayload(iff, static_cast<uint32_t>(size), payload)) return false;
+      if (!ReadChunkPayload(iff, size, payload)) return false;
       XobCursor in(payload.data(), payload.size());
       if (!ReadOccupancyGrid(in)) return false;
     } else if (std::memcmp(id, "BSP0", 4) == 0) {
@@ -438,7 +452,7 @@ bool XobLoader::ReadChunks(IffInput& iff) {
       if (!ReadProbes(iff)) return false;
     } else if (std::memcmp(id, "LODS", 4) == 0) {
       // Streamed LODs are read later from their own positions: nothing after LODS is read.
-      if ((load_flags_ & kMeshLoadLODsNow) == 0) return true;
+      if ((load_flags_ & kMeshLoadLODsNow) == 0) return have_head_;
       if (!ReadLODsNow(iff)) return false;
     } else if (std::memcmp(id, "COLL", 4) == 0 && have_head_ && collision_builder != nullptr) {
       // The chunk's layout is the builder's; it reads the chunk whole or the load fails.
@@ -450,7 +464,9 @@ bool XobLoader::ReadChunks(IffInput& iff) {
     }
     if (!iff.LeaveChunk(true)) return false;
   }
-  return true;
+  // A file cut short, or one whose chunks do not fit, must not load as the shorter model its
+  // complete chunks describe; without its description it is no model at all.
+  return status == ReadStatus::kEnded && have_head_;
 }
 
 void XobLoader::ReadCollision(IffInput& iff, MeshCollisionBuilder builder) {
@@ -856,11 +872,10 @@ bool XobLoader::ReadProbes(IffInput& iff) {
   probes->resize(count);
   char id[4];
   for (MeshProbe& probe : *probes) {
-    const int32_t size = iff.EnterChunk(id);
-    if (size < 0) return false;
+    uint32_t size = 0;
+    if (iff.EnterChunk(id, size) != ReadStatus::kOk) return false;
     std::vector<uint8_t> payload;
-    if (std::memcmp(id, "PRBD", 4) != 0 ||
-        !ReadChunkPayload(iff, static_cast<uint32_t>(size), payload)) {
+    if (std::memcmp(id, "PRBD", 4) != 0 || !ReadChunkPayload(iff, size, payload)) {
       return false;
     }
     XobCursor in(payload.data(), payload.size());
@@ -932,10 +947,9 @@ void XobLoader::AddPassVariants() {
       std::copy(source.uv_ranges, source.uv_ranges + 2, copy.uv_ranges);
       std::copy(source.uv_scales, source.uv_scales + 2, copy.uv_scales);
       copy.share_source = static_cast<int16_t>(i);
+      // The source's vertex-data mark comes with it only once its arrays were read; a streamed
+      // LOD's copies get it when the LOD is (ReadGeometries).
       copy.flags = source.flags | kGeomPositionTrianglesChanged | kGeomVertexTrianglesChanged;
-      if (source.attribute_flags & (kXobPositions | kXobNormals | kXobColours | kXobUVs)) {
-        copy.flags |= kGeomVertexDataChanged;
-      }
       const MaterialNameTable::Entry& usage = usages_[source.material_usage];
       const std::string name = usage.name;
       copy.material_usage =

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
+
 namespace tsr {
 namespace {
 
@@ -47,8 +49,8 @@ bool HybridVoxelTerrainOcclusionMethod::HybridBoxTest(const Aabb& box) const {
   for (const Vector3& corner : corners) {
     const ViewPoint point = Project(corner);
     if (!(point.depth >= 1.0f) || !IsOnLevel0(point)) return false;
-    const auto column = static_cast<uint32_t>(point.x);
-    const auto row = level.height - 1 - static_cast<uint32_t>(point.y);
+    const auto column = SaturatingCast<uint32_t>(point.x);
+    const auto row = level.height - 1 - SaturatingCast<uint32_t>(point.y);
     if (!HidesAt(level.At(column, row), ToDepth(point.depth))) return false;
   }
   return ExactBoxTest(box);
@@ -112,8 +114,8 @@ bool HybridVoxelTerrainOcclusionMethod::ExactBoxTest(const Aabb& box) const {
       right = std::max(right, x);
     }
     if (right < left) continue;
-    const auto row_index = static_cast<uint32_t>(row);
-    const auto from = static_cast<uint32_t>(std::max(left, 0.0f));
+    const auto row_index = SaturatingCast<uint32_t>(row);
+    const auto from = SaturatingCast<uint32_t>(left);
     const float to = std::min(right, width);
     for (uint32_t column = from; static_cast<float>(column) < to; ++column) {
       if (!HidesAt(level.At(column, row_index), box_depth)) return false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/jobs/job.h"
 #include "system/jobs/job_scheduler.h"
 #include "visual/render/occlusion/terrain_height_field.h"
@@ -42,10 +43,8 @@ struct VoxelRenderParams {
 };
 
 uint16_t DepthOf(float distance, float far_distance) {
-  const float scaled = 65535.0f * std::min(distance, far_distance) / far_distance;
   // Not a number (no far distance): nearest, which hides nothing behind it.
-  if (!(scaled > 0.0f)) return 0;
-  return static_cast<uint16_t>(std::min(scaled, 65535.0f));
+  return SaturatingCast<uint16_t>(65535.0f * std::min(distance, far_distance) / far_distance);
 }
 
 // Draws column `column` of level 0: marching out along the column's ray, each terrain texel met
@@ -76,7 +75,7 @@ void RenderColumn(const VoxelRenderParams& p, uint32_t column) {
     if (m > 1.0f) y /= m;
     const float row = static_cast<float>(level.height) - (y + 1.0f) * p.half_height;
     if (!(row < static_cast<float>(top))) continue;
-    const uint32_t r = row > 0.0f ? static_cast<uint32_t>(row) : 0;
+    const auto r = SaturatingCast<uint32_t>(row);
     if (r >= top) continue;
     const uint16_t depth = DepthOf(m, p.far_distance);
     for (uint32_t i = r; i < top; ++i) level.At(column, i) = depth;
@@ -155,12 +154,16 @@ void VoxelTerrainOcclusionMethod::Rebuild(uint32_t width, uint32_t height) {
   screen_height_ = height;
   aspect_ = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   levels_.clear();
-  // a: the columns of the level being added; a level is added while it has at least eight.
+  // a: the columns of the level being added; a level is added while it has at least eight
+  // columns and a row: a wide, low target runs out of rows first, and a level without them has
+  // no texel to test a box against.
   uint32_t a = width / kDownscale;
   for (uint32_t i = 0; a >= 8; ++i) {
+    const uint32_t rows = (height / kDownscale) >> i;
+    if (rows == 0) break;
     DepthLevel& level = levels_.emplace_back();
     level.width = (width / kDownscale) >> i;
-    level.height = (height / kDownscale) >> i;
+    level.height = rows;
     level.depths.assign(size_t{level.width} * level.height, 0);
     if (a < 16) break;
     a /= 2;
@@ -168,7 +171,8 @@ void VoxelTerrainOcclusionMethod::Rebuild(uint32_t width, uint32_t height) {
   // Until the first render, level 0 holds nothing near: no box counts as hidden.
   if (!levels_.empty()) std::fill(levels_[0].depths.begin(), levels_[0].depths.end(), kFarDepth);
   BuildPyramid();
-  // Render targets under 128 pixels wide give no level: nothing is tested against them.
+  // Render targets under 128 pixels wide or 16 high give no level: nothing is tested against
+  // them.
   valid_ = !levels_.empty();
 }
 
@@ -274,13 +278,14 @@ bool VoxelTerrainOcclusionMethod::VoxelBoxTest(const Aabb& box) const {
     max_y = std::max(max_y, point.y);
   }
   const float extent = std::max(1.0f, std::round(std::max(max_x - min_x, max_y - min_y)));
-  const auto level_index = std::min(static_cast<uint32_t>(std::log2(extent)), GetLevelCount() - 1);
+  const auto level_index =
+      std::min(SaturatingCast<uint32_t>(std::log2(extent)), GetLevelCount() - 1);
   const DepthLevel& level = levels_[level_index];
   // A texel of a coarser level holds the farthest terrain of the texels below it.
   const float scale = 1.0f / static_cast<float>(1u << level_index);
   for (const ViewPoint& point : points) {
-    const auto column = std::min(static_cast<uint32_t>(point.x * scale), level.width - 1);
-    const auto from_bottom = std::min(static_cast<uint32_t>(point.y * scale), level.height - 1);
+    const auto column = std::min(SaturatingCast<uint32_t>(point.x * scale), level.width - 1);
+    const auto from_bottom = std::min(SaturatingCast<uint32_t>(point.y * scale), level.height - 1);
     if (!HidesAt(level.At(column, level.height - 1 - from_bottom), box_depth)) return false;
   }
   return true;

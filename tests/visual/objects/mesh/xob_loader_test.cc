@@ -23,6 +23,7 @@
 #include "support/worlds/xob_files.h"
 #include "system/resources/resource_manager.h"
 #include "visual/model/iff.h"
+#include "visual/model/iff_writer.h"
 #include "visual/model/mesh_collision_builder.h"
 #include "visual/model/xob_format.h"
 #include "visual/model/xob_samples.h"
@@ -606,6 +607,13 @@ TEST(XobLoaderTest, DamagedFilesAreRefused) {
       {"render vertex past the positions",
        [&](XobModelSource& m) { geometry(m).render_vertices[3][0] = 8; }},
       {"skin bone past the bones", [&](XobModelSource& m) { geometry(m).skin_bones = {3}; }},
+      // Skinning blends each record's first bone even when the file claims no influences.
+      {"no influences and a first record bone past the list",
+       [](XobModelSource& m) {
+         m = MakeArmXob();
+         m.lods[0].geometries[0].max_influences = 0;
+         m.lods[0].geometries[0].skin_weights[1][0] = 200;
+       }},
       {"morph target past the names",
        [&](XobModelSource& m) {
          geometry(m).morph_refs.push_back({0, {}});
@@ -657,6 +665,62 @@ TEST(XobLoaderTest, DamagedFilesAreRefused) {
     EXPECT_EQ(mesh->GetLODCount(), 0u) << c.what;
     EXPECT_EQ(mesh->GetDefaultComponentData(), nullptr) << c.what;
   }
+}
+
+// A file cut at any byte never loads as the shorter model its whole chunks describe, streamed or
+// not; nor does one whose description runs past the file, or one without a description.
+TEST(XobLoaderTest, CutFilesAndFilesWithoutTheirDescriptionAreRefused) {
+  const std::vector<uint8_t> cube = WriteXob(MakeCubeXob());
+  auto loads = [](const std::vector<uint8_t>& bytes, uint32_t flags) {
+    bool loaded = true;
+    RefPtr<MeshObject> mesh;
+    test::CaptureLog([&] { mesh = LoadXobBytes(bytes, flags, &loaded); });
+    return loaded;
+  };
+  for (const uint32_t flags : {0u, kMeshLoadLODsNow}) {
+    SCOPED_TRACE(flags);
+    ASSERT_TRUE(loads(cube, flags));
+    for (size_t cut = 0; cut < cube.size(); ++cut) {
+      EXPECT_FALSE(loads({cube.begin(), cube.begin() + static_cast<ptrdiff_t>(cut)}, flags))
+          << "cut at " << cut;
+    }
+    // HEAD's size (big-endian, after the form header and the chunk id) past the file's end.
+    std::vector<uint8_t> long_head = cube;
+    long_head[16] = 0x10;
+    EXPECT_FALSE(loads(long_head, flags));
+
+    IffWriter empty("XOB8");
+    EXPECT_FALSE(loads(empty.Finish(), flags));
+    IffWriter lods_only("XOB8");
+    lods_only.BeginChunk("LODS");
+    lods_only.EndChunk();
+    EXPECT_FALSE(loads(lods_only.Finish(), flags));
+  }
+}
+
+// A pass variant's copy marks its vertex data changed only once its source's arrays were read:
+// at load with the LODs, or when a streamed LOD comes in.
+TEST(XobLoaderTest, APassVariantCopyMarksVertexDataOnlyOnceItsArraysExist) {
+  XobModelSource source = MakeCubeXob();
+  source.lods[0].geometries[0].part_flags = 0x20;  // pass variant without its "only" bit
+  const std::vector<uint8_t> bytes = WriteXob(source);
+  bool loaded = false;
+  RefPtr<MeshObject> mesh = LoadXobBytes(bytes, kMeshLoadLODsNow, &loaded);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(mesh->GetLOD(0)->GetGeomCount(), 2u);
+  EXPECT_NE(mesh->GetLOD(0)->GetGeom(1).flags & kGeomVertexDataChanged, 0);
+
+  mesh = LoadXobBytes(bytes, 0, &loaded);
+  ASSERT_TRUE(loaded);
+  MeshLOD& lod = *mesh->GetLOD(0);
+  ASSERT_EQ(lod.GetGeomCount(), 2u);
+  EXPECT_EQ(lod.GetGeom(1).share_source, 0);
+  EXPECT_EQ(lod.GetGeom(1).flags & kGeomVertexDataChanged, 0);
+  CBufferInputStream stream(bytes.data(), bytes.size());
+  stream.Seek(lod.dataPosition);
+  ASSERT_TRUE(XobLoader::ReadLOD(*mesh, lod, stream));
+  EXPECT_NE(lod.GetGeom(1).flags & kGeomVertexDataChanged, 0);
+  EXPECT_NE(lod.GetGeom(1).flags & kGeomPositionTrianglesChanged, 0);
 }
 
 // Damage of the bytes themselves, past what a model description can say.

@@ -130,6 +130,27 @@ TEST_P(BufferOcclusionTest, CasesThatAreNeverHidden) {
   }
 }
 
+// A wide, low target runs out of rows before columns: no level without rows is made, so a box
+// wide enough on screen to pick a coarse level is tested against one that has texels.
+TEST_P(BufferOcclusionTest, AWideLowTargetMakesNoLevelWithoutRows) {
+  auto& method = static_cast<VoxelTerrainOcclusionMethod&>(Method());
+  const OcclusionScene scene = Scene(1920, 100);
+  method.Prepare(CameraAt(kEye), &field_, scene);
+  ASSERT_EQ(method.GetLevelCount(), 3u);  // 120 × 6, 60 × 3, 30 × 1
+  for (uint32_t i = 0; i < method.GetLevelCount(); ++i) EXPECT_GT(method.GetLevel(i).height, 0u);
+  // 24 pixels wide on level 0 picks level 4, which is not there: the last one is read. Its one
+  // row spans the sky as well as the ground, so the voxel test finds nothing hidden; the hybrid
+  // test reads level 0 and sees the box buried.
+  const Aabb wide{{-20.0f, 0.0f, 0.0f}, {20.0f, 5.0f, 4.0f}};
+  EXPECT_EQ(method.IsOccluded(wide, scene), GetParam() == Kind::kHybrid);
+  const Aabb standing{{-20.0f, 11.0f, 0.0f}, {20.0f, 15.0f, 4.0f}};
+  EXPECT_FALSE(method.IsOccluded(standing, scene));
+  // Under 16 pixels high: no level at all, and nothing is hidden.
+  method.Prepare(CameraAt(kEye), &field_, Scene(1920, 15));
+  EXPECT_EQ(method.GetLevelCount(), 0u);
+  EXPECT_FALSE(method.IsOccluded(wide, Scene(1920, 15)));
+}
+
 TEST_P(BufferOcclusionTest, ColumnJobsDrawTheSameBuffer) {
   auto& method = static_cast<VoxelTerrainOcclusionMethod&>(Method());
   const OcclusionScene scene = Scene();

@@ -94,7 +94,7 @@ uint32_t SkinGeometry(const MeshGeometry& geom, const MeshGeometry& data,
   const uint32_t vertex_count = geom.vertex_count;
   const uint32_t bone_count = static_cast<uint32_t>(geom.skin_bones.size());
   const uint32_t record_count = static_cast<uint32_t>(data.skin_weights.size());
-  const uint32_t weights = std::clamp<uint32_t>(geom.max_influences, 1, 4);
+  const uint32_t weights = SkinInfluencesUsed(geom.max_influences);
   if (vertex_count == 0 || data.positions.size() < vertex_count || out.size() < vertex_count ||
       record_count == 0 || bone_count == 0 || transforms.size() < bone_count) {
     return 0;

@@ -8,6 +8,7 @@
 //   mesh.ComputeSkinningTransforms(geom, component->GetBoneTransforms(), transforms);
 //   const uint32_t written = mesh.ComputeSkinnedPositions(lod, g, transforms, scratch);
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -22,6 +23,13 @@ BoneMatrix BoneAfterInverseBind(const Matrix34& bone, const BoneMatrix& inverse_
 
 // The skin record a vertex position names (the bits of its w).
 uint32_t SkinRecordIndex(const MeshPosition& position);
+
+// How many bones of each skin record skinning blends for a geometry of `max_influences`: the
+// first always (a count of 0 blends it alone, as 1 does), at most the record's four. A loader
+// checks exactly these bones against the geometry's bone list.
+constexpr uint32_t SkinInfluencesUsed(uint32_t max_influences) {
+  return std::clamp<uint32_t>(max_influences, 1, 4);
+}
 
 // Skin records blended on the stack up to this many; more go to the heap.
 inline constexpr uint32_t kStackBlendedSkinRecords = 1024;

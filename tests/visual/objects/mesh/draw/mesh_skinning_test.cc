@@ -1,5 +1,5 @@
-// Skinned positions against Eigen blending the same bone matrices vertex by vertex, for one, two
-// and four weights per vertex; the transforms after the inverse bind pose; short outputs.
+// Skinned positions against Eigen blending the same bone matrices vertex by vertex, for none, one,
+// two and four weights per vertex; the transforms after the inverse bind pose; short outputs.
 
 #include "visual/objects/mesh/draw/mesh_skinning.h"
 
@@ -111,7 +111,8 @@ TEST(MeshSkinningTest, MatchesEigenBlendingEveryVertexForOneTwoAndFourWeights) {
     skinning.push_back(ToEigen(fixture.bones[bone]) * fixture.bind[bone].inverse());
   }
 
-  for (uint8_t count : {1, 2, 4}) {
+  // No influences blends the first bone alone, as one does.
+  for (uint8_t count : {0, 1, 2, 4}) {
     SCOPED_TRACE(static_cast<int>(count));
     geom.max_influences = count;
     std::vector<MeshPosition> out(geom.vertex_count);
@@ -125,7 +126,7 @@ TEST(MeshSkinningTest, MatchesEigenBlendingEveryVertexForOneTwoAndFourWeights) {
           1.0 - (double{record.weights[0]} + record.weights[1] + record.weights[2])};
       const Eigen::Vector3d position(p.x, p.y, p.z);
       Eigen::Vector3d want = Eigen::Vector3d::Zero();
-      if (count == 1) {
+      if (count <= 1) {
         want = skinning[record.bones[0]] * position;  // the weights are not looked at
       } else {
         for (uint32_t j = 0; j < count; ++j) want += w[j] * (skinning[record.bones[j]] * position);
