@@ -106,6 +106,8 @@ void TrackDecal::Reset(RefPtr<Material> new_material, Entity* new_owner, uint32_
   pending_normal = {0.0f, 0.0f, 0.0f};
   finalizing = 0;
   grid_cell = {};
+  // Create takes the new owner's weak reference; a reused record must not keep the old one.
+  owner_ref_.Release();
 }
 
 }  // namespace tsr

@@ -203,6 +203,24 @@ TEST(ParticleEffectTest, OutOfRangeValuesAreBroughtIntoRange) {
   }
 }
 
+TEST(ParticleEffectTest, NegativeLifetimesRatesAndSizesReadAsZero) {
+  bool loaded = false;
+  RefPtr<ParticleEffect> effect = test::LoadEffect(
+      OneEmitter("Lifetime -2\nLifetimeRND -1\nBirthRate -5\nBirthRateRND -1\n"
+                 "SizeMultiplier -1\nSizeRND -1\nAirResistance -3\nAirResistanceRND -1\n"
+                 "Velocity -4\n"),
+      &loaded);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(effect->GetEmitterCount(), 1u);
+  const ParticleEmitterDefinition& def = effect->GetEmitterDefinition(0);
+  for (float value : {def.Lifetime, def.LifetimeRND, def.BirthRate, def.BirthRateRND,
+                      def.SizeMultiplier, def.SizeRND, def.AirResistance, def.AirResistanceRND}) {
+    EXPECT_EQ(value, 0.0f);
+  }
+  // A velocity has a direction: it keeps its sign.
+  EXPECT_EQ(def.Velocity, -4.0f);
+}
+
 TEST(ParticleEffectTest, NumbersThatAreNotFiniteTakeTheDeclaredDefault) {
   RefPtr<BaseContainer> container =
       test::ReadEffectContainer(OneEmitter("Velocity 4\n", " MinFPS -3\n"));
