@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/tracks/track_decal.h"
 #include "visual/materials/material.h"
@@ -12,10 +13,8 @@ namespace tsr {
 namespace {
 
 uint32_t PackComponent(float x) {
-  const float scaled = (x + 1.0f) * 511.5f;
-  // Written as a negated >= so that NaN lands on 0 as well.
-  if (!(scaled >= 0.0f)) return 0;
-  return static_cast<uint32_t>(std::lround(std::min(scaled, 1023.0f)));
+  // NaN and values below the range land on 0.
+  return SaturatingRound<uint32_t>(std::min((x + 1.0f) * 511.5f, 1023.0f));
 }
 
 }  // namespace
