@@ -141,6 +141,19 @@ TEST(ParticleEffectTest, FixtureEffectsLoadFromTextAndBinary) {
   }
 }
 
+TEST(ParticleEffectTest, ABinaryEffectCutShortDoesNotLoad) {
+  RefPtr<BaseContainer> container = test::ReadEffectContainer(test::EffectFixture("sparks.ptc"));
+  ASSERT_TRUE(container);
+  const std::string binary = test::WriteEffectContainer(*container, /*binary=*/true);
+  bool loaded = false;
+  test::LoadEffect(binary, &loaded);
+  ASSERT_TRUE(loaded);
+  for (size_t cut = 1; cut < binary.size(); ++cut) {
+    test::LoadEffect(binary.substr(0, cut), &loaded);
+    EXPECT_FALSE(loaded) << cut << " of " << binary.size();
+  }
+}
+
 TEST(ParticleEffectTest, FountainRecordsHoldRadiansAndResampledCurves) {
   RefPtr<ParticleEffect> effect = test::LoadEffect(test::EffectFixture("fountain.ptc"));
   ASSERT_EQ(effect->GetEmitterCount(), 1u);
