@@ -99,12 +99,23 @@ uint32_t ParticleEffectComponent::GetNumParticles() const {
   return count;
 }
 
+namespace {
+
+bool IsFiniteMotion(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
 void ParticleEffectComponent::InvalidatePrevPos(const Vector3& velocity) {
+  // Every particle inherits the velocity: NaN would poison them all.
+  if (!IsFiniteMotion(velocity)) return;
   parent_velocity_ = velocity;
   prev_position_valid_ = 0;
 }
 
 void ParticleEffectComponent::OverridePrevPos(const Vector3& position) {
+  if (!IsFiniteMotion(position)) return;
   prev_position_ = position;
   prev_position_valid_ = 1;
 }

@@ -78,6 +78,7 @@ class ParticleEffectComponent : public VObjectComponent {
   uint32_t GetNumParticles() const;
 
   // --- Parent motion ---------------------------------------------------------------------------
+  // Both ignore a vector that is not finite.
   void InvalidatePrevPos(const Vector3& velocity);
   void OverridePrevPos(const Vector3& position);
   // The entity whose physics velocity the effect inherits (held weakly), or null.

@@ -125,6 +125,18 @@ TEST(ParticleEffectComponentTest, ParameterValuesAreRangeCheckedAndNonFiniteOnes
   }
   EXPECT_EQ(effect->GetEmitter(0).shapeSize.y, 2.0f);
   EXPECT_EQ(effect->GetEmitter(0).emitterFlags & kEmitterHasOffset, 0u);
+
+  // The parent's motion, which every particle inherits, keeps its finite values.
+  effect->InvalidatePrevPos({1.0f, 2.0f, 3.0f});
+  effect->InvalidatePrevPos({kNaN, 0.0f, 0.0f});
+  EXPECT_EQ(effect->GetParentVelocity().x, 1.0f);
+  effect->OverridePrevPos({0.0f, kInf, 0.0f});
+  world.query.time = 1.0;
+  effect->Simulate(1, kStep, kUpdateSynchronous);
+  EXPECT_EQ(effect->GetParentVelocity().x, 1.0f);
+  // Emitter 0 was silenced above; emitter 1 still emits, from where the owner is.
+  ASSERT_GT(effect->GetEmitter(1).liveCount, 0u);
+  EXPECT_TRUE(std::isfinite(effect->GetEmitter(1).particles.Get(0).position.x));
 }
 
 TEST(ParticleEffectComponentTest, SimulateRunsNoMoreStepsThanSimulateMultiStep) {
