@@ -8,11 +8,9 @@
 #include <memory>
 
 #include "entity_runtime/entities/entity.h"
-#include "entity_runtime/entity_test_support.h"
-#include "entity_runtime/world/world_bookkeeping.h"
+#include "support/worlds/visual_test_world.h"
 #include "system/resources/resource_name.h"
 #include "visual/decals/decal_pool.h"
-#include "visual/decals/decal_world_record.h"
 #include "visual/decals/tracks/terrain.h"
 #include "visual/decals/tracks/track_decal.h"
 #include "visual/decals/tracks/track_decal_params.h"
@@ -28,19 +26,6 @@ constexpr Vector3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kGround = 1.0f;
 // Between committed points: 0.16 ≥ 0.1 commits each one.
 constexpr float kPointStep = 0.4f;
-
-class BenchWorld final : public WorldBookkeeping {
- public:
-  BenchWorld() : WorldBookkeeping("tracks") {
-    SetVisualWorld(std::make_unique<DecalWorldRecord>());
-  }
-  ~BenchWorld() override { test::DestroyQueuedEntities(delete_queue); }
-  void LinkEntity(Entity*) override {}
-  void UnlinkEntity(Entity*) override {}
-  void UpdateEntityLink(Entity*) override {}
-  void OnEntityDeleted(Entity*) override {}
-  DecalWorldRecord& Record() { return *GetDecalWorldRecord(this); }
-};
 
 // A terrain of cells_x × cells_z unit cells in its own world, with a decal pool and a material.
 class TrackBed {
@@ -75,27 +60,16 @@ class TrackBed {
   RecordingMaterialRenderer renderer_;
   DecalPool pool_;
   DecalPool* previous_pool_;
-  BenchWorld world_;
+  test::VisualTestWorld world_;
   Entity* terrain_ = nullptr;
   RefPtr<Material> material_{new Material(&renderer_, nullptr, ResourceName())};
-};
-
-// Sets the process-wide track parameters for its scope.
-class ScopedTrackParams {
- public:
-  explicit ScopedTrackParams(const TrackDecalParams& params)
-      : saved_(SetTrackDecalParams(params)) {}
-  ~ScopedTrackParams() { SetTrackDecalParams(saved_); }
-
- private:
-  TrackDecalParams saved_;
 };
 
 void BM_TrackOfPoints(benchmark::State& state) {
   const auto points = static_cast<uint32_t>(state.range(0));
   TrackDecalParams params;
   params.max_track_length = 1e6f;
-  const ScopedTrackParams scoped(params);
+  const TrackDecalParams saved = SetTrackDecalParams(params);
   TrackBed bed(static_cast<uint32_t>(kPointStep * static_cast<float>(points)) + 8, 4);
   for (auto _ : state) {
     TrackDecal* track = bed.NewTrack(1.0f, 2.0f);
@@ -107,6 +81,7 @@ void BM_TrackOfPoints(benchmark::State& state) {
     bed.Remove(track);
   }
   state.SetItemsProcessed(state.iterations() * points);
+  SetTrackDecalParams(saved);
 }
 BENCHMARK(BM_TrackOfPoints)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 

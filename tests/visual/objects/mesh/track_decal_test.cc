@@ -94,6 +94,14 @@ class TrackDecalTest : public test::DecalTest {
     return entity;
   }
 
+  // Tracks that may grow far beyond the usual length limit, on a terrain of the size given.
+  ScopedTrackParams LongTracksOn(uint32_t cells_x, uint32_t cells_z) {
+    MakeTerrain(cells_x, cells_z);
+    TrackDecalParams params;
+    params.max_track_length = 10000.0f;
+    return ScopedTrackParams(params);
+  }
+
   TrackDecal* NewTrack(const Vector3& start, const TrackDecal* previous = nullptr,
                        Entity* on = nullptr) {
     return TrackDecal::Create(on != nullptr ? on : terrain_entity_, start, kUp, 1.0f, 60.0f,
@@ -275,10 +283,7 @@ TEST_F(TrackDecalTest, AJumpPastTheLengthLimitStopsTheTrackBeforeItIsClipped) {
 TEST_F(TrackDecalTest, ASegmentOverTooManyCellsStopsTheTrack) {
   // With the length limit raised, a diagonal segment spans a square of cells: past the limit of
   // cells one segment may clip against, it is refused.
-  TrackDecalParams params;
-  params.max_track_length = 10000.0f;
-  const ScopedTrackParams scoped(params);
-  MakeTerrain(512, 512);
+  const ScopedTrackParams scoped = LongTracksOn(512, 512);
   TrackDecal* track = NewTrack(Ground(2.0f, 2.0f));
   ASSERT_NE(track, nullptr);
   ASSERT_TRUE(track->AddPoint(Ground(3.0f, 3.0f), kUp, 1.0f, false));
@@ -315,10 +320,7 @@ TEST_F(TrackDecalTest, TheHistoryKeepsOnlyPointsThatAddLengthAndIsBounded) {
   EXPECT_EQ(track->history.Count(), history);
 
   // A long track of committed points keeps at most the limit.
-  TrackDecalParams params;
-  params.max_track_length = 10000.0f;
-  const ScopedTrackParams scoped(params);
-  MakeTerrain(512, 4);
+  const ScopedTrackParams scoped = LongTracksOn(512, 4);
   TrackDecal* long_track = NewTrack(Ground(1.0f, 2.0f));
   ASSERT_NE(long_track, nullptr);
   for (uint32_t i = 1; i <= kTrackHistoryLimit + 100; ++i) {
