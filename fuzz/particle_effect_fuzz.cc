@@ -1,13 +1,14 @@
 // libFuzzer target: any bytes as a particle effect file ("TBIN" first: the binary reader, else
 // the text reader). The container goes through the upgrade of old effects and the definition
 // records, then a few simulation steps; an effect that reads is written back as TBIN and read
-// again, which gives the binary reader well-formed effects too. Prefab emitters make entities that
-// follow their particles. Bounded: the readers consume a
-// token per step, an emitter's capacity is clamped to 4096 and its curves are resampled to a fixed
-// number of samples.
+// again, which gives the binary reader well-formed effects too. A binary effect that loads must
+// not load once cut short. Prefab emitters make entities that follow their particles. Bounded:
+// the readers consume a token per step, an emitter's capacity is clamped to 4096 and its curves
+// are resampled to a fixed number of samples.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/container_output_adapter.h"
 #include "formats/containers/load_container.h"
+#include "fuzz/truncation_check.h"
 #include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "system/io/stream.h"
@@ -122,6 +124,15 @@ void Simulate(tsr::ParticleEffect& effect) {
   owner->Delete();
 }
 
+// The binary form is length-prefixed: a cut copy of an effect that loads must not load.
+void CheckCutsFail(const uint8_t* data, size_t size) {
+  tsr::fuzz::CheckCutInputsFail(data, size, [](const uint8_t* bytes, size_t length) {
+    tsr::RefPtr<tsr::ParticleEffect> effect(new tsr::ParticleEffect());
+    tsr::CBufferInputStream stream(bytes, length);
+    return effect->LoadFromStream(stream, 0);
+  });
+}
+
 // Runs an effect that loaded.
 void Exercise(tsr::ParticleEffect& effect) {
   CheckRecords(effect);
@@ -140,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tsr::RefPtr<tsr::ParticleEffect> effect(new tsr::ParticleEffect());
   tsr::CBufferInputStream stream(data, size);
   if (effect->LoadFromStream(stream, 0)) Exercise(*effect);
+  if (size >= 4 && std::memcmp(data, "TBIN", 4) == 0) CheckCutsFail(data, size);
 
   // The same bytes as a container, written back as TBIN and read again.
   tsr::RefPtr<tsr::BaseContainer> container = ReadContainer(data, size);
@@ -147,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string binary = WriteBinary(*container);
+  CheckCutsFail(reinterpret_cast<const uint8_t*>(binary.data()), binary.size());
   tsr::RefPtr<tsr::ParticleEffect> reread(new tsr::ParticleEffect());
   tsr::CBufferInputStream binary_stream(binary.data(), binary.size());
   if (reread->LoadFromStream(binary_stream, 0)) Exercise(*reread);

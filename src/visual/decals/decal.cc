@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/tracks/track_decal.h"
 #include "visual/materials/material.h"
@@ -12,10 +13,8 @@ namespace tsr {
 namespace {
 
 uint32_t PackComponent(float x) {
-  const float scaled = (x + 1.0f) * 511.5f;
-  // Written as a negated >= so that NaN lands on 0 as well.
-  if (!(scaled >= 0.0f)) return 0;
-  return static_cast<uint32_t>(std::lround(std::min(scaled, 1023.0f)));
+  // NaN and values below the range land on 0.
+  return SaturatingRound<uint32_t>(std::min((x + 1.0f) * 511.5f, 1023.0f));
 }
 
 }  // namespace
@@ -106,6 +105,8 @@ void TrackDecal::Reset(RefPtr<Material> new_material, Entity* new_owner, uint32_
   pending_normal = {0.0f, 0.0f, 0.0f};
   finalizing = 0;
   grid_cell = {};
+  // Create takes the new owner's weak reference; a reused record must not keep the old one.
+  owner_ref_.Release();
 }
 
 }  // namespace tsr

@@ -2,6 +2,7 @@
 // are the decal records' own operations; their bodies live here with the rest of the drawing.
 
 #include "visual/decals/decal_drawing.h"
+#include "platform/numbers/saturating_cast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,9 +43,9 @@ uint8_t* Put(uint8_t* out, const T& value) {
 }
 
 int16_t HoldUv(float scaled) {
-  if (std::isnan(scaled)) return 0;
   const auto limit = static_cast<float>(kUvLimit);
-  return static_cast<int16_t>(std::clamp(scaled, -limit, limit));
+  // NaN passes the clamp and converts to 0.
+  return SaturatingCast<int16_t>(std::clamp(scaled, -limit, limit));
 }
 
 // A track's coordinates are stored at 1/100 scale and truncated.

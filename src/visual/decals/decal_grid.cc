@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/numbers/saturating_cast.h"
 #include "visual/decals/tracks/track_decal.h"
 
 namespace tsr {
@@ -12,13 +13,7 @@ namespace {
 // Truncation toward zero into int32, with the coordinates a float can hold beyond that range
 // held to its ends and NaN taken as 0 (a plain conversion of those is undefined).
 int32_t TruncateToInt32(float value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<float>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  // 2^31 is the first float past the range.
-  if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value);
+  return SaturatingCast<int32_t>(value);
 }
 
 uint64_t Magnitude(int64_t value) {

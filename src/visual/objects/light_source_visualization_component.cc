@@ -6,6 +6,7 @@
 
 #include "entity_runtime/components/entity_component_class.h"
 #include "entity_runtime/entities/entity.h"
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/classes/class_registrator.h"
 #include "reflection/containers/base_container.h"
 #include "reflection/variables/variable_table.h"
@@ -19,11 +20,11 @@ namespace {
 // Half a degree in radians: the cosine of half the cone's angle.
 constexpr float kHalfDegree = 0.008726646f;
 
-// 0xAARRGGBB from red, green, blue and alpha, each times 255 rounded to nearest.
+// 0xAARRGGBB from red, green, blue and alpha, each times 255 rounded to nearest and held to
+// 0 ... 255 (NaN as 0): the colour comes from the entity's settings.
 uint32_t PackColour(const Vector4& rgba) {
-  auto channel = [](float c) { return static_cast<uint32_t>(std::lrint(c * 255.0f)); };
-  return channel(rgba.w) << 24 | ((channel(rgba.x) << 16) & 0xFFFFFFu) |
-         ((channel(rgba.y) << 8) & 0xFFFFu) | (channel(rgba.z) & 0xFFu);
+  auto channel = [](float c) { return uint32_t{SaturatingRound<uint8_t>(c * 255.0f)}; };
+  return channel(rgba.w) << 24 | channel(rgba.x) << 16 | channel(rgba.y) << 8 | channel(rgba.z);
 }
 
 Aabb CubeAround(const Vector3& centre, float half) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "entity_runtime/entities/entity.h"
+#include "platform/numbers/saturating_cast.h"
 #include "visual/materials/material.h"
 #include "visual/materials/material_class.h"
 #include "visual/objects/light_source_visualization_component.h"
@@ -80,8 +81,8 @@ void FillInstance(LightGizmoInstance& out, const Entity& entity, const Matrix34&
 int64_t GizmoDepth(const Vector3& position, const RenderView& view, float intensity) {
   const Vector3& forward = view.camera_forward;
   const Vector3 front = position - view.camera_position - forward * (intensity * 0.5f);
-  return static_cast<int64_t>(
-      std::rint(std::floor(Dot(front, forward) * 100.0f - view.depth_offset + 0.001f)));
+  return SaturatingCast<int64_t>(
+      std::floor(Dot(front, forward) * 100.0f - view.depth_offset + 0.001f));
 }
 
 // Nearer gizmos sort later; then by the material's order and id: the depth-sorted item key

@@ -123,8 +123,9 @@ void ReadShape(const EmitterReader& in, const ParticleEmitterClass::Indices& i,
   def.MaxNum = static_cast<uint32_t>(std::clamp(in.Int(i.MaxNum), 1, kParticleMaxNumLimit));
   def.LodMin = static_cast<int8_t>(std::clamp<int32_t>(in.Int(i.LodMin), 0, kParticleMaxLod));
   def.LodMax = static_cast<int8_t>(std::clamp<int32_t>(in.Int(i.LodMax), 0, kParticleMaxLod));
-  def.BirthRate = in.Float(i.BirthRate);
-  def.BirthRateRND = in.Float(i.BirthRateRND);
+  // Rates, sizes, lifetimes and air resistances below 0 mean nothing: held at 0.
+  def.BirthRate = std::max(in.Float(i.BirthRate), 0.0f);
+  def.BirthRateRND = std::max(in.Float(i.BirthRateRND), 0.0f);
   def.BirthRateVel = in.Float(i.BirthRateVel);
   def.EmittingTime = std::max(in.Float(i.EmittingTime), 0.0f);
 }
@@ -137,8 +138,8 @@ void ReadAppearance(const EmitterReader& in, const ParticleEmitterClass::Indices
       static_cast<uint8_t>(InRangeOr(in.Int(i.BillboardingType), 0, 2, kParticleBillboardFull));
   def.Material = in.Name(i.Material);
   def.Prefab = in.Name(i.Prefab);
-  def.SizeMultiplier = in.Float(i.SizeMultiplier);
-  def.SizeRND = in.Float(i.SizeRND);
+  def.SizeMultiplier = std::max(in.Float(i.SizeMultiplier), 0.0f);
+  def.SizeRND = std::max(in.Float(i.SizeRND), 0.0f);
   def.PerspCompFactor = in.Float(i.PerspCompFactor);
   def.PerspCompStart = in.Float(i.PerspCompStart);
   def.StretchMultiplier = in.Float(i.StretchMultiplier);
@@ -165,8 +166,8 @@ void ReadMotion(const EmitterReader& in, const ParticleEmitterClass::Indices& i,
   def.Velocity = in.Float(i.Velocity);
   def.VelocityRND = in.Float(i.VelocityRND);
   def.VelAffect = in.Float(i.VelAffect);
-  def.AirResistance = in.Float(i.AirResistance);
-  def.AirResistanceRND = in.Float(i.AirResistanceRND);
+  def.AirResistance = std::max(in.Float(i.AirResistance), 0.0f);
+  def.AirResistanceRND = std::max(in.Float(i.AirResistanceRND), 0.0f);
   def.WindInfluence = in.Float(i.WindInfluence);
   def.ParentVelRelToAir = in.Float(i.ParentVelRelToAir);
   def.GravityMultiply = in.Float(i.GravityMultiply);
@@ -178,8 +179,8 @@ void ReadMotion(const EmitterReader& in, const ParticleEmitterClass::Indices& i,
   def.Friction = in.Float(i.Friction);
   def.RotDampBySliding = in.Float(i.RotDampBySliding);
   def.LifetimeShortening = in.Float(i.LifetimeShortening);
-  def.Lifetime = in.Float(i.Lifetime);
-  def.LifetimeRND = in.Float(i.LifetimeRND);
+  def.Lifetime = std::max(in.Float(i.Lifetime), 0.0f);
+  def.LifetimeRND = std::max(in.Float(i.LifetimeRND), 0.0f);
   def.LifetimeVelFactor = in.Float(i.LifetimeVelFactor);
   def.LifetimeVelSmoothing = in.Float(i.LifetimeVelSmoothing);
 }

@@ -7,6 +7,7 @@
 
 #include "entity_runtime/components/entity_physics.h"
 #include "entity_runtime/entities/entity.h"
+#include "platform/numbers/saturating_cast.h"
 #include "script/instances/weak_ptr.h"
 #include "system/log/log.h"
 #include "visual/particles/internal/emitter_step.h"
@@ -98,12 +99,23 @@ uint32_t ParticleEffectComponent::GetNumParticles() const {
   return count;
 }
 
+namespace {
+
+bool IsFiniteMotion(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
 void ParticleEffectComponent::InvalidatePrevPos(const Vector3& velocity) {
+  // Every particle inherits the velocity: NaN would poison them all.
+  if (!IsFiniteMotion(velocity)) return;
   parent_velocity_ = velocity;
   prev_position_valid_ = 0;
 }
 
 void ParticleEffectComponent::OverridePrevPos(const Vector3& position) {
+  if (!IsFiniteMotion(position)) return;
   prev_position_ = position;
   prev_position_valid_ = 1;
 }
@@ -292,6 +304,8 @@ bool ParticleEffectComponent::Simulate(uint32_t steps, float step_duration, uint
   if (!(step_duration > 0.0f) || !std::isfinite(step_duration)) return false;
   if (job_pending_.load() != 0) return false;
   if (finished_ != 0) return true;
+  // The count comes from scripts: a frame's work stays bounded.
+  steps = std::min(steps, kMaxSimulateSteps);
 
   if ((update_flags & kUpdateSynchronous) != 0) {
     // Deleting prefab entities runs handlers: the owner, and so this component, stays.
@@ -332,8 +346,7 @@ bool ParticleEffectComponent::SimulateMultiStep(float duration, float steps_per_
   const double wanted = std::ceil(rate * static_cast<double>(duration));
   // NaN and anything below one step give nothing to run.
   if (!(wanted >= 1.0)) return false;
-  const uint32_t steps =
-      wanted >= kMaxSimulateSteps ? kMaxSimulateSteps : static_cast<uint32_t>(wanted);
+  const uint32_t steps = std::min(SaturatingCast<uint32_t>(wanted), kMaxSimulateSteps);
   return Simulate(steps, duration / static_cast<float>(steps), update_flags);
 }
 

@@ -33,8 +33,8 @@ struct WorldWind;
 // Component flag: the world's wind acts on the effect.
 inline constexpr uint32_t kComponentParticleWind = 0x100;
 
-// SimulateMultiStep runs at most this many steps, however long the duration: a minute at
-// 60 steps per second. A longer duration takes longer steps.
+// Simulate runs at most this many steps, however many it is asked for: a minute at 60 steps
+// per second. SimulateMultiStep makes the steps of a longer duration longer instead.
 inline constexpr uint32_t kMaxSimulateSteps = 3600;
 
 // Parent velocities above this (m/s) are taken for teleports and ignored.
@@ -67,8 +67,9 @@ class ParticleEffectComponent : public VObjectComponent {
   // `value` points at a Vector3 for the vector codes, an int32_t for the flags and
   // ACTIVE_PARTICLES, else a float. False for a bad index (negative included) or code.
   bool GetEmitterParam(int32_t index, int32_t code, void* value) const;
-  // Index -1 writes every emitter. False for a bad index or code, and for ACTIVE_PARTICLES;
-  // then no emitter changes.
+  // Index -1 writes every emitter. False for a bad index or code, for ACTIVE_PARTICLES, and
+  // for a value that is not finite; then no emitter changes. Lifetimes, rates, sizes and air
+  // resistances below 0 are held at 0, CURRENT_TIME to [0, EMITTING_TIME].
   bool SetEmitterParam(int32_t index, int32_t code, const void* value);
 
   uint32_t GetNumEmitters() const { return static_cast<uint32_t>(emitters_.size()); }
@@ -77,6 +78,7 @@ class ParticleEffectComponent : public VObjectComponent {
   uint32_t GetNumParticles() const;
 
   // --- Parent motion ---------------------------------------------------------------------------
+  // Both ignore a vector that is not finite.
   void InvalidatePrevPos(const Vector3& velocity);
   void OverridePrevPos(const Vector3& position);
   // The entity whose physics velocity the effect inherits (held weakly), or null.
@@ -87,8 +89,9 @@ class ParticleEffectComponent : public VObjectComponent {
   // --- Updates ---------------------------------------------------------------------------------
   // Restarts every emitter; with `clear` the parent motion is forgotten too.
   void Restart(bool clear);
-  // `steps` updates of `step_duration` (finite and positive, else nothing happens): at once with
-  // kUpdateSynchronous, else as one job. True once the effect has finished.
+  // `steps` updates (at most kMaxSimulateSteps) of `step_duration` (finite and positive, else
+  // nothing happens): at once with kUpdateSynchronous, else as one job. True once the effect
+  // has finished.
   bool Simulate(uint32_t steps, float step_duration, uint32_t update_flags);
   // ceil(max(MinFPS, steps_per_second) x duration) steps (at most kMaxSimulateSteps) covering
   // `duration`; nothing unless the duration is finite and positive.

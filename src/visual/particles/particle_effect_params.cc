@@ -1,7 +1,9 @@
 // The live emitter's parameters by EmitterParam code: one table row per code.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "visual/particles/emitter_param.h"
@@ -27,6 +29,9 @@ struct ParamRow {
   uint32_t flag = 0;
   // Live value = script value x scale (degrees to radians for angles).
   float scale = 1.0f;
+  // Values below it are held to it: lifetimes, rates and sizes below 0 mean nothing, and a
+  // negative lifetime would keep its particle's slot forever.
+  float minimum = -std::numeric_limits<float>::infinity();
 };
 
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
@@ -37,6 +42,10 @@ constexpr ParamRow Vec(Vector3 E::*member, float scale = 1.0f) {
 }
 constexpr ParamRow Num(float E::*member, float scale = 1.0f) {
   return {ParamKind::kFloat, nullptr, member, 0, scale};
+}
+// A float that is never below 0.
+constexpr ParamRow NonNegative(float E::*member) {
+  return {ParamKind::kFloat, nullptr, member, 0, 1.0f, 0.0f};
 }
 constexpr ParamRow Flag(uint32_t bit) {
   return {ParamKind::kFlag, nullptr, nullptr, bit, 1.0f};
@@ -54,20 +63,20 @@ constexpr ParamRow kParams[kLastEmitterParam + 1] = {
     Num(&E::velocityAffect),            // VELOCITY_AFFECT
     Num(&E::velocityRnd),               // VELOCITY_RND
     Num(&E::rotationSpeed, kDegToRad),  // AVELOCITY
-    Num(&E::size),                      // SIZE
-    Num(&E::sizeRnd),                   // SIZE_RND
+    NonNegative(&E::size),              // SIZE
+    NonNegative(&E::sizeRnd),           // SIZE_RND
     Num(&E::stretch),                   // STRETCH
     Flag(kEmitterRandomAngle),          // RANDOM_ANGLE
     Flag(kEmitterRandomRotDir),         // RANDOM_ROT
     Flag(kEmitterLocalTransform),       // LOCAL_TRANSFORM
-    Num(&E::airResistance),             // AIR_RESISTANCE
-    Num(&E::airResistanceRnd),          // AIR_RESISTANCE_RND
+    NonNegative(&E::airResistance),     // AIR_RESISTANCE
+    NonNegative(&E::airResistanceRnd),  // AIR_RESISTANCE_RND
     Num(&E::gravityScale),              // GRAVITY_SCALE
     Num(&E::gravityScaleRnd),           // GRAVITY_SCALE_RND
-    Num(&E::birthRate),                 // BIRTH_RATE
-    Num(&E::birthRateRnd),              // BIRTH_RATE_RND
-    Num(&E::lifetime),                  // LIFETIME
-    Num(&E::lifetimeRnd),               // LIFETIME_RND
+    NonNegative(&E::birthRate),         // BIRTH_RATE
+    NonNegative(&E::birthRateRnd),      // BIRTH_RATE_RND
+    NonNegative(&E::lifetime),          // LIFETIME
+    NonNegative(&E::lifetimeRnd),       // LIFETIME_RND
     Flag(kEmitterLifetimeByAnim),       // LIFETIME_BY_ANIM
     Flag(kEmitterAnimOnce),             // ANIM_ONCE
     Flag(kEmitterRandomFrame),          // RAND_FRAME
@@ -93,6 +102,26 @@ float ReadFloat(const void* value) {
   float f;
   std::memcpy(&f, value, sizeof f);
   return f;
+}
+
+// NaN and the infinities pass every clamp: a value that is not finite is refused whole.
+bool IsFiniteValue(const ParamRow& row, const void* value) {
+  switch (row.kind) {
+    case ParamKind::kVector: {
+      Vector3 v;
+      std::memcpy(&v, value, sizeof v);
+      return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+    case ParamKind::kFloat:
+    case ParamKind::kEmittingTime:
+    case ParamKind::kCurrentTime:
+      return std::isfinite(ReadFloat(value));
+    case ParamKind::kFlag:
+    case ParamKind::kLive:
+    case ParamKind::kNone:
+      return true;
+  }
+  return true;
 }
 
 void GetParam(const ParticleEmitter& emitter, const ParamRow& row, void* value) {
@@ -142,7 +171,7 @@ void SetParam(ParticleEmitter& emitter, const ParamRow& row, const void* value) 
       break;
     }
     case ParamKind::kFloat:
-      emitter.*row.number = ReadFloat(value) * row.scale;
+      emitter.*row.number = std::max(ReadFloat(value), row.minimum) * row.scale;
       break;
     case ParamKind::kFlag: {
       int32_t on;
@@ -152,14 +181,12 @@ void SetParam(ParticleEmitter& emitter, const ParamRow& row, const void* value) 
       break;
     }
     case ParamKind::kEmittingTime:
-      // Never negative (NaN counts as 0): a repeating emitter divides its time by it.
+      // Never negative: a repeating emitter divides its time by it.
       emitter.emittingTime = std::max(0.0f, ReadFloat(value));
       break;
-    case ParamKind::kCurrentTime: {
-      const float t = ReadFloat(value);
-      emitter.currentTime = t > 0.0f ? std::min(t, emitter.emittingTime) : 0.0f;
+    case ParamKind::kCurrentTime:
+      emitter.currentTime = std::clamp(ReadFloat(value), 0.0f, emitter.emittingTime);
       break;
-    }
     case ParamKind::kLive:
     case ParamKind::kNone:
       break;
@@ -179,7 +206,7 @@ bool ParticleEffectComponent::GetEmitterParam(int32_t index, int32_t code, void*
 
 bool ParticleEffectComponent::SetEmitterParam(int32_t index, int32_t code, const void* value) {
   const ParamRow* row = FindParam(code);
-  if (row == nullptr || row->kind == ParamKind::kLive) return false;
+  if (row == nullptr || row->kind == ParamKind::kLive || !IsFiniteValue(*row, value)) return false;
   if (index == -1) {
     for (ParticleEmitter& emitter : emitters_) SetParam(emitter, *row, value);
     return true;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/containers/base_container.h"
 #include "script/instances/weak_ptr.h"
 #include "visual/particles/internal/emitter_step.h"
@@ -100,9 +101,11 @@ bool SpawnParticle(ParticleEmitter& emitter, const ParticleEmitterDefinition& de
     if (definition.LifetimeVelFactor != 0.0f) {
       lifetime /= definition.LifetimeVelFactor * emitter.smoothedSpeed + 1.0f;
     }
-    if (lifetime == 0.0f) return false;
     p.invLifetime = 1.0f / lifetime;
   }
+  // A lifetime of 0 or less (or none at all) would never age its particle out: the slot would
+  // read as free while still counted, and the emitter would never end.
+  if (!(p.invLifetime > 0.0f) || !std::isfinite(p.invLifetime)) return false;
 
   p.birthFraction =
       static_cast<float>(i) / static_cast<float>(step.count) * (step.t1 - step.t0) + step.t0;
@@ -331,8 +334,7 @@ bool UpdateEmitter(ParticleEmitter& emitter, EmitterUpdateContext& context, floa
   const int32_t lod = static_cast<int32_t>(context.lodLevel);
   if (lod < definition.LodMin || lod > definition.LodMax) return false;
   // At most capacity particles can come out of one step; NaN gives none.
-  const float room = static_cast<float>(emitter.capacity);
-  s.count = count >= room ? emitter.capacity : count >= 1.0f ? static_cast<uint32_t>(count) : 0;
+  s.count = std::min(SaturatingCast<uint32_t>(count), emitter.capacity);
   if (s.count == 0) return false;
 
   s.inheritedVelocity =

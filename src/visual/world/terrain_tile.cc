@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
+
 namespace tsr {
 
 void TerrainTile::Reset(uint32_t width, uint32_t height, float value) {
@@ -26,7 +28,7 @@ uint32_t CellIndex(float texel, uint32_t count) {
   const float cell = std::floor(texel) / static_cast<float>(TerrainTile::kCellTexels);
   if (!(cell > 0.0f)) return 0;
   const auto last = static_cast<float>(count - 1);
-  return cell >= last ? count - 1 : static_cast<uint32_t>(cell);
+  return cell >= last ? count - 1 : SaturatingCast<uint32_t>(cell);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/memory/small_block_allocator.h"
 #include "visual/world/water_body.h"
 
@@ -102,7 +103,7 @@ int32_t WaterGrid::KeyOf(float x) const {
   const float cell = std::floor(x / cell_size_);
   if (!(cell > -static_cast<float>(kMaxKey))) return -kMaxKey;
   if (!(cell < static_cast<float>(kMaxKey))) return kMaxKey;
-  return static_cast<int32_t>(cell);
+  return SaturatingCast<int32_t>(cell);
 }
 
 uint32_t WaterGrid::LowerBound(int32_t key) const {

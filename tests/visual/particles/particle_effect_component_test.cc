@@ -57,10 +57,9 @@ TEST(ParticleEffectComponentTest, ParametersByCode) {
     float set;
     float read;
   } clamps[] = {
-      {1, CURRENT_TIME, 5.0f, 2.0f},   {1, CURRENT_TIME, -1.0f, 0.0f},
-      {1, CURRENT_TIME, kNaN, 0.0f},   {1, CURRENT_TIME, 1.5f, 1.5f},
-      {0, EMITTING_TIME, -3.0f, 0.0f}, {0, EMITTING_TIME, kNaN, 0.0f},
-      {0, AVELOCITY, 90.0f, 90.0f},    {0, SIZE, 0.25f, 0.25f},
+      {1, CURRENT_TIME, 5.0f, 2.0f}, {1, CURRENT_TIME, -1.0f, 0.0f},
+      {1, CURRENT_TIME, 1.5f, 1.5f}, {0, EMITTING_TIME, -3.0f, 0.0f},
+      {0, AVELOCITY, 90.0f, 90.0f},  {0, SIZE, 0.25f, 0.25f},
   };
   for (const auto& c : clamps) {
     EXPECT_TRUE(effect->SetEmitterParam(c.index, c.code, &c.set)) << c.code;
@@ -90,6 +89,72 @@ TEST(ParticleEffectComponentTest, ParametersByCode) {
   int32_t live = -1;
   EXPECT_TRUE(effect->GetEmitterParam(0, ACTIVE_PARTICLES, &live));
   EXPECT_EQ(static_cast<uint32_t>(live), effect->GetEmitter(0).liveCount);
+}
+
+TEST(ParticleEffectComponentTest, ParameterValuesAreRangeCheckedAndNonFiniteOnesRefused) {
+  ParticleTestWorld world;
+  ParticleEffectComponent* effect = world.MakeComponent({PointEmitter(), PointEmitter()});
+  // Lifetimes, rates and sizes below 0 mean nothing: they are held at 0.
+  for (int32_t code : {LIFETIME, LIFETIME_RND, BIRTH_RATE, BIRTH_RATE_RND, SIZE, SIZE_RND,
+                       AIR_RESISTANCE, AIR_RESISTANCE_RND, EMITTING_TIME}) {
+    const float negative = -2.0f;
+    float value = -1.0f;
+    EXPECT_TRUE(effect->SetEmitterParam(0, code, &negative)) << code;
+    EXPECT_TRUE(effect->GetEmitterParam(0, code, &value));
+    EXPECT_EQ(value, 0.0f) << code;
+  }
+  // Values that are not finite change nothing, on one emitter or on all.
+  const float speed = 3.0f;
+  ASSERT_TRUE(effect->SetEmitterParam(-1, VELOCITY, &speed));
+  for (int32_t code : {VELOCITY, LIFETIME, CURRENT_TIME, EMITTING_TIME, AVELOCITY, MAX_LV}) {
+    for (float bad : {kNaN, kInf, -kInf}) {
+      float before = 0.0f, after = 0.0f;
+      ASSERT_TRUE(effect->GetEmitterParam(1, code, &before));
+      EXPECT_FALSE(effect->SetEmitterParam(1, code, &bad)) << code << " " << bad;
+      EXPECT_FALSE(effect->SetEmitterParam(-1, code, &bad)) << code << " " << bad;
+      ASSERT_TRUE(effect->GetEmitterParam(1, code, &after));
+      EXPECT_EQ(after, before) << code << " " << bad;
+    }
+  }
+  EXPECT_EQ(effect->GetEmitter(0).velocity, 3.0f);
+  const Vector3 size{1.0f, 2.0f, 3.0f};
+  ASSERT_TRUE(effect->SetEmitterParam(0, SHAPE_SIZE, &size));
+  for (const Vector3& bad : {Vector3{kNaN, 0.0f, 0.0f}, Vector3{0.0f, kInf, 0.0f}}) {
+    EXPECT_FALSE(effect->SetEmitterParam(0, SHAPE_SIZE, &bad));
+    EXPECT_FALSE(effect->SetEmitterParam(0, EMITOFFSET, &bad));
+  }
+  EXPECT_EQ(effect->GetEmitter(0).shapeSize.y, 2.0f);
+  EXPECT_EQ(effect->GetEmitter(0).emitterFlags & kEmitterHasOffset, 0u);
+
+  // The parent's motion, which every particle inherits, keeps its finite values.
+  effect->InvalidatePrevPos({1.0f, 2.0f, 3.0f});
+  effect->InvalidatePrevPos({kNaN, 0.0f, 0.0f});
+  EXPECT_EQ(effect->GetParentVelocity().x, 1.0f);
+  effect->OverridePrevPos({0.0f, kInf, 0.0f});
+  world.query.time = 1.0;
+  effect->Simulate(1, kStep, kUpdateSynchronous);
+  EXPECT_EQ(effect->GetParentVelocity().x, 1.0f);
+  // Emitter 0 was silenced above; emitter 1 still emits, from where the owner is.
+  ASSERT_GT(effect->GetEmitter(1).liveCount, 0u);
+  EXPECT_TRUE(std::isfinite(effect->GetEmitter(1).particles.Get(0).position.x));
+}
+
+TEST(ParticleEffectComponentTest, SimulateRunsNoMoreStepsThanSimulateMultiStep) {
+  // Queued: the job carries the capped count.
+  ParticleTestWorld job_world;
+  ParticleEffectComponent* queued = job_world.MakeComponent({PointEmitter()});
+  queued->Simulate(std::numeric_limits<uint32_t>::max(), kStep, 0);
+  ASSERT_NE(queued->GetPendingJob(), nullptr);
+  EXPECT_EQ(queued->GetPendingJob()->GetSteps(), kMaxSimulateSteps);
+
+  // Synchronous: a silent emitter with a long period counts the steps in its time.
+  ParticleTestWorld sync_world;
+  ParticleEmitterDefinition silent = PointEmitter();
+  silent.BirthRate = 0.0f;
+  silent.EmittingTime = 1e6f;
+  ParticleEffectComponent* sync = sync_world.MakeComponent({silent}, 1);
+  sync->Simulate(kMaxSimulateSteps + 1000, 1.0f, kUpdateSynchronous);
+  EXPECT_EQ(sync->GetEmitter(0).currentTime, static_cast<float>(kMaxSimulateSteps));
 }
 
 TEST(ParticleEffectComponentTest, StepsThatAreNotFiniteAndPositiveAreRefused) {

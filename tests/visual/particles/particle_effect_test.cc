@@ -141,6 +141,19 @@ TEST(ParticleEffectTest, FixtureEffectsLoadFromTextAndBinary) {
   }
 }
 
+TEST(ParticleEffectTest, ABinaryEffectCutShortDoesNotLoad) {
+  RefPtr<BaseContainer> container = test::ReadEffectContainer(test::EffectFixture("sparks.ptc"));
+  ASSERT_TRUE(container);
+  const std::string binary = test::WriteEffectContainer(*container, /*binary=*/true);
+  bool loaded = false;
+  test::LoadEffect(binary, &loaded);
+  ASSERT_TRUE(loaded);
+  for (size_t cut = 1; cut < binary.size(); ++cut) {
+    test::LoadEffect(binary.substr(0, cut), &loaded);
+    EXPECT_FALSE(loaded) << cut << " of " << binary.size();
+  }
+}
+
 TEST(ParticleEffectTest, FountainRecordsHoldRadiansAndResampledCurves) {
   RefPtr<ParticleEffect> effect = test::LoadEffect(test::EffectFixture("fountain.ptc"));
   ASSERT_EQ(effect->GetEmitterCount(), 1u);
@@ -201,6 +214,24 @@ TEST(ParticleEffectTest, OutOfRangeValuesAreBroughtIntoRange) {
     EXPECT_NEAR(def.ConeAngleMinDist, c.min_dist_degrees * kDegree, 1e-6f);
     EXPECT_NEAR(def.ConeAngleRndRange, c.rnd_range_degrees * kDegree, 1e-5f);
   }
+}
+
+TEST(ParticleEffectTest, NegativeLifetimesRatesAndSizesReadAsZero) {
+  bool loaded = false;
+  RefPtr<ParticleEffect> effect = test::LoadEffect(
+      OneEmitter("Lifetime -2\nLifetimeRND -1\nBirthRate -5\nBirthRateRND -1\n"
+                 "SizeMultiplier -1\nSizeRND -1\nAirResistance -3\nAirResistanceRND -1\n"
+                 "Velocity -4\n"),
+      &loaded);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(effect->GetEmitterCount(), 1u);
+  const ParticleEmitterDefinition& def = effect->GetEmitterDefinition(0);
+  for (float value : {def.Lifetime, def.LifetimeRND, def.BirthRate, def.BirthRateRND,
+                      def.SizeMultiplier, def.SizeRND, def.AirResistance, def.AirResistanceRND}) {
+    EXPECT_EQ(value, 0.0f);
+  }
+  // A velocity has a direction: it keeps its sign.
+  EXPECT_EQ(def.Velocity, -4.0f);
 }
 
 TEST(ParticleEffectTest, NumbersThatAreNotFiniteTakeTheDeclaredDefault) {

@@ -59,7 +59,21 @@ TEST(ParticleEmitterTest, EdgeCasesOfEmissionAndMotion) {
        [](ParticleEmitterDefinition& d) { d.EmittingTime = 0.0f; }, 3, 0, false},
       {"lifetime 0 makes no particle", [](ParticleEmitterDefinition& d) { d.Lifetime = 0.0f; }, 3,
        0, false},
-      // A negative lifetime draw is a particle of its own; only exactly 0 makes none.
+      // A particle with a lifetime of 0 or less would never age out of its slot.
+      {"a negative lifetime makes no particle and the emitter ends",
+       [](ParticleEmitterDefinition& d) {
+         d.definitionFlags = 0;
+         d.EmittingTime = 0.05f;
+         d.Lifetime = -1.0f;
+       },
+       12, 0, true},
+      {"a negative animation rate makes no particle and the emitter ends",
+       [](ParticleEmitterDefinition& d) {
+         d.definitionFlags = kEmitterLifetimeByAnim;
+         d.EmittingTime = 0.05f;
+         d.AnimFPS = -10.0f;
+       },
+       12, 0, true},
       {"a tiny repeating emitting time does not hang",
        [](ParticleEmitterDefinition& d) { d.EmittingTime = 1e-30f; }, 3, 3, false},
       {"non-repeating stops and ends when its particles die",

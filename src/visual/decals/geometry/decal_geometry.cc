@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/numbers/saturating_cast.h"
 #include "visual/decals/decal_pool.h"
 #include "visual/materials/material.h"
 #include "visual/model/mesh_position.h"
@@ -95,7 +96,8 @@ T* Acquire(DecalKind kind, RefPtr<Material> material, const DecalProjector& proj
 uint32_t FacingColour(uint32_t colour, const Vector3& normal, const Vector3& direction) {
   const float alpha = static_cast<float>(colour >> 24);
   const float facing = std::clamp(2.0f * std::fabs(Dot(normal, direction)), 0.0f, 1.0f);
-  return static_cast<uint32_t>(std::lround(alpha * facing)) << 24 | (colour & 0xFFFFFF);
+  // A normal that is not finite passes the clamp: its NaN rounds to 0.
+  return uint32_t{SaturatingRound<uint8_t>(alpha * facing)} << 24 | (colour & 0xFFFFFF);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "script/instances/weak_ptr.h"
 #include "system/containers/generic_array.h"
 #include "system/core/ref_count.h"
 #include "system/math/math_types.h"
@@ -23,6 +24,10 @@ struct DecalBuilder;
 
 // Room a new track is made with: vertices, indices and extras each.
 inline constexpr uint32_t kTrackDecalStartCapacity = 200;
+// Points a track's history keeps at most.
+inline constexpr uint32_t kTrackHistoryLimit = 1024;
+// Terrain cells one segment may be clipped against at most (its bounding rectangle of cells).
+inline constexpr uint32_t kTrackSegmentCellLimit = 65536;
 
 // Per-vertex values of a track that do not fit the shared vertex record.
 struct TrackVertexExtra {
@@ -110,7 +115,7 @@ class TrackDecal : public StaticDecal {
   TrackCellRect cell_rect;
   // One per vertex.
   GenericArray<TrackVertexExtra> extras;
-  // Every point received.
+  // The start and each point that committed length, up to kTrackHistoryLimit of them.
   GenericArray<TrackPoint> history;
   // Cell of the finished track in the world's DecalGrid.
   DecalCell grid_cell;
@@ -128,19 +133,24 @@ class TrackDecal : public StaticDecal {
   bool Start(const Vector3& p, const Vector3& n, float alpha);
   // Feeds the next point, in the owner's local space with `local`, else in world space. A point
   // too close to the last is ignored (true); short moves rebuild the open segment, longer ones
-  // commit it. False when the track has stopped: too long, too many indices, a segment that
-  // could not be built, too many merged short moves, or already finished. A point or normal
+  // commit it. False when the track has stopped: a segment that would take it past the length
+  // limit (checked before anything is clipped), too many indices, a segment that could not be
+  // built (the first one included) or spans more than kTrackSegmentCellLimit cells, too many
+  // merged short moves, an owner that has been deleted, or already finished. A point or normal
   // that is not finite is refused (false) and changes nothing.
   bool AddPoint(const Vector3& point, const Vector3& normal, float alpha, bool local);
   // Closes the track: a track with no geometry goes back to the pool (the handle is then dead);
   // `with_cap` first adds a point `cap_length` ahead that fades out. The finished track is
-  // handed to the world's grid.
+  // handed to the world's grid (unless its owner has been deleted).
   void Finalize(bool with_cap, float cap_length);
-  // The last committed point in world space.
+  // The last committed point in world space; in the owner's space once the owner is deleted.
   Vector3 GetLastPoint() const;
   // True when no more points may go on this track for `entity` and `with_material`.
   bool CannotAddTo(const Entity* entity, const Material* with_material) const;
   bool IsTrackFinalized() const { return HasFlag(kDecalBuilt); }
+  // The entity the track lies on, or null once it has been deleted: the track holds it weakly
+  // (`owner` is not counted and may dangle).
+  Entity* GetLiveOwner() const;
 
  private:
   bool StartNew(const Vector3& point, const Vector3& normal, float alpha);
@@ -148,7 +158,8 @@ class TrackDecal : public StaticDecal {
                   float alpha);
   // Frees a track that is no longer wanted: through the world when it is attached.
   void Discard();
-  void RecordPoint(const Vector3& point, const Vector3& normal, float alpha, bool local);
+  // Appends a committed point (owner's space) to the history in world space, while it has room.
+  void RecordPoint(const Vector3& p, const Vector3& n, float alpha);
   bool AddFirstSegment(const Vector3& p, const Vector3& n, const Vector3& d, float alpha);
   bool AddShortMove(Vector3 p, Vector3 n, const Vector3& d, float alpha, float s, bool reversed);
   bool Commit(const Vector3& p, const Vector3& n, Vector3 d, float alpha, float s, bool reversed);
@@ -168,6 +179,9 @@ class TrackDecal : public StaticDecal {
   // The cells holding `points`; CellsInRange limits them to the terrain's cell range.
   static TrackCellRect CellsOf(const Terrain& terrain, std::span<const Vector3> points);
   static TrackCellRect CellsInRange(const Terrain& terrain, std::span<const Vector3> points);
+
+  // Weak: reads null once the owner has been destroyed.
+  RefPtr<WeakPtrTracker> owner_ref_;
 };
 
 }  // namespace tsr

@@ -8,6 +8,7 @@
 
 #include "entity_runtime/components/entity_visual.h"
 #include "entity_runtime/entities/entity.h"
+#include "platform/numbers/saturating_cast.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_pool.h"
@@ -73,10 +74,7 @@ Matrix34 InverseWorld(const Entity& entity) {
 
 // A coordinate as a terrain cell: truncated toward zero, held to the int32 range (NaN to 0).
 int32_t CellCoordinate(float scaled) {
-  if (!(scaled == scaled)) return 0;
-  if (scaled >= 2147483520.0f) return INT32_MAX;
-  if (scaled <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(scaled);
+  return SaturatingCast<int32_t>(scaled);
 }
 
 // Width over height of the first texture `material` draws with, as the track's texture runs
@@ -121,12 +119,14 @@ TrackDecal* TrackDecal::Create(Entity* entity, const Vector3& point, const Vecto
   auto* track = static_cast<TrackDecal*>(
       pool->AcquireDecal(DecalKind::kTrack, std::move(material), entity, 0, 0, 0));
   if (track == nullptr) return nullptr;
+  track->owner_ref_ = RefPtr<WeakPtrTracker>(entity->GetWeakRef());
   track->box = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
   track->world_width = width;
   track->size = width / entity->GetWorldTransform().scale;
   track->lifetime = lifetime;
+  // A previous track whose owner is gone has no place to continue from.
   const bool started =
-      previous == nullptr || previous->owner == nullptr || previous->indices.IsEmpty()
+      previous == nullptr || previous->GetLiveOwner() == nullptr || previous->indices.IsEmpty()
           ? track->StartNew(point, normal, alpha)
           : track->StartAfter(*previous, point, normal, alpha);
   if (started) return track;
@@ -135,27 +135,31 @@ TrackDecal* TrackDecal::Create(Entity* entity, const Vector3& point, const Vecto
 }
 
 bool TrackDecal::StartNew(const Vector3& point, const Vector3& normal, float alpha) {
+  Entity* entity = GetLiveOwner();
+  if (entity == nullptr) return false;
   v_accum = 0.0f;
   history.Push({point, normal, alpha});
-  const Matrix34 inverse = InverseWorld(*owner);
+  const Matrix34 inverse = InverseWorld(*entity);
   return Start(TransformPoint(inverse, point), Normalized(RotateVector(inverse.axes, normal)),
                alpha);
 }
 
 bool TrackDecal::StartAfter(const TrackDecal& previous, const Vector3& point, const Vector3& normal,
                             float alpha) {
+  Entity* entity = GetLiveOwner();
+  if (entity == nullptr) return false;
   const TrackDecalParams& params = GetTrackDecalParams();
   // The previous track's direction and normal are in its owner's space.
-  const Matrix33& previous_axes = previous.owner->GetWorldTransform().matrix.axes;
+  const Matrix33& previous_axes = previous.GetLiveOwner()->GetWorldTransform().matrix.axes;
   const Vector3 end = previous.GetLastPoint();
   const Vector3 behind = end - Normalized(RotateVector(previous_axes, previous.segment_direction)) *
                                    params.join_distance_sq;
   v_accum = previous.v_accum - params.join_distance_sq * previous.uv_scale;
   history.Push(
       {behind,
-       Normalized(RotateVector(owner->GetWorldTransform().matrix.axes, previous.last_normal)),
+       Normalized(RotateVector(entity->GetWorldTransform().matrix.axes, previous.last_normal)),
        previous.last_alpha});
-  const Matrix34 inverse = InverseWorld(*owner);
+  const Matrix34 inverse = InverseWorld(*entity);
   return Start(TransformPoint(inverse, behind), previous.last_normal, previous.last_alpha) &&
          AddPoint(TransformPoint(inverse, end), previous.last_normal, previous.last_alpha, true) &&
          AddPoint(point, normal, alpha, false);
@@ -201,20 +205,33 @@ void TrackDecal::RefreshUvScale(bool first) {
 
 bool TrackDecal::AddPoint(const Vector3& point, const Vector3& normal, float alpha, bool local) {
   if (HasFlag(kDecalBuilt) || !started || !IsFinite(point) || !IsFinite(normal)) return false;
+  Entity* entity = GetLiveOwner();
+  if (entity == nullptr) {
+    // What the strip lay on is gone: nothing can be added to it any more.
+    flags |= kDecalBuilt;
+    return false;
+  }
   const TrackDecalParams& params = GetTrackDecalParams();
   Vector3 p = point, n = normal;
   if (!local) {
-    const Matrix34 inverse = InverseWorld(*owner);
+    const Matrix34 inverse = InverseWorld(*entity);
     p = TransformPoint(inverse, point);
     n = RotateVector(inverse.axes, normal);
   }
   n.Normalize();
   Vector3 d = p - last_point;
-  if (!finalizing && LengthSq(d) < params.min_point_distance_sq) return true;
+  const float distance_sq = LengthSq(d);
+  if (!finalizing && distance_sq < params.min_point_distance_sq) return true;
   d.Normalize();
-  RecordPoint(point, normal, alpha, local);
 
-  if (first_point_pending) return AddFirstSegment(p, n, d, alpha);
+  if (first_point_pending) {
+    // Checked before anything is clipped: a segment's work grows with its length.
+    if (length + std::sqrt(distance_sq) > params.max_track_length) {
+      flags |= kDecalBuilt;
+      return false;
+    }
+    return AddFirstSegment(p, n, d, alpha);
+  }
 
   const float s = LengthSq(last_point - p);
   bool reversed = false;
@@ -225,14 +242,11 @@ bool TrackDecal::AddPoint(const Vector3& point, const Vector3& normal, float alp
   return AddShortMove(p, n, d, alpha, s, reversed);
 }
 
-void TrackDecal::RecordPoint(const Vector3& point, const Vector3& normal, float alpha, bool local) {
-  const Terrain* terrain = GetOwnerTerrain();
-  if (!local || (terrain != nullptr && owner == terrain->GetEntity())) {
-    history.Push({point, normal, alpha});
-    return;
-  }
-  const Matrix34& world = owner->GetWorldTransform().matrix;
-  history.Push({TransformPoint(world, point), Normalized(RotateVector(world.axes, normal)), alpha});
+void TrackDecal::RecordPoint(const Vector3& p, const Vector3& n, float alpha) {
+  const Entity* entity = GetLiveOwner();
+  if (history.Count() >= kTrackHistoryLimit || entity == nullptr) return;
+  const Matrix34& world = entity->GetWorldTransform().matrix;
+  history.Push({TransformPoint(world, p), Normalized(RotateVector(world.axes, n)), alpha});
 }
 
 bool TrackDecal::AddFirstSegment(const Vector3& p, const Vector3& n, const Vector3& d,
@@ -249,7 +263,11 @@ bool TrackDecal::AddFirstSegment(const Vector3& p, const Vector3& n, const Vecto
   }
   committed_vertex_count = committed_index_count = 0;
   segment_start = p;
-  if (!BuildSegment(p, n, d, alpha)) return true;
+  if (!BuildSegment(p, n, d, alpha)) {
+    // Left open, every later point would rebuild the same failing segment from the start.
+    flags |= kDecalBuilt;
+    return false;
+  }
   first_point_pending = 0;
   if (AttachToOwner()) return true;
   flags |= kDecalBuilt;
@@ -300,11 +318,17 @@ bool TrackDecal::AddShortMove(Vector3 p, Vector3 n, const Vector3& d, float alph
 bool TrackDecal::Commit(const Vector3& p, const Vector3& n, Vector3 d, float alpha, float s,
                         bool reversed) {
   const TrackDecalParams& params = GetTrackDecalParams();
-  const bool built = BuildSegment(p, n, d, alpha);
-  length += std::sqrt(s);
-  if (length > params.max_track_length || committed_index_count > kMaxCommittedIndices || !built) {
+  const float step = std::sqrt(s);
+  // Checked before anything is clipped: a segment's work grows with its length.
+  if (length + step > params.max_track_length) {
     flags |= kDecalBuilt;
+    return false;
   }
+  const bool built = BuildSegment(p, n, d, alpha);
+  length += step;
+  if (committed_index_count > kMaxCommittedIndices || !built) flags |= kDecalBuilt;
+  // Only points that add length are kept: a point jittering in place adds none.
+  if (step > 0.0f) RecordPoint(p, n, alpha);
   RefreshUvScale(false);
   last_alpha = alpha;
   v_accum += (Dot(segment_direction, p) - start_plane_distance) * uv_scale;
@@ -330,13 +354,14 @@ bool TrackDecal::Commit(const Vector3& p, const Vector3& n, Vector3 d, float alp
 bool TrackDecal::AttachToOwner() {
   DecalWorldRecord* world = GetOwnerWorld();
   if (world == nullptr) return false;
+  Entity* entity = GetLiveOwner();
   Terrain* terrain = world->terrain.get();
-  if (terrain != nullptr && owner == terrain->GetEntity()) {
+  if (terrain != nullptr && entity == terrain->GetEntity()) {
     AttachDecal(world->decals, this, terrain->DecalListSlot(), kTrackMaxDecals, kTrackMaxTriangles);
     return true;
   }
   CriticalSectionGuard guard(world->decals.GetLock());
-  auto* component = dynamic_cast<DecalSurface*>(owner->GetVisualComponent());
+  auto* component = dynamic_cast<DecalSurface*>(entity->GetVisualComponent());
   if (component != nullptr && component->GetDecalListCount() == 0) component->MakeDecalLists();
   if (component == nullptr || component->GetDecalListCount() == 0) {
     // Nothing to lie on: the track is not drawn, but the world keeps it so that the script
@@ -354,14 +379,16 @@ void TrackDecal::Finalize(bool with_cap, float cap_length) {
     Discard();
     return;
   }
-  if (with_cap && !HasFlag(kDecalBuilt)) {
+  Entity* entity = GetLiveOwner();
+  if (with_cap && !HasFlag(kDecalBuilt) && entity != nullptr) {
     // A last point that fades the strip out to transparent.
-    const Matrix34& world = owner->GetWorldTransform().matrix;
+    const Matrix34& world = entity->GetWorldTransform().matrix;
     finalizing = 1;
     AddPoint(GetLastPoint() + Normalized(RotateVector(world.axes, segment_direction)) * cap_length,
              Normalized(RotateVector(world.axes, last_normal)), 0.0f, false);
     finalizing = 0;
   }
+  // Without its owner the track is known to no world (the owner's lists let go of it).
   DecalWorldRecord* world = GetOwnerWorld();
   if (world == nullptr) {
     flags |= kDecalBuilt;
@@ -376,20 +403,33 @@ void TrackDecal::Finalize(bool with_cap, float cap_length) {
   }
   DecalGrid& grid = world->decals.GetGrid();
   const Vector3 center = (box.min + box.max) * 0.5f;
-  grid.GetCell(grid_cell, TransformPoint(owner->GetWorldTransform().matrix, center));
+  grid.GetCell(grid_cell, TransformPoint(entity->GetWorldTransform().matrix, center));
   grid.AddDecal(this);
 }
 
 Vector3 TrackDecal::GetLastPoint() const {
-  return TransformPoint(owner->GetWorldTransform().matrix, last_point);
+  const Entity* entity = GetLiveOwner();
+  return entity != nullptr ? TransformPoint(entity->GetWorldTransform().matrix, last_point)
+                           : last_point;
 }
 
 bool TrackDecal::CannotAddTo(const Entity* entity, const Material* with_material) const {
-  return HasFlag(kDecalBuilt) || owner != entity || material.Get() != with_material;
+  // A deleted owner's address may already belong to a new entity: compare the live one.
+  const Entity* live = GetLiveOwner();
+  return HasFlag(kDecalBuilt) || live == nullptr || live != entity ||
+         material.Get() != with_material;
+}
+
+Entity* TrackDecal::GetLiveOwner() const {
+  WeakPtrBase* target = owner_ref_ ? owner_ref_->target : nullptr;
+  if (target == nullptr) return nullptr;
+  auto* entity = static_cast<Entity*>(ManagedInstance::FromWeakBase(target));
+  return entity->IsDying() ? nullptr : entity;
 }
 
 DecalWorldRecord* TrackDecal::GetOwnerWorld() const {
-  return owner != nullptr ? GetDecalWorldRecord(owner->GetWorld()) : nullptr;
+  const Entity* entity = GetLiveOwner();
+  return entity != nullptr ? GetDecalWorldRecord(entity->GetWorld()) : nullptr;
 }
 
 const Terrain* TrackDecal::GetOwnerTerrain() const {

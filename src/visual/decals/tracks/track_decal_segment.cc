@@ -8,6 +8,7 @@
 #include <span>
 
 #include "entity_runtime/entities/entity.h"
+#include "platform/numbers/saturating_cast.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_world_record.h"
 #include "visual/decals/geometry/decal_clipper.h"
@@ -117,7 +118,13 @@ bool TrackDecal::BuildSegment(const Vector3& p, const Vector3& n, const Vector3&
   const Terrain* terrain = GetOwnerTerrain();
   if (terrain != nullptr && owner == terrain->GetEntity()) {
     const Vector3 corners[4] = {prev_left, prev_right, new_left, new_right};
-    cell_rect = CellsInRange(*terrain, corners);
+    const TrackCellRect cells = CellsInRange(*terrain, corners);
+    const int64_t columns = int64_t{cells.max_x} - cells.min_x + 1;
+    const int64_t rows = int64_t{cells.max_z} - cells.min_z + 1;
+    // The work grows with the cells (a width or a length far beyond a real track's): past the
+    // limit the segment fails instead.
+    if (columns > 0 && rows > int64_t{kTrackSegmentCellLimit} / columns) return false;
+    cell_rect = cells;
     for (int32_t z = cell_rect.min_z; z <= cell_rect.max_z; ++z) {
       for (int32_t x = cell_rect.min_x; x <= cell_rect.max_x; ++x) {
         const auto c = static_cast<uint32_t>(x);
@@ -182,8 +189,9 @@ void TrackDecal::WriteSegment(const DecalBuilder& builder, const Vector3& p, con
     const float f = s_k + e_k != 0.0f ? s_k / (s_k + e_k) : 0.0f;
     vertex.v = v_accum + (v_new - v_accum) * f;
     extra = TrackVertexExtra{};
-    extra.alpha = static_cast<uint8_t>(
-        std::lround(255.0f * std::clamp(last_alpha + (alpha - last_alpha) * f, 0.0f, 1.0f)));
+    // Alphas come from scripts: NaN passes the clamp and rounds to 0.
+    extra.alpha = SaturatingRound<uint8_t>(
+        255.0f * std::clamp(last_alpha + (alpha - last_alpha) * f, 0.0f, 1.0f));
   }
   draw_vertex_count = committed_vertex_count + built;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
 #include "reflection/classes/base_class.h"
 #include "reflection/containers/base_container.h"
 #include "reflection/variables/typed_variable.h"
@@ -22,8 +23,7 @@ float FloatProperty(const BaseContainer& source, const char* name, float fallbac
 
 // 0 to 255; NaN counts as 0.
 uint32_t ToByte(float bias) {
-  const float kept = bias >= 0.0f ? std::min(bias, 1.0f) : 0.0f;
-  return static_cast<uint32_t>(kept * 255.0f);
+  return SaturatingCast<uint32_t>(std::min(bias, 1.0f) * 255.0f);
 }
 
 }  // namespace

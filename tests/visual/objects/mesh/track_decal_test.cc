@@ -94,6 +94,14 @@ class TrackDecalTest : public test::DecalTest {
     return entity;
   }
 
+  // Tracks that may grow far beyond the usual length limit, on a terrain of the size given.
+  ScopedTrackParams LongTracksOn(uint32_t cells_x, uint32_t cells_z) {
+    MakeTerrain(cells_x, cells_z);
+    TrackDecalParams params;
+    params.max_track_length = 10000.0f;
+    return ScopedTrackParams(params);
+  }
+
   TrackDecal* NewTrack(const Vector3& start, const TrackDecal* previous = nullptr,
                        Entity* on = nullptr) {
     return TrackDecal::Create(on != nullptr ? on : terrain_entity_, start, kUp, 1.0f, 60.0f,
@@ -128,7 +136,7 @@ TEST_F(TrackDecalTest, APointIsIgnoredRebuildsTheOpenSegmentOrCommitsByItsDistan
     bool committed;
   } cases[] = {
       {0.02f, false, false},  // closer than √0.001
-      {0.2f, true, false},    // short: the open segment is rebuilt
+      {0.2f, false, false},   // short: the open segment is rebuilt, adding no length
       {0.32f, true, true},    // 0.1024 ≥ 0.1: a segment is committed
   };
   for (const auto& c : cases) {
@@ -140,7 +148,7 @@ TEST_F(TrackDecalTest, APointIsIgnoredRebuildsTheOpenSegmentOrCommitsByItsDistan
     EXPECT_TRUE(track->AddPoint(Ground(2.0f + c.step, 2.0f), kUp, 1.0f, false));
     EXPECT_EQ(track->history.Count(), history + (c.kept_in_history ? 1 : 0));
     EXPECT_FALSE(track->IsTrackFinalized());
-    if (!c.kept_in_history) {
+    if (c.step < 0.1f) {
       ExpectStripBetween(*track, 2.0f, 2.5f);
     } else if (c.committed) {
       EXPECT_EQ(track->committed_index_count, track->draw_index_count);
@@ -242,9 +250,119 @@ TEST_F(TrackDecalTest, ATrackLongerThanFiftyStops) {
   }
   EXPECT_FALSE(accepted);
   EXPECT_TRUE(track->IsTrackFinalized());
-  EXPECT_GT(track->length, 50.0f);
-  EXPECT_LE(track->length, 51.0f);
+  // The segment that would pass the limit is not built.
+  EXPECT_FLOAT_EQ(track->length, 50.0f);
+  EXPECT_FLOAT_EQ(track->last_point.x, 51.0f);
+  ExpectStripBetween(*track, 1.0f, 51.0f);
   EXPECT_FALSE(track->AddPoint(Ground(x + 1.0f, 2.0f), kUp, 1.0f, false));
+}
+
+TEST_F(TrackDecalTest, AJumpPastTheLengthLimitStopsTheTrackBeforeItIsClipped) {
+  MakeTerrain(512, 512);
+  // As the first segment, and after one: nothing of the jump is built.
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first);
+    TrackDecal* track = NewTrack(Ground(2.0f, 2.0f));
+    ASSERT_NE(track, nullptr);
+    if (!first) {
+      ASSERT_TRUE(track->AddPoint(Ground(3.0f, 2.0f), kUp, 1.0f, false));
+    }
+    const uint32_t indices = track->draw_index_count;
+    const TrackCellRect cells = track->cell_rect;
+    EXPECT_FALSE(track->AddPoint(Ground(500.0f, 500.0f), kUp, 1.0f, false));
+    EXPECT_TRUE(track->IsTrackFinalized());
+    EXPECT_EQ(track->draw_index_count, indices);
+    // The cells of the jump were never gathered.
+    EXPECT_EQ(track->cell_rect.max_x, cells.max_x);
+    EXPECT_EQ(track->cell_rect.max_z, cells.max_z);
+    // What the script does with a stopped track.
+    track->Finalize(false, 0.0f);
+  }
+}
+
+TEST_F(TrackDecalTest, ASegmentOverTooManyCellsStopsTheTrack) {
+  // With the length limit raised, a diagonal segment spans a square of cells: past the limit of
+  // cells one segment may clip against, it is refused.
+  const ScopedTrackParams scoped = LongTracksOn(512, 512);
+  TrackDecal* track = NewTrack(Ground(2.0f, 2.0f));
+  ASSERT_NE(track, nullptr);
+  ASSERT_TRUE(track->AddPoint(Ground(3.0f, 3.0f), kUp, 1.0f, false));
+  const uint32_t indices = track->draw_index_count;
+  EXPECT_FALSE(track->AddPoint(Ground(400.0f, 400.0f), kUp, 1.0f, false));
+  EXPECT_TRUE(track->IsTrackFinalized());
+  EXPECT_EQ(track->draw_index_count, indices);
+}
+
+TEST_F(TrackDecalTest, AFirstSegmentThatCannotBeBuiltEndsTheTrack) {
+  // Off the terrain's cells: the segment has no triangles.
+  TrackDecal* track = NewTrack(Ground(-10.0f, 2.0f));
+  ASSERT_NE(track, nullptr);
+  EXPECT_FALSE(track->AddPoint(Ground(-9.0f, 2.0f), kUp, 1.0f, false));
+  EXPECT_TRUE(track->IsTrackFinalized());
+  EXPECT_FALSE(track->AddPoint(Ground(-8.0f, 2.0f), kUp, 1.0f, false));
+  EXPECT_EQ(track->draw_index_count, 0u);
+  // Without geometry it goes back to the pool when the script closes it.
+  track->Finalize(true, 1.0f);
+  EXPECT_EQ(pool_.GetFreeCount(DecalKind::kTrack), 1u);
+}
+
+TEST_F(TrackDecalTest, TheHistoryKeepsOnlyPointsThatAddLengthAndIsBounded) {
+  TrackDecal* track = NewTrack(Ground(2.0f, 2.0f));
+  ASSERT_NE(track, nullptr);
+  ASSERT_TRUE(track->AddPoint(Ground(3.0f, 2.0f), kUp, 1.0f, false));
+  ASSERT_TRUE(track->AddPoint(Ground(4.0f, 2.0f), kUp, 1.0f, false));
+  const uint32_t history = track->history.Count();
+  // A point jittering about the end, frame after frame.
+  for (int i = 0; i < 1000; ++i) {
+    const float wobble = i % 2 == 0 ? 0.1f : -0.1f;
+    ASSERT_TRUE(track->AddPoint(Ground(4.0f, 2.0f + wobble), kUp, 1.0f, false)) << i;
+  }
+  EXPECT_EQ(track->history.Count(), history);
+
+  // A long track of committed points keeps at most the limit.
+  const ScopedTrackParams scoped = LongTracksOn(512, 4);
+  TrackDecal* long_track = NewTrack(Ground(1.0f, 2.0f));
+  ASSERT_NE(long_track, nullptr);
+  for (uint32_t i = 1; i <= kTrackHistoryLimit + 100; ++i) {
+    ASSERT_TRUE(
+        long_track->AddPoint(Ground(1.0f + 0.4f * static_cast<float>(i), 2.0f), kUp, 1.0f, false))
+        << i;
+  }
+  EXPECT_EQ(long_track->history.Count(), kTrackHistoryLimit);
+}
+
+TEST_F(TrackDecalTest, ATrackWhoseOwnerIsDeletedStopsWithoutReadingIt) {
+  RefPtr<MeshObject> mesh(new MeshObject);
+  mesh->AllocateLODs(std::vector<uint32_t>{1}, 1, 0, 0);
+  mesh->SetBounds({{-10.0f, 0.0f, -10.0f}, {10.0f, 1.0f, 10.0f}}, 15.0f);
+  // Not in entities_: the test deletes it.
+  auto* crate = new Entity();
+  crate->SetWorld(&entity_world_);
+  Matrix34 frame;
+  frame.SetIdentity();
+  crate->SetWorldTransformFromMatrix(frame, false);
+  ASSERT_NE(crate->SetVObject(mesh.Get(), nullptr, 0), nullptr);
+  TrackDecal* track = NewTrack({0.0f, 1.0f, 2.0f}, nullptr, crate);
+  ASSERT_NE(track, nullptr);
+  ASSERT_TRUE(track->AddPoint({1.0f, 1.0f, 2.0f}, kUp, 1.0f, false));
+  ASSERT_TRUE(track->AddPoint({2.0f, 1.0f, 2.0f}, kUp, 1.0f, false));
+  const Vector3 last = track->GetLastPoint();
+
+  crate->Delete();
+  test::DestroyQueuedEntities(entity_world_.delete_queue);
+  EXPECT_FALSE(track->AddPoint({3.0f, 1.0f, 2.0f}, kUp, 1.0f, false));
+  EXPECT_TRUE(track->IsTrackFinalized());
+  EXPECT_TRUE(track->CannotAddTo(terrain_entity_, material_.Get()));
+  // Where it last was in the world, as far as the track knows.
+  const Vector3 kept = track->GetLastPoint();
+  EXPECT_EQ(kept.x, last.x);
+  track->Finalize(true, 1.0f);
+  // A track that would continue it starts afresh.
+  TrackDecal* next = NewTrack(Ground(5.0f, 2.0f), track);
+  ASSERT_NE(next, nullptr);
+  ASSERT_EQ(next->history.Count(), 1u);
+  EXPECT_EQ(next->history[0].position.x, 5.0f);
+  next->Finalize(false, 0.0f);
 }
 
 TEST_F(TrackDecalTest, CreationAnswersNoneWithoutAPoolOrATerrain) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/numbers/saturating_cast.h"
+
 namespace tsr {
 namespace {
 
@@ -10,7 +12,7 @@ namespace {
 int32_t QuantizeWeight(float w) {
   const float scaled = w * 1023.0f + 0.5f;
   if (!(std::fabs(scaled) < 65536.0f)) return 0;
-  return static_cast<int32_t>(scaled) & 0x3FF;
+  return SaturatingCast<int32_t>(scaled) & 0x3FF;
 }
 
 }  // namespace

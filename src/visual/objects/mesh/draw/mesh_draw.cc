@@ -5,6 +5,7 @@
 // far groups of a model without bones are filed in bulk.
 
 #include "visual/objects/mesh/draw/mesh_draw.h"
+#include "platform/numbers/saturating_cast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -388,7 +389,9 @@ int64_t MeshDrawPass::ViewDepth(const Matrix34& transform, const MeshGeometry& g
   const Vector3 centre = (geom.bounds.min + geom.bounds.max) * 0.5f;
   const float depth = Dot(view_.camera_forward, TransformPoint(transform, centre)) * 100.0f -
                       view_.depth_offset + 0.001f;
-  return QuantiseDepth(static_cast<int64_t>(std::floor(depth)));
+  // Positions and bounds come from scripts and files: NaN or a huge depth must not convert
+  // to whatever the processor makes of it.
+  return QuantiseDepth(SaturatingCast<int64_t>(std::floor(depth)));
 }
 
 void MeshDrawPass::Submit(const DrawnLod& drawn, uint32_t flags, const MeshInstanceEntry& entry,

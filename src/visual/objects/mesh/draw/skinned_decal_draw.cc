@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/numbers/saturating_cast.h"
 #include "system/math/transform_math.h"
 #include "visual/decals/decal.h"
 #include "visual/decals/decal_drawing.h"
@@ -43,9 +44,8 @@ struct UvQuantiser {
     offset = low * scale + kUvLimit;
   }
   int16_t operator()(float t) const {
-    const float s = t * scale - offset;
-    if (std::isnan(s)) return 0;
-    return static_cast<int16_t>(std::lround(std::clamp(s, -kUvLimit, kUvLimit)));
+    // NaN passes the clamp and rounds to 0.
+    return SaturatingRound<int16_t>(std::clamp(t * scale - offset, -kUvLimit, kUvLimit));
   }
 };
 
