@@ -103,9 +103,11 @@ TrackDecalParams SetTrackDecalParams(const TrackDecalParams& params) {
   return std::exchange(g_track_params, params);
 }
 
-void SetGlobalTrackParams(float min_distance, float join_distance) {
+bool SetGlobalTrackParams(float min_distance, float join_distance) {
+  if (!std::isfinite(min_distance) || !std::isfinite(join_distance)) return false;
   g_track_params.min_point_distance_sq = min_distance * min_distance;
   g_track_params.join_distance_sq = join_distance * join_distance;
+  return true;
 }
 
 TrackDecal* TrackDecal::Create(Entity* entity, const Vector3& point, const Vector3& normal,

@@ -24,7 +24,8 @@ struct TrackDecalParams {
 const TrackDecalParams& GetTrackDecalParams();
 // Returns the record it replaces.
 TrackDecalParams SetTrackDecalParams(const TrackDecalParams& params);
-// minPointDistanceSq = min_distance², joinDistanceSq = join_distance².
-void SetGlobalTrackParams(float min_distance, float join_distance);
+// minPointDistanceSq = min_distance², joinDistanceSq = join_distance². A distance that is not a
+// finite number changes nothing (a NaN square would let every point through): false.
+bool SetGlobalTrackParams(float min_distance, float join_distance);
 
 }  // namespace tsr

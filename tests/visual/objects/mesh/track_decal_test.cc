@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include <limits>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -363,6 +367,19 @@ TEST_F(TrackDecalTest, ATrackWhoseOwnerIsDeletedStopsWithoutReadingIt) {
   ASSERT_EQ(next->history.Count(), 1u);
   EXPECT_EQ(next->history[0].position.x, 5.0f);
   next->Finalize(false, 0.0f);
+}
+
+TEST_F(TrackDecalTest, GlobalDistancesThatAreNotNumbersChangeNothing) {
+  const ScopedTrackParams scoped{TrackDecalParams{}};
+  ASSERT_TRUE(SetGlobalTrackParams(0.5f, 0.25f));
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  for (const auto& [min_distance, join_distance] :
+       {std::pair{kNaN, 1.0f}, std::pair{1.0f, kInf}, std::pair{-kInf, kNaN}}) {
+    EXPECT_FALSE(SetGlobalTrackParams(min_distance, join_distance));
+  }
+  EXPECT_EQ(GetTrackDecalParams().min_point_distance_sq, 0.25f);
+  EXPECT_EQ(GetTrackDecalParams().join_distance_sq, 0.0625f);
 }
 
 TEST_F(TrackDecalTest, CreationAnswersNoneWithoutAPoolOrATerrain) {
