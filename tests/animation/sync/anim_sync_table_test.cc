@@ -102,6 +102,31 @@ TEST_F(AnimSyncTableTest, SegmentsFollowCyclesAndWrapOverTheEnd) {
   EXPECT_NEAR(SyncLinePhaseAtTime(wrap, 1.0f), 0.75f, 1e-5f);
   EXPECT_NEAR(SyncLinePhaseAtTime(wrap, 1.6f), 1.25f, 1e-5f);
 
+  // From the first segment on past R and over the end of the animation: the segment from R
+  // (0.7, one length back: -0.5) to L (0.1) is half done at 1.0 - 1.2.
+  SyncLineState over{.cycles = 1,
+                     .length = 1.2f,
+                     .phase = 0.25f,
+                     .line = &line_,
+                     .events = walk_.events.data(),
+                     .eventCount = 2};
+  EXPECT_NEAR(SyncLineLocateSegment(over), 0.4f, 1e-6f);
+  EXPECT_NEAR(SyncLinePhaseAtTime(over, 1.0f), 0.75f, 1e-5f);
+  EXPECT_NEAR(over.startTime, -0.5f, 1e-6f);
+  EXPECT_NEAR(over.endTime, 0.1f, 1e-6f);
+
+  // Points at exactly 0 and 1 leave the segment from the last point to the next cycle's first
+  // no width: phase 1 is the last point's event.
+  AnimSyncLine ends = line_;
+  ends.positions[1] = 1.0f;
+  SyncLineState at_end{.cycles = 1,
+                       .length = 1.2f,
+                       .phase = 1.0f,
+                       .line = &ends,
+                       .events = walk_.events.data(),
+                       .eventCount = 2};
+  EXPECT_NEAR(SyncLineLocateSegment(at_end), 0.7f, 1e-6f);
+
   AnimSyncLine empty;
   SyncLineState none{.line = &empty, .events = walk_.events.data(), .eventCount = 2};
   EXPECT_EQ(SyncLineLocateSegment(none), kSyncLocateFailed);
