@@ -582,22 +582,26 @@ void AnimExprCompiler::EmptyFragment(uint32_t fragment) {
 }
 
 void AnimExprCompiler::EmptySpan(const Value& value) {
+  fragment_visits_ += value.last - value.first + 1;
   for (uint32_t i = value.first; i <= value.last; ++i) EmptyFragment(i);
 }
 
 uint32_t AnimExprCompiler::SpanCode(const Value& value) const {
+  fragment_visits_ += value.last - value.first + 1;
   uint32_t bytes = 0;
   for (uint32_t i = value.first; i <= value.last; ++i) bytes += fragments_[i].code.Count();
   return bytes;
 }
 
 uint32_t AnimExprCompiler::SpanData(const Value& value) const {
+  fragment_visits_ += value.last - value.first + 1;
   uint32_t words = 0;
   for (uint32_t i = value.first; i <= value.last; ++i) words += fragments_[i].data.Count();
   return words;
 }
 
 uint32_t AnimExprCompiler::EvalConstant(const Value& value) {
+  fragment_visits_ += value.last - value.first + 1;
   LocalArray<uint8_t, 128> code;
   LocalArray<uint32_t, 64> data;
   for (uint32_t i = value.first; i <= value.last; ++i) {
@@ -787,6 +791,7 @@ bool AnimExprCompiler::Reduce(uint32_t n, const AnimExprToken& at) {
   if (StatementValues() < n) return FailText(kExprInternal, at.position, nullptr);
   const uint32_t base = values_.Count() - n;
   const uint32_t op = values_[values_.Count() - 1].last;
+  uint32_t first = values_[base].first;
   if (options_.fold) {
     bool all_constant = true;
     for (uint32_t i = base; i < values_.Count(); ++i) all_constant &= IsConstant(values_[i]);
@@ -808,9 +813,12 @@ bool AnimExprCompiler::Reduce(uint32_t n, const AnimExprToken& at) {
       EmptySpan(whole);
       AppendCode(op, Data, {result});
       fragments_[op].constant = 1;
+      // Everything before the operator's fragment is empty now: later folds start here rather
+      // than walk those fragments again.
+      first = op;
     }
   }
-  const Value reduced{values_[base].first, op};
+  const Value reduced{first, op};
   while (values_.Count() > base) values_.PopBack();
   values_.Push(reduced);
   return true;

@@ -100,6 +100,9 @@ class AnimExprCompiler {
   const char* text() const { return text_; }
   const AnimExprLocal* locals() const { return locals_.Data(); }
   uint32_t localCount() const { return locals_.Count(); }
+  // Code fragments the code generation has walked over (folding, moving and measuring spans):
+  // a few per item of the text, whatever its length.
+  uint64_t fragmentVisits() const { return fragment_visits_; }
 
  private:
   struct Fragment {
@@ -198,6 +201,7 @@ class AnimExprCompiler {
   uint32_t statement_fragments_ = 0;
   uint32_t live_code_ = 0;
   uint32_t live_data_ = 0;
+  mutable uint64_t fragment_visits_ = 0;
   uint32_t max_depth_ = 0;
   uint32_t call_nesting_ = 0;
 };
