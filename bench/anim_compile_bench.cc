@@ -1,6 +1,7 @@
 // How the animation's compile and load passes grow with their input, each at n and 4n: an
-// expression of n constant terms folded to one value, a graph of n nodes compiled, and a load
-// whose objects name a chain of parent files of n objects each. Their peer is their own size
+// expression of n constant terms folded to one value, a graph of n nodes compiled, a state
+// machine of n states and transitions compiled, and a load whose objects name a chain of parent
+// files of n objects each. Their peer is their own size
 // times four: each should take about four times as long, not sixteen.
 
 #include <benchmark/benchmark.h>
@@ -84,6 +85,37 @@ void BM_GraphCompile(benchmark::State& state) {
   }
 }
 
+// One state machine of n states, each with a transition to the next.
+void BM_StateMachineCompile(benchmark::State& state) {
+  DefinitionWorld world;
+  tsr::test::TestNodeClasses classes(world.registry());
+  std::string states, transitions;
+  const int64_t count = state.range(0);
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string name = "S" + std::to_string(i);
+    states += "      AnimSrcNodeState " + name + " {\n       Child \"L\"\n      }\n";
+    transitions += "      AnimSrcNodeTransition T" + std::to_string(i) + " {\n       FromState \"" +
+                   name + "\"\n       ToState \"S" + std::to_string((i + 1) % count) +
+                   "\"\n      }\n";
+  }
+  tsr::RefPtr<tsr::BaseContainer> graph = world.LoadText(
+      "AnimSrcGraph {\n GraphFilesResourceNames {\n  \"{00000000000000E9}graphs/t.agf\"\n }\n}\n");
+  tsr::RefPtr<tsr::BaseContainer> file = world.LoadText(
+      "AnimSrcGraphFile {\n Sheets {\n  AnimSrcGraphSheet S {\n   Nodes {\n    TestLeaf L {\n    "
+      "}\n"
+      "    AnimSrcNodeStateMachine M {\n     states {\n" +
+      states + "     }\n     transitions {\n" + transitions + "     }\n    }\n   }\n  }\n }\n}\n");
+  const tsr::AnimGraphFileLoader load = [&](const tsr::ResourceName&) { return file; };
+  for (auto _ : state) {
+    tsr::AnimCompiledGraph compiled;
+    tsr::AnimCompileContext context(&compiled);
+    if (!tsr::CompileAnimGraph(*graph, compiled, context, nullptr, load)) {
+      state.SkipWithError("the state machine does not compile");
+      break;
+    }
+  }
+}
+
 // n objects naming "f2.agr"; f2 to f4 hold n objects naming the next file, f5 one object.
 void BM_DefinitionsLoad(benchmark::State& state) {
   DefinitionWorld world;
@@ -108,6 +140,7 @@ void BM_DefinitionsLoad(benchmark::State& state) {
 
 BENCHMARK(BM_ExpressionFold)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GraphCompile)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateMachineCompile)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefinitionsLoad)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
