@@ -863,15 +863,11 @@ bool AnimExprCompiler::EmitCall(const AnimExprParseItem& item) {
       candidates.Push({&context_rows[context.rows[i]], context.rows[i], 1});
     }
   }
-  if (options_.controlTemplate != nullptr) {
-    const auto& functions = options_.controlTemplate->functions;
-    for (uint32_t i = 0; i < functions.size(); ++i) {
-      // A function not compiled yet cannot be called: that keeps calls free of cycles.
-      if (!SameText(functions[i].signature.name, name) || functions[i].expr.IsEmpty()) continue;
-      name_exists = true;
-      if (functions[i].signature.argumentCount == n)
-        candidates.Push({&functions[i].signature, i, 2});
-      break;
+  if (const int32_t i = FindGraphFunction(name); i >= 0) {
+    const AnimExprFunction& function = options_.controlTemplate->functions[i];
+    name_exists = true;
+    if (function.signature.argumentCount == n) {
+      candidates.Push({&function.signature, static_cast<uint32_t>(i), 2});
     }
   }
   if (candidates.Count() == 0) {
@@ -951,6 +947,23 @@ bool AnimExprCompiler::EmitCall(const AnimExprParseItem& item) {
   }
   // A call without arguments leaves a new cell where there was none.
   return pushed && NoteDepth(StatementValues() - n, token) && Reduce(n + 1, token);
+}
+
+int32_t AnimExprCompiler::FindGraphFunction(StringView name) {
+  if (options_.controlTemplate == nullptr) return -1;
+  const auto& functions = options_.controlTemplate->functions;
+  if (!graph_functions_indexed_) {
+    // Indexed once per text: a text may call thousands of times, a table holds a thousand
+    // functions. A function not compiled yet cannot be called: that keeps calls free of cycles.
+    graph_functions_indexed_ = true;
+    for (uint32_t i = 0; i < functions.size(); ++i) {
+      const char* function_name = functions[i].signature.name;
+      if (function_name == nullptr || functions[i].expr.IsEmpty()) continue;
+      graph_functions_.emplace(std::string_view(function_name), i);
+    }
+  }
+  const auto found = graph_functions_.find(std::string_view(name.text, name.length));
+  return found == graph_functions_.end() ? -1 : static_cast<int32_t>(found->second);
 }
 
 bool AnimExprCompiler::EmitConditional(const AnimExprParseItem& item) {
