@@ -59,16 +59,10 @@ void BM_ExpressionFold(benchmark::State& state) {
   }
 }
 
-// One sheet of n nodes: a leaf, then blends whose two children are earlier nodes.
-void BM_GraphCompile(benchmark::State& state) {
+// Compiles a graph of one file whose one sheet holds `nodes` (container text) in every round.
+void TimeSheetCompile(benchmark::State& state, const std::string& nodes) {
   DefinitionWorld world;
   tsr::test::TestNodeClasses classes(world.registry());
-  std::string nodes = "    TestLeaf N0 {\n    }\n";
-  for (int64_t i = 1; i < state.range(0); ++i) {
-    const std::string child = "N" + std::to_string(i / 2);
-    nodes += "    TestBlend N" + std::to_string(i) + " {\n     Child \"" + child +
-             "\"\n     Child2 \"" + child + "\"\n    }\n";
-  }
   tsr::RefPtr<tsr::BaseContainer> graph = world.LoadText(
       "AnimSrcGraph {\n GraphFilesResourceNames {\n  \"{00000000000000E9}graphs/t.agf\"\n }\n}\n");
   tsr::RefPtr<tsr::BaseContainer> file =
@@ -85,10 +79,19 @@ void BM_GraphCompile(benchmark::State& state) {
   }
 }
 
+// A leaf, then n - 1 blends whose two children are earlier nodes.
+void BM_GraphCompile(benchmark::State& state) {
+  std::string nodes = "    TestLeaf N0 {\n    }\n";
+  for (int64_t i = 1; i < state.range(0); ++i) {
+    const std::string child = "N" + std::to_string(i / 2);
+    nodes += "    TestBlend N" + std::to_string(i) + " {\n     Child \"" + child +
+             "\"\n     Child2 \"" + child + "\"\n    }\n";
+  }
+  TimeSheetCompile(state, nodes);
+}
+
 // One state machine of n states, each with a transition to the next.
 void BM_StateMachineCompile(benchmark::State& state) {
-  DefinitionWorld world;
-  tsr::test::TestNodeClasses classes(world.registry());
   std::string states, transitions;
   const int64_t count = state.range(0);
   for (int64_t i = 0; i < count; ++i) {
@@ -98,22 +101,9 @@ void BM_StateMachineCompile(benchmark::State& state) {
                    name + "\"\n       ToState \"S" + std::to_string((i + 1) % count) +
                    "\"\n      }\n";
   }
-  tsr::RefPtr<tsr::BaseContainer> graph = world.LoadText(
-      "AnimSrcGraph {\n GraphFilesResourceNames {\n  \"{00000000000000E9}graphs/t.agf\"\n }\n}\n");
-  tsr::RefPtr<tsr::BaseContainer> file = world.LoadText(
-      "AnimSrcGraphFile {\n Sheets {\n  AnimSrcGraphSheet S {\n   Nodes {\n    TestLeaf L {\n    "
-      "}\n"
-      "    AnimSrcNodeStateMachine M {\n     states {\n" +
-      states + "     }\n     transitions {\n" + transitions + "     }\n    }\n   }\n  }\n }\n}\n");
-  const tsr::AnimGraphFileLoader load = [&](const tsr::ResourceName&) { return file; };
-  for (auto _ : state) {
-    tsr::AnimCompiledGraph compiled;
-    tsr::AnimCompileContext context(&compiled);
-    if (!tsr::CompileAnimGraph(*graph, compiled, context, nullptr, load)) {
-      state.SkipWithError("the state machine does not compile");
-      break;
-    }
-  }
+  TimeSheetCompile(
+      state, "    TestLeaf L {\n    }\n    AnimSrcNodeStateMachine M {\n     states {\n" + states +
+                 "     }\n     transitions {\n" + transitions + "     }\n    }\n");
 }
 
 // n objects naming "f2.agr"; f2 to f4 hold n objects naming the next file, f5 one object.

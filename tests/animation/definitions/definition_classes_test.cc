@@ -175,7 +175,7 @@ TEST_F(DefinitionClassesTest, ANodeEditSavesThePropertiesButNotTheName) {
   EXPECT_EQ(text.find("Node Name"), std::string::npos) << text;
 }
 
-TEST_F(DefinitionClassesTest, ParentFilesAreReadOncePerChild) {
+TEST_F(DefinitionClassesTest, EachLoadReadsItsOwnParents) {
   std::string log;
   RefPtr<BaseContainer> first, second;
   log = test::CaptureLog([&] {
