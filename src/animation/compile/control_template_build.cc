@@ -1,5 +1,7 @@
 #include "animation/compile/control_template_build.h"
 
+#include <algorithm>
+
 #include "animation/compile/anim_compile_context.h"
 #include "animation/definitions/control_template_classes.h"
 #include "animation/names/anim_system.h"
@@ -49,9 +51,17 @@ bool BuildCompiledControlTemplate(const BaseContainer* source, CompiledControlTe
     }
   }
   if (const auto* commands = ItemsOf(*source, AnimSrcGCTClass::commands_index)) {
+    // The list has no cap: its names are sorted once, as one at a time into a sorted list
+    // each could move all those before it. Equal names keep their order: the first is found.
     for (const RefPtr<SharedItem>& item : *commands) {
-      if (item) out.AddCommand(NameIdOf(*item));
+      if (!item) continue;
+      const int32_t name_id = NameIdOf(*item);
+      out.commandsByName.push_back({name_id, static_cast<uint32_t>(out.commands.size())});
+      out.commands.push_back({name_id});
     }
+    std::stable_sort(
+        out.commandsByName.begin(), out.commandsByName.end(),
+        [](const AnimNameIndex& a, const AnimNameIndex& b) { return a.nameId < b.nameId; });
   }
   if (const auto* chains = ItemsOf(*source, AnimSrcGCTClass::ik_chains_index)) {
     for (const RefPtr<SharedItem>& item : *chains) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "animation/names/anim_system.h"
@@ -19,12 +21,35 @@ namespace {
 // The parent files being read on this thread, outermost first.
 thread_local std::vector<const ResourceNameRef*> t_loading_chain;
 
+// A file is its own ancestor whatever GUID names it: the path decides.
 bool IsBeingLoaded(const ResourceName& name) {
   for (const ResourceNameRef* loading : t_loading_chain) {
-    if (loading->guid == name->guid && std::strcmp(loading->path.c_str(), name->path.c_str()) == 0)
-      return true;
+    if (std::strcmp(loading->path.c_str(), name->path.c_str()) == 0) return true;
   }
   return false;
+}
+
+// The parent files one load has read, by path, shared with the reads of those parents: every
+// object of the load that names a file gets the one container read from it, so a chain costs
+// one read per file rather than one per object at every level.
+class ParentFileCache final : public RefCountObject {
+ public:
+  struct Entry {
+    RefPtr<BaseContainer> parent;  // null when the read failed
+    bool opened = false;
+  };
+  std::unordered_map<std::string, Entry> files;
+};
+
+RefPtr<ParentFileCache> CacheOf(ContainerSerializeInputAdapter* adapter) {
+  if (adapter != nullptr) {
+    if (auto* cache = dynamic_cast<ParentFileCache*>(adapter->GetReadCache())) {
+      return RefPtr<ParentFileCache>(cache);
+    }
+  }
+  RefPtr<ParentFileCache> cache(new ParentFileCache);
+  if (adapter != nullptr) adapter->SetReadCache(cache.Get());
+  return cache;
 }
 
 // Keeps the name on the chain for the duration of one parent read.
@@ -74,6 +99,15 @@ RefPtr<BaseContainer> AnimResourceContainerClass::LoadAncestor(ContainerSerializ
     LogPrintf(ERROR, ANIMATION, "Parent resource %s is its own ancestor", name->path.c_str());
     return nullptr;
   }
+  auto* caller = dynamic_cast<ContainerSerializeInputAdapter*>(&adapter);
+  const RefPtr<ParentFileCache> cache = CacheOf(caller);
+  const std::string path = name->path.c_str();
+  if (auto found = cache->files.find(path); found != cache->files.end()) {
+    // A file that could not be opened is reported for every object that names it; a read
+    // that failed has reported its errors already.
+    if (!found->second.opened) LogPrintf(ERROR, ANIMATION, "Cannot open file");
+    return found->second.parent;
+  }
   if (t_loading_chain.size() >= kAnimMaxAncestorDepth) {
     LogPrintf(ERROR, ANIMATION, "Parent resource %s is more than %u levels deep",
               name->path.c_str(), kAnimMaxAncestorDepth);
@@ -82,20 +116,22 @@ RefPtr<BaseContainer> AnimResourceContainerClass::LoadAncestor(ContainerSerializ
   std::unique_ptr<FileSystemFile> file = OpenParentFile(name);
   if (file == nullptr) {
     LogPrintf(ERROR, ANIMATION, "Cannot open file");
+    cache->files.emplace(path, ParentFileCache::Entry{});
     return nullptr;
   }
   CFileInputStream stream;
   stream.WrapFile(file.release(), 0, false);
 
-  auto* caller = dynamic_cast<ContainerSerializeInputAdapter*>(&adapter);
   ContainerSerializeInputAdapter parent_adapter(caller ? caller->GetValueAllocator() : nullptr,
                                                 nullptr, nullptr);
+  parent_adapter.SetReadCache(cache.Get());
   AnimSystem* system = GetAnimSystem();
   LoadingChainEntry chain_entry(name.Get());
   RefPtr<BaseContainer> parent;
   LoadContainer(&parent_adapter, parent, name, &stream, system ? system->class_resolver : nullptr,
                 nullptr);
   if (!parent_adapter.Succeeded()) parent = nullptr;
+  cache->files.emplace(path, ParentFileCache::Entry{parent, true});
   return parent;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // AnimResourceContainerClass: the descriptor base of the animation resources that may inherit
 // from a parent resource (graphs, graph files, anim-set templates and instances). A parent is
-// read straight from its file, not through the resource manager, so every child gets its own
-// copy of it.
+// read straight from its file, not through the resource manager, so every load gets its own
+// copy of it; the objects of one load that name the same file share that copy.
 
 #include <cstdint>
 
@@ -20,10 +20,12 @@ class AnimResourceContainerClass : public BaseClass {
  public:
   using BaseClass::BaseClass;
 
-  // Reads the parent file through the engine file system. A name that would leave the data
-  // roots (absolute, a drive, a ".." segment) is not opened; a name already being loaded on
-  // this thread, or a chain past kAnimMaxAncestorDepth, is refused with one error, since the
-  // files would otherwise name each other until the stack ran out.
+  // Reads the parent file through the engine file system, once per load: the read is kept by
+  // path in the calling adapter's read cache and handed to the reads it starts. A name that
+  // would leave the data roots (absolute, a drive, a ".." segment) is not opened; a path
+  // already being loaded on this thread (under any GUID), or a chain past
+  // kAnimMaxAncestorDepth, is refused with one error, since the files would otherwise name
+  // each other until the stack ran out.
   RefPtr<BaseContainer> LoadAncestor(ContainerSerializeInput& adapter,
                                      const ResourceName& name) const override;
 };

@@ -582,22 +582,26 @@ void AnimExprCompiler::EmptyFragment(uint32_t fragment) {
 }
 
 void AnimExprCompiler::EmptySpan(const Value& value) {
+  fragment_visits_ += value.last - value.first + 1;
   for (uint32_t i = value.first; i <= value.last; ++i) EmptyFragment(i);
 }
 
 uint32_t AnimExprCompiler::SpanCode(const Value& value) const {
+  fragment_visits_ += value.last - value.first + 1;
   uint32_t bytes = 0;
   for (uint32_t i = value.first; i <= value.last; ++i) bytes += fragments_[i].code.Count();
   return bytes;
 }
 
 uint32_t AnimExprCompiler::SpanData(const Value& value) const {
+  fragment_visits_ += value.last - value.first + 1;
   uint32_t words = 0;
   for (uint32_t i = value.first; i <= value.last; ++i) words += fragments_[i].data.Count();
   return words;
 }
 
 uint32_t AnimExprCompiler::EvalConstant(const Value& value) {
+  fragment_visits_ += value.last - value.first + 1;
   LocalArray<uint8_t, 128> code;
   LocalArray<uint32_t, 64> data;
   for (uint32_t i = value.first; i <= value.last; ++i) {
@@ -787,6 +791,7 @@ bool AnimExprCompiler::Reduce(uint32_t n, const AnimExprToken& at) {
   if (StatementValues() < n) return FailText(kExprInternal, at.position, nullptr);
   const uint32_t base = values_.Count() - n;
   const uint32_t op = values_[values_.Count() - 1].last;
+  uint32_t first = values_[base].first;
   if (options_.fold) {
     bool all_constant = true;
     for (uint32_t i = base; i < values_.Count(); ++i) all_constant &= IsConstant(values_[i]);
@@ -808,9 +813,12 @@ bool AnimExprCompiler::Reduce(uint32_t n, const AnimExprToken& at) {
       EmptySpan(whole);
       AppendCode(op, Data, {result});
       fragments_[op].constant = 1;
+      // Everything before the operator's fragment is empty now: later folds start here rather
+      // than walk those fragments again.
+      first = op;
     }
   }
-  const Value reduced{values_[base].first, op};
+  const Value reduced{first, op};
   while (values_.Count() > base) values_.PopBack();
   values_.Push(reduced);
   return true;
@@ -855,15 +863,11 @@ bool AnimExprCompiler::EmitCall(const AnimExprParseItem& item) {
       candidates.Push({&context_rows[context.rows[i]], context.rows[i], 1});
     }
   }
-  if (options_.controlTemplate != nullptr) {
-    const auto& functions = options_.controlTemplate->functions;
-    for (uint32_t i = 0; i < functions.size(); ++i) {
-      // A function not compiled yet cannot be called: that keeps calls free of cycles.
-      if (!SameText(functions[i].signature.name, name) || functions[i].expr.IsEmpty()) continue;
-      name_exists = true;
-      if (functions[i].signature.argumentCount == n)
-        candidates.Push({&functions[i].signature, i, 2});
-      break;
+  if (const int32_t i = FindGraphFunction(name); i >= 0) {
+    const AnimExprFunction& function = options_.controlTemplate->functions[i];
+    name_exists = true;
+    if (function.signature.argumentCount == n) {
+      candidates.Push({&function.signature, static_cast<uint32_t>(i), 2});
     }
   }
   if (candidates.Count() == 0) {
@@ -943,6 +947,23 @@ bool AnimExprCompiler::EmitCall(const AnimExprParseItem& item) {
   }
   // A call without arguments leaves a new cell where there was none.
   return pushed && NoteDepth(StatementValues() - n, token) && Reduce(n + 1, token);
+}
+
+int32_t AnimExprCompiler::FindGraphFunction(StringView name) {
+  if (options_.controlTemplate == nullptr) return -1;
+  const auto& functions = options_.controlTemplate->functions;
+  if (!graph_functions_indexed_) {
+    // Indexed once per text: a text may call thousands of times, a table holds a thousand
+    // functions. A function not compiled yet cannot be called: that keeps calls free of cycles.
+    graph_functions_indexed_ = true;
+    for (uint32_t i = 0; i < functions.size(); ++i) {
+      const char* function_name = functions[i].signature.name;
+      if (function_name == nullptr || functions[i].expr.IsEmpty()) continue;
+      graph_functions_.emplace(std::string_view(function_name), i);
+    }
+  }
+  const auto found = graph_functions_.find(std::string_view(name.text, name.length));
+  return found == graph_functions_.end() ? -1 : static_cast<int32_t>(found->second);
 }
 
 bool AnimExprCompiler::EmitConditional(const AnimExprParseItem& item) {

@@ -12,6 +12,8 @@
 //   AnimExprCompileResult result = CompileAnimExprText("clamp(speed, 0, 1)", options, expr);
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "animation/expr/anim_expr_compile_result.h"
@@ -100,6 +102,9 @@ class AnimExprCompiler {
   const char* text() const { return text_; }
   const AnimExprLocal* locals() const { return locals_.Data(); }
   uint32_t localCount() const { return locals_.Count(); }
+  // Code fragments the code generation has walked over (folding, moving and measuring spans):
+  // a few per item of the text, whatever its length.
+  uint64_t fragmentVisits() const { return fragment_visits_; }
 
  private:
   struct Fragment {
@@ -175,6 +180,8 @@ class AnimExprCompiler {
   bool ArgumentFits(const Value& value, uint8_t parameter, int pass) const;
   bool ConvertArgument(Value& value, uint8_t parameter);
 
+  // The first compiled function of the control template of that name; -1 when none.
+  int32_t FindGraphFunction(StringView name);
   bool NameIsTaken(const char* name) const;
   int32_t FindLocal(StringView name) const;
   bool CheckCodeSize(const AnimExprToken& at);
@@ -198,6 +205,9 @@ class AnimExprCompiler {
   uint32_t statement_fragments_ = 0;
   uint32_t live_code_ = 0;
   uint32_t live_data_ = 0;
+  mutable uint64_t fragment_visits_ = 0;
+  std::unordered_map<std::string_view, uint32_t> graph_functions_;
+  bool graph_functions_indexed_ = false;
   uint32_t max_depth_ = 0;
   uint32_t call_nesting_ = 0;
 };

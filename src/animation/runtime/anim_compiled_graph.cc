@@ -43,13 +43,16 @@ int32_t AnimCompiledGraph::AddNode(AnimNode* node) {
 void AnimCompiledGraph::SetNodeNameId(uint32_t index, int32_t name_id) {
   if (index >= nodeNameIds.size()) return;
   const int32_t previous = nodeNameIds[index];
+  // The compile registers each node's name more than once: nothing changes then.
+  if (previous == name_id) return;
   nodeNameIds[index] = name_id;
   if (previous >= 0) {
     auto found = node_by_name_id_.find(previous);
     if (found != node_by_name_id_.end() && found->second == static_cast<int32_t>(index)) {
-      // Another node may still carry the old name: the first of them takes over.
+      // Another node may still carry the old name: the first of them takes over. This node was
+      // the first, so only later ones can.
       node_by_name_id_.erase(found);
-      for (size_t i = 0; i < nodeNameIds.size(); ++i) {
+      for (size_t i = index + 1; i < nodeNameIds.size(); ++i) {
         if (nodeNameIds[i] == previous) {
           node_by_name_id_.emplace(previous, static_cast<int32_t>(i));
           break;

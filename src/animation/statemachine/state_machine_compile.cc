@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "animation/compile/anim_compile_context.h"
@@ -41,11 +42,24 @@ bool CompileExprText(AnimExpr& out, const char* text, AnimCompileContext& contex
   return CompileAnimExpr(out, text, context, caption, post_eval);
 }
 
-int16_t FindState(const std::vector<int32_t>& name_ids, const char* name) {
+// The first state of each name id: every transition looks up two states, and a machine may
+// hold tens of thousands of both.
+using StateIndex = std::unordered_map<int32_t, int16_t>;
+
+StateIndex IndexStates(const std::vector<int32_t>& name_ids) {
+  StateIndex index;
+  index.reserve(name_ids.size());
+  for (size_t i = 0; i < name_ids.size(); ++i) {
+    if (name_ids[i] != kNoNameId) index.emplace(name_ids[i], static_cast<int16_t>(i));
+  }
+  return index;
+}
+
+int16_t FindState(const StateIndex& states, const char* name) {
   const int32_t id = AnimSystem::FindNameId(name);
   if (id == kNoNameId) return -1;
-  const auto found = std::find(name_ids.begin(), name_ids.end(), id);
-  return found == name_ids.end() ? -1 : static_cast<int16_t>(found - name_ids.begin());
+  const auto found = states.find(id);
+  return found == states.end() ? -1 : found->second;
 }
 
 bool CompileTransitionEvents(const AnimSrcNodeTransition& definition,
@@ -66,17 +80,17 @@ bool CompileTransitionEvents(const AnimSrcNodeTransition& definition,
   return ok;
 }
 
-bool CompileStateTransition(const AnimSrcNodeTransition& definition, AnimNodeStateMachine& machine,
+bool CompileStateTransition(const AnimSrcNodeTransition& definition, const StateIndex& states,
                             StateMachineTransition& record, AnimCompileContext& context) {
   using Class = AnimSrcNodeTransitionClass;
   const char* from_text = ResourceText(definition, Class::from_state_index);
   const char* to_text = ResourceText(definition, Class::to_state_index);
-  record.from = from_text[0] ? FindState(machine.stateNameIds, from_text) : -1;
+  record.from = from_text[0] ? FindState(states, from_text) : -1;
   if (from_text[0] != '\0' && record.from == -1) {
     context.ErrorF("Invalid 'From' link\n in transition %s->%s.", from_text, to_text);
     return false;
   }
-  record.to = FindState(machine.stateNameIds, to_text);
+  record.to = FindState(states, to_text);
   if (record.to == -1) {
     context.ErrorF("Invalid 'To' link\n in transition %s->%s.", from_text, to_text);
     return false;
@@ -198,6 +212,7 @@ bool AnimSrcNodeStateMachine::Compile(AnimNode* node, AnimCompileContext& contex
   }
   machine.transitions.clear();
   machine.transitions.reserve(definitions.size());
+  const StateIndex state_index = IndexStates(machine.stateNameIds);
   context.SetCurrentNodeName(machine_name.c_str());
   for (size_t i = 0; i < definitions.size(); ++i) {
     auto* definition = ItemCast<AnimSrcNodeTransition>(definitions[i].Get());
@@ -208,7 +223,7 @@ bool AnimSrcNodeStateMachine::Compile(AnimNode* node, AnimCompileContext& contex
     }
     StateMachineTransition& record = machine.transitions.emplace_back();
     record.definitionIndex = static_cast<uint32_t>(i);
-    const bool transition_ok = CompileStateTransition(*definition, machine, record, context);
+    const bool transition_ok = CompileStateTransition(*definition, state_index, record, context);
     definition->status = transition_ok ? 0 : kAnimNodeStatusInvalid;
     ok &= transition_ok;
   }

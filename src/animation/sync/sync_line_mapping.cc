@@ -95,8 +95,10 @@ float SyncLineLocateSegment(SyncLineState& state) {
   uint32_t segment = n - 1;
   uint32_t next = 0;
   float t;
+  // Points at exactly 0 and 1 give the segment over the cycle's end no width: its start.
+  const float over_end = pos[0] + 1.0f - pos[n - 1];
   if (p < pos[0]) {
-    t = (p - (pos[n - 1] - 1.0f)) / (pos[0] - (pos[n - 1] - 1.0f));
+    t = over_end > 0.0f ? (p - (pos[n - 1] - 1.0f)) / over_end : 0.0f;
   } else {
     uint32_t i = 1;
     while (i < n && !(p < pos[i])) ++i;
@@ -105,7 +107,7 @@ float SyncLineLocateSegment(SyncLineState& state) {
       next = i;
       t = (p - pos[i - 1]) / (pos[i] - pos[i - 1]);
     } else {
-      t = (p - pos[n - 1]) / (pos[0] + 1.0f - pos[n - 1]);
+      t = over_end > 0.0f ? (p - pos[n - 1]) / over_end : 0.0f;
     }
   }
   const int32_t start_id = line->eventIds[segment];
@@ -175,17 +177,19 @@ float SyncLinePhaseAtTime(SyncLineState& state, float time) {
       base += 1.0f;
     }
     state.startEvent = state.endEvent;
-    const float old_end = state.endTime;
+    // The new segment starts where the old one ended, in the time frame x is in: a wrap over
+    // the animation's end moves both back one length.
+    float start_time = state.endTime;
     for (;;) {
       if (++state.endEvent >= count) {
         x -= state.length;
-        state.endTime -= state.length;
+        start_time -= state.length;
         state.endEvent = 0;
       }
       if (state.events[state.endEvent].name == line->eventIds[state.nextPoint]) break;
       if (state.endEvent == state.startEvent) return kSyncPhaseFailed;
     }
-    state.startTime = old_end;
+    state.startTime = start_time;
     state.endTime = state.events[state.endEvent].time;
     if (x < -state.length) return kSyncPhaseFailed;
   }

@@ -62,6 +62,11 @@ class ContainerSerializeInputAdapter : public ContainerSerializeInput {
   ContainerArena* GetArena() const { return arena_; }
   void SetArena(ContainerArena* arena) { arena_ = arena; }
   void SetCreatedObjects(GenericArray<RefPtr<BaseContainer>>* list) { created_objects_ = list; }
+  // What a descriptor keeps for the length of this read and of the reads it starts (the
+  // animation resources keep the parent files they have read, so that each is read once);
+  // whoever starts a nested read hands it on. Held by the adapter; null until set.
+  RefCountObject* GetReadCache() const { return read_cache_.Get(); }
+  void SetReadCache(RefCountObject* cache) { read_cache_ = RefPtr<RefCountObject>(cache); }
 
  private:
   BaseContainer* root_;
@@ -69,6 +74,7 @@ class ContainerSerializeInputAdapter : public ContainerSerializeInput {
   ValueAllocator* value_allocator_;
   GenericArray<RefPtr<BaseContainer>>* created_objects_ = nullptr;
   ContainerArena* arena_ = nullptr;
+  RefPtr<RefCountObject> read_cache_;
   uint8_t success_ = 1;
 };
 

@@ -14,6 +14,14 @@ uint32_t HashBytes(const char* text, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) {
     hash = hash * 37 + static_cast<uint32_t>(static_cast<int8_t>(text[i]));
   }
+  // Names that differ in their last characters (node1, node2, ...) give neighbouring sums; the
+  // map takes its home slot and its tag from separate bits, so the bits are mixed first, or
+  // such names crowd a few slots and every lookup compares against all of them.
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
+  hash *= 0xC2B2AE35u;
+  hash ^= hash >> 16;
   return hash;
 }
 

@@ -245,6 +245,32 @@ TEST_F(GraphCompileTest, ATemplateOfMoreVariablesThanAnIndexByteIsAnError) {
   EXPECT_EQ(Messages(context_.errors), ": Too many variables (256, at most 255)\n");
 }
 
+// Commands are found by name whatever the order their names were first pooled in; of two of one
+// name, the first.
+TEST_F(GraphCompileTest, CommandsAreFoundByNameInAnyOrder) {
+  const char* kNames[] = {"Zeta", "Alpha", "Mid", "Alpha", "Beta"};
+  // Pooled in another order than the template lists them.
+  for (const char* name : {"Beta", "Mid", "Alpha", "Zeta"}) AnimSystem::NameId(name);
+  std::string commands;
+  for (const char* name : kNames)
+    commands += "   AnimSrcGCTCmd " + std::string(name) + " {\n   }\n";
+  RefPtr<BaseContainer> graph = world_.LoadText(
+      "AnimSrcGraph {\n ControlTemplate AnimSrcGCT {\n  Commands {\n" + commands + "  }\n }\n}\n");
+  ASSERT_TRUE(graph);
+  ASSERT_TRUE(CompileAnimGraph(*graph, compiled_, context_, &template_, Files()))
+      << Messages(context_.errors);
+  const CompiledControlTemplate& controls = compiled_.controlTemplate;
+  ASSERT_EQ(controls.commands.size(), 5u);
+  const struct {
+    const char* name;
+    int32_t index;
+  } kCases[] = {{"Zeta", 0}, {"Alpha", 1}, {"Mid", 2}, {"Beta", 4}, {"Gamma", -1}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(controls.FindCommand(AnimSystem::FindNameId(c.name)), c.index) << c.name;
+  }
+  EXPECT_EQ(controls.commands[3].nameId, AnimSystem::FindNameId("Alpha"));
+}
+
 TEST_F(GraphCompileTest, AControlTemplateOfAnotherClassIsAnErrorNotARead) {
   // A file may give the object any class; a variable's floats are not the template's arrays.
   RefPtr<BaseContainer> graph = world_.LoadText(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -174,7 +175,7 @@ TEST_F(DefinitionClassesTest, ANodeEditSavesThePropertiesButNotTheName) {
   EXPECT_EQ(text.find("Node Name"), std::string::npos) << text;
 }
 
-TEST_F(DefinitionClassesTest, ParentFilesAreReadOncePerChild) {
+TEST_F(DefinitionClassesTest, EachLoadReadsItsOwnParents) {
   std::string log;
   RefPtr<BaseContainer> first, second;
   log = test::CaptureLog([&] {
@@ -190,6 +191,46 @@ TEST_F(DefinitionClassesTest, ParentFilesAreReadOncePerChild) {
   ASSERT_NE(inherited, nullptr);
   EXPECT_STREQ(ResourceName::GetPath(*inherited).c_str(), "sets/human.ast");
   EXPECT_EQ(CountOf(log, "Cannot open file"), 0u) << log;
+}
+
+// Objects of one load that name the same parent share one read of it, however deep the chain;
+// a file naming itself under other GUIDs is a cycle all the same.
+TEST_F(DefinitionClassesTest, EachParentFileIsReadOncePerLoad) {
+  auto objects = [](int count, const std::string& parent) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      char guid[17];
+      std::snprintf(guid, sizeof(guid), "%016X", 0xC0 + i);
+      text += "AnimSrcGraph G" + std::to_string(i) + " : \"{" + guid + "}" + parent + "\" {\n}\n";
+    }
+    return text;
+  };
+  {
+    test::TextFileSystem files;
+    for (int k = 2; k < 7; ++k)
+      files.Add("f" + std::to_string(k) + ".agr", objects(3, "f" + std::to_string(k + 1) + ".agr"));
+    files.Add("f7.agr", "AnimSrcGraph {\n}\n");
+    std::string log;
+    RefPtr<BaseContainer> graph;
+    log = test::CaptureLog([&] { graph = LoadText(objects(3, "f2.agr")); });
+    ASSERT_TRUE(graph) << log;
+    EXPECT_EQ(files.opens(), 6u);
+    int depth = 0;
+    for (BaseContainer* at = graph.Get(); at != nullptr; at = at->GetAncestor()) ++depth;
+    EXPECT_EQ(depth, 7);
+    EXPECT_EQ(CountOf(log, "ERROR"), 0u) << log;
+  }
+  {
+    test::TextFileSystem files;
+    const std::string self = objects(7, "self.agr");
+    files.Add("self.agr", self);
+    std::string log;
+    RefPtr<BaseContainer> graph;
+    log = test::CaptureLog([&] { graph = LoadText(self); });
+    ASSERT_TRUE(graph) << log;
+    EXPECT_EQ(files.opens(), 1u);
+    EXPECT_EQ(CountOf(log, "is its own ancestor"), 7u) << log;
+  }
 }
 
 TEST_F(DefinitionClassesTest, AMissingOrCyclicParentIsOneErrorAndNoParent) {

@@ -150,6 +150,37 @@ TEST_F(AnimExprCompilerTest, ConstantsFoldIntoOneData) {
   EXPECT_FLOAT_EQ(AsFloat(world_.Data(sine)[0]), std::sin(1.0f));
 }
 
+// Folding a long constant text walks each piece of code a few times, not once per fold after it.
+TEST_F(AnimExprCompilerTest, FoldingLongConstantTextsStaysLinear) {
+  struct Case {
+    const char* before;  // put in front of "1" once for each term after the first
+    const char* after;   // put after it as often
+    uint32_t expected;   // with 4,000 terms
+  };
+  const Case kCases[] = {
+      {"", " + 1", 4000},
+      {"", " * 1", 1},
+      {"", " - 0", 1},
+      {"", "+2*1", 7999},
+  };
+  for (const Case& c : kCases) {
+    for (const uint32_t terms : {1000u, 4000u}) {
+      std::string text;
+      for (uint32_t i = 1; i < terms; ++i) text += c.before;
+      text += "1";
+      for (uint32_t i = 1; i < terms; ++i) text += c.after;
+      const AnimExprCompileOptions options = world_.Options();
+      AnimExprCompiler compiler(text.c_str(), options, kAnimExprInt);
+      ASSERT_TRUE(compiler.Compile()) << compiler.result().FormatError().data();
+      EXPECT_EQ(compiler.code(), (std::vector<uint8_t>{Data, Halt})) << c.before << c.after;
+      if (terms == 4000u) {
+        EXPECT_EQ(compiler.data()[0], c.expected) << c.before << c.after;
+      }
+      EXPECT_LE(compiler.fragmentVisits(), 16u * terms) << c.before << c.after << " x" << terms;
+    }
+  }
+}
+
 TEST_F(AnimExprCompilerTest, AndOfIntsShortCircuitsAndOfBoolsDoesNot) {
   const AnimExpr ints = world_.Compile("x > 1 && y < 2", kAnimExprInt);
   EXPECT_EQ(world_.Code(ints), (std::vector<uint8_t>{IVarB, Data, ICmpGT_II, JumpIfZero, PopStack,

@@ -43,6 +43,16 @@ class AnimSyncTableTest : public ::testing::Test {
     return std::string("AnimSrcSyncEvent {\n Event \"") + event + "\"\n Ntime " + ntime + "\n}\n";
   }
 
+  // A state of one cycle at `phase` on `line` over `data`'s events.
+  static SyncLineState StateAt(float phase, const AnimSyncLine& line, const AnimData& data) {
+    return {.cycles = 1,
+            .length = data.length,
+            .phase = phase,
+            .line = &line,
+            .events = data.events.data(),
+            .eventCount = static_cast<uint32_t>(data.events.size())};
+  }
+
   test::AnimDefinitionWorld world_;
   AnimSyncLine line_;
   AnimData walk_;
@@ -90,17 +100,27 @@ TEST_F(AnimSyncTableTest, SegmentsFollowCyclesAndWrapOverTheEnd) {
   EXPECT_EQ(second.endEvent, 3u);
 
   // From R (0.7) over the end to L (0.1 + 1.2): half way is 1.0.
-  SyncLineState wrap{.cycles = 1,
-                     .length = 1.2f,
-                     .phase = 0.75f,
-                     .line = &line_,
-                     .events = walk_.events.data(),
-                     .eventCount = 2};
+  SyncLineState wrap = StateAt(0.75f, line_, walk_);
   EXPECT_NEAR(SyncLineLocateSegment(wrap), 1.0f, 1e-6f);
   EXPECT_NEAR(wrap.endTime, 1.3f, 1e-6f);
   // Stepping on past L reaches the next cycle's first segment.
   EXPECT_NEAR(SyncLinePhaseAtTime(wrap, 1.0f), 0.75f, 1e-5f);
   EXPECT_NEAR(SyncLinePhaseAtTime(wrap, 1.6f), 1.25f, 1e-5f);
+
+  // From the first segment on past R and over the end of the animation: the segment from R
+  // (0.7, one length back: -0.5) to L (0.1) is half done at 1.0 - 1.2.
+  SyncLineState over = StateAt(0.25f, line_, walk_);
+  EXPECT_NEAR(SyncLineLocateSegment(over), 0.4f, 1e-6f);
+  EXPECT_NEAR(SyncLinePhaseAtTime(over, 1.0f), 0.75f, 1e-5f);
+  EXPECT_NEAR(over.startTime, -0.5f, 1e-6f);
+  EXPECT_NEAR(over.endTime, 0.1f, 1e-6f);
+
+  // Points at exactly 0 and 1 leave the segment from the last point to the next cycle's first
+  // no width: phase 1 is the last point's event.
+  AnimSyncLine ends = line_;
+  ends.positions[1] = 1.0f;
+  SyncLineState at_end = StateAt(1.0f, ends, walk_);
+  EXPECT_NEAR(SyncLineLocateSegment(at_end), 0.7f, 1e-6f);
 
   AnimSyncLine empty;
   SyncLineState none{.line = &empty, .events = walk_.events.data(), .eventCount = 2};
