@@ -565,8 +565,12 @@ void CParser::EmitToken(ScanState& s, uint16_t kind, uint16_t width, const char*
     s.include_pending = false;
     Include(kind, text, length);
   } else if (s.define_open && macro_being_defined_ < 0) {
-    IStaticBuffer* arena = WordArena();
-    const char* name = length > 0 ? arena->Intern(text, length) : arena->EmptyText();
+    // In the module's own store, not the process-wide word table: the name goes with the parser.
+    Module* module = modules_[current_module_];
+    char* name = module->Reserve(length + 1);
+    std::memcpy(name, text, length);
+    name[length] = '\0';
+    module->position = name + length + 1;
     macro_being_defined_ = AddMacro(name);
   } else {
     AddWord(kind, width, text, length, true);
