@@ -271,7 +271,10 @@ TEST(CParserTest, ResetForgetsMacrosButKeepsPredefinedNames) {
 TEST(CParserTest, MacroNamesStayWithTheirParser) {
   {
     CParser parser;
-    ASSERT_EQ(TokenizeExact(parser, "#define ONLY_IN_THIS_PARSE_1 x\n#ifdef ONLY_IN_THIS_PARSE_1\ny\n#endif\nONLY_IN_THIS_PARSE_1"), 0);
+    ASSERT_EQ(TokenizeExact(parser,
+                            "#define ONLY_IN_THIS_PARSE_1 x\n#ifdef "
+                            "ONLY_IN_THIS_PARSE_1\ny\n#endif\nONLY_IN_THIS_PARSE_1"),
+              0);
     EXPECT_EQ(Words(parser), "y:5 x:5 ONLY_IN_THIS_PARSE_1:5");  // defined for #ifdef
   }
   EXPECT_EQ(CParser::WordArena()->Find("ONLY_IN_THIS_PARSE_1"), nullptr);
