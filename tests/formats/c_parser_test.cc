@@ -145,6 +145,22 @@ TEST_F(CParserFileTest, MissingFileAndInclude) {
   EXPECT_EQ(Words(parser), "after:5");
 }
 
+// A file that names itself under many spellings (extra slashes, as a data file a script parses
+// may) would be read again under each one, each read nested in the one before.
+TEST_F(CParserFileTest, IncludesOfOneFileUnderManySpellingsStopAtTheBound) {
+  std::string text = "line\n";
+  for (int i = 1; i <= 400; ++i) {
+    text += "#include \"" + dir_.path() + std::string(i, '/') + "self.h\"\n";
+  }
+  const std::string path = dir_.Write("self.h", text);
+  CParser parser;
+  parser.set_errors_enabled(false);
+  EXPECT_EQ(parser.ParseFile(path.c_str(), true), kCParserOutOfMemory);
+  // The parsed file and the bounded number of included ones, not one per spelling.
+  EXPECT_LE(parser.ModuleCount(), 1u + 256u);
+  EXPECT_GT(parser.lines().Count(), 0u);
+}
+
 // After an include the cursor is on the first line, and errors name that line while the
 // line list goes on growing.
 TEST_F(CParserFileTest, ErrorAfterIncludeNamesTheCursorLine) {
