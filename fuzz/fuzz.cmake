@@ -29,8 +29,13 @@ function(tsr_add_fuzz_targets)
   tsr_add_fuzz_target(text_markup_fuzz tsr_widgets_text)
   # Marked-up texts parsed and laid out by the rich-text widget.
   tsr_add_fuzz_target(rich_text_layout_fuzz tsr_widgets_text)
-  # Font files opened, measured and drawn.
+  # Font files opened, measured and drawn. The target empties cairo's font caches after each
+  # input, so it calls cairo itself.
   tsr_add_fuzz_target(font_file_fuzz tsr_platform_font)
+  pkg_check_modules(FUZZ_CAIRO REQUIRED IMPORTED_TARGET cairo)
+  target_link_libraries(font_file_fuzz PRIVATE PkgConfig::FUZZ_CAIRO)
+  # PNG and JPEG texture files decoded.
+  tsr_add_fuzz_target(texture_image_fuzz tsr_platform_render)
   # Video files opened and decoded as the video widget plays them.
   tsr_add_fuzz_target(video_decoder_fuzz tsr_platform_video)
   # Canvas draw commands built as scripts build them, nested and cycling.
@@ -71,5 +76,15 @@ function(tsr_add_fuzz_targets)
   target_link_libraries(model_collision_fuzz PRIVATE PkgConfig::BULLET)
   # A peer's packet through the replication wire decodings.
   tsr_add_fuzz_target(replication_wire_fuzz tsr_replication)
+  # Text files a script parses with FileIO.BeginParse, includes and all.
+  tsr_add_fuzz_target(parse_text_fuzz tsr_formats)
+  # File contents read by the script file natives, buffered and plain.
+  tsr_add_fuzz_target(script_file_read_fuzz tsr_scriptapi)
+  # The crash reporter's input text, and the AMD dump search it may start.
+  tsr_add_fuzz_target(crash_input_fuzz tsr_crashreporter)
+  # Response header blocks of the HTTP client.
+  tsr_add_fuzz_target(http_header_fuzz tsr_http)
+  # Configuration files read into their own classes.
+  tsr_add_fuzz_target(config_file_fuzz tsr_config tsr_formats)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tsr_add_fuzz_targets)

@@ -241,6 +241,12 @@ TEST_F(QualityChainTest, DisplaySettingsGetTheirOwnEffectSettingsUnlessNamedOrSe
   RefPtr<BaseContainer> loaded = Load("DisplayUserSettings mine {\n OverallQuality 1\n}\n");
   EXPECT_EQ(quality_class_of(loaded.Get()), "PPEffectsSettings");
   EXPECT_NE(loaded->GetObject(quality), unnamed->GetObject(quality));
+  // Loaded without a name: made while the reader creates it, in the memory the reader gives
+  // its values, so that letting it go frees it where it came from.
+  RefPtr<BaseContainer> unnamed_loaded = Load("DisplayUserSettings {\n OverallQuality 1\n}\n");
+  ASSERT_TRUE(unnamed_loaded);
+  EXPECT_EQ(quality_class_of(unnamed_loaded.Get()), "PPEffectsSettings");
+  unnamed_loaded = nullptr;
   // Made under a name: none until it is loaded.
   RefPtr<BaseContainer> named = New("DisplayUserSettings", "display/user.conf");
   EXPECT_FALSE(named->IsSet(quality));

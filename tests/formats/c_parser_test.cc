@@ -145,6 +145,22 @@ TEST_F(CParserFileTest, MissingFileAndInclude) {
   EXPECT_EQ(Words(parser), "after:5");
 }
 
+// A file that names itself under many spellings (extra slashes, as a data file a script parses
+// may) would be read again under each one, each read nested in the one before.
+TEST_F(CParserFileTest, IncludesOfOneFileUnderManySpellingsStopAtTheBound) {
+  std::string text = "line\n";
+  for (int i = 1; i <= 400; ++i) {
+    text += "#include \"" + dir_.path() + std::string(i, '/') + "self.h\"\n";
+  }
+  const std::string path = dir_.Write("self.h", text);
+  CParser parser;
+  parser.set_errors_enabled(false);
+  EXPECT_EQ(parser.ParseFile(path.c_str(), true), kCParserOutOfMemory);
+  // The parsed file and the bounded number of included ones, not one per spelling.
+  EXPECT_LE(parser.ModuleCount(), 1u + 256u);
+  EXPECT_GT(parser.lines().Count(), 0u);
+}
+
 // After an include the cursor is on the first line, and errors name that line while the
 // line list goes on growing.
 TEST_F(CParserFileTest, ErrorAfterIncludeNamesTheCursorLine) {
@@ -266,6 +282,20 @@ TEST(CParserTest, ResetForgetsMacrosButKeepsPredefinedNames) {
   EXPECT_EQ(Words(parser), "M:5");
 }
 
+// The word table lives as long as the process: a text parsed for a script, or any file, must not
+// leave its macro names in it, or every parse of new names would grow the process for good.
+TEST(CParserTest, MacroNamesStayWithTheirParser) {
+  {
+    CParser parser;
+    ASSERT_EQ(TokenizeExact(parser,
+                            "#define ONLY_IN_THIS_PARSE_1 x\n#ifdef "
+                            "ONLY_IN_THIS_PARSE_1\ny\n#endif\nONLY_IN_THIS_PARSE_1"),
+              0);
+    EXPECT_EQ(Words(parser), "y:5 x:5 ONLY_IN_THIS_PARSE_1:5");  // defined for #ifdef
+  }
+  EXPECT_EQ(CParser::WordArena()->Find("ONLY_IN_THIS_PARSE_1"), nullptr);
+}
+
 TEST(CParserTest, HostileTextStaysInBounds) {
   {  // one-character words take two bytes of text store each
     CParser parser;
@@ -286,7 +316,7 @@ TEST(CParserTest, HostileTextStaysInBounds) {
     ASSERT_EQ(parser.words().Count(), 5000u);
     EXPECT_EQ(std::string(parser.words()[4999].text), name.substr(0, 253));
   }
-  {  // macro names fill the word arena
+  {  // many macro names
     std::string text;
     for (int i = 0; i < 5000; ++i) text += "#define NAME_" + std::to_string(i) + "\n";
     uint32_t length = 0;

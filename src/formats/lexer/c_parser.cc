@@ -171,6 +171,8 @@ void CParser::Reset() {
   // Macro words are indexes into the word list just emptied.
   macros_.Clear();
   replayed_words_ = 0;
+  included_files_ = 0;
+  include_depth_ = 0;
   first_macro_with_words_ = -1;
   macro_being_defined_ = -1;
   DefinePredefinedNames();
@@ -565,8 +567,12 @@ void CParser::EmitToken(ScanState& s, uint16_t kind, uint16_t width, const char*
     s.include_pending = false;
     Include(kind, text, length);
   } else if (s.define_open && macro_being_defined_ < 0) {
-    IStaticBuffer* arena = WordArena();
-    const char* name = length > 0 ? arena->Intern(text, length) : arena->EmptyText();
+    // In the module's own store, not the process-wide word table: the name goes with the parser.
+    Module* module = modules_[current_module_];
+    char* name = module->Reserve(length + 1);
+    std::memcpy(name, text, length);
+    name[length] = '\0';
+    module->position = name + length + 1;
     macro_being_defined_ = AddMacro(name);
   } else {
     AddWord(kind, width, text, length, true);
@@ -582,14 +588,27 @@ void CParser::Include(uint16_t kind, const char* text, uint32_t length) {
   // Sized from the token, so no name is too long to hold.
   std::string name(text, length);
   std::replace(name.begin(), name.end(), '\\', '/');
+  const bool known = module_table_.Get(name.c_str()) != nullptr;
+  if (!known && (include_depth_ >= kMaxIncludeDepth || included_files_ >= kMaxIncludedFiles)) {
+    SetError(kCParserOutOfMemory);
+    Error("CParser: includes nest deeper than %u or open more than %u files", kMaxIncludeDepth,
+          kMaxIncludedFiles);
+    return;
+  }
   int32_t result = kCParserIncludeNotFound;
   uint32_t read = 0;
-  if (char* source = ReadWholeFile(name.c_str(), &read)) {
+  if (char* source = known ? nullptr : ReadWholeFile(name.c_str(), &read)) {
     const int32_t outer_code = error_code_;
     error_code_ = 0;
+    ++included_files_;
+    ++include_depth_;
     result = Tokenize(name.c_str(), source, read);
+    --include_depth_;
     MemFree(source);
     if (result == 0) error_code_ = outer_code;
+  } else if (known) {
+    // Tokenized before: its lines again, without reading the file again.
+    result = Tokenize(name.c_str(), "", 0);
   }
   if (result != 0) {
     SetError(result);

@@ -161,6 +161,13 @@ class CParser {
   // Words added by macro replay since the last reset: nested macros can double the text at
   // every level, so replay stops at a bound instead of exhausting memory.
   uint32_t replayed_words_ = 0;
+  // Included files nest at most kMaxIncludeDepth deep and one parse opens at most
+  // kMaxIncludedFiles of them: a file that names itself under many spellings would otherwise be
+  // read again under each, nesting as deep and costing the square of its size.
+  static constexpr uint32_t kMaxIncludeDepth = 32;
+  static constexpr uint32_t kMaxIncludedFiles = 256;
+  uint32_t include_depth_ = 0;
+  uint32_t included_files_ = 0;
   bool error_flag_ = false;
   // Kept as indexes: the line and word lists move as they grow, also while an error is
   // reported with the cursor on a line.

@@ -9,6 +9,8 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
 
 namespace tsr {
 namespace {
@@ -17,7 +19,26 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 // Larger images are refused rather than trusted to fit in memory.
 constexpr uint32_t kMaxTextureSide = 16384;
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// Whether the chunks after the signature reach a whole IEND chunk. libpng stops reading once it
+// has the rows, so a file cut inside its last chunks would otherwise decode as complete.
+bool PngReachesItsEnd(const uint8_t* data, size_t size) {
+  constexpr size_t kChunkFrame = 12;  // length, type and CRC
+  size_t at = sizeof kPngSignature;
+  while (size - at >= kChunkFrame) {
+    const uint32_t length = BigEndian32(data + at);
+    if (length > 0x7FFFFFFFu || size - at - kChunkFrame < length) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += kChunkFrame + length;
+  }
+  return false;
+}
+
 std::unique_ptr<SoftwareTexture> DecodePng(const uint8_t* data, size_t size) {
+  if (!PngReachesItsEnd(data, size)) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -46,6 +67,12 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
+// libjpeg answers an input that ends early with a warning and a made-up end marker, then fills
+// the missing rows with grey: that is a failed decode here, not a picture.
+void OnJpegMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
+}
+
 void IgnoreJpegMessage(j_common_ptr) {}
 
 // Everything with a destructor lives outside the function that may long-jump.
@@ -54,6 +81,7 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, jpeg_decompress_struct& in
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = OnJpegError;
+  error.manager.emit_message = OnJpegMessage;
   error.manager.output_message = IgnoreJpegMessage;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);

@@ -119,7 +119,9 @@ void BaseResourceObject::SwapResourceName(ResourceName& name) {
 BaseContainer::BaseContainer(BaseClass* container_class) : class_(container_class) {}
 
 BaseContainer::BaseContainer(BaseClass* container_class, ContainerArena* arena)
-    : class_(container_class), arena_(arena) {
+    : class_(container_class), value_allocator_(arena), arena_(arena) {
+  // Values a class hook writes while the reader creates the container (a default object of
+  // its own) come from the arena the reader gives every later value, so they go back there.
   AddReference(arena_);
 }
 

@@ -37,8 +37,9 @@ HeaderBlockResult ParseHttpHeaderBlock(char* text, uint64_t length, uint64_t* na
     while (value < length && IsBlank(text[value])) ++value;
     if (value >= length) return HeaderBlockResult::kMalformed;
     uint64_t line_end = value;
-    while (line_end < length && !IsLineEnd(text[line_end])) ++line_end;
-    if (line_end >= length) return HeaderBlockResult::kMalformed;
+    while (line_end < length && !IsLineEnd(text[line_end]) && text[line_end] != 0) ++line_end;
+    // A NUL inside the value would end its text early: the caller would read another value.
+    if (line_end >= length || text[line_end] == 0) return HeaderBlockResult::kMalformed;
 
     const char end_char = text[line_end];
     uint64_t value_end = line_end;

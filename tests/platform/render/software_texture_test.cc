@@ -113,5 +113,19 @@ TEST(SoftwareTextureTest, RefusesOtherAndDamagedContents) {
   EXPECT_EQ(DecodeTextureImage(jpeg.data(), 20), nullptr);
 }
 
+// A file cut short (a download or a copy that stopped) must not pass for a whole picture with
+// its missing rows filled in.
+TEST(SoftwareTextureTest, RefusesFilesCutAfterTheirHeaders) {
+  const std::vector<uint8_t> png = WritePng(SourcePixels(true));
+  const std::vector<uint8_t> jpeg = WriteJpeg(SourcePixels(false));
+  for (const auto* bytes : {&png, &jpeg}) {
+    const size_t size = bytes->size();
+    for (size_t cut : {size - 1, size - 2, size - 12, (size * 3) / 4}) {
+      EXPECT_EQ(DecodeTextureImage(bytes->data(), cut), nullptr)
+          << (bytes == &png ? "png" : "jpeg") << " cut to " << cut << " of " << size;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tsr

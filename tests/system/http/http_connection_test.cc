@@ -78,6 +78,12 @@ TEST(HttpHeaderBlockTest, RejectsMalformedBlocks) {
        }) {
     EXPECT_EQ(Parse(block).result, HeaderBlockResult::kMalformed) << block;
   }
+  // A NUL would end the value's text early: what the caller reads is not what was sent (a
+  // value cut to "text/html", or one that ends in blanks after the trim).
+  using namespace std::string_literals;
+  for (const std::string& block : {"A: x\0y\r\n\r\n"s, "A: x \0\t\r\n\r\n"s, "A:\0\r\n\r\n"s}) {
+    EXPECT_EQ(Parse(block).result, HeaderBlockResult::kMalformed);
+  }
 }
 
 TEST(HttpHeaderBlockTest, AcceptsSixtyFourHeadersAndNoMore) {
