@@ -10,45 +10,69 @@
 // Rounds may nest. Entries removed during a round are dropped when the outermost round ends.
 // Not thread-safe: the owner's lock, if any, covers it.
 //
+// A list made with ListenerRepeats::kAllowed takes one listener more than once (it is then called
+// once per entry); otherwise Add refuses a listener that is already there.
+//
 //   ListenerList<VoiceListener*> listeners;
 //   listeners.Notify([&](VoiceListener* l) { l->OnVoiceEnd(id); });
 //   listeners.Notify([&](Listener* l) { l->OnStep(slots); return generation == before; });
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace tsr {
 
-template <class Listener>
+enum class ListenerRepeats { kRefused, kAllowed };
+
+template <class Listener, ListenerRepeats kRepeats = ListenerRepeats::kRefused>
 class ListenerList {
  public:
   ListenerList() = default;
   ListenerList(const ListenerList&) = delete;
   ListenerList& operator=(const ListenerList&) = delete;
 
-  // False (and nothing added) for a listener already registered.
+  // False (and nothing added) for a listener already registered, unless repeats are allowed.
   bool Add(Listener listener) {
-    if (Contains(listener)) return false;
+    if constexpr (kRepeats == ListenerRepeats::kRefused) {
+      if (Contains(listener)) return false;
+    }
     entries_.push_back(Entry{std::move(listener), true});
     ++live_;
     return true;
   }
 
-  // False when the listener was not registered.
+  // Removes the listener's first entry; false when it was not registered.
   bool Remove(const Listener& listener) {
     auto it = FindLive(listener);
     if (it == entries_.end()) return false;
-    if (depth_ > 0) {
-      it->live = false;  // the running round skips it; compacted when the round ends
-      has_dead_ = true;
-    } else {
-      entries_.erase(it);
-    }
-    --live_;
+    Drop(it);
     return true;
+  }
+
+  // Removes every entry of the listener; how many went.
+  size_t RemoveEvery(const Listener& listener) {
+    size_t removed = 0;
+    for (auto it = FindLive(listener); it != entries_.end(); it = FindLive(listener)) {
+      Drop(it);
+      ++removed;
+    }
+    return removed;
+  }
+
+  // Removes the last entry and hands it back; nothing when the list is empty.
+  std::optional<Listener> TakeLast() {
+    for (auto it = entries_.end(); it != entries_.begin();) {
+      --it;
+      if (!it->live) continue;
+      std::optional<Listener> last(it->listener);
+      Drop(it);
+      return last;
+    }
+    return std::nullopt;
   }
 
   void Clear() {
@@ -96,6 +120,15 @@ class ListenerList {
     }
   }
 
+  // The first live listener `match` accepts, or null; read it before anything changes the list.
+  template <class Match>
+  const Listener* FindIf(Match&& match) const {
+    for (const Entry& entry : entries_) {
+      if (entry.live && match(entry.listener)) return &entry.listener;
+    }
+    return nullptr;
+  }
+
  private:
   struct Entry {
     Listener listener;
@@ -119,6 +152,17 @@ class ListenerList {
     return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
       return entry.live && entry.listener == listener;
     });
+  }
+
+  // During a round the entry only turns dead, so that nothing moves under the walk.
+  void Drop(typename std::vector<Entry>::iterator it) {
+    if (depth_ > 0) {
+      it->live = false;
+      has_dead_ = true;
+    } else {
+      entries_.erase(it);
+    }
+    --live_;
   }
 
   void Compact() {

@@ -65,7 +65,7 @@ Widget::Widget() : ManagedNativeInstance(GetWidgetScriptClass()) {}
 Widget::~Widget() {
   // The callback handler lives only while attached: without this it would outlive the widget.
   if (own_callback_handler_ != nullptr) RemoveHandler(own_callback_handler_);
-  handlers_.FreeStorage();
+  handlers_.Clear();
   // Otherwise a scripted handler, and with it its script module, would never go.
   while (!held_handlers_.IsEmpty()) {
     WidgetEventHandler* handler = held_handlers_.Back();

@@ -17,6 +17,7 @@
 
 #include "script/instances/instance.h"
 #include "system/containers/generic_array.h"
+#include "system/containers/listener_list.h"
 #include "system/core/base_item.h"
 #include "system/core/disable_copy.h"
 #include "system/math/math_types.h"
@@ -141,10 +142,9 @@ class Widget : public ManagedNativeInstance,
   uint32_t GetHandlerCount() const;
   // The attached handler at `index` among those still attached; null past the end.
   WidgetEventHandler* GetHandler(uint32_t index) const {
-    for (WidgetEventHandler* handler : handlers_) {
-      if (handler != nullptr && index-- == 0) return handler;
-    }
-    return nullptr;
+    WidgetEventHandler* const* found =
+        handlers_.FindIf([&index](WidgetEventHandler*) { return index-- == 0; });
+    return found != nullptr ? *found : nullptr;
   }
   // The callback handler's table; with `create`, a handler is attached when there is none.
   CallbackTable* GetCallbackTable(bool create);
@@ -259,8 +259,6 @@ class Widget : public ManagedNativeInstance,
   // Releases the first child and, iteratively, the sibling chain of children that die with it.
   void ReleaseChildren();
   Widget* FindAnyWidgetIf(const char* name, const Widget* excluded_child);
-  // After the outermost dispatch on this widget: entries removed meanwhile are compacted away.
-  void CompactHandlers();
   // Destroys the widget now, or after the outermost running dispatch.
   void DestroyAfterDispatch();
   static void BeginDispatchScope() { ++dispatch_scopes_; }
@@ -290,9 +288,8 @@ class Widget : public ManagedNativeInstance,
   WidgetRect screen_rect_;
   WidgetTooltip* tooltip_ = nullptr;
   std::unique_ptr<WidgetNavigation> navigation_;
-  // Attached handlers in attachment order, duplicates allowed. While a dispatch walks the list,
-  // removed entries become null and are compacted when the outermost dispatch ends.
-  GenericArray<WidgetEventHandler*> handlers_;
+  // Attached handlers in attachment order; a handler attached twice has two entries.
+  ListenerList<WidgetEventHandler*, ListenerRepeats::kAllowed> handlers_;
   // The callback handler GetCallbackTable made, while it is attached: the widget owns it, so
   // its death detaches (and so destroys) it. Other handlers belong to whoever attached them.
   WidgetEventHandler* own_callback_handler_ = nullptr;
@@ -301,8 +298,6 @@ class Widget : public ManagedNativeInstance,
   GenericArray<WidgetEventHandler*> held_handlers_;
   // Takes the handler's entries (the first, or every one) out of held_handlers_; how many went.
   uint32_t ForgetHeldHandler(WidgetEventHandler* handler, bool every_entry);
-  uint32_t dispatch_depth_ = 0;
-  uint32_t removed_during_dispatch_ = 0;
   // Set when the last reference went: the widget only waits for its memory to be freed.
   bool dying_ = false;
 };

@@ -1,4 +1,6 @@
 // Event dispatch, the handler list of a widget and the widget's own routing of events.
+#include <optional>
+
 #include "reflection/containers/base_container.h"
 #include "script/callbacks/callback_table.h"
 #include "widgets/core/widget.h"
@@ -17,16 +19,9 @@ bool Widget::DispatchEvent(WidgetEvent& event) {
   bool handled = false;
   for (Widget* widget = this; widget != nullptr;) {
     Widget* parent = widget->GetParent();
-    // Over the entries present now: handlers attached meanwhile wait for the next dispatch, and
-    // a removed entry reads null until the outermost dispatch on the widget has ended.
-    const uint32_t count = widget->handlers_.Count();
-    ++widget->dispatch_depth_;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (WidgetEventHandler* handler = widget->handlers_[i]) handled |= handler->OnEvent(event);
-    }
-    if (--widget->dispatch_depth_ == 0 && widget->removed_during_dispatch_ != 0) {
-      widget->CompactHandlers();
-    }
+    // Handlers attached meanwhile wait for the next dispatch; one removed meanwhile is skipped.
+    widget->handlers_.Notify(
+        [&](WidgetEventHandler* handler) { handled |= handler->OnEvent(event); });
     if (handled || widget->OnEvent(event)) {
       handled = true;
       break;
@@ -37,23 +32,9 @@ bool Widget::DispatchEvent(WidgetEvent& event) {
   return handled;
 }
 
-void Widget::CompactHandlers() {
-  removed_during_dispatch_ = 0;
-  // The last entry moves into each freed position, as a removal outside a dispatch does.
-  uint32_t i = 0;
-  while (i < handlers_.Count()) {
-    if (handlers_[i] != nullptr) {
-      ++i;
-      continue;
-    }
-    handlers_[i] = handlers_.Back();
-    handlers_.PopBack();
-  }
-}
-
 void Widget::AddHandler(WidgetEventHandler* handler) {
   if (handler == nullptr) return;
-  handlers_.Push(handler);
+  handlers_.Add(handler);
   if (handler->HoldsAttachments()) held_handlers_.Push(handler);
   handler->HandlerAttached(this);
 }
@@ -74,24 +55,7 @@ uint32_t Widget::ForgetHeldHandler(WidgetEventHandler* handler, bool every_entry
 }
 
 void Widget::RemoveHandler(WidgetEventHandler* handler) {
-  if (handler == nullptr) return;
-  bool removed = false;
-  uint32_t i = 0;
-  while (i < handlers_.Count()) {
-    if (handlers_[i] != handler) {
-      ++i;
-      continue;
-    }
-    removed = true;
-    if (dispatch_depth_ > 0) {
-      handlers_[i++] = nullptr;
-      ++removed_during_dispatch_;
-    } else {
-      handlers_[i] = handlers_.Back();
-      handlers_.PopBack();
-    }
-  }
-  if (!removed) return;
+  if (handler == nullptr || handlers_.RemoveEvery(handler) == 0) return;
   if (handler == own_callback_handler_) own_callback_handler_ = nullptr;
   // One detach for all entries; the references the other entries took are given back too.
   const uint32_t held = ForgetHeldHandler(handler, /*every_entry=*/true);
@@ -100,20 +64,9 @@ void Widget::RemoveHandler(WidgetEventHandler* handler) {
 }
 
 void Widget::RemoveAllHandlers() {
-  while (handlers_.Count() > 0) {
-    WidgetEventHandler* handler = handlers_.Back();
-    if (dispatch_depth_ > 0) {
-      // The walk of the running dispatch keeps its positions: entries become null instead.
-      uint32_t last = handlers_.Count();
-      while (last > 0 && handlers_[last - 1] == nullptr) --last;
-      if (last == 0) return;
-      handler = handlers_[last - 1];
-      handlers_[last - 1] = nullptr;
-      ++removed_during_dispatch_;
-    } else {
-      handlers_.PopBack();
-    }
-    if (handler == nullptr) continue;
+  // From the last entry back; a dispatch that is running keeps its walk.
+  while (std::optional<WidgetEventHandler*> last = handlers_.TakeLast()) {
+    WidgetEventHandler* handler = *last;
     if (handler == own_callback_handler_) own_callback_handler_ = nullptr;
     ForgetHeldHandler(handler, /*every_entry=*/false);
     handler->HandlerDeattached(this);
@@ -121,16 +74,14 @@ void Widget::RemoveAllHandlers() {
 }
 
 uint32_t Widget::GetHandlerCount() const {
-  uint32_t count = 0;
-  for (const WidgetEventHandler* handler : handlers_) count += handler != nullptr ? 1 : 0;
-  return count;
+  return static_cast<uint32_t>(handlers_.size());
 }
 
 CallbackTable* Widget::GetCallbackTable(bool create) {
-  for (WidgetEventHandler* handler : handlers_) {
-    if (handler != nullptr && handler->IsA(CallbackWidgetEventHandler::kClassHash)) {
-      return &static_cast<CallbackWidgetEventHandler*>(handler)->GetTable();
-    }
+  if (WidgetEventHandler* const* found = handlers_.FindIf([](WidgetEventHandler* handler) {
+        return handler->IsA(CallbackWidgetEventHandler::kClassHash);
+      })) {
+    return &static_cast<CallbackWidgetEventHandler*>(*found)->GetTable();
   }
   if (!create) return nullptr;
   auto* handler = new CallbackWidgetEventHandler();

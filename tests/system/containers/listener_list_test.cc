@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tsr {
@@ -105,6 +106,50 @@ TEST(ListenerListTest, TheOwnerStopsTheRound) {
     return p->id != 2;
   }));
   EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
+TEST(ListenerListTest, RepeatsWhenAllowedAreCalledPerEntryAndRemovedTogether) {
+  Probe a(1), b(2);
+  ListenerList<Probe*, ListenerRepeats::kAllowed> list;
+  EXPECT_TRUE(list.Add(&a));
+  EXPECT_TRUE(list.Add(&b));
+  EXPECT_TRUE(list.Add(&a));
+  std::vector<int> heard;
+  const auto hear = [&](Probe* p) { heard.push_back(p->id); };
+  list.Notify(hear);
+  EXPECT_EQ(heard, (std::vector<int>{1, 2, 1}));
+  // Removing every entry of a during the round skips its second entry.
+  heard.clear();
+  list.Notify([&](Probe* p) {
+    hear(p);
+    if (p == &a) {
+      EXPECT_EQ(list.RemoveEvery(&a), 2u);
+    }
+  });
+  EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.RemoveEvery(&a), 0u);
+}
+
+TEST(ListenerListTest, TakeLastAndFindIfSeeOnlyLiveEntries) {
+  Probe a(1), b(2), c(3);
+  ListenerList<Probe*> list;
+  for (Probe* p : {&a, &b, &c}) list.Add(p);
+  std::vector<int> taken;
+  list.Notify([&](Probe* p) {
+    if (p != &a) return;
+    list.Remove(&c);  // c is dead but still in place while the round runs
+    while (std::optional<Probe*> last = list.TakeLast()) taken.push_back((*last)->id);
+  });
+  EXPECT_EQ(taken, (std::vector<int>{2, 1}));
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(list.TakeLast().has_value());
+  list.Add(&b);
+  list.Add(&c);
+  Probe* const* found = list.FindIf([](Probe* p) { return p->id > 2; });
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(*found, &c);
+  EXPECT_EQ(list.FindIf([](Probe* p) { return p->id > 3; }), nullptr);
 }
 
 }  // namespace
