@@ -15,6 +15,7 @@
 #include "formats/containers/container_input_adapter.h"
 #include "formats/containers/load_container.h"
 #include "reflection/containers/base_source.h"
+#include "reflection/containers/container_arena.h"
 #include "reflection/containers/property_set.h"
 #include "support/files/temp_dir.h"
 #include "support/files/test_paths.h"
@@ -81,6 +82,16 @@ class QualityChainTest : public ::testing::Test {
 
   RefPtr<BaseContainer> Load(const std::string& text) {
     ContainerSerializeInputAdapter adapter(nullptr, nullptr, nullptr);
+    CBufferInputStream stream(text.data(), text.size());
+    RefPtr<BaseContainer> root;
+    LoadContainer(&adapter, root, ResourceName(), &stream, &registry(), nullptr);
+    EXPECT_TRUE(adapter.Succeeded());
+    return root;
+  }
+
+  // The same read with the values given to `values` (a caller's own memory).
+  RefPtr<BaseContainer> LoadWithValues(const std::string& text, ValueAllocator* values) {
+    ContainerSerializeInputAdapter adapter(values, nullptr, nullptr);
     CBufferInputStream stream(text.data(), text.size());
     RefPtr<BaseContainer> root;
     LoadContainer(&adapter, root, ResourceName(), &stream, &registry(), nullptr);
@@ -244,6 +255,13 @@ TEST_F(QualityChainTest, DisplaySettingsGetTheirOwnEffectSettingsUnlessNamedOrSe
   // Loaded without a name: made while the reader creates it, in the memory the reader gives
   // its values, so that letting it go frees it where it came from.
   RefPtr<BaseContainer> unnamed_loaded = Load("DisplayUserSettings {\n OverallQuality 1\n}\n");
+  ASSERT_TRUE(unnamed_loaded);
+  EXPECT_EQ(quality_class_of(unnamed_loaded.Get()), "PPEffectsSettings");
+  unnamed_loaded = nullptr;
+  // Also when the reader is told to take the values from a caller's memory.
+  RefPtr<ContainerArena> callers = ContainerArena::Create(256);
+  callers->Close();
+  unnamed_loaded = LoadWithValues("DisplayUserSettings {\n OverallQuality 1\n}\n", callers.Get());
   ASSERT_TRUE(unnamed_loaded);
   EXPECT_EQ(quality_class_of(unnamed_loaded.Get()), "PPEffectsSettings");
   unnamed_loaded = nullptr;

@@ -45,7 +45,7 @@ RefPtr<BaseContainer> ContainerSerializeInputAdapter::CreateObject(int32_t depth
     if (name) root_->SetResourceName(name);
   } else {
     {
-      ContainerArenaPlacement placement(arena_);
+      ContainerArenaPlacement placement(arena_, value_allocator_);
       object = container_class->CreateContainer(name);
     }
     if (!object) return object;

@@ -119,9 +119,13 @@ void BaseResourceObject::SwapResourceName(ResourceName& name) {
 BaseContainer::BaseContainer(BaseClass* container_class) : class_(container_class) {}
 
 BaseContainer::BaseContainer(BaseClass* container_class, ContainerArena* arena)
-    : class_(container_class), value_allocator_(arena), arena_(arena) {
+    : class_(container_class),
+      value_allocator_(arena != nullptr && arena == ContainerArenaPlacement::Current()
+                           ? ContainerArenaPlacement::CurrentValues()
+                           : arena),
+      arena_(arena) {
   // Values a class hook writes while the reader creates the container (a default object of
-  // its own) come from the arena the reader gives every later value, so they go back there.
+  // its own) come from the memory the reader gives every later value, so they go back there.
   AddReference(arena_);
 }
 

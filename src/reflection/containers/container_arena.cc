@@ -12,6 +12,7 @@ constexpr uint64_t kMinChunkBytes = 4 * 1024;
 constexpr uint64_t kMaxChunkBytes = 4 * 1024 * 1024;
 
 thread_local ContainerArena* t_placement = nullptr;
+thread_local ValueAllocator* t_placement_values = nullptr;
 
 uintptr_t AlignUp(uintptr_t address, uint32_t alignment) {
   const uintptr_t mask = static_cast<uintptr_t>(std::max<uint32_t>(alignment, 1)) - 1;
@@ -83,15 +84,21 @@ void ContainerArena::Free(void* block) {
   MemFreeAligned(block);
 }
 
-ContainerArenaPlacement::ContainerArenaPlacement(ContainerArena* arena)
-    : previous_(std::exchange(t_placement, arena)) {}
+ContainerArenaPlacement::ContainerArenaPlacement(ContainerArena* arena, ValueAllocator* values)
+    : previous_(std::exchange(t_placement, arena)),
+      previous_values_(std::exchange(t_placement_values, values != nullptr ? values : arena)) {}
 
 ContainerArenaPlacement::~ContainerArenaPlacement() {
   t_placement = previous_;
+  t_placement_values = previous_values_;
 }
 
 ContainerArena* ContainerArenaPlacement::Current() {
   return t_placement;
+}
+
+ValueAllocator* ContainerArenaPlacement::CurrentValues() {
+  return t_placement_values;
 }
 
 }  // namespace tsr

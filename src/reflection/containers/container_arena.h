@@ -67,16 +67,21 @@ class ContainerArena final : public RefCountObject, public ValueAllocator {
 // Nests; the previous placement comes back at the end of the scope.
 class ContainerArenaPlacement {
  public:
-  explicit ContainerArenaPlacement(ContainerArena* arena);
+  // `values`, when given, is where the placed containers take their values from (a reader told
+  // to use a caller's memory); otherwise the arena itself.
+  explicit ContainerArenaPlacement(ContainerArena* arena, ValueAllocator* values = nullptr);
   ~ContainerArenaPlacement();
   ContainerArenaPlacement(const ContainerArenaPlacement&) = delete;
   ContainerArenaPlacement& operator=(const ContainerArenaPlacement&) = delete;
 
   // The arena of the innermost placement of this thread, or null.
   static ContainerArena* Current();
+  // The value allocator of the innermost placement: its own, or its arena; null without one.
+  static ValueAllocator* CurrentValues();
 
  private:
   ContainerArena* previous_;
+  ValueAllocator* previous_values_;
 };
 
 }  // namespace tsr
