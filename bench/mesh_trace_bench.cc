@@ -1,7 +1,11 @@
-// One segment traced against a fresh mesh of about 10^5 triangles (a rippled grid): ours
-// (MeshObject::TraceLine, which needs no build) against the physics library's bounding-volume
-// tree over the same vertex and index arrays, built and queried once. The tree's query alone is
-// measured too: the library wins when one mesh is traced many times.
+// One segment traced against a mesh of about 10^5 triangles (a rippled grid), each side as it is
+// used, on the same triangles (the physics library reads the grid's own arrays, no copy):
+// - ours: MeshObject::TraceLine, which keeps no tree: every trace tests every triangle.
+// - the physics library: its bounding-volume tree is built once, before timing, as a game builds
+//   it when the mesh loads; each trace only walks the tree and tests the triangles it reaches.
+// Inside the timed loop both sides make their hit record and ask for the nearest hit; both hits
+// are checked to agree before timing. The tree's build is timed on its own: it is what a mesh
+// that changes shape would pay per change.
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -21,12 +25,15 @@ namespace {
 constexpr uint32_t kQuads = 224;
 constexpr uint32_t kSide = kQuads + 1;
 
+// Null when the mesh refused the grid.
 tsr::RefPtr<tsr::MeshObject> MakeGrid() {
   tsr::RefPtr<tsr::MeshObject> mesh(new tsr::MeshObject);
   const uint32_t geoms[] = {1};
-  mesh->AllocateLODs(geoms, 1, 0, 0);
   const uint32_t vertices[] = {kSide * kSide}, indices[] = {kQuads * kQuads * 6}, slot[] = {0};
-  mesh->InitLODGeoms(0, vertices, indices, {}, {}, slot, nullptr);
+  if (!mesh->AllocateLODs(geoms, 1, 0, 0) ||
+      !mesh->InitLODGeoms(0, vertices, indices, {}, {}, slot, nullptr)) {
+    return nullptr;
+  }
   tsr::MeshGeometry& geom = mesh->GetLOD(0)->GetGeomForLoad(0);
   for (uint32_t z = 0; z < kSide; ++z) {
     for (uint32_t x = 0; x < kSide; ++x) {
@@ -51,9 +58,11 @@ tsr::RefPtr<tsr::MeshObject> MakeGrid() {
   return mesh;
 }
 
-const tsr::MeshObject& Grid() {
+// Null, after skipping the benchmark, when the grid could not be made.
+const tsr::MeshObject* Grid(benchmark::State& state) {
   static const tsr::RefPtr<tsr::MeshObject> grid = MakeGrid();
-  return *grid;
+  if (grid == nullptr) state.SkipWithError("the mesh refused the grid");
+  return grid.Get();
 }
 
 // A segment straight down onto the middle of the grid.
@@ -61,17 +70,18 @@ constexpr tsr::Vector3 kStart{111.3f, 10.0f, 97.6f};
 constexpr tsr::Vector3 kEnd{111.3f, -10.0f, 97.6f};
 
 void BM_OurTraceLine(benchmark::State& state) {
-  const tsr::MeshObject& mesh = Grid();
+  const tsr::MeshObject* mesh = Grid(state);
+  if (mesh == nullptr) return;
   for (auto _ : state) {
     tsr::MeshTraceHit hit;
-    benchmark::DoNotOptimize(mesh.TraceLine(tsr::MeshTraceSource{}, kStart, kEnd, hit));
+    benchmark::DoNotOptimize(mesh->TraceLine(tsr::MeshTraceSource{}, kStart, kEnd, hit));
     benchmark::DoNotOptimize(hit.fraction);
   }
 }
 
 // The library's arrays over the grid's own positions and indices (no copy).
-std::unique_ptr<btTriangleIndexVertexArray> LibraryArrays() {
-  const tsr::MeshGeometry& geom = Grid().GetLOD(0)->GetGeom(0);
+std::unique_ptr<btTriangleIndexVertexArray> LibraryArrays(const tsr::MeshObject& mesh) {
+  const tsr::MeshGeometry& geom = mesh.GetLOD(0)->GetGeom(0);
   btIndexedMesh part;
   part.m_numTriangles = static_cast<int>(geom.triangle_count);
   part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(geom.indices.data());
@@ -95,30 +105,43 @@ struct NearestHit : btTriangleRaycastCallback {
   }
 };
 
-void BM_LibraryBuildAndRaycast(benchmark::State& state) {
-  std::unique_ptr<btTriangleIndexVertexArray> arrays = LibraryArrays();
+// The tree built once, as the library is used; the trace alone is timed.
+void BM_LibraryRaycastOnBuiltTree(benchmark::State& state) {
+  const tsr::MeshObject* mesh = Grid(state);
+  if (mesh == nullptr) return;
+  std::unique_ptr<btTriangleIndexVertexArray> arrays = LibraryArrays(*mesh);
+  btBvhTriangleMeshShape shape(arrays.get(), true);
+  // Both sides must find the same surface point.
+  tsr::MeshTraceHit ours;
+  NearestHit theirs;
+  shape.performRaycast(&theirs, NearestHit::From(), NearestHit::To());
+  if (!mesh->TraceLine(tsr::MeshTraceSource{}, kStart, kEnd, ours) ||
+      std::fabs(ours.fraction - theirs.m_hitFraction) > 1e-5f) {
+    state.SkipWithError("the library's hit differs from ours");
+    return;
+  }
   for (auto _ : state) {
-    btBvhTriangleMeshShape shape(arrays.get(), true);
     NearestHit hit;
     shape.performRaycast(&hit, NearestHit::From(), NearestHit::To());
     benchmark::DoNotOptimize(hit.m_hitFraction);
   }
 }
 
-void BM_LibraryRaycastOnly(benchmark::State& state) {
-  std::unique_ptr<btTriangleIndexVertexArray> arrays = LibraryArrays();
-  btBvhTriangleMeshShape shape(arrays.get(), true);
+// The tree built (and freed) alone, over the same arrays.
+void BM_LibraryBuildTree(benchmark::State& state) {
+  const tsr::MeshObject* mesh = Grid(state);
+  if (mesh == nullptr) return;
+  std::unique_ptr<btTriangleIndexVertexArray> arrays = LibraryArrays(*mesh);
   for (auto _ : state) {
-    NearestHit hit;
-    shape.performRaycast(&hit, NearestHit::From(), NearestHit::To());
-    benchmark::DoNotOptimize(hit.m_hitFraction);
+    btBvhTriangleMeshShape shape(arrays.get(), true);
+    benchmark::DoNotOptimize(shape.getOptimizedBvh());
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_OurTraceLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibraryBuildAndRaycast)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibraryRaycastOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryRaycastOnBuiltTree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryBuildTree)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
