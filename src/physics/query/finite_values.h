@@ -1,25 +1,13 @@
 #pragma once
-// Whether values from scripts or files are finite: one that is not spreads through the solver
-// to every body it touches, so the operations refuse it.
+// Axes from scripts or files: a zero or non-finite one spreads through the solver to every body
+// it touches, so the operations refuse it (IsFinite for the other values).
 
 #include <cmath>
 
+#include "system/math/finite.h"
 #include "system/math/math_types.h"
 
 namespace tsr {
-
-inline bool IsFinite(float value) {
-  return std::isfinite(value);
-}
-
-inline bool IsFinite(const Vector3& v) {
-  return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
-}
-
-inline bool IsFinite(const Matrix34& m) {
-  return IsFinite(m.axes.right) && IsFinite(m.axes.up) && IsFinite(m.axes.forward) &&
-         IsFinite(m.position);
-}
 
 // The direction of an axis from outside, of unit length; false for a zero or non-finite axis
 // (the library divides by an axis' length when it builds a frame around it).

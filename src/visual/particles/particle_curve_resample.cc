@@ -1,4 +1,5 @@
 #include "visual/particles/particle_curve_resample.h"
+#include "system/math/finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,6 @@ struct Key {
   float time;
   V value;
 };
-
-bool IsFinite(float v) {
-  return std::isfinite(v);
-}
-bool IsFinite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // Weighted so that keys of opposite sign near the float limit cannot overflow.
 float Lerp(float a, float b, float f) {

@@ -9,6 +9,7 @@
 #include "entity_runtime/components/entity_visual.h"
 #include "entity_runtime/entities/entity.h"
 #include "platform/numbers/saturating_cast.h"
+#include "system/math/finite.h"
 #include "system/threads/critical_section.h"
 #include "visual/decals/decal_list.h"
 #include "visual/decals/decal_pool.h"
@@ -45,10 +46,6 @@ Vector3 Normalized(const Vector3& v) {
   Vector3 out = v;
   out.Normalize();
   return out;
-}
-
-bool IsFinite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 bool IsZero(const Vector3& v) {
