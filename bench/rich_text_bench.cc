@@ -1,6 +1,12 @@
-// Parsing and laying out a marked-up paragraph: our rich-text widget (markup scan, segments,
-// word metrics, one fitting pass and the final layout at one size) over the software font,
-// against Pango parsing the same markup and laying it out with the same font, size and width.
+// Parsing and laying out a marked-up text: our rich-text widget (markup scan, segments, word
+// metrics, one fitting pass and the final layout at one size) over the software font, against
+// Pango parsing the same text's markup and laying it out with the same font, size and width.
+// Both sides show the same characters in the same lines: a blank line, then a paragraph, nine
+// times. The peer does more per character than ours: it shapes each run through HarfBuzz
+// (kerning, ligatures, complex scripts), finds break opportunities by the Unicode line-breaking
+// rules and bidirectional order, and takes the real bold and oblique faces from fontconfig. Ours
+// sums unkerned advances of the one regular face (bold and italic are synthesised from it, at its
+// widths) and breaks lines only at spaces, line feeds and paragraphs.
 
 #include <pango/pangocairo.h>
 
@@ -16,18 +22,27 @@
 namespace {
 
 constexpr int kSize = 16;
-constexpr float kWidth = 600.0f;
+// Not a width this text's sentences just fit on either side, where the two fonts' few pixels of
+// difference would decide a line.
+constexpr float kWidth = 500.0f;
+constexpr int kParagraphs = 9;
+constexpr int kSentences = 3;
 
-// About 2,000 characters of bold, italic, colour, font, paragraphs and breaks. Pango writes
-// colours and fonts as span attributes and has no paragraph or break tags: a line feed each.
+// About 2,000 characters shown, in bold, italic, colour and another font. Pango writes colours
+// and fonts as span attributes and has no paragraph tag: our paragraph starts on a new line after
+// a blank one, which Pango is given as line feeds.
 std::string Markup(bool ours) {
   std::string text;
-  while (text.size() < 2000) {
-    text += ours ? "<p>" : "";
-    text += "Plain words <b>bold words</b> and <i>italic ones</i>, ";
-    text += ours ? "<color name='red'>red</color> <font name='DejaVu Sans'>font</font>"
-                 : "<span foreground='red'>red</span> <span font='DejaVu Sans'>font</span>";
-    text += ours ? " and more words to wrap.</p><br/>" : " and more words to wrap.\n\n";
+  for (int paragraph = 0; paragraph < kParagraphs; ++paragraph) {
+    text += ours ? "<p>" : (paragraph == 0 ? "\n" : "\n\n");
+    for (int sentence = 0; sentence < kSentences; ++sentence) {
+      text += sentence == 0 ? "" : " ";
+      text += "Plain words <b>bold words</b> and <i>italic ones</i>, ";
+      text += ours ? "<color name='red'>red</color> <font name='DejaVu Sans'>font</font>"
+                   : "<span foreground='red'>red</span> <span font='DejaVu Sans'>font</span>";
+      text += " and more words to wrap.";
+    }
+    text += ours ? "</p>" : "";
   }
   return text;
 }
@@ -43,13 +58,11 @@ void BM_OurRichText(benchmark::State& state) {
     rich->SetExactFontSize(kSize);
     rich->SetScreenRect({0.0f, 0.0f, kWidth, 100000.0f});
     rich->SetText(Markup(true).c_str());
-    int32_t lines = 0;
     for (auto _ : state) {
       rich->RebuildSegments();
-      lines = rich->Relayout();
-      benchmark::DoNotOptimize(lines);
+      benchmark::DoNotOptimize(rich->Relayout());
     }
-    state.counters["lines"] = static_cast<double>(lines + 1);
+    state.counters["lines"] = static_cast<double>(rich->GetLineCount());
   }
   tsr::ReleaseFontReference(font);
 }
