@@ -211,20 +211,24 @@ class LayoutPass {
 
   // The width glued to each segment: the following segments up to the first that may break
   // after itself, or the first word of one with several. Summed from the end, so a long chain
-  // of glued segments costs one walk, not one per segment.
+  // of glued segments costs one walk, not one per segment. A segment that ends its line (a
+  // closing line feed, the end of a paragraph) has nothing glued to it: what follows starts a
+  // line of its own.
   void ComputeGlue(const SegmentList& segments) {
     const size_t n = segments.size();
     glue_.assign(n, 0.0f);
     float following = 0.0f;  // what segment i + 1 adds to the glue of segment i
     for (size_t k = n; k-- > 0;) {
       const Segment& segment = *segments[k];
-      glue_[k] = (segment.flags & kSegmentBreakAfter) != 0 ? 0.0f : following;
+      const bool breaks_after =
+          (segment.flags & (kSegmentBreakAfter | kSegmentParagraphEnd)) != 0 ||
+          EndsWithLineFeed(segment);
+      glue_[k] = breaks_after ? 0.0f : following;
       const float factor = scale_ * segment.scale;
       if (metrics_.WordCount(k) > 1) {
         following = static_cast<float>(metrics_.WordWidth(k, 0)) * factor;
       } else {
-        following = static_cast<float>(metrics_.totals[k]) * factor +
-                    ((segment.flags & kSegmentBreakAfter) != 0 ? 0.0f : following);
+        following = static_cast<float>(metrics_.totals[k]) * factor + glue_[k];
       }
     }
   }

@@ -88,6 +88,10 @@ TEST_F(RichTextLayoutTest, LinesBreakAtLineFeedsBreaksAndParagraphsOrWrap) {
       // A paragraph at the start leaves the first line empty only when wrapping.
       {u"<p>a</p>b", 0, 1000.0f, {U"a", U"b"}},
       {u"<p>a</p>b", wrap, 1000.0f, {U"", U"a", U"b"}},
+      // The next paragraph's or line's first word is not glued to the last word before it:
+      // "aa bb" (60) fits in 70 though "bb" and "cccccccc" together would not.
+      {u"<p>aa bb</p><p>cccccccc</p>", wrap, 70.0f, {U"", U"aa bb", U"", U"cccccccc"}},
+      {u"aa bb\ncccccccc", wrap, 70.0f, {U"aa bb\n", U"cccccccc"}},
   };
   for (const Case& c : cases) {
     const int32_t last = LayOut(c.text, Style(c.flags), {c.width, 1000.0f});
