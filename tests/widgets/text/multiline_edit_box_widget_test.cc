@@ -32,6 +32,7 @@ std::vector<std::string> Boxes(const std::vector<WidgetVertex>& drawn, uint32_t 
   std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(picked),
                [&](const WidgetVertex& v) { return v.color == colour; });
   std::vector<std::string> out;
+  if (per_shape == 0) return out;  // nothing of that colour was drawn
   for (size_t i = 0; i + per_shape <= picked.size(); i += per_shape) {
     float x0 = picked[i].x, y0 = picked[i].y, x1 = x0, y1 = y0;
     for (size_t k = i; k < i + per_shape; ++k) {
@@ -100,6 +101,22 @@ TEST_F(MultilineEditBoxWidgetTest, ASelectionIsDrawnOverEachNonEmptyLineItCrosse
   // From column 1 to the first line's end; the empty line has none; the last line to column 2.
   EXPECT_EQ(drawn.selection, (std::vector<std::string>{"12 0 36 24", "0 48 24 72"}));
   EXPECT_EQ(drawn.caret, std::vector<std::string>{"23.5 48 24.5 72"});
+}
+
+TEST_F(MultilineEditBoxWidgetTest, AClippingBoxDrawsOnlyTheLinesItsOwnRectangleCrosses) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "ab\n";
+  box_->SetText(text.c_str());
+  // The parent's clip (the draw context's) reaches far below the 200-high box: lines 0 to 8
+  // start inside the box, so they alone are drawn.
+  box_->SetFlags(WidgetFlags::CLIPCHILDREN);
+  ASSERT_TRUE(box_->IsClippingChildren());
+  const Drawn clipped = Draw();
+  ASSERT_EQ(clipped.lines.size(), 9u);
+  EXPECT_EQ(clipped.lines.back(), "0 192 2");
+  box_->ClearFlags(WidgetFlags::CLIPCHILDREN);
+  ASSERT_FALSE(box_->IsClippingChildren());
+  EXPECT_EQ(Draw().lines.size(), 20u);
 }
 
 TEST_F(MultilineEditBoxWidgetTest, ACaretAfterAFinalLineFeedSitsBelowTheLastLine) {

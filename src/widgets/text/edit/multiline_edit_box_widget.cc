@@ -8,6 +8,7 @@
 #include "widgets/core/widget_flags.h"
 #include "widgets/draw/draw_context.h"
 #include "widgets/events/widget_event.h"
+#include "widgets/layout/layout_rect.h"
 #include "widgets/manager/widget_manager.h"
 #include "widgets/text/edit/word_scan.h"
 #include "widgets/workspace/workspace_widget.h"
@@ -246,9 +247,10 @@ void MultilineEditBoxWidget::Draw(WidgetDrawContext* context) {
   WidgetMatrix identity;
   SetIdentity(identity);
   const bool clipped = IsClippingChildren();
-  const float clip_bottom = context->clip_rect.y + context->clip_rect.height;
-  context->BeginTextPrimitive(properties, clipped ? 2 : 0, clipped ? &context->clip_rect : nullptr,
-                              identity);
+  // The context holds the parent's clip: a clipping box also keeps its lines inside itself.
+  const WidgetRect clip = IntersectRects(GetChildClipRect(), context->clip_rect);
+  const float clip_bottom = clip.y + clip.height;
+  context->BeginTextPrimitive(properties, clipped ? 2 : 0, clipped ? &clip : nullptr, identity);
   for (uint32_t i = 0; i < lines.Count(); ++i) {
     const TextLine& line = lines[i];
     const float x = LineX(geometry, line);
@@ -256,7 +258,7 @@ void MultilineEditBoxWidget::Draw(WidgetDrawContext* context) {
     if (show_caret && i == caret.line) caret_at = {x + WidthOf(geometry, line, caret.column), top};
     if (line.length == 0) continue;
     // A clipped box shows only the lines its clip crosses: a long text draws what is visible.
-    if (clipped && (top >= clip_bottom || top + geometry.px <= context->clip_rect.y)) continue;
+    if (clipped && (top >= clip_bottom || top + geometry.px <= clip.y)) continue;
     if (selecting && i >= start.line && i <= end.line) {
       const float left =
           i == start.line && start.column != 0 ? x + WidthOf(geometry, line, start.column) : x;
