@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """One table of our hot paths against their peers, from Google Benchmark's JSON output.
 
-    bench_summary.py RESULTS_DIR [WINDOW_SECONDS]
+    bench_summary.py RESULTS_DIR [--last FILE] [--window-pinned S] [--window-unpinned S]
 
 RESULTS_DIR holds one NAME.json per benchmark program (--benchmark_format=json); the medians of
 repeated runs are used when there are any, else the single run. Each row compares a benchmark of
 ours with its peer's from the same file, so both ran under the same load. Benchmarks are found
 by name alone: a row whose benchmarks are missing says so and counts as not met.
-WINDOW_SECONDS is the median time to the reporter's first window, when it was measured.
+--window-pinned / --window-unpinned are the median times to the reporter's first window with the
+reporter pinned to one core and free to use every core, when they were measured.
+--last names a file of the figures of the previous run (row, figure; tab-separated): a row whose
+figure is more than 15% worse than the recorded one is marked, and the file is rewritten with
+this run's figures (rows not measured this time keep their old ones).
 Exits 1 when a row's benchmarks are missing, else 0 (an unmet goal is a result, not an error).
 """
 
+import argparse
 import json
 import os
 import re
@@ -21,7 +26,9 @@ NS_PER_UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # (program, our benchmark, the peer's name, the peer's benchmark, goal, kind)
 # kind "faster": peer time / our time must reach the goal;
 # kind "within": our time / the peer's must stay at or under it.
-# A "{arg}" in a name stands for every argument suffix (/0, /1, ...) our benchmark has.
+# A goal of None: the row is measured and watched for regressions, but has no goal.
+# A "{arg}" in a name stands for every argument suffix (/0, /1, ...) our benchmark has; a peer
+# benchmark without one is the same for every suffix.
 ROWS = [
     ("interpreter_bench", "BM_Script_IntLoop", "Lua", "BM_Lua_IntLoop", 1.0, "faster"),
     ("interpreter_bench", "BM_Script_Fib", "Lua", "BM_Lua_Fib", 1.0, "faster"),
@@ -39,9 +46,26 @@ ROWS = [
      "within"),
     ("bone_transforms_bench", "BM_BoneTransforms_Ours{arg}", "GLM", "BM_BoneTransforms_Glm{arg}",
      1.5, "faster"),
+    ("anim_expr_bench", "BM_EvalOurs{arg}", "muparser", "BM_EvalMuParser{arg}", 1.0, "faster"),
+    ("anim_expr_bench", "BM_EvalOurs{arg}", "Lua", "BM_EvalLua{arg}", 3.0, "faster"),
+    ("anim_state_machine_bench", "BM_CompiledStateMachine", "switch", "BM_HandWrittenSwitch", 3.0,
+     "within"),
+    ("fft_bench", "BM_FftTsr{arg}", "FFTW", "BM_FftFftw{arg}", 0.67, "faster"),
+    ("fft_bench", "BM_FftTsr{arg}", "KissFFT", "BM_FftKiss{arg}", 1.0, "faster"),
+    # The full pass over 100 panels, the same items as the ImGui frame.
+    ("widget_layout_bench", "BM_LibraryLayoutFullPass/100", "ImGui", "BM_ImGuiFrame", 1.0,
+     "faster"),
+    ("mesh_trace_bench", "BM_OurTraceLine", "Bullet", "BM_LibraryRaycastOnBuiltTree", 2.0,
+     "within"),
+    ("xob_load_bench", "BM_XobLoad_Stored", "tinygltf", "BM_XobLoad_TinyGltf", None, "faster"),
+    ("xob_load_bench", "BM_XobLoad_Lz4", "bare LZ4", "BM_XobLoad_BareLz4", None, "faster"),
+    ("physics_step_bench", "BM_OurStep", "Bullet", "BM_LibraryStep", None, "faster"),
 ]
 
 WINDOW_GOAL_S = 0.3
+# A figure more than this much worse than the recorded one is marked.
+REGRESSION = 0.15
+NO_GOAL = "\u2014"
 
 
 def read_times(path):
@@ -81,9 +105,48 @@ def format_time(ns):
     return f"{ns:.3g} ns"
 
 
-def table_rows(results_dir, window_s):
-    """The table's rows as tuples of texts, and whether every row could be measured."""
-    rows, complete = [], True
+def format_goal(goal):
+    return f"{goal:.1f}" if round(goal, 1) == goal else f"{goal:.2f}"
+
+
+def read_last(path):
+    """Row key -> the figure recorded by the previous run."""
+    if not path or not os.path.exists(path):
+        return {}
+    last = {}
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            if line.startswith("#") or "\t" not in line:
+                continue
+            key, figure = line.rstrip("\n").split("\t")[:2]
+            last[key] = float(figure)
+    return last
+
+
+def write_last(path, figures):
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("# scripts/bench --summary: each row's last figure (peer/ours ratio, or the\n"
+                   "# time to the window in seconds); rewritten by every summary run\n")
+        for key in sorted(figures):
+            file.write(f"{key}\t{figures[key]:.4g}\n")
+
+
+def trend(key, figure, last, higher_is_better=True):
+    """The row's last figure, marked when this one is more than REGRESSION worse."""
+    if key not in last:
+        return "new"
+    before = last[key]
+    if higher_is_better:
+        worse = figure < before * (1 - REGRESSION)
+    else:
+        worse = figure * (1 - REGRESSION) > before
+    return f"{before:.3g}" + (" REGRESSED" if worse else "")
+
+
+def table_rows(results_dir, windows, last):
+    """The table's rows as tuples of texts, this run's figures by row key, and whether every
+    row could be measured."""
+    rows, figures, complete = [], {}, True
     cache = {}
     for row in ROWS:
         program, _, peer_name, _, goal, kind = row
@@ -92,34 +155,48 @@ def table_rows(results_dir, window_s):
             cache[program] = read_times(path) if os.path.exists(path) else {}
         times = cache[program]
         for ours, peer in expand(row, times):
-            goal_text = f">= {goal:.1f}x" if kind == "faster" else f"ours/{peer_name} <= {goal:.1f}x"
+            if goal is None:
+                goal_text = NO_GOAL
+            elif kind == "faster":
+                goal_text = f">= {format_goal(goal)}x"
+            else:
+                goal_text = f"ours/{peer_name} <= {format_goal(goal)}x"
             if ours not in times or peer not in times:
                 complete = False
                 missing = ", ".join(n for n in (ours, peer) if n not in times)
-                rows.append((ours, peer_name, "-", "-", f"missing: {missing}", goal_text, "NO"))
+                rows.append((ours, peer_name, "-", "-", f"missing: {missing}", goal_text, "NO",
+                             "-"))
                 continue
             ratio = times[peer] / times[ours]
             ratio_text = f"{ratio:.2f}x"
-            if kind == "faster":
-                met = ratio >= goal
-            else:
+            if kind == "within":
                 ours_over_peer = times[ours] / times[peer]
                 ratio_text += f" (ours/{peer_name} {ours_over_peer:.2f}x)"
-                met = ours_over_peer <= goal
+            if goal is None:
+                verdict = NO_GOAL
+            elif kind == "faster":
+                verdict = "yes" if ratio >= goal else "NO"
+            else:
+                verdict = "yes" if ours_over_peer <= goal else "NO"
+            key = f"{ours} vs {peer_name}"
+            figures[key] = ratio
             rows.append((ours, peer_name, format_time(times[ours]), format_time(times[peer]),
-                         ratio_text, goal_text, "yes" if met else "NO"))
-    if window_s is None:
-        complete = False
-        rows.append(("time to window (median)", "-", "-", "-", "not measured",
-                     f"< {WINDOW_GOAL_S} s", "NO"))
-    else:
-        rows.append(("time to window (median)", "-", f"{window_s:.3f} s", "-", "-",
-                     f"< {WINDOW_GOAL_S} s", "yes" if window_s < WINDOW_GOAL_S else "NO"))
-    return rows, complete
+                         ratio_text, goal_text, verdict, trend(key, ratio, last)))
+    for how, seconds in windows:
+        label = f"time to window ({how}, median)"
+        if seconds is None:
+            complete = False
+            rows.append((label, "-", "-", "-", "not measured", f"< {WINDOW_GOAL_S} s", "NO", "-"))
+            continue
+        figures[label] = seconds
+        rows.append((label, "-", f"{seconds:.3f} s", "-", "-", f"< {WINDOW_GOAL_S} s",
+                     "yes" if seconds < WINDOW_GOAL_S else "NO",
+                     trend(label, seconds, last, higher_is_better=False)))
+    return rows, figures, complete
 
 
 def print_table(rows):
-    header = ("hot path", "peer", "ours", "peer's", "ratio (peer/ours)", "goal", "met")
+    header = ("hot path", "peer", "ours", "peer's", "ratio (peer/ours)", "goal", "met", "last")
     widths = [max(len(r[i]) for r in [header, *rows]) for i in range(len(header))]
     line = lambda cells: "  ".join(c.ljust(w) for c, w in zip(cells, widths)).rstrip()
     print(line(header))
@@ -128,12 +205,23 @@ def print_table(rows):
         print(line(row))
 
 
+def seconds_or_none(text):
+    return float(text) if text else None
+
+
 def main(argv):
-    if len(argv) not in (2, 3):
-        sys.exit(__doc__)
-    window_s = float(argv[2]) if len(argv) == 3 and argv[2] else None
-    rows, complete = table_rows(argv[1], window_s)
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("results_dir")
+    parser.add_argument("--last")
+    parser.add_argument("--window-pinned", type=seconds_or_none)
+    parser.add_argument("--window-unpinned", type=seconds_or_none)
+    args = parser.parse_args(argv[1:])
+    last = read_last(args.last)
+    windows = [("pinned", args.window_pinned), ("unpinned", args.window_unpinned)]
+    rows, figures, complete = table_rows(args.results_dir, windows, last)
     print_table(rows)
+    if args.last:
+        write_last(args.last, {**last, **figures})
     return 0 if complete else 1
 
 
