@@ -1,11 +1,12 @@
 // One segment traced against a mesh of about 10^5 triangles (a rippled grid), each side as it is
 // used, on the same triangles (the physics library reads the grid's own arrays, no copy):
-// - ours: MeshObject::TraceLine, which keeps no tree: every trace tests every triangle.
+// - ours: MeshObject::TraceLine, which walks the mesh's trace tree, built by the first trace (the
+//   check before timing) and kept until the mesh is edited.
 // - the physics library: its bounding-volume tree is built once, before timing, as a game builds
 //   it when the mesh loads; each trace only walks the tree and tests the triangles it reaches.
 // Inside the timed loop both sides make their hit record and ask for the nearest hit; both hits
-// are checked to agree before timing. The tree's build is timed on its own: it is what a mesh
-// that changes shape would pay per change.
+// are checked to agree before timing. Each side's tree build is timed on its own: it is what a
+// mesh that changes shape would pay per change.
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -18,6 +19,7 @@
 #include "system/core/ref_count.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_trace.h"
+#include "visual/objects/mesh/triangle_bvh.h"
 
 namespace {
 
@@ -76,6 +78,18 @@ void BM_OurTraceLine(benchmark::State& state) {
     tsr::MeshTraceHit hit;
     benchmark::DoNotOptimize(mesh->TraceLine(tsr::MeshTraceSource{}, kStart, kEnd, hit));
     benchmark::DoNotOptimize(hit.fraction);
+  }
+}
+
+// Our tree built alone over the grid's triangles, as the first trace after an edit builds it.
+void BM_OurBuildTree(benchmark::State& state) {
+  const tsr::MeshObject* mesh = Grid(state);
+  if (mesh == nullptr) return;
+  const tsr::MeshGeometry& geom = mesh->GetLOD(0)->GetGeom(0);
+  for (auto _ : state) {
+    tsr::TriangleBvh tree;
+    tree.Build(geom.indices, geom.positions);
+    benchmark::DoNotOptimize(tree.NodeCount());
   }
 }
 
@@ -143,5 +157,6 @@ void BM_LibraryBuildTree(benchmark::State& state) {
 BENCHMARK(BM_OurTraceLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibraryRaycastOnBuiltTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibraryBuildTree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OurBuildTree)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

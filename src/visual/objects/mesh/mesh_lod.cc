@@ -6,6 +6,7 @@
 #include "system/resources/resource_manager.h"
 #include "visual/model/xob_format.h"
 #include "visual/objects/mesh/mesh_object.h"
+#include "visual/objects/mesh/triangle_bvh.h"
 
 namespace tsr {
 
@@ -20,6 +21,7 @@ bool MeshLOD::InitGeometry(uint32_t g, uint32_t vertex_count, uint32_t index_cou
   const uint64_t vertex_total = vertexBufferSize + uint64_t{vertex_bytes} * vertex_count;
   if (index_total > UINT32_MAX || vertex_total > UINT32_MAX) return false;
 
+  DropTraceTrees();
   MeshGeometry& geom = geoms_[g];
   geom.skinned = skinned;
   geom.index_start = indexTotal;
@@ -155,7 +157,30 @@ bool MeshLOD::ReleaseGeometryData() {
   for (MeshGeometry& geom : geoms_) {
     if (geom.share_source < 0) geom.FreeLoadedArrays();
   }
+  DropTraceTrees();
   return true;
+}
+
+std::shared_ptr<const TriangleBvh> MeshLOD::TraceTree(
+    uint32_t g, std::span<const uint16_t> indices, std::span<const MeshPosition> positions) const {
+  // Traces run on several threads at once: one builds, the others wait for its tree.
+  std::lock_guard<std::mutex> guard(trace_tree_mutex_);
+  if (trace_trees_.size() < geoms_.size()) trace_trees_.resize(geoms_.size());
+  if (g >= trace_trees_.size()) return nullptr;
+  TraceTreeEntry& entry = trace_trees_[g];
+  if (entry.tree == nullptr || entry.indices != indices.data() ||
+      entry.index_count != indices.size() || entry.positions != positions.data() ||
+      entry.position_count != positions.size()) {
+    auto tree = std::make_shared<TriangleBvh>();
+    tree->Build(indices, positions);
+    entry = {std::move(tree), indices.data(), indices.size(), positions.data(), positions.size()};
+  }
+  return entry.tree;
+}
+
+void MeshLOD::DropTraceTrees() {
+  std::lock_guard<std::mutex> guard(trace_tree_mutex_);
+  trace_trees_.clear();
 }
 
 void MeshLOD::Clear() {
@@ -165,6 +190,7 @@ void MeshLOD::Clear() {
   ReleaseGeometryData();
   DropBuffers();
   geoms_.clear();
+  DropTraceTrees();
   bone_boxes_.clear();
   bone_list_.clear();
   dataSize = 0;
@@ -198,6 +224,7 @@ MeshLock<T> MeshLOD::LockArray(uint32_t g, MeshArray<T> MeshGeometry::*array, si
       geom.share_source >= 0 && source < geoms_.size() ? geoms_[source].*array : geom.*array;
   if (first >= data.size()) return {};
   if (!read_only) {
+    DropTraceTrees();
     geom.flags |= changes;
     if ((changes & kGeomBoundsOutOfDate) != 0 && mesh_ != nullptr) mesh_->MarkBoundsOutOfDate();
   }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -168,6 +169,7 @@ struct MeshGeometry {
 
 class MeshLOD;
 class MeshObject;
+class TriangleBvh;
 
 // Block kinds of a LOD's data.
 inline constexpr uint8_t kLODBlockStored = 0;
@@ -219,8 +221,21 @@ class MeshLOD : public ResourceRef {
   uint16_t GetIndex() const { return index_; }
   // The arrays geometry g reads: its source's when it shares them.
   const MeshGeometry& DataOf(uint32_t g) const;
-  MeshGeometry& GetGeomForLoad(uint32_t g) { return geoms_[g]; }
-  std::vector<MeshGeometry>& Geoms() { return geoms_; }
+  // Writable access may change positions or triangles: the trace trees go.
+  MeshGeometry& GetGeomForLoad(uint32_t g) {
+    DropTraceTrees();
+    return geoms_[g];
+  }
+  std::vector<MeshGeometry>& Geoms() {
+    DropTraceTrees();
+    return geoms_;
+  }
+  // The trace tree of geometry g over exactly these arrays (what its trace reads), built on the
+  // first ask after the geometry changed. Traces call it under a data lock.
+  std::shared_ptr<const TriangleBvh> TraceTree(uint32_t g, std::span<const uint16_t> indices,
+                                               std::span<const MeshPosition> positions) const;
+  // Forgets every trace tree; the next trace of each geometry builds its tree again.
+  void DropTraceTrees();
   std::vector<MeshBoneBox>& BoneBoxes() { return bone_boxes_; }
   const std::vector<MeshBoneBox>& GetBoneBoxes() const { return bone_boxes_; }
   // The bones a pose drawn at this LOD needs, parents before children; empty when it needs
@@ -328,6 +343,16 @@ class MeshLOD : public ResourceRef {
   SpinLock lod_lock_;
   SpinLock upload_lock_;
   std::atomic<int32_t> lock_count_{0};
+  // A tree and the arrays it was built over: arrays that moved or resized need a new one.
+  struct TraceTreeEntry {
+    std::shared_ptr<const TriangleBvh> tree;
+    const uint16_t* indices = nullptr;
+    size_t index_count = 0;
+    const MeshPosition* positions = nullptr;
+    size_t position_count = 0;
+  };
+  mutable std::mutex trace_tree_mutex_;
+  mutable std::vector<TraceTreeEntry> trace_trees_;
   std::atomic<uint32_t> loaded_{0};
 };
 

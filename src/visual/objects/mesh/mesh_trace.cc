@@ -11,6 +11,7 @@
 #include "visual/objects/mesh/draw/mesh_skinning.h"
 #include "visual/objects/mesh/mesh_object.h"
 #include "visual/objects/mesh/mesh_object_component.h"
+#include "visual/objects/mesh/triangle_bvh.h"
 #include "visual/objects/vobject_component_data.h"
 
 namespace tsr {
@@ -65,36 +66,55 @@ Segment ToModelSpace(const MeshTraceSource& source, const Vector3& start, const 
   return segment;
 }
 
-// The triangles of one geometry against the segment; `best` keeps the nearest.
+// Triangle `k` (its first index) of one geometry against the segment; `best` keeps the nearest,
+// and of equally near triangles of one geometry the first, whatever order they are tested in.
+void TraceTriangle(const Segment& segment, std::span<const uint16_t> indices,
+                   std::span<const MeshPosition> positions, bool one_sided, int32_t geometry,
+                   size_t k, TriangleHit& best) {
+  const size_t vertex_count = positions.size();
+  const uint32_t i0 = indices[k], i1 = indices[k + 1], i2 = indices[k + 2];
+  // Indices written by scripts may name any vertex.
+  if (i0 >= vertex_count || i1 >= vertex_count || i2 >= vertex_count) return;
+  const Vector3 p0 = PositionOf(positions[i0]);
+  const Vector3 e1 = PositionOf(positions[i1]) - p0;
+  const Vector3 e2 = PositionOf(positions[i2]) - p0;
+  const Vector3 p = Cross(segment.direction, e2);
+  const float det = Dot(e1, p);
+  if (std::fabs(det) < kParallelDeterminant) return;
+  const Vector3 s = segment.start - p0;
+  const float u = Dot(s, p) / det;
+  if (u < 0.0f || u > 1.0f) return;
+  const float w = Dot(segment.direction, Cross(s, e1)) / det;
+  if (w < 0.0f || u + w > 1.0f) return;
+  const Vector3 n = Cross(e1, e2);
+  const float plane = Dot(n, p0);
+  const float ds = Dot(n, segment.start) - plane;
+  const float de = Dot(n, segment.end) - plane;
+  // From behind, the segment ends on the front side.
+  if (one_sided && de >= 0.0f) return;
+  const float t = ds / (ds - de);
+  const bool earlier_tie = t == best.t && best.geometry == geometry && k < best.first_index;
+  if (!(t > 0.0f && (t < best.t || earlier_tie))) return;
+  best = {t, geometry, static_cast<uint32_t>(k), {i0, i1, i2}, p0, e1, e2};
+}
+
+// Every triangle of one geometry against the segment, in order.
 void TraceTriangles(const Segment& segment, std::span<const uint16_t> indices,
                     std::span<const MeshPosition> positions, bool one_sided, int32_t geometry,
                     TriangleHit& best) {
-  const size_t vertex_count = positions.size();
   for (size_t k = 0; k + 2 < indices.size(); k += 3) {
-    const uint32_t i0 = indices[k], i1 = indices[k + 1], i2 = indices[k + 2];
-    // Indices written by scripts may name any vertex.
-    if (i0 >= vertex_count || i1 >= vertex_count || i2 >= vertex_count) continue;
-    const Vector3 p0 = PositionOf(positions[i0]);
-    const Vector3 e1 = PositionOf(positions[i1]) - p0;
-    const Vector3 e2 = PositionOf(positions[i2]) - p0;
-    const Vector3 p = Cross(segment.direction, e2);
-    const float det = Dot(e1, p);
-    if (std::fabs(det) < kParallelDeterminant) continue;
-    const Vector3 s = segment.start - p0;
-    const float u = Dot(s, p) / det;
-    if (u < 0.0f || u > 1.0f) continue;
-    const float w = Dot(segment.direction, Cross(s, e1)) / det;
-    if (w < 0.0f || u + w > 1.0f) continue;
-    const Vector3 n = Cross(e1, e2);
-    const float plane = Dot(n, p0);
-    const float ds = Dot(n, segment.start) - plane;
-    const float de = Dot(n, segment.end) - plane;
-    // From behind, the segment ends on the front side.
-    if (one_sided && de >= 0.0f) continue;
-    const float t = ds / (ds - de);
-    if (!(t > 0.0f && t < best.t)) continue;
-    best = {t, geometry, static_cast<uint32_t>(k), {i0, i1, i2}, p0, e1, e2};
+    TraceTriangle(segment, indices, positions, one_sided, geometry, k, best);
   }
+}
+
+// The triangles of one geometry that `tree` says the segment may reach.
+void TraceTree(const TriangleBvh& tree, const Segment& segment, std::span<const uint16_t> indices,
+               std::span<const MeshPosition> positions, bool one_sided, int32_t geometry,
+               TriangleHit& best) {
+  tree.Walk(segment.start, segment.end, best.t, [&](uint32_t k) {
+    TraceTriangle(segment, indices, positions, one_sided, geometry, k, best);
+    return best.t;
+  });
 }
 
 // Whether the segment can meet the box: not when both ends lie beyond one face, nor when the start
@@ -193,8 +213,18 @@ bool MeshObject::TraceLine(const MeshTraceSource& source, const Vector3& start, 
     }
     const size_t index_count =
         std::min<size_t>(size_t{geom.triangle_count} * 3, arrays.indices.size());
-    TraceTriangles(segment, std::span<const uint16_t>(arrays.indices.data(), index_count),
-                   positions, one_sided, static_cast<int32_t>(g), best);
+    const std::span<const uint16_t> indices(arrays.indices.data(), index_count);
+    if (geom.skinned || source.every_triangle) {
+      // Posed positions differ per trace: a tree would cost as much as the triangles.
+      TraceTriangles(segment, indices, positions, one_sided, static_cast<int32_t>(g), best);
+    } else {
+      const std::shared_ptr<const TriangleBvh> tree = lod.TraceTree(g, indices, positions);
+      if (tree != nullptr) {
+        TraceTree(*tree, segment, indices, positions, one_sided, static_cast<int32_t>(g), best);
+      } else {
+        TraceTriangles(segment, indices, positions, one_sided, static_cast<int32_t>(g), best);
+      }
+    }
   }
   lod.UnlockData();
   if (best.geometry < 0) return false;

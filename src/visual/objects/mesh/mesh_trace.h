@@ -34,6 +34,9 @@ struct MeshTraceSource {
   // The component's model-space bone matrices, by skeleton bone; skinned geometries are posed
   // by them.
   std::span<const Matrix34> bone_transforms;
+  // Test every triangle instead of walking the mesh's trace tree: the plain walk the tree must
+  // agree with.
+  bool every_triangle = false;
 };
 
 struct MeshTraceHit {
