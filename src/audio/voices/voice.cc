@@ -184,7 +184,7 @@ void Voice::RemoveEffect(VoiceEffect* effect) {
 }
 
 void Voice::AddCallback(VoiceCallback* callback) {
-  callbacks_.Add({callback, ++next_callback_serial_});
+  callbacks_.Add(callback);
 }
 
 void Voice::SetCallback(VoiceCallback* callback) {
@@ -194,34 +194,24 @@ void Voice::SetCallback(VoiceCallback* callback) {
 
 void Voice::RemoveCallback(VoiceCallback* callback) {
   const size_t before = callbacks_.size();
-  if (before == 0) return;
-  bool removed = false;
-  for (;;) {
-    VoiceCallbackEntry match;
-    callbacks_.ForEach([&](const VoiceCallbackEntry& entry) {
-      if (match.callback == nullptr && entry.callback == callback) match = entry;
-    });
-    if (match.callback == nullptr || !callbacks_.Remove(match)) break;
-    removed = true;
-  }
-  if (before == 1 && !removed) {
+  if (callbacks_.RemoveEvery(callback) == 0 && before == 1) {
     LogPrintf(ERROR, AUDIO, "Callback (0x%zx) not removed from voice %d",
               reinterpret_cast<size_t>(callback), static_cast<int>(id));
   }
 }
 
 void Voice::RaiseBufferEnd(const BufferDescriptor& buffer) {
-  callbacks_.Notify([&](const VoiceCallbackEntry& entry) { entry.callback->OnBufferEnd(&buffer); });
+  callbacks_.Notify([&](VoiceCallback* callback) { callback->OnBufferEnd(&buffer); });
 }
 
 void Voice::NotifyDestroyed() {
-  callbacks_.Notify([](const VoiceCallbackEntry& entry) { entry.callback->OnVoiceDestroyed(); });
+  callbacks_.Notify([](VoiceCallback* callback) { callback->OnVoiceDestroyed(); });
   callbacks_.Clear();
 }
 
 std::vector<VoiceCallback*> Voice::callback_list() const {
   std::vector<VoiceCallback*> list;
-  callbacks_.ForEach([&](const VoiceCallbackEntry& entry) { list.push_back(entry.callback); });
+  callbacks_.ForEach([&](VoiceCallback* callback) { list.push_back(callback); });
   return list;
 }
 

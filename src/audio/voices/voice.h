@@ -80,14 +80,6 @@ struct VoiceCreation {
   uint8_t flags = 0;
 };
 
-// One entry of a voice's callback list. A callback may be added more than once and then hears
-// each event once per entry, so entries are told apart by their serial.
-struct VoiceCallbackEntry {
-  VoiceCallback* callback = nullptr;
-  uint64_t serial = 0;
-  bool operator==(const VoiceCallbackEntry&) const = default;
-};
-
 class Voice {
  public:
   Voice(VoiceNotifier* notifier, VoiceKind kind, const VoiceCreation& creation);
@@ -162,8 +154,8 @@ class Voice {
  private:
   void Notify(int32_t code, std::initializer_list<uint32_t> payload) const;
 
-  ListenerList<VoiceCallbackEntry> callbacks_;
-  uint64_t next_callback_serial_ = 0;
+  // A callback may be added more than once and then hears each event once per entry.
+  ListenerList<VoiceCallback*, ListenerRepeats::kAllowed> callbacks_;
   VoiceNotifier* notifier_;
   VoiceKind kind_;
 };
